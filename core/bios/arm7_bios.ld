@@ -1,0 +1,1 @@
+SECTIONS { . = 0x00000000; .text : { *(.text) } }

@@ -1,0 +1,1 @@
+SECTIONS { . = 0xFFFF0000; .text : { *(.text) } }

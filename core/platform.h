@@ -1,0 +1,78 @@
+// The core's only window on the host: files, the log, threads, semaphores,
+// mutexes, clocks, save-file writes and the host devices. Most host devices are
+// absent in this program and report that nothing is there.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/types.h"
+
+namespace Tessarin {
+
+using PlatformFile = std::FILE;
+
+enum : u32 {
+    kFileRead = 1u << 0,
+    kFileWrite = 1u << 1,
+};
+
+// Files. Paths are byte strings handed to the C library unchanged.
+PlatformFile* PlatformOpenFile(const std::string& path, u32 mode);
+PlatformFile* PlatformOpenFileAlt(const std::string& path, u32 mode);
+bool PlatformFileExists(const std::string& path);
+bool PlatformFileExistsAlt(const std::string& path);
+bool PlatformCloseFile(PlatformFile* file);
+bool PlatformFileEof(PlatformFile* file);
+bool PlatformFileReadLine(char* buffer, int size, PlatformFile* file);
+bool PlatformFileSeek(PlatformFile* file, s64 offset, int origin);
+void PlatformFileRewind(PlatformFile* file);
+u64 PlatformFileRead(void* buffer, u64 size, u64 count, PlatformFile* file);
+bool PlatformFileFlush(PlatformFile* file);
+u64 PlatformFileWrite(const void* data, u64 size, u64 count, PlatformFile* file);
+int PlatformFilePrintf(PlatformFile* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+u64 PlatformFileLength(PlatformFile* file);
+u64 PlatformFileTell(PlatformFile* file);
+
+// Log levels: 0 debug, 1 information, 2 warning, 3 error. Levels 0 and 1 reach
+// the log only when REF_VERBOSE is set.
+enum LogLevel : int { LogDebug = 0, LogInfo = 1, LogWarn = 2, LogError = 3 };
+void PlatformLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Threads and synchronisation.
+struct PlatformThread;
+struct PlatformSemaphore;
+struct PlatformMutex;
+PlatformThread* PlatformThreadCreate(std::function<void()> func);
+void PlatformThreadWait(PlatformThread* thread);
+void PlatformThreadFree(PlatformThread* thread);
+PlatformSemaphore* PlatformSemaphoreCreate();
+void PlatformSemaphoreFree(PlatformSemaphore* sema);
+void PlatformSemaphoreReset(PlatformSemaphore* sema);
+void PlatformSemaphorePost(PlatformSemaphore* sema, int count = 1);
+void PlatformSemaphoreWait(PlatformSemaphore* sema);
+bool PlatformSemaphoreWaitTimeout(PlatformSemaphore* sema, int timeoutMs);
+PlatformMutex* PlatformMutexCreate();
+void PlatformMutexFree(PlatformMutex* mutex);
+void PlatformMutexLock(PlatformMutex* mutex);
+void PlatformMutexUnlock(PlatformMutex* mutex);
+bool PlatformMutexTryLock(PlatformMutex* mutex);
+void PlatformSleep(s64 usecs);
+u64 PlatformGetMsCount();
+u64 PlatformGetUsCount();
+
+// Save and state hooks.
+void PlatformWriteSave(const u8* data, u32 length, u32 writeOffset, u32 writeLength);
+void PlatformWriteGbaSave(const u8* data, u32 length, u32 writeOffset, u32 writeLength);
+void PlatformWriteFirmware(const void* firmware, u32 writeOffset, u32 writeLength);
+void PlatformWriteDateTime(int year, int month, int day, int hour, int minute, int second);
+void PlatformSignalStop(int reason, void* userData);
+
+// Save file beside the ROM and the count of completed writes (the save
+// indicator watches it). Set by the front end.
+extern std::string SavePath;
+extern u32 SaveWriteCount;
+
+} // namespace Tessarin

@@ -1,0 +1,48 @@
+// The savestate object: walks one buffer that holds the whole core state.
+// Every stateful component has one routine that writes or reads its fields
+// through it, inside sections opened by a four-character tag, so one routine
+// serves both directions.
+#pragma once
+
+#include "core/types.h"
+
+namespace Tessarin {
+
+constexpr u16 kSavestateMajor = 14;
+constexpr u16 kSavestateMinor = 0;
+constexpr u32 kNoSection = 0xFFFFFFFF;
+
+struct Savestate {
+    bool error = false;
+    bool saving = false;
+    u32 sectionOffset = kNoSection;
+    u8* buffer = nullptr;
+    u32 position = 0;
+    u32 length = 0;
+    bool ownsBuffer = false;
+    bool finished = false;
+
+    template <typename T>
+    void Var(T& value) { SavestateBytes(this, &value, sizeof(T)); }
+
+    friend void SavestateBytes(Savestate* state, void* data, u32 count);
+};
+
+void SavestateInit(Savestate* state, bool saving);
+// Saving into an owned buffer of `size` bytes; writes the header.
+bool SavestateCreate(Savestate* state, u32 size);
+// Over a caller's buffer: writes the header when saving, checks it when loading.
+bool SavestateOpen(Savestate* state, u8* buffer, u32 length, bool saving);
+void SavestateWriteHeader(Savestate* state);
+void SavestateSection(Savestate* state, const char* tag);
+u32 SavestateFindSection(Savestate* state, const char* tag);
+void SavestateBytes(Savestate* state, void* data, u32 count);
+void SavestateBool8(Savestate* state, bool& value);
+void SavestateBool32(Savestate* state, bool& value);
+void SavestateCloseSection(Savestate* state);
+void SavestateWriteLength(Savestate* state);
+void SavestateFinish(Savestate* state);
+bool SavestateGrow(Savestate* state, u32 newLength);
+void SavestateDestroy(Savestate* state);
+
+} // namespace Tessarin

@@ -1,0 +1,8 @@
+// The eight timers (placeholder until the bus lands).
+#include "core/nds.h"
+
+namespace Tessarin {
+
+void NDS::RunTimers(u32 cpu) {}
+
+} // namespace Tessarin

@@ -1,0 +1,3 @@
+// The front end: start-up, main loop, settings, files, display, filters, audio.
+namespace {
+} // namespace

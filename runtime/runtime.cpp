@@ -1,0 +1,3 @@
+// The recompilation runtime: registry, dispatch, fibers, interrupts, resets.
+namespace {
+} // namespace
