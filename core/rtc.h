@@ -13,6 +13,8 @@ public:
     explicit RTC(NDS& nds) : nds(nds) {}
     void Reset() {}
     void DoSavestate(Savestate*) {}
+    u16 ReadIO() { return 0; }
+    void WriteIO(u16 val, bool byteWrite) {}
     NDS& nds;
 };
 
