@@ -87,6 +87,9 @@ u32 NDS::IpcFifoRecv(u32 cpu) {
     }
     v.recv.readPos = (v.recv.readPos + 1) & 15;
     v.recv.count--;
+    // An empty FIFO shows the word last read: park it in the free slot at the
+    // read position (the next send overwrites it).
+    if (v.recv.count == 0) v.recv.entries[v.recv.readPos] = val;
     if (v.recv.count == 0 && (v.otherCnt & kFifoSendEmptyIrq)) SetIrq(cpu ^ 1, IRQ_IPCSendDone);
     return val;
 }
