@@ -101,16 +101,14 @@ void LogUnknownWrite7(NDS& n, u32 addr, T val) {
         PlatformLog(LogDebug, "unknown arm7 write32 %08X %08X @ %08X\n", addr, val, n.arm7.R[15]);
 }
 
+// Everything but main RAM, which the accessors below serve inline.
 template <typename T>
-T Arm7Read(NDS& n, u32 addr) {
-    addr &= ~u32(sizeof(T) - 1);
+[[gnu::noinline]] T Arm7ReadSlow(NDS& n, u32 addr) {
     constexpr T kAllOnes = T(~T(0));
 
     if (addr < 0x4000) return Arm7BiosReadable(n, addr) ? BusLoad<T>(n.arm7Bios + addr) : kAllOnes;
 
     switch (addr >> 23) {
-    case 0x04:
-    case 0x05: return BusLoad<T>(n.mainRam + (addr & n.mainRamMask));
     case 0x06:
         if (n.swram7.mem) return BusLoad<T>(n.swram7.mem + (addr & n.swram7.mask));
         return BusLoad<T>(n.arm7Wram + (addr & (kArm7WramSize - 1)));
@@ -133,12 +131,8 @@ T Arm7Read(NDS& n, u32 addr) {
 }
 
 template <typename T>
-void Arm7Write(NDS& n, u32 addr, T val) {
-    addr &= ~u32(sizeof(T) - 1);
-
+[[gnu::noinline]] void Arm7WriteSlow(NDS& n, u32 addr, T val) {
     switch (addr >> 23) {
-    case 0x04:
-    case 0x05: BusStore<T>(n.mainRam + (addr & n.mainRamMask), val); return;
     case 0x06:
         if (n.swram7.mem) BusStore<T>(n.swram7.mem + (addr & n.swram7.mask), val);
         else BusStore<T>(n.arm7Wram + (addr & (kArm7WramSize - 1)), val);
@@ -177,6 +171,24 @@ void Arm7Write(NDS& n, u32 addr, T val) {
     // The BIOS and the unused space below 0x01000000 ignore writes silently.
     if (addr < 0x01000000) return;
     LogUnknownWrite7<T>(n, addr, val);
+}
+
+template <typename T>
+inline T Arm7Read(NDS& n, u32 addr) {
+    addr &= ~u32(sizeof(T) - 1);
+    if ((addr >> 24) == 0x02) [[likely]]
+        return BusLoad<T>(n.mainRam + (addr & n.mainRamMask));
+    return Arm7ReadSlow<T>(n, addr);
+}
+
+template <typename T>
+inline void Arm7Write(NDS& n, u32 addr, T val) {
+    addr &= ~u32(sizeof(T) - 1);
+    if ((addr >> 24) == 0x02) [[likely]] {
+        BusStore<T>(n.mainRam + (addr & n.mainRamMask), val);
+        return;
+    }
+    Arm7WriteSlow<T>(n, addr, val);
 }
 
 } // namespace

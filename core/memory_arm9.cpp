@@ -100,13 +100,12 @@ void Arm9IoWrite(NDS& n, u32 addr, T val) {
     else n.ARM9IOWrite32(addr, val);
 }
 
+// Everything but main RAM, which the accessors below serve inline.
 template <typename T>
-T Arm9Read(NDS& n, u32 addr) {
-    addr &= ~u32(sizeof(T) - 1);
+[[gnu::noinline]] T Arm9ReadSlow(NDS& n, u32 addr) {
     if ((addr & 0xFFFFF000) == 0xFFFF0000) return BusLoad<T>(n.arm9Bios + (addr & 0xFFF));
 
     switch (addr >> 24) {
-    case 0x02: return BusLoad<T>(n.mainRam + (addr & n.mainRamMask));
     case 0x03: return n.swram9.mem ? BusLoad<T>(n.swram9.mem + (addr & n.swram9.mask)) : 0;
     case 0x04: return Arm9IoRead<T>(n, addr);
     case 0x05: return VideoMemPowered(n, addr) ? BusLoad<T>(n.gpu.palette + (addr & 0x7FF)) : 0;
@@ -121,12 +120,8 @@ T Arm9Read(NDS& n, u32 addr) {
 }
 
 template <typename T>
-void Arm9Write(NDS& n, u32 addr, T val) {
-    if (arm9WriteObserver) arm9WriteObserver(addr, val, sizeof(T));
-    addr &= ~u32(sizeof(T) - 1);
-
+[[gnu::noinline]] void Arm9WriteSlow(NDS& n, u32 addr, T val) {
     switch (addr >> 24) {
-    case 0x02: BusStore<T>(n.mainRam + (addr & n.mainRamMask), val); return;
     case 0x03:
         if (n.swram9.mem) BusStore<T>(n.swram9.mem + (addr & n.swram9.mask), val);
         return;
@@ -152,12 +147,51 @@ void Arm9Write(NDS& n, u32 addr, T val) {
     if constexpr (sizeof(T) == 1) PlatformLog(LogDebug, "unknown arm9 write8 %08X %02X\n", addr, val);
 }
 
+template <typename T>
+inline T Arm9Read(NDS& n, u32 addr) {
+    addr &= ~u32(sizeof(T) - 1);
+    if ((addr >> 24) == 0x02) [[likely]]
+        return BusLoad<T>(n.mainRam + (addr & n.mainRamMask));
+    return Arm9ReadSlow<T>(n, addr);
+}
+
+template <typename T>
+inline void Arm9WriteUnobserved(NDS& n, u32 addr, T val) {
+    addr &= ~u32(sizeof(T) - 1);
+    if ((addr >> 24) == 0x02) [[likely]] {
+        BusStore<T>(n.mainRam + (addr & n.mainRamMask), val);
+        return;
+    }
+    Arm9WriteSlow<T>(n, addr, val);
+}
+
+// The observers are called out of line so that the main-RAM path needs no
+// stack frame.
+template <typename T>
+[[gnu::noinline]] void Arm9WriteObserved(NDS& n, u32 addr, T val) {
+    arm9WriteObserver(addr, val, sizeof(T));
+    Arm9WriteUnobserved<T>(n, addr, val);
+}
+
+[[gnu::noinline]] u32 Arm9Read32Observed(NDS& n, u32 addr) {
+    arm9ReadObserver(addr, 4);
+    return Arm9Read<u32>(n, addr);
+}
+
+template <typename T>
+inline void Arm9Write(NDS& n, u32 addr, T val) {
+    if (arm9WriteObserver) [[unlikely]]
+        return Arm9WriteObserved<T>(n, addr, val);
+    Arm9WriteUnobserved<T>(n, addr, val);
+}
+
 } // namespace
 
 u8 NDS::ARM9Read8(u32 addr) { return Arm9Read<u8>(*this, addr); }
 u16 NDS::ARM9Read16(u32 addr) { return Arm9Read<u16>(*this, addr); }
 u32 NDS::ARM9Read32(u32 addr) {
-    if (arm9ReadObserver) arm9ReadObserver(addr, 4);
+    if (arm9ReadObserver) [[unlikely]]
+        return Arm9Read32Observed(*this, addr);
     return Arm9Read<u32>(*this, addr);
 }
 void NDS::ARM9Write8(u32 addr, u8 val) { Arm9Write<u8>(*this, addr, val); }
