@@ -145,6 +145,60 @@ private:
     void InitSave(std::unique_ptr<u8[]>&& saveData, u32 saveDataLength);
 };
 
+// A cartridge whose save memory is a NAND area reached through ROM commands.
+class CartRetailNAND : public CartRetail {
+public:
+    CartRetailNAND(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
+                   std::unique_ptr<u8[]>&& saveData, u32 saveDataLength);
+
+    void Reset() override;
+    void DoSavestate(Savestate* state) override;
+    void RomCommandStart(const u8* command) override;
+    u32 RomCommandReadWord() override;
+    void RomCommandWriteWord(u32 word) override;
+    void SpiSelect() override {}
+    void SpiRelease() override {}
+    u8 SpiTransfer(u8) override { return 0xFF; }
+    void SetSaveMemory(const u8* data, u32 length) override;
+
+    void BuildSaveTail();
+    u32 NandBase() const { return nandBase; }
+
+private:
+    bool WindowValid() const { return nandBase <= window && u64(window) < u64(nandBase) + saveLength; }
+    u32 ReadSaveWord();
+
+    u32 nandBase = 0;
+    u32 window = 0;
+    u8 writeBuffer[0x800] = {};
+    u32 writePos = 0;
+    u32 writeCount = 0;
+    u8 idBlock[48] = {};
+};
+
+// An infrared unit in front of the serial save chip.
+class CartRetailIR : public CartRetail {
+public:
+    CartRetailIR(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, bool badDump, const RomListEntry& entry,
+                 void* userData, std::unique_ptr<u8[]>&& saveData, u32 saveDataLength);
+    void Reset() override;
+    void DoSavestate(Savestate* state) override;
+    void SpiSelect() override;
+    u8 SpiTransfer(u8 byte) override;
+
+private:
+    u8 irCommand = 0;
+    u32 irByteCount = 0;
+};
+
+// A cartridge with a Bluetooth unit; its serial bus answers nothing.
+class CartRetailBT : public CartRetail {
+public:
+    CartRetailBT(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
+                 std::unique_ptr<u8[]>&& saveData, u32 saveDataLength);
+    u8 SpiTransfer(u8) override { return 0; }
+};
+
 class CartSlot;
 
 // One CPU's view of the slot's registers, with its ROM transfer in flight.

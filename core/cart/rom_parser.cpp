@@ -95,8 +95,15 @@ std::unique_ptr<CartCommon> ParseRom(std::unique_ptr<u8[]>&& romIn, u32 romLengt
         args->saveLength = 0;
     }
 
-    // The NAND, infrared, Bluetooth and SD-card kinds are built on the same
-    // retail base; until they exist those images run as plain retail carts.
+    // Homebrew and flash-cart menu images run as plain retail carts until the
+    // SD-card kinds exist. The Bluetooth kind is only chosen by its title's
+    // game-code prefix, which this list does not carry.
+    if (chipId & 0x08000000)
+        return std::make_unique<CartRetailNAND>(std::move(rom), length, chipId, entry, userData, std::move(save),
+                                                saveLength);
+    if ((gameCode & 0xFF) == 'I')
+        return std::make_unique<CartRetailIR>(std::move(rom), length, chipId, badDump, entry, userData,
+                                              std::move(save), saveLength);
     return std::make_unique<CartRetail>(std::move(rom), length, chipId, badDump, entry, userData, std::move(save),
                                         saveLength, CartType_Retail);
 }

@@ -458,3 +458,116 @@ TEST_F(SlotTest, SavestateStopsBeforeAnotherGamesCartState) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+using namespace NDSCart;
+
+class NandCartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<u8> rom = MakeRom(0x8000);
+        rom[0x96] = 0x10;  // save area at 16 x 128 KiB = 0x200000
+        RomListEntry entry{0, 0x8000, 8};
+        std::unique_ptr<u8[]> save(new u8[0x800000]);
+        std::memset(save.get(), 0x5A, 0x800000);
+        cart = std::make_unique<CartRetailNAND>(CopyBytes(rom.data(), 0x8000), 0x8000, 0x08007FC2, entry, nullptr,
+                                                std::move(save), 0x800000);
+        cart->Reset();
+        cart->SetResetLine(false);
+        NdsArgs args;
+        auto nds = MakeDefaultNdsArgs(&args);
+        cart->SetupDirectBoot("", *nds);
+    }
+    void Cmd(u8 code, u32 addr = 0) {
+        u8 c[8] = {code, u8(addr >> 24), u8(addr >> 16), u8(addr >> 8), u8(addr)};
+        cart->RomCommandStart(c);
+    }
+    std::unique_ptr<CartRetailNAND> cart;
+};
+
+TEST_F(NandCartTest, TailIsRebuiltOverGameData) {
+    const u8* mem = cart->GetSaveMemory();
+    EXPECT_EQ(mem[0], 0x5A);
+    EXPECT_EQ(mem[0x800000 - 0x20000], 0xFF);
+    EXPECT_EQ(mem[0x800000 - 0x800], 0xEC);
+    EXPECT_EQ(mem[0x800000 - 0x800 + 15], 0x0A);
+    std::vector<u8> image(0x800000, 0x11);
+    cart->SetSaveMemory(image.data(), image.size());
+    EXPECT_EQ(cart->GetSaveMemory()[0x800000 - 1], 0xFF);
+    EXPECT_EQ(cart->GetSaveMemory()[0x800000 - 0x800 + 2], 0x9E);
+}
+
+TEST_F(NandCartTest, WriteNeedsEnableAndCommitsWholePages) {
+    const u32 base = cart->NandBase();
+    ASSERT_EQ(base, 0x200000u);
+    Cmd(0xB2, base);
+    Cmd(0x81, base + 0x1000);
+    cart->RomCommandWriteWord(0x01020304);
+    Cmd(0x82);
+    EXPECT_EQ(cart->GetSaveMemory()[0x1000], 0x5A) << "no write enable: words dropped";
+
+    Cmd(0x85);
+    Cmd(0x81, base + 0x1000);
+    Cmd(0x81, base + 0x2000);  // the first address stands
+    for (u32 i = 0; i < 512; i++) cart->RomCommandWriteWord(0xA0B0C0D0 + i);
+    Cmd(0x82);
+    EXPECT_EQ(cart->GetSaveMemory()[0x1000], 0xD0);
+    EXPECT_EQ(cart->GetSaveMemory()[0x2000], 0x5A);
+    EXPECT_EQ(cart->RomCommandReadWord(), 0u) << "status read needs its own command";
+    Cmd(0xD6);
+    EXPECT_EQ(cart->RomCommandReadWord(), 0x20202020u) << "commit clears the write enable";
+
+    Cmd(0xB7, base + 0x1000);
+    EXPECT_EQ(cart->RomCommandReadWord(), 0xA0B0C0D0u);
+    EXPECT_EQ(cart->RomCommandReadWord(), 0xA0B0C0D1u);
+}
+
+TEST_F(NandCartTest, BadWindowsAndTheIdBlock) {
+    testing::StderrCapture capture;
+    Cmd(0xB2, 0x00020000);
+    EXPECT_NE(capture.Text().find("NAND: !! BAD ADDR 00020000 < 00200000"), std::string::npos);
+    Cmd(0xB7, 0x00020000);
+    EXPECT_EQ(cart->RomCommandReadWord(), 0xFFFFFFFFu);
+
+    Cmd(0x94);
+    std::vector<u32> words;
+    for (int i = 0; i < 13; i++) words.push_back(cart->RomCommandReadWord());
+    EXPECT_EQ(words[0], 0x9500F1ECu);
+    EXPECT_EQ(words[1], 0x40u);
+    EXPECT_EQ(words[6], 0xA19E00ECu);
+    EXPECT_EQ(words[12], 0u) << "past the 48-byte block";
+}
+
+TEST(SpecialCarts, InfraredPassesCommandZeroToTheSaveChip) {
+    std::vector<u8> rom = MakeRom(0x8000, "IABC");
+    auto cart = Parse(rom, 0x8000);
+    ASSERT_EQ(cart->TypeCode(), u32(CartType_RetailIR));
+    cart->Reset();
+    cart->GetSaveMemory()[0x0123] = 0x42;  // unlisted: 8 KiB EEPROM, two address bytes
+    cart->SpiSelect();
+    std::vector<u8> out;
+    for (u8 b : {0x00, 0x03, 0x01, 0x23, 0x00}) out.push_back(cart->SpiTransfer(b));
+    cart->SpiRelease();
+    EXPECT_EQ(out[4], 0x42);
+    cart->SpiSelect();
+    EXPECT_EQ(cart->SpiTransfer(0x08), 0);
+    EXPECT_EQ(cart->SpiTransfer(0x00), 0xAA);
+    EXPECT_EQ(cart->SpiTransfer(0x00), 0xAA);
+}
+
+TEST(SpecialCarts, BluetoothBusAnswersNothing) {
+    std::vector<u8> rom = MakeRom(0x8000);
+    RomListEntry entry{0, 0x8000, 2};
+    testing::StderrCapture capture;
+    setenv("REF_VERBOSE", "1", 1);
+    CartRetailBT cart(CopyBytes(rom.data(), 0x8000), 0x8000, 0xC2, entry, nullptr, nullptr, 0);
+    unsetenv("REF_VERBOSE");
+    EXPECT_NE(capture.Text().find("QUIKTYPE CART\n"), std::string::npos);
+    EXPECT_EQ(cart.SpiTransfer(0x03), 0);
+    EXPECT_EQ(cart.SpiTransfer(0x00), 0);
+}
+
+} // namespace
+} // namespace Tessarin
