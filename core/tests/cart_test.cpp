@@ -571,3 +571,42 @@ TEST(SpecialCarts, BluetoothBusAnswersNothing) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+// Random headers and lengths: the parser either refuses or builds a cart
+// whose every ROM word stays inside the image (run under the sanitizers too).
+TEST(RomParser, SurvivesRandomHeaders) {
+    u32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245 + 12345;
+        return seed >> 8;
+    };
+    testing::StderrCapture quiet;
+    for (int i = 0; i < 300; i++) {
+        u32 length = 0x1000 + next() % 0x4000;
+        std::vector<u8> rom(length);
+        for (auto& b : rom) b = static_cast<u8>(next());
+        const u32 fields[] = {0x20, 0x2C, 0x30, 0x3C, 0x68, 0x1B0, 0x1C0, 0x1CC, 0x1D0, 0x1DC};
+        for (u32 f : fields) {
+            u32 v = next() % 4 == 0 ? next() << 8 : next() % (length + 0x100);
+            std::memcpy(&rom[f], &v, 4);
+        }
+        auto cart = NDSCart::ParseRomCopy(rom.data(), length);
+        if (!cart) continue;
+        cart->Checksum();
+        cart->GetBanner();
+        cart->Reset();
+        cart->SetResetLine(false);
+        u8 cmd[8] = {0xB7, u8(next()), u8(next()), u8(next()), u8(next())};
+        NdsArgs args;
+        auto nds = MakeDefaultNdsArgs(&args);
+        cart->SetupDirectBoot("", *nds);
+        cart->RomCommandStart(cmd);
+        for (int w = 0; w < 8; w++) cart->RomCommandReadWord();
+    }
+}
+
+} // namespace
+} // namespace Tessarin
