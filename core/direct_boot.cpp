@@ -15,13 +15,13 @@ u32 RomWord(const NDSCart::CartCommon& cart, u32 offset) {
     u32 v = 0;
     for (u32 i = 0; i < 4; i++) {
         u64 at = u64(offset) + i;
-        if (at < cart.romLength) v |= u32(cart.rom[at]) << (8 * i);
+        if (at < cart.RomLength()) v |= u32(cart.Rom()[at]) << (8 * i);
     }
     return v;
 }
 
-u32 HeaderWord(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u32>(cart.header + offset); }
-u16 HeaderHalf(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u16>(cart.header + offset); }
+u32 HeaderWord(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u32>(cart.Header() + offset); }
+u16 HeaderHalf(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u16>(cart.Header() + offset); }
 
 // Boot information goes straight into main RAM, seen by the write observer
 // as a bus write would be.
@@ -34,11 +34,11 @@ void PokeMainRam(NDS& n, u32 addr, T val) {
 // Bytes of a program that lie inside the ROM image. A header that names a
 // program beyond the image gets only the part the image holds.
 u32 LoadableSize(const NDSCart::CartCommon& cart, u32 offset, u32 size, const char* which) {
-    u64 available = offset < cart.romLength ? cart.romLength - offset : 0;
+    u64 available = offset < cart.RomLength() ? cart.RomLength() - offset : 0;
     if (size <= available) return size;
     PlatformLog(LogWarn, "Direct boot: the %s program (ROM offset %08X, %u bytes) lies beyond the end of the "
                          "%u-byte ROM image; only %u bytes are loaded\n",
-                which, offset, size, cart.romLength, u32(available));
+                which, offset, size, cart.RomLength(), u32(available));
     return u32(available);
 }
 
@@ -46,7 +46,7 @@ u32 LoadableSize(const NDSCart::CartCommon& cart, u32 offset, u32 size, const ch
 
 void NDS::SetupDirectBootMemory() {
     const NDSCart::CartCommon* cart = cartSlot->cart.get();
-    if (!cart || !cart->rom) {
+    if (!cart || !cart->Rom()) {
         PlatformLog(LogError, "Direct boot: no cartridge inserted\n");
         return;
     }
@@ -55,7 +55,7 @@ void NDS::SetupDirectBootMemory() {
 
     for (u32 i = 0; i < kHeaderCopyBytes; i += 4) ARM9Write32(0x027FFE00 + i, RomWord(*cart, i));
 
-    const u32 chipId = cart->chipId;
+    const u32 chipId = cart->ChipId();
     const u16 headerCrc = HeaderHalf(*cart, 0x15E);
     const u16 secureCrc = HeaderHalf(*cart, 0x06C);
     PokeMainRam<u32>(*this, 0x027FF800, chipId);
@@ -108,7 +108,7 @@ void NDS::SetupDirectBootMemory() {
 
 void NDS::SetupDirectBoot(const std::string& romName) {
     const NDSCart::CartCommon* cart = cartSlot->cart.get();
-    if (!cart || !cart->rom) {
+    if (!cart || !cart->Rom()) {
         PlatformLog(LogError, "Direct boot: no cartridge inserted\n");
         return;
     }

@@ -112,6 +112,7 @@ TEST(Arm9Bus, BiosIsReadOnlyAtTheTopOfTheAddressSpace) {
 // A GBA cartridge whose ports show the address, to check the width rules.
 class AddressEchoCart : public GBACart::CartCommon {
 public:
+    AddressEchoCart() : CartCommon(GBACart::GbaCart_Game) {}
     u16 RomRead(u32 addr) override { return u16(addr >> 1) ^ 0xA000; }
     void RomWrite(u32 addr, u16 val) override { romWrites.push_back({addr, val}); }
     u8 SramRead(u32 addr) override { return u8(addr * 7); }

@@ -7,8 +7,6 @@ namespace {
 
 using test::MakeConsole;
 
-constexpr u32 kChipId = 0x00001FC2;
-
 // A small ROM image with a header built here: an ARM9 program whose size is
 // not a multiple of 4 and an ARM7 program loaded into shared WRAM.
 struct SyntheticRom {
@@ -16,7 +14,16 @@ struct SyntheticRom {
     u32 arm7RomOffset = 0x1000, arm7Entry = 0x037F8000, arm7Ram = 0x037F8000, arm7Size = 0x40;
     u32 length = 0x2000;
 
-    std::unique_ptr<NDSCart::CartCommon> Build() const {
+    std::unique_ptr<NDSCart::CartCommon> Build() const { return NDSCart::ParseRom(Image(), length); }
+
+    // The cartridge object without the ROM parser's checks, for headers the
+    // parser would refuse.
+    std::unique_ptr<NDSCart::CartCommon> BuildUnchecked() const {
+        return std::make_unique<NDSCart::CartCommon>(Image(), length, 0x00001FC2, false, NDSCart::RomListEntry{},
+                                                     NDSCart::CartType_Retail, nullptr);
+    }
+
+    std::unique_ptr<u8[]> Image() const {
         auto rom = std::make_unique<u8[]>(length);
         for (u32 i = 0; i < length; i++) rom[i] = u8(i * 31 + 7);
         auto put32 = [&](u32 off, u32 v) { std::memcpy(&rom[off], &v, 4); };
@@ -33,13 +40,14 @@ struct SyntheticRom {
         rom[0x6D] = 0x12;
         rom[0x15E] = 0xCD;
         rom[0x15F] = 0xAB;
-        return std::make_unique<NDSCart::CartCommon>(std::move(rom), length, kChipId);
+        return rom;
     }
 };
 
-std::unique_ptr<NDS> Boot(const SyntheticRom& spec) {
+std::unique_ptr<NDS> Boot(const SyntheticRom& spec, bool unchecked = false) {
     auto n = MakeConsole();
-    n->SetNdsCart(spec.Build());
+    n->SetNdsCart(unchecked ? spec.BuildUnchecked() : spec.Build());
+    EXPECT_NE(n->cartSlot->cart, nullptr);
     n->SetupDirectBoot("FenRecomp");
     return n;
 }
@@ -47,7 +55,8 @@ std::unique_ptr<NDS> Boot(const SyntheticRom& spec) {
 TEST(DirectBoot, CopiesTheHeaderAndBootInformation) {
     SyntheticRom spec;
     auto n = Boot(spec);
-    const u8* rom = n->cartSlot->cart->rom.get();
+    const u8* rom = n->cartSlot->cart->Rom();
+    const u32 kChipId = n->cartSlot->cart->ChipId();
     for (u32 i = 0; i < 0x170; i++) ASSERT_EQ(n->ARM9Read8(0x027FFE00 + i), rom[i]) << i;
     EXPECT_EQ(n->ARM9Read8(0x027FFE00 + 0x170), 0u);
 
@@ -68,7 +77,7 @@ TEST(DirectBoot, CopiesTheHeaderAndBootInformation) {
 TEST(DirectBoot, LoadsBothProgramsInWholeWords) {
     SyntheticRom spec;
     auto n = Boot(spec);
-    const u8* rom = n->cartSlot->cart->rom.get();
+    const u8* rom = n->cartSlot->cart->Rom();
     // 0x103 bytes: whole words up to offset 0x100, the last one included.
     for (u32 i = 0; i < 0x104; i++) ASSERT_EQ(n->ARM9Read8(spec.arm9Ram + i), rom[spec.arm9RomOffset + i]) << i;
     EXPECT_EQ(n->ARM9Read32(spec.arm9Ram + 0x104), 0u);
@@ -90,8 +99,8 @@ TEST(DirectBoot, ProgramBeyondTheImageLoadsOnlyWhatTheImageHolds) {
     SyntheticRom spec;
     spec.arm9RomOffset = 0x1FF0;
     spec.arm9Size = 0xFFFFFFF0; // a corrupt header must not run away
-    auto n = Boot(spec);
-    const u8* rom = n->cartSlot->cart->rom.get();
+    auto n = Boot(spec, true);
+    const u8* rom = n->cartSlot->cart->Rom();
     for (u32 i = 0; i < 0x10; i++) EXPECT_EQ(n->ARM9Read8(spec.arm9Ram + i), rom[0x1FF0 + i]);
     EXPECT_EQ(n->ARM9Read32(spec.arm9Ram + 0x10), 0u);
 }
@@ -129,9 +138,9 @@ TEST(DirectBoot, ConsoleRegisters) {
     EXPECT_EQ(n->POWCNT1, 0x820F);
     EXPECT_EQ(n->POWCNT2, 1);
     EXPECT_EQ(n->RCNT, 0x8000);
-    EXPECT_EQ(n->cartSlot->spiCnt[0], 0x8000);
-    EXPECT_EQ(n->cartSlot->spiCnt[1], 0x8000);
-    EXPECT_EQ(n->cartSlot->romCnt[0], 0x20000000u);
+    EXPECT_EQ(n->cartSlot->ReadSpiCnt(0), 0x8000);
+    EXPECT_EQ(n->cartSlot->ReadSpiCnt(1), 0x8000);
+    EXPECT_EQ(n->cartSlot->ReadRomCnt(0), 0x20000000u);
     EXPECT_EQ(n->WIFIWAITCNT, 0x30);
     // Unpowered wireless keeps one cycle per access.
     const u8* t = n->arm7MemTimings[0x04800000 >> 15];

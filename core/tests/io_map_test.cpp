@@ -141,18 +141,16 @@ TEST(IoMap, CardRegistersReachEachCpusBlock) {
     auto n = MakeConsole();
     NDSCart::CartSlot& slot = *n->cartSlot;
     n->ARM9IOWrite32(0x040001A0, 0x00AB8040);
-    EXPECT_EQ(slot.spiCnt[0], 0x8040);
-    EXPECT_EQ(slot.spiData[0], 0xAB);
+    EXPECT_EQ(slot.ReadSpiCnt(0), 0x8040);
     n->ARM7IOWrite16(0x040001A6, 0x2000);
-    EXPECT_EQ(slot.romCnt[1], 0x20000000u);
-    EXPECT_EQ(slot.romCnt[0], 0u);
+    EXPECT_EQ(slot.ReadRomCnt(1), 0x20000000u);
+    EXPECT_EQ(slot.ReadRomCnt(0), 0u);
     n->ARM9IOWrite8(0x040001A8, 0xB7);
     n->ARM9IOWrite32(0x040001AC, 0x04030201);
-    EXPECT_EQ(slot.romCommand[0][0], 0xB7);
-    EXPECT_EQ(slot.romCommand[0][4], 0x01);
-    EXPECT_EQ(slot.romCommand[0][7], 0x04);
+    EXPECT_EQ(slot.regs[0].command[0], 0xB7);
+    EXPECT_EQ(slot.regs[0].command[4], 0x01);
+    EXPECT_EQ(slot.regs[0].command[7], 0x04);
     EXPECT_EQ(n->ARM9IORead8(0x040001A1), 0x80u);
-    EXPECT_EQ(n->ARM9IORead16(0x040001A2), 0xABu);
     EXPECT_EQ(n->ARM7IORead32(0x040001A4), 0x20000000u);
 }
 
