@@ -116,3 +116,24 @@ TEST(SquareRoot, BusyForThirteenCycles) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(Divider, SchedulerDeliversTheResult) {
+    auto n = test::MakeConsole();
+    n->currentCpu = 1;
+    n->arm7Timestamp = 100;
+    n->arm7Target = 1000;
+    n->ARM9IOWrite32(0x04000290, 0xFFFFFFF9); // -7
+    n->ARM9IOWrite32(0x04000298, 2);
+    n->RunSystem(117);
+    EXPECT_EQ(n->DIVCNT & 0x8000, 0x8000);
+    n->RunSystem(118);
+    EXPECT_EQ(n->DIVCNT & 0x8000, 0);
+    EXPECT_EQ(n->divQuotient, u64(-3));
+    EXPECT_EQ(n->divRemainder, u64(-1));
+}
+
+} // namespace
+} // namespace Tessarin
