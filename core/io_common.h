@@ -1,9 +1,11 @@
-// Little helpers shared by the bus and I/O maps: unaligned-safe loads and
-// stores into host memory (the host is little-endian like the console).
+// Helpers shared by the buses and I/O maps: unaligned-safe loads and stores
+// into host memory (the host is little-endian like the console), and the
+// registers both CPUs have at the same addresses.
 #pragma once
 
 #include <cstring>
 
+#include "core/nds.h"
 #include "core/types.h"
 
 namespace Tessarin {
@@ -22,12 +24,6 @@ inline void BusStore(u8* p, T v) {
 
 // Wait states of the GBA-slot and wireless ports, by a 2-bit field.
 constexpr int kSlotWaits[4] = {10, 8, 6, 18};
-
-} // namespace Tessarin
-
-#include "core/nds.h"
-
-namespace Tessarin {
 
 // Registers both CPUs have at the same addresses; `cpu` picks whose.
 namespace IoShared {
