@@ -115,8 +115,8 @@ public:
 };
 
 // The DSi's touch controller takes the TSC's place on a DSi console. Its own
-// register protocol belongs to the DSi hardware, which this program links but
-// never constructs; until then it behaves as the DS controller.
+// register protocol belongs to the DSi hardware, which this program never
+// constructs; here it behaves as the DS controller.
 class DSi_TSC : public TSC {
 public:
     explicit DSi_TSC(NDS& nds) : TSC(nds) {}
