@@ -89,7 +89,7 @@ void NDS::SetupDirectBootMemory() {
 
     arm7BiosProt = 0x1204;
 
-    spi.firmwareMem.SetupDirectBoot();
+    spi.GetFirmwareMem()->SetupDirectBoot();
 
     struct Cp15Setting {
         u32 id;

@@ -76,9 +76,9 @@ void NDS::CheckKeyIrq(u32 cpu, u32 oldKey, u32 newKey) {
     if (raise) SetIrq(cpu, IRQ_Keypad);
 }
 
-void NDS::TouchScreen(u16 x, u16 y) { spi.tsc.SetTouchCoords(x, y); }
+void NDS::TouchScreen(u16 x, u16 y) { spi.GetTSC()->SetTouchCoords(x, y); }
 
-void NDS::ReleaseScreen() { spi.tsc.SetTouchCoords(0, 4095); }
+void NDS::ReleaseScreen() { spi.GetTSC()->SetTouchCoords(0, 4095); }
 
 void NDS::SetLidClosed(bool closed) {
     if (closed) {

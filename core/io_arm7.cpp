@@ -22,7 +22,7 @@ inline u16 ExtKeyIn(const NDS& n) { return u16(((n.keyInput >> 16) & 0xFF) | 0x3
 // Registers readable at every width, as the 32-bit word at the aligned address.
 bool ReadWordRegister(NDS& n, u32 addr, u32* word) {
     switch (addr & ~3u) {
-    case 0x04000138: *word = n.rtc.ReadIO(); return true;
+    case 0x04000138: *word = RtcReadIO(n.rtc); return true;
     case 0x04000180: *word = n.IPCSYNC7; return true;
     case 0x04000208: *word = n.IME[1]; return true;
     case 0x04000304: *word = n.POWCNT2; return true;
@@ -103,7 +103,7 @@ u16 NDS::ARM7IORead16(u32 addr) {
     case 0x04000134: return RCNT;
     case 0x04000136: return ExtKeyIn(*this);
     case 0x04000184: return IpcFifoCntRead(1);
-    case 0x040001C0: return spi.spiCnt;
+    case 0x040001C0: return spi.ReadSpiCnt();
     case 0x040001C2: return spi.ReadSpiData();
     case 0x04000204: return EXMEMCNT[1];
     case 0x04000206: return (POWCNT2 & 2) ? WIFIWAITCNT : 0;
@@ -131,7 +131,7 @@ u32 NDS::ARM7IORead32(u32 addr) {
     case 0x04000130: return (keyInput & 0xFFFF) | (u32(KEYCNT[1]) << 16);
     case 0x04000134: return RCNT | (u32(ExtKeyIn(*this)) << 16);
     case 0x04000184: return IpcFifoCntRead(1);
-    case 0x040001C0: return spi.spiCnt | (u32(spi.ReadSpiData()) << 16);
+    case 0x040001C0: return spi.ReadSpiCnt() | (u32(spi.ReadSpiData()) << 16);
     case 0x04000210: return IE[1];
     case 0x04000214: return IF[1];
     case 0x04000308: return arm7BiosProt;
@@ -160,7 +160,7 @@ void NDS::ARM7IOWrite8(u32 addr, u8 val) {
     case 0x04000133: KEYCNT[1] = u16((KEYCNT[1] & 0x00FF) | (val << 8)); return;
     case 0x04000134: RCNT = u16((RCNT & 0xFF00) | val); return;
     case 0x04000135: RCNT = u16((RCNT & 0x00FF) | (val << 8)); return;
-    case 0x04000138: rtc.WriteIO(val, true); return;
+    case 0x04000138: RtcWriteIO(rtc, val, true); return;
     case 0x04000181: IpcSyncWrite(1, u16(val << 8)); return;
     case 0x04000188: IpcFifoSend(1, val * 0x01010101u); return;
     case 0x040001C2: spi.WriteSpiData(val); return;
@@ -186,7 +186,7 @@ void NDS::ARM7IOWrite16(u32 addr, u16 val) {
     case 0x04000006: gpu.SetVCount(val, 0xFFFF); return;
     case 0x04000132: KEYCNT[1] = val; return;
     case 0x04000134: RCNT = val; return;
-    case 0x04000138: rtc.WriteIO(val, false); return;
+    case 0x04000138: RtcWriteIO(rtc, val, false); return;
     case 0x04000180: IpcSyncWrite(1, val); return;
     case 0x04000184: IpcFifoCntWrite(1, val); return;
     case 0x04000188: IpcFifoSend(1, val * 0x00010001u); return;
@@ -223,7 +223,7 @@ void NDS::ARM7IOWrite32(u32 addr, u32 val) {
         return;
     case 0x04000130: KEYCNT[1] = u16(val >> 16); return;
     case 0x04000134: RCNT = u16(val); return;
-    case 0x04000138: rtc.WriteIO(u16(val), false); return;
+    case 0x04000138: RtcWriteIO(rtc, u16(val), false); return;
     case 0x04000180: IpcSyncWrite(1, u16(val)); return;
     case 0x04000184: IpcFifoCntWrite(1, u16(val)); return;
     case 0x04000188: IpcFifoSend(1, val); return;
