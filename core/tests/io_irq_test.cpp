@@ -128,3 +128,18 @@ TEST(Interrupts, StopMaskAndGeometryFifoStall) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(Interrupts, TouchTogglesThePenUpBit) {
+    auto n = test::MakeConsole();
+    n->TouchScreen(100, 50);
+    EXPECT_EQ(n->keyInput & (1u << 22), 0u);
+    EXPECT_EQ(n->ARM7IORead16(0x04000136) & 0x40, 0);
+    n->ReleaseScreen();
+    EXPECT_EQ(n->keyInput & (1u << 22), 1u << 22);
+}
+
+} // namespace
+} // namespace Tessarin
