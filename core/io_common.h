@@ -25,6 +25,41 @@ inline void BusStore(u8* p, T v) {
 // Wait states of the GBA-slot and wireless ports, by a 2-bit field.
 constexpr int kSlotWaits[4] = {10, 8, 6, 18};
 
+// The GBA slot's ROM port is 16 bits wide and its RAM port 8 bits wide.
+template <typename T>
+T GbaRomRead(GBACart::CartSlot& slot, u32 addr) {
+    if constexpr (sizeof(T) == 1) {
+        u16 half = slot.RomRead(addr & ~1u);
+        return T((addr & 1) ? half >> 8 : half & 0xFF);
+    } else if constexpr (sizeof(T) == 2) {
+        return slot.RomRead(addr);
+    } else {
+        return slot.RomRead(addr) | (u32(slot.RomRead(addr | 2)) << 16);
+    }
+}
+
+template <typename T>
+T GbaRamRead(GBACart::CartSlot& slot, u32 addr) {
+    T v = 0;
+    for (u32 i = 0; i < sizeof(T); i++) v |= T(T(slot.SramRead(addr + i)) << (8 * i));
+    return v;
+}
+
+template <typename T>
+void GbaRomWrite(GBACart::CartSlot& slot, u32 addr, T val) {
+    if constexpr (sizeof(T) == 2) {
+        slot.RomWrite(addr, val);
+    } else if constexpr (sizeof(T) == 4) {
+        slot.RomWrite(addr, u16(val));
+        slot.RomWrite(addr | 2, u16(val >> 16));
+    }
+}
+
+template <typename T>
+void GbaRamWrite(GBACart::CartSlot& slot, u32 addr, T val) {
+    for (u32 i = 0; i < sizeof(T); i++) slot.SramWrite(addr + i, u8(val >> (8 * i)));
+}
+
 // Registers both CPUs have at the same addresses; `cpu` picks whose.
 namespace IoShared {
 

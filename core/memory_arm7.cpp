@@ -65,25 +65,6 @@ void Arm7VramWrite(GPU& gpu, u32 addr, T val) {
 }
 
 template <typename T>
-T GbaRomRead7(GBACart::CartSlot& slot, u32 addr) {
-    if constexpr (sizeof(T) == 1) {
-        u16 half = slot.RomRead(addr & ~1u);
-        return T((addr & 1) ? half >> 8 : half & 0xFF);
-    } else if constexpr (sizeof(T) == 2) {
-        return slot.RomRead(addr);
-    } else {
-        return slot.RomRead(addr) | (u32(slot.RomRead(addr | 2)) << 16);
-    }
-}
-
-template <typename T>
-T GbaRamRead7(GBACart::CartSlot& slot, u32 addr) {
-    T v = 0;
-    for (u32 i = 0; i < sizeof(T); i++) v |= T(T(slot.SramRead(addr + i)) << (8 * i));
-    return v;
-}
-
-template <typename T>
 void LogUnknownRead7(NDS& n, u32 addr) {
     if constexpr (sizeof(T) == 1)
         PlatformLog(LogDebug, "unknown arm7 read8 %08X %08X %08X/%08X\n", addr, n.arm7.R[15], n.arm7.R[0], n.arm7.R[1]);
@@ -122,9 +103,9 @@ template <typename T>
     case 0x10:
     case 0x11:
     case 0x12:
-    case 0x13: return (n.EXMEMCNT[0] & 0x80) ? GbaRomRead7<T>(n.gbaCartSlot, addr) : 0;
+    case 0x13: return (n.EXMEMCNT[0] & 0x80) ? GbaRomRead<T>(n.gbaCartSlot, addr) : 0;
     case 0x14:
-    case 0x15: return (n.EXMEMCNT[0] & 0x80) ? GbaRamRead7<T>(n.gbaCartSlot, addr) : 0;
+    case 0x15: return (n.EXMEMCNT[0] & 0x80) ? GbaRamRead<T>(n.gbaCartSlot, addr) : 0;
     }
     LogUnknownRead7<T>(n, addr);
     return 0;
@@ -155,17 +136,11 @@ template <typename T>
     case 0x11:
     case 0x12:
     case 0x13:
-        if constexpr (sizeof(T) != 1) {
-            if (n.EXMEMCNT[0] & 0x80) {
-                n.gbaCartSlot.RomWrite(addr, u16(val));
-                if constexpr (sizeof(T) == 4) n.gbaCartSlot.RomWrite(addr | 2, u16(val >> 16));
-            }
-        }
+        if (n.EXMEMCNT[0] & 0x80) GbaRomWrite<T>(n.gbaCartSlot, addr, val);
         return;
     case 0x14:
     case 0x15:
-        if (n.EXMEMCNT[0] & 0x80)
-            for (u32 i = 0; i < sizeof(T); i++) n.gbaCartSlot.SramWrite(addr + i, u8(val >> (8 * i)));
+        if (n.EXMEMCNT[0] & 0x80) GbaRamWrite<T>(n.gbaCartSlot, addr, val);
         return;
     }
     // The BIOS and the unused space below 0x01000000 ignore writes silently.

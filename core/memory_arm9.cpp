@@ -21,41 +21,6 @@ inline bool VideoMemPowered(const NDS& n, u32 addr) {
     return (n.POWCNT1 & ((addr & 0x400) ? 0x200 : 0x2)) != 0;
 }
 
-// The GBA slot's ROM port is 16 bits wide and its RAM port 8 bits wide.
-template <typename T>
-T GbaRomRead(GBACart::CartSlot& slot, u32 addr) {
-    if constexpr (sizeof(T) == 1) {
-        u16 half = slot.RomRead(addr & ~1u);
-        return T((addr & 1) ? half >> 8 : half & 0xFF);
-    } else if constexpr (sizeof(T) == 2) {
-        return slot.RomRead(addr);
-    } else {
-        return slot.RomRead(addr) | (u32(slot.RomRead(addr | 2)) << 16);
-    }
-}
-
-template <typename T>
-T GbaRamRead(GBACart::CartSlot& slot, u32 addr) {
-    T v = 0;
-    for (u32 i = 0; i < sizeof(T); i++) v |= T(T(slot.SramRead(addr + i)) << (8 * i));
-    return v;
-}
-
-template <typename T>
-void GbaRomWrite(GBACart::CartSlot& slot, u32 addr, T val) {
-    if constexpr (sizeof(T) == 2) {
-        slot.RomWrite(addr, val);
-    } else if constexpr (sizeof(T) == 4) {
-        slot.RomWrite(addr, u16(val));
-        slot.RomWrite(addr | 2, u16(val >> 16));
-    }
-}
-
-template <typename T>
-void GbaRamWrite(GBACart::CartSlot& slot, u32 addr, T val) {
-    for (u32 i = 0; i < sizeof(T); i++) slot.SramWrite(addr + i, u8(val >> (8 * i)));
-}
-
 // VRAM: bit 23 selects the plain-bank view, else bits 21-22 the engine area.
 template <typename T>
 T Arm9VramRead(GPU& gpu, u32 addr) {
