@@ -12,11 +12,6 @@ void NotAvailableYet(const char* what) {
 
 } // namespace
 
-void GenerateDefaultFirmware(Tessarin::FirmwareImage& image) {
-    NotAvailableYet("default firmware generator");
-    image = {};
-}
-
 std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(std::vector<u8> rom, std::vector<u8> save) {
     NotAvailableYet("ROM parser");
     return std::make_unique<Tessarin::NDSCart::CartCommon>();

@@ -13,8 +13,6 @@ using Tessarin::s32;
 using Tessarin::u32;
 using Tessarin::u8;
 
-void GenerateDefaultFirmware(Tessarin::FirmwareImage& image);
-
 // The cartridge for the ROM image with the save image as its backup memory; null
 // when the ROM parser refuses the image.
 std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(std::vector<u8> rom, std::vector<u8> save);

@@ -52,7 +52,7 @@ void MakeEmulatorArgs(Tessarin::NdsArgs& args) {
     args.arm9Bios.assign(scratch.begin(), scratch.begin() + Tessarin::kArm9BiosSize);
     Tessarin::BuiltinArm7Bios(scratch.data());
     args.arm7Bios.assign(scratch.begin(), scratch.begin() + Tessarin::kArm7BiosSize);
-    GenerateDefaultFirmware(args.firmware);
+    Tessarin::FirmwareGenerateDefault(&args.firmware, 0);
     args.cpuOptions = {32, true, true, true, true};
     args.soundOptionA = 0;
     args.soundOptionB = 0;
