@@ -61,13 +61,14 @@ protected:
 
     std::string Log() { return ReadText(folder / "recomp_log.txt"); }
 
-    // An image of the game long enough for the cartridge reader.
+    // An image of the game that passes this build's checks, long enough for
+    // the cartridge reader.
     std::vector<u8> Rom() {
         SyntheticRom rom;
+        if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
         rom.bytes.resize(0x2000);
         return rom.bytes;
     }
-    bool SyntheticRomAccepted() { return CheckRom(Rom(), EditionChecksum()) == RomVerdict::Accepted; }
 
     ScratchFolder folder;
 };
@@ -82,7 +83,6 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
-    if (!SyntheticRomAccepted()) GTEST_SKIP() << "this build carries the real edition checksum";
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     WriteText(folder / "FenRecomp.ini", "save_slot = 2\nfilter = 9\n");
     ChildExit result = CloseAfterFrames(Start(), 120);
@@ -91,8 +91,9 @@ TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) 
 
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Fen Recomp log\n", 0), 0u);
-    EXPECT_NE(log.find("[rom] no edition checksum built in; accepting " + folder / "Gloamreach_USA.nds"),
-              std::string::npos);
+    if (!EditionChecksum())
+        EXPECT_NE(log.find("[rom] no edition checksum built in; accepting " + folder / "Gloamreach_USA.nds"),
+                  std::string::npos);
     EXPECT_TRUE(log.ends_with("[exit] program exited normally\n")) << log;
 
     const std::string settings = ReadText(folder / "FenRecomp.ini");
@@ -107,7 +108,6 @@ TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) 
 }
 
 TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
-    if (!SyntheticRomAccepted()) GTEST_SKIP() << "this build carries the real edition checksum";
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     const std::string save = folder / "Gloamreach_USA.sav";
     WriteFile(save, {});
@@ -119,13 +119,12 @@ TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
 }
 
 TEST_F(Program, RomGivenAsArgumentKeepsItsSavesBesideItAndTheLogsHere) {
-    if (!SyntheticRomAccepted()) GTEST_SKIP() << "this build carries the real edition checksum";
     ScratchFolder games;
     WriteFile(games / "gloam.nds", Rom());
     WriteFile(games / "gloam.sav", std::vector<u8>(64, 0x77));
     ChildExit result = CloseAfterFrames(Start({games / "gloam.nds"}), 60);
     EXPECT_EQ(result.code, 0);
-    EXPECT_NE(Log().find("accepting " + games / "gloam.nds"), std::string::npos);
+    if (!EditionChecksum()) EXPECT_NE(Log().find("accepting " + games / "gloam.nds"), std::string::npos);
     const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
     ASSERT_GE(replay.size(), 12u + 64);
     EXPECT_EQ(replay[8], 64) << "the replay starts from the save beside the ROM";

@@ -76,6 +76,15 @@ TEST(RomCheck, ChecksumIsReportedAndAnyWellFormedImagePassesWithoutAnExpectedVal
     EXPECT_EQ(checksum, rom.Checksum());
 }
 
+TEST(RomCheck, ForgedTestImagesCarryAnyChecksum) {
+    for (u32 target : {0x00000000u, 0xDEADBEEFu, 0xFFFFFFFFu, 0x5E0232A4u}) {
+        SyntheticRom rom;
+        rom.ForgeChecksum(target);
+        EXPECT_EQ(rom.Checksum(), target);
+        EXPECT_EQ(CheckRom(rom.bytes, target), RomVerdict::Accepted);
+    }
+}
+
 TEST(RomCheck, SmallestImageWithNoCodeIsWellFormed) {
     std::vector<u8> rom(0x200);
     std::copy_n("QF7E", 4, rom.begin() + 0x0C);

@@ -103,6 +103,28 @@ struct SyntheticRom {
         return BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
                              {&bytes[kFile0], kFile1 - kFile0}});
     }
+
+    // Rewrites the last four bytes of the last overlay file so that Checksum()
+    // becomes `target`, by running the CRC register backwards over them; this
+    // lets the program tests run on builds that carry the real edition checksum.
+    void ForgeChecksum(u32 target) {
+        u32 table[256];
+        for (u32 i = 0; i < 256; i++) {
+            u32 c = i;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320 : c >> 1;
+            table[i] = c;
+        }
+        const u32 forged = kFile1 - 4;
+        const u32 before = ~BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
+                                           {&bytes[kFile0], forged - kFile0}});
+        u32 reg = ~target;
+        for (int step = 0; step < 4; step++) {
+            u32 j = 0;
+            while (table[j] >> 24 != reg >> 24) j++;
+            reg = ((reg ^ table[j]) << 8) | j;
+        }
+        PutU32(bytes, forged, reg ^ before);
+    }
 };
 
 struct ChildExit {
