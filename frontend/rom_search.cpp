@@ -32,6 +32,9 @@ bool RangeInFile(u64 offset, u64 size, u64 fileSize) { return offset + size <= f
 
 std::vector<u8> ReadWholeFile(const std::string& path) {
     std::vector<u8> bytes;
+    // Checked before opening too: opening a named pipe would wait for a writer.
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return bytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return bytes;
     struct stat info;

@@ -30,13 +30,13 @@ protected:
 
     // Starts the copy from another working folder, so only its own path can
     // tell it where its files are.
-    pid_t Start(std::vector<std::string> args = {}) {
+    pid_t Start(std::vector<std::string> args = {}, const char* videoDriver = "dummy") {
         args.insert(args.begin(), folder / "FenRecomp");
         pid_t pid = fork();
         if (pid == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_VIDEODRIVER", videoDriver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (chdir("/") != 0) _exit(120);
             std::vector<char*> argv;
@@ -80,6 +80,16 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
     EXPECT_EQ(Log(), std::string("Fen Recomp log\n") + kRomNotFoundText + "\n[exit] program exited normally\n");
+}
+
+TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    ChildExit result = WaitChild(Start({}, "no-such-video-driver"));
+    EXPECT_EQ(result.code, 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("no-such-video-driver"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("[exit] program exited normally\n"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "FenRecomp.ini")) << "stopped before the settings";
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {

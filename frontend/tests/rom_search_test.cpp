@@ -260,6 +260,8 @@ TEST(ReadWholeFile, ReadsRegularFilesOnly) {
     EXPECT_EQ(ReadWholeFile(folder / "f"), (std::vector<u8>{9, 8, 7}));
     EXPECT_TRUE(ReadWholeFile(folder / "missing").empty());
     EXPECT_TRUE(ReadWholeFile(folder.Base()).empty());
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(ReadWholeFile(folder / "pipe").empty()) << "returns at once instead of waiting for a writer";
 }
 
 } // namespace
