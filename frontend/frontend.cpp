@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kOutputSampleRate = 48000.0;
 
+// Runs for the life of the process; never joined.
+SDL_Thread* watchdogThread = nullptr;
+
 } // namespace
 
 std::string BaseFolder() {
@@ -120,13 +123,14 @@ int FrontendMain(int argc, char** argv) {
     BindRuntime(*session.nds);
     session.nds->Start();
 
-    SDL_DetachThread(SDL_CreateThread(WatchdogThread, "watchdog", nullptr));
+    watchdogThread = SDL_CreateThread(WatchdogThread, "watchdog", nullptr);
 
     OpenDisplay(session);
     RunMainLoop(session);
 
     WriteSettings();
     session.nds->Stop(Tessarin::Stop_External);
+    CloseDisplay(session);
     SDL_Quit();
     session.nds.reset();
     return 0;

@@ -25,6 +25,13 @@ void OpenDisplay(FrontendSession& session) {
     if (session.screen) SDL_RenderSetLogicalSize(session.screen, kLogicalWidth, kLogicalHeight);
 }
 
+void CloseDisplay(FrontendSession& session) {
+    if (session.screen) SDL_DestroyRenderer(session.screen);
+    if (session.window) SDL_DestroyWindow(session.window);
+    session.screen = nullptr;
+    session.window = nullptr;
+}
+
 void RunMainLoop(FrontendSession& session) {
     const u64 frequency = SDL_GetPerformanceFrequency();
     const u64 ticksPerFrame = static_cast<u64>(static_cast<double>(frequency) * kFrameMilliseconds / 1000.0);

@@ -28,4 +28,6 @@ struct FrontendSession {
 // Window and presentation (start-up steps 19 to 24); the full display comes later.
 void OpenDisplay(FrontendSession& session);
 
+void CloseDisplay(FrontendSession& session);
+
 void RunMainLoop(FrontendSession& session);

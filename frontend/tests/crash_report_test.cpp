@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <regex>
@@ -188,8 +189,11 @@ ChildExit CrashChild(const ScratchFolder& folder, const RuntimeView* runtime, vo
     });
 }
 
-volatile int* volatile nowhere = nullptr;
-void WriteThroughNull() { *nowhere = 1; }
+// A page that is reserved but not accessible.
+volatile int* NoAccessPage() {
+    return static_cast<volatile int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+}
+void WriteToForbiddenPage() { *NoAccessPage() = 1; }
 
 volatile int recursionSink;
 void Recurse(int depth) {
@@ -205,13 +209,13 @@ void DivideByZero() { recursionSink = dividend / zero; }
 
 TEST(CrashReport, AccessViolationIsReportedWithRegistersRingAndStatusAndExitsWithFour) {
     ScratchFolder folder;
-    ChildExit child = CrashChild(folder, &kBound, WriteThroughNull);
+    ChildExit child = CrashChild(folder, &kBound, WriteToForbiddenPage);
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.code, 4);
     const std::string log = ReadText(folder / "recomp_log.txt");
     EXPECT_TRUE(std::regex_search(
         log, std::regex("^Fen Recomp log\n\n\\*\\*\\* FATAL \\(vectored\\) exception 0000000B at 0x[0-9a-f]+\n"
-                        "\n\\*\\*\\* CRASH: exception 0000000B at 0x[0-9a-f]+ \\(access write (0x0|\\(nil\\))\\)\n"
+                        "\n\\*\\*\\* CRASH: exception 0000000B at 0x[0-9a-f]+ \\(access write 0x[0-9a-f]+\\)\n"
                         "ARM9 regs: r0=10000000 [^\n]* r15=1000000F\n"
                         "last native functions:\n A0000000 A0000001 [\\s\\S]* A000003F\n<status dump>\n$")))
         << log;
@@ -220,7 +224,7 @@ TEST(CrashReport, AccessViolationIsReportedWithRegistersRingAndStatusAndExitsWit
 
 TEST(CrashReport, CrashBeforeTheRuntimeIsBoundHasNoRegisters) {
     ScratchFolder folder;
-    ChildExit child = CrashChild(folder, &kUnbound, WriteThroughNull);
+    ChildExit child = CrashChild(folder, &kUnbound, WriteToForbiddenPage);
     EXPECT_EQ(child.code, 4);
     const std::string log = ReadText(folder / "recomp_log.txt");
     EXPECT_NE(log.find("*** CRASH: exception 0000000B"), std::string::npos);

@@ -107,6 +107,17 @@ struct LineCase {
     u32 expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << '"';
+    for (const char* p = c.line; *p; p++) {
+        if (*p == '\n') *out << "\\n";
+        else if (*p == '\r') *out << "\\r";
+        else if (*p == '\t') *out << "\\t";
+        else *out << *p;
+    }
+    *out << "\" -> " << c.expected;
+}
+
 class SettingsLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SettingsLine, SetsTheFieldAsTheRulesSay) {
