@@ -12,11 +12,6 @@ void NotAvailableYet(const char* what) {
 
 } // namespace
 
-std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(std::vector<u8> rom, std::vector<u8> save) {
-    NotAvailableYet("ROM parser");
-    return std::make_unique<Tessarin::NDSCart::CartCommon>();
-}
-
 Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds) {
     NotAvailableYet("software renderer");
     return nullptr;

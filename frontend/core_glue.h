@@ -13,10 +13,6 @@ using Tessarin::s32;
 using Tessarin::u32;
 using Tessarin::u8;
 
-// The cartridge for the ROM image with the save image as its backup memory; null
-// when the ROM parser refuses the image.
-std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(std::vector<u8> rom, std::vector<u8> save);
-
 // Builds the software renderer for the console, hands it to the GPU and returns
 // it (owned by the GPU), or null while there is none.
 Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds);

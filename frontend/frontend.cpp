@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +63,18 @@ void MakeEmulatorArgs(Tessarin::NdsArgs& args) {
     args.outputSampleRate = kOutputSampleRate;
     args.secondCpuOptions = {};
     args.renderer = nullptr;
+}
+
+std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
+                                                              const std::vector<Tessarin::u8>& save) {
+    // The parser takes its own copies: the ROM buffer becomes the cartridge's.
+    auto romCopy = std::make_unique<Tessarin::u8[]>(rom.size());
+    std::copy(rom.begin(), rom.end(), romCopy.get());
+    Tessarin::NDSCart::NDSCartArgs cartArgs;
+    cartArgs.saveData = std::make_unique<Tessarin::u8[]>(save.size());
+    std::copy(save.begin(), save.end(), cartArgs.saveData.get());
+    cartArgs.saveLength = static_cast<u32>(save.size());
+    return Tessarin::NDSCart::ParseRom(std::move(romCopy), static_cast<u32>(rom.size()), nullptr, &cartArgs);
 }
 
 void RelaunchProgram(int argc, char** argv) {

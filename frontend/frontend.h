@@ -29,6 +29,11 @@ std::string BaseFolder();
 // (the exit logger still runs).
 [[noreturn]] void FatalMessage(const char* text);
 
+// The cartridge for the ROM image with the save image as its backup memory
+// (erased when empty); null when the ROM parser refuses the image.
+std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
+                                                              const std::vector<Tessarin::u8>& save);
+
 // Starts the program again with the same arguments (a slot switch).
 void RelaunchProgram(int argc, char** argv);
 

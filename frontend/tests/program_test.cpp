@@ -92,6 +92,16 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     EXPECT_FALSE(std::filesystem::exists(folder / "FenRecomp.ini")) << "stopped before the settings";
 }
 
+TEST_F(Program, RomTheCartridgeReaderRefusesEndsTheStart) {
+    std::vector<u8> rom = Rom();
+    fentest::PutU32(rom, 0x30, 0);  // no ARM7 program
+    WriteFile(folder / "Gloamreach_USA.nds", rom);
+    ChildExit result = WaitChild(Start());
+    EXPECT_EQ(result.code, 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Tessarin couldn't read the ROM.\n[exit] program exited normally\n"), std::string::npos) << log;
+}
+
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     WriteText(folder / "FenRecomp.ini", "save_slot = 2\nfilter = 9\n");

@@ -87,6 +87,8 @@ struct SyntheticRom {
         std::copy_n("QF7E", 4, bytes.begin() + 0x0C);
         PutU32(bytes, 0x20, kArm9Offset);
         PutU32(bytes, 0x2C, kArm9Size);
+        PutU32(bytes, 0x30, kArm9Offset);  // the ARM7 program is not checked; any place in the file will do
+        PutU32(bytes, 0x3C, kArm9Size);
         PutU32(bytes, 0x48, kFat);
         PutU32(bytes, 0x50, kOverlayTable);
         PutU32(bytes, 0x54, kOverlayTableSize);
