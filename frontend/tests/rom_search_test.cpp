@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
+#include "core/platform.h"
 #include "frontend/tests/test_files.h"
 
 namespace {
@@ -252,6 +255,30 @@ TEST_F(SaveLoading, SaveThatCannotBeReadIsReportedNotReplaced) {
     LoadedSave save = LoadSave(rom, 1, folder.Base());
     EXPECT_TRUE(save.unreadable);
     EXPECT_EQ(save.path, path);
+}
+
+TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
+    constexpr size_t kSize = 4 << 20;
+    WriteFile(folder / "Gloamreach_USA.sav", std::vector<u8>(kSize, 0x00));
+    for (int attempt = 0; attempt < 5; attempt++) {
+        pid_t writer = fork();
+        if (writer == 0) {
+            Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;
+            std::vector<u8> image(kSize);
+            for (u8 pattern = 1;; pattern++) {
+                std::fill(image.begin(), image.end(), pattern);
+                Tessarin::PlatformWriteSave(image.data(), kSize, 0, kSize);
+            }
+        }
+        usleep(20000 + attempt * 7000);
+        kill(writer, SIGKILL);
+        fentest::WaitChild(writer);
+
+        LoadedSave save = LoadSave(rom, 1, folder.Base());
+        EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+        ASSERT_EQ(save.image.size(), kSize);
+        EXPECT_EQ(std::count(save.image.begin(), save.image.end(), save.image[0]), static_cast<long>(kSize));
+    }
 }
 
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {
