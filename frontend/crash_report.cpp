@@ -5,6 +5,7 @@
 #include "frontend/crash_report.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -100,7 +101,14 @@ void RotateLog(const std::string& baseFolder) {
     const std::string current = baseFolder + "recomp_log.txt", previous = baseFolder + "recomp_log_previous.txt";
     std::remove(previous.c_str());
     std::rename(current.c_str(), previous.c_str());
-    std::freopen(current.c_str(), "w", stderr);
+    // Opened aside and then put in place, so a log that cannot be created leaves
+    // the standard error stream where it was instead of closing it.
+    const int log = open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+        std::fflush(stderr);
+        dup2(log, STDERR_FILENO);
+        close(log);
+    }
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::fprintf(stderr, "Fen Recomp log\n");
 }

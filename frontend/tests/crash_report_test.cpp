@@ -279,4 +279,14 @@ TEST(LogFile, RotationKeepsOneEarlierRun) {
     EXPECT_EQ(ReadText(folder / "recomp_log.txt"), "Fen Recomp log\nrun 3\n");
 }
 
+TEST(LogFile, LogThatCannotBeCreatedLeavesTheStreamWhereItWas) {
+    ScratchFolder folder;
+    RunInChild([&] {
+        std::freopen((folder / "elsewhere.txt").c_str(), "w", stderr);
+        RotateLog(folder / "missing-folder/");
+        std::fprintf(stderr, "still logged\n");
+    });
+    EXPECT_EQ(ReadText(folder / "elsewhere.txt"), "Fen Recomp log\nstill logged\n");
+}
+
 } // namespace
