@@ -139,8 +139,15 @@ int FrontendMain(int argc, char** argv) {
     watchdogThread = SDL_CreateThread(WatchdogThread, "watchdog", nullptr);
 
     OpenDisplay(session);
+    Fen::FilterWorkerStart(session.filterThread, session.filterJob);
     RunMainLoop(session);
 
+    {
+        std::lock_guard lock(session.filterJob.mutex);
+        session.filterJob.quit = true;
+    }
+    session.filterJob.wake.notify_all();
+    session.filterThread.join();
     WriteSettings();
     session.nds->Stop(Tessarin::Stop_External);
     CloseDisplay(session);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/nds.h"
+#include "frontend/filters/filters.h"
 
 // What FrontendMain builds at start-up and keeps until shutdown.
 struct FrontendSession {
@@ -23,6 +24,8 @@ struct FrontendSession {
     Tessarin::Renderer* renderer = nullptr;  // owned by the GPU
     SDL_Window* window = nullptr;
     SDL_Renderer* screen = nullptr;
+    Fen::FilterJob filterJob;
+    std::thread filterThread;
 };
 
 // Window and presentation (start-up steps 19 to 24); the full display comes later.
