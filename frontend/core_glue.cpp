@@ -19,6 +19,17 @@ Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds) {
 
 void SetRendererWidescreenColumns(Tessarin::Renderer* renderer, u32 columns) {}
 
+bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom) { return false; }
+
+void GetSideStrips(Tessarin::Renderer* renderer, u32 screen, const u32** left, const u32** right) {
+    *left = nullptr;
+    *right = nullptr;
+}
+
+void OpenAudio(Tessarin::NDS& nds) { NotAvailableYet("audio output"); }
+
+void StepAudio(Tessarin::NDS& nds, bool fastForward) {}
+
 void BindRuntime(Tessarin::NDS& nds) { NotAvailableYet("recompilation runtime"); }
 
 void ApplyEnhancementPatchesOnce() {}

@@ -18,6 +18,15 @@ using Tessarin::u8;
 Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds);
 void SetRendererWidescreenColumns(Tessarin::Renderer* renderer, u32 columns);
 
+// The shown frame buffers (256x192 ARGB each); false while no renderer delivers them.
+bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom);
+// The side strips of screen 0 (top) or 1 (bottom); null while there are none.
+void GetSideStrips(Tessarin::Renderer* renderer, u32 screen, const u32** left, const u32** right);
+
+// Sound output: opened at start-up, then one step per main-loop pass.
+void OpenAudio(Tessarin::NDS& nds);
+void StepAudio(Tessarin::NDS& nds, bool fastForward);
+
 void BindRuntime(Tessarin::NDS& nds);
 void ApplyEnhancementPatchesOnce();
 

@@ -138,8 +138,10 @@ int FrontendMain(int argc, char** argv) {
 
     watchdogThread = SDL_CreateThread(WatchdogThread, "watchdog", nullptr);
 
-    OpenDisplay(session);
+    OpenSessionDisplay(session);
     Fen::FilterWorkerStart(session.filterThread, session.filterJob);
+    ApplyStartDisplayMode(session);
+    OpenAudio(*session.nds);
     RunMainLoop(session);
 
     {
@@ -150,7 +152,7 @@ int FrontendMain(int argc, char** argv) {
     session.filterThread.join();
     WriteSettings();
     session.nds->Stop(Tessarin::Stop_External);
-    CloseDisplay(session);
+    CloseDisplay(session.display);
     SDL_Quit();
     session.nds.reset();
     return 0;
