@@ -47,5 +47,16 @@ if(FEN_BUILD_TESTS)
             -o ${_harness} ${_harness_dir}/harness.c ${_harness_dir}/routines.s
     DEPENDS ${_harness_dir}/harness.c ${_harness_dir}/routines.s ${_bios_includes} ${_bios_tables}
     VERBATIM)
-  add_custom_target(bios_harness ALL DEPENDS ${_harness})
+
+  # A bare-board program that runs the ARM7 image's dispatcher, common exit,
+  # IRQ handler, interrupt wait and reset routine under qemu-system-arm.
+  set(_system ${_bios_dir}/bios_system.elf)
+  add_custom_command(
+    OUTPUT ${_system}
+    COMMAND ${ARM_GCC} -mcpu=arm7tdmi -marm -O2 -ffreestanding -nostdlib -nostartfiles -static
+            -fno-builtin -fno-tree-loop-distribute-patterns -Wl,-Ttext=0x100000 -Wl,--fatal-warnings
+            -o ${_system} ${_harness_dir}/system_main.c ${_harness_dir}/system_start.s
+    DEPENDS ${_harness_dir}/system_main.c ${_harness_dir}/system_start.s
+    VERBATIM)
+  add_custom_target(bios_harness ALL DEPENDS ${_harness} ${_system})
 endif()

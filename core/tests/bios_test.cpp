@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,39 @@ std::string FindOnPath(const char* name) {
     return {};
 }
 
+// Runs a program with standard input and output redirected to files and
+// standard error discarded; false unless it exits with 0 within the time.
+bool RunProcess(std::vector<std::string> args, const std::string& in, const std::string& out,
+                const std::vector<std::string>& extraEnv = {}) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore(extraEnv);
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return false;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= 30000) {  // a routine that never returns hangs the guest
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class BiosRoutines : public testing::Test {
   protected:
     void SetUp() override {
@@ -207,24 +241,12 @@ class BiosRoutines : public testing::Test {
         std::string out = (dir / ("bios_res_" + std::to_string(getpid()))).string();
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(request.data()),
                                                    static_cast<std::streamsize>(request.size()));
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string cpuFlag = "-cpu", cpu = "arm946";
-        char* argv[] = {qemu_.data(), cpuFlag.data(), cpu.data(), harness_.data(), nullptr};
-        pid_t pid = 0;
-        int err = posix_spawn(&pid, qemu_.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (err == 0) waitpid(pid, &status, 0);
+        bool ok = RunProcess({qemu_, "-cpu", "arm946", harness_}, in, out);
         std::ifstream f(out, std::ios::binary);
         Bytes reply((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         std::filesystem::remove(in);
         std::filesystem::remove(out);
-        EXPECT_EQ(err, 0) << "could not start " << qemu_;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "harness status " << status;
+        EXPECT_TRUE(ok) << "harness did not finish cleanly";
         std::vector<Result> results;
         if (reply.size() != expected) {
             ADD_FAILURE() << "harness replied " << reply.size() << " bytes, expected " << expected;
@@ -605,6 +627,140 @@ TEST_F(BiosRoutines, DelayAndTrivialRoutines) {
     EXPECT_EQ(results[2].r[0], 0u);
     EXPECT_EQ(results[3].r[0], 5u);
     EXPECT_EQ(results[3].r[3], 8u);
+}
+
+// ---------------------------------------------------------------------------
+// The ARM7 image on a bare ARM board under qemu-system-arm: the dispatcher,
+// its common exit, the IRQ handler, the interrupt wait and the reset routine
+// need privileged modes. The guest program prints one line of eight words
+// per probe, in the order listed in its source.
+
+using Line = std::vector<u32>;
+
+class BiosSystem : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        lines_.clear();
+        skip_.clear();
+        std::string qemu = FindOnPath("qemu-system-arm");
+        std::string dir = std::string(FEN_TEST_DATA_DIR) + "/bios/";
+        if (qemu.empty()) return void(skip_ = "qemu-system-arm not found");
+        if (access((dir + "bios_system.elf").c_str(), R_OK) != 0) return void(skip_ = "system program not built");
+        Bytes image(Tessarin::kArm7BiosSize);
+        Tessarin::BuiltinArm7Bios(image.data());
+        auto tmp = std::filesystem::temp_directory_path();
+        std::string bin = (tmp / ("bios_arm7_" + std::to_string(getpid()) + ".bin")).string();
+        std::string out = (tmp / ("bios_sys_" + std::to_string(getpid()) + ".txt")).string();
+        std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    static_cast<std::streamsize>(image.size()));
+        ok_ = RunProcess({qemu, "-M", "integratorcp", "-cpu", "ti925t", "-m", "128M", "-nographic", "-monitor",
+                          "none", "-serial", "none", "-chardev", "file,id=semi,path=" + out, "-semihosting-config",
+                          "enable=on,target=native,chardev=semi", "-device",
+                          "loader,file=" + bin + ",addr=0,force-raw=on", "-device",
+                          "loader,file=" + dir + "bios_system.elf,cpu-num=0"},
+                         "/dev/null", "/dev/null", {"QEMU_AUDIO_DRV=none"});
+        std::ifstream f(out);
+        for (std::string text; std::getline(f, text);) {
+            Line l;
+            for (std::size_t p = 0; p + 8 <= text.size(); p += 9) l.push_back(static_cast<u32>(std::stoul(text.substr(p, 8), nullptr, 16)));
+            lines_.push_back(l);
+        }
+        std::filesystem::remove(bin);
+        std::filesystem::remove(out);
+    }
+
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_TRUE(ok_) << "the system program did not finish";
+        ASSERT_EQ(lines_.size(), 21u);
+        for (const Line& l : lines_) ASSERT_EQ(l.size(), 8u);
+    }
+
+    // A probe line of a SWI issued from system mode: r0-r4, r12, CPSR, status.
+    static void ExpectSwiReturned(const Line& l, const char* what) {
+        EXPECT_EQ(l[4], 0x44444444u) << what << ": r4";
+        EXPECT_EQ(l[6] & 0xFF, 0x1Fu) << what << ": back in system mode, ARM, IRQs on";
+        EXPECT_EQ(l[7], 0u) << what << ": SP, r5-r11 and r12 kept";
+    }
+
+    static inline std::vector<Line> lines_;
+    static inline std::string skip_;
+    static inline bool ok_ = false;
+};
+
+TEST_F(BiosSystem, ResetRoutineSetsUpStacksAndClearsState) {
+    const Line& a = lines_[0];
+    const Line& b = lines_[1];
+    EXPECT_EQ(a[0], 0u) << "r0-r12";
+    EXPECT_EQ(a[1] & 0xFF, 0xDFu) << "system mode, IRQ and FIQ off";
+    EXPECT_EQ(a[2], 0x0380FF00u) << "system SP";
+    EXPECT_EQ(a[3], b[3]) << "returns to the LR it was entered with";
+    EXPECT_EQ(a[4], 0x0380FFDCu) << "SVC SP";
+    EXPECT_EQ(a[5], 0u) << "SVC LR";
+    EXPECT_EQ(a[6], 0u) << "SPSR_svc";
+    EXPECT_EQ(a[7], 0x0380FFB0u) << "IRQ SP";
+    EXPECT_EQ(b[0], 0u) << "IRQ LR";
+    EXPECT_EQ(b[1], 0u) << "SPSR_irq";
+    EXPECT_EQ(b[2], 0u) << "0x03FFFE00-0x03FFFFFF cleared";
+}
+
+TEST_F(BiosSystem, DispatcherRunsArmAndThumbSwis) {
+    struct Case { std::size_t line; const char* what; u32 r0, r1, r3; };
+    const Case cases[] = {
+        {2, "ARM SWI 9", static_cast<u32>(-14), 2, 14},
+        {3, "Thumb SWI 9", static_cast<u32>(-14), static_cast<u32>(-2), 14},
+        {4, "ARM SWI 13", 1000, lines_[4][1], lines_[4][3]},
+        {9, "ARM SWI 3", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ExpectSwiReturned(lines_[c.line], c.what);
+        EXPECT_EQ(lines_[c.line][0], c.r0) << c.what;
+        EXPECT_EQ(lines_[c.line][1], c.r1) << c.what;
+        EXPECT_EQ(lines_[c.line][3], c.r3) << c.what;
+    }
+    ExpectSwiReturned(lines_[8], "Thumb SWI 29");
+    EXPECT_EQ(Line(lines_[8].begin(), lines_[8].begin() + 3), (Line{0x0A2E, 0x2C3C, 0x05FF}));
+}
+
+TEST_F(BiosSystem, NumbersOutOfRangeReturnAtOnce) {
+    const std::pair<std::size_t, Line> cases[] = {{5, {1, 2, 3, 4}}, {6, {5, 6, 7, 8}}, {7, {9, 10, 11, 12}}};
+    for (const auto& [line, regs] : cases) {
+        ExpectSwiReturned(lines_[line], "out-of-range SWI");
+        EXPECT_EQ(Line(lines_[line].begin(), lines_[line].begin() + 4), regs) << "line " << line;
+    }
+}
+
+TEST_F(BiosSystem, HaltControlAndSoundBiasWrites) {
+    for (std::size_t line : {10, 11, 12}) ExpectSwiReturned(lines_[line], "SWI 30 or 8");
+    EXPECT_EQ(lines_[13][0], 0x34u) << "SWI 30 writes the low byte of r0 to HALTCNT";
+    EXPECT_EQ(lines_[13][1], 0x200u) << "SWI 8 sets a raised bias to 0x200";
+    EXPECT_EQ(lines_[13][2], 0u) << "SWI 8 leaves a zero bias";
+}
+
+TEST_F(BiosSystem, InterruptWaitTakesOrDropsFlags) {
+    ExpectSwiReturned(lines_[14], "SWI 4 with a flag set");
+    EXPECT_EQ(lines_[15][0], 4u) << "only the waited-for flag is cleared";
+    EXPECT_EQ(lines_[15][1], 1u) << "IME restored";
+    ExpectSwiReturned(lines_[18], "SWI 4 dropping old flags");
+    EXPECT_EQ(lines_[19][0], 1u) << "waited for a new interrupt";
+    EXPECT_EQ(lines_[19][1], 0u) << "and cleared its flag";
+}
+
+TEST_F(BiosSystem, IrqHandlerCallsTheStoredHandlerAndReturns) {
+    const Line& l = lines_[16];
+    EXPECT_EQ(Line(l.begin(), l.begin() + 4), (Line{0x10101010, 0x10101011, 0x10101012, 0x10101013}));
+    EXPECT_EQ(l[5], 0x1010101Cu) << "r12";
+    EXPECT_EQ(l[6] & 0xFF, 0x1Fu);
+    EXPECT_EQ(l[7], 0u) << "SP";
+    EXPECT_EQ(lines_[17][0], 1u) << "the Thumb handler at 0x03FFFFFC ran once";
+    EXPECT_EQ(lines_[17][1], 1u) << "and set its flag";
+}
+
+TEST_F(BiosSystem, SwiZeroResetsAndReturnsToTheCallersLr) {
+    const Line& l = lines_[20];
+    EXPECT_EQ(Line(l.begin(), l.begin() + 6), Line(6, 0u)) << "r0-r4, r12 cleared";
+    EXPECT_EQ(l[6] & 0xFF, 0xDFu);
+    EXPECT_EQ(l[7], 7u) << "stack reset, r5-r11 and r12 cleared";
 }
 
 }  // namespace
