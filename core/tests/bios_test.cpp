@@ -653,7 +653,10 @@ class BiosSystem : public testing::Test {
         std::string out = (tmp / ("bios_sys_" + std::to_string(getpid()) + ".txt")).string();
         std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                     static_cast<std::streamsize>(image.size()));
-        ok_ = RunProcess({qemu, "-M", "integratorcp", "-cpu", "ti925t", "-m", "128M", "-nographic", "-monitor",
+        // -icount: guest time counts instructions, so the timer interrupt of the
+        // wait probe arrives after the wait has begun however busy the host is.
+        ok_ = RunProcess({qemu, "-M", "integratorcp", "-cpu", "ti925t", "-m", "128M", "-icount", "shift=0",
+                          "-nographic", "-monitor",
                           "none", "-serial", "none", "-chardev", "file,id=semi,path=" + out, "-semihosting-config",
                           "enable=on,target=native,chardev=semi", "-device",
                           "loader,file=" + bin + ",addr=0,force-raw=on", "-device",
