@@ -1,6 +1,8 @@
-// The built-in BIOS images: layout the console and the runtime jump into by
-// address, and the behaviour of the pure SWI routines, run under qemu-arm
-// and compared with results computed here.
+// The built-in BIOS images: the layout the console and the runtime jump into
+// by address; the pure SWI routines run under qemu-arm and compared with
+// results computed here; and the ARM7 image's privileged paths (dispatcher,
+// IRQ handler, interrupt wait, reset) run on a bare board under
+// qemu-system-arm.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -261,7 +263,7 @@ class BiosRoutines : public testing::Test {
             r.memory.assign(reply.begin() + static_cast<std::ptrdiff_t>(pos),
                             reply.begin() + static_cast<std::ptrdiff_t>(pos + c.outLength));
             pos += c.outLength;
-            EXPECT_EQ(r.status, 0u) << "SWI " << c.number << ": registers it must keep changed";
+            EXPECT_EQ(r.status, 0u) << "SWI " << c.number << ": SP or r5-r11 changed (bits 0, 1) or no routine (bit 2)";
             results.push_back(std::move(r));
         }
         return results;
