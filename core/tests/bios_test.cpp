@@ -215,7 +215,8 @@ bool RunProcess(std::vector<std::string> args, const std::string& in, const std:
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class BiosRoutines : public testing::Test {
+// Runs on the ARM9's model (arm946) and on an ARMv4T core like the ARM7.
+class BiosRoutines : public testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         qemu_ = FindOnPath("qemu-arm");
@@ -243,7 +244,7 @@ class BiosRoutines : public testing::Test {
         std::string out = (dir / ("bios_res_" + std::to_string(getpid()))).string();
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(request.data()),
                                                    static_cast<std::streamsize>(request.size()));
-        bool ok = RunProcess({qemu_, "-cpu", "arm946", harness_}, in, out);
+        bool ok = RunProcess({qemu_, "-cpu", GetParam(), harness_}, in, out);
         std::ifstream f(out, std::ios::binary);
         Bytes reply((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         std::filesystem::remove(in);
@@ -299,7 +300,7 @@ Bytes Pattern(std::size_t n, u32 seed) {
 
 void PutWord(Bytes& b, u32 off, u32 v) { std::memcpy(b.data() + off, &v, 4); }
 
-TEST_F(BiosRoutines, DivisionTruncatesLikeTheHardware) {
+TEST_P(BiosRoutines, DivisionTruncatesLikeTheHardware) {
     struct Case { int32_t n, d; u32 q, r, absQ; };
     const Case cases[] = {
         {100, 7, 14, 2, 14},
@@ -327,7 +328,7 @@ TEST_F(BiosRoutines, DivisionTruncatesLikeTheHardware) {
     }
 }
 
-TEST_F(BiosRoutines, SquareRootRoundsDown) {
+TEST_P(BiosRoutines, SquareRootRoundsDown) {
     const u32 values[] = {0, 1, 2, 3, 4, 15, 16, 17, 99, 100, 0x3FFFFFFF, 0x40000000, 0xFFFE0001, 0xFFFFFFFF, 123456789};
     std::vector<Call> calls;
     for (u32 v : values) calls.push_back({13, {v, 0, 0, 0}, 0, {}, 0});
@@ -348,7 +349,7 @@ uint16_t Crc16(uint16_t crc, const Bytes& data) {
     return crc;
 }
 
-TEST_F(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
+TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
     const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     ASSERT_EQ(Crc16(0xFFFF, check), 0x4B37);  // the polynomial's published check value
     struct Case { u32 init; Bytes data; };
@@ -365,7 +366,7 @@ TEST_F(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
 }
 
 // Copy and fill, numbers 11 (halfwords or words) and 12 (words, in blocks).
-TEST_F(BiosRoutines, CopyAndFillWriteExactlyTheirUnits) {
+TEST_P(BiosRoutines, CopyAndFillWriteExactlyTheirUnits) {
     struct Case { u32 number; bool words, fill; u32 count; };
     const Case cases[] = {
         {11, false, false, 5}, {11, false, true, 7}, {11, true, false, 9}, {11, true, true, 3},
@@ -411,7 +412,7 @@ Bytes BitUnpack(const Bytes& src, const UnpackInfo& info) {
     return out;
 }
 
-TEST_F(BiosRoutines, BitUnpackWidensUnitsAndAddsTheOffset) {
+TEST_P(BiosRoutines, BitUnpackWidensUnitsAndAddsTheOffset) {
     const UnpackInfo cases[] = {
         {4, 1, 4, 0},          {4, 1, 8, 1},          {8, 2, 8, 0x10},  {8, 2, 8, 0x80000010},
         {16, 4, 8, 3},         {8, 4, 16, 0x100},     {4, 8, 32, 0},    {8, 4, 32, 0x80001000},
@@ -436,7 +437,7 @@ TEST_F(BiosRoutines, BitUnpackWidensUnitsAndAddsTheOffset) {
     }
 }
 
-TEST_F(BiosRoutines, BitUnpackWithAZeroWidthWritesNothing) {
+TEST_P(BiosRoutines, BitUnpackWithAZeroWidthWritesNothing) {
     Bytes in(64, 0xFF);
     in[32] = 8, in[33] = 0, in[34] = 0, in[35] = 8;
     PutWord(in, 36, 0);
@@ -514,7 +515,7 @@ std::vector<Bytes> UnpackInputs() {
     return {twice, runs, Pattern(517, 2), mixed, Bytes(1, 0x77), Bytes(5000, 0), {1, 2, 1, 2, 1, 2, 1}};
 }
 
-TEST_F(BiosRoutines, Lz77UnpacksToBytesAndHalfwords) {
+TEST_P(BiosRoutines, Lz77UnpacksToBytesAndHalfwords) {
     std::vector<Call> calls;
     std::vector<Bytes> plain;
     for (const Bytes& p : UnpackInputs())
@@ -532,7 +533,7 @@ TEST_F(BiosRoutines, Lz77UnpacksToBytesAndHalfwords) {
     }
 }
 
-TEST_F(BiosRoutines, RunLengthUnpacksToBytesAndHalfwords) {
+TEST_P(BiosRoutines, RunLengthUnpacksToBytesAndHalfwords) {
     std::vector<Call> calls;
     std::vector<Bytes> plain;
     for (const Bytes& p : UnpackInputs())
@@ -550,7 +551,7 @@ TEST_F(BiosRoutines, RunLengthUnpacksToBytesAndHalfwords) {
     }
 }
 
-TEST_F(BiosRoutines, EmptyStreamsWriteNothing) {
+TEST_P(BiosRoutines, EmptyStreamsWriteNothing) {
     const Bytes header = {0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<Call> calls;
     for (u32 number : {17u, 18u, 20u, 21u, 22u, 24u}) calls.push_back({number, {0, kDst, 0, 0}, 0b11, header, kDst + kGuard});
@@ -561,7 +562,7 @@ TEST_F(BiosRoutines, EmptyStreamsWriteNothing) {
             << "SWI " << calls[i].number;
 }
 
-TEST_F(BiosRoutines, DifferenceUnfilterSumsUnits) {
+TEST_P(BiosRoutines, DifferenceUnfilterSumsUnits) {
     struct Case { u32 number; u32 unit; Bytes plain; };
     const Case cases[] = {
         {22, 1, Pattern(33, 21)}, {22, 1, Bytes(10, 0xFF)}, {24, 2, Pattern(64, 22)}, {24, 2, Pattern(2, 23)},
@@ -588,7 +589,7 @@ TEST_F(BiosRoutines, DifferenceUnfilterSumsUnits) {
     }
 }
 
-TEST_F(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
+TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
     auto sine = [](u32 i) { return static_cast<u32>(std::lround(0x8000 * std::sin(2 * std::numbers::pi * i / 256))); };
     auto pitch = [](u32 i) { return static_cast<u32>(std::lround(0x10000 * (std::exp2(i / 768.0) - 1))); };
     // 127 at 0 dB in tenths of a dB, scaled up by the divider of its range.
@@ -620,7 +621,7 @@ TEST_F(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
     EXPECT_EQ(fixed.r[2], 0x05FFu);
 }
 
-TEST_F(BiosRoutines, DelayAndTrivialRoutines) {
+TEST_P(BiosRoutines, DelayAndTrivialRoutines) {
     auto results = Run({{3, {10, 7, 7, 7}, 0, {}, 0}, {3, {0, 0, 0, 0}, 0, {}, 0}, {15, {99, 1, 2, 3}, 0, {}, 0},
                         {1, {5, 6, 7, 8}, 0, {}, 0}});
     ASSERT_EQ(results.size(), 4u);
@@ -630,6 +631,9 @@ TEST_F(BiosRoutines, DelayAndTrivialRoutines) {
     EXPECT_EQ(results[3].r[0], 5u);
     EXPECT_EQ(results[3].r[3], 8u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cpu, BiosRoutines, testing::Values("arm946", "ti925t"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---------------------------------------------------------------------------
 // The ARM7 image on a bare ARM board under qemu-system-arm: the dispatcher,
