@@ -104,7 +104,8 @@ void NDS::Reset() {
     std::memset(sharedWram, 0, kSharedWramSize);
     std::memset(arm7Wram, 0, arm7WramSize);
 
-    if (WRAMCNT != 0) MapSharedWram(0);
+    // The whole shared WRAM belongs to the ARM9 after a reset.
+    MapSharedWram(0);
 
     EXMEMCNT[0] = EXMEMCNT[1] = 0x6000;
     SetGbaSlotTimings();
@@ -345,9 +346,7 @@ bool NDS::DoSavestate(Savestate* s) {
         }
         // The windows follow WRAMCNT: a loaded state must not keep the
         // banking of the state it replaced.
-        u8 wramcnt = WRAMCNT;
-        WRAMCNT = ~wramcnt;
-        MapSharedWram(wramcnt);
+        MapSharedWram(WRAMCNT);
     }
 
     for (DMA& dma : dmas) dma.DoSavestate(s);
