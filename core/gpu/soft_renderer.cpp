@@ -197,10 +197,13 @@ void SoftRenderer::DrawWidescreenMargins(u32 line) {
     alignas(16) u32 scratchA[256];
     alignas(16) u32 scratchB[256];
 
+    // Both engines' OAM, to put the sprite positions back after each pass.
+    alignas(16) u8 savedOam[sizeof(gpu.OAM)];
+    std::memcpy(savedOam, gpu.OAM, sizeof(savedOam));
+
     for (u32 side = 0; side < 2; side++) {
         s32 shift = side == 0 ? -margin : 256;
         u16 savedOffsets[2][4];
-        u16 savedAttr1[2][128];
 
         for (u32 e = 0; e < 2; e++) {
             GPU2D& engine = e ? gpu.engineB : gpu.engineA;
@@ -213,17 +216,13 @@ void SoftRenderer::DrawWidescreenMargins(u32 line) {
                 engine.BGXPos[n] = u16(engine.BGXPos[n] + shift);
             }
             r2d.SidePassBgSkip = skip;
-            u8* oam = gpu.OAM + e * 1024;
-            for (u32 i = 0; i < 128; i++) {
-                u8* attr = oam + i * 8 + 2;
-                u16 attr1 = u16(attr[0] | (attr[1] << 8));
-                savedAttr1[e][i] = attr1;
-                u16 x = u16((attr1 & 0x1FF) - shift) & 0x1FF;
-                u16 moved = u16((attr1 & ~0x1FF) | x);
-                attr[0] = u8(moved);
-                attr[1] = u8(moved >> 8);
-            }
             r2d.SidePassWindow = r2d.EdgeWindow[side];
+        }
+        for (u32 i = 0; i < 256; i++) {
+            u16 attr1;
+            std::memcpy(&attr1, gpu.OAM + i * 8 + 2, 2);
+            attr1 = u16((attr1 & ~0x1FF) | ((attr1 - shift) & 0x1FF));
+            std::memcpy(gpu.OAM + i * 8 + 2, &attr1, 2);
         }
 
         std::memset(margin3DLine, 0, sizeof(margin3DLine));
@@ -258,13 +257,9 @@ void SoftRenderer::DrawWidescreenMargins(u32 line) {
         for (u32 e = 0; e < 2; e++) {
             GPU2D& engine = e ? gpu.engineB : gpu.engineA;
             for (u32 n = 0; n < 4; n++) engine.BGXPos[n] = savedOffsets[e][n];
-            u8* oam = gpu.OAM + e * 1024;
-            for (u32 i = 0; i < 128; i++) {
-                oam[i * 8 + 2] = u8(savedAttr1[e][i]);
-                oam[i * 8 + 3] = u8(savedAttr1[e][i] >> 8);
-            }
             Soft2d(e).SidePassWindow = -1;
         }
+        std::memcpy(gpu.OAM, savedOam, sizeof(savedOam));
     }
     current3DLine = normal3D;
 }
