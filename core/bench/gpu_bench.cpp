@@ -77,6 +77,24 @@ void BM_DrawScanline(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScanline)->Arg(0)->Arg(43);
 
+// One captured line per source select: 0 engine A, 1 VRAM, 2 blend.
+void BM_CaptureLine(benchmark::State& state) {
+    auto nds = MakeRunningConsole();
+    GPU& gpu = nds->gpu;
+    gpu.MapVramAB(Bank_A, 0x80);
+    gpu.MapVramAB(Bank_B, 0x80);
+    gpu.engineA.DISPCNT |= Bank_B << 18;
+    auto& soft = static_cast<SoftRenderer&>(*gpu.renderer);
+    for (u32 x = 0; x < 256; x++) soft.engineLine[0][x] = (x * 0x010203) & 0x3F3F3F;
+    gpu.DISPCAPCNT = (u32(state.range(0)) << 29) | (3u << 20) | 0x0A06;
+    u32 line = 0;
+    for (auto _ : state) {
+        soft.DoCapture(line);
+        line = line == 191 ? 0 : line + 1;
+    }
+}
+BENCHMARK(BM_CaptureLine)->Arg(0)->Arg(1)->Arg(2);
+
 // A whole frame: line clock, both engines' line state, the renderer front and
 // capture of a 256x192 picture.
 void BM_FrameWithCapture(benchmark::State& state) {

@@ -1,6 +1,9 @@
 // Display capture: the GPU's capture marks on the 32 KiB quarters of banks
 // A-D, and the software renderer's per-line capture into VRAM.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "core/gpu/gpu.h"
 #include "core/gpu/renderer.h"
@@ -95,13 +98,14 @@ void SoftRenderer::DoCapture(u32 line) {
     u32 dstBank = (cnt >> 16) & 3;
     if (!(gpu.vramMapLcdc & (1u << dstBank))) return;
 
+    static const u32 kNoPixels[256] = {};
     const u32* srcA = (cnt & (1u << 24)) ? current3DLine : engineLine[0];
+    if (!srcA) srcA = kNoPixels;
 
     // Source B: the main-memory FIFO line, or a VRAM bank mapped to LCDC.
-    const u16* fifoB = nullptr;
-    const u8* vramB = nullptr;
+    const u8* srcB = nullptr;
     if (cnt & (1u << 25)) {
-        fifoB = gpu.dispFifoLine;
+        srcB = reinterpret_cast<const u8*>(gpu.dispFifoLine);
     } else {
         u32 dispcnt = gpu.engineA.DISPCNT;
         u32 srcBank = (dispcnt >> 18) & 3;
@@ -109,55 +113,72 @@ void SoftRenderer::DoCapture(u32 line) {
             // The VRAM display mode reads from offset 0 whatever the read offset.
             u32 readOfs = ((dispcnt >> 16) & 3) == 2 ? 0 : (cnt >> 26) & 3;
             u32 start = (line * 256 + readOfs * 16384) & 0xFFFF;
-            vramB = gpu.bankBase[srcBank] + start * 2;
+            srcB = gpu.bankBase[srcBank] + start * 2;
         }
     }
-    bool haveB = fifoB || vramB;
-    auto pixelB = [&](u32 x) -> u16 {
-        if (fifoB) return fifoB[x];
-        return u16(vramB[x * 2] | (vramB[x * 2 + 1] << 8));
-    };
 
     u32 d = ((cnt >> 18) & 3) * 16384 + line * width;
     u32 dstHalf = d & 0xFF80;
     u8* dst = gpu.bankBase[dstBank] + dstHalf * 2;
 
     u32 select = (cnt >> 29) & 3;
+    if (select == 1) {
+        if (srcB) std::memmove(dst, srcB, width * 2);    // source and destination may be one bank
+        else std::memset(dst, 0, width * 2);
+        gpu.MarkVramDirty(dstBank, dstHalf * 2);
+        return;
+    }
+
     u32 eva = cnt & 0x1F;
     u32 evb = (cnt >> 8) & 0x1F;
-    u32 ea = std::min<u32>(eva, 16);
-    u32 eb = std::min<u32>(evb, 16);
-
-    for (u32 x = 0; x < width; x++) {
-        u16 out;
-        if (select == 1) {
-            out = haveB ? pixelB(x) : 0;
+    // Eight pixels at a time in 16-bit lanes. An absent source B blends as
+    // zeros with its alpha clear, which leaves source A alone.
+    const __m128i chan5 = _mm_set1_epi32(0x1F);
+    const __m128i flags = _mm_set1_epi32(s32(0xFF000000));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mask5 = _mm_set1_epi16(0x1F);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i bit15 = _mm_set1_epi16(s16(0x8000));
+    const __m128i max5 = _mm_set1_epi16(31);
+    const __m128i round = _mm_set1_epi16(8);
+    const __m128i ea = _mm_set1_epi16(s16(std::min<u32>(eva, 16)));
+    const __m128i eb = _mm_set1_epi16(s16(std::min<u32>(evb, 16)));
+    const __m128i evaOn = _mm_set1_epi16(eva ? -1 : 0);
+    const __m128i evbOn = _mm_set1_epi16(evb ? -1 : 0);
+    auto channel = [&](__m128i lo, __m128i hi, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), chan5),
+                               _mm_and_si128(_mm_srli_epi32(hi, shift), chan5));
+    };
+    for (u32 x = 0; x < width; x += 8) {
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcA + x));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcA + x + 4));
+        // A transparent A pixel (flag byte 0) counts as black.
+        __m128i opaque = _mm_packs_epi32(_mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(lo, flags), zero), _mm_set1_epi32(-1)),
+                                         _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(hi, flags), zero), _mm_set1_epi32(-1)));
+        __m128i ar = _mm_and_si128(channel(lo, hi, 1), opaque);
+        __m128i ag = _mm_and_si128(channel(lo, hi, 9), opaque);
+        __m128i ab = _mm_and_si128(channel(lo, hi, 17), opaque);
+        __m128i out;
+        if (select == 0) {
+            out = _mm_or_si128(_mm_or_si128(ar, _mm_slli_epi16(ag, 5)), _mm_slli_epi16(ab, 10));
+            out = _mm_or_si128(out, _mm_and_si128(opaque, bit15));
         } else {
-            u32 a = srcA ? srcA[x] : 0;
-            bool aOpaque = a >> 24;
-            u32 ar = aOpaque ? (a >> 1) & 0x1F : 0;
-            u32 ag = aOpaque ? (a >> 9) & 0x1F : 0;
-            u32 ab = aOpaque ? (a >> 17) & 0x1F : 0;
-            if (select == 0) {
-                out = u16(ar | (ag << 5) | (ab << 10) | (aOpaque ? 0x8000 : 0));
-            } else if (haveB) {
-                u16 b = pixelB(x);
-                u32 bAlpha = b >> 15;
-                u32 wb = eb * bAlpha;
-                u32 r = std::min<u32>(31, (ar * ea + (b & 0x1F) * wb + 8) >> 4);
-                u32 g = std::min<u32>(31, (ag * ea + ((b >> 5) & 0x1F) * wb + 8) >> 4);
-                u32 bl = std::min<u32>(31, (ab * ea + ((b >> 10) & 0x1F) * wb + 8) >> 4);
-                bool alpha = (eva && aOpaque) || (evb && bAlpha);
-                out = u16(r | (g << 5) | (bl << 10) | (alpha ? 0x8000 : 0));
-            } else {
-                u32 r = (ar * ea + 8) >> 4;
-                u32 g = (ag * ea + 8) >> 4;
-                u32 bl = (ab * ea + 8) >> 4;
-                out = u16(r | (g << 5) | (bl << 10) | ((eva && aOpaque) ? 0x8000 : 0));
-            }
+            __m128i b = srcB ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcB + x * 2)) : zero;
+            __m128i bAlpha = _mm_srli_epi16(b, 15);
+            __m128i wb = _mm_mullo_epi16(eb, bAlpha);
+            auto mix = [&](__m128i a5, __m128i b5) {
+                __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a5, ea), _mm_mullo_epi16(b5, wb)), round);
+                return _mm_min_epi16(_mm_srli_epi16(v, 4), max5);
+            };
+            __m128i r = mix(ar, _mm_and_si128(b, mask5));
+            __m128i g = mix(ag, _mm_and_si128(_mm_srli_epi16(b, 5), mask5));
+            __m128i bl = mix(ab, _mm_and_si128(_mm_srli_epi16(b, 10), mask5));
+            __m128i alpha = _mm_or_si128(_mm_and_si128(opaque, evaOn),
+                                         _mm_and_si128(_mm_cmpeq_epi16(bAlpha, one), evbOn));
+            out = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi16(g, 5)), _mm_slli_epi16(bl, 10));
+            out = _mm_or_si128(out, _mm_and_si128(alpha, bit15));
         }
-        dst[x * 2] = u8(out);
-        dst[x * 2 + 1] = u8(out >> 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 2), out);
     }
     gpu.MarkVramDirty(dstBank, dstHalf * 2);
 }
