@@ -54,7 +54,7 @@ NDS::NDS(NdsArgs&& args, int type, void* user)
       arm9(*this), arm7(*this),
       spu(*this, args.soundOptionA, args.soundOptionB, args.outputSampleRate),
       mic(*this), spi(*this, std::move(args.firmware)), rtc(*this), wifi(*this),
-      ndsCartSlot(*this), gbaCartSlot(*this), gpu(*this, std::move(args.renderer)), cheats(*this) {
+      ndsCartSlot(*this, 0), gbaCartSlot(*this), gpu(*this, std::move(args.renderer)), cheats(*this) {
     CopyImage(arm9Bios, kArm9BiosSize, args.arm9Bios);
     CopyImage(arm7Bios, kArm7BiosSize, args.arm7Bios);
     arm9BiosNative = Crc32(arm9Bios, kArm9BiosSize, 0) == kNativeArm9BiosCrc;
