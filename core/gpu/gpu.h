@@ -60,7 +60,6 @@ struct VramTrackingSet {
     static constexpr u16 kUnseen = 0x8000;
 
     u16 seenSets[kSlots];
-    u32 bitsPerSlot = kBitsPerSlot;
 
     void Reset() {
         for (u16& s : seenSets) s = kUnseen;
