@@ -3,6 +3,7 @@
 // registers, and the main-memory display FIFO.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "core/tests/console_fixture.h"
@@ -23,11 +24,15 @@ class RecordingNds : public NDS {
 public:
     using NDS::NDS;
     bool DmaIsModeActive(u32 cpu, u32 mode) override { return cpu == 0 && mode == 4 && fifoDmaArmed; }
-    void DmaCheckStart(u32 cpu, u32 mode) override { requests.push_back({cpu, mode, false, gpu.VCount, Now()}); }
+    void DmaCheckStart(u32 cpu, u32 mode) override {
+        requests.push_back({cpu, mode, false, gpu.VCount, Now()});
+        if (onDma) onDma(cpu, mode);
+    }
     void DmaStopMode(u32 cpu, u32 mode) override { requests.push_back({cpu, mode, true, gpu.VCount, Now()}); }
     u64 Now() const { return sysTimestamp; }
     std::vector<DmaRequest> requests;
     bool fifoDmaArmed = false;
+    std::function<void(u32, u32)> onDma;
 };
 
 std::unique_ptr<RecordingNds> MakeRecordingConsole() {
@@ -182,6 +187,36 @@ TEST_F(GpuTiming, DmaRequestsFollowTheDisplay) {
     EXPECT_EQ(fifo, 192u * 32);
     EXPECT_TRUE(stoppedStartOfDisplay);
     EXPECT_TRUE(stoppedFifo);
+}
+
+TEST_F(GpuTiming, MainMemoryDisplayShowsWhatTheFifoDmaFeeds) {
+    GPU& gpu = nds->gpu;
+    nds->POWCNT1 = 0x8003;
+    gpu.SetPowerCnt(nds->POWCNT1);
+    gpu.engineA.DISPCNT = 3u << 16;
+    auto pixel = [](u32 line, u32 x) { return u16((line * 3 + x * 129) & 0x7FFF); };
+    // Each request moves eight pixels, as a four-word DMA burst would.
+    u32 fed = 0;
+    u16 fedLine = 0xFFFF;
+    nds->onDma = [&](u32 cpu, u32 mode) {
+        if (cpu != 0 || mode != 4) return;
+        if (gpu.VCount != fedLine) {
+            fedLine = gpu.VCount;
+            fed = 0;
+        }
+        for (int i = 0; i < 4; i++, fed += 2) gpu.Write32(0x04000068, pixel(fedLine, fed) | u32(pixel(fedLine, fed + 1)) << 16);
+    };
+    EXPECT_EQ(nds->RunFrame(), 263u);
+    const u32 *top, *bottom;
+    GpuGetFramebuffers(gpu, &top, &bottom);
+    for (u32 line = 0; line < 192; line += 7) {
+        for (u32 x = 0; x < 256; x++) {
+            u16 c = pixel(line, x);
+            u32 r = (c & 31) * 2, g = ((c >> 5) & 31) * 2, b = ((c >> 10) & 31) * 2;
+            u32 want = 0xFF000000 | ((r << 2) | (r >> 4)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 2) | (b >> 4));
+            ASSERT_EQ(top[line * 256 + x], want) << "line " << line << " x " << x;
+        }
+    }
 }
 
 TEST_F(GpuTiming, VcountWriteMovesTheLineAtTheNextLineStart) {
