@@ -12,18 +12,27 @@ void NotAvailableYet(const char* what) {
 
 } // namespace
 
-Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds) {
-    NotAvailableYet("software renderer");
-    return nullptr;
+Tessarin::SoftRenderer* InstallSoftRenderer(Tessarin::NDS& nds) {
+    nds.gpu.SetRenderer(std::make_unique<Tessarin::SoftRenderer>(nds));
+    // The GPU falls back to a software renderer of its own when one fails to
+    // start, so what it holds is a software renderer either way.
+    return static_cast<Tessarin::SoftRenderer*>(nds.gpu.renderer.get());
 }
 
-void SetRendererWidescreenColumns(Tessarin::Renderer* renderer, u32 columns) {}
+void SetRendererWidescreenColumns(Tessarin::SoftRenderer* renderer, u32 columns) {
+    if (renderer) renderer->extraColumns = static_cast<s32>(columns);
+}
 
-bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom) { return false; }
+bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom) {
+    return Tessarin::GpuGetFramebuffers(nds.gpu, top, bottom);
+}
 
-void GetSideStrips(Tessarin::Renderer* renderer, u32 screen, const u32** left, const u32** right) {
-    *left = nullptr;
-    *right = nullptr;
+void GetSideStrips(Tessarin::SoftRenderer* renderer, u32 screen, const u32** left, const u32** right) {
+    if (!renderer) {
+        *left = *right = nullptr;
+        return;
+    }
+    Tessarin::SoftRendererGetSideStrips(*renderer, screen, left, right);
 }
 
 void OpenAudio(Tessarin::NDS& nds) { NotAvailableYet("audio output"); }

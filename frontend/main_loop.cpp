@@ -83,6 +83,17 @@ void FilterHandOff(Display& display, Fen::FilterJob& job, const ViewState& view)
     job.wake.notify_one();
 }
 
+namespace {
+
+bool FetchScreenFrames(FrontendSession& session, ScreenFrames& frames) {
+    if (!GetFrameBuffers(*session.nds, &frames.top, &frames.bottom)) return false;
+    for (u32 screen = 0; screen < 2; screen++)
+        GetSideStrips(session.renderer, screen, &frames.strips[screen][0], &frames.strips[screen][1]);
+    return true;
+}
+
+} // namespace
+
 void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
     Tessarin::NDS& nds = *session.nds;
     Display& display = session.display;
@@ -134,15 +145,10 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         FrameCounter.fetch_add(1, std::memory_order_relaxed);
         LogFrameDiagnostics(stderr, LiveRuntimeView());
 
-        const u32* top = nullptr;
-        const u32* bottom = nullptr;
-        const bool delivered = hooks.frameSource ? hooks.frameSource(&top, &bottom) : GetFrameBuffers(nds, &top, &bottom);
-        if (delivered && top && bottom) {
-            const u32* strips[2][2];
-            for (u32 screen = 0; screen < 2; screen++)
-                GetSideStrips(session.renderer, screen, &strips[screen][0], &strips[screen][1]);
-            UploadScreens(display, view, top, bottom, strips, WidescreenColumns);
-        }
+        ScreenFrames frames;
+        const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);
+        if (delivered && frames.top && frames.bottom)
+            UploadScreens(display, view, frames.top, frames.bottom, frames.strips, WidescreenColumns);
         FilterHandOff(display, session.filterJob, view);
 
         const bool fastForward = input.keyboardFastForward || input.controllerFastForward;

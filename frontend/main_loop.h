@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpu/soft_renderer.h"
 #include "core/nds.h"
 #include "frontend/filters/filters.h"
 #include "frontend/window.h"
@@ -25,7 +26,7 @@ struct FrontendSession {
     std::vector<Tessarin::u8> saveImage;
     Tessarin::NdsArgs args;
     std::unique_ptr<Tessarin::NDS> nds;
-    Tessarin::Renderer* renderer = nullptr;  // owned by the GPU
+    Tessarin::SoftRenderer* renderer = nullptr;  // owned by the GPU
     Display display;
     Fen::FilterJob filterJob;
     std::thread filterThread;
@@ -48,11 +49,19 @@ struct FramePacer {
     u64 deadline;
 };
 
+// One frame of both screens: 256x192 frame buffers and, per screen, the left
+// and right widescreen strips (null when there are none).
+struct ScreenFrames {
+    const Tessarin::u32* top = nullptr;
+    const Tessarin::u32* bottom = nullptr;
+    const Tessarin::u32* strips[2][2] = {};
+};
+
 // Test seams; the program runs with none of them set.
 struct MainLoopHooks {
     u64 passLimit = 0;  // leave after this many passes; 0 runs until asked to end
-    // Stands in for the renderer's frame buffers.
-    std::function<bool(const Tessarin::u32** top, const Tessarin::u32** bottom)> frameSource;
+    // Stands in for the renderer's frame buffers and side strips.
+    std::function<bool(ScreenFrames& frames)> frameSource;
     // Sees the finished picture of each pass just before it is presented.
     std::function<void(Display&)> beforePresent;
     // Replaces starting the program again on a slot switch.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "frontend/core_glue.h"
 #include "frontend/frontend.h"
 #include "frontend/main_loop.h"
 #include "frontend/settings.h"
@@ -26,6 +27,8 @@ public:
         MakeEmulatorArgs(session.args);
         session.args.cpuOptions.present = false;
         session.nds = std::make_unique<Tessarin::NDS>(std::move(session.args), 0, nullptr);
+        session.renderer = InstallSoftRenderer(*session.nds);
+        SetRendererWidescreenColumns(session.renderer, WidescreenColumns);
         SyntheticRom rom;
         rom.bytes.resize(0x2000);
         session.nds->SetNdsCart(ParseCartridge(rom.bytes, {}));
@@ -54,10 +57,12 @@ public:
 };
 
 // Known screens: the top one red on its left half and blue on its right, the
-// bottom one green above and yellow below.
+// bottom one green above and yellow below; left strips magenta, right ones cyan.
 struct TestScreens {
     static constexpr u32 kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kYellow = 0xFFFFFF00;
+    static constexpr u32 kMagenta = 0xFFFF00FF, kCyan = 0xFF00FFFF;
     std::vector<u32> top = std::vector<u32>(256 * 192), bottom = std::vector<u32>(256 * 192);
+    std::vector<u32> left = std::vector<u32>(43 * 192, kMagenta), right = std::vector<u32>(43 * 192, kCyan);
     TestScreens() {
         for (int y = 0; y < 192; y++)
             for (int x = 0; x < 256; x++) {
@@ -65,10 +70,14 @@ struct TestScreens {
                 bottom[y * 256 + x] = y < 96 ? kGreen : kYellow;
             }
     }
-    std::function<bool(const u32**, const u32**)> Source() {
-        return [this](const u32** t, const u32** b) {
-            *t = top.data();
-            *b = bottom.data();
+    std::function<bool(ScreenFrames&)> Source() {
+        return [this](ScreenFrames& frames) {
+            frames.top = top.data();
+            frames.bottom = bottom.data();
+            for (auto& strips : frames.strips) {
+                strips[0] = left.data();
+                strips[1] = right.data();
+            }
             return true;
         };
     }
@@ -106,8 +115,8 @@ inline void ExpectStackedTestScreens(Display& display) {
         {43 + 192, 140, TestScreens::kBlue, "top screen, right half"},
         {43 + 128, 192 + 40, TestScreens::kGreen, "bottom screen, upper half"},
         {43 + 128, 192 + 150, TestScreens::kYellow, "bottom screen, lower half"},
-        {20, 100, 0xFF000000, "left margin (no side strips)"},
-        {320, 300, 0xFF000000, "right margin (no side strips)"},
+        {20, 100, TestScreens::kMagenta, "top screen, left strip"},
+        {320, 300, TestScreens::kCyan, "bottom screen, right strip"},
     };
     for (const auto& probe : probes)
         EXPECT_EQ(at(probe.x, probe.y), probe.colour)

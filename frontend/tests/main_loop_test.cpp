@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/spi/spi.h"
+#include "frontend/core_glue.h"
 #include "frontend/input.h"
 #include "frontend/replay.h"
 #include "frontend/tests/main_loop_fixture.h"
@@ -100,6 +101,18 @@ TEST_F(HeadlessLoop, RunsFramesWithKeysAndTouchRecordedBeforeEachFrame) {
     EXPECT_EQ(nds().keyInput & Tessarin::kKeyPenUp, 0u) << "the pen is down";
     EXPECT_EQ(nds().spi.GetTSC()->touchX, 7u << 4);
     EXPECT_EQ(nds().spi.GetTSC()->touchY, 100u << 4);
+
+    // The renderer's last frame and strips are what the screens show.
+    const u32 *top, *bottom, *left, *right;
+    ASSERT_TRUE(GetFrameBuffers(nds(), &top, &bottom));
+    GetSideStrips(fixture.session.renderer, 1, &left, &right);
+    const std::vector<u32>& composed = fixture.session.display.composed[1];
+    for (int y : {0, 100, 191}) {
+        EXPECT_EQ(std::vector<u32>(composed.begin() + y * 342 + 43, composed.begin() + y * 342 + 299),
+                  std::vector<u32>(bottom + y * 256, bottom + y * 256 + 256));
+        EXPECT_EQ(composed[y * 342], left[y * 43]);
+        EXPECT_EQ(composed[y * 342 + 341], right[y * 43 + 42]);
+    }
 
     FlushReplayBuffer();
     const std::vector<u8> replay = ReadBytes(fixture.folder / "replay_last.rpl");
