@@ -65,12 +65,7 @@ private:
     std::string display_;
 };
 
-TEST(XvfbWindow, ShowsBothScreensWhereTheStackedLayoutPutsThem) {
-    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    XvfbServer server;
-    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+void ShowStackedScreensInARealWindow() {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     {
@@ -100,6 +95,26 @@ TEST(XvfbWindow, ShowsBothScreensWhereTheStackedLayoutPutsThem) {
         EXPECT_EQ(std::make_pair(width, height), std::make_pair(641, 720)) << "720 x 342 / 384 on a 1280x1024 desktop";
     }
     SDL_Quit();
+}
+
+TEST(XvfbWindow, ShowsBothScreensWhereTheStackedLayoutPutsThem) {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    // The window runs in a child that leaves with _exit: the X11 and GL
+    // libraries keep allocations to the end of the process, which a leak
+    // checker at exit would report against this test.
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ShowStackedScreensInARealWindow();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window's checks failed (messages above)";
 }
 
 } // namespace
