@@ -138,15 +138,18 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
             keepGoing = false;
         }
 
-        if (input.touching) nds.TouchScreen(static_cast<Tessarin::u16>(input.touchX), static_cast<Tessarin::u16>(input.touchY));
-        else nds.ReleaseScreen();
+        if (input.touching)
+            nds.TouchScreen(static_cast<Tessarin::u16>(input.touchX), static_cast<Tessarin::u16>(input.touchY));
+        else
+            nds.ReleaseScreen();
         ReplayAppend(keys, input.touching, input.touchX, input.touchY);
         nds.RunFrame();
         FrameCounter.fetch_add(1, std::memory_order_relaxed);
         LogFrameDiagnostics(stderr, LiveRuntimeView());
 
         ScreenFrames frames;
-        const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);
+        const bool delivered =
+            hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);
         if (delivered && frames.top && frames.bottom)
             UploadScreens(display, view, frames.top, frames.bottom, frames.strips, WidescreenColumns);
         FilterHandOff(display, session.filterJob, view);

@@ -11,7 +11,8 @@ namespace {
 void BM_ComposeBothScreens(benchmark::State& state) {
     std::vector<u32> frame(256 * 192, 0xFF336699), strip(43 * 192, 0xFF112233), out(342 * 192);
     for (auto _ : state) {
-        for (int screen = 0; screen < 2; screen++) ComposeScreen(frame.data(), strip.data(), strip.data(), 43, out.data());
+        for (int screen = 0; screen < 2; screen++)
+            ComposeScreen(frame.data(), strip.data(), strip.data(), 43, out.data());
         benchmark::DoNotOptimize(out.data());
     }
 }

@@ -66,6 +66,20 @@ TEST_F(Input, KeysHeldTogetherAndReleasedApart) {
     EXPECT_EQ(CombinedKeys(input), 0x2u);
 }
 
+ControllerSnapshot Pressed(std::initializer_list<SDL_GameControllerButton> buttons) {
+    ControllerSnapshot snapshot;
+    for (SDL_GameControllerButton button : buttons) snapshot.buttons[button] = true;
+    return snapshot;
+}
+
+ControllerSnapshot Axes(s16 leftX, s16 leftY, s16 rightTrigger) {
+    ControllerSnapshot snapshot;
+    snapshot.leftX = leftX;
+    snapshot.leftY = leftY;
+    snapshot.rightTrigger = rightTrigger;
+    return snapshot;
+}
+
 TEST(ControllerMapping, ButtonsByPositionSticksAndTrigger) {
     const struct {
         const char* what;
@@ -74,40 +88,25 @@ TEST(ControllerMapping, ButtonsByPositionSticksAndTrigger) {
         bool fastForward;
     } table[] = {
         {"nothing", {}, 0, false},
-        {"bottom face", [] { ControllerSnapshot s; s.buttons[SDL_CONTROLLER_BUTTON_A] = true; return s; }(), DsKey_A, false},
-        {"right face", [] { ControllerSnapshot s; s.buttons[SDL_CONTROLLER_BUTTON_B] = true; return s; }(), DsKey_B, false},
-        {"left face", [] { ControllerSnapshot s; s.buttons[SDL_CONTROLLER_BUTTON_X] = true; return s; }(), DsKey_Y, false},
-        {"top face", [] { ControllerSnapshot s; s.buttons[SDL_CONTROLLER_BUTTON_Y] = true; return s; }(), DsKey_X, false},
+        {"bottom face", Pressed({SDL_CONTROLLER_BUTTON_A}), DsKey_A, false},
+        {"right face", Pressed({SDL_CONTROLLER_BUTTON_B}), DsKey_B, false},
+        {"left face", Pressed({SDL_CONTROLLER_BUTTON_X}), DsKey_Y, false},
+        {"top face", Pressed({SDL_CONTROLLER_BUTTON_Y}), DsKey_X, false},
         {"shoulders, start, back",
-         [] {
-             ControllerSnapshot s;
-             s.buttons[SDL_CONTROLLER_BUTTON_LEFTSHOULDER] = s.buttons[SDL_CONTROLLER_BUTTON_RIGHTSHOULDER] = true;
-             s.buttons[SDL_CONTROLLER_BUTTON_START] = s.buttons[SDL_CONTROLLER_BUTTON_BACK] = true;
-             return s;
-         }(),
+         Pressed({SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_START,
+                  SDL_CONTROLLER_BUTTON_BACK}),
          DsKey_L | DsKey_R | DsKey_Start | DsKey_Select, false},
         {"d-pad",
-         [] {
-             ControllerSnapshot s;
-             s.buttons[SDL_CONTROLLER_BUTTON_DPAD_UP] = s.buttons[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = true;
-             s.buttons[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = s.buttons[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = true;
-             return s;
-         }(),
+         Pressed({SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT}),
          DsKey_Up | DsKey_Down | DsKey_Left | DsKey_Right, false},
         {"stick presses are hotkeys, not keys",
-         [] {
-             ControllerSnapshot s;
-             s.buttons[SDL_CONTROLLER_BUTTON_LEFTSTICK] = s.buttons[SDL_CONTROLLER_BUTTON_RIGHTSTICK] = true;
-             return s;
-         }(),
-         0, false},
-        {"stick at the threshold", [] { ControllerSnapshot s; s.leftX = 12000; s.leftY = -12000; return s; }(), 0, false},
-        {"stick past it right and up", [] { ControllerSnapshot s; s.leftX = 12001; s.leftY = -12001; return s; }(),
-         DsKey_Right | DsKey_Up, false},
-        {"stick past it left and down", [] { ControllerSnapshot s; s.leftX = -32768; s.leftY = 32767; return s; }(),
-         DsKey_Left | DsKey_Down, false},
-        {"trigger at the threshold", [] { ControllerSnapshot s; s.rightTrigger = 16000; return s; }(), 0, false},
-        {"trigger past it", [] { ControllerSnapshot s; s.rightTrigger = 16001; return s; }(), 0, true},
+         Pressed({SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK}), 0, false},
+        {"stick at the threshold", Axes(12000, -12000, 0), 0, false},
+        {"stick past it right and up", Axes(12001, -12001, 0), DsKey_Right | DsKey_Up, false},
+        {"stick past it left and down", Axes(-32768, 32767, 0), DsKey_Left | DsKey_Down, false},
+        {"trigger at the threshold", Axes(0, 0, 16000), 0, false},
+        {"trigger past it", Axes(0, 0, 16001), 0, true},
     };
     for (const auto& row : table) {
         bool fastForward = !row.fastForward;
@@ -160,7 +159,8 @@ TEST_F(Input, DraggingOffTheScreenKeepsTheLastTouchUntilRelease) {
     EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u));
     Mouse(SDL_MOUSEBUTTONUP, 330, 110);
     EXPECT_FALSE(input.touching);
-    EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u)) << "kept for the replay";
+    EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u))
+        << "kept for the replay";
     Mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
     EXPECT_FALSE(input.touching) << "a click beside the screen does not touch";
 }
