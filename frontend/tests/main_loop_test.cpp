@@ -51,6 +51,68 @@ TEST(FramePacing, DeadlinesCarryTheMillisecondRemainder) {
     }
 }
 
+// The job's input is the screens as the layout shows them: both stacked, or
+// the shown one, from the strip offset on.
+TEST(FilterHandOff, PostsTheScreensAsShown) {
+    SettingsBlock = Settings{};
+    Display display;
+    for (int screen = 0; screen < 2; screen++) {
+        display.composed[screen].resize(342 * 192);
+        for (u32 i = 0; i < 342 * 192; i++) display.composed[screen][i] = (screen << 24) | i;
+    }
+    const struct {
+        u32 widescreen;
+        bool twoScreen;
+        u32 automaticChoice;
+        int width, height;
+        u32 firstPixel, lastPixel;
+    } table[] = {
+        {1, false, 0, 342, 192, 0x01000000, 0x01000000 | (342 * 192 - 1)},
+        {1, false, 1, 342, 192, 0x00000000, 342 * 192 - 1},
+        {0, false, 0, 256, 192, 0x01000000 | 43, 0x01000000 | (191 * 342 + 298)},
+        {0, true, 1, 256, 384, 43, 0x01000000 | (191 * 342 + 298)},
+    };
+    for (const auto& row : table) {
+        Fen::FilterJob job;
+        SettingsBlock.filter = 4;
+        SettingsBlock.widescreen = row.widescreen;
+        ViewState view;
+        view.twoScreen = row.twoScreen;
+        view.automaticChoice = row.automaticChoice;
+        display.frameComposed = false;
+        FilterHandOff(display, job, view);
+        EXPECT_FALSE(job.pending) << "nothing to filter before the first frame";
+        display.frameComposed = true;
+        FilterHandOff(display, job, view);
+        ASSERT_TRUE(job.pending);
+        EXPECT_EQ(job.width, row.width);
+        EXPECT_EQ(job.height, row.height);
+        EXPECT_EQ(job.filter, 4);
+        EXPECT_EQ(job.outputHeight, row.height) << "no renderer: the smallest request";
+        ASSERT_EQ(job.input.size(), static_cast<size_t>(row.width) * row.height);
+        EXPECT_EQ(job.input.front(), row.firstPixel);
+        EXPECT_EQ(job.input.back(), row.lastPixel);
+        if (row.twoScreen) EXPECT_EQ(job.input[192 * 256], 0x01000000u | 43) << "the bottom screen follows the top";
+
+        // A finished image with no texture to take it is dropped, not shown.
+        job.pending = false;
+        job.ready = true;
+        job.finishedWidth = 64;
+        job.finishedHeight = 48;
+        job.output.assign(64 * 48, 0);
+        FilterHandOff(display, job, view);
+        EXPECT_FALSE(job.ready);
+        EXPECT_EQ(display.filteredWidth, 0);
+    }
+    SettingsBlock.filter = 0;
+    display.filteredWidth = display.filteredHeight = 100;
+    Fen::FilterJob job;
+    FilterHandOff(display, job, ViewState{});
+    EXPECT_FALSE(job.pending) << "no jobs while the filter is off";
+    EXPECT_EQ(display.filteredWidth, 0) << "and the plain screens are drawn";
+    SettingsBlock = Settings{};
+}
+
 class HeadlessLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
