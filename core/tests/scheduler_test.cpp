@@ -40,6 +40,8 @@ protected:
             case 15: nds->RegisterEventFuncs(id, &rec, {Record<15>, Record<115>}); break;
             }
         }
+        // Reset arms the sound unit's mix; these tests drive event 1 themselves.
+        nds->CancelEvent(Event_SPU);
     }
     std::unique_ptr<NDS> nds;
     Recorder rec;
@@ -148,7 +150,7 @@ TEST_F(SchedulerTest, ResetDisarmsEventsButKeepsCallbacks) {
     nds->ScheduleEvent(12, false, 10, 0, 4);
     nds->Reset();
     nds->Reset();
-    EXPECT_EQ(nds->armedEvents, 0u);
+    EXPECT_EQ(nds->armedEvents, 1u << Event_SPU) << "only the sound unit re-arms its mix";
     EXPECT_EQ(nds->events[12].due, 0u);
     EXPECT_EQ(nds->events[12].param, 0u);
     EXPECT_EQ(nds->events[12].owner, &rec);
