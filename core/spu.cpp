@@ -98,7 +98,7 @@ void SoundChannel::FifoRefill() {
     fifoLevel += burst;
 }
 
-u8 SoundChannel::FifoRead8() {
+[[gnu::always_inline]] inline u8 SoundChannel::FifoRead8() {
     const u8* bytes = reinterpret_cast<const u8*>(fifo);
     u8 v = bytes[fifoReadOffset];
     fifoReadOffset = (fifoReadOffset + 1) & 31;
@@ -107,7 +107,7 @@ u8 SoundChannel::FifoRead8() {
     return v;
 }
 
-u16 SoundChannel::FifoRead16() {
+[[gnu::always_inline]] inline u16 SoundChannel::FifoRead16() {
     const u8* bytes = reinterpret_cast<const u8*>(fifo);
     u16 v = u16(bytes[fifoReadOffset] | (bytes[(fifoReadOffset + 1) & 31] << 8));
     fifoReadOffset = (fifoReadOffset + 2) & 31;
@@ -126,7 +126,7 @@ u32 SoundChannel::FifoRead32() {
     return v;
 }
 
-void SoundChannel::NextSamplePcm8() {
+[[gnu::always_inline]] inline void SoundChannel::NextSamplePcm8() {
     position = Inc(position);
     if (position < 0) return;
     if (u32(position) >= loopStart + length) {
@@ -141,7 +141,7 @@ void SoundChannel::NextSamplePcm8() {
     currentSample = s16(s8(FifoRead8()) << 8);
 }
 
-void SoundChannel::NextSamplePcm16() {
+[[gnu::always_inline]] inline void SoundChannel::NextSamplePcm16() {
     position = Inc(position);
     if (position < 0) return;
     if (u64(position) * 2 >= loopStart + length) {
@@ -156,7 +156,7 @@ void SoundChannel::NextSamplePcm16() {
     currentSample = s16(FifoRead16());
 }
 
-void SoundChannel::NextSampleAdpcm() {
+[[gnu::always_inline]] inline void SoundChannel::NextSampleAdpcm() {
     position = Inc(position);
     if (position < 0) return;
     if (position == 0) {
@@ -202,7 +202,7 @@ void SoundChannel::NextSampleAdpcm() {
     currentSample = s16(adpcmValue);
 }
 
-void SoundChannel::NextSamplePsgNoise() {
+[[gnu::always_inline]] inline void SoundChannel::NextSamplePsgNoise() {
     if (num >= 14) {
         if (noiseReg & 1) {
             noiseReg = u16((noiseReg >> 1) ^ 0x6000);
@@ -217,12 +217,38 @@ void SoundChannel::NextSamplePsgNoise() {
     }
 }
 
-s32 SoundChannel::Run(u32 ticks) {
-    using NextSample = void (SoundChannel::*)();
-    static constexpr NextSample kNextSample[4] = {
-        &SoundChannel::NextSamplePcm8, &SoundChannel::NextSamplePcm16,
-        &SoundChannel::NextSampleAdpcm, &SoundChannel::NextSamplePsgNoise};
+// Kept out of Run: the front end plays without interpolation.
+s32 SoundChannel::Interpolate() {
+    s32 sample = currentSample;
+    u32 i = std::min<u32>(((timer - timerReload) << 8) / (0x10000 - timerReload), 255);
+    s32 s0 = currentSample, s1 = prevSample[0], s2 = prevSample[1], s3 = prevSample[2];
+    switch (interpolation) {
+    case Interp_Linear:
+        sample = (s0 * s32(i) + s1 * s32(255 - i)) >> 8;
+        break;
+    case Interp_Cosine:
+        sample = (s0 * kSoundTables.cosine[i] + s1 * kSoundTables.cosine[255 - i]) >> 14;
+        break;
+    case Interp_Cubic: {
+        const s16* c = kSoundTables.cubic[i];
+        sample = (s3 * c[0] + s2 * c[1] + s1 * c[2] + s0 * c[3]) >> 14;
+        break;
+    }
+    case Interp_Gaussian: {
+        auto half = [](s32 s) { return std::clamp(s >> 1, -16378, 16376); };
+        s0 = half(s0), s1 = half(s1), s2 = half(s2), s3 = half(s3);
+        sample = ((kGaussianTable[255 - i] * s3) >> 10) + ((kGaussianTable[511 - i] * s2) >> 10) +
+                 ((kGaussianTable[256 + i] * s1) >> 10) + ((kGaussianTable[i] * s0) >> 10);
+        sample = Clamp16(sample);
+        break;
+    }
+    default:
+        break;
+    }
+    return sample;
+}
 
+[[gnu::always_inline]] inline s32 SoundChannel::RunStep(u32 ticks) {
     if (!(cnt & kCntRunning)) return 0;
     u32 format = (cnt >> 29) & 3;
     if (format == 3) {
@@ -233,7 +259,6 @@ s32 SoundChannel::Run(u32 ticks) {
     if (keyOn) Start();
 
     bool history = format != 3 && interpolation != Interp_None;
-    NextSample next = kNextSample[format];
     timer += ticks;
     while (timer > 0xFFFF) {
         timer = timer - 0x10000 + timerReload;
@@ -242,40 +267,21 @@ s32 SoundChannel::Run(u32 ticks) {
             prevSample[1] = prevSample[0];
             prevSample[0] = currentSample;
         }
-        (this->*next)();
+        // A jump table on the format bits; the compiler can inline each arm.
+        switch (format) {
+        case 0: NextSamplePcm8(); break;
+        case 1: NextSamplePcm16(); break;
+        case 2: NextSampleAdpcm(); break;
+        default: NextSamplePsgNoise(); break;
+        }
         if (!(cnt & kCntRunning)) break;
     }
 
-    s32 sample = currentSample;
-    if (history) {
-        u32 i = std::min<u32>(((timer - timerReload) << 8) / (0x10000 - timerReload), 255);
-        s32 s0 = currentSample, s1 = prevSample[0], s2 = prevSample[1], s3 = prevSample[2];
-        switch (interpolation) {
-        case Interp_Linear:
-            sample = (s0 * s32(i) + s1 * s32(255 - i)) >> 8;
-            break;
-        case Interp_Cosine:
-            sample = (s0 * kSoundTables.cosine[i] + s1 * kSoundTables.cosine[255 - i]) >> 14;
-            break;
-        case Interp_Cubic: {
-            const s16* c = kSoundTables.cubic[i];
-            sample = (s3 * c[0] + s2 * c[1] + s1 * c[2] + s0 * c[3]) >> 14;
-            break;
-        }
-        case Interp_Gaussian: {
-            auto half = [](s32 s) { return std::clamp(s >> 1, -16378, 16376); };
-            s0 = half(s0), s1 = half(s1), s2 = half(s2), s3 = half(s3);
-            sample = ((kGaussianTable[255 - i] * s3) >> 10) + ((kGaussianTable[511 - i] * s2) >> 10) +
-                     ((kGaussianTable[256 + i] * s1) >> 10) + ((kGaussianTable[i] * s0) >> 10);
-            sample = Clamp16(sample);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    s32 sample = history ? Interpolate() : currentSample;
     return (sample << volumeShift) * volume;
 }
+
+s32 SoundChannel::Run(u32 ticks) { return RunStep(ticks); }
 
 void SoundChannel::DoSavestate(Savestate* state) {
     state->Var(cnt);
@@ -493,7 +499,7 @@ void SPU::MixSample(u32 ticks, s16* outLeft, s16* outRight) {
         s32 ch1Left = 0, ch1Right = 0, ch3Left = 0, ch3Right = 0;
         for (u32 n = 0; n < 16; n++) {
             SoundChannel& ch = channels[n];
-            s32 s = ch.Run(ticks);
+            s32 s = (ch.cnt & kCntRunning) ? ch.RunStep(ticks) : 0;
             s32 l = s32((s64(s) * (128 - ch.pan)) >> 10);
             s32 r = s32((s64(s) * ch.pan) >> 10);
             if (n == 1) {

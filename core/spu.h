@@ -40,6 +40,8 @@ public:
     // One mix step: advances the channel by `ticks` timer ticks and returns
     // (sample << volume shift) x volume.
     s32 Run(u32 ticks);
+    s32 RunStep(u32 ticks); // Run, inlined into the mixer
+    s32 Interpolate();
 
     void NextSamplePcm8();
     void NextSamplePcm16();

@@ -7,6 +7,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/nds.h"
 #include "core/spu.h"
 
@@ -70,7 +74,6 @@ s32 StepBuffer::ClocksNeeded(s32 samples) const {
 }
 
 void StepBuffer::AddDelta(u32 time, s32 delta) {
-    const StepKernelRows& k = StepKernel();
     u64 fixed = u64(time) * factor + offset;
     u64 base = u64(available) + (fixed >> kStepTimeBits);
     // Only reachable with rates outside the supported range; never write past
@@ -79,18 +82,35 @@ void StepBuffer::AddDelta(u32 time, s32 delta) {
     s32* out = Buffer() + base;
     int phase = int((fixed >> (kStepTimeBits - kStepPhaseBits)) & (kStepPhaseCount - 1));
     s64 interp = s64((fixed >> (kStepTimeBits - kStepPhaseBits - kStepDeltaBits)) & 0x7FFF);
-    s64 delta2 = (s64(delta) * interp) >> kStepDeltaBits;
-    s64 delta1 = delta - delta2;
+    // delta1 and delta2 share delta's sign and add up to it, so each tap's
+    // pair of products stays within 21022 x 65535: 32-bit products suffice.
+    s32 delta2 = s32((s64(delta) * interp) >> kStepDeltaBits);
+    s32 delta1 = delta - delta2;
 
+#if defined(__SSE2__)
+    // With |delta| within 16 bits so are delta1 and delta2, and each tap is one
+    // 16-bit multiply-add of (weight at p, weight at p + 1) by (delta1, delta2).
+    if (delta >= -32768 && delta <= 32767) {
+        const s16* pairs = &StepKernelPaired().taps[phase][0][0];
+        __m128i d = _mm_set1_epi32(s32(u32(u16(delta1)) | (u32(u16(delta2)) << 16)));
+        for (int q = 0; q < 4; q++) {
+            __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + 8 * q));
+            __m128i* o = reinterpret_cast<__m128i*>(out + 4 * q);
+            _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), _mm_madd_epi16(w, d)));
+        }
+        return;
+    }
+#endif
+
+    const StepKernelRows& k = StepKernel();
     const s16* in = k[phase];
     const s16* in2 = k[phase + 1];
-    for (int i = 0; i < kStepHalfWidth; i++) out[i] = WrapAdd(out[i], in[i] * delta1 + in2[i] * delta2);
+    for (int i = 0; i < kStepHalfWidth; i++) out[i] = s32(u32(out[i]) + u32(in[i] * delta1 + in2[i] * delta2));
 
     const s16* rev = k[kStepPhaseCount - phase];
     const s16* rev2 = k[kStepPhaseCount - 1 - phase];
     for (int i = 0; i < kStepHalfWidth; i++)
-        out[kStepHalfWidth + i] =
-            WrapAdd(out[kStepHalfWidth + i], rev[7 - i] * delta1 + rev2[7 - i] * delta2);
+        out[kStepHalfWidth + i] = s32(u32(out[kStepHalfWidth + i]) + u32(rev[7 - i] * delta1 + rev2[7 - i] * delta2));
 }
 
 void StepBuffer::AddDeltaFast(u32 time, s32 delta) {
@@ -202,7 +222,8 @@ int SPU::ReadOutput(s16* frames, int count) {
     while (copied < count && read != ringWrite) {
         frames[2 * copied] = ring[read];
         frames[2 * copied + 1] = ring[read + 1];
-        read = (read + 2) % wrap;
+        read += 2;
+        if (read == wrap) read = 0;
         copied++;
     }
     ringRead = read;
@@ -230,9 +251,13 @@ void SPU::FlushOutput() {
         for (s32 i = 0; i < n; i++) {
             ring[ringWrite] = frames[2 * i];
             ring[ringWrite + 1] = frames[2 * i + 1];
-            ringWrite = (ringWrite + 2) % wrap;
+            ringWrite += 2;
+            if (ringWrite == wrap) ringWrite = 0;
             // A stalled consumer loses the oldest frame, never the newest.
-            if (ringWrite == ringRead) ringRead = (ringRead + 2) % wrap;
+            if (ringWrite == ringRead) {
+                ringRead += 2;
+                if (ringRead == wrap) ringRead = 0;
+            }
         }
     }
     PlatformMutexUnlock(ringMutex);

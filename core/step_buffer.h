@@ -21,6 +21,13 @@ constexpr int kStepBufferExtra = 18;
 using StepKernelRows = s16[kStepPhaseCount + 1][kStepHalfWidth];
 const StepKernelRows& StepKernel();
 
+// The same kernel arranged for AddDelta's multiply-add: for each phase p, the
+// 16 taps as (weight at p, weight at p + 1) pairs, left half then right half.
+struct alignas(16) StepKernelPairs {
+    s16 taps[kStepPhaseCount][2 * kStepHalfWidth][2];
+};
+const StepKernelPairs& StepKernelPaired();
+
 struct StepBuffer {
     u64 factor;
     u64 offset;

@@ -99,11 +99,31 @@ struct Kernel {
     }
 };
 
+struct Paired {
+    StepKernelPairs pairs;
+
+    explicit Paired(const StepKernelRows& k) {
+        for (int p = 0; p < kStepPhaseCount; p++) {
+            for (int i = 0; i < kStepHalfWidth; i++) {
+                pairs.taps[p][i][0] = k[p][i];
+                pairs.taps[p][i][1] = k[p + 1][i];
+                pairs.taps[p][kStepHalfWidth + i][0] = k[kStepPhaseCount - p][kStepHalfWidth - 1 - i];
+                pairs.taps[p][kStepHalfWidth + i][1] = k[kStepPhaseCount - 1 - p][kStepHalfWidth - 1 - i];
+            }
+        }
+    }
+};
+
 } // namespace
 
 const StepKernelRows& StepKernel() {
     static const Kernel kernel;
     return kernel.rows;
+}
+
+const StepKernelPairs& StepKernelPaired() {
+    static const Paired paired(StepKernel());
+    return paired.pairs;
 }
 
 } // namespace Tessarin

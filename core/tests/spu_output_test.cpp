@@ -251,3 +251,40 @@ TEST(SpuOutput, RingCapacityFollowsTheRate) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+// AddDelta as the formula reads, tap by tap, for comparison with the
+// multiply-add form the resampler uses for small deltas.
+void ReferenceAddDelta(std::vector<s64>& acc, u64 factor, u64 offset, u32 time, s32 delta) {
+    const StepKernelRows& k = StepKernel();
+    u64 fixed = u64(time) * factor + offset;
+    size_t base = size_t(fixed >> 52);
+    int phase = int((fixed >> 47) & 31);
+    s64 interp = s64((fixed >> 32) & 0x7FFF);
+    s64 delta2 = (delta * interp) >> 15;
+    s64 delta1 = delta - delta2;
+    for (int i = 0; i < 8; i++) acc[base + i] += k[phase][i] * delta1 + k[phase + 1][i] * delta2;
+    for (int i = 0; i < 8; i++) acc[base + 8 + i] += k[32 - phase][7 - i] * delta1 + k[31 - phase][7 - i] * delta2;
+}
+
+TEST(StepBuffer, AddDeltaMatchesTheFormula) {
+    StepBuffer* buf = StepBuffer::Create(512);
+    buf->SetRates(kTimerClock, 48000);
+    std::vector<s64> acc(512 + kStepBufferExtra, 0);
+    u32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
+    const s32 deltas[] = {1, -1, 32767, -32768, 32768, -32769, 65535, -65535, 12345, -4321};
+    for (int i = 0; i < 400; i++) {
+        u32 time = next() % 0x10000;
+        s32 delta = i < 10 ? deltas[i] : s32(next() % 131071) - 65535;
+        buf->AddDelta(time, delta);
+        ReferenceAddDelta(acc, buf->factor, buf->offset, time, delta);
+    }
+    for (size_t i = 0; i < acc.size(); i++) ASSERT_EQ(buf->Buffer()[i], s32(u32(u64(acc[i])))) << i;
+    StepBuffer::Destroy(buf);
+}
+
+} // namespace
+} // namespace Tessarin
