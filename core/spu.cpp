@@ -36,6 +36,7 @@ s32 Inc(s32 v) { return s32(u32(v) + 1); }
 SoundChannel::SoundChannel(NDS& nds, u32 num) : num(num), nds(nds) {}
 
 void SoundChannel::Reset() {
+    outputValid = false;
     cnt = 0;
     srcAddr = 0;
     timerReload = 0;
@@ -51,6 +52,7 @@ void SoundChannel::Reset() {
 }
 
 void SoundChannel::UpdateDerived() {
+    outputValid = false;
     volume = cnt & 0x7F;
     if (volume == 127) volume = 128;
     volumeShift = kVolumeShift[(cnt >> 8) & 3];
@@ -248,26 +250,18 @@ s32 SoundChannel::Interpolate() {
     return sample;
 }
 
-[[gnu::always_inline]] inline s32 SoundChannel::RunStep(u32 ticks) {
-    if (!(cnt & kCntRunning)) return 0;
-    u32 format = (cnt >> 29) & 3;
-    if (format == 3) {
-        if (num < 8) return 0;
-    } else if (loopStart + length < 16) {
-        return 0;
-    }
-    if (keyOn) Start();
-
+// The timer overflows of one step: each fetches the next sample.
+void SoundChannel::Advance(u32 format) {
     bool history = format != 3 && interpolation != Interp_None;
-    timer += ticks;
-    while (timer > 0xFFFF) {
-        timer = timer - 0x10000 + timerReload;
+    u32 t = timer;
+    while (t > 0xFFFF) {
+        t = t - 0x10000 + timerReload;
         if (history) {
             prevSample[2] = prevSample[1];
             prevSample[1] = prevSample[0];
             prevSample[0] = currentSample;
         }
-        // A jump table on the format bits; the compiler can inline each arm.
+        // A jump table on the format bits.
         switch (format) {
         case 0: NextSamplePcm8(); break;
         case 1: NextSamplePcm16(); break;
@@ -276,9 +270,36 @@ s32 SoundChannel::Interpolate() {
         }
         if (!(cnt & kCntRunning)) break;
     }
+    timer = t;
+}
 
-    s32 sample = history ? Interpolate() : currentSample;
-    return (sample << volumeShift) * volume;
+[[gnu::always_inline]] inline s32 SoundChannel::RunStep(u32 ticks) {
+    if (!(cnt & kCntRunning)) return 0;
+    u32 format = (cnt >> 29) & 3;
+    // Between register writes an uninterpolated channel's output only changes
+    // when its timer overflows.
+    if (outputValid) {
+        timer += ticks;
+        if (timer > 0xFFFF) {
+            Advance(format);
+            output = (currentSample << volumeShift) * volume;
+        }
+        return output;
+    }
+
+    if (format == 3) {
+        if (num < 8) return 0;
+    } else if (loopStart + length < 16) {
+        return 0;
+    }
+    if (keyOn) Start();
+
+    timer += ticks;
+    if (timer > 0xFFFF) Advance(format);
+    if (interpolation != Interp_None && format != 3) return (Interpolate() << volumeShift) * volume;
+    output = (currentSample << volumeShift) * volume;
+    outputValid = true;
+    return output;
 }
 
 s32 SoundChannel::Run(u32 ticks) { return RunStep(ticks); }
@@ -309,6 +330,7 @@ void SoundChannel::DoSavestate(Savestate* state) {
     state->Var(fifoLevel);
     state->Var(fifo);
     if (!state->saving) {
+        outputValid = false;
         // Keep a damaged state from indexing outside the tables and FIFO.
         adpcmIndex = std::clamp(adpcmIndex, 0, 88);
         adpcmLoopIndex = std::clamp(adpcmLoopIndex, 0, 88);
@@ -469,7 +491,10 @@ void SPU::SetInterpolation(u32 mode) {
         PlatformLog(LogWarn, "SPU: unknown interpolation mode %u, using none\n", mode);
         mode = Interp_None;
     }
-    for (SoundChannel& ch : channels) ch.interpolation = mode;
+    for (SoundChannel& ch : channels) {
+        ch.interpolation = mode;
+        ch.outputValid = false;
+    }
 }
 
 void SPU::SetDegrade10BitMode(int mode) {
@@ -655,6 +680,7 @@ void SPU::Write16(u32 addr, u16 value) {
     if (addr < 0x04000500) {
         u32 n = (addr >> 4) & 0xF;
         SoundChannel& ch = channels[n];
+        ch.outputValid = false;
         switch (addr & 0xF) {
         case 0x0: ch.WriteCnt((ch.cnt & ~0x837Fu) | (value & 0x837F)); return;
         case 0x2: ch.WriteCnt((ch.cnt & 0xFFFF) | ((u32(value) << 16) & 0xFF7F0000)); return;
@@ -686,6 +712,7 @@ void SPU::Write32(u32 addr, u32 value) {
     if (addr < 0x04000500) {
         u32 n = (addr >> 4) & 0xF;
         SoundChannel& ch = channels[n];
+        ch.outputValid = false;
         switch (addr & 0xF) {
         case 0x0: ch.WriteCnt(value); return;
         case 0x4: ch.srcAddr = value & 0x07FFFFFC; return;

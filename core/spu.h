@@ -41,6 +41,7 @@ public:
     // (sample << volume shift) x volume.
     s32 Run(u32 ticks);
     s32 RunStep(u32 ticks); // Run, inlined into the mixer
+    void Advance(u32 format);
     s32 Interpolate();
 
     void NextSamplePcm8();
@@ -80,6 +81,11 @@ public:
     u32 fifoReadPos = 0;
     u32 fifoLevel = 0;
     NDS& nds;
+
+    // The last result of Run while nothing but the timer can change it;
+    // cleared by every register write.
+    s32 output = 0;
+    bool outputValid = false;
 };
 
 class SoundCapture {

@@ -135,6 +135,32 @@ TEST(SpuMixer, VolumePanBiasAndClamp) {
     }
 }
 
+TEST(SpuMixer, WritesDuringPlaybackTakeEffectAtTheNextStep) {
+    auto nds = MakeSoundConsole();
+    nds->spu.Write16(0x04000504, 0x200);
+    PlayConstant(*nds, 0, 0x1234, 0);
+    ASSERT_EQ(Settle(*nds), (Pair{0x1234, 0}));
+    struct Step {
+        const char* name;
+        void (*write)(SPU&);
+        Pair expected;
+    };
+    const Step steps[] = {
+        {"volume", [](SPU& s) { s.Write8(SoundCntAddr(0), 64); }, {0x091A, 0}},
+        {"pan", [](SPU& s) { s.Write8(SoundCntAddr(0) + 2, 127); }, {0, 0x091A}},
+        {"data shift", [](SPU& s) { s.Write16(SoundCntAddr(0), 0x0140); }, {0, 0x048D}},
+        {"length under 16 bytes silences", [](SPU& s) { s.Write16(SoundLenAddr(0), 1); }, {0, 0}},
+        {"length back", [](SPU& s) { s.Write16(SoundLenAddr(0), 4); }, {0, 0x048D}},
+        {"key off", [](SPU& s) { s.Write8(SoundCntAddr(0) + 3, 0x28); }, {0, 0}},
+    };
+    for (const Step& st : steps) {
+        st.write(nds->spu);
+        Pair p{};
+        nds->spu.MixSample(512, &p.left, &p.right);
+        EXPECT_EQ(p, st.expected) << st.name;
+    }
+}
+
 TEST(SpuMixer, DisabledMixerDoesNotAdvanceChannels) {
     auto nds = MakeSoundConsole();
     PlayConstant(*nds, 0, 0x1234, 0);

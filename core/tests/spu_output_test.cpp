@@ -226,6 +226,29 @@ TEST(SpuOutput, ReadOutputCopiesWhatIsThere) {
     EXPECT_EQ(nds->spu.OutputAvailable(), 0) << "stop empties the ring";
 }
 
+TEST(SpuOutput, RingControls) {
+    auto nds = MakeTone();
+    SPU& spu = nds->spu;
+    for (int i = 0; i < 128 * 9; i++) spu.MixSample(512);
+    ASSERT_GT(spu.OutputAvailable(), 1600);
+    spu.SyncOutput(false);
+    EXPECT_EQ(spu.OutputAvailable(), 1024) << "sync without waiting keeps half the ring";
+    spu.SyncOutput(true);
+    EXPECT_EQ(spu.OutputAvailable(), 1024) << "already at half: no wait";
+    for (int i = 0; i < 128 * 9; i++) spu.MixSample(512);
+    spu.TrimOutput();
+    EXPECT_EQ(spu.OutputAvailable(), 1024) << "trim keeps the newest half";
+    spu.DrainOutput();
+    EXPECT_EQ(spu.OutputAvailable(), 0);
+
+    // Half the input clock doubles the frames per block.
+    spu.SetClockScale(0.5);
+    for (int i = 0; i < 128; i++) spu.MixSample(512);
+    EXPECT_NEAR(spu.OutputAvailable(), 2 * 65536 * 48000.0 / kTimerClock, 1.0);
+    spu.SetClockScale(0.0);
+    EXPECT_EQ(spu.clockScale, 0.5) << "a scale that would overrun the resampler is refused";
+}
+
 TEST(SpuOutput, RingCapacityFollowsTheRate) {
     struct Case {
         double rate;
