@@ -251,7 +251,7 @@ s32 SoundChannel::Interpolate() {
 }
 
 // The timer overflows of one step: each fetches the next sample.
-void SoundChannel::Advance(u32 format) {
+[[gnu::always_inline]] inline void SoundChannel::Advance(u32 format) {
     bool history = format != 3 && interpolation != Interp_None;
     u32 t = timer;
     while (t > 0xFFFF) {
