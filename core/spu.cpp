@@ -567,9 +567,11 @@ void SPU::MixSample(u32 ticks, s16* outLeft, s16* outRight) {
         outR = s16(Clamp16(right));
     }
 
-    // The microphone would advance by 2 x ticks here; in this program it
-    // delivers no samples, and the DSi's I2S mixer (console type 1) is never
-    // built, so the pair passes on unchanged.
+    // The microphone samples at its own rate; it counts system cycles.
+    MicAdvance(nds.mic, 2 * ticks);
+
+    // A DSi (console type 1) would hand the pair to its I2S mixer here; this
+    // program never builds one, so the pair passes on unchanged.
     if (nds.consoleType == 1) {
     }
 

@@ -413,3 +413,18 @@ TEST(SpuSavestate, RestoredUnitContinuesIdentically) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(SpuMixer, EachStepAdvancesTheMicrophoneByTwiceItsTicks) {
+    auto nds = testing::MakeSoundConsole();
+    MicStart(nds->mic, kMicUserTsc);
+    nds->spu.MixSample(512);
+    EXPECT_EQ(nds->mic.accumulator, 1024u - kMicSamplePeriod);
+    nds->spu.MixSample(352);
+    EXPECT_EQ(nds->mic.accumulator, 1024u + 704 - 2 * kMicSamplePeriod);
+}
+
+} // namespace
+} // namespace Tessarin
