@@ -273,6 +273,13 @@ s32 SoundChannel::Interpolate() {
     timer = t;
 }
 
+// The output and its left and right shares change together.
+[[gnu::always_inline]] inline void SoundChannel::SetOutput(s32 s) {
+    output = s;
+    shareLeft = s32((s64(s) * (128 - pan)) >> 10);
+    shareRight = s32((s64(s) * pan) >> 10);
+}
+
 [[gnu::always_inline]] inline s32 SoundChannel::RunStep(u32 ticks) {
     if (!(cnt & kCntRunning)) return 0;
     u32 format = (cnt >> 29) & 3;
@@ -282,7 +289,7 @@ s32 SoundChannel::Interpolate() {
         timer += ticks;
         if (timer > 0xFFFF) {
             Advance(format);
-            output = (currentSample << volumeShift) * volume;
+            SetOutput((currentSample << volumeShift) * volume);
         }
         return output;
     }
@@ -297,12 +304,27 @@ s32 SoundChannel::Interpolate() {
     timer += ticks;
     if (timer > 0xFFFF) Advance(format);
     if (interpolation != Interp_None && format != 3) return (Interpolate() << volumeShift) * volume;
-    output = (currentSample << volumeShift) * volume;
+    SetOutput((currentSample << volumeShift) * volume);
     outputValid = true;
     return output;
 }
 
 s32 SoundChannel::Run(u32 ticks) { return RunStep(ticks); }
+
+[[gnu::always_inline]] inline void SoundChannel::RunShares(u32 ticks, s32& left, s32& right) {
+    if (!outputValid || timer + ticks > 0xFFFF) {
+        s32 s = RunStep(ticks);
+        if (!outputValid) {
+            left = s32((s64(s) * (128 - pan)) >> 10);
+            right = s32((s64(s) * pan) >> 10);
+            return;
+        }
+    } else {
+        timer += ticks;
+    }
+    left = shareLeft;
+    right = shareRight;
+}
 
 void SoundChannel::DoSavestate(Savestate* state) {
     state->Var(cnt);
@@ -524,9 +546,8 @@ void SPU::MixSample(u32 ticks, s16* outLeft, s16* outRight) {
         s32 ch1Left = 0, ch1Right = 0, ch3Left = 0, ch3Right = 0;
         for (u32 n = 0; n < 16; n++) {
             SoundChannel& ch = channels[n];
-            s32 s = (ch.cnt & kCntRunning) ? ch.RunStep(ticks) : 0;
-            s32 l = s32((s64(s) * (128 - ch.pan)) >> 10);
-            s32 r = s32((s64(s) * ch.pan) >> 10);
+            s32 l = 0, r = 0;
+            if (ch.cnt & kCntRunning) ch.RunShares(ticks, l, r);
             if (n == 1) {
                 ch1Left = l, ch1Right = r;
                 if (soundCnt & 0x1000) continue;

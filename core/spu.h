@@ -41,6 +41,9 @@ public:
     // (sample << volume shift) x volume.
     s32 Run(u32 ticks);
     s32 RunStep(u32 ticks); // Run, inlined into the mixer
+    // One mix step as the mixer's left and right shares.
+    void RunShares(u32 ticks, s32& left, s32& right);
+    void SetOutput(s32 s);
     void Advance(u32 format);
     s32 Interpolate();
 
@@ -82,9 +85,11 @@ public:
     u32 fifoLevel = 0;
     NDS& nds;
 
-    // The last result of Run while nothing but the timer can change it;
-    // cleared by every register write.
+    // The last result of Run and its pan shares, kept while nothing but the
+    // timer can change them; cleared by every register write.
     s32 output = 0;
+    s32 shareLeft = 0;
+    s32 shareRight = 0;
     bool outputValid = false;
 };
 
