@@ -428,3 +428,37 @@ TEST(SpuMixer, EachStepAdvancesTheMicrophoneByTwiceItsTicks) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(SpuMixer, DegradeModes) {
+    struct Case {
+        int mode;
+        bool before, after;
+    };
+    const Case cases[] = {{0, false, true}, {1, false, true}, {2, true, false}, {3, true, true}, {-1, false, false}};
+    for (const Case& c : cases) {
+        auto nds = testing::MakeSoundConsole();
+        nds->spu.SetDegrade10Bit(c.before);
+        nds->spu.SetDegrade10BitMode(c.mode);
+        EXPECT_EQ(nds->spu.degrade10Bit != 0, c.after) << "mode " << c.mode;
+    }
+}
+
+TEST(SpuMixer, DsiPeriodKeepsTheTimerRate) {
+    // In the 704-cycle mode each step advances 352 ticks, so a frame still
+    // yields the same output.
+    auto nds = testing::MakeSoundConsole();
+    nds->spu.SetSamplePeriod(1);
+    EXPECT_EQ(nds->spu.samplePeriod, 704u);
+    nds->Start();
+    nds->RunFrame();
+    double ticks = (kFrameCycles - 1024) / 2.0;
+    EXPECT_NEAR(nds->spu.OutputAvailable(), ticks * 48000 / 16756991, 2.0);
+    nds->spu.SetSamplePeriod(0);
+    EXPECT_EQ(nds->spu.samplePeriod, 1024u);
+}
+
+} // namespace
+} // namespace Tessarin
