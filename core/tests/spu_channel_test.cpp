@@ -54,6 +54,36 @@ TEST(SpuTables, AdpcmStepsAreTheImaTable) {
     }
 }
 
+TEST(SpuTables, InterpolationTables) {
+    const SoundTables& t = kSoundTables;
+    EXPECT_EQ(t.cosine[0], 0);
+    EXPECT_EQ(t.cosine[85], 4096);
+    EXPECT_EQ(t.cosine[170], 12288);
+    EXPECT_EQ(t.cosine[255], 16384);
+    for (int i = 1; i < 256; i++) EXPECT_GE(t.cosine[i], t.cosine[i - 1]) << i;
+
+    const s16 cubicRows[][5] = {{0, 0, 16384, 0, 0},           {1, -64, 16384, 64, 0},
+                                {2, -126, 16382, 129, -1},     {128, -2048, 10240, 10240, -2048},
+                                {255, 0, 64, 16384, -64}};
+    for (const auto& r : cubicRows)
+        for (int k = 0; k < 4; k++) EXPECT_EQ(t.cubic[r[0]][k], r[k + 1]) << "row " << r[0];
+    for (int i = 0; i < 256; i++) {
+        EXPECT_EQ(t.cubic[i][0] + t.cubic[i][1] + t.cubic[i][2] + t.cubic[i][3], 16384) << i;
+        double u = i / 256.0;
+        EXPECT_NEAR(t.cubic[i][1], 16384 * (1 - 2 * u * u + u * u * u), 1.0) << i;
+    }
+
+    // The S-DSP table rises from 0 to 1305, and its four taps for any phase
+    // add up to about 2048.
+    EXPECT_EQ(kGaussianTable[0], 0);
+    EXPECT_EQ(kGaussianTable[511], 1305);
+    for (int i = 1; i < 512; i++) EXPECT_GE(kGaussianTable[i], kGaussianTable[i - 1]) << i;
+    for (int i = 0; i < 256; i++) {
+        int sum = kGaussianTable[i] + kGaussianTable[255 - i] + kGaussianTable[256 + i] + kGaussianTable[511 - i];
+        EXPECT_NEAR(sum, 2048, 1) << i;
+    }
+}
+
 TEST(SpuChannel, AdpcmDecodesAKnownBlock) {
     auto nds = MakeSoundConsole();
     const s16 startValue = -1234;
@@ -215,6 +245,11 @@ TEST(SpuChannel, InterpolationBlendsBetweenSamples) {
         {Interp_None, 0x2000},
         {Interp_Linear, (0x2000 * 128 + 0x1000 * 127) >> 8},
         {Interp_Cosine, (0x2000 * kSoundTables.cosine[128] + 0x1000 * kSoundTables.cosine[127]) >> 14},
+        // Cubic with a = -1 at t = 1/2 weighs (0, 0, 0x1000, 0x2000) by
+        // (-1/8, 5/8, 5/8, -1/8).
+        {Interp_Cubic, 0x1000 * 5 / 8 - 0x2000 / 8},
+        // Gaussian: halved samples 0x800 and 0x1000 weighed by G[384] and G[128].
+        {Interp_Gaussian, (969 * 0x800 >> 10) + (58 * 0x1000 >> 10)},
     };
     for (const Case& c : cases) {
         auto nds = MakeSoundConsole();
