@@ -19,11 +19,8 @@ void ArmMathEvent(NDS& n, int id, u32 delay) {
     ev.funcIndex = 0;
     ev.param = 0;
     n.armedEvents |= 1u << id;
-    if (n.currentCpu == 0) {
-        if (due < (n.arm9Target >> n.arm9ClockShift)) n.arm9Target = due << n.arm9ClockShift;
-    } else if (due < n.arm7Target) {
-        n.arm7Target = due;
-    }
+    if (due < n.earliestDue) n.earliestDue = due;
+    n.Reschedule(due);
 }
 
 } // namespace

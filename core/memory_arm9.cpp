@@ -25,29 +25,29 @@ inline bool VideoMemPowered(const NDS& n, u32 addr) {
 template <typename T>
 T Arm9VramRead(GPU& gpu, u32 addr) {
     if (addr & 0x800000) {
-        gpu.GpuSyncCaptureLcdc(addr, false);
+        GpuSyncCaptureLcdc(gpu, addr, false);
         return gpu.ReadVramLcdc<T>(addr);
     }
     switch ((addr >> 21) & 3) {
-    case 0: gpu.GpuSyncCaptureBgA(addr, false); return gpu.ReadVramBgA<T>(addr);
-    case 1: gpu.GpuSyncCaptureBgB(addr, false); return gpu.ReadVramBgB<T>(addr);
-    case 2: gpu.GpuSyncCaptureObjA(addr, false); return gpu.ReadVramObjA<T>(addr);
-    default: gpu.GpuSyncCaptureObjB(addr, false); return gpu.ReadVramObjB<T>(addr);
+    case 0: GpuSyncCaptureBgA(gpu, addr, false); return gpu.ReadVramBgA<T>(addr);
+    case 1: GpuSyncCaptureBgB(gpu, addr, false); return gpu.ReadVramBgB<T>(addr);
+    case 2: GpuSyncCaptureObjA(gpu, addr, false); return gpu.ReadVramObjA<T>(addr);
+    default: GpuSyncCaptureObjB(gpu, addr, false); return gpu.ReadVramObjB<T>(addr);
     }
 }
 
 template <typename T>
 void Arm9VramWrite(GPU& gpu, u32 addr, T val) {
     if (addr & 0x800000) {
-        gpu.GpuSyncCaptureLcdc(addr, true);
+        GpuSyncCaptureLcdc(gpu, addr, true);
         gpu.WriteVramLcdc<T>(addr, val);
         return;
     }
     switch ((addr >> 21) & 3) {
-    case 0: gpu.GpuSyncCaptureBgA(addr, true); gpu.WriteVramBgA<T>(addr, val); break;
-    case 1: gpu.GpuSyncCaptureBgB(addr, true); gpu.WriteVramBgB<T>(addr, val); break;
-    case 2: gpu.GpuSyncCaptureObjA(addr, true); gpu.WriteVramObjA<T>(addr, val); break;
-    default: gpu.GpuSyncCaptureObjB(addr, true); gpu.WriteVramObjB<T>(addr, val); break;
+    case 0: GpuSyncCaptureBgA(gpu, addr, true); gpu.WriteVramBgA<T>(addr, val); break;
+    case 1: GpuSyncCaptureBgB(gpu, addr, true); gpu.WriteVramBgB<T>(addr, val); break;
+    case 2: GpuSyncCaptureObjA(gpu, addr, true); gpu.WriteVramObjA<T>(addr, val); break;
+    default: GpuSyncCaptureObjB(gpu, addr, true); gpu.WriteVramObjB<T>(addr, val); break;
     }
 }
 
@@ -75,7 +75,7 @@ template <typename T>
     case 0x04: return Arm9IoRead<T>(n, addr);
     case 0x05: return VideoMemPowered(n, addr) ? BusLoad<T>(n.gpu.palette + (addr & 0x7FF)) : 0;
     case 0x06: return Arm9VramRead<T>(n.gpu, addr);
-    case 0x07: return VideoMemPowered(n, addr) ? BusLoad<T>(n.gpu.oam + (addr & 0x7FF)) : 0;
+    case 0x07: return VideoMemPowered(n, addr) ? BusLoad<T>(n.gpu.OAM + (addr & 0x7FF)) : 0;
     case 0x08:
     case 0x09: return (n.EXMEMCNT[0] & 0x80) ? 0 : GbaRomRead<T>(n.gbaCartSlot, addr);
     case 0x0A: return (n.EXMEMCNT[0] & 0x80) ? 0 : GbaRamRead<T>(n.gbaCartSlot, addr);
@@ -99,7 +99,7 @@ template <typename T>
         if constexpr (sizeof(T) != 1) Arm9VramWrite<T>(n.gpu, addr, val);
         return;
     case 0x07:
-        if (sizeof(T) != 1 && VideoMemPowered(n, addr)) BusStore<T>(n.gpu.oam + (addr & 0x7FF), val);
+        if (sizeof(T) != 1 && VideoMemPowered(n, addr)) BusStore<T>(n.gpu.OAM + (addr & 0x7FF), val);
         return;
     case 0x08:
     case 0x09:

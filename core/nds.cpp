@@ -139,6 +139,7 @@ void NDS::Reset() {
     std::memset(dmaFill, 0, sizeof(dmaFill));
 
     armedEvents = 0;
+    earliestDue = 0;
     for (SchedEvent& e : events) {
         e.due = 0;
         e.funcIndex = 0;
@@ -319,6 +320,7 @@ bool NDS::DoSavestate(Savestate* s) {
         s->Var(e.param);
     }
     s->Var(armedEvents);
+    earliestDue = 0;
     s->Var(arm9Timestamp);
     s->Var(arm9Target);
     s->Var(arm7Timestamp);

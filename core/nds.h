@@ -233,7 +233,17 @@ public:
     void UpdateWifiTimings();
 
     // Timers.
-    void RunTimers(u32 cpu);
+    // Catches one CPU's timers up to its clock; only running timers cost more
+    // than the timestamp update.
+    void RunTimers(u32 cpu) {
+        u64 now = cpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp;
+        if (timerCheckMask[cpu] == 0) {
+            timerTimestamp[cpu] = now;
+            return;
+        }
+        RunTimersSlow(cpu, now);
+    }
+    void RunTimersSlow(u32 cpu, u64 now);
 
     // Direct boot.
     void SetupDirectBoot(const std::string& romName);
@@ -322,6 +332,9 @@ public:
     NDSCart::CartSlot* cartSlot = nullptr;
     NDSCart::CartSlot* cartSlot2 = nullptr;
     u32 armedEvents = 0;
+    // No armed event is due before this time; kept by NextTarget and
+    // ScheduleEvent so that a pass with nothing due costs one compare.
+    u64 earliestDue = 0;
     u64 sysTimestamp = 0;
     u8 WRAMCNT = 0;
     u8 POSTFLG9 = 0;

@@ -12,8 +12,7 @@ constexpr u16 kTimerRunning = 0x80;
 
 } // namespace
 
-void NDS::RunTimers(u32 cpu) {
-    u64 now = cpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp;
+void NDS::RunTimersSlow(u32 cpu, u64 now) {
     s32 elapsed = s32(now - timerTimestamp[cpu]);
     u32 mask = timerCheckMask[cpu];
     if (elapsed > 0)

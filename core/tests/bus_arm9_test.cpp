@@ -73,7 +73,7 @@ TEST(Arm9Bus, PaletteAndOamArePowerGatedPerEngine) {
         u16 expected = c.accessible ? 0x7FFF : 0;
         EXPECT_EQ(n->ARM9Read16(c.addr), expected) << std::hex << c.addr << " " << c.powcnt1;
         // Stored at all only when accessible.
-        u8* mem = (c.addr >> 24) == 5 ? n->gpu.palette : n->gpu.oam;
+        u8* mem = (c.addr >> 24) == 5 ? n->gpu.palette : n->gpu.OAM;
         EXPECT_EQ(mem[c.addr & 0x7FF], c.accessible ? 0xFF : 0);
     }
 }
@@ -84,7 +84,7 @@ TEST(Arm9Bus, ByteWritesToVideoMemoryAreDropped) {
     n->ARM9Write8(0x05000010, 0xAB);
     n->ARM9Write8(0x07000010, 0xAB);
     EXPECT_EQ(n->gpu.palette[0x10], 0);
-    EXPECT_EQ(n->gpu.oam[0x10], 0);
+    EXPECT_EQ(n->gpu.OAM[0x10], 0);
     // Palette and OAM mirror through their 16 MiB areas.
     n->ARM9Write32(0x05000800, 0x11223344);
     EXPECT_EQ(n->ARM9Read32(0x05000000), 0x11223344u);
