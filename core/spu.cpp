@@ -456,7 +456,7 @@ void SoundCapture::DoSavestate(Savestate* state) {
 // The sound unit
 
 SPU::SPU(NDS& nds, s32 optionA, s32 optionB, double rate)
-    : outputRate(rate), nds(nds),
+    : outputRate(CheckedOutputRate(rate, 48000.0)), nds(nds),
       channels{{nds, 0}, {nds, 1}, {nds, 2}, {nds, 3}, {nds, 4}, {nds, 5}, {nds, 6}, {nds, 7},
                {nds, 8}, {nds, 9}, {nds, 10}, {nds, 11}, {nds, 12}, {nds, 13}, {nds, 14}, {nds, 15}},
       captures{{nds, 0}, {nds, 1}} {

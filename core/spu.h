@@ -193,6 +193,8 @@ public:
     SoundCapture captures[2];
 
 private:
+    // Rates the resampler cannot serve fall back or are capped.
+    static double CheckedOutputRate(double rate, double fallback);
     void WriteCaptureCnt16(u16 value);
     void FeedResampler(u32 ticks, s16 left, s16 right);
 };

@@ -179,15 +179,20 @@ void SPU::ResetOutput() {
     PlatformMutexUnlock(ringMutex);
 }
 
-void SPU::SetOutputRate(double rate) {
+double SPU::CheckedOutputRate(double rate, double fallback) {
     if (!(rate > 0.0) || !std::isfinite(rate)) {
-        PlatformLog(LogWarn, "SPU: invalid output rate %f, keeping %f Hz\n", rate, outputRate);
-        rate = outputRate;
-    } else if (rate > kMaxOutputRate) {
-        PlatformLog(LogWarn, "SPU: output rate %f Hz too high, using %f Hz\n", rate, kMaxOutputRate);
-        rate = kMaxOutputRate;
+        PlatformLog(LogWarn, "SPU: invalid output rate %f, using %f Hz\n", rate, fallback);
+        return fallback;
     }
-    outputRate = rate;
+    if (rate > kMaxOutputRate) {
+        PlatformLog(LogWarn, "SPU: output rate %f Hz too high, using %f Hz\n", rate, kMaxOutputRate);
+        return kMaxOutputRate;
+    }
+    return rate;
+}
+
+void SPU::SetOutputRate(double rate) {
+    outputRate = CheckedOutputRate(rate, outputRate);
     ResetOutput();
 }
 

@@ -226,6 +226,17 @@ TEST(SpuOutput, ReadOutputCopiesWhatIsThere) {
     EXPECT_EQ(nds->spu.OutputAvailable(), 0) << "stop empties the ring";
 }
 
+TEST(SpuOutput, ConstructionRateIsChecked) {
+    for (double rate : {0.0, double(NAN), -48000.0}) {
+        NdsArgs args;
+        args.outputSampleRate = rate;
+        NDS nds(std::move(args));
+        EXPECT_EQ(nds.spu.outputRate, 48000.0) << rate;
+        nds.Reset();
+        EXPECT_EQ(nds.spu.ringCapacity, 2048);
+    }
+}
+
 TEST(SpuOutput, RingControls) {
     auto nds = MakeTone();
     SPU& spu = nds->spu;
