@@ -269,6 +269,7 @@ int WifiApRecvPacket(WifiAP& ap, u8* out) {
     }
     if (ap.replyPending) {
         ap.replyPending = false;
+        if (packetSize(ap.replyLength) > kWifiPacketMax) return 0;
         std::memcpy(out + kHeaderSize, ap.reply, ap.replyLength);
         return finishPacket(out, ap.replyLength);
     }
