@@ -76,7 +76,8 @@ protected:
         PowerOn();
         W(W_ModeReset, 0x4000);  // register defaults
         W(W_ModeReset, 0x0001);
-        W(W_PowerForce, 0x8000);  // keep the transceiver on
+        W(W_PowerForce, 0x8001);  // transceiver off, then on for good
+        W(W_PowerForce, 0x8000);
         Ticks(256);
         ASSERT_EQ(R(W_PowerState), 0);
         SelectChannel(6);
