@@ -168,6 +168,56 @@ TEST_F(WifiTxRxTest, BadFramesAreDropped) {
     }
 }
 
+TEST_F(WifiTxRxTest, ReceiveFilterFlags) {
+    const u8 otherBssid[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const u8* bss = kWifiApBssid;
+    const u8* me = kConsoleMac;
+    const u8* all = kBroadcastMac;
+    struct Case {
+        const char* name;
+        u16 fc;
+        const u8* a1;
+        const u8* a2;
+        const u8* a3;
+        u16 rxFilter;
+        u16 flags;  // 0: dropped
+    };
+    const Case cases[] = {
+        {"beacon of this network", 0x0080, all, bss, bss, 0x0000, 0x8011},
+        {"beacon of another network", 0x0080, all, otherBssid, otherBssid, 0x0001, 0x0011},
+        {"beacon of another network, not wanted", 0x0080, all, otherBssid, otherBssid, 0x0000, 0},
+        {"probe response of this network", 0x0050, me, bss, bss, 0x0000, 0x8010},
+        {"probe response of another network", 0x0050, me, otherBssid, otherBssid, 0x0000, 0},
+        {"probe response of another network, all wanted", 0x0050, me, otherBssid, otherBssid, 0x0200, 0x0010},
+        {"action frame of another network", 0x00D0, me, otherBssid, otherBssid, 0x0000, 0x0010},
+        {"PS-Poll", 0x00A4, me, bss, bss, 0x0800, 0x0015},
+        {"RTS", 0x00B4, me, bss, bss, 0x0800, 0},
+        {"data from the access point", 0x0208, me, bss, otherBssid, 0x0000, 0x8018},
+        {"data within another network", 0x0008, me, otherBssid, otherBssid, 0x0000, 0},
+        {"data within another network, wanted", 0x0008, me, otherBssid, otherBssid, 0x0800, 0x0018},
+        {"data with CF-Ack, not wanted", 0x0218, me, bss, bss, 0x0000, 0},
+        {"data with CF-Ack, wanted", 0x0218, me, bss, bss, 0x0002, 0x8018},
+        {"retried data, retries wanted", 0x0A08, me, bss, bss, 0x0001, 0x8018},
+        {"retried data, retries not wanted", 0x0A08, me, bss, bss, 0x0000, 0},
+        {"between access points", 0x0308, me, bss, bss, 0x0800, 0},
+        {"protected, encryption off", 0x4208, me, bss, bss, 0x0000, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        W(W_RXFilter, c.rxFilter);
+        W(W_RXCnt, 0x8001);
+        PendReply(MgmtFrame(c.fc, c.a1, c.a2, c.a3, Bytes(16, 0)));
+        int end = TicksUntilIf(kIrqRxEnd, 100);
+        if (!c.flags) {
+            EXPECT_EQ(end, -1) << c.name;
+            EXPECT_EQ(R(W_RXBufWriteCursor), 0) << c.name;
+            continue;
+        }
+        ASSERT_GT(end, 0) << c.name;
+        EXPECT_EQ(Ram16(0), c.flags) << c.name;
+    }
+}
+
 TEST_F(WifiTxRxTest, FullReceiveRingAbandonsTheFrame) {
     W(W_RXBufEnd, 0x4100);  // a 256-byte ring
     W(W_RXCnt, 0x8001);
