@@ -124,7 +124,9 @@ TEST_F(WifiApTest, ManagementRequests) {
         StderrCapture capture;
         SendMgmt(c.request);
         EXPECT_EQ(ap().clientState, c.stateAfter) << c.name;
-        if (c.log) EXPECT_TRUE(Contains(capture.Text(), c.log)) << c.name;
+        if (c.log) {
+            EXPECT_TRUE(Contains(capture.Text(), c.log)) << c.name;
+        }
         Bytes p = Receive();
         if (!c.replyFc) {
             EXPECT_TRUE(p.empty()) << c.name;

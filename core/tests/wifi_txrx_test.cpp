@@ -164,7 +164,9 @@ TEST_F(WifiTxRxTest, BadFramesAreDropped) {
         EXPECT_FALSE(WifiIf(kIrqRxEnd)) << c.name;
         EXPECT_EQ(R(W_RXBufWriteCursor), cursor) << c.name;
         EXPECT_EQ(wifi().comStatus, 0u) << c.name;
-        if (c.log) EXPECT_TRUE(Contains(capture.Text(), c.log)) << c.name << capture.Text();
+        if (c.log) {
+            EXPECT_TRUE(Contains(capture.Text(), c.log)) << c.name << capture.Text();
+        }
     }
 }
 
