@@ -228,6 +228,8 @@ Wifi::~Wifi() { nds.UnregisterEventFuncs(Event_Wifi); }
 
 void Wifi::Reset() { WifiReset(*this); }
 void Wifi::SetPowerCnt(u32 value) { WifiSetPowerCnt(*this, value); }
+u16 Wifi::Read(u32 addr) { return WifiRead(*this, addr); }
+void Wifi::Write(u32 addr, u16 value) { WifiWrite(*this, addr, value); }
 void Wifi::DoSavestate(Savestate* state) { WifiDoSavestate(*this, state); }
 
 void WifiReset(Wifi& w) {

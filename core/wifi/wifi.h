@@ -43,6 +43,9 @@ public:
 
     void Reset();
     void SetPowerCnt(u32 value);
+    // The 16-bit port at 0x04800000-0x0480FFFF, as the ARM7 bus reaches it.
+    u16 Read(u32 addr);
+    void Write(u32 addr, u16 value);
     void DoSavestate(Savestate* state);
 
     u16& Reg(u32 offset) { return io[(offset & 0xFFE) >> 1]; }
