@@ -103,6 +103,8 @@ public:
     void Execute();
     void ExecuteOne();
     void CP15Reset();
+    void Cp15Write(u32 id, u32 val) {}
+    void UpdateRegionTimings(u32 firstPage, u32 endPage) {}
 
     u32 cp15Control = 0;
     u32 dtcmBase = 0xFFFFFFFF;

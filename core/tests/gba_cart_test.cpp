@@ -20,7 +20,8 @@ std::vector<u8> MakeGbaRom(const char* code, u32 length = 0x1000) {
 
 TEST(GbaSlot, EmptySlotAnswersOpenBus) {
     auto nds = testing::MakeConsole();
-    EXPECT_EQ(nds->gbaCartSlot.RomRead(0x08000002) & 0xFFFF, 0x0001u);
+    // The address bus ORed with the open-bus value of ROM wait setting 0 (0xFE08).
+    EXPECT_EQ(nds->gbaCartSlot.RomRead(0x08000002) & 0xFFFF, 0xFE09u);
     EXPECT_EQ(nds->gbaCartSlot.SramRead(0x0A000000), 0xFF);
     EXPECT_EQ(nds->gbaCartSlot.SetInput(0, true), -1);
 }
