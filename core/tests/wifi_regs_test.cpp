@@ -430,5 +430,22 @@ TEST_F(WifiTest, DamagedSavestateIsBroughtInRange) {
     SavestateDestroy(&save);
 }
 
+// The ARM7 bus reaches the controller only while POWCNT2 powers it.
+TEST_F(WifiTest, ReachedThroughTheArm7Bus) {
+    EXPECT_EQ(nds->ARM7Read16(0x04808000), 0) << "unpowered";
+    nds->ARM7Write16(0x04000304, 2);
+    EXPECT_EQ(nds->ARM7Read16(0x04808000), 0xC340);
+    EXPECT_EQ(nds->ARM7Read8(0x04808001), 0xC3);
+    nds->ARM7Write16(0x04808036, 0);
+    EXPECT_TRUE(wifi().enabled);
+    EXPECT_TRUE(TickArmed());
+    nds->ARM7Write32(0x04804000, 0x12345678);
+    EXPECT_EQ(nds->ARM7Read32(0x04804000), 0x12345678u);
+    EXPECT_EQ(nds->ARM7Read16(0x04808044), 0x0003);
+    nds->ARM7Write16(0x04000304, 0);
+    EXPECT_FALSE(wifi().enabled);
+    EXPECT_FALSE(TickArmed());
+}
+
 } // namespace
 } // namespace Tessarin
