@@ -275,7 +275,8 @@ bool FATStorage::FatStorageLoad(const std::string& path, u64 requestedSize,
                                 const std::optional<std::string>& hostDir) {
     bool sync = false;
     if (hostDir) {
-        if (HostKind(*hostDir) == fs::file_type::directory) sync = !hostDir->empty();
+        std::error_code ec;
+        if (fs::is_directory(*hostDir, ec)) sync = !hostDir->empty();
         else hostDirectory.reset();
     }
     const std::string base = sync ? *hostDir : std::string();
@@ -495,7 +496,13 @@ bool FATStorage::FatStorageDeleteImageTree(const std::string& path, u32 depth) {
 bool FATStorage::FatStorageCopyInFile(const std::string& volumePath, const std::string& hostPath) {
     PlatformFile* in = PlatformOpenFile(hostPath, kFileRead);
     if (!in) return false;
-    u32 length = u32(PlatformFileLength(in));
+    // FAT cannot hold a file of 4 GiB or more; cutting it would be worse.
+    const u64 hostLength = PlatformFileLength(in);
+    if (hostLength > 0xFFFFFFFF) {
+        PlatformCloseFile(in);
+        return false;
+    }
+    const u32 length = u32(hostLength);
     u32 freeClusters;
     FatVolVolume* v;
     if (FatVolGetFree("0:", &freeClusters, &v) != FatOk) {

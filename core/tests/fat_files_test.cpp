@@ -404,6 +404,7 @@ TEST(FatFiles, ScriptedSequencePassesFsck) {
         EXPECT_NE(output.find(" files, "), std::string::npos) << output;
         std::filesystem::remove(image);
     }
+    std::filesystem::remove_all(std::filesystem::path(testing::TempPath("x")).parent_path());
 }
 
 } // namespace

@@ -119,6 +119,19 @@ TEST_F(StorageTest, NewImageSizesAndFormats) {
     std::getline(idx, first);
     EXPECT_EQ(first, "SIZE 536870912");
 
+    // From 1 GiB on the volume is FAT32.
+    {
+        FATStorage big((root / "big.img").string(), 1u << 30, false);
+        std::vector<u8> sector(512);
+        ASSERT_EQ(big.ReadSectors(0, 1, sector.data()), 1u);
+        EXPECT_EQ(sector[450], 0x0C);
+        ASSERT_EQ(big.ReadSectors(63, 1, sector.data()), 1u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(&sector[82]), 8), "FAT32   ");
+        std::string text = "on a FAT32 card";
+        ASSERT_TRUE(big.StoreFile("note.txt", reinterpret_cast<const u8*>(text.data()), u32(text.size())));
+        EXPECT_EQ(Fetch(big, "note.txt"), text);
+    }
+
     // A host folder adds 128 MiB of room, rounded up to a power of two.
     WriteHost(fs::path(host) / "a.bin", std::string(10000, 'a'));
     std::string image2 = (root / "sd2.img").string();
