@@ -173,6 +173,7 @@ TEST_F(StorageTest, HostFolderRoundTrip) {
     WriteHost(h / "games" / "Demo Game.nds", std::string(100000, 'D'));
     WriteHost(h / "games" / "saves" / "slot 1.sav", "slot one");
     WriteHost(h / "locked.txt", "do not touch");
+    WriteHost(h / "becomes dir", "a file for now");
     fs::create_directories(h / "empty dir");
     fs::permissions(h / "locked.txt", fs::perms::owner_write, fs::perm_options::remove);
     for (auto& e : fs::recursive_directory_iterator(h))
@@ -215,6 +216,9 @@ TEST_F(StorageTest, HostFolderRoundTrip) {
         ASSERT_TRUE(v.Write("New Folder/inside.txt", "inside"));
         ASSERT_EQ(FatVolUnlink("0:/empty dir"), u32(FatOk));
         ASSERT_TRUE(v.Write("empty dir", "now a file"));
+        ASSERT_EQ(FatVolUnlink("0:/becomes dir"), u32(FatOk));
+        ASSERT_EQ(FatVolMkdir("0:/becomes dir"), u32(FatOk));
+        ASSERT_TRUE(v.Write("becomes dir/child.txt", "child"));
     }
     moved.reset();
     EXPECT_EQ(ReadHost(h / "games" / "saves" / "slot 2.sav"), "slot two");
@@ -223,6 +227,7 @@ TEST_F(StorageTest, HostFolderRoundTrip) {
     EXPECT_EQ(ReadHost(h / "New Folder" / "inside.txt"), "inside");
     EXPECT_TRUE(fs::is_regular_file(h / "empty dir"));
     EXPECT_EQ(ReadHost(h / "empty dir"), "now a file");
+    EXPECT_EQ(ReadHost(h / "becomes dir" / "child.txt"), "child");
     EXPECT_EQ(fs::last_write_time(h / "games" / "saves" / "slot 1.sav"), old) << "unchanged files stay untouched";
     EXPECT_EQ(ReadHost(h / "locked.txt"), "do not touch");
     EXPECT_EQ(fs::status(h / "locked.txt").permissions() & fs::perms::owner_write, fs::perms::none);
