@@ -117,8 +117,10 @@ TEST(FatNames, ShortNamesAndLongNameEntries) {
         size_t longs = 0;
         for (auto p = it; p != entries.begin() && (*(p - 1))[11] == kFatAttrLongName; --p) longs++;
         EXPECT_EQ(longs, c.longEntries);
-        if (longs) EXPECT_EQ((*(it - longs))[0] & 0x40, 0x40) << "first physical entry carries the last flag";
-        if (longs) EXPECT_EQ((*(it - 1))[13], FatVolShortNameChecksum(it->data()));
+        if (longs) {
+            EXPECT_EQ((*(it - longs))[0] & 0x40, 0x40) << "first physical entry carries the last flag";
+            EXPECT_EQ((*(it - 1))[13], FatVolShortNameChecksum(it->data()));
+        }
     }
     std::vector<std::string> expected;
     for (const Case& c : cases) expected.push_back(c.name);
