@@ -245,6 +245,8 @@ public:
 // An R4-style flash cart running its own menu firmware from the SD card.
 class CartR4 : public CartSD {
 public:
+    CartR4(const u8* rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData, int variant,
+           u32 languageCode, std::optional<FATStorage>&& sdCard = std::nullopt);
     CartR4(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
            int variant, u32 languageCode, std::optional<FATStorage>&& sdCard = std::nullopt);
 

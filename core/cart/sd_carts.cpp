@@ -182,6 +182,10 @@ void CartHomebrew::DldiPatch(u8* area, u32 p, const u8* driver, u32 length, bool
     PlatformLog(LogDebug, "applied DLDI patch at %08X\n", p);
 }
 
+CartR4::CartR4(const u8* romData, u32 length, u32 chip, const RomListEntry& entry, void* user, int variantIn,
+               u32 language, std::optional<FATStorage>&& sd)
+    : CartSD(romData, length, chip, entry, user, std::move(sd)), variant(variantIn), languageCode(language) {}
+
 CartR4::CartR4(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, const RomListEntry& entry, void* user,
                int variantIn, u32 language, std::optional<FATStorage>&& sd)
     : CartSD(std::move(romData), length, chip, entry, user, std::move(sd)), variant(variantIn),

@@ -352,6 +352,60 @@ TEST(FatFiles, ObjectsOfAnEarlierMountAreInvalid) {
     EXPECT_EQ(FatVolClose(&f), u32(FatInvalidObject));
 }
 
+// Values read from a damaged volume (cluster numbers, sizes, name entries)
+// must give results, never reads or writes outside the library's buffers.
+TEST(FatFiles, DamagedVolumesGiveResults) {
+    u32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return seed >> 8;
+    };
+    for (u8 kind : {u8(0x01 | kFatFormatNoPartition), u8(0x02 | kFatFormatNoPartition)}) {
+        for (int round = 0; round < 150; round++) {
+            FatVolumeFixture v(kind == 0x01 ? 8192 : 140000, kind);
+            ASSERT_EQ(v.mountResult, u32(FatOk));
+            ASSERT_EQ(FatVolMkdir("0:/Some Directory"), u32(FatOk));
+            for (int i = 0; i < 6; i++)
+                ASSERT_TRUE(Create("0:/Some Directory/A file with a long name " + std::to_string(i),
+                                   std::string(700u * i, 'z')));
+            FatVolFlushVolume(&v.volume);
+            // Damage bytes of the system area and the first data clusters.
+            const u32 span = v.volume.dataStart + 64;
+            for (int i = 0; i < 24; i++) {
+                u32 sector = next() % span;
+                auto bytes = v.disk.Sector(sector);
+                bytes[next() % 512] = u8(next());
+                std::memcpy(v.disk.data[sector].data(), bytes.data(), 512);
+            }
+            FatVolMount(&v.volume, "0:", false);
+            for (const char* dir : {"0:/", "0:/Some Directory"}) {
+                FatVolDir d;
+                if (FatVolOpenDir(&d, dir) != FatOk) continue;
+                FatVolEntryInfo info;
+                for (int n = 0; n < 100 && FatVolReadDir(&d, &info) == FatOk && info.longName[0]; n++) {
+                    std::string path = std::string(dir) + "/" + info.longName;
+                    FatVolFile f;
+                    if (FatVolOpen(&f, path.c_str(), kFatRead | kFatWrite) == FatOk) {
+                        std::vector<u8> buf(8192);
+                        u32 got;
+                        FatVolRead(&f, buf.data(), u32(buf.size()), &got);
+                        FatVolSeek(&f, 100000);
+                        FatVolWrite(&f, buf.data(), 1000, &got);
+                        FatVolTruncate(&f);
+                        FatVolClose(&f);
+                    }
+                    FatVolUnlink(path.c_str());
+                }
+            }
+            FatVolMkdir("0:/Some Directory/New");
+            u32 freeClusters;
+            FatVolVolume* vp;
+            FatVolGetFree("0:", &freeClusters, &vp);
+        }
+    }
+    SUCCEED();
+}
+
 // A scripted sequence on each FAT kind, then the volume must pass fsck.fat.
 TEST(FatFiles, ScriptedSequencePassesFsck) {
     if (!testing::HaveFsck()) GTEST_SKIP() << "fsck.fat is not installed";
