@@ -353,6 +353,23 @@ TEST_F(SdCartTest, R4SaveWritesFollowTheFileChain) {
     Command(cart, 0xB9, (img.dataStart + (img.firstCluster - 2) * 16 + 2) * 512);
     Command(cart, 0xBA, 0);
     EXPECT_EQ(cart.RomCommandReadWord(), 0x400u);
+
+    // The savestate carries the clusters and the second buffer.
+    Savestate state;
+    ASSERT_TRUE(SavestateCreate(&state, 4096));
+    cart.DoSavestate(&state);
+    SavestateFinish(&state);
+    TestR4 restored(rom.data(), u32(rom.size()), 0x7FC2, RomListEntry{}, nullptr, 1, 58);
+    restored.Boot();
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, state.buffer, state.position, false));
+    restored.DoSavestate(&load);
+    EXPECT_FALSE(load.error);
+    EXPECT_EQ(restored.SaveFileCluster(), img.firstCluster);
+    EXPECT_EQ(restored.RomFileCluster(), 0xFFFFFFFFu);
+    Command(restored, 0xBA, 0);
+    EXPECT_EQ(restored.RomCommandReadWord(), 0x400u);
+    SavestateDestroy(&state);
 }
 
 TEST_F(SdCartTest, R4OnAPartitionedImageDropsSaveWrites) {
