@@ -484,6 +484,20 @@ u32 FatVolRename(const char* oldPath, const char* newPath) {
     r = FatVolResolvePath(&neu, np);
     if (r == FatOk) r = (neu.startCluster == old.startCluster && neu.offset == old.offset) ? FatNoFile : FatExists;
     if (r != FatNoFile) return r;
+    // A directory moved below itself would leave its subtree unreachable.
+    if ((saved[11] & kFatAttrDirectory) && neu.startCluster != old.startCluster) {
+        const u32 moved = FatVolLoadCluster(v, saved);
+        u32 c = neu.startCluster;
+        for (u32 steps = 0; c != 0 && steps < 0x10000; steps++) {
+            if (c == moved) return FatDenied;
+            u32 sector = FatVolClusterToSector(v, c);
+            if (!sector) break;
+            if (FatVolLoadWindow(v, sector) != FatOk) return FatStorageError;
+            const u8* dotdot = v->window + 32;
+            if (dotdot[0] != '.' || dotdot[1] != '.') break;
+            c = FatVolLoadCluster(v, dotdot);
+        }
+    }
     r = FatVolAddEntry(&neu);
     if (r) return r;
     u8* e = neu.entry;

@@ -310,6 +310,10 @@ TEST(FatFiles, DirectoriesRenameDeleteAndAttributes) {
     ASSERT_EQ(FatVolMkdir("0:/Archive"), u32(FatOk));
     ASSERT_EQ(FatVolRename("0:/Saved Games/Slot One", "Archive/Slot One Old"), u32(FatOk));
     EXPECT_EQ(List("0:/Saved Games"), std::vector<std::string>{});
+    ASSERT_EQ(FatVolMkdir("0:/Archive/Slot One Old/Inner"), u32(FatOk));
+    EXPECT_EQ(FatVolRename("0:/Archive", "0:/Archive/Slot One Old/Inner/Loop"), u32(FatDenied))
+        << "a directory cannot move below itself";
+    ASSERT_EQ(FatVolUnlink("0:/Archive/Slot One Old/Inner"), u32(FatOk));
     EXPECT_EQ(ReadAll("0:/Archive/Slot One Old/Progress Backup.dat"), "level 3");
 
     // The moved directory's ".." now names its new parent.
