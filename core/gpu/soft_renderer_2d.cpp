@@ -1,25 +1,82 @@
-// 2D engine line drawing.
+// 2D engine line drawing: the layer lines, backgrounds of every mode, the 3D
+// layer and the per-column merge with the colour special effects.
 #include "core/gpu/soft_renderer_2d.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "core/gpu/gpu.h"
 #include "core/gpu/soft_renderer.h"
 
 namespace Tessarin {
 
+namespace {
+
+inline u32 Load16(const u8* base, u32 offset) {
+    u16 v;
+    std::memcpy(&v, base + offset, 2);
+    return v;
+}
+
+inline void FillLine(u32* line, u32 value) {
+    for (u32 x = 0; x < 256; x++) line[x] = value;
+}
+
+// Each 6-bit channel of a and b weighted, rounded, shifted and clamped to 63.
+inline u32 MixChannels(u32 a, u32 b, u32 wa, u32 wb, u32 round, u32 shift) {
+    u32 out = 0;
+    for (u32 s = 0; s < 24; s += 8) {
+        u32 c = (((a >> s) & 0x3F) * wa + ((b >> s) & 0x3F) * wb + round) >> shift;
+        out |= std::min<u32>(c, 63) << s;
+    }
+    return out | 0xFF000000;
+}
+
+// Affine BG size masks over 20.8 coordinates: 128, 256, 512 and 1024 pixels.
+constexpr u32 kAffineSizeMask[4] = {0x7800, 0xF800, 0x1F800, 0x3F800};
+
+// Extended bitmap BGs: 128x128, 256x256, 512x256, 512x512.
+constexpr u32 kExtBitmapXMask[4] = {0x7FFF, 0xFFFF, 0x1FFFF, 0x1FFFF};
+constexpr u32 kExtBitmapYMask[4] = {0x7FFF, 0xFFFF, 0xFFFF, 0x1FFFF};
+constexpr u32 kExtBitmapRowShift[4] = {7, 8, 9, 9};
+
+// Large bitmap BG: 512x1024, 1024x512, 512x256, 512x512.
+constexpr u32 kLargeBitmapXMask[4] = {0x1FFFF, 0x3FFFF, 0x1FFFF, 0x1FFFF};
+constexpr u32 kLargeBitmapYMask[4] = {0x3FFFF, 0x1FFFF, 0xFFFF, 0x1FFFF};
+constexpr u32 kLargeBitmapRowShift[4] = {9, 10, 9, 9};
+
+} // namespace
+
 SoftRenderer2D::SoftRenderer2D(GPU2D& engine, SoftRenderer& front)
-    : Gpu(*engine.gpu), Engine(engine), Front(front) {}
+    : Gpu(*engine.gpu), Engine(engine), Front(front) {
+    for (u32 m = 0; m < 16; m++)
+        for (u32 x = 0; x < 256; x++) MosaicOffsets[m][x] = u8(x % (m + 1));
+    BgMosaicRow = MosaicOffsets[0];
+}
+
+void SoftRenderer2D::Reset() {
+    std::memset(LineTop, 0, sizeof(LineTop));
+    std::memset(LineUnder, 0, sizeof(LineUnder));
+    std::memset(LineWindow, 0, sizeof(LineWindow));
+    std::memset(SpriteLine, 0, sizeof(SpriteLine));
+    std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
+    SpritesOnLine = 0;
+}
 
 void SoftRenderer2D::DrawScanline(u32 line) {
-    u32* out = Front.engineLine[Engine.number];
+    u32* out = Front.engineLine[Engine.number & 1];
     if (!Engine.enabled) {
-        u32 fill = Engine.number == 0 ? 0xFF000000 : 0xFF3F3F3F;
-        for (u32 x = 0; x < 256; x++) out[x] = fill;
+        FillLine(out, Engine.number == 0 ? 0xFF000000 : 0xFF3F3F3F);
         return;
     }
     if (Engine.forcedBlank) {
-        for (u32 x = 0; x < 256; x++) out[x] = 0xFF3F3F3F;
+        FillLine(out, 0xFF3F3F3F);
         return;
     }
+    SoftRender2dComposeLine(line, out);
+}
+
+void SoftRenderer2D::SoftRender2dComposeLine(u32 line, u32* out) {
     if (Engine.number == 0) {
         Gpu.MakeFlatBgA(Gpu.vramTrackBgA.DeriveDirty(Gpu.vramMapBgA, Gpu));
         Gpu.MakeFlatBgExtPalA(Gpu.vramTrackBgExtPalA.DeriveDirty(Gpu.vramMapBgExtPalA, Gpu));
@@ -29,11 +86,363 @@ void SoftRenderer2D::DrawScanline(u32 line) {
         Gpu.MakeFlatBgExtPalB(Gpu.vramTrackBgExtPalB.DeriveDirty(Gpu.vramMapBgExtPalB, Gpu));
         Gpu.MakeFlatObjExtPalB(Gpu.vramTrackObjExtPalB.DeriveDirty(&Gpu.vramMapObjExtPalB, Gpu));
     }
-    // Backdrop: BG palette colour 0, bit 15 as the lowest green bit.
-    const u8* pal = Gpu.palette + Engine.number * 1024;
-    u32 c = pal[0] | (pal[1] << 8);
-    u32 px = ((c & 0x1F) << 1) | ((((c >> 4) & 0x3E) | (c >> 15)) << 8) | (((c >> 10) & 0x1F) << 17) | 0x20000000;
-    for (u32 x = 0; x < 256; x++) out[x] = px;
+
+    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
+    FillLine(LineTop, Colour15ToLine(Load16(bgPal, 0)) | (kSrcBackdrop << 24));
+    std::memset(LineUnder, 0, sizeof(LineUnder));
+
+    if (SidePassWindow >= 0) {
+        std::memset(LineWindow, u8(SidePassWindow), sizeof(LineWindow));
+    } else if (Engine.DISPCNT & 0xE000) {
+        Engine.CalculateWindowMask(LineWindow, SpriteWindowLine);
+        EdgeWindow[0] = LineWindow[0];
+        EdgeWindow[1] = LineWindow[255];
+    } else {
+        std::memset(LineWindow, 0xFF, sizeof(LineWindow));
+        EdgeWindow[0] = EdgeWindow[1] = 0xFF;
+    }
+
+    if (Engine.objMosaicSize[0] & 15) SoftRender2dSpriteMosaic();
+    BgMosaicRow = MosaicOffsets[Engine.bgMosaicSize[0] & 15];
+
+    DrawLayers(line);
+
+    for (u32 x = 0; x < 256; x++) out[x] = SoftRender2dBlendPixel(x, LineTop[x], LineUnder[x]);
+}
+
+void SoftRenderer2D::DrawLayers(u32 line) {
+    const u32 dispcnt = Engine.DISPCNT;
+    const u32 mode = dispcnt & 7;
+    const bool bg0Is3D = Engine.number == 0 && (dispcnt & 8);
+    const u32 enables = Engine.layerEnables;
+    const bool sprites = (enables & 0x10) && SpritesOnLine != 0;
+    const bool mosaicX = Engine.bgMosaicSize[0] & 15;
+
+    // Which kind each BG is, by mode: 0 none, 1 text, 2 affine, 3 extended, 4 large bitmap.
+    static constexpr u8 kBgKind[8][4] = {
+        {1, 1, 1, 1}, {1, 1, 1, 2}, {1, 1, 2, 2}, {1, 1, 1, 3},
+        {1, 1, 2, 3}, {1, 1, 3, 3}, {1, 0, 4, 0}, {1, 1, 0, 0},
+    };
+
+    for (s32 prio = 3; prio >= 0; prio--) {
+        for (s32 bg = 3; bg >= 0; bg--) {
+            if (!(enables & (1u << bg)) || (Engine.BGCNT[bg] & 3) != u32(prio)) continue;
+            const bool mosaic = mosaicX && (Engine.BGCNT[bg] & 0x40);
+            if (bg == 0 && bg0Is3D) {
+                SoftRender2dDraw3dLayer();
+                continue;
+            }
+            u32 kind = kBgKind[mode][bg];
+            if (bg == 0 && mode == 6) kind = 0;    // mode 6 has only the 3D layer on BG0
+            switch (kind) {
+            case 1:
+                if (mosaic) SoftRender2dDrawTextBg<true>(line, bg);
+                else SoftRender2dDrawTextBg<false>(line, bg);
+                break;
+            case 2:
+                if (mosaic) SoftRender2dDrawAffineBg<true>(bg);
+                else SoftRender2dDrawAffineBg<false>(bg);
+                break;
+            case 3:
+                if (mosaic) SoftRender2dDrawExtendedBg<true>(bg);
+                else SoftRender2dDrawExtendedBg<false>(bg);
+                break;
+            case 4:
+                if (mosaic) SoftRender2dDrawLargeBitmapBg<true>();
+                else SoftRender2dDrawLargeBitmapBg<false>();
+                break;
+            }
+        }
+        if (sprites) SoftRender2dInsertSprites(u32(prio));
+    }
+}
+
+template <bool Mosaic>
+void SoftRenderer2D::SoftRender2dDrawTextBg(u32 line, u32 bg) {
+    if (SidePassWindow >= 0 && (SidePassBgSkip & (1u << bg))) return;
+    const u32 dispcnt = Engine.DISPCNT;
+    const u32 cnt = Engine.BGCNT[bg];
+    u8* vram;
+    u32 mask;
+    Engine.GetBgVram(&vram, &mask);
+
+    const u32 y = u16(Engine.BGYPos[bg] + ((cnt & 0x40) ? Engine.bgMosaicLine : line));
+    u32 tileBase = ((cnt >> 2) & 0xF) * 0x4000;
+    u32 mapBase = ((cnt >> 8) & 0x1F) * 0x800;
+    if (Engine.number == 0) {
+        tileBase += ((dispcnt >> 24) & 7) * 0x10000;
+        mapBase += ((dispcnt >> 27) & 7) * 0x10000;
+    }
+    const bool wide = cnt & 0x4000;
+    if (cnt & 0x8000) {
+        mapBase += ((y >> 3) & 63) * 64;
+        if ((y & 0x100) && wide) mapBase += 0x800;
+    } else {
+        mapBase += ((y >> 3) & 31) * 64;
+    }
+
+    if (SidePassWindow >= 0 && !wide) {
+        // A 256-wide map repeats at the screen edge; only a uniform row (a
+        // plain fill) can be continued into the margin without showing that.
+        u32 first = Load16(vram, mapBase & mask);
+        for (u32 i = 1; i < 32; i++)
+            if (Load16(vram, (mapBase + i * 2) & mask) != first) return;
+    }
+
+    const u32 winBit = 1u << bg;
+    const u32 src = (1u << bg) << 24;
+    const u32 hofs = Engine.BGXPos[bg];
+    const u32 keyMask = wide ? 63 : 31;
+    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
+    const u8* mosaicRow = BgMosaicRow;
+
+    u32 lastKey = ~0u;
+    u32 rowAddr = 0;
+    u32 flipX = 0;
+    const u8* tilePal = bgPal;
+
+    if (cnt & 0x80) {
+        const bool extPal = dispcnt & (1u << 30);
+        const u32 slot = (bg < 2 && (cnt & 0x2000)) ? bg + 2 : bg;
+        for (u32 x = 0; x < 256; x++) {
+            u32 sx = Mosaic ? (x - mosaicRow[x] + hofs) & 0xFFFF : (x + hofs) & 0xFFFF;
+            u32 key = (sx >> 3) & keyMask;
+            if (key != lastKey) {
+                lastKey = key;
+                u32 entry = Load16(vram, (mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & mask);
+                u32 ty = (y & 7) ^ ((entry & 0x800) ? 7 : 0);
+                rowAddr = tileBase + (entry & 0x3FF) * 64 + ty * 8;
+                flipX = (entry & 0x400) ? 7 : 0;
+                tilePal = extPal ? Engine.GetBgExtPal(slot, entry >> 12) : bgPal;
+            }
+            if (!(LineWindow[x] & winBit)) continue;
+            u32 index = vram[(rowAddr + ((sx & 7) ^ flipX)) & mask];
+            if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(tilePal, index * 2)) | src);
+        }
+    } else {
+        for (u32 x = 0; x < 256; x++) {
+            u32 sx = Mosaic ? (x - mosaicRow[x] + hofs) & 0xFFFF : (x + hofs) & 0xFFFF;
+            u32 key = (sx >> 3) & keyMask;
+            if (key != lastKey) {
+                lastKey = key;
+                u32 entry = Load16(vram, (mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & mask);
+                u32 ty = (y & 7) ^ ((entry & 0x800) ? 7 : 0);
+                rowAddr = tileBase + (entry & 0x3FF) * 32 + ty * 4;
+                flipX = (entry & 0x400) ? 7 : 0;
+                tilePal = bgPal + (entry >> 12) * 32;
+            }
+            if (!(LineWindow[x] & winBit)) continue;
+            u32 tx = (sx & 7) ^ flipX;
+            u32 pair = vram[(rowAddr + (tx >> 1)) & mask];
+            u32 index = (tx & 1) ? pair >> 4 : pair & 0xF;
+            if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(tilePal, index * 2)) | src);
+        }
+    }
+}
+
+template <bool Mosaic>
+void SoftRenderer2D::SoftRender2dDrawAffineBg(u32 bg) {
+    if (SidePassWindow >= 0) return;
+    const u32 cnt = Engine.BGCNT[bg];
+    const u32 dispcnt = Engine.DISPCNT;
+    u8* vram;
+    u32 mask;
+    Engine.GetBgVram(&vram, &mask);
+
+    const u32 size = (cnt >> 14) & 3;
+    const u32 sizeMask = kAffineSizeMask[size];
+    const u32 outside = (cnt & 0x2000) ? 0 : (sizeMask ^ 0xFFFFF800);
+    const u32 tileMask = sizeMask >> 11;
+    u32 tileBase = ((cnt >> 2) & 0xF) * 0x4000;
+    u32 mapBase = ((cnt >> 8) & 0x1F) * 0x800;
+    if (Engine.number == 0) {
+        tileBase += ((dispcnt >> 24) & 7) * 0x10000;
+        mapBase += ((dispcnt >> 27) & 7) * 0x10000;
+    }
+
+    const u32 ab = bg & 1;
+    const s32 pa = Engine.BGPA[ab], pc = Engine.BGPC[ab];
+    s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
+    const u32 winBit = 1u << bg;
+    const u32 src = (1u << bg) << 24;
+    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
+
+    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+        if (!(LineWindow[x] & winBit)) continue;
+        s32 sx = refX, sy = refY;
+        if (Mosaic) {
+            sx -= pa * BgMosaicRow[x];
+            sy -= pc * BgMosaicRow[x];
+        }
+        if ((u32(sx) | u32(sy)) & outside) continue;
+        u32 mapAddr = mapBase + (u32(sx >> 11) & tileMask) + ((u32(sy >> 11) & tileMask) << (size + 4));
+        u32 tile = vram[mapAddr & mask];
+        u32 index = vram[(tileBase + tile * 64 + ((sy >> 8) & 7) * 8 + ((sx >> 8) & 7)) & mask];
+        if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | src);
+    }
+}
+
+template <bool Mosaic>
+void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
+    if (SidePassWindow >= 0) return;
+    const u32 cnt = Engine.BGCNT[bg];
+    const u32 dispcnt = Engine.DISPCNT;
+    u8* vram;
+    u32 mask;
+    Engine.GetBgVram(&vram, &mask);
+
+    const u32 size = (cnt >> 14) & 3;
+    const bool wrap = cnt & 0x2000;
+    const u32 ab = bg & 1;
+    const s32 pa = Engine.BGPA[ab], pc = Engine.BGPC[ab];
+    s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
+    const u32 winBit = 1u << bg;
+    const u32 src = (1u << bg) << 24;
+    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
+
+    if (cnt & 0x80) {
+        const u32 xMask = kExtBitmapXMask[size], yMask = kExtBitmapYMask[size];
+        const u32 rowShift = kExtBitmapRowShift[size];
+        const u32 base = ((cnt >> 8) & 0x1F) * 0x4000;
+        const bool direct = cnt & 0x4;
+        for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+            if (!(LineWindow[x] & winBit)) continue;
+            s32 sx = refX, sy = refY;
+            if (Mosaic) {
+                sx -= pa * BgMosaicRow[x];
+                sy -= pc * BgMosaicRow[x];
+            }
+            if (!wrap && ((u32(sx) & ~xMask) || (u32(sy) & ~yMask))) continue;
+            u32 pixel = (((u32(sy) & yMask) >> 8) << rowShift) + ((u32(sx) & xMask) >> 8);
+            if (direct) {
+                u32 c = Load16(vram, (base + pixel * 2) & mask);
+                if (c & 0x8000) SoftRender2dPushPixel(x, DirectColourToLine(c) | src);
+            } else {
+                u32 index = vram[(base + pixel) & mask];
+                if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | src);
+            }
+        }
+        return;
+    }
+
+    const u32 sizeMask = kAffineSizeMask[size];
+    const u32 outside = wrap ? 0 : (sizeMask ^ 0xFFFFF800);
+    const u32 tileMask = sizeMask >> 11;
+    u32 tileBase = ((cnt >> 2) & 0xF) * 0x4000;
+    u32 mapBase = ((cnt >> 8) & 0x1F) * 0x800;
+    if (Engine.number == 0) {
+        tileBase += ((dispcnt >> 24) & 7) * 0x10000;
+        mapBase += ((dispcnt >> 27) & 7) * 0x10000;
+    }
+    const bool extPal = dispcnt & (1u << 30);
+    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+        if (!(LineWindow[x] & winBit)) continue;
+        s32 sx = refX, sy = refY;
+        if (Mosaic) {
+            sx -= pa * BgMosaicRow[x];
+            sy -= pc * BgMosaicRow[x];
+        }
+        if ((u32(sx) | u32(sy)) & outside) continue;
+        u32 mapAddr = mapBase + (u32(sx >> 11) & tileMask) * 2 + (((u32(sy) & (sizeMask & ~0xFFu)) >> 11) << (size + 4)) * 2;
+        u32 entry = Load16(vram, mapAddr & mask);
+        u32 ty = ((sy >> 8) & 7) ^ ((entry & 0x800) ? 7 : 0);
+        u32 tx = ((sx >> 8) & 7) ^ ((entry & 0x400) ? 7 : 0);
+        u32 index = vram[(tileBase + (entry & 0x3FF) * 64 + ty * 8 + tx) & mask];
+        if (!index) continue;
+        const u8* pal = extPal ? Engine.GetBgExtPal(bg, entry >> 12) : bgPal;
+        SoftRender2dPushPixel(x, Colour15ToLine(Load16(pal, index * 2)) | src);
+    }
+}
+
+template <bool Mosaic>
+void SoftRenderer2D::SoftRender2dDrawLargeBitmapBg() {
+    if (SidePassWindow >= 0) return;
+    const u32 cnt = Engine.BGCNT[2];
+    u8* vram;
+    u32 mask;
+    Engine.GetBgVram(&vram, &mask);
+
+    const u32 size = (cnt >> 14) & 3;
+    const u32 xMask = kLargeBitmapXMask[size], yMask = kLargeBitmapYMask[size];
+    const u32 rowShift = kLargeBitmapRowShift[size];
+    const bool wrap = cnt & 0x2000;
+    const s32 pa = Engine.BGPA[0], pc = Engine.BGPC[0];
+    s32 refX = Engine.BGXRefLine[0], refY = Engine.BGYRefLine[0];
+    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
+
+    for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
+        if (!(LineWindow[x] & 0x04)) continue;
+        s32 sx = refX, sy = refY;
+        if (Mosaic) {
+            sx -= pa * BgMosaicRow[x];
+            sy -= pc * BgMosaicRow[x];
+        }
+        if (!wrap && ((u32(sx) & ~xMask) || (u32(sy) & ~yMask))) continue;
+        u32 pixel = (((u32(sy) & yMask) >> 8) << rowShift) + ((u32(sx) & xMask) >> 8);
+        u32 index = vram[pixel & mask];
+        if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | (0x04u << 24));
+    }
+}
+
+void SoftRenderer2D::SoftRender2dDraw3dLayer() {
+    const u32* line3D = Front.current3DLine;
+    if (!line3D) return;
+    for (u32 x = 0; x < 256; x++) {
+        u32 p = line3D[x];
+        if ((p >> 24) && (LineWindow[x] & 0x01)) SoftRender2dPushPixel(x, p | (kSrc3D << 24));
+    }
+}
+
+u32 SoftRenderer2D::SoftRender2dBlendPixel(u32 x, u32 top, u32 under) const {
+    const u32 bldcnt = Engine.BLDCNT;
+    u32 secondBit;
+    if (under == 0) secondBit = 0;
+    else if (under & 0x80000000) secondBit = 0x1000;    // a semi-transparent or bitmap sprite counts as OBJ
+    else if (under & 0x40000000) secondBit = 0x0100;    // 3D counts as BG0
+    else secondBit = (under >> 24) << 8;
+    const bool second = bldcnt & secondBit;
+
+    if (top & 0x80000000) {
+        // Semi-transparent and bitmap sprites blend whatever the mode, window or first targets say.
+        if (second) {
+            if (top & 0x40000000) {
+                u32 a = (top >> 24) & 0x1F;
+                return MixChannels(top, under, a, 16 - a, 8, 4);
+            }
+            return MixChannels(top, under, Engine.EVA, Engine.EVB, 8, 4);
+        }
+    } else if (top & 0x40000000) {
+        if (second) {
+            u32 alpha = (top >> 24) & 0x1F;
+            if (alpha == 31) return top;
+            return MixChannels(top, under, alpha + 1, 31 - alpha, 16, 5);
+        }
+    }
+
+    u32 firstBit = (top & 0x80000000) ? 0x10 : (top & 0x40000000) ? 0x01 : (top >> 24);
+    if (!(bldcnt & firstBit & 0x3F) || !(LineWindow[x] & 0x20)) return top;
+    switch ((bldcnt >> 6) & 3) {
+    case 1:
+        if (second) return MixChannels(top, under, Engine.EVA, Engine.EVB, 8, 4);
+        return top;
+    case 2: {
+        u32 evy = Engine.EVY, out = 0;
+        for (u32 s = 0; s < 24; s += 8) {
+            u32 c = (top >> s) & 0x3F;
+            out |= (c + (((63 - c) * evy + 8) >> 4)) << s;
+        }
+        return out | 0xFF000000;
+    }
+    case 3: {
+        u32 evy = Engine.EVY, out = 0;
+        for (u32 s = 0; s < 24; s += 8) {
+            u32 c = (top >> s) & 0x3F;
+            out |= (c - ((c * evy + 7) >> 4)) << s;
+        }
+        return out | 0xFF000000;
+    }
+    }
+    return top;
 }
 
 } // namespace Tessarin

@@ -1,0 +1,343 @@
+// 2D engine sprites: OAM into the sprite line and the OBJ-window line, the
+// horizontal sprite mosaic and the insertion of sprite pixels by priority.
+#include <cstring>
+
+#include "core/gpu/gpu.h"
+#include "core/gpu/soft_renderer.h"
+#include "core/gpu/soft_renderer_2d.h"
+
+namespace Tessarin {
+
+namespace {
+
+inline u32 Load16(const u8* base, u32 offset) {
+    u16 v;
+    std::memcpy(&v, base + offset, 2);
+    return v;
+}
+
+// Sprite width and height by size (attribute 1 bits 14-15) and shape
+// (attribute 0 bits 14-15); shape 3 is 8x8 at every size.
+constexpr u8 kSpriteWidth[4][4] = {{8, 16, 8, 8}, {16, 32, 8, 8}, {32, 32, 16, 8}, {64, 64, 32, 8}};
+constexpr u8 kSpriteHeight[4][4] = {{8, 8, 16, 8}, {16, 8, 32, 8}, {32, 16, 32, 8}, {64, 32, 64, 8}};
+
+struct SpriteAttrs {
+    u32 a0, a1, a2;
+};
+
+inline SpriteAttrs ReadAttrs(const u8* oam, u32 num) {
+    const u32 at = (num & 127) * 8;
+    return {Load16(oam, at), Load16(oam, at + 2), Load16(oam, at + 4)};
+}
+
+// The sprite's columns on screen: sprite column c lands in column xpos + c.
+inline void SpriteColumns(s32 xpos, u32 boundW, u32* c0, u32* c1) {
+    *c0 = xpos < 0 ? u32(-xpos) : 0;
+    *c1 = (xpos < 0 || xpos + s32(boundW) <= 256) ? boundW : u32(256 - xpos);
+}
+
+// Start of a bitmap sprite and its row pitch in bytes, by the bitmap mapping
+// in DISPCNT; false when 1D mapping asks for a 256-wide bitmap area, which
+// draws nothing.
+inline bool BitmapSpriteLayout(u32 dispcnt, u32 tile, u32 width, u32* base, u32* pitch) {
+    if (dispcnt & 0x40) {
+        if (dispcnt & 0x20) return false;
+        *base = tile << (7 + ((dispcnt >> 22) & 1));
+        *pitch = width * 2;
+    } else if (dispcnt & 0x20) {
+        *base = ((tile & 0x1F) << 4) + ((tile & 0x3E0) << 7);
+        *pitch = 512;
+    } else {
+        *base = ((tile & 0x0F) << 4) + ((tile & 0x3F0) << 7);
+        *pitch = 256;
+    }
+    return true;
+}
+
+} // namespace
+
+void SoftRenderer2D::DrawSprites(u32 line) {
+    if (!Engine.enabled) return;
+    if (Engine.number == 0) Gpu.MakeFlatObjA(Gpu.vramTrackObjA.DeriveDirty(Gpu.vramMapObjA, Gpu));
+    else Gpu.MakeFlatObjB(Gpu.vramTrackObjB.DeriveDirty(Gpu.vramMapObjB, Gpu));
+
+    std::memset(SpriteLine, 0, sizeof(SpriteLine));
+    std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
+    SpritesOnLine = 0;
+    if (!Engine.objEnable) return;
+
+    const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
+    for (u32 num = 0; num < 128; num++) {
+        const SpriteAttrs s = ReadAttrs(oam, num);
+        if (((s.a0 >> 8) & 3) == 2) continue;    // not affine and disabled
+        const u32 shape = s.a0 >> 14, size = s.a1 >> 14;
+        const u32 width = kSpriteWidth[size][shape], height = kSpriteHeight[size][shape];
+        const bool affine = s.a0 & 0x100;
+        const u32 grow = (affine && (s.a0 & 0x200)) ? 1 : 0;
+        const u32 boundW = width << grow, boundH = height << grow;
+        const u32 ypos = s.a0 & 0xFF;
+
+        u32 row = (line - ypos) & 0xFF;
+        if (row >= boundH) continue;
+        const s32 xpos = s32(s.a1 << 23) >> 23;
+        if (xpos <= -s32(boundW)) continue;
+        const u32 mode = (s.a0 >> 10) & 3;
+        if ((s.a0 & 0x1000) && mode != 2) {
+            row = (Engine.objMosaicLine - ypos) & 0xFF;
+            if (row >= boundH) row = 0;
+        }
+
+        if (affine && mode == 2) SoftRender2dDrawAffineSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+        else if (affine) SoftRender2dDrawAffineSprite(num, boundW, boundH, width, height, xpos, row);
+        else if (mode == 2) SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+        else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
+        SpritesOnLine++;
+    }
+}
+
+inline void SoftRenderer2D::StoreSpritePixel(u32 x, u32 entry, bool opaque) {
+    u32& stored = SpriteLine[x & 255];
+    if (opaque) {
+        // Lower priority values win; at equal priority the first sprite in OAM stays.
+        if (!(stored & kSpriteOpaque) || ((entry >> 16) & 3) < ((stored >> 16) & 3)) stored = entry;
+    } else if (!(stored & kSpriteOpaque)) {
+        stored = (stored & ~0x1F0000u) | (entry & (0x30000u | kSpriteMosaic)) | kSpriteCovered;
+    }
+}
+
+namespace {
+
+// The colour value of one texel of a tiled sprite (0 = transparent), as the
+// sprite-line colour reference when opaque.
+struct TileFetch {
+    const u8* vram;
+    u32 mask;
+    bool c256;
+    bool extPal;
+    u32 palette;    // attribute 2 bits 12-15
+
+    // Byte of a 256-colour texel or the nibble of a 16-colour one.
+    u32 Value(u32 addr, u32 highNibble) const {
+        u32 b = vram[addr & mask];
+        if (c256) return b;
+        return highNibble ? b >> 4 : b & 0xF;
+    }
+    u32 Reference(u32 value) const {
+        if (c256) return extPal ? (palette << 8 | value) : (kSpritePalette | value);
+        return kSpritePalette | palette << 4 | value;
+    }
+};
+
+} // namespace
+
+void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32 width, u32 height, s32 xpos,
+                                            u32 row) {
+    const SpriteAttrs s = ReadAttrs(Gpu.OAM + (Engine.number & 1) * 1024, num);
+    u8* vram;
+    u32 mask;
+    Engine.GetObjVram(&vram, &mask);
+    const u32 dispcnt = Engine.DISPCNT;
+    const u32 mode = (s.a0 >> 10) & 3;
+    const u32 tile = s.a2 & 0x3FF;
+    const u32 flags = ((s.a2 >> 10) & 3) << 16 | kSpriteOpaque | kSpriteCovered | ((s.a0 >> 12) & 1) << 20;
+    const u32 hflip = (s.a1 & 0x1000) ? width - 1 : 0;
+    if (s.a1 & 0x2000) row = height - 1 - row;
+    u32 c0, c1;
+    SpriteColumns(xpos, boundW, &c0, &c1);
+
+    if (mode == 3) {
+        const u32 alpha = s.a2 >> 12;
+        if (!alpha) return;
+        u32 base, pitch;
+        if (!BitmapSpriteLayout(dispcnt, tile, width, &base, &pitch)) return;
+        const u32 rowAddr = base + row * pitch;
+        const u32 src = (kSrcBitmapSprite + alpha + 1) << 24;
+        for (u32 c = c0; c < c1; c++) {
+            u32 px = Load16(vram, (rowAddr + (c ^ hflip) * 2) & mask);
+            StoreSpritePixel(xpos + c, px | flags | src, px & 0x8000);
+        }
+        return;
+    }
+
+    const TileFetch f{vram, mask, bool(s.a0 & 0x2000), bool(dispcnt & (1u << 31)), s.a2 >> 12};
+    u32 index = (dispcnt & 0x10) ? (tile << ((dispcnt >> 20) & 3)) + (row >> 3) * (width / 8) * (f.c256 ? 2 : 1)
+                                 : (row >> 3) * 32 + tile;
+    const u32 rowAddr = index * 32 + (row & 7) * (f.c256 ? 8 : 4);
+    const u32 src = (mode == 1 ? kSrcSemiSprite : kSrcSprite) << 24;
+    for (u32 c = c0; c < c1; c++) {
+        u32 sc = c ^ hflip;
+        u32 v = f.c256 ? f.Value(rowAddr + (sc >> 3) * 64 + (sc & 7), 0)
+                       : f.Value(rowAddr + (sc >> 3) * 32 + ((sc & 7) >> 1), sc & 1);
+        StoreSpritePixel(xpos + c, (v ? f.Reference(v) : 0) | flags | src, v != 0);
+    }
+}
+
+void SoftRenderer2D::SoftRender2dDrawSpriteWindow(u32 num, u32 boundW, u32 boundH, u32 width, u32 height,
+                                                  s32 xpos, u32 row) {
+    const SpriteAttrs s = ReadAttrs(Gpu.OAM + (Engine.number & 1) * 1024, num);
+    u8* vram;
+    u32 mask;
+    Engine.GetObjVram(&vram, &mask);
+    const u32 dispcnt = Engine.DISPCNT;
+    const u32 tile = s.a2 & 0x3FF;
+    const u32 hflip = (s.a1 & 0x1000) ? width - 1 : 0;
+    if (s.a1 & 0x2000) row = height - 1 - row;
+    u32 c0, c1;
+    SpriteColumns(xpos, boundW, &c0, &c1);
+
+    const TileFetch f{vram, mask, bool(s.a0 & 0x2000), false, 0};
+    u32 index = (dispcnt & 0x10) ? (tile << ((dispcnt >> 20) & 3)) + (row >> 3) * (width / 8) * (f.c256 ? 2 : 1)
+                                 : (row >> 3) * 32 + tile;
+    const u32 rowAddr = index * 32 + (row & 7) * (f.c256 ? 8 : 4);
+    for (u32 c = c0; c < c1; c++) {
+        u32 sc = c ^ hflip;
+        u32 v = f.c256 ? f.Value(rowAddr + (sc >> 3) * 64 + (sc & 7), 0)
+                       : f.Value(rowAddr + (sc >> 3) * 32 + ((sc & 7) >> 1), sc & 1);
+        if (v) SpriteWindowLine[(xpos + c) & 255] = 1;
+    }
+}
+
+namespace {
+
+// Texture walk of an affine sprite: 8.8 coordinates from the bounding box's
+// centre, stepped by PA and PC per column.
+struct AffineWalk {
+    s32 u, v, pa, pc;
+    u32 limitU, limitV;
+
+    AffineWalk(const u8* oam, u32 a1, u32 boundW, u32 boundH, u32 width, u32 height, u32 c0, u32 row) {
+        const u32 group = ((a1 >> 9) & 0x1F) * 32;
+        pa = s16(Load16(oam, group + 6));
+        const s32 pb = s16(Load16(oam, group + 14));
+        pc = s16(Load16(oam, group + 22));
+        const s32 pd = s16(Load16(oam, group + 30));
+        const s32 rx = s32(c0) - s32(boundW / 2), ry = s32(row) - s32(boundH / 2);
+        u = rx * pa + ry * pb + s32(width * 128);
+        v = rx * pc + ry * pd + s32(height * 128);
+        limitU = width << 8;
+        limitV = height << 8;
+    }
+    bool Inside() const { return u32(u) < limitU && u32(v) < limitV; }
+    void Step() {
+        u += pa;
+        v += pc;
+    }
+};
+
+// Byte address of a tiled affine sprite's texel and whether it is the high nibble.
+inline u32 AffineTexel(u32 start, u32 pitch, bool c256, u32 tu, u32 tv, u32* highNibble) {
+    *highNibble = tu & 1;
+    if (c256) return start + (tv >> 3) * pitch + (tu >> 3) * 64 + (tv & 7) * 8 + (tu & 7);
+    return start + (tv >> 3) * pitch + (tu >> 3) * 32 + (tv & 7) * 4 + ((tu & 7) >> 1);
+}
+
+inline u32 AffineTilePitch(u32 dispcnt, u32 width, bool c256) {
+    return (dispcnt & 0x10) ? (width / 8) * 32 * (c256 ? 2 : 1) : 1024;
+}
+
+inline u32 AffineTileStart(u32 dispcnt, u32 tile) {
+    return ((dispcnt & 0x10) ? tile << ((dispcnt >> 20) & 3) : tile) * 32;
+}
+
+} // namespace
+
+void SoftRenderer2D::SoftRender2dDrawAffineSprite(u32 num, u32 boundW, u32 boundH, u32 width, u32 height, s32 xpos,
+                                                  u32 row) {
+    const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
+    const SpriteAttrs s = ReadAttrs(oam, num);
+    u8* vram;
+    u32 mask;
+    Engine.GetObjVram(&vram, &mask);
+    const u32 dispcnt = Engine.DISPCNT;
+    const u32 mode = (s.a0 >> 10) & 3;
+    const u32 tile = s.a2 & 0x3FF;
+    const u32 flags = ((s.a2 >> 10) & 3) << 16 | kSpriteOpaque | kSpriteCovered | ((s.a0 >> 12) & 1) << 20;
+    u32 c0, c1;
+    SpriteColumns(xpos, boundW, &c0, &c1);
+    AffineWalk w(oam, s.a1, boundW, boundH, width, height, c0, row);
+
+    if (mode == 3) {
+        const u32 alpha = s.a2 >> 12;
+        if (!alpha) return;
+        u32 base, pitch;
+        if (!BitmapSpriteLayout(dispcnt, tile, width, &base, &pitch)) return;
+        const u32 src = (kSrcBitmapSprite + alpha + 1) << 24;
+        for (u32 c = c0; c < c1; c++, w.Step()) {
+            if (!w.Inside()) {
+                StoreSpritePixel(xpos + c, flags, false);
+                continue;
+            }
+            u32 px = Load16(vram, (base + (u32(w.u) >> 8) * 2 + pitch * (u32(w.v) >> 8)) & mask);
+            StoreSpritePixel(xpos + c, px | flags | src, px & 0x8000);
+        }
+        return;
+    }
+
+    const TileFetch f{vram, mask, bool(s.a0 & 0x2000), bool(dispcnt & (1u << 31)), s.a2 >> 12};
+    const u32 start = AffineTileStart(dispcnt, tile);
+    const u32 pitch = AffineTilePitch(dispcnt, width, f.c256);
+    const u32 src = (mode == 1 ? kSrcSemiSprite : kSrcSprite) << 24;
+    for (u32 c = c0; c < c1; c++, w.Step()) {
+        u32 v = 0;
+        if (w.Inside()) {
+            u32 high;
+            u32 addr = AffineTexel(start, pitch, f.c256, u32(w.u) >> 8, u32(w.v) >> 8, &high);
+            v = f.Value(addr, high);
+        }
+        StoreSpritePixel(xpos + c, (v ? f.Reference(v) : 0) | flags | src, v != 0);
+    }
+}
+
+void SoftRenderer2D::SoftRender2dDrawAffineSpriteWindow(u32 num, u32 boundW, u32 boundH, u32 width, u32 height,
+                                                        s32 xpos, u32 row) {
+    const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
+    const SpriteAttrs s = ReadAttrs(oam, num);
+    u8* vram;
+    u32 mask;
+    Engine.GetObjVram(&vram, &mask);
+    const u32 dispcnt = Engine.DISPCNT;
+    u32 c0, c1;
+    SpriteColumns(xpos, boundW, &c0, &c1);
+    AffineWalk w(oam, s.a1, boundW, boundH, width, height, c0, row);
+
+    const TileFetch f{vram, mask, bool(s.a0 & 0x2000), false, 0};
+    const u32 start = AffineTileStart(dispcnt, s.a2 & 0x3FF);
+    const u32 pitch = AffineTilePitch(dispcnt, width, f.c256);
+    for (u32 c = c0; c < c1; c++, w.Step()) {
+        if (!w.Inside()) continue;
+        u32 high;
+        u32 addr = AffineTexel(start, pitch, f.c256, u32(w.u) >> 8, u32(w.v) >> 8, &high);
+        if (f.Value(addr, high)) SpriteWindowLine[(xpos + c) & 255] = 1;
+    }
+}
+
+void SoftRenderer2D::SoftRender2dSpriteMosaic() {
+    const u32 size = Engine.objMosaicSize[0] & 15;
+    u32 k = 0, held = 0;
+    for (u32 x = 0; x < 256; x++) {
+        u32 e = SpriteLine[x];
+        if (k != 0 && (e & kSpriteMosaic) && (held & kSpriteMosaic) && ((e >> 16) & 3) >= ((held >> 16) & 3)) {
+            e = held;
+            SpriteLine[x] = e;
+        }
+        held = e;
+        k = k == size ? 0 : k + 1;
+    }
+}
+
+void SoftRenderer2D::SoftRender2dInsertSprites(u32 priority) {
+    const u8* objPal = Gpu.palette + (Engine.number & 1) * 1024 + 512;
+    const u8* extPal = Engine.GetObjExtPal();
+    const u32 want = (priority | 4) << 16;
+    for (u32 x = 0; x < 256; x++) {
+        const u32 e = SpriteLine[x];
+        if ((e & 0x70000) != want || !(LineWindow[x] & 0x10)) continue;
+        u32 colour;
+        if (e & kSpriteDirect) colour = DirectColourToLine(e);
+        else if (e & kSpritePalette) colour = Colour15ToLine(Load16(objPal, (e & 0xFF) * 2));
+        else colour = Colour15ToLine(Load16(extPal, (e & 0xFFF) * 2));
+        SoftRender2dPushPixel(x, colour | (e & 0xFF000000));
+    }
+}
+
+} // namespace Tessarin
