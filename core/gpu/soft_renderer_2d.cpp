@@ -45,6 +45,72 @@ constexpr u32 kLargeBitmapXMask[4] = {0x1FFFF, 0x3FFFF, 0x1FFFF, 0x1FFFF};
 constexpr u32 kLargeBitmapYMask[4] = {0x3FFFF, 0x1FFFF, 0xFFFF, 0x1FFFF};
 constexpr u32 kLargeBitmapRowShift[4] = {9, 10, 9, 9};
 
+// What a plain (not mosaic) text BG line needs, taken out of the renderer so
+// the pixel loop keeps it in registers.
+struct TextSpanArgs {
+    const u8* vram;
+    u32 mask;
+    u32 mapBase;     // start of the map row
+    u32 tileBase;
+    u32 hofs;
+    u32 keyMask;     // tile columns: 31, or 63 for 512-wide maps
+    u32 yRow;        // pixel row inside the tile
+    u32 src;         // source byte, in place
+    u32 winBit;
+    const u8* extPal;    // the BG's extended palette slot, or null
+    const u32* palette;  // the BG palette as line pixels
+    const u8* window;
+};
+
+// One tile row at a time: its pixels fetched at once, skipped whole when
+// transparent. Pushing a pixel moves the top one under it.
+template <bool Windowed, bool C256>
+void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict under) {
+    const TextSpanArgs a = args;
+    u32 x = 0, sx = a.hofs;
+    while (x < 256) {
+        const u32 first = sx & 7;
+        const u32 count = std::min(8 - first, 256 - x);
+        const u32 key = (sx >> 3) & a.keyMask;
+        const u32 entry = Load16(a.vram, (a.mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & a.mask);
+        const u32 ty = a.yRow ^ ((entry & 0x800) ? 7 : 0);
+        x += count;
+        sx += count;
+        // Row addresses keep the alignment of their size, so masking never splits one.
+        if (C256) {
+            u64 row;
+            std::memcpy(&row, a.vram + ((a.tileBase + (entry & 0x3FF) * 64 + ty * 8) & a.mask), 8);
+            if (!row) continue;
+            if (entry & 0x400) row = __builtin_bswap64(row);
+            row >>= first * 8;
+            const u8* ext = a.extPal ? a.extPal + (entry >> 12) * 512 : nullptr;
+            for (u32 px = x - count; px < x; px++, row >>= 8) {
+                const u32 index = u32(row & 0xFF);
+                if (!index || (Windowed && !(a.window[px] & a.winBit))) continue;
+                const u32 colour = ext ? Colour15ToLine(Load16(ext, index * 2)) : a.palette[index];
+                under[px] = top[px];
+                top[px] = colour | a.src;
+            }
+        } else {
+            u32 row;
+            std::memcpy(&row, a.vram + ((a.tileBase + (entry & 0x3FF) * 32 + ty * 4) & a.mask), 4);
+            if (!row) continue;
+            if (entry & 0x400) {
+                row = __builtin_bswap32(row);
+                row = ((row & 0x0F0F0F0F) << 4) | ((row >> 4) & 0x0F0F0F0F);
+            }
+            row >>= first * 4;
+            const u32* pal = a.palette + (entry >> 12) * 16;
+            for (u32 px = x - count; px < x; px++, row >>= 4) {
+                const u32 index = row & 0xF;
+                if (!index || (Windowed && !(a.window[px] & a.winBit))) continue;
+                under[px] = top[px];
+                top[px] = pal[index] | a.src;
+            }
+        }
+    }
+}
+
 } // namespace
 
 SoftRenderer2D::SoftRenderer2D(GPU2D& engine, SoftRenderer& front)
@@ -61,6 +127,16 @@ void SoftRenderer2D::Reset() {
     std::memset(SpriteLine, 0, sizeof(SpriteLine));
     std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
     SpritesOnLine = 0;
+    SpritePriorities = 0;
+    PaletteLineValid = false;
+}
+
+void SoftRenderer2D::RefreshPaletteLine() {
+    const u8* pal = Gpu.palette + (Engine.number & 1) * 1024;
+    if (PaletteLineValid && std::memcmp(pal, PaletteSeen, sizeof(PaletteSeen)) == 0) return;
+    std::memcpy(PaletteSeen, pal, sizeof(PaletteSeen));
+    for (u32 i = 0; i < 512; i++) PaletteLine[i] = Colour15ToLine(Load16(PaletteSeen, i * 2));
+    PaletteLineValid = true;
 }
 
 void SoftRenderer2D::DrawScanline(u32 line) {
@@ -87,26 +163,37 @@ void SoftRenderer2D::SoftRender2dComposeLine(u32 line, u32* out) {
         Gpu.MakeFlatObjExtPalB(Gpu.vramTrackObjExtPalB.DeriveDirty(&Gpu.vramMapObjExtPalB, Gpu));
     }
 
-    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
-    FillLine(LineTop, Colour15ToLine(Load16(bgPal, 0)) | (kSrcBackdrop << 24));
+    RefreshPaletteLine();
+    FillLine(LineTop, PaletteLine[0] | (kSrcBackdrop << 24));
     std::memset(LineUnder, 0, sizeof(LineUnder));
 
+    WindowUniform = true;
     if (SidePassWindow >= 0) {
         std::memset(LineWindow, u8(SidePassWindow), sizeof(LineWindow));
     } else if (Engine.DISPCNT & 0xE000) {
         Engine.CalculateWindowMask(LineWindow, SpriteWindowLine);
         EdgeWindow[0] = LineWindow[0];
         EdgeWindow[1] = LineWindow[255];
+        WindowUniform = false;
     } else {
         std::memset(LineWindow, 0xFF, sizeof(LineWindow));
         EdgeWindow[0] = EdgeWindow[1] = 0xFF;
     }
+    SpecialPixels = false;
 
     if (Engine.objMosaicSize[0] & 15) SoftRender2dSpriteMosaic();
     BgMosaicRow = MosaicOffsets[Engine.bgMosaicSize[0] & 15];
 
+    if ((Engine.layerEnables & 0x10) && SpritesOnLine) PrepareSpriteInsert();
     DrawLayers(line);
 
+    // Without a blending sprite or 3D pixel, and with no effect selected for
+    // any first target, every column is its top pixel.
+    const u32 bldcnt = Engine.BLDCNT;
+    if (!SpecialPixels && (((bldcnt >> 6) & 3) == 0 || (bldcnt & 0x3F) == 0)) {
+        std::memcpy(out, LineTop, sizeof(LineTop));
+        return;
+    }
     for (u32 x = 0; x < 256; x++) out[x] = SoftRender2dBlendPixel(x, LineTop[x], LineUnder[x]);
 }
 
@@ -124,9 +211,12 @@ void SoftRenderer2D::DrawLayers(u32 line) {
         {1, 1, 2, 3}, {1, 1, 3, 3}, {1, 0, 4, 0}, {1, 1, 0, 0},
     };
 
+    // A layer that a uniform window shuts out everywhere is not drawn at all.
+    const u32 shown = WindowUniform ? enables & LineWindow[0] : enables;
+
     for (s32 prio = 3; prio >= 0; prio--) {
         for (s32 bg = 3; bg >= 0; bg--) {
-            if (!(enables & (1u << bg)) || (Engine.BGCNT[bg] & 3) != u32(prio)) continue;
+            if (!(shown & (1u << bg)) || (Engine.BGCNT[bg] & 3) != u32(prio)) continue;
             const bool mosaic = mosaicX && (Engine.BGCNT[bg] & 0x40);
             if (bg == 0 && bg0Is3D) {
                 SoftRender2dDraw3dLayer();
@@ -153,7 +243,7 @@ void SoftRenderer2D::DrawLayers(u32 line) {
                 break;
             }
         }
-        if (sprites) SoftRender2dInsertSprites(u32(prio));
+        if (sprites && (SpritePriorities & (1u << prio))) SoftRender2dInsertSprites(u32(prio));
     }
 }
 
@@ -193,50 +283,51 @@ void SoftRenderer2D::SoftRender2dDrawTextBg(u32 line, u32 bg) {
     const u32 src = (1u << bg) << 24;
     const u32 hofs = Engine.BGXPos[bg];
     const u32 keyMask = wide ? 63 : 31;
-    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
-    const u8* mosaicRow = BgMosaicRow;
+    const bool c256 = cnt & 0x80;
+    const bool extPal = c256 && (dispcnt & (1u << 30));
+    const u32 slot = (bg < 2 && (cnt & 0x2000)) ? bg + 2 : bg;
+    const u32 yRow = y & 7;
 
-    u32 lastKey = ~0u;
-    u32 rowAddr = 0;
-    u32 flipX = 0;
-    const u8* tilePal = bgPal;
+    // Map entry of a tile column and the address of its pixel row; the row
+    // address keeps the alignment of its size, so masking it never splits it.
+    auto tileRow = [&](u32 key, u32* entry) {
+        *entry = Load16(vram, (mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & mask);
+        u32 ty = yRow ^ ((*entry & 0x800) ? 7 : 0);
+        return c256 ? (tileBase + (*entry & 0x3FF) * 64 + ty * 8) & mask
+                    : (tileBase + (*entry & 0x3FF) * 32 + ty * 4) & mask;
+    };
 
-    if (cnt & 0x80) {
-        const bool extPal = dispcnt & (1u << 30);
-        const u32 slot = (bg < 2 && (cnt & 0x2000)) ? bg + 2 : bg;
+    if (Mosaic) {
+        const u8* mosaicRow = BgMosaicRow;
+        u32 lastKey = ~0u, rowAddr = 0, entry = 0;
         for (u32 x = 0; x < 256; x++) {
-            u32 sx = Mosaic ? (x - mosaicRow[x] + hofs) & 0xFFFF : (x + hofs) & 0xFFFF;
+            u32 sx = (x - mosaicRow[x] + hofs) & 0xFFFF;
             u32 key = (sx >> 3) & keyMask;
             if (key != lastKey) {
                 lastKey = key;
-                u32 entry = Load16(vram, (mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & mask);
-                u32 ty = (y & 7) ^ ((entry & 0x800) ? 7 : 0);
-                rowAddr = tileBase + (entry & 0x3FF) * 64 + ty * 8;
-                flipX = (entry & 0x400) ? 7 : 0;
-                tilePal = extPal ? Engine.GetBgExtPal(slot, entry >> 12) : bgPal;
+                rowAddr = tileRow(key, &entry);
             }
             if (!(LineWindow[x] & winBit)) continue;
-            u32 index = vram[(rowAddr + ((sx & 7) ^ flipX)) & mask];
-            if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(tilePal, index * 2)) | src);
+            u32 tx = (sx & 7) ^ ((entry & 0x400) ? 7 : 0);
+            u32 index;
+            if (c256) index = vram[rowAddr + tx];
+            else index = (vram[rowAddr + (tx >> 1)] >> ((tx & 1) * 4)) & 0xF;
+            if (!index) continue;
+            u32 colour = extPal ? Colour15ToLine(Load16(Engine.GetBgExtPal(slot, entry >> 12), index * 2))
+                                : PaletteLine[c256 ? index : ((entry >> 12) * 16 + index)];
+            SoftRender2dPushPixel(x, colour | src);
         }
+        return;
+    }
+
+    TextSpanArgs args{vram, mask, mapBase, tileBase, hofs, keyMask, yRow, src, winBit,
+                      extPal ? Engine.GetBgExtPal(slot, 0) : nullptr, PaletteLine, LineWindow};
+    if (c256) {
+        if (WindowUniform) TextBgSpans<false, true>(args, LineTop, LineUnder);
+        else TextBgSpans<true, true>(args, LineTop, LineUnder);
     } else {
-        for (u32 x = 0; x < 256; x++) {
-            u32 sx = Mosaic ? (x - mosaicRow[x] + hofs) & 0xFFFF : (x + hofs) & 0xFFFF;
-            u32 key = (sx >> 3) & keyMask;
-            if (key != lastKey) {
-                lastKey = key;
-                u32 entry = Load16(vram, (mapBase + (key & 31) * 2 + ((key & 32) ? 0x800 : 0)) & mask);
-                u32 ty = (y & 7) ^ ((entry & 0x800) ? 7 : 0);
-                rowAddr = tileBase + (entry & 0x3FF) * 32 + ty * 4;
-                flipX = (entry & 0x400) ? 7 : 0;
-                tilePal = bgPal + (entry >> 12) * 32;
-            }
-            if (!(LineWindow[x] & winBit)) continue;
-            u32 tx = (sx & 7) ^ flipX;
-            u32 pair = vram[(rowAddr + (tx >> 1)) & mask];
-            u32 index = (tx & 1) ? pair >> 4 : pair & 0xF;
-            if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(tilePal, index * 2)) | src);
-        }
+        if (WindowUniform) TextBgSpans<false, false>(args, LineTop, LineUnder);
+        else TextBgSpans<true, false>(args, LineTop, LineUnder);
     }
 }
 
@@ -265,7 +356,6 @@ void SoftRenderer2D::SoftRender2dDrawAffineBg(u32 bg) {
     s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
     const u32 winBit = 1u << bg;
     const u32 src = (1u << bg) << 24;
-    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
 
     for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
         if (!(LineWindow[x] & winBit)) continue;
@@ -278,7 +368,7 @@ void SoftRenderer2D::SoftRender2dDrawAffineBg(u32 bg) {
         u32 mapAddr = mapBase + (u32(sx >> 11) & tileMask) + ((u32(sy >> 11) & tileMask) << (size + 4));
         u32 tile = vram[mapAddr & mask];
         u32 index = vram[(tileBase + tile * 64 + ((sy >> 8) & 7) * 8 + ((sx >> 8) & 7)) & mask];
-        if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | src);
+        if (index) SoftRender2dPushPixel(x, PaletteLine[index] | src);
     }
 }
 
@@ -298,7 +388,6 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
     s32 refX = Engine.BGXRefLine[ab], refY = Engine.BGYRefLine[ab];
     const u32 winBit = 1u << bg;
     const u32 src = (1u << bg) << 24;
-    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
 
     if (cnt & 0x80) {
         const u32 xMask = kExtBitmapXMask[size], yMask = kExtBitmapYMask[size];
@@ -319,7 +408,7 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
                 if (c & 0x8000) SoftRender2dPushPixel(x, DirectColourToLine(c) | src);
             } else {
                 u32 index = vram[(base + pixel) & mask];
-                if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | src);
+                if (index) SoftRender2dPushPixel(x, PaletteLine[index] | src);
             }
         }
         return;
@@ -349,8 +438,8 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
         u32 tx = ((sx >> 8) & 7) ^ ((entry & 0x400) ? 7 : 0);
         u32 index = vram[(tileBase + (entry & 0x3FF) * 64 + ty * 8 + tx) & mask];
         if (!index) continue;
-        const u8* pal = extPal ? Engine.GetBgExtPal(bg, entry >> 12) : bgPal;
-        SoftRender2dPushPixel(x, Colour15ToLine(Load16(pal, index * 2)) | src);
+        u32 colour = extPal ? Colour15ToLine(Load16(Engine.GetBgExtPal(bg, entry >> 12), index * 2)) : PaletteLine[index];
+        SoftRender2dPushPixel(x, colour | src);
     }
 }
 
@@ -368,7 +457,6 @@ void SoftRenderer2D::SoftRender2dDrawLargeBitmapBg() {
     const bool wrap = cnt & 0x2000;
     const s32 pa = Engine.BGPA[0], pc = Engine.BGPC[0];
     s32 refX = Engine.BGXRefLine[0], refY = Engine.BGYRefLine[0];
-    const u8* bgPal = Gpu.palette + (Engine.number & 1) * 1024;
 
     for (u32 x = 0; x < 256; x++, refX += pa, refY += pc) {
         if (!(LineWindow[x] & 0x04)) continue;
@@ -380,7 +468,7 @@ void SoftRenderer2D::SoftRender2dDrawLargeBitmapBg() {
         if (!wrap && ((u32(sx) & ~xMask) || (u32(sy) & ~yMask))) continue;
         u32 pixel = (((u32(sy) & yMask) >> 8) << rowShift) + ((u32(sx) & xMask) >> 8);
         u32 index = vram[pixel & mask];
-        if (index) SoftRender2dPushPixel(x, Colour15ToLine(Load16(bgPal, index * 2)) | (0x04u << 24));
+        if (index) SoftRender2dPushPixel(x, PaletteLine[index] | (0x04u << 24));
     }
 }
 
@@ -389,7 +477,10 @@ void SoftRenderer2D::SoftRender2dDraw3dLayer() {
     if (!line3D) return;
     for (u32 x = 0; x < 256; x++) {
         u32 p = line3D[x];
-        if ((p >> 24) && (LineWindow[x] & 0x01)) SoftRender2dPushPixel(x, p | (kSrc3D << 24));
+        if ((p >> 24) && (LineWindow[x] & 0x01)) {
+            SoftRender2dPushPixel(x, p | (kSrc3D << 24));
+            SpecialPixels = true;
+        }
     }
 }
 

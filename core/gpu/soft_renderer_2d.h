@@ -55,6 +55,16 @@ public:
     u32 SpritesOnLine = 0;
     const u8* BgMosaicRow;
     u8 MosaicOffsets[16][256];    // row m, column x: x mod (m + 1)
+    // The engine's BG (0-255) and OBJ (256-511) palettes as line pixels,
+    // reconverted whenever palette RAM differs from the copy they came from.
+    alignas(16) u32 PaletteLine[512];
+    alignas(16) u8 PaletteSeen[1024];
+    bool PaletteLineValid = false;
+    u32 SpritePriorities = 0;    // bit p: a sprite of priority p lies on the line
+    alignas(16) u32 SpriteInsert[256];    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
+    alignas(16) u32 SpriteColour[256];    // its line pixel
+    bool WindowUniform = true;   // every LineWindow byte is the same
+    bool SpecialPixels = false;  // a blending sprite or a 3D pixel reached the layer lines
 
     void SoftRender2dComposeLine(u32 line, u32* out);
     void SoftRender2dPushPixel(u32 x, u32 pixel) {
@@ -79,6 +89,8 @@ public:
 
 private:
     void DrawLayers(u32 line);
+    void RefreshPaletteLine();
+    void PrepareSpriteInsert();
     void StoreSpritePixel(u32 x, u32 entry, bool opaque);
 };
 

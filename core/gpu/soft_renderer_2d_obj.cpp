@@ -1,5 +1,8 @@
 // 2D engine sprites: OAM into the sprite line and the OBJ-window line, the
 // horizontal sprite mosaic and the insertion of sprite pixels by priority.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "core/gpu/gpu.h"
@@ -64,6 +67,7 @@ void SoftRenderer2D::DrawSprites(u32 line) {
     std::memset(SpriteLine, 0, sizeof(SpriteLine));
     std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
     SpritesOnLine = 0;
+    SpritePriorities = 0;
     if (!Engine.objEnable) return;
 
     const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
@@ -92,17 +96,21 @@ void SoftRenderer2D::DrawSprites(u32 line) {
         else if (mode == 2) SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
         else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
         SpritesOnLine++;
+        SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
     }
 }
 
 inline void SoftRenderer2D::StoreSpritePixel(u32 x, u32 entry, bool opaque) {
-    u32& stored = SpriteLine[x & 255];
-    if (opaque) {
-        // Lower priority values win; at equal priority the first sprite in OAM stays.
-        if (!(stored & kSpriteOpaque) || ((entry >> 16) & 3) < ((stored >> 16) & 3)) stored = entry;
-    } else if (!(stored & kSpriteOpaque)) {
-        stored = (stored & ~0x1F0000u) | (entry & (0x30000u | kSpriteMosaic)) | kSpriteCovered;
-    }
+    // Written without branches: which sprite wins a column follows the
+    // overlap of sprites, which no predictor guesses.
+    u32& slot = SpriteLine[x & 255];
+    const u32 stored = slot;
+    const bool free = !(stored & kSpriteOpaque);
+    // Lower priority values win; at equal priority the first sprite in OAM stays.
+    const bool wins = free || ((entry >> 16) & 3) < ((stored >> 16) & 3);
+    const u32 covered = (stored & ~0x1F0000u) | (entry & (0x30000u | kSpriteMosaic)) | kSpriteCovered;
+    const u32 keep = free ? covered : stored;
+    slot = (opaque && wins) ? entry : keep;
 }
 
 namespace {
@@ -159,16 +167,44 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
         return;
     }
 
-    const TileFetch f{vram, mask, bool(s.a0 & 0x2000), bool(dispcnt & (1u << 31)), s.a2 >> 12};
-    u32 index = (dispcnt & 0x10) ? (tile << ((dispcnt >> 20) & 3)) + (row >> 3) * (width / 8) * (f.c256 ? 2 : 1)
+    const bool c256 = s.a0 & 0x2000;
+    u32 index = (dispcnt & 0x10) ? (tile << ((dispcnt >> 20) & 3)) + (row >> 3) * (width / 8) * (c256 ? 2 : 1)
                                  : (row >> 3) * 32 + tile;
-    const u32 rowAddr = index * 32 + (row & 7) * (f.c256 ? 8 : 4);
+    const u32 rowAddr = index * 32 + (row & 7) * (c256 ? 8 : 4);
     const u32 src = (mode == 1 ? kSrcSemiSprite : kSrcSprite) << 24;
-    for (u32 c = c0; c < c1; c++) {
-        u32 sc = c ^ hflip;
-        u32 v = f.c256 ? f.Value(rowAddr + (sc >> 3) * 64 + (sc & 7), 0)
-                       : f.Value(rowAddr + (sc >> 3) * 32 + ((sc & 7) >> 1), sc & 1);
-        StoreSpritePixel(xpos + c, (v ? f.Reference(v) : 0) | flags | src, v != 0);
+    const u32 transparent = flags & ~kSpriteOpaque;
+    // The colour reference without its colour value: 256 colours through the
+    // extended palette or the OBJ palette, 16 colours through a 16-colour row.
+    const u32 palette = s.a2 >> 12;
+    const u32 reference = (c256 ? ((dispcnt & (1u << 31)) ? palette << 8 : kSpritePalette)
+                                : (kSpritePalette | palette << 4)) | flags | src;
+
+    // One tile row at a time (flips keep tiles whole: widths are multiples of 8).
+    for (u32 c = c0; c < c1;) {
+        const u32 end = std::min(c1, (c | 7) + 1);
+        const u32 tileCol = (c ^ hflip) >> 3;
+        if (c256) {
+            u64 pixels;
+            std::memcpy(&pixels, vram + ((rowAddr + tileCol * 64) & mask), 8);
+            if (hflip) pixels = __builtin_bswap64(pixels);
+            pixels >>= (c & 7) * 8;
+            for (; c < end; c++, pixels >>= 8) {
+                u32 v = u32(pixels & 0xFF);
+                StoreSpritePixel(xpos + c, v ? reference | v : transparent, v != 0);
+            }
+        } else {
+            u32 pixels;
+            std::memcpy(&pixels, vram + ((rowAddr + tileCol * 32) & mask), 4);
+            if (hflip) {
+                pixels = __builtin_bswap32(pixels);
+                pixels = ((pixels & 0x0F0F0F0F) << 4) | ((pixels >> 4) & 0x0F0F0F0F);
+            }
+            pixels >>= (c & 7) * 4;
+            for (; c < end; c++, pixels >>= 4) {
+                u32 v = pixels & 0xF;
+                StoreSpritePixel(xpos + c, v ? reference | v : transparent, v != 0);
+            }
+        }
     }
 }
 
@@ -325,18 +361,39 @@ void SoftRenderer2D::SoftRender2dSpriteMosaic() {
     }
 }
 
-void SoftRenderer2D::SoftRender2dInsertSprites(u32 priority) {
-    const u8* objPal = Gpu.palette + (Engine.number & 1) * 1024 + 512;
+// Converts the visible opaque sprite pixels of the line once, so that each
+// priority's insertion is a plain select over the layer lines.
+void SoftRenderer2D::PrepareSpriteInsert() {
+    const u32* objPal = PaletteLine + 256;
     const u8* extPal = Engine.GetObjExtPal();
-    const u32 want = (priority | 4) << 16;
     for (u32 x = 0; x < 256; x++) {
         const u32 e = SpriteLine[x];
-        if ((e & 0x70000) != want || !(LineWindow[x] & 0x10)) continue;
+        if (!(e & kSpriteOpaque) || !(LineWindow[x] & 0x10)) {
+            SpriteInsert[x] = 0;
+            continue;
+        }
         u32 colour;
         if (e & kSpriteDirect) colour = DirectColourToLine(e);
-        else if (e & kSpritePalette) colour = Colour15ToLine(Load16(objPal, (e & 0xFF) * 2));
+        else if (e & kSpritePalette) colour = objPal[e & 0xFF];
         else colour = Colour15ToLine(Load16(extPal, (e & 0xFFF) * 2));
-        SoftRender2dPushPixel(x, colour | (e & 0xFF000000));
+        if (e & 0x80000000) SpecialPixels = true;
+        SpriteInsert[x] = e & 0x70000;
+        SpriteColour[x] = colour | (e & 0xFF000000);
+    }
+}
+
+void SoftRenderer2D::SoftRender2dInsertSprites(u32 priority) {
+    const __m128i want = _mm_set1_epi32(s32((priority | 4) << 16));
+    for (u32 x = 0; x < 256; x += 4) {
+        const __m128i hit = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(SpriteInsert + x)), want);
+        const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(LineTop + x));
+        const __m128i under = _mm_load_si128(reinterpret_cast<const __m128i*>(LineUnder + x));
+        const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(SpriteColour + x));
+        // The same as SoftRender2dPushPixel on every hit column.
+        _mm_store_si128(reinterpret_cast<__m128i*>(LineUnder + x),
+                        _mm_or_si128(_mm_and_si128(hit, top), _mm_andnot_si128(hit, under)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(LineTop + x),
+                        _mm_or_si128(_mm_and_si128(hit, colour), _mm_andnot_si128(hit, top)));
     }
 }
 
