@@ -1,6 +1,7 @@
 // The 2D scanline renderer over a whole frame: both engines with four
 // scrolled text BGs and 128 sprites each, drawn through the renderer front
 // (sprite pass, line, composition and output conversion) for all 192 lines.
+// The BG tiles are nearly all opaque, so every layer draws every pixel.
 #include <benchmark/benchmark.h>
 
 #include "core/gpu/soft_renderer.h"
@@ -14,7 +15,7 @@ struct Scene {
     SoftRenderer* soft;
 };
 
-Scene MakeScene(u32 sprites, bool effects) {
+Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
     NdsArgs args;
     auto nds = MakeDefaultNdsArgs(&args);
     nds->Reset();
@@ -43,7 +44,7 @@ Scene MakeScene(u32 sprites, bool effects) {
             u32 y = (s * 53) % 192, x = (s * 97) % 256;
             bool on = s < sprites;
             n.ARM9Write16(0x07000000 + e * 0x400 + s * 8, u16(on ? (y | ((s & 1) ? 0x2000 : 0)) : 0x0200));
-            n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 2, u16(x | 2 << 14));    // 32x32
+            n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 2, u16(x | spriteSize << 14));
             n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 4, u16(((s * 8) & 0x3FF) | (s & 3) << 10 | (s & 15) << 12));
         }
         n.ARM9Write32(io[e], 1u << 16 | 0x1F00 | 0x10);
@@ -69,11 +70,17 @@ void RenderFrame(Scene& s) {
 }
 
 void BM_Render2DFrame(benchmark::State& state) {
-    Scene s = MakeScene(u32(state.range(0)), state.range(1) != 0);
+    Scene s = MakeScene(u32(state.range(0)), u32(state.range(1)), state.range(2) != 0);
     for (auto _ : state) RenderFrame(s);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Render2DFrame)->Args({128, 0})->Args({128, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
+// Arguments: sprites per engine, sprite size (1: 16x16, 2: 32x32), alpha blending on.
+BENCHMARK(BM_Render2DFrame)
+    ->Args({128, 1, 0})
+    ->Args({128, 2, 0})
+    ->Args({128, 1, 1})
+    ->Args({0, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace Tessarin

@@ -128,6 +128,7 @@ void SoftRenderer2D::Reset() {
     std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
     SpritesOnLine = 0;
     SpritePriorities = 0;
+    SpriteSpan[0] = SpriteSpan[1] = 0;
     PaletteLineValid = false;
 }
 

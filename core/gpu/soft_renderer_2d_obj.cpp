@@ -24,6 +24,16 @@ inline u32 Load16(const u8* base, u32 offset) {
 constexpr u8 kSpriteWidth[4][4] = {{8, 16, 8, 8}, {16, 32, 8, 8}, {32, 32, 16, 8}, {64, 64, 32, 8}};
 constexpr u8 kSpriteHeight[4][4] = {{8, 8, 16, 8}, {16, 8, 32, 8}, {32, 16, 32, 8}, {64, 32, 64, 8}};
 
+// A byte of a 16-colour tile row as its two pixels, one per 32-bit lane
+// (the low nibble is the left pixel).
+struct NibblePairs {
+    u64 lanes[256];
+    constexpr NibblePairs() : lanes() {
+        for (u32 b = 0; b < 256; b++) lanes[b] = u64(b & 0xF) | u64(b >> 4) << 32;
+    }
+};
+constexpr NibblePairs kNibblePairs;
+
 struct SpriteAttrs {
     u32 a0, a1, a2;
 };
@@ -57,6 +67,22 @@ inline bool BitmapSpriteLayout(u32 dispcnt, u32 tile, u32 width, u32* base, u32*
     return true;
 }
 
+// Stores four sprite pixels (colour values, 0 = transparent) by the rule of
+// StoreSpritePixel, one lane per column.
+inline void StoreSpritePixels4(u32* line, __m128i values, __m128i reference, __m128i transparent) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i prio = _mm_set1_epi32(0x30000);
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const __m128i clear = _mm_cmpeq_epi32(values, zero);
+    const __m128i free = _mm_cmpeq_epi32(_mm_and_si128(stored, _mm_set1_epi32(kSpriteOpaque)), zero);
+    const __m128i lower = _mm_cmpgt_epi32(_mm_and_si128(stored, prio), _mm_and_si128(reference, prio));
+    const __m128i wins = _mm_andnot_si128(clear, _mm_or_si128(free, lower));
+    const __m128i covered = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0x1F0000), stored), transparent);
+    const __m128i keep = _mm_or_si128(_mm_and_si128(free, covered), _mm_andnot_si128(free, stored));
+    const __m128i entry = _mm_or_si128(reference, values);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm_or_si128(_mm_and_si128(wins, entry), _mm_andnot_si128(wins, keep)));
+}
+
 } // namespace
 
 void SoftRenderer2D::DrawSprites(u32 line) {
@@ -68,7 +94,11 @@ void SoftRenderer2D::DrawSprites(u32 line) {
     std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
     SpritesOnLine = 0;
     SpritePriorities = 0;
-    if (!Engine.objEnable) return;
+    u32 spanLo = 256, spanHi = 0;
+    if (!Engine.objEnable) {
+        SpriteSpan[0] = SpriteSpan[1] = 0;
+        return;
+    }
 
     const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
     for (u32 num = 0; num < 128; num++) {
@@ -97,7 +127,14 @@ void SoftRenderer2D::DrawSprites(u32 line) {
         else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
         SpritesOnLine++;
         SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
+        if (mode != 2) {
+            spanLo = std::min<u32>(spanLo, xpos < 0 ? 0 : u32(xpos));
+            spanHi = std::max<u32>(spanHi, std::min<s32>(256, xpos + s32(boundW)));
+        }
     }
+    SpriteSpan[0] = spanLo & ~3u;
+    SpriteSpan[1] = std::min<u32>((spanHi + 3) & ~3u, 256);
+    if (SpriteSpan[0] > SpriteSpan[1]) SpriteSpan[0] = SpriteSpan[1];
 }
 
 inline void SoftRenderer2D::StoreSpritePixel(u32 x, u32 entry, bool opaque) {
@@ -179,7 +216,10 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
     const u32 reference = (c256 ? ((dispcnt & (1u << 31)) ? palette << 8 : kSpritePalette)
                                 : (kSpritePalette | palette << 4)) | flags | src;
 
-    // One tile row at a time (flips keep tiles whole: widths are multiples of 8).
+    const __m128i referenceV = _mm_set1_epi32(s32(reference));
+    const __m128i transparentV = _mm_set1_epi32(s32(transparent & (0x30000u | kSpriteMosaic | kSpriteCovered)));
+    // One tile row at a time (flips keep tiles whole: widths are multiples of
+    // 8), four columns at once where the row allows.
     for (u32 c = c0; c < c1;) {
         const u32 end = std::min(c1, (c | 7) + 1);
         const u32 tileCol = (c ^ hflip) >> 3;
@@ -188,6 +228,11 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
             std::memcpy(&pixels, vram + ((rowAddr + tileCol * 64) & mask), 8);
             if (hflip) pixels = __builtin_bswap64(pixels);
             pixels >>= (c & 7) * 8;
+            for (; c + 4 <= end; c += 4, pixels >>= 32) {
+                __m128i v = _mm_cvtsi32_si128(s32(u32(pixels)));
+                v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), _mm_setzero_si128());
+                StoreSpritePixels4(SpriteLine + xpos + c, v, referenceV, transparentV);
+            }
             for (; c < end; c++, pixels >>= 8) {
                 u32 v = u32(pixels & 0xFF);
                 StoreSpritePixel(xpos + c, v ? reference | v : transparent, v != 0);
@@ -200,6 +245,11 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
                 pixels = ((pixels & 0x0F0F0F0F) << 4) | ((pixels >> 4) & 0x0F0F0F0F);
             }
             pixels >>= (c & 7) * 4;
+            for (; c + 4 <= end; c += 4, pixels >>= 16) {
+                __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kNibblePairs.lanes[pixels & 0xFF]));
+                __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kNibblePairs.lanes[(pixels >> 8) & 0xFF]));
+                StoreSpritePixels4(SpriteLine + xpos + c, _mm_unpacklo_epi64(lo, hi), referenceV, transparentV);
+            }
             for (; c < end; c++, pixels >>= 4) {
                 u32 v = pixels & 0xF;
                 StoreSpritePixel(xpos + c, v ? reference | v : transparent, v != 0);
@@ -366,25 +416,28 @@ void SoftRenderer2D::SoftRender2dSpriteMosaic() {
 void SoftRenderer2D::PrepareSpriteInsert() {
     const u32* objPal = PaletteLine + 256;
     const u8* extPal = Engine.GetObjExtPal();
-    for (u32 x = 0; x < 256; x++) {
+    u32 special = 0;
+    for (u32 x = SpriteSpan[0]; x < SpriteSpan[1]; x++) {
         const u32 e = SpriteLine[x];
-        if (!(e & kSpriteOpaque) || !(LineWindow[x] & 0x10)) {
-            SpriteInsert[x] = 0;
-            continue;
+        // Which columns hold a visible pixel follows the sprites' shapes, so
+        // that part is computed without branches; the colour kind is steady.
+        const u32 visible = (e >> 18) & (LineWindow[x] >> 4) & 1;
+        u32 colour = objPal[e & 0xFF];
+        const u32 kind = e & (kSpriteOpaque | kSpriteDirect | kSpritePalette);
+        const bool direct = (kind & (kSpriteOpaque | kSpriteDirect)) == (kSpriteOpaque | kSpriteDirect);
+        if ((kind == kSpriteOpaque) | direct) [[unlikely]] {
+            colour = (e & kSpriteDirect) ? DirectColourToLine(e) : Colour15ToLine(Load16(extPal, (e & 0xFFF) * 2));
         }
-        u32 colour;
-        if (e & kSpriteDirect) colour = DirectColourToLine(e);
-        else if (e & kSpritePalette) colour = objPal[e & 0xFF];
-        else colour = Colour15ToLine(Load16(extPal, (e & 0xFFF) * 2));
-        if (e & 0x80000000) SpecialPixels = true;
-        SpriteInsert[x] = e & 0x70000;
+        SpriteInsert[x] = (e & 0x70000) & (0u - visible);
         SpriteColour[x] = colour | (e & 0xFF000000);
+        special |= visible & (e >> 31);
     }
+    if (special) SpecialPixels = true;
 }
 
 void SoftRenderer2D::SoftRender2dInsertSprites(u32 priority) {
     const __m128i want = _mm_set1_epi32(s32((priority | 4) << 16));
-    for (u32 x = 0; x < 256; x += 4) {
+    for (u32 x = SpriteSpan[0]; x < SpriteSpan[1]; x += 4) {
         const __m128i hit = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(SpriteInsert + x)), want);
         const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(LineTop + x));
         const __m128i under = _mm_load_si128(reinterpret_cast<const __m128i*>(LineUnder + x));
