@@ -84,6 +84,18 @@ void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict 
             if (entry & 0x400) row = __builtin_bswap64(row);
             row >>= first * 8;
             const u8* ext = a.extPal ? a.extPal + (entry >> 12) * 512 : nullptr;
+            if (count == 8 && !ext) {
+                u32* t = top + x - 8;
+                u32* u = under + x - 8;
+                const u8* win = a.window + x - 8;
+                for (u32 i = 0; i < 8; i++) {
+                    const u32 index = u32(row >> (i * 8)) & 0xFF;
+                    if (!index || (Windowed && !(win[i] & a.winBit))) continue;
+                    u[i] = t[i];
+                    t[i] = a.palette[index] | a.src;
+                }
+                continue;
+            }
             for (u32 px = x - count; px < x; px++, row >>= 8) {
                 const u32 index = u32(row & 0xFF);
                 if (!index || (Windowed && !(a.window[px] & a.winBit))) continue;
@@ -101,6 +113,19 @@ void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict 
             }
             row >>= first * 4;
             const u32* pal = a.palette + (entry >> 12) * 16;
+            if (count == 8) {
+                // A whole tile: a fixed trip count the compiler unrolls.
+                u32* t = top + x - 8;
+                u32* u = under + x - 8;
+                const u8* win = a.window + x - 8;
+                for (u32 i = 0; i < 8; i++) {
+                    const u32 index = (row >> (i * 4)) & 0xF;
+                    if (!index || (Windowed && !(win[i] & a.winBit))) continue;
+                    u[i] = t[i];
+                    t[i] = pal[index] | a.src;
+                }
+                continue;
+            }
             for (u32 px = x - count; px < x; px++, row >>= 4) {
                 const u32 index = row & 0xF;
                 if (!index || (Windowed && !(a.window[px] & a.winBit))) continue;

@@ -412,25 +412,39 @@ void SoftRenderer2D::SoftRender2dSpriteMosaic() {
 }
 
 // Converts the visible opaque sprite pixels of the line once, so that each
-// priority's insertion is a plain select over the layer lines.
+// priority's insertion is a plain select over the layer lines. Which columns
+// hold a visible pixel follows the sprites' shapes, so that part is worked
+// out four columns at a time without branches.
 void SoftRenderer2D::PrepareSpriteInsert() {
     const u32* objPal = PaletteLine + 256;
     const u8* extPal = Engine.GetObjExtPal();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i opaque = _mm_set1_epi32(kSpriteOpaque);
+    const __m128i kindMask = _mm_set1_epi32(kSpriteOpaque | kSpriteDirect | kSpritePalette);
+    const __m128i paletted = _mm_set1_epi32(kSpriteOpaque | kSpritePalette);
     u32 special = 0;
-    for (u32 x = SpriteSpan[0]; x < SpriteSpan[1]; x++) {
-        const u32 e = SpriteLine[x];
-        // Which columns hold a visible pixel follows the sprites' shapes, so
-        // that part is computed without branches; the colour kind is steady.
-        const u32 visible = (e >> 18) & (LineWindow[x] >> 4) & 1;
-        u32 colour = objPal[e & 0xFF];
-        const u32 kind = e & (kSpriteOpaque | kSpriteDirect | kSpritePalette);
-        const bool direct = (kind & (kSpriteOpaque | kSpriteDirect)) == (kSpriteOpaque | kSpriteDirect);
-        if ((kind == kSpriteOpaque) | direct) [[unlikely]] {
-            colour = (e & kSpriteDirect) ? DirectColourToLine(e) : Colour15ToLine(Load16(extPal, (e & 0xFFF) * 2));
+    for (u32 x = SpriteSpan[0]; x < SpriteSpan[1]; x += 4) {
+        const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(SpriteLine + x));
+        u32 winBytes;
+        std::memcpy(&winBytes, LineWindow + x, 4);
+        const __m128i w = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(winBytes)), zero), zero);
+        const __m128i visible = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(_mm_srli_epi32(e, 18), _mm_srli_epi32(w, 4)), one), one);
+        _mm_store_si128(reinterpret_cast<__m128i*>(SpriteInsert + x), _mm_and_si128(_mm_and_si128(e, _mm_set1_epi32(0x70000)), visible));
+        special |= u32(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(visible, e))));
+        const __m128i isOpaque = _mm_cmpeq_epi32(_mm_and_si128(e, opaque), opaque);
+        const __m128i notPaletted = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(e, kindMask), paletted), ones);
+        const bool slow = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(isOpaque, notPaletted))) != 0;
+        for (u32 i = x; i < x + 4; i++) {
+            const u32 entry = SpriteLine[i];
+            u32 colour = objPal[entry & 0xFF];
+            if (slow && (entry & kSpriteOpaque) && (entry & (kSpriteDirect | kSpritePalette)) != kSpritePalette) {
+                colour = (entry & kSpriteDirect) ? DirectColourToLine(entry)
+                                                 : Colour15ToLine(Load16(extPal, (entry & 0xFFF) * 2));
+            }
+            SpriteColour[i] = colour | (entry & 0xFF000000);
         }
-        SpriteInsert[x] = (e & 0x70000) & (0u - visible);
-        SpriteColour[x] = colour | (e & 0xFF000000);
-        special |= visible & (e >> 31);
     }
     if (special) SpecialPixels = true;
 }
