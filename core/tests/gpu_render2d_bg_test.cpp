@@ -263,5 +263,23 @@ TEST_F(Render2DBg, MosaicHoldsColumnsAndLines) {
     }
 }
 
+TEST_F(Render2DBg, AffineMosaicHoldsColumns) {
+    // An identity affine BG2 (256x256 map of one gradient tile per tile column)
+    // with horizontal mosaic 3: columns 4k to 4k + 3 show column 4k.
+    FillBgPalette(0);
+    for (u32 t = 0; t < 32; t++) Tile256(0, 0x4000 + t * 64, [t](u32 i, u32 j) { return t * 8 + i + 1; });
+    for (u32 ty = 0; ty < 32; ty++)
+        for (u32 tx = 0; tx < 32; tx += 2) BgVram16(0, ty * 32 + tx, u16(tx | (tx + 1) << 8));
+    Reg16(0, 0x20, 0x100);
+    Reg16(0, 0x26, 0x100);
+    Reg32(0, 0x28, 0);
+    Reg32(0, 0x2C, 0);
+    Reg16(0, 0x4C, 3);
+    Reg16(0, 0x0C, u16(1 << 14 | 0x40 | 1 << 2));
+    Reg32(0, 0x00, 1u << 16 | 1u << 10 | 2);
+    RenderFrames();
+    ExpectFrame(0, [&](u32 x, u32) { return OutPalette(PaletteColour((x - x % 4) % 255 + 1)); });
+}
+
 } // namespace
 } // namespace Tessarin

@@ -292,5 +292,43 @@ TEST_F(Render2DObj, HorizontalSpriteMosaic) {
     for (u32 x = 40; x < 52; x++) EXPECT_EQ(Pixel(0, x, 60), OutPalette(ObjPaletteColour(want[x - 40]))) << x;
 }
 
+TEST_F(Render2DObj, VerticalSpriteMosaicHoldsRows) {
+    // A 16x16 mosaic sprite at Y 10 with OBJ mosaic height 4: lines sample the
+    // row of the block's first line (0, 4, 8, ...), and a block that starts
+    // above the sprite samples its row 0.
+    const SpriteImage img{16, 16, true, [](u32 i, u32 j) { return j * 16 + i + 1; }};
+    PutSprite(0, img, true, 0);
+    Oam(0, 0, u16(10 | 0x2000 | 0x1000), u16(50 | 1 << 14), 0);
+    Oam(0, 1, u16(10 | 0x2000), u16(90 | 1 << 14), 0);    // the same sprite without mosaic
+    Reg16(0, 0x4C, 3 << 12);
+    Reg32(0, 0x00, 1u << 16 | 1u << 12 | 0x10);
+    RenderFrames();
+    for (u32 y = 10; y < 26; y++) {
+        u32 held = ((y - y % 4) - 10) & 0xFF;
+        u32 row = held >= 16 ? 0 : held;
+        EXPECT_EQ(Pixel(0, 55, y), OutPalette(ObjPaletteColour(img.index(5, row)))) << y;
+        EXPECT_EQ(Pixel(0, 95, y), OutPalette(ObjPaletteColour(img.index(5, y - 10)))) << y;
+    }
+}
+
+TEST_F(Render2DObj, AffineObjWindowSprite) {
+    // An affine 16x16 OBJ-window sprite turned a quarter opens BG0 where its
+    // pixels are set; elsewhere the outside setting hides it.
+    auto shape = [](u32 i, u32 j) { return i < 12 && j < 4 ? 1u : 0u; };    // a bar along the top
+    PutSprite(0, {16, 16, false, shape}, true, 0);
+    AffineGroup(0, 0, 0, 0x100, -0x100, 0);
+    Oam(0, 0, u16(40 | 0x100 | 2 << 10), u16(100 | 1 << 14), 0);
+    SolidBg(0, 0);
+    Reg16(0, 0x4A, 0x00 | 0x01 << 8);    // outside nothing, OBJ window BG0
+    Reg32(0, 0x00, 1u << 16 | 1u << 8 | 1u << 12 | 0x10 | 1u << 15);
+    RenderFrames();
+    for (s32 ry = -8; ry < 8; ry++)
+        for (s32 rx = -8; rx < 8; rx++) {
+            s32 u = ry + 8, v = -rx + 8;
+            bool open = u >= 0 && u < 16 && v >= 0 && v < 16 && shape(u32(u), u32(v));
+            ASSERT_EQ(Pixel(0, 108 + rx, 48 + ry), OutPalette(open ? kBgColour : kBackdrop)) << rx << "," << ry;
+        }
+}
+
 } // namespace
 } // namespace Tessarin
