@@ -2,6 +2,8 @@
 // layer and the per-column merge with the colour special effects.
 #include "core/gpu/soft_renderer_2d.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +64,19 @@ struct TextSpanArgs {
     const u8* window;
 };
 
+// Pushes four pixels of colour indexes i0-i3 (0 transparent) through lane
+// masks instead of a branch per pixel: where opaque, the top pixel moves
+// under and the palette colour goes on top.
+inline void PushPixels4(u32* top, u32* under, const u32* palette, u32 i0, u32 i1, u32 i2, u32 i3, u32 src) {
+    const __m128i clear = _mm_cmpeq_epi32(_mm_set_epi32(s32(i3), s32(i2), s32(i1), s32(i0)), _mm_setzero_si128());
+    const __m128i colour = _mm_or_si128(
+        _mm_set_epi32(s32(palette[i3]), s32(palette[i2]), s32(palette[i1]), s32(palette[i0])), _mm_set1_epi32(s32(src)));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(under), _mm_or_si128(_mm_and_si128(clear, u), _mm_andnot_si128(clear, t)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm_or_si128(_mm_and_si128(clear, t), _mm_andnot_si128(clear, colour)));
+}
+
 // One tile row at a time: its pixels fetched at once, skipped whole when
 // transparent. Pushing a pixel moves the top one under it.
 template <bool Windowed, bool C256>
@@ -84,6 +99,14 @@ void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict 
             if (entry & 0x400) row = __builtin_bswap64(row);
             row >>= first * 8;
             const u8* ext = a.extPal ? a.extPal + (entry >> 12) * 512 : nullptr;
+            if (count == 8 && !ext && !Windowed) {
+                const u32 lo = u32(row), hi = u32(row >> 32);
+                PushPixels4(top + x - 8, under + x - 8, a.palette, lo & 0xFF, (lo >> 8) & 0xFF, (lo >> 16) & 0xFF,
+                            lo >> 24, a.src);
+                PushPixels4(top + x - 4, under + x - 4, a.palette, hi & 0xFF, (hi >> 8) & 0xFF, (hi >> 16) & 0xFF,
+                            hi >> 24, a.src);
+                continue;
+            }
             if (count == 8 && !ext) {
                 u32* t = top + x - 8;
                 u32* u = under + x - 8;
@@ -113,6 +136,13 @@ void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict 
             }
             row >>= first * 4;
             const u32* pal = a.palette + (entry >> 12) * 16;
+            if (count == 8 && !Windowed) {
+                PushPixels4(top + x - 8, under + x - 8, pal, row & 0xF, (row >> 4) & 0xF, (row >> 8) & 0xF,
+                            (row >> 12) & 0xF, a.src);
+                PushPixels4(top + x - 4, under + x - 4, pal, (row >> 16) & 0xF, (row >> 20) & 0xF, (row >> 24) & 0xF,
+                            row >> 28, a.src);
+                continue;
+            }
             if (count == 8) {
                 // A whole tile: a fixed trip count the compiler unrolls.
                 u32* t = top + x - 8;
