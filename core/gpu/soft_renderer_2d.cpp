@@ -184,6 +184,7 @@ void SoftRenderer2D::Reset() {
     SpritesOnLine = 0;
     SpritePriorities = 0;
     SpriteSpan[0] = SpriteSpan[1] = 0;
+    SpriteWindowUsed = false;
     PaletteLineValid = false;
 }
 

@@ -62,6 +62,7 @@ public:
     bool PaletteLineValid = false;
     u32 SpritePriorities = 0;    // bit p: a sprite of priority p lies on the line
     u32 SpriteSpan[2] = {0, 0};  // columns the line's sprites cover, widened to multiples of 4
+    bool SpriteWindowUsed = false;    // an OBJ-window sprite was drawn into SpriteWindowLine
     alignas(16) u32 SpriteInsert[256];    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
     alignas(16) u32 SpriteColour[256];    // its line pixel
     bool WindowUniform = true;   // every LineWindow byte is the same

@@ -90,8 +90,10 @@ void SoftRenderer2D::DrawSprites(u32 line) {
     if (Engine.number == 0) Gpu.MakeFlatObjA(Gpu.vramTrackObjA.DeriveDirty(Gpu.vramMapObjA, Gpu));
     else Gpu.MakeFlatObjB(Gpu.vramTrackObjB.DeriveDirty(Gpu.vramMapObjB, Gpu));
 
-    std::memset(SpriteLine, 0, sizeof(SpriteLine));
-    std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
+    // Only the previous line's sprite columns can hold anything.
+    std::memset(SpriteLine + SpriteSpan[0], 0, (SpriteSpan[1] - SpriteSpan[0]) * sizeof(u32));
+    if (SpriteWindowUsed) std::memset(SpriteWindowLine, 0, sizeof(SpriteWindowLine));
+    SpriteWindowUsed = false;
     SpritesOnLine = 0;
     SpritePriorities = 0;
     u32 spanLo = 256, spanHi = 0;
@@ -127,7 +129,9 @@ void SoftRenderer2D::DrawSprites(u32 line) {
         else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
         SpritesOnLine++;
         SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
-        if (mode != 2) {
+        if (mode == 2) {
+            SpriteWindowUsed = true;
+        } else {
             spanLo = std::min<u32>(spanLo, xpos < 0 ? 0 : u32(xpos));
             spanHi = std::max<u32>(spanHi, std::min<s32>(256, xpos + s32(boundW)));
         }
