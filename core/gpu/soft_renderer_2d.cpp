@@ -262,10 +262,11 @@ void SoftRenderer2D::DrawLayers(u32 line) {
     const bool sprites = (enables & 0x10) && SpritesOnLine != 0;
     const bool mosaicX = Engine.bgMosaicSize[0] & 15;
 
-    // Which kind each BG is, by mode: 0 none, 1 text, 2 affine, 3 extended, 4 large bitmap.
+    // Which kind each BG is, by mode: 0 none, 1 text, 2 affine, 3 extended,
+    // 4 large bitmap. Mode 6 has no text BG0; its BG0 can only be the 3D layer.
     static constexpr u8 kBgKind[8][4] = {
         {1, 1, 1, 1}, {1, 1, 1, 2}, {1, 1, 2, 2}, {1, 1, 1, 3},
-        {1, 1, 2, 3}, {1, 1, 3, 3}, {1, 0, 4, 0}, {1, 1, 0, 0},
+        {1, 1, 2, 3}, {1, 1, 3, 3}, {0, 0, 4, 0}, {1, 1, 0, 0},
     };
 
     // A layer that a uniform window shuts out everywhere is not drawn at all.
@@ -279,9 +280,7 @@ void SoftRenderer2D::DrawLayers(u32 line) {
                 SoftRender2dDraw3dLayer();
                 continue;
             }
-            u32 kind = kBgKind[mode][bg];
-            if (bg == 0 && mode == 6) kind = 0;    // mode 6 has only the 3D layer on BG0
-            switch (kind) {
+            switch (kBgKind[mode][bg]) {
             case 1:
                 if (mosaic) SoftRender2dDrawTextBg<true>(line, bg);
                 else SoftRender2dDrawTextBg<false>(line, bg);

@@ -7,6 +7,10 @@
 //
 // DrawSprites (line) runs first and turns OAM into the sprite line and the
 // OBJ-window line; DrawScanline (line) consumes them.
+//
+// Both run for every line of both engines (three times with the widescreen
+// margins): no allocation and no logging, and every address taken from VRAM,
+// OAM or a register is masked into the flat copies and palettes it reads.
 #pragma once
 
 #include "core/gpu/renderer.h"
