@@ -244,14 +244,74 @@ void SoftRenderer2D::SoftRender2dComposeLine(u32 line, u32* out) {
     if ((Engine.layerEnables & 0x10) && SpritesOnLine) PrepareSpriteInsert();
     DrawLayers(line);
 
-    // Without a blending sprite or 3D pixel, and with no effect selected for
-    // any first target, every column is its top pixel.
+    MergeLine(out);
+}
+
+void SoftRenderer2D::MergeLine(u32* out) {
     const u32 bldcnt = Engine.BLDCNT;
-    if (!SpecialPixels && (((bldcnt >> 6) & 3) == 0 || (bldcnt & 0x3F) == 0)) {
-        std::memcpy(out, LineTop, sizeof(LineTop));
+    if (!SpecialPixels) {
+        // Without a blending sprite or 3D pixel, and with no effect selected
+        // for any first target, every column is its top pixel.
+        if (((bldcnt >> 6) & 3) == 0 || (bldcnt & 0x3F) == 0) {
+            std::memcpy(out, LineTop, sizeof(LineTop));
+            return;
+        }
+        MergeEffectsLine(out);
         return;
     }
     for (u32 x = 0; x < 256; x++) out[x] = SoftRender2dBlendPixel(x, LineTop[x], LineUnder[x]);
+}
+
+// SoftRender2dBlendPixel for a line that holds only BG, normal sprite and
+// backdrop pixels (one source bit each), four columns at a time: a fade or a
+// blend touches every pixel of the line.
+void SoftRenderer2D::MergeEffectsLine(u32* out) {
+    const u32 bldcnt = Engine.BLDCNT;
+    const u32 mode = (bldcnt >> 6) & 3;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i channels = _mm_set1_epi32(0x003F3F3F);
+    const __m128i opaque = _mm_set1_epi32(s32(0xFF000000));
+    const __m128i firstTargets = _mm_set1_epi32(s32(bldcnt & 0x3F));
+    const __m128i secondTargets = _mm_set1_epi32(s32((bldcnt >> 8) & 0x3F));
+    const __m128i effectBit = _mm_set1_epi32(0x20);
+    const __m128i max = _mm_set1_epi16(63);
+    const __m128i eva = _mm_set1_epi16(s16(Engine.EVA)), evb = _mm_set1_epi16(s16(Engine.EVB));
+    const __m128i evy = _mm_set1_epi16(s16(Engine.EVY));
+
+    // Per 16-bit channel lane: the effect of the mode.
+    auto effect = [&](__m128i t, __m128i u) {
+        if (mode == 1) {
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(t, eva), _mm_mullo_epi16(u, evb));
+            return _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(8)), 4), max);
+        }
+        if (mode == 2)
+            return _mm_add_epi16(t, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(max, t), evy), _mm_set1_epi16(8)), 4));
+        return _mm_sub_epi16(t, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, evy), _mm_set1_epi16(7)), 4));
+    };
+
+    for (u32 x = 0; x < 256; x += 4) {
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(LineTop + x));
+        const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(LineUnder + x));
+        u32 winBytes;
+        std::memcpy(&winBytes, LineWindow + x, 4);
+        const __m128i w = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(winBytes)), zero), zero);
+        // A first target where the window allows effects; in mode 1 also a
+        // second target underneath (an empty under pixel has no source bit).
+        __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(t, 24), firstTargets), zero),
+                                    _mm_cmpeq_epi32(_mm_and_si128(w, effectBit), zero));
+        if (mode == 1) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(u, 24), secondTargets), zero));
+        if (_mm_movemask_epi8(skip) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), t);
+            continue;
+        }
+        const __m128i tc = _mm_and_si128(t, channels), uc = _mm_and_si128(u, channels);
+        const __m128i lo = effect(_mm_unpacklo_epi8(tc, zero), _mm_unpacklo_epi8(uc, zero));
+        const __m128i hi = effect(_mm_unpackhi_epi8(tc, zero), _mm_unpackhi_epi8(uc, zero));
+        const __m128i result = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), channels), opaque);
+        const __m128i apply = _mm_xor_si128(skip, ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(apply, result), _mm_and_si128(skip, t)));
+    }
 }
 
 void SoftRenderer2D::DrawLayers(u32 line) {

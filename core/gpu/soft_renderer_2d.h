@@ -78,6 +78,8 @@ public:
         LineTop[x] = pixel;
     }
     u32 SoftRender2dBlendPixel(u32 x, u32 top, u32 under) const;
+    // Every column of the layer lines through SoftRender2dBlendPixel into out.
+    void MergeLine(u32* out);
     void SoftRender2dInsertSprites(u32 priority);
     void SoftRender2dSpriteMosaic();
 
@@ -97,6 +99,7 @@ private:
     void DrawLayers(u32 line);
     void RefreshPaletteLine();
     void PrepareSpriteInsert();
+    void MergeEffectsLine(u32* out);
     void StoreSpritePixel(u32 x, u32 entry, bool opaque);
 };
 

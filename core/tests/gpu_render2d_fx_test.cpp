@@ -246,5 +246,32 @@ TEST_F(Render2DFx, WidescreenMarginsContinueScrolledLayers) {
     }
 }
 
+TEST_F(Render2DFx, WholeLineMergeMatchesTheColumnRule) {
+    // The line merge of lines without blending sprites or 3D pixels, against
+    // the per-column rule, over random lines, targets, windows and factors.
+    SoftRenderer2D& r = soft->Soft2d(0);
+    GPU2D& e = nds->gpu.engineA;
+    u32 seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 8; };
+    const u32 sources[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+    for (u32 round = 0; round < 200; round++) {
+        for (u32 x = 0; x < 256; x++) {
+            r.LineTop[x] = (next() & 0x3F3F3F) | sources[next() % 6] << 24;
+            r.LineUnder[x] = next() % 5 == 0 ? 0 : (next() & 0x3F3F3F) | sources[next() % 6] << 24;
+            r.LineWindow[x] = u8(next());
+        }
+        e.BLDCNT = u16(next() & 0x3FFF);
+        e.EVA = u8(next() % 17);
+        e.EVB = u8(next() % 17);
+        e.EVY = u8(next() % 17);
+        r.SpecialPixels = false;
+        u32 out[256];
+        r.MergeLine(out);
+        for (u32 x = 0; x < 256; x++)
+            ASSERT_EQ(out[x], r.SoftRender2dBlendPixel(x, r.LineTop[x], r.LineUnder[x]))
+                << "round " << round << " x " << x << " bldcnt " << e.BLDCNT;
+    }
+}
+
 } // namespace
 } // namespace Tessarin
