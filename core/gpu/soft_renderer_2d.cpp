@@ -185,6 +185,7 @@ void SoftRenderer2D::Reset() {
     SpritePriorities = 0;
     SpriteSpan[0] = SpriteSpan[1] = 0;
     SpriteWindowUsed = false;
+    SpriteRowsValid = false;
     PaletteLineValid = false;
 }
 

@@ -67,6 +67,11 @@ public:
     u32 SpritePriorities = 0;    // bit p: a sprite of priority p lies on the line
     u32 SpriteSpan[2] = {0, 0};  // columns the line's sprites cover, widened to multiples of 4
     bool SpriteWindowUsed = false;    // an OBJ-window sprite was drawn into SpriteWindowLine
+    // Per line (0-255), the sprites whose bounding box covers it, built from
+    // the copy of the attributes that place them vertically.
+    u64 LineSprites[256][2];
+    alignas(16) u16 SpriteRowsSeen[512];
+    bool SpriteRowsValid = false;
     alignas(16) u32 SpriteInsert[256];    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
     alignas(16) u32 SpriteColour[256];    // its line pixel
     bool WindowUniform = true;   // every LineWindow byte is the same
@@ -99,6 +104,7 @@ private:
     void DrawLayers(u32 line);
     void RefreshPaletteLine();
     void PrepareSpriteInsert();
+    void RefreshSpriteRows(const u8* oam);
     void MergeEffectsLine(u32* out);
     void StoreSpritePixel(u32 x, u32 entry, bool opaque);
 };

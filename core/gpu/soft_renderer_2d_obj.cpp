@@ -103,42 +103,72 @@ void SoftRenderer2D::DrawSprites(u32 line) {
     }
 
     const u8* oam = Gpu.OAM + (Engine.number & 1) * 1024;
-    for (u32 num = 0; num < 128; num++) {
-        const SpriteAttrs s = ReadAttrs(oam, num);
-        if (((s.a0 >> 8) & 3) == 2) continue;    // not affine and disabled
-        const u32 shape = s.a0 >> 14, size = s.a1 >> 14;
-        const u32 width = kSpriteWidth[size][shape], height = kSpriteHeight[size][shape];
-        const bool affine = s.a0 & 0x100;
-        const u32 grow = (affine && (s.a0 & 0x200)) ? 1 : 0;
-        const u32 boundW = width << grow, boundH = height << grow;
-        const u32 ypos = s.a0 & 0xFF;
+    RefreshSpriteRows(oam);
+    const u64* candidates = LineSprites[line & 0xFF];
+    for (u32 word = 0; word < 2; word++) {
+        for (u64 bits = candidates[word]; bits; bits &= bits - 1) {
+            // In OAM order: the candidates are the set bits, lowest first.
+            const u32 num = word * 64 + u32(__builtin_ctzll(bits));
+            const SpriteAttrs s = ReadAttrs(oam, num);
+            const u32 shape = s.a0 >> 14, size = s.a1 >> 14;
+            const u32 width = kSpriteWidth[size][shape], height = kSpriteHeight[size][shape];
+            const bool affine = s.a0 & 0x100;
+            const u32 grow = (affine && (s.a0 & 0x200)) ? 1 : 0;
+            const u32 boundW = width << grow, boundH = height << grow;
+            const u32 ypos = s.a0 & 0xFF;
 
-        u32 row = (line - ypos) & 0xFF;
-        if (row >= boundH) continue;
-        const s32 xpos = s32(s.a1 << 23) >> 23;
-        if (xpos <= -s32(boundW)) continue;
-        const u32 mode = (s.a0 >> 10) & 3;
-        if ((s.a0 & 0x1000) && mode != 2) {
-            row = (Engine.objMosaicLine - ypos) & 0xFF;
-            if (row >= boundH) row = 0;
-        }
+            u32 row = (line - ypos) & 0xFF;
+            if (row >= boundH) continue;
+            const s32 xpos = s32(s.a1 << 23) >> 23;
+            if (xpos <= -s32(boundW)) continue;
+            const u32 mode = (s.a0 >> 10) & 3;
+            if ((s.a0 & 0x1000) && mode != 2) {
+                row = (Engine.objMosaicLine - ypos) & 0xFF;
+                if (row >= boundH) row = 0;
+            }
 
-        if (affine && mode == 2) SoftRender2dDrawAffineSpriteWindow(num, boundW, boundH, width, height, xpos, row);
-        else if (affine) SoftRender2dDrawAffineSprite(num, boundW, boundH, width, height, xpos, row);
-        else if (mode == 2) SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
-        else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
-        SpritesOnLine++;
-        SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
-        if (mode == 2) {
-            SpriteWindowUsed = true;
-        } else {
-            spanLo = std::min<u32>(spanLo, xpos < 0 ? 0 : u32(xpos));
-            spanHi = std::max<u32>(spanHi, std::min<s32>(256, xpos + s32(boundW)));
+            if (affine && mode == 2) SoftRender2dDrawAffineSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+            else if (affine) SoftRender2dDrawAffineSprite(num, boundW, boundH, width, height, xpos, row);
+            else if (mode == 2) SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+            else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
+            SpritesOnLine++;
+            SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
+            if (mode == 2) {
+                SpriteWindowUsed = true;
+            } else {
+                spanLo = std::min<u32>(spanLo, xpos < 0 ? 0 : u32(xpos));
+                spanHi = std::max<u32>(spanHi, std::min<s32>(256, xpos + s32(boundW)));
+            }
         }
     }
     SpriteSpan[0] = spanLo & ~3u;
     SpriteSpan[1] = std::min<u32>((spanHi + 3) & ~3u, 256);
     if (SpriteSpan[0] > SpriteSpan[1]) SpriteSpan[0] = SpriteSpan[1];
+}
+
+// Rebuilds, when the attributes that place sprites vertically changed, which
+// sprites' bounding boxes cover each line (rows wrap at 256 like the row
+// counter). Side passes rewrite only X, so they keep the table.
+void SoftRenderer2D::RefreshSpriteRows(const u8* oam) {
+    // Per sprite: attribute 0 whole and the size bits of attribute 1.
+    const __m128i keep = _mm_set_epi16(0, 0, s16(0xC000), s16(0xFFFF), 0, 0, s16(0xC000), s16(0xFFFF));
+    __m128i diff = _mm_setzero_si128();
+    for (u32 i = 0; i < 64; i++) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + i * 16)), keep);
+        auto* seen = reinterpret_cast<__m128i*>(SpriteRowsSeen + i * 8);
+        diff = _mm_or_si128(diff, _mm_xor_si128(v, _mm_load_si128(seen)));
+        _mm_store_si128(seen, v);
+    }
+    if (SpriteRowsValid && _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF) return;
+    SpriteRowsValid = true;
+    std::memset(LineSprites, 0, sizeof(LineSprites));
+    for (u32 num = 0; num < 128; num++) {
+        const u32 a0 = SpriteRowsSeen[num * 4], a1 = SpriteRowsSeen[num * 4 + 1];
+        if (((a0 >> 8) & 3) == 2) continue;    // not affine and disabled
+        const u32 grow = (a0 & 0x100) && (a0 & 0x200) ? 1 : 0;
+        const u32 boundH = u32(kSpriteHeight[a1 >> 14][a0 >> 14]) << grow;
+        for (u32 r = 0; r < boundH; r++) LineSprites[(a0 + r) & 0xFF][num >> 6] |= 1ull << (num & 63);
+    }
 }
 
 inline void SoftRenderer2D::StoreSpritePixel(u32 x, u32 entry, bool opaque) {

@@ -208,6 +208,12 @@ TEST_F(Render2DObj, SpritesAtTheScreenEdges) {
         EXPECT_EQ(Pixel(0, 1, y), OutPalette(kBackdrop)) << y;
     }
     for (u32 y = 170; y < 192; y++) EXPECT_EQ(Pixel(0, 0, y), OutPalette(kBackdrop)) << y;
+
+    // Moved down between frames, sprite 1 follows.
+    Oam(0, 1, u16(120 | 0x2000), u16((-63 & 0x1FF) | 3 << 14), 0);
+    RenderFrames(1);
+    EXPECT_EQ(Pixel(0, 0, 110), OutPalette(kBackdrop));
+    EXPECT_EQ(Pixel(0, 0, 125), OutPalette(ObjPaletteColour(img.index(63, 5))));
 }
 
 TEST_F(Render2DObj, BitmapSprites) {
