@@ -61,19 +61,19 @@ public:
     u8 MosaicOffsets[16][256];    // row m, column x: x mod (m + 1)
     // The engine's BG (0-255) and OBJ (256-511) palettes as line pixels,
     // reconverted whenever palette RAM differs from the copy they came from.
-    alignas(16) u32 PaletteLine[512];
-    alignas(16) u8 PaletteSeen[1024];
+    alignas(16) u32 PaletteLine[512] = {};
+    alignas(16) u8 PaletteSeen[1024] = {};
     bool PaletteLineValid = false;
     u32 SpritePriorities = 0;    // bit p: a sprite of priority p lies on the line
     u32 SpriteSpan[2] = {0, 0};  // columns the line's sprites cover, widened to multiples of 4
     bool SpriteWindowUsed = false;    // an OBJ-window sprite was drawn into SpriteWindowLine
     // Per line (0-255), the sprites whose bounding box covers it, built from
     // the copy of the attributes that place them vertically.
-    u64 LineSprites[256][2];
-    alignas(16) u16 SpriteRowsSeen[512];
+    u64 LineSprites[256][2] = {};
+    alignas(16) u16 SpriteRowsSeen[512] = {};
     bool SpriteRowsValid = false;
-    alignas(16) u32 SpriteInsert[256];    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
-    alignas(16) u32 SpriteColour[256];    // its line pixel
+    alignas(16) u32 SpriteInsert[256] = {};    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
+    alignas(16) u32 SpriteColour[256] = {};    // its line pixel
     bool WindowUniform = true;   // every LineWindow byte is the same
     bool SpecialPixels = false;  // a blending sprite or a 3D pixel reached the layer lines
 
