@@ -59,19 +59,30 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
         u32 engine;
         bool c256;
         bool ext;
+        bool altSlot;     // BG0CNT bit 13: BG0 takes extended palette slot 2
+        bool windowed;    // a window whose settings show everything, drawn column by column
     };
-    const Case cases[] = {{0, false, false}, {0, true, false}, {0, true, true}, {1, false, false}, {1, true, true}};
+    const Case cases[] = {
+        {0, false, false, false, false}, {0, true, false, false, false}, {0, true, true, false, false},
+        {1, false, false, false, false}, {1, true, true, false, false},  {0, true, true, true, false},
+        {0, false, false, false, true},  {1, true, true, true, true},
+    };
     auto idx16 = [](u32 i, u32 j) { return (i + 3 * j) & 15; };
     auto idx256 = [](u32 i, u32 j) { return (i * 37 + j * 11) & 0xFF; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " 256 " << c.c256 << " ext " << c.ext);
+        SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " 256 " << c.c256 << " ext " << c.ext << " slot 2 "
+                                          << c.altSlot << " windowed " << c.windowed);
         SetUp();
         const u32 e = c.engine;
         FillBgPalette(e);
         if (c.ext) {
             W8(0x04000248, 0x82);    // bank H: engine B BG extended palettes
             W8(0x04000244, 0x84);    // bank E: engine A BG extended palettes
-            WriteBgExtPalette(e, 0, 3);
+            WriteBgExtPalette(e, c.altSlot ? 2 : 0, 3);
+        }
+        if (c.windowed) {
+            Reg16(e, 0x48, 0x3F3F);
+            Reg16(e, 0x4A, 0x3F3F);
         }
         // Tile 1 at tile base 0x4000; the map at 0: every entry tile 1, palette 3,
         // flipped horizontally in odd tile columns and vertically in odd rows.
@@ -79,8 +90,8 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
         else Tile16(e, 0x4000 + 32, idx16);
         for (u32 ty = 0; ty < 32; ty++)
             for (u32 tx = 0; tx < 32; tx++) BgVram16(e, (ty * 32 + tx) * 2, u16(0x3001 | (tx & 1) << 10 | (ty & 1) << 11));
-        Reg16(e, 0x08, u16(1 << 2 | (c.c256 ? 0x80 : 0)));
-        Reg32(e, 0x00, 1u << 16 | 1u << 8 | (c.ext ? 1u << 30 : 0));
+        Reg16(e, 0x08, u16(1 << 2 | (c.c256 ? 0x80 : 0) | (c.altSlot ? 0x2000 : 0)));
+        Reg32(e, 0x00, 1u << 16 | 1u << 8 | (c.ext ? 1u << 30 : 0) | (c.windowed ? 1u << 13 : 0));
         RenderFrames();
         ExpectFrame(e, [&](u32 x, u32 y) {
             u32 i = (x / 8) & 1 ? 7 - (x & 7) : x & 7;
