@@ -235,6 +235,9 @@ public:
     // Timers.
     void RunTimers(u32 cpu);
 
+    // I/O maps: the guest's debug print (also the interpreters' debug marker).
+    void DebugMessagePrint(u32 cpu, u32 addr, bool lineEnd);
+
     // Direct boot.
     void SetupDirectBoot(const std::string& romName);
 
