@@ -10,7 +10,14 @@
 #include "core/arm/arm.h"
 #include "core/nds.h"
 
+#define ARM_HOT inline __attribute__((always_inline))
+
 namespace Tessarin::ArmOps {
+
+// One 4-byte load that the compiler may not merge with its neighbour: the
+// pipeline words are stored one at a time, and a merged 8-byte load of both
+// would miss store forwarding on every instruction.
+inline u32 PipelineWord(const u32& w) { return *static_cast<const volatile u32*>(&w); }
 
 inline u32 Load32(const u8* p) { u32 v; std::memcpy(&v, p, 4); return v; }
 inline u16 Load16(const u8* p) { u16 v; std::memcpy(&v, p, 2); return v; }
@@ -21,10 +28,10 @@ inline void Store16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
 
 inline s32 Arm9CodeCost(const ARMv5& cpu) { return (cpu.R[15] & 2) ? 0 : cpu.codeCycles; }
 
-inline void Arm9AddCyclesCode(ARMv5& cpu) { cpu.cycles += Arm9CodeCost(cpu); }
-inline void Arm9AddCyclesCodeInternal(ARMv5& cpu, int n) { cpu.cycles += Arm9CodeCost(cpu) + n; }
+ARM_HOT void Arm9AddCyclesCode(ARMv5& cpu) { cpu.cycles += Arm9CodeCost(cpu); }
+ARM_HOT void Arm9AddCyclesCodeInternal(ARMv5& cpu, int n) { cpu.cycles += Arm9CodeCost(cpu) + n; }
 // Code and data fetches overlap on the ARM9's separate buses.
-inline void Arm9AddCyclesCodeData(ARMv5& cpu) {
+ARM_HOT void Arm9AddCyclesCodeData(ARMv5& cpu) {
     s32 c = Arm9CodeCost(cpu), d = cpu.dataCycles;
     cpu.cycles += std::max({c, d, c + d - 6});
 }
@@ -119,14 +126,14 @@ inline const u8* Arm7Timing(const ARMv4& cpu, u32 block) { return cpu.nds.arm7Me
 inline bool Arm7Thumb(const ARMv4& cpu) { return cpu.CPSR & kCpsrThumb; }
 constexpr u32 kArm7MainRamRegion = 2;
 
-inline void Arm7AddCyclesCode(ARMv4& cpu) {
+ARM_HOT void Arm7AddCyclesCode(ARMv4& cpu) {
     cpu.cycles += Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 1 : 3];
 }
-inline void Arm7AddCyclesCodeInternal(ARMv4& cpu, int n) {
+ARM_HOT void Arm7AddCyclesCodeInternal(ARMv4& cpu, int n) {
     cpu.cycles += n + Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
 }
 // Main RAM is the one region the ARM7's code and data fetches contend for.
-inline void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
+ARM_HOT void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
     s32 c = Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
@@ -136,7 +143,7 @@ inline void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
     else if (codeMain) cpu.cycles += std::max({d + 1, c, c + d - 2});
     else cpu.cycles += c + d + 1;
 }
-inline void Arm7AddCyclesCodeData(ARMv4& cpu) {
+ARM_HOT void Arm7AddCyclesCodeData(ARMv4& cpu) {
     s32 c = Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
@@ -197,17 +204,17 @@ inline void Arm7Write32Seq(ARMv4& cpu, u32 addr, u32 val) {
 inline ARMv5& A9(ARM& cpu) { return static_cast<ARMv5&>(cpu); }
 inline ARMv4& A7(ARM& cpu) { return static_cast<ARMv4&>(cpu); }
 
-inline void AddCyclesCode(ARM& cpu) {
+ARM_HOT void AddCyclesCode(ARM& cpu) {
     if (cpu.num == 0) Arm9AddCyclesCode(A9(cpu)); else Arm7AddCyclesCode(A7(cpu));
 }
-inline void AddCyclesCodeInternal(ARM& cpu, int n) {
+ARM_HOT void AddCyclesCodeInternal(ARM& cpu, int n) {
     if (cpu.num == 0) Arm9AddCyclesCodeInternal(A9(cpu), n); else Arm7AddCyclesCodeInternal(A7(cpu), n);
 }
-inline void AddCyclesCodeDataInternal(ARM& cpu) {
+ARM_HOT void AddCyclesCodeDataInternal(ARM& cpu) {
     // The ARM9 charges loads by the same overlap rule as stores.
     if (cpu.num == 0) Arm9AddCyclesCodeData(A9(cpu)); else Arm7AddCyclesCodeDataInternal(A7(cpu));
 }
-inline void AddCyclesCodeData(ARM& cpu) {
+ARM_HOT void AddCyclesCodeData(ARM& cpu) {
     if (cpu.num == 0) Arm9AddCyclesCodeData(A9(cpu)); else Arm7AddCyclesCodeData(A7(cpu));
 }
 

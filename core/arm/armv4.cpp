@@ -69,14 +69,14 @@ void ARMv4::Execute() {
     while (nds.arm7Timestamp < nds.arm7Target) {
         if (CPSR & kCpsrThumb) {
             R[15] += 2;
-            currentInstr = nextInstr[0];
-            nextInstr[0] = nextInstr[1];
+            currentInstr = PipelineWord(nextInstr[0]);
+            nextInstr[0] = PipelineWord(nextInstr[1]);
             nextInstr[1] = nds.ARM7Read16(R[15]);
             ArmDispatchTables::thumb[(currentInstr >> 6) & 0x3FF](*this);
         } else {
             R[15] += 4;
-            currentInstr = nextInstr[0];
-            nextInstr[0] = nextInstr[1];
+            currentInstr = PipelineWord(nextInstr[0]);
+            nextInstr[0] = PipelineWord(nextInstr[1]);
             nextInstr[1] = nds.ARM7Read32(R[15]);
             // No BLX immediate on the ARMv4T: condition 15 never executes.
             if (ConditionPasses(currentInstr >> 28, CPSR))

@@ -53,6 +53,16 @@ u32 ARMv5::CodeRead32(u32 addr, bool branch) {
     return BusRead32(addr);
 }
 
+// The common sequential fetch from the code window, inline; everything else
+// (TCM, cache-timed pages, the bus) takes CodeRead32.
+static ARM_HOT u32 Arm9Fetch(ARMv5& cpu, u32 addr, bool branch) {
+    if (addr >= cpu.itcmSize && cpu.codeMem && cpu.regionCodeCycles != 255) {
+        cpu.codeCycles = cpu.regionCodeCycles;
+        return Load32(&cpu.codeMem[addr & cpu.codeMemMask]);
+    }
+    return cpu.CodeRead32(addr, branch);
+}
+
 void ARMv5::JumpTo(u32 addr, bool restoreCpsr) {
     if (restoreCpsr) {
         RestoreCpsr();
@@ -64,9 +74,9 @@ void ARMv5::JumpTo(u32 addr, bool restoreCpsr) {
         addr &= ~3u;
         R[15] = addr + 4;
         if ((addr >> 24) != oldRegion) GetCodeRegion(addr);
-        nextInstr[0] = CodeRead32(addr, true);
+        nextInstr[0] = Arm9Fetch(*this, addr, true);
         cycles += codeCycles;
-        nextInstr[1] = CodeRead32(addr + 4, false);
+        nextInstr[1] = Arm9Fetch(*this, addr + 4, false);
         cycles += codeCycles;
         CPSR &= ~kCpsrThumb;
     } else {
@@ -74,11 +84,11 @@ void ARMv5::JumpTo(u32 addr, bool restoreCpsr) {
         R[15] = addr + 2;
         if ((addr >> 24) != oldRegion) GetCodeRegion(addr);
         if (addr & 2) {
-            nextInstr[0] = CodeRead32(addr - 2, true) >> 16;
+            nextInstr[0] = Arm9Fetch(*this, addr - 2, true) >> 16;
             cycles += codeCycles;
-            nextInstr[1] = CodeRead32(addr + 2, false);
+            nextInstr[1] = Arm9Fetch(*this, addr + 2, false);
         } else {
-            nextInstr[0] = CodeRead32(addr, true);
+            nextInstr[0] = Arm9Fetch(*this, addr, true);
             nextInstr[1] = nextInstr[0] >> 16;
         }
         cycles += codeCycles;
@@ -105,14 +115,14 @@ void ARMv5::FillPipeline() {
 }
 
 // Fetch and dispatch of one instruction, without interrupts or time.
-static inline void Arm9Step(ARMv5& cpu) {
+static ARM_HOT void Arm9Step(ARMv5& cpu) {
     if (cpu.CPSR & kCpsrThumb) {
         u32 oldPc = cpu.R[15];
         cpu.R[15] += 2;
-        cpu.currentInstr = cpu.nextInstr[0];
-        cpu.nextInstr[0] = cpu.nextInstr[1];
+        cpu.currentInstr = PipelineWord(cpu.nextInstr[0]);
+        cpu.nextInstr[0] = PipelineWord(cpu.nextInstr[1]);
         if (oldPc & 2) {
-            cpu.nextInstr[1] = cpu.CodeRead32(cpu.R[15], false);
+            cpu.nextInstr[1] = Arm9Fetch(cpu, cpu.R[15], false);
         } else {
             // The second half of a fetched word costs no fetch.
             cpu.nextInstr[1] >>= 16;
@@ -121,9 +131,9 @@ static inline void Arm9Step(ARMv5& cpu) {
         ArmDispatchTables::thumb[(cpu.currentInstr >> 6) & 0x3FF](cpu);
     } else {
         cpu.R[15] += 4;
-        cpu.currentInstr = cpu.nextInstr[0];
-        cpu.nextInstr[0] = cpu.nextInstr[1];
-        cpu.nextInstr[1] = cpu.CodeRead32(cpu.R[15], false);
+        cpu.currentInstr = PipelineWord(cpu.nextInstr[0]);
+        cpu.nextInstr[0] = PipelineWord(cpu.nextInstr[1]);
+        cpu.nextInstr[1] = Arm9Fetch(cpu, cpu.R[15], false);
         u32 instr = cpu.currentInstr;
         if (ConditionPasses(instr >> 28, cpu.CPSR)) {
             ArmDispatchTables::arm[ArmTableIndex(instr)](cpu);

@@ -21,6 +21,8 @@
 #include <optional>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "core/tests/arm_test_console.h"
 
 extern char** environ;

@@ -5,8 +5,6 @@
 // memory and the high vectors, like the real bus.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -49,13 +47,15 @@ public:
     T Load(u32 addr) {
         addr &= ~u32(sizeof(T) - 1);
         T v = 0;
-        if (u8* p = Ptr(addr)) std::memcpy(&v, p, sizeof(T));
+        if ((addr >> 24) == 2) std::memcpy(&v, &ram[addr & (kRamSize - 1)], sizeof(T));
+        else if (u8* p = Ptr(addr)) std::memcpy(&v, p, sizeof(T));
         return v;
     }
     template <typename T>
     void Store(u32 addr, T v) {
         addr &= ~u32(sizeof(T) - 1);
-        if (u8* p = Ptr(addr)) std::memcpy(p, &v, sizeof(T));
+        if ((addr >> 24) == 2) std::memcpy(&ram[addr & (kRamSize - 1)], &v, sizeof(T));
+        else if (u8* p = Ptr(addr)) std::memcpy(p, &v, sizeof(T));
     }
 
     u8 ARM9Read8(u32 a) override { return Load<u8>(a); }
