@@ -107,11 +107,16 @@ void ArmMovDebugMarker(ARM& cpu) {
 
 enum MulKind : int { Mul_MUL, Mul_MLA, Mul_UMULL, Mul_UMLAL, Mul_SMULL, Mul_SMLAL };
 
-// ARM7 multiplier early termination: cycles by the significant bytes of Rs.
+// ARM7 multiplier early termination: cycles by how many bytes of Rs carry
+// more than sign (or, for the unsigned forms, more than zeros).
+inline bool SignExtendsFrom(u32 v, int bit) {
+    s32 rest = s32(v) >> bit;
+    return rest == 0 || rest == -1;
+}
 inline int Arm7SignedMulCycles(u32 rs) {
-    if ((rs & 0xFFFFFF00) == 0 || (rs & 0xFFFFFF00) == 0xFFFFFF00) return 1;
-    if ((rs & 0xFFFF0000) == 0 || (rs & 0xFFFF0000) == 0xFFFF0000) return 2;
-    if ((rs & 0xFF000000) == 0 || (rs & 0xFF000000) == 0xFF000000) return 3;
+    if (SignExtendsFrom(rs, 7)) return 1;
+    if (SignExtendsFrom(rs, 15)) return 2;
+    if (SignExtendsFrom(rs, 23)) return 3;
     return 4;
 }
 inline int Arm7UnsignedMulCycles(u32 rs) {
