@@ -476,11 +476,12 @@ void ArmBranchLink(ARM& cpu) {
 
 void ArmBx(ARM& cpu) { JumpTo(cpu, cpu.R[cpu.currentInstr & 0xF], false); }
 
+// The link is written before the jump: a jump that takes the prefetch abort
+// has entered abort mode by the time it returns, and R14 is then the abort's.
 void ArmBlxRegister(ARM& cpu) {
     u32 target = cpu.R[cpu.currentInstr & 0xF];
-    u32 pc = cpu.R[15];
+    cpu.R[14] = cpu.R[15] - 4;
     JumpTo(cpu, target, false);
-    cpu.R[14] = pc - 4;
 }
 
 template <bool Spsr>

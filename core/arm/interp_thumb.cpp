@@ -261,9 +261,11 @@ void ThumbPop(ARM& cpu) {
     if (!LoadBlock(cpu, sp, list, vals)) return;
     for (u32 i = 0; i < 8; i++)
         if (list & (1u << i)) cpu.R[i] = vals[i];
+    // SP moves before the jump so that an aborted jump leaves the abort
+    // mode's SP alone.
+    cpu.R[13] = sp + 4 * __builtin_popcount(list);
     // The ARMv4T has no interworking POP {PC}: it stays in Thumb state.
     if (list & 0x8000) JumpTo(cpu, cpu.num == 1 ? vals[15] | 1 : vals[15], false);
-    cpu.R[13] = sp + 4 * __builtin_popcount(list);
     AddCyclesCodeDataInternal(cpu);
 }
 
@@ -313,9 +315,8 @@ void ThumbBlxRegister(ARM& cpu) {
         return;
     }
     u32 target = cpu.R[(Halfword(cpu) >> 3) & 0xF];
-    u32 pc = cpu.R[15];
+    cpu.R[14] = cpu.R[15] - 1;  // before the jump, as for ARM BLX
     JumpTo(cpu, target, false);
-    cpu.R[14] = pc - 1;
 }
 
 void ThumbBlPrefix(ARM& cpu) {

@@ -306,5 +306,23 @@ TEST(ArmCpu, PrefetchAbortTakesTheVectorWhenItIsExecutable) {
     EXPECT_EQ(m.cpu.R[15], 0xFFFF000Cu + 4);
 }
 
+// BLX into a page that may not execute: the link belongs to the calling mode
+// and the abort's R14 to the abort.
+TEST(ArmCpu, AbortedBranchWithLinkKeepsBothLinkRegisters) {
+    Machine m(0, Mode_SVC);
+    m.con->arm9.Cp15Write(0x502, 0x333);
+    m.con->arm9.Cp15Write(0x503, 0x330);  // regions 1 and 2 executable
+    m.con->arm9.Cp15Write(0x600, 0x3F);
+    m.con->arm9.Cp15Write(0x610, 0xFFFF0000 | (15 << 1) | 1);
+    m.con->arm9.Cp15Write(0x620, kCode | (11 << 1) | 1);
+    m.con->arm9.Cp15Write(0x100, m.con->arm9.cp15Control | 1);
+    m.cpu.R[0] = kData;
+    m.Arm({0xE12FFF30});  // BLX r0
+    m.Run();
+    EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_ABT));
+    EXPECT_EQ(m.cpu.R[14], kData + 4);
+    EXPECT_EQ(m.cpu.R_SVC[1], kCode + 4);
+}
+
 } // namespace
 } // namespace ArmTest

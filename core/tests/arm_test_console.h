@@ -24,8 +24,9 @@ constexpr u32 kRamSize = 0x01000000;
 class TestConsole : public NDS {
 public:
     TestConsole() : NDS(MakeArgs()), ram(kRamSize), low(0x10000), high(0x10000) {
-        // Every ARM7 access costs one cycle, so a slice of one cycle runs
-        // exactly one instruction.
+        // One-cycle buses: every instruction takes time on both CPUs, and a
+        // one-cycle ARM7 slice runs exactly one instruction that costs any.
+        for (auto& entry : arm9MemTimings) std::memset(entry, 1, sizeof(entry));
         for (auto& entry : arm7MemTimings) std::memset(entry, 1, sizeof(entry));
     }
 
