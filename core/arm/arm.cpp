@@ -141,8 +141,4 @@ void ARM::DoSavestate(Savestate* state) {
     R_UND[2] |= 0x10;
 }
 
-// Stand-in until the I/O maps provide the console's debug print; their
-// definition replaces this one at link time.
-__attribute__((weak)) void NDS::DebugMessagePrint(u32 cpu, u32 addr, bool lineEnd) {}
-
 } // namespace Tessarin
