@@ -66,30 +66,33 @@ void ARMv4::Execute() {
         halted = 0;
         if ((nds.IME[1] & 1) && !(CPSR & kCpsrIrqDisable)) EnterIrq();
     }
-    while (nds.arm7Timestamp < nds.arm7Target) {
+    NDS& console = nds;
+    while (console.arm7Timestamp < console.arm7Target) {
         if (CPSR & kCpsrThumb) {
             R[15] += 2;
             currentInstr = PipelineWord(nextInstr[0]);
             nextInstr[0] = PipelineWord(nextInstr[1]);
-            nextInstr[1] = nds.ARM7Read16(R[15]);
+            nextInstr[1] = console.ARM7Read16(R[15]);
             ArmDispatchTables::thumb[(currentInstr >> 6) & 0x3FF](*this);
         } else {
             R[15] += 4;
             currentInstr = PipelineWord(nextInstr[0]);
             nextInstr[0] = PipelineWord(nextInstr[1]);
-            nextInstr[1] = nds.ARM7Read32(R[15]);
+            nextInstr[1] = console.ARM7Read32(R[15]);
             // No BLX immediate on the ARMv4T: condition 15 never executes.
             if (ConditionPasses(currentInstr >> 28, CPSR))
                 ArmDispatchTables::arm[ArmTableIndex(currentInstr)](*this);
             else
                 Arm7AddCyclesCode(*this);
         }
-        if (halted) {
-            if (halted == 1 && nds.arm7Timestamp < nds.arm7Target) nds.arm7Timestamp = nds.arm7Target;
-            break;
+        if (halted | irqLine) [[unlikely]] {
+            if (halted) {
+                if (halted == 1 && console.arm7Timestamp < console.arm7Target) console.arm7Timestamp = console.arm7Target;
+                break;
+            }
+            TriggerIrq();
         }
-        if (irqLine) TriggerIrq();
-        nds.arm7Timestamp += cycles;
+        console.arm7Timestamp += cycles;
         cycles = 0;
     }
     if (halted == 2) {

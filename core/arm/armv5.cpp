@@ -167,14 +167,17 @@ void ARMv5::Execute() {
         halted = 0;
         if ((nds.IME[0] & 1) && !(CPSR & kCpsrIrqDisable)) EnterIrq();
     }
-    while (nds.arm9Timestamp < nds.arm9Target) {
+    NDS& console = nds;
+    while (console.arm9Timestamp < console.arm9Target) {
         Arm9Step(*this);
-        if (halted) {
-            if (halted == 1 && nds.arm9Timestamp < nds.arm9Target) nds.arm9Timestamp = nds.arm9Target;
-            break;
+        if (halted | irqLine) [[unlikely]] {
+            if (halted) {
+                if (halted == 1 && console.arm9Timestamp < console.arm9Target) console.arm9Timestamp = console.arm9Target;
+                break;
+            }
+            TriggerIrq();
         }
-        if (irqLine) TriggerIrq();
-        nds.arm9Timestamp += cycles;
+        console.arm9Timestamp += cycles;
         cycles = 0;
     }
     if (halted == 2) halted = 0;

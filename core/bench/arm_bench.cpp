@@ -1,6 +1,7 @@
 // Interpreter throughput: a loop of ALU operations, a load, a store and a
-// taken branch, run by the execute loops of both CPUs from main RAM on the
-// flat test console. Reported as guest instructions per second.
+// taken branch, run by the execute loops of both CPUs from main RAM, on the
+// flat test console and on the console's own buses. Reported as guest
+// instructions per second.
 #include <benchmark/benchmark.h>
 
 #include "core/tests/arm_test_console.h"
@@ -57,6 +58,40 @@ void RunLoop(benchmark::State& state, int num, bool thumb) {
     state.counters["guest_MIPS"] =
         benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
 }
+
+// The same loop over the console's real memory map and default timings.
+void RunLoopOnConsoleBus(benchmark::State& state, int num) {
+    NdsArgs args;
+    args.arm9Bios.assign(kArm9BiosSize, 0);
+    args.arm7Bios.assign(kArm7BiosSize, 0);
+    auto con = std::make_unique<NDS>(std::move(args));
+    con->Reset();
+    for (u32 i = 0; i < std::size(kArmLoop); i++) {
+        if (num == 0) con->ARM9Write32(kCode + 4 * i, kArmLoop[i]);
+        else con->ARM7Write32(kCode + 4 * i, kArmLoop[i]);
+    }
+    ARM& cpu = num == 0 ? static_cast<ARM&>(con->arm9) : static_cast<ARM&>(con->arm7);
+    cpu.R[1] = kData;
+    cpu.R[4] = 0x7FFFFFFF;
+    cpu.JumpTo(kCode);
+    u32 start = cpu.R[0];
+    for (auto _ : state) {
+        if (num == 0) {
+            con->arm9Target = con->arm9Timestamp + 100000;
+            con->arm9.Execute();
+        } else {
+            con->arm7Target = con->arm7Timestamp + 100000;
+            con->arm7.Execute();
+        }
+    }
+    u64 instructions = u64(cpu.R[0] - start) * kLoopInstructions;
+    state.SetItemsProcessed(s64(instructions));
+}
+
+void BM_Arm9ArmLoopConsoleBus(benchmark::State& state) { RunLoopOnConsoleBus(state, 0); }
+void BM_Arm7ArmLoopConsoleBus(benchmark::State& state) { RunLoopOnConsoleBus(state, 1); }
+BENCHMARK(BM_Arm9ArmLoopConsoleBus);
+BENCHMARK(BM_Arm7ArmLoopConsoleBus);
 
 void BM_Arm9ArmLoop(benchmark::State& state) { RunLoop(state, 0, false); }
 void BM_Arm9ThumbLoop(benchmark::State& state) { RunLoop(state, 0, true); }
