@@ -324,5 +324,56 @@ TEST(ArmCpu, AbortedBranchWithLinkKeepsBothLinkRegisters) {
     EXPECT_EQ(m.cpu.R_SVC[1], kCode + 4);
 }
 
+TEST(ArmCpu, SavestateRoundTripRebuildsTheDerivedState) {
+    Machine m(0, Mode_USR);
+    ARMv5& a9 = m.con->arm9;
+    a9.Cp15Write(0x910, 0x027C000A);
+    a9.Cp15Write(0x100, a9.cp15Control | (1u << 16));
+    m.cpu.DataWrite32(0x027C0010, 0xDA7A);
+    a9.Cp15Write(0x502, 0x36);
+    a9.Cp15Write(0x503, 0x33);
+    a9.Cp15Write(0x600, 0x3F);
+    a9.Cp15Write(0x610, kRamBase | (21 << 1) | 1);
+    a9.Cp15Write(0x100, a9.cp15Control | 1);
+    m.Jump(kCode);
+    for (u32 i = 0; i < 15; i++) m.cpu.R[i] = 0x100 + i;
+    m.cpu.R_IRQ[2] = 0x1F;
+    m.cpu.CPSR |= 0xF0000000;
+    m.con->arm7.JumpTo(kCode + 1);
+    ASSERT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_USR));
+
+    Savestate save;
+    ASSERT_TRUE(SavestateCreate(&save, 1 << 20));
+    m.con->arm9.DoSavestate(&save);
+    m.con->arm7.DoSavestate(&save);
+    SavestateFinish(&save);
+    ASSERT_FALSE(save.error);
+    std::vector<u8> image(save.buffer, save.buffer + save.position);
+    SavestateDestroy(&save);
+
+    Machine k(0);
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image.data(), u32(image.size()), false));
+    k.con->arm9.DoSavestate(&load);
+    k.con->arm7.DoSavestate(&load);
+    ASSERT_FALSE(load.error);
+    ARMv5& b9 = k.con->arm9;
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(b9.R[i], m.cpu.R[i]) << i;
+    EXPECT_EQ(b9.CPSR, m.cpu.CPSR);
+    EXPECT_EQ(b9.R_IRQ[2], 0x1Fu);
+    EXPECT_EQ(b9.nextInstr[0], a9.nextInstr[0]);
+    EXPECT_EQ(b9.dtcmBase, 0x027C0000u);
+    u32 v = 0;
+    b9.DataRead32(0x027C0010, &v);
+    EXPECT_EQ(v, 0xDA7Au);
+    EXPECT_EQ(b9.currentMap, b9.userMap.get());  // user mode
+    EXPECT_EQ(b9.userMap[kRamBase >> 12], a9.userMap[kRamBase >> 12]);
+    EXPECT_EQ(b9.privilegedMap[0], a9.privilegedMap[0]);
+    EXPECT_EQ(b9.codeMem, k.con->ram.data());
+    EXPECT_EQ(k.con->arm7.codeRegion, kCode >> 24);
+    EXPECT_EQ(k.con->arm7.codeCycles, s32(kCode >> 15));
+    EXPECT_TRUE(k.con->arm7.CPSR & kCpsrThumb);
+}
+
 } // namespace
 } // namespace ArmTest
