@@ -103,6 +103,51 @@ TEST(ArmAlu, MovToPcStaysInArmState) {
     }
 }
 
+// The debug-message marker: MOV R12, R12, a branch over the text, the tag
+// 0x6464, one more halfword, then the text. Printed through the log at the
+// debug level, so the test turns verbose logging on.
+struct MarkerCase {
+    const char* name;
+    int num;
+    bool thumb;
+    u32 mov, branch, tag;
+    bool prints;
+};
+
+TEST(ArmAlu, DebugMessageMarker) {
+    const MarkerCase cases[] = {
+        {"arm9 arm", 0, false, 0xE1A0C00C, 0xEA000002, 0x00006464, true},
+        {"arm7 arm", 1, false, 0xE1A0C00C, 0xEA000002, 0x00006464, true},
+        {"other tag", 0, false, 0xE1A0C00C, 0xEA000002, 0x00006465, false},
+        {"no branch", 1, false, 0xE1A0C00C, 0xE1A00000, 0x00006464, false},
+        {"movs", 0, false, 0xE1B0C00C, 0xEA000002, 0x00006464, false},
+        {"conditional", 1, false, 0x01A0C00C, 0xEA000002, 0x00006464, false},
+        {"arm9 thumb", 0, true, 0x46E4, 0xE004, 0x6464, true},
+        {"arm7 thumb", 1, true, 0x46E4, 0xE004, 0x6464, true},
+        {"thumb other tag", 1, true, 0x46E4, 0xE004, 0x6400, false},
+    };
+    setenv("REF_VERBOSE", "1", 1);
+    for (const MarkerCase& c : cases) {
+        Machine m(c.num);
+        m.SetFlags(Z);  // the conditional MOV (EQ) runs, and still does not print
+        m.cpu.R[0] = 0x1234;
+        u32 text = c.thumb ? kCode + 8 : kCode + 12;
+        if (c.thumb) {
+            m.con->Put16(kCode, {u16(c.mov), u16(c.branch), u16(c.tag), 0});
+        } else {
+            m.con->Put32(kCode, {c.mov, c.branch, c.tag});
+        }
+        const char msg[] = "r0=%r0%";
+        for (u32 i = 0; i < sizeof(msg); i++) m.con->Store<u8>(text + i, u8(msg[i]));
+        m.Jump(kCode | c.thumb);
+        ::testing::internal::CaptureStderr();
+        m.Run();
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, c.prints ? "r0=00001234\n" : "") << c.name;
+    }
+    unsetenv("REF_VERBOSE");
+}
+
 // ---- Multiplies, saturation, CLZ ------------------------------------------
 
 TEST(ArmMultiply, FlagsDifferBetweenTheCpus) {
