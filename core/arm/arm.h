@@ -233,6 +233,10 @@ public:
     void BusWrite32(u32 addr, u32 val) override;
 
     void Execute();
+
+    // The console's timing entry of the code block (`codeCycles`), cached
+    // at every jump: every instruction charges its code cycles from it.
+    const u8* codeTiming = nullptr;
 };
 
 } // namespace Tessarin

@@ -127,14 +127,14 @@ inline bool Arm7Thumb(const ARMv4& cpu) { return cpu.CPSR & kCpsrThumb; }
 constexpr u32 kArm7MainRamRegion = 2;
 
 ARM_HOT void Arm7AddCyclesCode(ARMv4& cpu) {
-    cpu.cycles += Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 1 : 3];
+    cpu.cycles += cpu.codeTiming[Arm7Thumb(cpu) ? 1 : 3];
 }
 ARM_HOT void Arm7AddCyclesCodeInternal(ARMv4& cpu, int n) {
-    cpu.cycles += n + Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
+    cpu.cycles += n + cpu.codeTiming[Arm7Thumb(cpu) ? 0 : 2];
 }
 // Main RAM is the one region the ARM7's code and data fetches contend for.
 ARM_HOT void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
-    s32 c = Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
+    s32 c = cpu.codeTiming[Arm7Thumb(cpu) ? 0 : 2];
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
     bool codeMain = cpu.codeRegion == kArm7MainRamRegion;
@@ -144,7 +144,7 @@ ARM_HOT void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
     else cpu.cycles += c + d + 1;
 }
 ARM_HOT void Arm7AddCyclesCodeData(ARMv4& cpu) {
-    s32 c = Arm7Timing(cpu, cpu.codeCycles)[Arm7Thumb(cpu) ? 0 : 2];
+    s32 c = cpu.codeTiming[Arm7Thumb(cpu) ? 0 : 2];
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
     bool codeMain = cpu.codeRegion == kArm7MainRamRegion;

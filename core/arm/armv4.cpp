@@ -18,6 +18,7 @@ void ARMv4::DoSavestate(Savestate* state) {
     if (state->saving) return;
     codeRegion = R[15] >> 24;
     codeCycles = R[15] >> 15;
+    codeTiming = Arm7Timing(*this, codeCycles);
 }
 
 void ARMv4::JumpTo(u32 addr, bool restoreCpsr) {
@@ -27,7 +28,8 @@ void ARMv4::JumpTo(u32 addr, bool restoreCpsr) {
     }
     codeRegion = addr >> 24;
     codeCycles = addr >> 15;
-    const u8* t = Arm7Timing(*this, codeCycles);
+    codeTiming = Arm7Timing(*this, codeCycles);
+    const u8* t = codeTiming;
     if (addr & 1) {
         addr &= ~1u;
         R[15] = addr + 2;
