@@ -69,7 +69,10 @@ void ARMv4::Execute() {
         if ((nds.IME[1] & 1) && !(CPSR & kCpsrIrqDisable)) EnterIrq();
     }
     NDS& console = nds;
-    while (console.arm7Timestamp < console.arm7Target) {
+    // Only this loop moves the ARM7 clock while it runs; the copy is stored
+    // back after every instruction for the devices that read it.
+    u64 now = console.arm7Timestamp;
+    while (now < console.arm7Target) {
         if (CPSR & kCpsrThumb) {
             R[15] += 2;
             currentInstr = PipelineWord(nextInstr[0]);
@@ -94,7 +97,8 @@ void ARMv4::Execute() {
             }
             TriggerIrq();
         }
-        console.arm7Timestamp += cycles;
+        now += cycles;
+        console.arm7Timestamp = now;
         cycles = 0;
     }
     if (halted == 2) {

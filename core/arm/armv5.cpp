@@ -168,7 +168,10 @@ void ARMv5::Execute() {
         if ((nds.IME[0] & 1) && !(CPSR & kCpsrIrqDisable)) EnterIrq();
     }
     NDS& console = nds;
-    while (console.arm9Timestamp < console.arm9Target) {
+    // Only this loop moves the ARM9 clock while it runs; the copy is stored
+    // back after every instruction for the devices that read it.
+    u64 now = console.arm9Timestamp;
+    while (now < console.arm9Target) {
         Arm9Step(*this);
         if (halted | irqLine) [[unlikely]] {
             if (halted) {
@@ -177,7 +180,8 @@ void ARMv5::Execute() {
             }
             TriggerIrq();
         }
-        console.arm9Timestamp += cycles;
+        now += cycles;
+        console.arm9Timestamp = now;
         cycles = 0;
     }
     if (halted == 2) halted = 0;
