@@ -536,6 +536,33 @@ TEST(ArmBranch, SoftwareInterrupts) {
     EXPECT_EQ(NextPc(a.cpu), 0x08u);
 }
 
+TEST(ArmBranch, UndefinedEncodingsOnBothCpus) {
+    const u32 words[] = {
+        0xE6000010,  // register-offset transfer with bit 4 set
+        0xE7F000F0,
+        0xEC000000,  // LDC / STC
+        0xED900000,
+        0xEE000000,  // CDP
+        0xE3000000,  // hi 0x30
+        0xE3400000,  // hi 0x34
+        0xE0400090,  // multiply slot of hi 0x04
+        0xE1200090,  // multiply slot of hi 0x12
+        0xE0A000B0,  // halfword transfer, post-indexed with W set
+        0xE1000010,  // hi 0x10, lo 1
+        0xEE100E10,  // MRC p14: refused on the ARM9, accepted on the ARM7
+    };
+    for (int num : {0, 1}) {
+        for (u32 w : words) {
+            Machine m(num);
+            m.Arm({w});
+            m.Run();
+            bool arm7Coprocessor14 = num == 1 && ((w >> 8) & 0xF) == 14 && (w & 0x0F000010) == 0x0E000010;
+            EXPECT_EQ(m.cpu.CPSR & 0x1F, arm7Coprocessor14 ? u32(Mode_SVC) : u32(Mode_UND))
+                << num << " " << std::hex << w;
+        }
+    }
+}
+
 // ---- Thumb -----------------------------------------------------------------
 
 TEST(ThumbBranch, LongBranchWithLinkInTwoHalves) {
