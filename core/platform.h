@@ -70,6 +70,32 @@ void PlatformWriteFirmware(const void* firmware, u32 writeOffset, u32 writeLengt
 void PlatformWriteDateTime(int year, int month, int day, int hour, int minute, int second);
 void PlatformSignalStop(int reason, void* userData);
 
+// Host devices. None is present here: each reports that nothing is there.
+void PlatformMpBegin();
+void PlatformMpEnd();
+int PlatformMpSendPacket(const u8* data, int length, u64 timestamp, void* userData);
+int PlatformMpSendCmd(const u8* data, int length, u64 timestamp, void* userData);
+int PlatformMpSendReply(const u8* data, int length, u64 timestamp, u16 aid);
+int PlatformMpSendAck(const u8* data, int length, u64 timestamp, void* userData);
+int PlatformMpRecvPacket(u8* data, u64* timestamp);
+int PlatformMpRecvHostPacket(u8* data, u64* timestamp, void* userData);
+u16 PlatformMpRecvReplies(u8* data, u64 timestamp, u16 aidMask);
+int PlatformNetSendPacket(const u8* data, int length, void* userData);
+int PlatformNetRecvPacket(u8* data, void* userData);
+void PlatformCameraStop(int num, void* userData);
+void PlatformCameraCaptureFrame(int num, u32* frame, int width, int height, bool yuv, void* userData);
+void PlatformMicStart(void* userData);
+void PlatformMicStop(void* userData);
+int PlatformMicReadInput(s16* data, int maxLength, void* userData);
+struct PlatformAacDecoder;
+PlatformAacDecoder* PlatformAacInit();
+void PlatformAacFree(PlatformAacDecoder* decoder);
+bool PlatformAacConfigure(PlatformAacDecoder* decoder, const u8* config, int length);
+bool PlatformAacDecodeFrame(PlatformAacDecoder* decoder, const u8* input, int length, s16* output);
+bool PlatformAddonKeyDown(int key, void* userData);
+void PlatformRumbleSet(bool state);
+float PlatformMotionQuery(int query, void* userData);
+
 // Save file beside the ROM and the count of completed writes (the save
 // indicator watches it). Set by the front end.
 extern std::string SavePath;

@@ -1,19 +1,191 @@
-// Event scheduler and frame loop (placeholder bodies).
+// Event scheduler and frame loop. No queue: a 32-bit armed mask and a linear
+// scan over the 25 event records, once per slice.
 #include "core/nds.h"
+
+#include <bit>
+
+#include "core/platform.h"
 
 namespace Tessarin {
 
-u32 NDS::RunFrame() { return 263; }
-u32 NDS::RunFrameLoop() { return 263; }
-void NDS::RegisterEventFuncs(int, void*, std::initializer_list<EventFunc>) {}
-void NDS::UnregisterEventFuncs(int) {}
-void NDS::ScheduleEvent(int, bool, s32, u32, u32) {}
-void NDS::CancelEvent(int) {}
-void NDS::Reschedule(u64) {}
-u64 NDS::NextTarget() { return sysTimestamp + 64; }
-u64 NDS::NextTargetSleep() { return ~0ull; }
-void NDS::RunSystem(u64 time) { sysTimestamp = time; }
-void NDS::RunSystemSleep(u64 time) { sysTimestamp = time; }
-u64 NDS::GetSysClockCycles(int) { return 0; }
+void NDS::RegisterEventFuncs(int id, void* owner, std::initializer_list<EventFunc> funcs) {
+    SchedEvent& e = events[id];
+    e.owner = owner;
+    int i = 0;
+    for (EventFunc f : funcs) {
+        if (i == 3) break;
+        e.funcs[i++] = f;
+    }
+}
+
+void NDS::UnregisterEventFuncs(int id) {
+    SchedEvent& e = events[id];
+    e.funcs[0] = e.funcs[1] = e.funcs[2] = nullptr;
+    e.owner = nullptr;
+}
+
+void NDS::ScheduleEvent(int id, bool periodic, s32 delay, u32 funcIndex, u32 param) {
+    if (armedEvents & (1u << id)) {
+        PlatformLog(LogDebug, "!! EVENT %d ALREADY SCHEDULED\n", id);
+        return;
+    }
+    SchedEvent& e = events[id];
+    if (periodic) {
+        e.due += static_cast<s64>(delay);
+    } else {
+        u64 now = currentCpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp;
+        e.due = now + static_cast<s64>(delay);
+    }
+    e.funcIndex = funcIndex;
+    e.param = param;
+    armedEvents |= 1u << id;
+    Reschedule(e.due);
+}
+
+void NDS::CancelEvent(int id) { armedEvents &= ~(1u << id); }
+
+void NDS::Reschedule(u64 time) {
+    if (currentCpu == 0) {
+        if (time < (arm9Target >> arm9ClockShift)) arm9Target = time << arm9ClockShift;
+    } else {
+        if (time < arm7Target) arm7Target = time;
+    }
+}
+
+u64 NDS::NextTarget() {
+    u64 earliest = ~0ull;
+    for (u32 mask = armedEvents; mask; mask &= mask - 1) {
+        int id = std::countr_zero(mask);
+        if (events[id].due < earliest) earliest = events[id].due;
+    }
+    // Slices stay at most 64 cycles unless an event falls just beyond that.
+    if (earliest < sysTimestamp + 72) return earliest;
+    return sysTimestamp + 64;
+}
+
+u64 NDS::NextTargetSleep() {
+    u64 earliest = ~0ull;
+    for (int id : {Event_SPU, Event_RTC}) {
+        if ((armedEvents & (1u << id)) && events[id].due < earliest) earliest = events[id].due;
+    }
+    return earliest;
+}
+
+void NDS::RunSystem(u64 time) {
+    sysTimestamp = time;
+    // Walk the mask as it was when the pass began: an event armed by a
+    // callback fires in a later pass even when already due.
+    for (u32 mask = armedEvents; mask; mask &= mask - 1) {
+        int id = std::countr_zero(mask);
+        SchedEvent& e = events[id];
+        if (e.due > sysTimestamp) continue;
+        armedEvents &= ~(1u << id);
+        e.funcs[e.funcIndex](e.owner, e.param);
+    }
+}
+
+void NDS::RunSystemSleep(u64 time) {
+    u64 offset = time - sysTimestamp;
+    sysTimestamp = time;
+    for (u32 mask = armedEvents; mask; mask &= mask - 1) {
+        int id = std::countr_zero(mask);
+        SchedEvent& e = events[id];
+        if (e.due > sysTimestamp) continue;
+        if (id == Event_RTC) {
+            armedEvents &= ~(1u << id);
+            e.funcs[e.funcIndex](e.owner, e.param);
+        } else {
+            // Nothing but the clock runs while the console sleeps.
+            e.due += offset;
+        }
+    }
+}
+
+u64 NDS::GetSysClockCycles(int kind) {
+    u64 now = currentCpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp;
+    if (kind == 0) return now;
+    if (kind == 2) return now - frameStart;
+    u64 previous = lastClockMark;
+    lastClockMark = now;
+    return previous;
+}
+
+u32 NDS::RunFrame() {
+    *CurrentNds() = this;
+    return RunFrameLoop();
+}
+
+u32 NDS::RunFrameLoop() {
+    frameStart = sysTimestamp;
+    gpu.totalScanlines = 0;
+    lagFlag = true;
+
+    while (running) {
+        if (cpuStopMask & (1u << 30)) {
+            u64 frameTarget = sysTimestamp + kFrameCycles;
+            while (running && sysTimestamp < frameTarget) {
+                u64 target = NextTargetSleep();
+                if (target > frameTarget) target = frameTarget;
+                arm9Timestamp = target << arm9ClockShift;
+                arm7Timestamp = target;
+                timerTimestamp[0] = timerTimestamp[1] = target;
+                gpu.gpu3d.timestamp = target;
+                RunSystemSleep(target);
+                if (!(cpuStopMask & (1u << 30))) break;
+            }
+            if (sysTimestamp >= frameTarget) gpu.ForceLastLine();
+        } else {
+            if (!(cpuStopMask & (1u << 29))) gpu.StartFrame();
+            cpuStopMask &= ~(1u << 29);
+
+            while (running && !(cpuStopMask & (1u << 30)) && gpu.totalScanlines == 0) {
+                u64 target = NextTarget();
+                arm9Target = target << arm9ClockShift;
+                currentCpu = 0;
+
+                if (cpuStopMask & (1u << 31)) {
+                    u64 owed = static_cast<u64>(static_cast<s64>(
+                        static_cast<s32>(static_cast<u32>(gpu.gpu3d.PendingCycles()) << arm9ClockShift)));
+                    u64 until = arm9Timestamp + owed;
+                    arm9Timestamp = until < arm9Target ? until : arm9Target;
+                } else if (cpuStopMask & 0x0FFF) {
+                    dmas[0].Run();
+                    if (!(cpuStopMask & (1u << 31))) dmas[1].Run();
+                    if (!(cpuStopMask & (1u << 31))) dmas[2].Run();
+                    if (!(cpuStopMask & (1u << 31))) dmas[3].Run();
+                } else {
+                    arm9.Execute();
+                }
+
+                RunTimers(0);
+                gpu.gpu3d.Run();
+
+                target = arm9Timestamp >> arm9ClockShift;
+                currentCpu = 1;
+
+                while (arm7Timestamp < target) {
+                    arm7Target = target;
+                    if (cpuStopMask & 0x0FFF0000) {
+                        dmas[4].Run();
+                        dmas[5].Run();
+                        dmas[6].Run();
+                        dmas[7].Run();
+                    } else {
+                        arm7.Execute();
+                    }
+                    RunTimers(1);
+                }
+
+                RunSystem(target);
+            }
+        }
+        if (gpu.totalScanlines != 0) break;
+    }
+
+    spu.EndFrame();
+    frameCount++;
+    if (lagFlag) lagFrameCount++;
+    return running ? gpu.totalScanlines : 263;
+}
 
 } // namespace Tessarin

@@ -14,6 +14,8 @@ namespace NDSCart {
 class CartCommon {
 public:
     virtual ~CartCommon() = default;
+    u32 Arm9EntryAddress() const { return header[0x24] | header[0x25] << 8 | header[0x26] << 16 | u32(header[0x27]) << 24; }
+    u8 header[0x1000] = {};
 };
 class CartSlot {
 public:

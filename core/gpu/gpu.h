@@ -21,10 +21,11 @@ public:
 };
 class GPU {
 public:
-    GPU(NDS& nds, std::unique_ptr<Renderer>&& renderer) : nds(nds), renderer(std::move(renderer)) {}
+    GPU(NDS& nds, std::unique_ptr<Renderer>&& renderer);
+    ~GPU();
     void Reset() {}
     void Stop() {}
-    void StartFrame() {}
+    void StartFrame();
     void ForceLastLine() { totalScanlines = 263; }
     void SetPowerCnt(u32 val) {}
     void DoSavestate(Savestate*) {}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/platform.h"
+#include "core/tests/console_fixture.h"
+
+namespace Tessarin {
+namespace {
+
+using testing::StderrCapture;
+
+u32 U32At(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+TEST(Savestate, HeaderAndSectionLayout) {
+    Savestate s;
+    ASSERT_TRUE(SavestateCreate(&s, 256));
+    SavestateSection(&s, "AAAA");
+    u32 a = 0x11223344;
+    s.Var(a);
+    SavestateSection(&s, "BBBB");
+    u16 b = 0x5566;
+    s.Var(b);
+    bool flag = true;
+    SavestateBool8(&s, flag);
+    SavestateBool32(&s, flag);
+    SavestateFinish(&s);
+
+    const u8* buf = s.buffer;
+    EXPECT_EQ(std::memcmp(buf, "TESS", 4), 0);
+    EXPECT_EQ(buf[4] | buf[5] << 8, 14);
+    EXPECT_EQ(buf[6] | buf[7] << 8, 0);
+    EXPECT_EQ(U32At(buf + 8), 16u + 20 + 23);
+    EXPECT_EQ(U32At(buf + 12), 0u);
+    EXPECT_EQ(std::memcmp(buf + 16, "AAAA", 4), 0);
+    EXPECT_EQ(U32At(buf + 20), 20u);
+    EXPECT_EQ(U32At(buf + 32), 0x11223344u);
+    EXPECT_EQ(std::memcmp(buf + 36, "BBBB", 4), 0);
+    EXPECT_EQ(U32At(buf + 40), 23u);
+    EXPECT_EQ(buf[54], 1);
+    EXPECT_EQ(U32At(buf + 55), 1u);
+
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, s.buffer, s.position, false));
+    SavestateSection(&load, "BBBB");
+    u16 b2 = 0;
+    load.Var(b2);
+    EXPECT_EQ(b2, 0x5566);
+    SavestateSection(&load, "AAAA");
+    u32 a2 = 0;
+    load.Var(a2);
+    EXPECT_EQ(a2, 0x11223344u);
+    EXPECT_EQ(SavestateFindSection(&load, "ZZZZ"), kNoSection);
+    EXPECT_FALSE(load.error);
+    SavestateDestroy(&s);
+}
+
+TEST(Savestate, CallerBufferCannotGrowButOwnedBufferDoes) {
+    std::vector<u8> small(64);
+    u8 payload[100] = {};
+    {
+        StderrCapture capture;
+        Savestate s;
+        SavestateOpen(&s, small.data(), 64, true);
+        SavestateSection(&s, "DATA");
+        SavestateBytes(&s, payload, sizeof payload);
+        EXPECT_TRUE(s.error);
+        std::string text = capture.Text();
+        EXPECT_NE(text.find("savestate: 100-byte write would exceed 64-byte savestate buffer"), std::string::npos);
+        EXPECT_NE(text.find("savestate: Failed to write 100 bytes to savestate"), std::string::npos);
+        SavestateDestroy(&s);
+    }
+    Savestate owned;
+    SavestateCreate(&owned, 64);
+    SavestateSection(&owned, "DATA");
+    SavestateBytes(&owned, payload, sizeof payload);
+    EXPECT_FALSE(owned.error);
+    EXPECT_GE(owned.length, 132u);
+    SavestateDestroy(&owned);
+}
+
+TEST(Savestate, HeaderChecksOnLoad) {
+    struct Case {
+        const char* what;
+        void (*corrupt)(std::vector<u8>&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"magic", [](std::vector<u8>& b) { b[0] = 'X'; }, "savestate: expected magic number"},
+        {"major", [](std::vector<u8>& b) { b[4] = 13; }, "savestate: bad version major 13, expecting 14"},
+        {"minor", [](std::vector<u8>& b) { b[6] = 1; }, "savestate: state from the future, 1 > 0"},
+        {"length", [](std::vector<u8>& b) { b[8] ^= 1; }, "savestate: expected a length of"},
+    };
+    Savestate s;
+    SavestateCreate(&s, 64);
+    SavestateSection(&s, "DATA");
+    SavestateFinish(&s);
+    std::vector<u8> good(s.buffer, s.buffer + s.position);
+    SavestateDestroy(&s);
+
+    for (const Case& c : cases) {
+        std::vector<u8> buf = good;
+        c.corrupt(buf);
+        StderrCapture capture;
+        Savestate load;
+        EXPECT_FALSE(SavestateOpen(&load, buf.data(), buf.size(), false)) << c.what;
+        EXPECT_TRUE(load.error);
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.what << ": " << capture.Text();
+    }
+}
+
+TEST(Savestate, CorruptSectionLengthEndsTheSearch) {
+    Savestate s;
+    SavestateCreate(&s, 64);
+    SavestateSection(&s, "AAAA");
+    SavestateSection(&s, "BBBB");
+    SavestateFinish(&s);
+    std::vector<u8> buf(s.buffer, s.buffer + s.position);
+    SavestateDestroy(&s);
+    std::memset(&buf[20], 0, 4);  // first section claims zero length
+
+    StderrCapture capture;
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, buf.data(), buf.size(), false));
+    EXPECT_EQ(SavestateFindSection(&load, "BBBB"), kNoSection);
+    SavestateSection(&load, "BBBB");
+    EXPECT_TRUE(load.error);
+    EXPECT_NE(capture.Text().find("savestate: section BBBB not found. blarg"), std::string::npos);
+}
+
+TEST(Savestate, ReadPastTheEndFailsAndStopsFurtherReads) {
+    Savestate s;
+    SavestateCreate(&s, 64);
+    SavestateSection(&s, "DATA");
+    SavestateFinish(&s);
+    std::vector<u8> buf(s.buffer, s.buffer + s.position);
+    SavestateDestroy(&s);
+
+    StderrCapture capture;
+    Savestate load;
+    SavestateOpen(&load, buf.data(), buf.size(), false);
+    SavestateSection(&load, "DATA");
+    u32 v = 0xAAAAAAAA;
+    load.Var(v);
+    EXPECT_TRUE(load.error);
+    EXPECT_EQ(v, 0xAAAAAAAAu);
+    EXPECT_NE(capture.Text().find("savestate: 4-byte read would exceed"), std::string::npos);
+}
+
+TEST(Savestate, ConsoleRoundTrip) {
+    auto nds = testing::MakeConsole();
+    nds->mainRam[0x100] = 0xAB;
+    nds->arm7Wram[0x200] = 0xCD;
+    nds->IE[1] = 0x12345;
+    nds->ipcFifo9.entries[3] = 0xDEADBEEF;
+    nds->ipcFifo9.count = 4;
+    nds->frameCount = 77;
+    nds->lagFlag = true;
+    nds->events[Event_Div].due = 999;
+    nds->armedEvents = 1u << Event_Div;
+    nds->timers[5].reload = 0x4321;
+
+    Savestate save;
+    SavestateCreate(&save, 1024);
+    ASSERT_TRUE(nds->DoSavestate(&save));
+    ASSERT_FALSE(save.error);
+    EXPECT_EQ(U32At(save.buffer + 8), save.position);
+    EXPECT_EQ(std::memcmp(save.buffer + 16, "NDSG", 4), 0);
+    std::vector<u8> image(save.buffer, save.buffer + save.position);
+    SavestateDestroy(&save);
+
+    auto other = testing::MakeConsole();
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image.data(), image.size(), false));
+    ASSERT_TRUE(other->DoSavestate(&load));
+    EXPECT_FALSE(load.error);
+    EXPECT_EQ(other->mainRam[0x100], 0xAB);
+    EXPECT_EQ(other->arm7Wram[0x200], 0xCD);
+    EXPECT_EQ(other->IE[1], 0x12345u);
+    EXPECT_EQ(other->ipcFifo9.entries[3], 0xDEADBEEFu);
+    EXPECT_EQ(other->ipcFifo9.count, 4u);
+    EXPECT_EQ(other->frameCount, 77u);
+    EXPECT_TRUE(other->lagFlag);
+    EXPECT_EQ(other->events[Event_Div].due, 999u);
+    EXPECT_EQ(other->armedEvents, 1u << Event_Div);
+    EXPECT_EQ(other->timers[5].reload, 0x4321);
+}
+
+TEST(Savestate, ConfigWordMismatchRefusesTheLoad) {
+    auto nds = testing::MakeConsole();
+    Savestate save;
+    SavestateCreate(&save, 1024);
+    nds->DoSavestate(&save);
+    std::vector<u8> image(save.buffer, save.buffer + save.position);
+    SavestateDestroy(&save);
+    image[32] = 1;  // the configuration word of a DSi state
+
+    auto other = testing::MakeConsole();
+    other->mainRam[5] = 9;
+    StderrCapture capture;
+    Savestate load;
+    SavestateOpen(&load, image.data(), image.size(), false);
+    EXPECT_FALSE(other->DoSavestate(&load));
+    EXPECT_EQ(other->mainRam[5], 9) << "nothing of the console changes";
+    EXPECT_NE(capture.Text().find("savestate: Expected config word 00000000, got 00000001. cannot load."),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace Tessarin

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/tests/console_fixture.h"
+
+namespace Tessarin {
+namespace {
+
+using testing::MakeConsole;
+using testing::StderrCapture;
+
+// Records every firing as (event id, parameter, system time).
+struct Recorder {
+    NDS* nds = nullptr;
+    std::vector<std::vector<u64>> fired;
+    std::function<void(u32)> onFire;
+};
+
+Recorder* gRecorder = nullptr;
+
+template <int Id>
+void Record(void* owner, u32 param) {
+    auto* r = static_cast<Recorder*>(owner);
+    r->fired.push_back({static_cast<u64>(Id), param, r->nds->sysTimestamp});
+    if (r->onFire) r->onFire(Id);
+}
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nds = MakeConsole();
+        rec.nds = nds.get();
+        nds->currentCpu = 1;
+        for (int id : {12, 13, 14, 15}) {
+            switch (id) {
+            case 12: nds->RegisterEventFuncs(id, &rec, {Record<12>}); break;
+            case 13: nds->RegisterEventFuncs(id, &rec, {Record<13>}); break;
+            case 14: nds->RegisterEventFuncs(id, &rec, {Record<14>}); break;
+            case 15: nds->RegisterEventFuncs(id, &rec, {Record<15>, Record<115>}); break;
+            }
+        }
+    }
+    std::unique_ptr<NDS> nds;
+    Recorder rec;
+};
+
+TEST_F(SchedulerTest, NextTargetBoundsTheSlice) {
+    struct Case {
+        int delay;  // -1: nothing armed
+        u64 expected;
+    };
+    const Case cases[] = {{-1, 64}, {10, 10}, {71, 71}, {72, 64}, {500, 64}};
+    for (const Case& c : cases) {
+        nds->armedEvents = 0;
+        if (c.delay >= 0) nds->ScheduleEvent(12, false, c.delay, 0, 0);
+        EXPECT_EQ(nds->NextTarget(), c.expected) << c.delay;
+    }
+}
+
+TEST_F(SchedulerTest, SchedulingAnArmedEventIsRefusedAndLogged) {
+    setenv("REF_VERBOSE", "1", 1);
+    StderrCapture capture;
+    nds->ScheduleEvent(10, false, 100, 0, 0);
+    nds->ScheduleEvent(10, false, 5, 0, 0);
+    EXPECT_EQ(nds->events[10].due, 100u);
+    std::string text = capture.Text();
+    EXPECT_NE(text.find("!! EVENT 10 ALREADY SCHEDULED\n"), std::string::npos);
+    EXPECT_EQ(text.find("ALREADY"), text.rfind("ALREADY"));
+    unsetenv("REF_VERBOSE");
+}
+
+TEST_F(SchedulerTest, DelayIsMeasuredAgainstTheRunningCpu) {
+    nds->arm9Timestamp = 1000;  // 500 system cycles
+    nds->arm7Timestamp = 300;
+    nds->arm9Target = ~0ull;
+    nds->arm7Target = ~0ull;
+    nds->currentCpu = 0;
+    nds->ScheduleEvent(12, false, 10, 0, 0);
+    EXPECT_EQ(nds->events[12].due, 510u);
+    EXPECT_EQ(nds->arm9Target, 1020u) << "an event armed during a slice ends it early";
+    nds->currentCpu = 1;
+    nds->ScheduleEvent(13, false, -20, 0, 0);
+    EXPECT_EQ(nds->events[13].due, 280u) << "negative delays are sign-extended";
+    EXPECT_EQ(nds->arm7Target, 280u);
+}
+
+TEST_F(SchedulerTest, PeriodicScheduleCatchesUpFromThePreviousDueTime) {
+    nds->events[12].due = 100;
+    nds->sysTimestamp = nds->arm7Timestamp = 1000;
+    nds->ScheduleEvent(12, true, 50, 0, 0);
+    EXPECT_EQ(nds->events[12].due, 150u);
+}
+
+TEST_F(SchedulerTest, PassWalksTheMaskAsItWasAtTheStart) {
+    nds->ScheduleEvent(12, false, 10, 0, 1);
+    nds->ScheduleEvent(14, false, 10, 0, 3);
+    rec.onFire = [&](u32 id) {
+        if (id == 12) {
+            nds->CancelEvent(14);                  // still fires: armed and due at the start
+            nds->ScheduleEvent(13, false, 0, 0, 2);  // due, but armed during the pass
+        }
+    };
+    nds->RunSystem(10);
+    ASSERT_EQ(rec.fired.size(), 2u);
+    EXPECT_EQ(rec.fired[0][0], 12u);
+    EXPECT_EQ(rec.fired[1][0], 14u);
+    EXPECT_TRUE(nds->armedEvents & (1u << 13));
+    rec.onFire = nullptr;
+    nds->RunSystem(10);
+    ASSERT_EQ(rec.fired.size(), 3u);
+    EXPECT_EQ(rec.fired[2][0], 13u);
+}
+
+TEST_F(SchedulerTest, FiringDisarmsBeforeTheCallbackSoItCanRearm) {
+    nds->ScheduleEvent(15, false, 5, 1, 9);
+    int rearmed = 0;
+    rec.onFire = [&](u32) {
+        if (rearmed++ == 0) nds->ScheduleEvent(15, true, 5, 0, 0);
+    };
+    nds->RunSystem(5);
+    ASSERT_EQ(rec.fired.size(), 1u);
+    EXPECT_EQ(rec.fired[0][0], 115u) << "callback index selects the second callback";
+    EXPECT_EQ(rec.fired[0][1], 9u);
+    EXPECT_EQ(nds->events[15].due, 10u);
+    nds->RunSystem(9);
+    EXPECT_EQ(rec.fired.size(), 1u) << "not yet due";
+    nds->RunSystem(10);
+    EXPECT_EQ(rec.fired.size(), 2u);
+}
+
+TEST_F(SchedulerTest, SleepFiresOnlyTheClockAndDefersTheRest) {
+    nds->RegisterEventFuncs(Event_RTC, &rec, {Record<3>});
+    nds->RegisterEventFuncs(Event_SPU, &rec, {Record<1>});
+    nds->ScheduleEvent(Event_RTC, false, 100, 0, 0);
+    nds->ScheduleEvent(Event_SPU, false, 60, 0, 0);
+    nds->ScheduleEvent(12, false, 10, 0, 0);
+    EXPECT_EQ(nds->NextTargetSleep(), 60u) << "only the sound and clock events bound sleep steps";
+    nds->RunSystemSleep(100);
+    ASSERT_EQ(rec.fired.size(), 1u);
+    EXPECT_EQ(rec.fired[0][0], 3u);
+    EXPECT_EQ(nds->events[Event_SPU].due, 160u);
+    EXPECT_EQ(nds->events[12].due, 110u);
+    EXPECT_TRUE(nds->armedEvents & (1u << Event_SPU));
+}
+
+TEST_F(SchedulerTest, ResetDisarmsEventsButKeepsCallbacks) {
+    nds->ScheduleEvent(12, false, 10, 0, 4);
+    nds->Reset();
+    nds->Reset();
+    EXPECT_EQ(nds->armedEvents, 0u);
+    EXPECT_EQ(nds->events[12].due, 0u);
+    EXPECT_EQ(nds->events[12].param, 0u);
+    EXPECT_EQ(nds->events[12].owner, &rec);
+    EXPECT_NE(nds->events[12].funcs[0], nullptr);
+    EXPECT_EQ(nds->events[Event_Div].funcs[0], &DivDoneEvent);
+    EXPECT_EQ(nds->events[Event_Sqrt].funcs[0], &SqrtDoneEvent);
+}
+
+TEST_F(SchedulerTest, UnregisterClearsCallbacksAndOwner) {
+    nds->UnregisterEventFuncs(15);
+    EXPECT_EQ(nds->events[15].owner, nullptr);
+    for (auto f : nds->events[15].funcs) EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(SchedulerTest, StoppedConsoleCountsAFrameAndReturns263) {
+    u32 frames = nds->frameCount;
+    EXPECT_EQ(nds->RunFrame(), 263u);
+    EXPECT_EQ(nds->frameCount, frames + 1);
+    EXPECT_EQ(nds->lagFrameCount, 1u);
+}
+
+TEST_F(SchedulerTest, ClockQueries) {
+    nds->currentCpu = 1;
+    nds->arm7Timestamp = 500;
+    nds->frameStart = 200;
+    EXPECT_EQ(nds->GetSysClockCycles(0), 500u);
+    EXPECT_EQ(nds->GetSysClockCycles(2), 300u);
+    EXPECT_EQ(nds->GetSysClockCycles(1), 0u);
+    nds->arm7Timestamp = 800;
+    EXPECT_EQ(nds->GetSysClockCycles(1), 500u);
+}
+
+} // namespace
+} // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(FrameLoop, RunsBothClocksInStepToTheEndOfTheFrame) {
+    auto nds = testing::MakeConsole();
+    nds->Start();
+    EXPECT_EQ(nds->RunFrame(), 263u);
+    EXPECT_EQ(nds->sysTimestamp, u64(kFrameCycles));
+    EXPECT_EQ(nds->arm7Timestamp, u64(kFrameCycles));
+    EXPECT_EQ(nds->arm9Timestamp, u64(kFrameCycles) << 1);
+    EXPECT_EQ(nds->frameCount, 1u);
+    EXPECT_EQ(nds->frameStart, 0u);
+    nds->RunFrame();
+    EXPECT_EQ(nds->frameStart, u64(kFrameCycles));
+    EXPECT_EQ(nds->sysTimestamp, 2ull * kFrameCycles);
+}
+
+TEST(FrameLoop, SleepAdvancesAFrameAndForcesTheLastLine) {
+    auto nds = testing::MakeConsole();
+    nds->Start();
+    nds->cpuStopMask |= 1u << 30;
+    EXPECT_EQ(nds->RunFrame(), 263u);
+    EXPECT_EQ(nds->sysTimestamp, u64(kFrameCycles));
+    EXPECT_EQ(nds->arm9Timestamp, u64(kFrameCycles) << 1);
+    EXPECT_EQ(nds->timerTimestamp[1], u64(kFrameCycles));
+}
+
+} // namespace
+} // namespace Tessarin
