@@ -43,6 +43,7 @@ struct RecompUnwindBookkeeping {
 struct RecompCounters {
     Tessarin::u64 nativeCalls, interpretedSteps, fallbacks, diverts, fibers, threadSwitches, resets, guestUnwinds;
     Tessarin::u64 deepestStack; // bytes, cleared by each status dump
+    Tessarin::u64 irqsFromNative; // interrupts entered from native code (not in the status dump)
 };
 
 // The runtime's global block. The fields translated code touches come first.

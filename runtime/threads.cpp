@@ -111,6 +111,7 @@ int RecompTrackException(u32 oldCpsr, u32 instruction, u32 targetPc, u32 targetS
 void RecompEnterIrq() {
     ARMv5& cpu = *recomp.arm9;
     NDS& nds = *recomp.console;
+    recomp.counters.irqsFromNative++;
     if (recomp.postResetLines > 0) {
         recomp.postResetLines--;
         std::fprintf(stderr, "[post-reset] irq IF=%08X IE=%08X\n", nds.IF[0], nds.IE[0]);

@@ -1,0 +1,159 @@
+// The end-to-end guest: a mini kernel with three threads switched from its IRQ
+// handler, SWIs, a jump table, calls through a table, a longjmp two frames out
+// and a soft reset. Run once by the core's interpreter alone and once through
+// the runtime with hand-written natives: memory and registers must end alike.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "e2e_guest_symbols.h"
+#include "registry_manifest.h"
+#include "test_console.h"
+
+extern const unsigned char kGuest_e2e_guest[];
+extern const std::size_t kGuest_e2e_guest_size;
+extern const unsigned char kGuest_e2e_bios[];
+extern const std::size_t kGuest_e2e_bios_size;
+
+namespace {
+
+using namespace fentest;
+
+// The test console with the interrupt registers the guest uses, and a trigger
+// register whose writes raise IF bits.
+class GuestConsole : public TestConsole {
+public:
+    GuestConsole() {
+        Load(0x02000800, {kGuest_e2e_guest, kGuest_e2e_guest_size});
+        Load(0xFFFF0000, {kGuest_e2e_bios, kGuest_e2e_bios_size});
+    }
+    void ARM9Write32(u32 a, u32 v) override {
+        switch (a & ~3u) {
+        case 0x04000208: IME[0] = v & 1; break;
+        case 0x04000210: IE[0] = v; break;
+        case 0x04000214: IF[0] &= ~v; break;
+        case 0x04000FF0: IF[0] |= v; break;
+        default: TestConsole::ARM9Write32(a, v); return;
+        }
+        arm9.irqLine = (IME[0] & 1) && (IE[0] & IF[0]);
+    }
+    u32 ARM9Read32(u32 a) override {
+        switch (a & ~3u) {
+        case 0x04000208: return IME[0];
+        case 0x04000210: return IE[0];
+        case 0x04000214: return IF[0];
+        default: return TestConsole::ARM9Read32(a);
+        }
+    }
+    void Boot() {
+        arm9.CP15Reset();
+        arm9.Reset();
+        arm9.JumpTo(0x02000800, false);
+    }
+    bool Finished() { return Peek32(kGuest_done_flag) == 1 && arm9.halted; }
+};
+
+struct GuestResult {
+    std::vector<u8> ram;
+    std::map<std::string, u32> regs;
+    int slices = 0;
+};
+
+GuestResult Snapshot(GuestConsole& nds, int slices) {
+    GuestResult r;
+    r.ram.assign(nds.mainRam, nds.mainRam + 0x400000);
+    const ARMv5& cpu = nds.arm9;
+    for (int i = 0; i < 16; i++) r.regs["R" + std::to_string(i)] = cpu.R[i];
+    r.regs["CPSR"] = cpu.CPSR;
+    for (int i = 0; i < 8; i++) r.regs["FIQ" + std::to_string(i)] = cpu.R_FIQ[i];
+    for (int i = 0; i < 3; i++) {
+        r.regs["SVC" + std::to_string(i)] = cpu.R_SVC[i];
+        r.regs["IRQ" + std::to_string(i)] = cpu.R_IRQ[i];
+        r.regs["ABT" + std::to_string(i)] = cpu.R_ABT[i];
+        r.regs["UND" + std::to_string(i)] = cpu.R_UND[i];
+    }
+    r.slices = slices;
+    return r;
+}
+
+constexpr int kMaxSlices = 200000;
+
+GuestResult RunInterpreted() {
+    auto nds = std::make_unique<GuestConsole>();
+    arm9ExecuteHook = nullptr;
+    nds->Boot();
+    int slices = 0;
+    while (!nds->Finished() && slices < kMaxSlices) {
+        nds->arm9Target += 64;
+        nds->arm9.Execute();
+        slices++;
+    }
+    EXPECT_TRUE(nds->Finished()) << "interpreted run did not finish";
+    return Snapshot(*nds, slices);
+}
+
+GuestResult RunWithNatives(std::unique_ptr<GuestConsole>& nds) {
+    nds = std::make_unique<GuestConsole>();
+    nds->Boot();
+    RecompUseRegistryTable({});
+    RecompBind(nds.get());
+    testing::internal::CaptureStderr();
+    int slices = 0;
+    while (!nds->Finished() && slices < kMaxSlices) {
+        nds->arm9Target += 64;
+        nds->arm9.Execute();
+        slices++;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(nds->Finished()) << "run with natives did not finish\n" << log.substr(0, 4000);
+    EXPECT_NE(log.find("[recomp] soft reset -> restarting game code at 02000800"), std::string::npos) << log;
+    return Snapshot(*nds, slices);
+}
+
+class EndToEnd : public RuntimeTest {};
+
+TEST_F(EndToEnd, NativesEndInTheSameStateAsTheInterpreter) {
+    FEN_REQUIRE_INTERPRETER();
+    const GuestResult oracle = RunInterpreted();
+    std::unique_ptr<GuestConsole> native;
+    const GuestResult result = RunWithNatives(native);
+
+    // The program itself did what it is for.
+    auto word = [&](const GuestResult& r, u32 address) {
+        u32 v;
+        std::memcpy(&v, &r.ram[address & 0x3FFFFF], 4);
+        return v;
+    };
+    EXPECT_EQ(word(oracle, kGuest_boot_count), 1u);
+    EXPECT_EQ(word(oracle, kGuest_unwind_result), 0x42u);
+    EXPECT_GT(word(oracle, kGuest_irq_count), 10u);
+    EXPECT_NE(word(oracle, kGuest_final_sum), 0u);
+
+    EXPECT_EQ(result.regs, oracle.regs);
+    size_t differences = 0, first = 0;
+    for (size_t i = 0; i < oracle.ram.size(); i++)
+        if (oracle.ram[i] != result.ram[i] && differences++ == 0) first = i;
+    EXPECT_EQ(differences, 0u) << "first at " << std::hex << 0x02000000 + first;
+
+    const RecompCounters& c = recomp.counters;
+    EXPECT_GT(c.nativeCalls, 20u);
+    EXPECT_GT(c.threadSwitches, 10u);
+    EXPECT_GE(c.fibers, 4u); // the first, threads A and B, and the one after the reset
+    EXPECT_GT(c.irqsFromNative, 10u);
+    EXPECT_EQ(c.diverts, 1u);
+    EXPECT_EQ(c.guestUnwinds, 1u);
+    EXPECT_EQ(c.resets, 1u);
+    EXPECT_GT(c.fallbacks, 0u);
+}
+
+TEST(LinkedRegistry, EveryWrittenRowIsLinked) {
+    std::map<int, int> linked;
+    for (const RegistryEntry& e : RecompLinkedRegistry()) linked[e.overlay]++;
+    std::map<int, int> written;
+    for (const RegistryManifestRow& row : kRegistryManifest) written[row.overlay] += row.rows;
+    EXPECT_EQ(linked, written);
+    EXPECT_EQ(written[11], 2);
+    EXPECT_EQ(written[29], 1);
+}
+
+} // namespace
