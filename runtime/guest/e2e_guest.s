@@ -87,6 +87,7 @@ km_pool_entry: .word 0x02000800
 
     .global kernel_init
 kernel_init:
+    push {lr}
     ldr r0, =HANDLER_SLOT
     ldr r1, =irq_handler
     str r1, [r0]
@@ -111,9 +112,7 @@ kernel_init:
     mov r1, #1
     str r1, [r0, #0x210]                  @ IE: the trigger's interrupt
     str r1, [r0, #0x208]                  @ IME
-    ldr pc, =kernel_init_return           @ (return through a pool word)
-kernel_init_return:
-    bx lr
+    pop {pc}
 init_tcb:                                  @ r0 tcb, r1 entry, r2 stack
     str r1, [r0, #60]
     str r2, [r0, #52]

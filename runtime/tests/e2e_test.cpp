@@ -23,10 +23,7 @@ using namespace fentest;
 // register whose writes raise IF bits.
 class GuestConsole : public TestConsole {
 public:
-    GuestConsole() {
-        Load(0x02000800, {kGuest_e2e_guest, kGuest_e2e_guest_size});
-        Load(0xFFFF0000, {kGuest_e2e_bios, kGuest_e2e_bios_size});
-    }
+    GuestConsole() = default;
     void ARM9Write32(u32 a, u32 v) override {
         switch (a & ~3u) {
         case 0x04000208: IME[0] = v & 1; break;
@@ -46,8 +43,9 @@ public:
         }
     }
     void Boot() {
-        arm9.CP15Reset();
-        arm9.Reset();
+        Reset();
+        Load(0x02000800, {kGuest_e2e_guest, kGuest_e2e_guest_size});
+        Load(0xFFFF0000, {kGuest_e2e_bios, kGuest_e2e_bios_size});
         arm9.JumpTo(0x02000800, false);
     }
     bool Finished() { return Peek32(kGuest_done_flag) == 1 && arm9.halted; }
