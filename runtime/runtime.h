@@ -70,6 +70,10 @@ int RecompEnterIrqFromHook();
 int RecompTrackException(Tessarin::u32 oldCpsr, Tessarin::u32 instruction, Tessarin::u32 targetPc,
                          Tessarin::u32 targetSp, bool untilReturn);
 
+// MOVS PC / SUBS PC, LR and LDM ..., PC with the S bit: the instructions that
+// return from an exception.
+bool RecompIsExceptionReturn(Tessarin::u32 instruction);
+
 void RecompParkForArm7Reboot();
 [[noreturn]] void RecompSoftReset();
 void RecompQuickload();

@@ -22,12 +22,11 @@ bool IsUserOrSystem(u32 cpsr) {
     return mode == kModeUser || mode == kModeSys;
 }
 
-// MOVS PC, ... / SUBS PC, LR, #4 and LDM with the S bit loading PC.
-bool IsExceptionReturn(u32 instruction) {
+} // namespace
+
+bool RecompIsExceptionReturn(u32 instruction) {
     return (instruction & 0x0C10F000) == 0x0010F000 || (instruction & 0x0E508000) == 0x08508000;
 }
-
-} // namespace
 
 RecompFiber* RecompNewFiber() {
     auto* record = new RecompFiber;
@@ -70,7 +69,7 @@ int RecompTrackException(u32 oldCpsr, u32 instruction, u32 targetPc, u32 targetS
             fiber->returnFrames.push_back({cpu.R[14], cpu.R_SVC[0]});
         return 0;
     }
-    if (!((oldMode == kModeIrq || oldMode == kModeSvc) && IsUserOrSystem(cpu.CPSR) && IsExceptionReturn(instruction)))
+    if (!((oldMode == kModeIrq || oldMode == kModeSvc) && IsUserOrSystem(cpu.CPSR) && RecompIsExceptionReturn(instruction)))
         return 0;
 
     const ReturnFrame place{newPc, cpu.R[13]};

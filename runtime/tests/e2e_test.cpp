@@ -19,29 +19,9 @@ namespace {
 
 using namespace fentest;
 
-// The test console with the interrupt registers the guest uses, and a trigger
-// register whose writes raise IF bits.
+// The test console with the guest program and its BIOS loaded.
 class GuestConsole : public TestConsole {
 public:
-    GuestConsole() = default;
-    void ARM9Write32(u32 a, u32 v) override {
-        switch (a & ~3u) {
-        case 0x04000208: IME[0] = v & 1; break;
-        case 0x04000210: IE[0] = v; break;
-        case 0x04000214: IF[0] &= ~v; break;
-        case 0x04000FF0: IF[0] |= v; break;
-        default: TestConsole::ARM9Write32(a, v); return;
-        }
-        arm9.irqLine = (IME[0] & 1) && (IE[0] & IF[0]);
-    }
-    u32 ARM9Read32(u32 a) override {
-        switch (a & ~3u) {
-        case 0x04000208: return IME[0];
-        case 0x04000210: return IE[0];
-        case 0x04000214: return IF[0];
-        default: return TestConsole::ARM9Read32(a);
-        }
-    }
     void Boot() {
         Reset();
         Load(0x02000800, {kGuest_e2e_guest, kGuest_e2e_guest_size});

@@ -34,10 +34,34 @@ public:
     }
     u8 ARM9Read8(u32 a) override { u8* p = Host(a); return p ? *p : 0; }
     u16 ARM9Read16(u32 a) override { u16 v = 0; if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2); return v; }
-    u32 ARM9Read32(u32 a) override { u32 v = 0; if (u8* p = Host(a & ~3u)) std::memcpy(&v, p, 4); return v; }
     void ARM9Write8(u32 a, u8 v) override { if (u8* p = Host(a)) *p = v; }
     void ARM9Write16(u32 a, u16 v) override { if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2); }
-    void ARM9Write32(u32 a, u32 v) override { if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4); }
+    // IME, IE, IF (write 1 to clear) and a trigger register whose writes raise
+    // IF bits, so that guest code can interrupt itself at a chosen point.
+    void ARM9Write32(u32 a, u32 v) override {
+        switch (a & ~3u) {
+        case 0x04000208: IME[0] = v & 1; break;
+        case 0x04000210: IE[0] = v; break;
+        case 0x04000214: IF[0] &= ~v; break;
+        case 0x04000FF0: IF[0] |= v; break;
+        default:
+            if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4);
+            return;
+        }
+        arm9.irqLine = (IME[0] & 1) && (IE[0] & IF[0]);
+    }
+    u32 ARM9Read32(u32 a) override {
+        switch (a & ~3u) {
+        case 0x04000208: return IME[0];
+        case 0x04000210: return IE[0];
+        case 0x04000214: return IF[0];
+        default: {
+            u32 v = 0;
+            if (u8* p = Host(a & ~3u)) std::memcpy(&v, p, 4);
+            return v;
+        }
+        }
+    }
     bool ARM9GetMemRegion(u32, bool, MemRegion*) override { return false; }
 
     void Poke32(u32 a, u32 v) { ARM9Write32(a, v); }
