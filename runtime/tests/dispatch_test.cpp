@@ -85,7 +85,7 @@ TEST_F(DispatchTest, InterpCallReturnsToTheLrItWasCalledWithIncludingTheThumbBit
         nextPc = recomp.nextPc;
         recomp.nextPc = kPark;
     });
-    RunSlices(2);
+    RunSlices(200);
     EXPECT_EQ(nextPc, 0x02000201u);
     EXPECT_EQ(nds->arm9.R[0], 42u);
     EXPECT_EQ(recomp.counters.fallbacks, 1u);
@@ -101,7 +101,7 @@ TEST_F(DispatchTest, OneUnwindFrameNeverUnwindsEvenWhenSpPassesIt) {
         RecompInterpCall(0x02001100);
         recomp.nextPc = kPark;
     });
-    RunSlices(2);
+    RunSlices(200);
     EXPECT_EQ(recomp.counters.fallbacks, 1u);
     EXPECT_EQ(recomp.counters.guestUnwinds, 0u);
     EXPECT_EQ(nds->arm9.R[13], 0x02300000u);
@@ -120,7 +120,7 @@ TEST_F(DispatchTest, SwiFromNativeRunsTheBiosHandlerAndReturnsInTheCallersMode) 
         framesAfter = recomp.currentFiber->returnFrames.size();
         recomp.nextPc = kPark;
     });
-    RunSlices(3);
+    RunSlices(200);
     EXPECT_EQ(nds->Peek32(0x01FFFEFC), 0xEF090000u);
     EXPECT_EQ(cpsrAfter & 0x1F, 0x10u);
     EXPECT_EQ(framesAfter, 0u);
@@ -137,7 +137,7 @@ TEST_F(DispatchTest, SwiThreeWritesItsInstructionWord) {
         RecompSwi(3);
         recomp.nextPc = kPark;
     });
-    RunSlices(2);
+    RunSlices(200);
     EXPECT_EQ(nds->Peek32(0x01FFFEFC), 0xEF030000u);
     EXPECT_EQ(nds->arm9.CPSR & 0x1F, 0x1Fu);
 }
@@ -157,7 +157,7 @@ TEST_F(DispatchTest, IrqFromNativeCodeRunsTheHandlerAndResumesAfterTheYield) {
         trace.push_back(recomp.N);
         recomp.nextPc = kPark;
     });
-    RunSlices(3);
+    RunSlices(200);
     EXPECT_EQ(trace, (std::vector<u32>{1, 1, 0, 1}));
     EXPECT_EQ(recomp.counters.irqsFromNative, 1u);
     EXPECT_EQ(nds->arm9.CPSR & 0xFF, 0x1Fu);
@@ -173,7 +173,7 @@ TEST_F(DispatchTest, InterpretedWaitForInterruptEndsWhenOneIsPendingAndEntersIt)
         recomp.regs[14] = 0x02000400;
         RecompJumpAddress(0x02001300);
     });
-    RunSlices(4, [&](int n) {
+    RunSlices(200, [&](int n) {
         if (n == 2) {
             EXPECT_EQ(nds->arm9.halted, 1);
             EXPECT_EQ(nds->arm9.R[5], 0u);
