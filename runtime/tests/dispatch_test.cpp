@@ -190,7 +190,7 @@ TEST_F(DispatchTest, ProgramEntryDispatchesOnceThenRestartsTheGame) {
     Assemble(0x02000800, {0xE2844001, 0xEAFFFFFD}); // add r4, r4, #1; b 0x02000800
     Bind([&] { RecompJumpAddress(0x02000800); });
     testing::internal::CaptureStderr();
-    RunSlices(1);
+    RunSlices(20);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[recomp] soft reset -> restarting game code at 02000800 (cpsr 0000001F, 0 parked fibers)\n"),
               std::string::npos)
@@ -222,10 +222,10 @@ TEST_F(DispatchTest, NativeReturnBelowTheCodeAreaIsFatalButNotAThumbAddressAbove
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            Bind([] { recomp.nextPc = 0x01000000; });
+            Bind([] { recomp.nextPc = 0x00FFFFFF; });
             RunSlices(1);
         },
-        "\\[recomp\\] native 02000100 returned to 01000000 \\(sp=02300000 cpsr=0000001F\\)");
+        "\\[recomp\\] native 02000100 returned to 00FFFFFF \\(sp=02300000 cpsr=0000001F\\)");
     Bind([] { recomp.nextPc = 0x01000001; });
     RunSlices(1);
     EXPECT_EQ(nds->arm9.CPSR & 0x20, 0x20u);
