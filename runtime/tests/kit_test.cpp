@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         AttachWithoutBinding(*nds);
+        nds->arm9Target = ~0ull; // no slice ends while these natives run unbound
         calls.clear();
     }
 };
