@@ -379,12 +379,29 @@ sw_loop:
     mov r0, r2
     bx lr
 
+@ r1 rounds of a multiplicative mix of r0.
+    .global mix_loop
+mix_loop:
+    ldr r2, ml_pool
+ml_loop:
+    mul r3, r0, r2
+    add r0, r3, #0x3000
+    add r0, r0, #0x39
+    eor r0, r0, r0, lsr #7
+    subs r1, r1, #1
+    bne ml_loop
+    bx lr
+    .global ml_pool
+ml_pool: .word 1103515245
+
     .global final_phase
 final_phase:
     push {r4, lr}
     ldr r0, =results_a
     mov r1, #(6 + 5 + 2)
     bl sum_words
+    mov r1, #100
+    bl mix_loop
     ldr r1, =final_sum
     str r0, [r1]
     ldr r0, =tcbs                         @ scrub what differs by design between runs:

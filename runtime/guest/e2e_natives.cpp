@@ -21,6 +21,7 @@ FEN_ROUTINE(catcher, kGuest_catcher, kMainProgram, 0);
 FEN_ROUTINE(f2, kGuest_f2, kMainProgram, 0);
 FEN_ROUTINE(thrower, kGuest_thrower, kMainProgram, 0);
 FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
+FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
 
 namespace {
 constexpr fen::u32 kTcbSize = 72, kTcbDone = 68;
@@ -225,5 +226,20 @@ FEN_FUNC(sum_words) {
     } while (fen::GT());
     FEN_CYCLES(2);
     r[0] = r[2];
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(mix_loop) {
+    FEN_CYCLES(1);
+    r[2] = fen::Ld32(kGuest_ml_pool);
+    do {
+        FEN_CYCLES(7);
+        r[3] = r[0] * r[2];
+        r[0] = r[3] + 0x3000;
+        r[0] = r[0] + 0x39;
+        r[0] = r[0] ^ (r[0] >> 7);
+        r[1] = fen::Subs(r[1], 1);
+    } while (fen::NE());
+    FEN_CYCLES(2);
     FEN_RETURN_LR();
 }
