@@ -54,7 +54,7 @@ NDS::NDS(NdsArgs&& args, int type, void* user)
       arm9(*this), arm7(*this),
       spu(*this, args.soundOptionA, args.soundOptionB, args.outputSampleRate),
       mic(*this), spi(*this, std::move(args.firmware)), rtc(*this), wifi(*this),
-      ndsCartSlot(*this), gbaCartSlot(*this), gpu(*this, std::move(args.renderer)), cheats(*this) {
+      ndsCartSlot(*this, 0), gbaCartSlot(*this), gpu(*this, std::move(args.renderer)), cheats(*this) {
     CopyImage(arm9Bios, kArm9BiosSize, args.arm9Bios);
     CopyImage(arm7Bios, kArm7BiosSize, args.arm7Bios);
     arm9BiosNative = Crc32(arm9Bios, kArm9BiosSize, 0) == kNativeArm9BiosCrc;
@@ -104,7 +104,8 @@ void NDS::Reset() {
     std::memset(sharedWram, 0, kSharedWramSize);
     std::memset(arm7Wram, 0, arm7WramSize);
 
-    if (WRAMCNT != 0) MapSharedWram(0);
+    // The whole shared WRAM belongs to the ARM9 after a reset.
+    MapSharedWram(0);
 
     EXMEMCNT[0] = EXMEMCNT[1] = 0x6000;
     SetGbaSlotTimings();
@@ -138,6 +139,7 @@ void NDS::Reset() {
     std::memset(dmaFill, 0, sizeof(dmaFill));
 
     armedEvents = 0;
+    earliestDue = 0;
     for (SchedEvent& e : events) {
         e.due = 0;
         e.funcIndex = 0;
@@ -318,6 +320,7 @@ bool NDS::DoSavestate(Savestate* s) {
         s->Var(e.param);
     }
     s->Var(armedEvents);
+    earliestDue = 0;
     s->Var(arm9Timestamp);
     s->Var(arm9Target);
     s->Var(arm7Timestamp);
@@ -345,9 +348,7 @@ bool NDS::DoSavestate(Savestate* s) {
         }
         // The windows follow WRAMCNT: a loaded state must not keep the
         // banking of the state it replaced.
-        u8 wramcnt = WRAMCNT;
-        WRAMCNT = ~wramcnt;
-        MapSharedWram(wramcnt);
+        MapSharedWram(WRAMCNT);
     }
 
     for (DMA& dma : dmas) dma.DoSavestate(s);

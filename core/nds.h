@@ -233,10 +233,45 @@ public:
     void UpdateWifiTimings();
 
     // Timers.
-    void RunTimers(u32 cpu);
+    // Catches one CPU's timers up to its clock; only running timers cost more
+    // than the timestamp update.
+    void RunTimers(u32 cpu) {
+        u64 now = cpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp;
+        if (timerCheckMask[cpu] == 0) {
+            timerTimestamp[cpu] = now;
+            return;
+        }
+        RunTimersSlow(cpu, now);
+    }
+    void RunTimersSlow(u32 cpu, u64 now);
 
     // Direct boot.
     void SetupDirectBoot(const std::string& romName);
+
+    // Buses and system devices: external memory control, wireless wait
+    // states, keypad and lid, sleep, timers, IPC, the maths units and the
+    // debug window of the I/O map.
+    void SetExMemCnt(u32 cpu, u16 val, u16 mask);
+    void SetWifiWaitCnt(u16 val);
+    void CheckKeyIrq(u32 cpu, u32 oldKey, u32 newKey);
+    bool IsLidClosed() const;
+    void EnterSleepMode();
+    void TimerStart(u32 timer, u16 val);
+    void RunTimer(u32 timer, s32 cycles);
+    void TimerOverflow(u32 timer);
+    u16 TimerGetCounter(u32 timer);
+    void IpcSyncWrite(u32 cpu, u16 val);
+    u16 IpcFifoCntRead(u32 cpu) const;
+    void IpcFifoCntWrite(u32 cpu, u16 val);
+    void IpcFifoSend(u32 cpu, u32 val);
+    u32 IpcFifoRecv(u32 cpu);
+    void StartDiv();
+    void DivDone();
+    void StartSqrt();
+    void SqrtDone();
+    void DebugMessagePrint(u32 cpu, u32 addr, bool lineEnd);
+    // System time of the running CPU: the ARM9 clock while the ARM9 slice runs, else the ARM7's.
+    u64 CurrentSysTime() const { return currentCpu == 0 ? arm9Timestamp >> arm9ClockShift : arm7Timestamp; }
 
     // Fields, in declaration order of the console's data model.
     void* userData = nullptr;
@@ -297,6 +332,9 @@ public:
     NDSCart::CartSlot* cartSlot = nullptr;
     NDSCart::CartSlot* cartSlot2 = nullptr;
     u32 armedEvents = 0;
+    // No armed event is due before this time; kept by NextTarget and
+    // ScheduleEvent so that a pass with nothing due costs one compare.
+    u64 earliestDue = 0;
     u64 sysTimestamp = 0;
     u8 WRAMCNT = 0;
     u8 POSTFLG9 = 0;
@@ -342,6 +380,14 @@ void BuiltinArm9Bios(u8* out);
 void BuiltinArm7Bios(u8* out);
 
 std::unique_ptr<NDS> MakeDefaultNdsArgs(NdsArgs* args);
+
+// Optional bus observers (null unless a tool installs them): the read observer
+// sees (address, 4) at every ARM9Read32, the write observer (address, value,
+// size) at every ARM9 write before it is decoded.
+using Arm9ReadObserver = void (*)(u32 addr, u32 size);
+using Arm9WriteObserver = void (*)(u32 addr, u32 val, u32 size);
+extern Arm9ReadObserver arm9ReadObserver;
+extern Arm9WriteObserver arm9WriteObserver;
 
 void DivDoneEvent(void* owner, u32 param);
 void SqrtDoneEvent(void* owner, u32 param);

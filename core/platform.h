@@ -94,6 +94,7 @@ bool PlatformAacConfigure(PlatformAacDecoder* decoder, const u8* config, int len
 bool PlatformAacDecodeFrame(PlatformAacDecoder* decoder, const u8* input, int length, s16* output);
 bool PlatformAddonKeyDown(int key, void* userData);
 void PlatformRumbleSet(bool state);
+void PlatformRumbleStart(int durationMs, void* userData);
 float PlatformMotionQuery(int query, void* userData);
 
 // Save file beside the ROM and the count of completed writes (the save

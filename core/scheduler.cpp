@@ -39,6 +39,7 @@ void NDS::ScheduleEvent(int id, bool periodic, s32 delay, u32 funcIndex, u32 par
     e.funcIndex = funcIndex;
     e.param = param;
     armedEvents |= 1u << id;
+    if (e.due < earliestDue) earliestDue = e.due;
     Reschedule(e.due);
 }
 
@@ -58,6 +59,7 @@ u64 NDS::NextTarget() {
         int id = std::countr_zero(mask);
         if (events[id].due < earliest) earliest = events[id].due;
     }
+    earliestDue = earliest;
     // Slices stay at most 64 cycles unless an event falls just beyond that.
     if (earliest < sysTimestamp + 72) return earliest;
     return sysTimestamp + 64;
@@ -73,6 +75,7 @@ u64 NDS::NextTargetSleep() {
 
 void NDS::RunSystem(u64 time) {
     sysTimestamp = time;
+    if (time < earliestDue) return;
     // Walk the mask as it was when the pass began: an event armed by a
     // callback fires in a later pass even when already due.
     for (u32 mask = armedEvents; mask; mask &= mask - 1) {

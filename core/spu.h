@@ -15,6 +15,13 @@ public:
     void Stop() {}
     void EndFrame() {}
     void SetPowerCnt(u32 val) {}
+    void SetBias(u16 val) {}
+    u8 Read8(u32) { return 0; }
+    u16 Read16(u32) { return 0; }
+    u32 Read32(u32) { return 0; }
+    void Write8(u32, u8) {}
+    void Write16(u32, u16) {}
+    void Write32(u32, u32) {}
     void DoSavestate(Savestate*) {}
     NDS& nds;
 };

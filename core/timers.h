@@ -1,4 +1,7 @@
-// One of the eight timers (four per CPU).
+// One of the eight hardware timers (four per CPU). The counter is kept in
+// fixed point with 10 fractional bits so that every prescaler advances it by
+// whole system cycles: the visible value is counter >> 10 and it overflows at
+// 2^26.
 #pragma once
 
 #include "core/savestate.h"
@@ -14,5 +17,7 @@ struct Timer {
     u32 counter = 0;
     u32 cycleShift = 0;
 };
+
+constexpr u32 kTimerOverflow = 1u << 26;
 
 } // namespace Tessarin

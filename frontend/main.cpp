@@ -1,10 +1,4 @@
 // Program entry.
-#include <cstdio>
-#include <memory>
+#include "frontend/frontend.h"
 
-#include "core/nds.h"
-
-int main(int argc, char** argv) {
-    std::fprintf(stderr, "FenRecomp: the front end is not built yet.\n");
-    return 1;
-}
+int main(int argc, char** argv) { return FrontendMain(argc, argv); }

@@ -238,6 +238,7 @@ bool PlatformAacConfigure(PlatformAacDecoder*, const u8*, int) { return false; }
 bool PlatformAacDecodeFrame(PlatformAacDecoder*, const u8*, int, s16*) { return false; }
 bool PlatformAddonKeyDown(int, void*) { return false; }
 void PlatformRumbleSet(bool) {}
+void PlatformRumbleStart(int, void*) {}
 float PlatformMotionQuery(int, void*) { return 0.0f; }
 
 } // namespace Tessarin

@@ -126,3 +126,18 @@ TEST(Console, CurrentConsoleIsPerThread) {
 
 } // namespace
 } // namespace Tessarin
+
+namespace Tessarin {
+namespace {
+
+TEST(Console, ArmNineOwnsSharedWramAfterReset) {
+    auto nds = testing::MakeConsole();
+    nds->sharedWram[0x10] = 0x5A;
+    nds->Reset();
+    nds->ARM9Write8(0x03000010, 0x77);
+    EXPECT_EQ(nds->ARM9Read8(0x03000010), 0x77);
+    EXPECT_EQ(nds->sharedWram[0x10], 0x77);
+}
+
+} // namespace
+} // namespace Tessarin

@@ -30,6 +30,7 @@ class SchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         nds = MakeConsole();
+        nds->CancelEvent(Event_RTC);  // the clock arms its tick at reset
         rec.nds = nds.get();
         nds->currentCpu = 1;
         for (int id : {12, 13, 14, 15}) {
@@ -148,7 +149,7 @@ TEST_F(SchedulerTest, ResetDisarmsEventsButKeepsCallbacks) {
     nds->ScheduleEvent(12, false, 10, 0, 4);
     nds->Reset();
     nds->Reset();
-    EXPECT_EQ(nds->armedEvents, 0u);
+    EXPECT_EQ(nds->armedEvents & ~(1u << Event_RTC), 0u) << "only the clock re-arms its tick";
     EXPECT_EQ(nds->events[12].due, 0u);
     EXPECT_EQ(nds->events[12].param, 0u);
     EXPECT_EQ(nds->events[12].owner, &rec);

@@ -13,6 +13,8 @@ public:
     explicit Wifi(NDS& nds) : nds(nds) {}
     void Reset() {}
     void SetPowerCnt(u32 val) {}
+    u16 Read(u32 addr) { return 0; }
+    void Write(u32 addr, u16 val) {}
     void DoSavestate(Savestate*) {}
     NDS& nds;
 };

@@ -1,0 +1,47 @@
+// The log file and the reports that end up in it: crash, abort, normal exit,
+// hangs (the watchdog) and the per-frame diagnostic lines of the main loop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/types.h"
+#include "frontend/core_glue.h"
+
+using Tessarin::s32;
+using Tessarin::u64;
+
+// Keeps the last run's log as recomp_log_previous.txt and points the standard
+// error stream, unbuffered, at a fresh recomp_log.txt. Failures are ignored.
+void RotateLog(const std::string& baseFolder);
+
+// Crash reporting: handlers for fatal signals and SIGABRT on a 128 KiB
+// alternate stack (so a stack overflow is still reported), and the exit logger.
+void InstallCrashReporters();
+
+// The runtime the reports read (the live runtime unless a test stands in).
+void SetReportRuntime(const RuntimeView* view);
+
+// Registered with atexit: flushes the replay and writes the normal-exit line.
+void ExitLogger();
+
+// Report blocks.
+void WriteRegistersBlock(std::FILE* out, const RuntimeView& runtime);
+void WriteRing64Block(std::FILE* out, const RuntimeView& runtime);
+void WriteNewestRingWords(std::FILE* out, const RuntimeView& runtime, int count);
+
+struct WatchdogState {
+    s32 reports = 0;
+    s32 stalledTicks = 0;
+    u64 lastSeenFrame = 0;
+};
+constexpr int kWatchdogPeriodMs = 500;
+constexpr s32 kWatchdogMaxReports = 5;
+
+// One 500 ms step of the watchdog.
+void WatchdogTick(WatchdogState& state, u64 frameCounter, std::FILE* out, const RuntimeView& runtime);
+// Body of the "watchdog" SDL thread; runs for the life of the process.
+int WatchdogThread(void* unused);
+
+// Post-reset and periodic status lines, after the main loop counted a frame.
+void LogFrameDiagnostics(std::FILE* out, const RuntimeView& runtime);

@@ -1,0 +1,137 @@
+// Glow: the scanline image with a soft bloom of the source mixed in.
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/filters/filters.h"
+
+namespace Fen {
+
+namespace {
+
+constexpr float kBlur[11] = {0.004687858f, 0.018800149f, 0.05537409f, 0.119787194f, 0.19031484f, 0.22207181f,
+                             0.19031484f,  0.119787194f, 0.05537409f, 0.018800149f, 0.004687858f};
+
+// Three float planes with a five-pixel border of clamped edge values, so
+// the blur's inner loops run without bounds checks.
+thread_local std::vector<float> tPlanes[3], tBlurred[3];
+
+void BlurRows(const float* src, float* dst, int w, int rowBegin, int rowEnd, int stride) {
+    for (int y = rowBegin; y < rowEnd; y++) {
+        const float* s = src + static_cast<size_t>(y + 5) * stride;
+        float* d = dst + static_cast<size_t>(y + 5) * stride + 5;
+        for (int x = 0; x < w; x++) d[x] = 0;
+        for (int t = 0; t < 11; t++) {
+            const float k = kBlur[t];
+            const float* st = s + t;
+            for (int x = 0; x < w; x++) d[x] += st[x] * k;
+        }
+    }
+}
+
+void BlurColumns(const float* src, float* dst, int w, int rowBegin, int rowEnd, int stride) {
+    for (int y = rowBegin; y < rowEnd; y++) {
+        float* d = dst + static_cast<size_t>(y + 5) * stride + 5;
+        for (int x = 0; x < w; x++) d[x] = 0;
+        for (int t = 0; t < 11; t++) {
+            const float* s = src + static_cast<size_t>(y + t) * stride + 5;
+            const float k = kBlur[t];
+            for (int x = 0; x < w; x++) d[x] += s[x] * k;
+        }
+    }
+}
+
+// Copies the edge values of the interior into the border.
+void ClampBorder(float* plane, int w, int h, int stride, bool rows) {
+    if (rows) {
+        for (int y = 0; y < h; y++) {
+            float* r = plane + static_cast<size_t>(y + 5) * stride;
+            for (int x = 0; x < 5; x++) {
+                r[x] = r[5];
+                r[w + 5 + x] = r[w + 4];
+            }
+        }
+    } else {
+        for (int y = 0; y < 5; y++) {
+            std::copy_n(plane + 5 * static_cast<size_t>(stride), stride, plane + static_cast<size_t>(y) * stride);
+            std::copy_n(plane + static_cast<size_t>(h + 4) * stride, stride, plane + static_cast<size_t>(h + 5 + y) * stride);
+        }
+    }
+}
+
+} // namespace
+
+void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW) {
+    FilterScanlines(input, w, h, output, outH, outW);
+
+    const int stride = w + 10;
+    const size_t planeSize = static_cast<size_t>(stride) * (h + 10);
+    float* planes[3];
+    float* blurred[3];
+    for (int c = 0; c < 3; c++) {
+        tPlanes[c].assign(planeSize, 0.0f);
+        tBlurred[c].assign(planeSize, 0.0f);
+        planes[c] = tPlanes[c].data();
+        blurred[c] = tBlurred[c].data();
+        const int shift = 16 - 8 * c;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                planes[c][static_cast<size_t>(y + 5) * stride + x + 5] =
+                    float((input[static_cast<size_t>(y) * w + x] >> shift) & 0xFF);
+        ClampBorder(planes[c], w, h, stride, true);
+    }
+    // The blur is the costliest pass at this size, so it is split into row
+    // bands like the others; the result is the same.
+    RunBands(h, [&](int begin, int end) {
+        for (int c = 0; c < 3; c++) BlurRows(planes[c], blurred[c], w, begin, end, stride);
+    });
+    for (int c = 0; c < 3; c++) ClampBorder(blurred[c], w, h, stride, false);
+    RunBands(h, [&](int begin, int end) {
+        for (int c = 0; c < 3; c++) BlurColumns(blurred[c], planes[c], w, begin, end, stride);
+    });
+
+    // The band threads read the worker thread's planes.
+    const float* bloom[3] = {tPlanes[0].data(), tPlanes[1].data(), tPlanes[2].data()};
+
+    struct Tap {
+        int a, b;
+        float f;
+    };
+    std::vector<Tap> colTaps(outW);
+    for (int j = 0; j < outW; j++) {
+        double x = (j + 0.5) * w / outW - 0.5;
+        int x0 = static_cast<int>(std::floor(x));
+        colTaps[j] = {std::clamp(x0, 0, w - 1), std::clamp(x0 + 1, 0, w - 1), static_cast<float>(x - x0)};
+    }
+
+    RunBands(outH, [&](int begin, int end) {
+        for (int i = begin; i < end; i++) {
+            double y = (i + 0.5) * h / outH - 0.5;
+            int y0 = static_cast<int>(std::floor(y));
+            float fy = static_cast<float>(y - y0);
+            int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
+            const float* top[3];
+            const float* bottom[3];
+            for (int c = 0; c < 3; c++) {
+                top[c] = bloom[c] + static_cast<size_t>(ya + 5) * stride + 5;
+                bottom[c] = bloom[c] + static_cast<size_t>(yb + 5) * stride + 5;
+            }
+            u32* dst = output + static_cast<size_t>(i) * outW;
+            for (int j = 0; j < outW; j++) {
+                const Tap& t = colTaps[j];
+                u32 scan = dst[j];
+                u32 px = 0xFF000000;
+                for (int c = 0; c < 3; c++) {
+                    float upper = top[c][t.a] * (1 - t.f) + top[c][t.b] * t.f;
+                    float lower = bottom[c][t.a] * (1 - t.f) + bottom[c][t.b] * t.f;
+                    float glow = upper * (1 - fy) + lower * fy;
+                    int shift = 16 - 8 * c;
+                    float v = ((scan >> shift) & 0xFF) * 0.75f + glow * 0.25f + 0.5f;
+                    px |= u32(std::min(static_cast<int>(v), 255)) << shift;
+                }
+                dst[j] = px;
+            }
+        }
+    });
+}
+
+} // namespace Fen

@@ -1,0 +1,44 @@
+// The program: start-up, shutdown and the state the rest of the front end shares.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "core/nds.h"
+
+using Tessarin::s32;
+using Tessarin::u32;
+using Tessarin::u64;
+
+// Frames run since start; the watchdog reads it from its own thread.
+extern std::atomic<u64> FrameCounter;
+extern s32 FramesSinceReset;
+// 43 while widescreen is on, else 0; read by the widescreen hooks and the replay.
+extern u32 WidescreenColumns;
+constexpr u32 kWidescreenColumns = 43;
+
+constexpr const char* kVersionText = "v0.6.6";
+
+// The program's main function; returns the process exit code.
+int FrontendMain(int argc, char** argv);
+
+// The program's folder, ending in '/': SDL's base path, or "./" without one.
+std::string BaseFolder();
+
+// Logs `text`, shows it in an error box titled "Fen Recomp" and exits with code 1
+// (the exit logger still runs).
+[[noreturn]] void FatalMessage(const char* text);
+
+// The cartridge for the ROM image with the save image as its backup memory
+// (erased when empty); null when the ROM parser refuses the image.
+std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
+                                                              const std::vector<Tessarin::u8>& save);
+
+// Starts the program again with the same arguments (a slot switch).
+void RelaunchProgram(int argc, char** argv);
+
+std::string WindowTitle(u32 slot, bool saveLoaded, const std::string& savePath);
+
+// The console's creation arguments: built-in BIOS images, generated firmware,
+// 48 kHz output, no renderer.
+void MakeEmulatorArgs(Tessarin::NdsArgs& args);

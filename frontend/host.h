@@ -1,0 +1,20 @@
+// The few host services the front end needs beyond SDL, on Linux: the program's
+// own path, folder listings, starting the program again, and error boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Absolute path of the running executable (from /proc/self/exe); empty when unknown.
+std::string ProgramPath();
+
+// Names of the regular files in `folder` whose name ends in `suffix`, compared
+// without regard to letter case, sorted by name so the search order is stable.
+std::vector<std::string> ListFilesWithSuffix(const std::string& folder, const std::string& suffix);
+
+// Starts `program` as a new process with `args` (args[0] included) and the
+// current environment, without a shell. True when the process started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+// A modal error box; without a display it fails quietly.
+void ShowErrorBox(const char* title, const char* text);

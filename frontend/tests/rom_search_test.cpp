@@ -1,0 +1,294 @@
+#include "frontend/rom_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include "core/platform.h"
+#include "frontend/tests/test_files.h"
+
+namespace {
+
+using fentest::PutU32;
+using fentest::ReadBytes;
+using fentest::ScratchFolder;
+using fentest::SyntheticRom;
+using fentest::WriteFile;
+using Rom = SyntheticRom;
+
+struct RomCase {
+    const char* name;
+    std::function<void(std::vector<u8>&)> damage;
+    RomVerdict verdict;
+};
+
+class RomCheck : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(RomCheck, JudgesTheImage) {
+    SyntheticRom rom;
+    const u32 clean = rom.Checksum();
+    GetParam().damage(rom.bytes);
+    EXPECT_EQ(CheckRom(rom.bytes, clean), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RomCheck,
+    ::testing::Values(
+        RomCase{"Clean", [](std::vector<u8>&) {}, RomVerdict::Accepted},
+        RomCase{"OneByteShort", [](std::vector<u8>& r) { r.resize(0x1FF); }, RomVerdict::TooShort},
+        RomCase{"Empty", [](std::vector<u8>& r) { r.clear(); }, RomVerdict::TooShort},
+        RomCase{"OtherGame", [](std::vector<u8>& r) { r[0x0F] = 'P'; }, RomVerdict::WrongGameCode},
+        RomCase{"Arm9PastEnd", [](std::vector<u8>& r) { PutU32(r, 0x2C, Rom::kEnd - Rom::kArm9Offset + 1); },
+                RomVerdict::Arm9OutsideFile},
+        RomCase{"Arm9OffsetWrapsAround",
+                [](std::vector<u8>& r) { PutU32(r, 0x20, 0xFFFFFF00); PutU32(r, 0x2C, 0x200); },
+                RomVerdict::Arm9OutsideFile},
+        RomCase{"OverlayTablePastEnd", [](std::vector<u8>& r) { PutU32(r, 0x54, Rom::kEnd); },
+                RomVerdict::OverlayTableOutsideFile},
+        RomCase{"OverlayTableWrapsAround",
+                [](std::vector<u8>& r) { PutU32(r, 0x50, 0xFFFFFFE0); PutU32(r, 0x54, 0x40); },
+                RomVerdict::OverlayTableOutsideFile},
+        RomCase{"FatEntryPastEnd", [](std::vector<u8>& r) { PutU32(r, Rom::kOverlayTable + 0x18, 0x1000); },
+                RomVerdict::OverlayFileOutsideFile},
+        RomCase{"FatEntryIdWrapsAround",
+                [](std::vector<u8>& r) { PutU32(r, Rom::kOverlayTable + 0x18, 0x20000000); },
+                RomVerdict::OverlayFileOutsideFile},
+        RomCase{"OverlayFileEndsBeforeStart", [](std::vector<u8>& r) { PutU32(r, Rom::kFat + 4, Rom::kFile0 - 1); },
+                RomVerdict::OverlayFileOutsideFile},
+        RomCase{"OverlayFilePastEnd", [](std::vector<u8>& r) { PutU32(r, Rom::kFat + 12, Rom::kEnd + 1); },
+                RomVerdict::OverlayFileOutsideFile},
+        RomCase{"PatchedArm9", [](std::vector<u8>& r) { r[Rom::kArm9Offset + 5] ^= 1; }, RomVerdict::WrongChecksum},
+        RomCase{"PatchedOverlay", [](std::vector<u8>& r) { r[Rom::kFile0 + 1] ^= 0x80; }, RomVerdict::WrongChecksum},
+        RomCase{"OverlaysInFileOrder",
+                [](std::vector<u8>& r) { PutU32(r, Rom::kOverlayTable + 0x18, 0); PutU32(r, Rom::kOverlayTable + 32 + 0x18, 1); },
+                RomVerdict::WrongChecksum},
+        RomCase{"PatchOutsideTheCode", [](std::vector<u8>& r) { r[0x100] ^= 1; r[Rom::kFat - 1] ^= 1; },
+                RomVerdict::Accepted}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RomCheck, ChecksumIsReportedAndAnyWellFormedImagePassesWithoutAnExpectedValue) {
+    SyntheticRom rom;
+    rom.bytes[Rom::kFile1] ^= 0xFF;
+    u32 checksum = 0;
+    EXPECT_EQ(CheckRom(rom.bytes, std::nullopt, &checksum), RomVerdict::Accepted);
+    EXPECT_EQ(checksum, rom.Checksum());
+}
+
+TEST(RomCheck, ForgedTestImagesCarryAnyChecksum) {
+    for (u32 target : {0x00000000u, 0xDEADBEEFu, 0xFFFFFFFFu, 0x5E0232A4u}) {
+        SyntheticRom rom;
+        rom.ForgeChecksum(target);
+        EXPECT_EQ(rom.Checksum(), target);
+        EXPECT_EQ(CheckRom(rom.bytes, target), RomVerdict::Accepted);
+    }
+}
+
+TEST(RomCheck, SmallestImageWithNoCodeIsWellFormed) {
+    std::vector<u8> rom(0x200);
+    std::copy_n("QF7E", 4, rom.begin() + 0x0C);
+    EXPECT_EQ(CheckRom(rom, 0x00000000u), RomVerdict::Accepted);  // CRC-32 of nothing
+}
+
+class RomSearch : public ::testing::Test {
+protected:
+    std::string Place(const std::string& name, const std::vector<u8>& bytes) {
+        WriteFile(folder / name, bytes);
+        return folder / name;
+    }
+    std::optional<std::string> Found(const char* argument = nullptr) {
+        auto rom = FindRom(folder.Base(), argument, clean.Checksum());
+        if (!rom) return std::nullopt;
+        EXPECT_EQ(rom->bytes, ReadBytes(rom->path));
+        return rom->path;
+    }
+    std::vector<u8> Patched() const {
+        auto bytes = clean.bytes;
+        bytes[Rom::kArm9Offset] ^= 1;
+        return bytes;
+    }
+    std::vector<u8> OtherGame() const {
+        auto bytes = clean.bytes;
+        bytes[0x0C] = 'Z';
+        return bytes;
+    }
+    ScratchFolder folder;
+    SyntheticRom clean;
+};
+
+TEST_F(RomSearch, CandidatesComeInSearchOrderWithRepeats) {
+    Place("b.nds", {});
+    Place("Gloamreach_USA.nds", {});
+    Place("A.NDS", {});
+    Place("notes.txt", {});
+    std::filesystem::create_directory(folder / "folder.nds");
+    EXPECT_EQ(RomCandidates(folder.Base(), "/elsewhere/rom.nds"),
+              (std::vector<std::string>{"/elsewhere/rom.nds", folder / "Gloamreach_USA.nds", folder / "A.NDS",
+                                        folder / "Gloamreach_USA.nds", folder / "b.nds"}));
+    EXPECT_EQ(RomCandidates(folder.Base(), nullptr).front(), folder / "Gloamreach_USA.nds");
+}
+
+TEST_F(RomSearch, ArgumentElsewhereComesFirst) {
+    ScratchFolder elsewhere;
+    WriteFile(elsewhere / "my copy.nds", clean.bytes);
+    Place("Gloamreach_USA.nds", clean.bytes);
+    EXPECT_EQ(Found((elsewhere / "my copy.nds").c_str()), elsewhere / "my copy.nds");
+}
+
+TEST_F(RomSearch, UsualNameComesBeforeOtherRomsInTheFolder) {
+    Place("a.nds", clean.bytes);
+    Place("Gloamreach_USA.nds", clean.bytes);
+    EXPECT_EQ(Found(), folder / "Gloamreach_USA.nds");
+}
+
+TEST_F(RomSearch, RejectedCandidatesAreSkipped) {
+    Place("Gloamreach_USA.nds", OtherGame());
+    Place("a.nds", Patched());
+    Place("b.nds", std::vector<u8>(0x100));
+    Place("c.nds", clean.bytes);
+    EXPECT_EQ(Found("/no/such/file.nds"), folder / "c.nds");
+}
+
+TEST_F(RomSearch, OnlyAPatchedCopyFindsNothing) {
+    Place("Gloamreach_USA.nds", Patched());
+    EXPECT_EQ(Found(), std::nullopt);
+    EXPECT_EQ(Found(folder.Base().c_str()), std::nullopt) << "a folder given as the argument";
+}
+
+TEST_F(RomSearch, EmptyFolderFindsNothing) { EXPECT_EQ(Found(), std::nullopt); }
+
+TEST(SaveFiles, SlotPathsLieBesideTheRom) {
+    struct Case {
+        std::string rom;
+        u32 slot;
+        std::string save;
+    } cases[] = {
+        {"/games/Gloamreach_USA.nds", 1, "/games/Gloamreach_USA.sav"},
+        {"/games/Gloamreach_USA.nds", 2, "/games/Gloamreach_USA_slot2.sav"},
+        {"/games/Gloamreach_USA.nds", 3, "/games/Gloamreach_USA_slot3.sav"},
+        {"/games/rom.v1.nds", 1, "/games/rom.v1.sav"},
+        {"rom.nds", 2, "rom_slot2.sav"},
+        {"/games/games.dir/rom", 1, "/games/games.dir/rom.sav"},
+        {"/games/games.dir/rom", 3, "/games/games.dir/rom_slot3.sav"},
+        {"../roms/gloam", 1, "../roms/gloam.sav"},
+        {"/games/.gloam", 1, "/games/.gloam.sav"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SaveFileForSlot(c.rom, c.slot), c.save) << c.rom << " slot " << c.slot;
+}
+
+class SaveLoading : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    std::string rom = folder / "Gloamreach_USA.nds";
+    const std::vector<u8> image = std::vector<u8>(512, 0x5A);
+};
+
+TEST_F(SaveLoading, SlotFileIsLoaded) {
+    WriteFile(folder / "Gloamreach_USA_slot2.sav", image);
+    WriteFile(folder / "Gloamreach_USA.sav", {1, 2, 3});
+    LoadedSave save = LoadSave(rom, 2, folder.Base());
+    EXPECT_EQ(save.path, folder / "Gloamreach_USA_slot2.sav");
+    EXPECT_EQ(save.image, image);
+    EXPECT_FALSE(save.unreadable);
+}
+
+TEST_F(SaveLoading, ShortSaveIsHandedOnAsItIs) {
+    WriteFile(folder / "Gloamreach_USA.sav", {1, 2, 3});
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).image, (std::vector<u8>{1, 2, 3}));
+}
+
+TEST_F(SaveLoading, MissingSlotFileIsANewSave) {
+    LoadedSave save = LoadSave(rom, 3, folder.Base());
+    EXPECT_EQ(save.path, folder / "Gloamreach_USA_slot3.sav");
+    EXPECT_TRUE(save.image.empty());
+    EXPECT_FALSE(save.unreadable);
+}
+
+TEST_F(SaveLoading, SingleOtherSaveBecomesSlotOne) {
+    WriteFile(folder / "from another tool.sav", image);
+    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    EXPECT_EQ(save.path, folder / "from another tool.sav");
+    EXPECT_EQ(save.image, image);
+}
+
+TEST_F(SaveLoading, EmptySlotOneFileCountsAmongTheSaves) {
+    WriteFile(folder / "Gloamreach_USA.sav", {});
+    WriteFile(folder / "other.SAV", image);
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).image.size(), 0u) << "two *.sav files: none adopted";
+    std::filesystem::remove(folder / "Gloamreach_USA.sav");
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).path, folder / "other.SAV");
+}
+
+TEST_F(SaveLoading, OtherSavesAreNotAdoptedForSlotsTwoAndThreeOrWhenSeveral) {
+    WriteFile(folder / "a.sav", image);
+    EXPECT_TRUE(LoadSave(rom, 2, folder.Base()).image.empty());
+    WriteFile(folder / "b.sav", image);
+    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+    EXPECT_TRUE(save.image.empty());
+}
+
+TEST_F(SaveLoading, AnotherSlotOfThisRomIsNeverAdoptedForSlotOne) {
+    WriteFile(folder / "Gloamreach_USA_slot2.sav", image);
+    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+    EXPECT_TRUE(save.image.empty());
+}
+
+TEST_F(SaveLoading, FallbackLooksInTheProgramFolderNotTheRomFolder) {
+    ScratchFolder romFolder;
+    WriteFile(romFolder / "stray.sav", image);
+    WriteFile(folder / "kept.sav", image);
+    LoadedSave save = LoadSave(romFolder / "rom.nds", 1, folder.Base());
+    EXPECT_EQ(save.path, folder / "kept.sav");
+}
+
+TEST_F(SaveLoading, SaveThatCannotBeReadIsReportedNotReplaced) {
+    // Larger than any backup memory: read as nothing, but it holds data.
+    const std::string path = folder / "Gloamreach_USA.sav";
+    WriteFile(path, {});
+    ASSERT_EQ(truncate(path.c_str(), 0x20000001), 0);
+    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    EXPECT_TRUE(save.unreadable);
+    EXPECT_EQ(save.path, path);
+}
+
+TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
+    constexpr size_t kSize = 4 << 20;
+    WriteFile(folder / "Gloamreach_USA.sav", std::vector<u8>(kSize, 0x00));
+    for (int attempt = 0; attempt < 5; attempt++) {
+        pid_t writer = fork();
+        if (writer == 0) {
+            Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;
+            std::vector<u8> image(kSize);
+            for (u8 pattern = 1;; pattern++) {
+                std::fill(image.begin(), image.end(), pattern);
+                Tessarin::PlatformWriteSave(image.data(), kSize, 0, kSize);
+            }
+        }
+        usleep(20000 + attempt * 7000);
+        kill(writer, SIGKILL);
+        fentest::WaitChild(writer);
+
+        LoadedSave save = LoadSave(rom, 1, folder.Base());
+        EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+        ASSERT_EQ(save.image.size(), kSize);
+        EXPECT_EQ(std::count(save.image.begin(), save.image.end(), save.image[0]), static_cast<long>(kSize));
+    }
+}
+
+TEST(ReadWholeFile, ReadsRegularFilesOnly) {
+    ScratchFolder folder;
+    WriteFile(folder / "f", {9, 8, 7});
+    EXPECT_EQ(ReadWholeFile(folder / "f"), (std::vector<u8>{9, 8, 7}));
+    EXPECT_TRUE(ReadWholeFile(folder / "missing").empty());
+    EXPECT_TRUE(ReadWholeFile(folder.Base()).empty());
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(ReadWholeFile(folder / "pipe").empty()) << "returns at once instead of waiting for a writer";
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "frontend/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "frontend/tests/test_files.h"
+
+namespace {
+
+using fentest::ReadText;
+using fentest::ScratchFolder;
+using fentest::WriteText;
+
+const char* const kCanonicalDefaults =
+    "; Fen Recomp settings (also changeable in-game: main menu > Recomp Options)\n"
+    "widescreen = 1\n"
+    "filter = 0   ; 0 off, 1 Edge4x, 2 scanlines, 3 smooth, 4 glow, 5 DS screen\n"
+    "display = 0   ; 0 windowed, 1 borderless fullscreen, 2 fullscreen\n"
+    "resolution = 0   ; 0 1280x720, 1 1600x900, 2 1920x1080, 3 2560x1440, 4 3840x2160\n"
+    "save_slot = 1\n"
+    "autosave = 1\n"
+    "; Enhancements\n"
+    "any_starter = 1\n"
+    "team_control = 1\n"
+    "gentle_hunger = 1\n"
+    "keep_items = 1\n"
+    "iq_per_level = 1\n"
+    "team_exp = 1\n";
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingsBlock = Settings{};
+        SettingsPath = folder / "FenRecomp.ini";
+    }
+    void TearDown() override { SettingsBlock = Settings{}; }
+    ScratchFolder folder;
+};
+
+TEST_F(SettingsFile, MissingFileIsWrittenWithTheDefaults) {
+    ReadSettings();
+    EXPECT_EQ(ReadText(SettingsPath), kCanonicalDefaults);
+}
+
+TEST_F(SettingsFile, RoundTripKeepsEveryStoredFieldAndNoRequest) {
+    SettingsBlock = {0, 4, 2, 3, 3, 0, 1, 0, 1, 0, 1, /*dirty*/ 1, /*exit*/ 1, /*switch*/ 2, /*autosave*/ 0, 7};
+    WriteSettings();
+    const Settings written = SettingsBlock;
+    SettingsBlock = Settings{};
+    ReadSettings();
+    const Settings& read = SettingsBlock;
+    EXPECT_EQ(read.widescreen, written.widescreen);
+    EXPECT_EQ(read.filter, written.filter);
+    EXPECT_EQ(read.display, written.display);
+    EXPECT_EQ(read.resolution, written.resolution);
+    EXPECT_EQ(read.save_slot, written.save_slot);
+    EXPECT_EQ(read.autosave, written.autosave);
+    EXPECT_EQ((std::vector<u32>{read.any_starter, read.team_control, read.gentle_hunger, read.keep_items,
+                                read.iq_per_level, read.team_exp}),
+              (std::vector<u32>{0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(read.dirty, 0u);
+    EXPECT_EQ(read.exit_request, 0u);
+    EXPECT_EQ(read.slot_switch, 0u);
+    EXPECT_EQ(read.menu_result, -2);
+}
+
+TEST_F(SettingsFile, OneLineFileLeavesTheRestAtDefaultsAndIsRewrittenWhole) {
+    WriteText(SettingsPath, "display = 2\n");
+    ReadSettings();
+    std::string expected = kCanonicalDefaults;
+    expected.replace(expected.find("display = 0"), 11, "display = 2");
+    EXPECT_EQ(ReadText(SettingsPath), expected);
+}
+
+TEST_F(SettingsFile, GarbledFileKeepsTheDefaults) {
+    std::string garbage = "\x01\x02=\xff\n==\n = 5\nwidescreen\nfilter = \n\x7f\x80\x90 = x\n";
+    garbage += std::string("\0filter = 3\n", 12);
+    WriteText(SettingsPath, garbage);
+    ReadSettings();
+    EXPECT_EQ(ReadText(SettingsPath), kCanonicalDefaults);
+}
+
+TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {
+    SettingsPath = folder / "missing-folder/FenRecomp.ini";
+    SettingsBlock.filter = 3;
+    ReadSettings();
+    EXPECT_EQ(SettingsBlock.filter, 3u);
+}
+
+TEST_F(SettingsFile, LongLineIsReadInPiecesOfAtMost255Characters) {
+    // The comment fills exactly 255 characters, so "filter = 4" starts a piece of its own.
+    std::string line = ";" + std::string(254, 'x') + "filter = 4\n";
+    WriteText(SettingsPath, line + "; " + std::string(300, 'y') + "\n");
+    ReadSettings();
+    EXPECT_EQ(SettingsBlock.filter, 4u);
+
+    SettingsBlock = Settings{};
+    WriteText(SettingsPath, ";" + std::string(250, 'x') + "filter = 4\n");
+    ReadSettings();
+    EXPECT_EQ(SettingsBlock.filter, 0u) << "the key straddles two pieces";
+}
+
+struct LineCase {
+    const char* line;
+    u32 Settings::*field;
+    u32 expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << '"';
+    for (const char* p = c.line; *p; p++) {
+        if (*p == '\n') *out << "\\n";
+        else if (*p == '\r') *out << "\\r";
+        else if (*p == '\t') *out << "\\t";
+        else *out << *p;
+    }
+    *out << "\" -> " << c.expected;
+}
+
+class SettingsLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SettingsLine, SetsTheFieldAsTheRulesSay) {
+    Settings settings;
+    settings.filter = 1;  // a non-default start shows lines that are ignored
+    settings.display = 1;
+    settings.save_slot = 2;
+    settings.widescreen = 0;
+    ApplySettingsLine(settings, GetParam().line);
+    EXPECT_EQ(settings.*GetParam().field, GetParam().expected) << '"' << GetParam().line << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SettingsLine,
+    ::testing::Values(
+        LineCase{"filter = 3\n", &Settings::filter, 3}, LineCase{"filter = 5\n", &Settings::filter, 5},
+        LineCase{"filter = 7\n", &Settings::filter, 0}, LineCase{"filter = -1\n", &Settings::filter, 0},
+        LineCase{"filter = 99999999999999\n", &Settings::filter, 0},
+        LineCase{"display = 3\n", &Settings::display, 0}, LineCase{"display = 2\n", &Settings::display, 2},
+        LineCase{"resolution = 4\n", &Settings::resolution, 4},
+        LineCase{"resolution = 5\n", &Settings::resolution, 0},
+        LineCase{"save_slot = 0\n", &Settings::save_slot, 1}, LineCase{"save_slot = 4\n", &Settings::save_slot, 1},
+        LineCase{"save_slot = 3\n", &Settings::save_slot, 3},
+        LineCase{"widescreen = 5\n", &Settings::widescreen, 1},
+        LineCase{"widescreen = -3\n", &Settings::widescreen, 1},
+        LineCase{"autosave = 0\n", &Settings::autosave, 0}, LineCase{"team_exp = 0\n", &Settings::team_exp, 0},
+        LineCase{"any_starter = 0", &Settings::any_starter, 0},
+        // Spacing: none, extra, trailing comment.
+        LineCase{"filter=2\n", &Settings::filter, 2}, LineCase{"   filter   =   +2   ; two\n", &Settings::filter, 2},
+        LineCase{"\tfilter = 2\r\n", &Settings::filter, 2},
+        // Ignored: a tab joins the key, another letter case, no number, unknown key, comment.
+        LineCase{"filter\t= 2\n", &Settings::filter, 1}, LineCase{"Filter = 2\n", &Settings::filter, 1},
+        LineCase{"filter = x\n", &Settings::filter, 1}, LineCase{"filter =\n", &Settings::filter, 1},
+        LineCase{"filters = 2\n", &Settings::filter, 1}, LineCase{"; filter = 2\n", &Settings::filter, 1},
+        LineCase{"menu_result = 5\n", &Settings::filter, 1}, LineCase{"dirty = 1\n", &Settings::dirty, 0},
+        LineCase{"slot_switch = 3\n", &Settings::slot_switch, 0}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+TEST(SettingsLine, LaterLineOverridesEarlier) {
+    Settings settings;
+    ApplySettingsLine(settings, "filter = 2");
+    ApplySettingsLine(settings, "filter = 3");
+    EXPECT_EQ(settings.filter, 3u);
+}
+
+TEST(SettingsLine, KeyLongerThan63CharactersNeverMatches) {
+    Settings settings;
+    ApplySettingsLine(settings, (std::string(60, 'a') + "filter = 2").c_str());
+    ApplySettingsLine(settings, (std::string(63, 'a') + " = 2").c_str());
+    ApplySettingsLine(settings, (std::string(64, 'a') + " = 2").c_str());
+    EXPECT_EQ(settings.filter, 0u);
+}
+
+} // namespace

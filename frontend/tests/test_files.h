@@ -1,0 +1,161 @@
+// Scratch folders, file helpers, synthetic ROM images and child processes for
+// the front-end tests.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace fentest {
+
+using Tessarin::u32;
+using Tessarin::u8;
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fenrecomp-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    // The folder with a trailing '/', as the front end keeps its base folder.
+    std::string Base() const { return path_ + "/"; }
+    std::string operator/(const std::string& name) const { return Base() + name; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::vector<u8>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+inline std::vector<u8> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void PutU32(std::vector<u8>& bytes, size_t offset, u32 value) {
+    for (int i = 0; i < 4; i++) bytes[offset + i] = static_cast<u8>(value >> (8 * i));
+}
+
+// Bit-by-bit CRC-32 (reflected 0xEDB88320), independent of any table.
+inline u32 BitwiseCrc32(const std::vector<std::pair<const u8*, size_t>>& pieces) {
+    u32 crc = 0xFFFFFFFF;
+    for (const auto& [data, length] : pieces)
+        for (size_t i = 0; i < length; i++) {
+            crc ^= data[i];
+            for (int k = 0; k < 8; k++) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+        }
+    return ~crc;
+}
+
+// A small image laid out like the game's ROM: header, ARM9 program, an overlay
+// table of two entries listing file 1 before file 0, and the file allocation table.
+struct SyntheticRom {
+    static constexpr u32 kArm9Offset = 0x200, kArm9Size = 0x100;
+    static constexpr u32 kOverlayTable = 0x300, kOverlayTableSize = 64;
+    static constexpr u32 kFat = 0x340;
+    static constexpr u32 kFile0 = 0x400, kFile1 = 0x480, kEnd = 0x500;
+
+    std::vector<u8> bytes = std::vector<u8>(kEnd);
+
+    SyntheticRom() {
+        for (u32 i = 0; i < kEnd; i++) bytes[i] = static_cast<u8>(i * 7 + 3);
+        for (u32 i = 0; i < 0x200; i++) bytes[i] = 0;
+        std::copy_n("QF7E", 4, bytes.begin() + 0x0C);
+        PutU32(bytes, 0x20, kArm9Offset);
+        PutU32(bytes, 0x2C, kArm9Size);
+        PutU32(bytes, 0x30, kArm9Offset);  // the ARM7 program is not checked; any place in the file will do
+        PutU32(bytes, 0x3C, kArm9Size);
+        PutU32(bytes, 0x48, kFat);
+        PutU32(bytes, 0x50, kOverlayTable);
+        PutU32(bytes, 0x54, kOverlayTableSize);
+        PutU32(bytes, kOverlayTable + 0x18, 1);
+        PutU32(bytes, kOverlayTable + 32 + 0x18, 0);
+        PutU32(bytes, kFat + 0, kFile0);
+        PutU32(bytes, kFat + 4, kFile1);
+        PutU32(bytes, kFat + 8, kFile1);
+        PutU32(bytes, kFat + 12, kEnd);
+    }
+
+    // The edition checksum of this image: ARM9 program, then the overlay files in table order.
+    u32 Checksum() const {
+        return BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
+                             {&bytes[kFile0], kFile1 - kFile0}});
+    }
+
+    // Rewrites the last four bytes of the last overlay file so that Checksum()
+    // becomes `target`, by running the CRC register backwards over them; this
+    // lets the program tests run on builds that carry the real edition checksum.
+    void ForgeChecksum(u32 target) {
+        u32 table[256];
+        for (u32 i = 0; i < 256; i++) {
+            u32 c = i;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320 : c >> 1;
+            table[i] = c;
+        }
+        const u32 forged = kFile1 - 4;
+        const u32 before = ~BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
+                                           {&bytes[kFile0], forged - kFile0}});
+        u32 reg = ~target;
+        for (int step = 0; step < 4; step++) {
+            u32 j = 0;
+            while (table[j] >> 24 != reg >> 24) j++;
+            reg = ((reg ^ table[j]) << 8) | j;
+        }
+        PutU32(bytes, forged, reg ^ before);
+    }
+};
+
+struct ChildExit {
+    bool exited = false;
+    int code = -1;    // exit code when exited
+    int signal = 0;   // terminating signal otherwise
+};
+
+inline ChildExit WaitChild(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildExit result;
+    result.exited = WIFEXITED(status);
+    if (result.exited) result.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+// Runs `body` in a forked child with no display (an error box must never wait
+// for a click in a test); the child exits 0 when `body` returns.
+inline ChildExit RunInChild(const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        body();
+        _exit(0);
+    }
+    return WaitChild(pid);
+}
+
+} // namespace fentest
