@@ -81,10 +81,6 @@ std::size_t PageSize() {
     return size;
 }
 
-#if FEN_ASAN_FIBERS
-thread_local void* tlsFakeStack = nullptr;
-#endif
-
 } // namespace
 
 extern "C" void FenFiberEntry(HostFiber* fiber) {
@@ -178,12 +174,13 @@ void HostFiberSwitch(HostFiber* to) {
     if (to == from) return;
     tlsCurrent = to;
 #if FEN_ASAN_FIBERS
-    __sanitizer_start_switch_fiber(&tlsFakeStack, reinterpret_cast<void*>(to->stackBase - to->stackSize),
+    void* fakeStack = nullptr; // this fiber's, restored when it is resumed
+    __sanitizer_start_switch_fiber(&fakeStack, reinterpret_cast<void*>(to->stackBase - to->stackSize),
                                    to->stackSize);
 #endif
     FenFiberSwitchContext(&from->sp, to->sp);
 #if FEN_ASAN_FIBERS
-    __sanitizer_finish_switch_fiber(tlsFakeStack, nullptr, nullptr);
+    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
 }
 
