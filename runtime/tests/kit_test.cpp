@@ -231,4 +231,27 @@ TEST_F(KitTest, UnwrittenRoutinesAreNullAndResolveThroughTheRegistry) {
     EXPECT_EQ(calls, (std::vector<u32>{99}));
 }
 
+// Sum of four register and three stack arguments; CMP of the sum with 100.
+void SevenArgumentSum() {
+    u32* r = recomp.regs;
+    const fen::Frame f{0x02020300, r[fen::LR], r[fen::SP]};
+    r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(f, 0) + fen::InArg(f, 1) + fen::InArg(f, 2);
+    fen::Subs(r[0], 100);
+    recomp.nextPc = r[fen::LR];
+}
+
+TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
+    nds->arm9Target = 0;
+    std::vector<RegistryEntry> rows = {{0x02020300, 0, kMainProgram, 0, 0, SevenArgumentSum}};
+    InstallRegistry(rows);
+    nds->arm9.R[13] = 0x02300000;
+    const GuestCallResult res = CallGuest(*nds, 0x02020300, {1, 2, 3, 4}, {10, 20, 60});
+    EXPECT_TRUE(res.returned);
+    EXPECT_EQ(res.r0, 100u);
+    EXPECT_EQ(res.z, 1u);
+    EXPECT_EQ(res.c, 1u);
+    EXPECT_EQ(res.nextPc, 0x01FFFF40u);
+    EXPECT_EQ(nds->arm9.R[13], 0x02300000u - 16);
+}
+
 } // namespace

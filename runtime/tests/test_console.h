@@ -135,6 +135,42 @@ private:
     bool done_ = false;
 };
 
+// What a routine called by CallGuest left behind.
+struct GuestCallResult {
+    bool returned; // false: it never came back within the slice limit
+    u32 r0, r1, n, z, c, v, nextPc;
+};
+
+// Calls the routine at `address` the way game code does (a native registered in
+// the current registry, else the interpreter until it returns) with r0-r3 from
+// `args`, `stackArgs` placed at the SP as the fifth and later parameters, and LR
+// = the runtime's reserved return word. A routine that halts or never returns
+// ends the call after `maxSlices` slices of 64 cycles.
+inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer_list<u32> args,
+                                 std::initializer_list<u32> stackArgs = {}, int maxSlices = 10000) {
+    AttachWithoutBinding(nds);
+    GuestCallResult out{};
+    GameFiberRunner game([&] {
+        u32* r = recomp.regs;
+        int i = 0;
+        for (u32 a : args) r[i++] = a;
+        r[13] -= static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7});
+        u32 at = r[13];
+        for (u32 word : stackArgs) RecompWrite32(at, word), at += 4;
+        r[14] = 0x01FFFF40;
+        RecompCallAddress(address);
+        out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
+    });
+    game.Run([&](int) { nds.arm9Target += 64; }, maxSlices);
+    return out;
+}
+
+// Installs `rows` as the registry the next lookups use.
+inline void InstallRegistry(std::span<const RegistryEntry> rows) {
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+}
+
 // Every test starts and ends with a clean runtime.
 class RuntimeTest : public ::testing::Test {
 protected:
