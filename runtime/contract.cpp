@@ -23,35 +23,35 @@ void RecompYield() {
 
 u32 RecompRead8(u32 address) {
     u32 value = 0;
-    recomp.arm9->DataRead8(address, &value);
+    recomp.arm9->ARMv5::DataRead8(address, &value);
     return value & 0xFF;
 }
 
 u32 RecompRead16(u32 address) {
     u32 value = 0;
-    recomp.arm9->DataRead16(address & ~1u, &value);
+    recomp.arm9->ARMv5::DataRead16(address & ~1u, &value);
     return value & 0xFFFF;
 }
 
 u32 RecompRead32(u32 address) {
     u32 value = 0;
-    recomp.arm9->DataRead32(address & ~3u, &value);
+    recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
 
 void RecompWrite8(u32 address, u32 value) {
     RecompWriteWatch(address, value);
-    recomp.arm9->DataWrite8(address, static_cast<u8>(value));
+    recomp.arm9->ARMv5::DataWrite8(address, static_cast<u8>(value));
 }
 
 void RecompWrite16(u32 address, u32 value) {
     RecompWriteWatch(address, value);
-    recomp.arm9->DataWrite16(address & ~1u, static_cast<u16>(value));
+    recomp.arm9->ARMv5::DataWrite16(address & ~1u, static_cast<u16>(value));
 }
 
 void RecompWrite32(u32 address, u32 value) {
     RecompWriteWatch(address, value);
-    recomp.arm9->DataWrite32(address & ~3u, value);
+    recomp.arm9->ARMv5::DataWrite32(address & ~3u, value);
 }
 
 namespace {

@@ -77,7 +77,7 @@ inline u32 SlotOf(u32 address) { return (address >> 1) * 0x9E3779B1u >> registry
 
 u32 GuestWord(u32 address) {
     u32 value = 0;
-    recomp.arm9->DataRead32(address & ~3u, &value);
+    recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
 
