@@ -1,4 +1,4 @@
-# Writes the guest program's symbols as C++ constants: kGuest_<name> = address.
+# Writes a guest program's symbols as C++ constants: <PREFIX>_<name> = address.
 execute_process(COMMAND ${NM} -n ${ELF} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${ELF}")
@@ -7,7 +7,7 @@ string(REPLACE "\n" ";" lines "${out}")
 set(text "// Generated from ${ELF}: addresses of the guest program's symbols.\n#pragma once\n#include <cstdint>\n")
 foreach(line ${lines})
   if(line MATCHES "^([0-9a-f]+) [TtDdBb] ([A-Za-z_][A-Za-z0-9_]*)$")
-    string(APPEND text "inline constexpr std::uint32_t kGuest_${CMAKE_MATCH_2} = 0x${CMAKE_MATCH_1}u;\n")
+    string(APPEND text "inline constexpr std::uint32_t ${PREFIX}_${CMAKE_MATCH_2} = 0x${CMAKE_MATCH_1}u;\n")
   endif()
 endforeach()
 file(WRITE ${OUT}.tmp "${text}")
