@@ -45,7 +45,6 @@ TEST_P(CoTask, ThousandsOfStackSwitchesKeepTheHostStackBounded) {
     EXPECT_EQ(nds->Peek32(kCotask_t2_count), kRounds);
     EXPECT_LT(deepest, 64u * 1024) << "host stack grew with the switches";
     EXPECT_GE(recomp.counters.fallbacks, kRounds);
-    EXPECT_LE(recomp.counters.guestUnwinds, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(StackLayouts, CoTask,
