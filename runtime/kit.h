@@ -196,6 +196,13 @@ inline void Invoke(RecompNative native, u32 address) {
     else
         RecompCallAddress(address);
 }
+// MCR with the instruction's own address: a wait for interrupt resumes after it.
+inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
+    recomp.coprocAddress = instructionAddress;
+    RecompCoprocWrite(cp, op1, crn, crm, op2, value);
+}
+inline u32 Mrc(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2) { return RecompCoprocRead(cp, op1, crn, crm, op2); }
+
 inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp.enhancements[n]; }
 
 } // namespace fen
