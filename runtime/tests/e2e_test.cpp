@@ -4,6 +4,7 @@
 // the runtime with hand-written natives: memory and registers must end alike.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "e2e_guest_symbols.h"
@@ -75,6 +76,7 @@ GuestResult RunWithNatives(std::unique_ptr<GuestConsole>& nds) {
     nds->Boot();
     RecompUseRegistryTable({});
     RecompBind(nds.get());
+    recomp.trace = true;
     testing::internal::CaptureStderr();
     int slices = 0;
     while (!nds->Finished() && slices < kMaxSlices) {
@@ -84,7 +86,23 @@ GuestResult RunWithNatives(std::unique_ptr<GuestConsole>& nds) {
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(nds->Finished()) << "run with natives did not finish\n" << log.substr(0, 4000);
+    recomp.trace = false;
     EXPECT_NE(log.find("[recomp] soft reset -> restarting game code at 02000800"), std::string::npos) << log;
+    // One of each traced event, in its exact form.
+    char line[160];
+    std::snprintf(line, sizeof line, "[recomp] native %08X enter sp=023F8000 lr=", kGuest_kernel_main);
+    EXPECT_NE(log.find(line), std::string::npos);
+    std::snprintf(line, sizeof line, "[recomp] interp call %08X lr=", kGuest_kernel_init);
+    EXPECT_NE(log.find(line), std::string::npos);
+    std::snprintf(line, sizeof line, "[recomp] divert to %08X (frame returns to ", kGuest_catch_resume);
+    EXPECT_NE(log.find(line), std::string::npos);
+    EXPECT_NE(log.find("[recomp] irq IF=00000001 IE=00000001 sp="), std::string::npos);
+    EXPECT_NE(log.find("[recomp] swi 9 r0="), std::string::npos);
+    EXPECT_NE(log.find(" (new fiber)\n"), std::string::npos);
+    EXPECT_NE(log.find(" (parked fiber)\n"), std::string::npos);
+    std::snprintf(line, sizeof line, "[post-reset] native %08X sp=", kGuest_sum_words);
+    EXPECT_NE(log.find(line), std::string::npos);
+    EXPECT_NE(log.find("[recomp] fresh fiber running after reset ("), std::string::npos);
     return Snapshot(*nds, slices);
 }
 
