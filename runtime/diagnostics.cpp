@@ -1,6 +1,8 @@
 // Status dumps, tracing, the post-reset burst and the write watch. Every line
 // goes to the standard error stream, which is the program's log file.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -12,11 +14,17 @@ using namespace Tessarin;
 
 namespace {
 
+// The thread that runs the game code; only it may walk the interpretation
+// counts, which it changes while it runs.
+std::atomic<std::thread::id> emulationThread{};
+
 u32 RingWord(int newestBack) {
     return recomp.nativeRing[static_cast<u32>(recomp.nativeRingIndex - newestBack) & 255];
 }
 
 } // namespace
+
+void RecompMarkEmulationThread() { emulationThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
 
 void RecompRecordNative(u32 address) {
     recomp.nativeRing[static_cast<u32>(recomp.nativeRingIndex) & 255] = address;
@@ -90,6 +98,8 @@ void RecompPrintStatus(std::FILE* stream) {
                  static_cast<size_t>(c.deepestStack / 1024), static_cast<unsigned long long>(c.guestUnwinds));
     recomp.counters.deepestStack = 0;
     if (!recomp.trace) return;
+    const std::thread::id owner = emulationThread.load(std::memory_order_relaxed);
+    if (owner != std::thread::id{} && owner != std::this_thread::get_id()) return;
     std::vector<std::pair<u64, u32>> counts;
     for (const auto& [address, count] : RecompMaps().interpCounts) counts.emplace_back(count, address);
     std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a > b; });

@@ -84,6 +84,7 @@ void RecompExecuteArm9(ARMv5* cpu) {
         recomp.target = &recomp.console->arm9Target;
         recomp.irq = &cpu->irqLine;
         RecompBuildRegistry();
+        RecompMarkEmulationThread();
         recomp.mainFiber = HostFiberConvertThread();
         recomp.currentFiber = RecompNewFiber();
     }

@@ -92,6 +92,9 @@ void RecompPrintArm7State(std::FILE* stream);
 void RecompPrintNativeRing();
 void RecompSetWriteWatch(Tessarin::u32 start, Tessarin::u32 end);
 void RecompRecordNative(Tessarin::u32 address);
+// The calling thread runs the game; a status dump from any other thread (the
+// watchdog) leaves out the interpretation counts, which only that thread may walk.
+void RecompMarkEmulationThread();
 void RecompMeasureStack();
 void RecompLogNativeEnter(Tessarin::u32 address);
 void RecompLogInterpCall(Tessarin::u32 target);

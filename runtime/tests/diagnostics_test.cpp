@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "test_console.h"
 
@@ -65,6 +66,18 @@ TEST_F(RuntimeTest, TraceListsAtMost25InterpretedAddressesHighestFirst) {
     EXPECT_EQ(CountOf(text, "  interp "), 25);
     EXPECT_NE(text.find("  interp 02000074 x129\n  interp 02000070 x128\n"), std::string::npos);
     EXPECT_EQ(text.find("x7\n"), std::string::npos);
+}
+
+TEST_F(RuntimeTest, StatusFromAnotherThreadLeavesOutTheInterpretationCounts) {
+    recomp.trace = true;
+    RecompMaps().interpCounts[0x02000000] = 5;
+    RecompMarkEmulationThread();
+    std::string fromWatchdog;
+    std::thread([&] { fromWatchdog = StatusText(); }).join();
+    const std::string fromEmulation = StatusText();
+    recomp.trace = false;
+    EXPECT_EQ(CountOf(fromWatchdog, "  interp "), 0);
+    EXPECT_EQ(CountOf(fromEmulation, "  interp "), 1);
 }
 
 TEST_F(RuntimeTest, NativeRingPrintsTheLast40OldestFirstEightPerLine) {
