@@ -231,6 +231,38 @@ TEST_F(DispatchTest, NativeReturnBelowTheCodeAreaIsFatalButNotAThumbAddressAbove
     EXPECT_EQ(nds->arm9.CPSR & 0x20, 0x20u);
 }
 
+// An outer interpreter run waits for (P, S); a native inside it diverts so that
+// the inner run starts exactly there. Without an interpreted step in between
+// the same unwind repeats; after 64 repeats unwinding is switched off.
+constexpr u32 kWaitPoint = 0x02001400, kInner = 0x02001500, kOuterSp = 0x02300000;
+void DivertToWaitPoint() {
+    recomp.nextPc = kWaitPoint;
+    recomp.regs[13] = kOuterSp;
+    RecompDivert(0x02001600, kOuterSp - 0x100);
+}
+
+TEST_F(DispatchTest, RepeatedUnwindAtOnePlaceSwitchesUnwindingOff) {
+    FEN_REQUIRE_INTERPRETER();
+    int calls = 0;
+    Bind(
+        [&] {
+            for (; calls < 70 && !recomp.unwind.disabled; calls++) {
+                recomp.regs[13] = kOuterSp;
+                recomp.regs[14] = kWaitPoint;
+                RecompInterpCall(kInner);
+            }
+            recomp.nextPc = kPark;
+        },
+        {{kInner, 0, kMainProgram, 0, 0, DivertToWaitPoint}, {kWaitPoint, 0, kMainProgram, 0, 0, ParkNative}});
+    testing::internal::CaptureStderr();
+    RunSlices(3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(recomp.unwind.disabled);
+    EXPECT_EQ(recomp.counters.guestUnwinds, 65u);
+    EXPECT_EQ(calls, 65);
+    EXPECT_NE(log.find("[recomp] unwind loop at 02001400 sp 02300000: unwinding disabled\n"), std::string::npos) << log;
+}
+
 TEST(ExceptionReturn, OnlyInstructionsThatRestoreTheCpsrFromTheSpsrCount) {
     struct Case {
         u32 instruction;
