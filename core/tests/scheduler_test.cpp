@@ -41,6 +41,8 @@ protected:
             case 15: nds->RegisterEventFuncs(id, &rec, {Record<15>, Record<115>}); break;
             }
         }
+        // Reset arms the sound unit's mix; these tests drive event 1 themselves.
+        nds->CancelEvent(Event_SPU);
     }
     std::unique_ptr<NDS> nds;
     Recorder rec;
@@ -149,7 +151,8 @@ TEST_F(SchedulerTest, ResetDisarmsEventsButKeepsCallbacks) {
     nds->ScheduleEvent(12, false, 10, 0, 4);
     nds->Reset();
     nds->Reset();
-    EXPECT_EQ(nds->armedEvents & ~(1u << Event_RTC), 0u) << "only the clock re-arms its tick";
+    EXPECT_EQ(nds->armedEvents & ~((1u << Event_RTC) | (1u << Event_SPU)), 0u)
+        << "only the clock and the sound unit re-arm their events";
     EXPECT_EQ(nds->events[12].due, 0u);
     EXPECT_EQ(nds->events[12].param, 0u);
     EXPECT_EQ(nds->events[12].owner, &rec);
