@@ -166,6 +166,24 @@ inline u32 UMulHi(u32 a, u32 b) { return static_cast<u32>((static_cast<u64>(a) *
 inline u32 SMulHi(u32 a, u32 b) {
     return static_cast<u32>(static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) >> 32);
 }
+// UMULL/SMULL and the accumulating UMLAL/SMLAL: 64-bit results in two registers.
+inline void UMull(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(a) * b;
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void SMull(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b));
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(a) * b + (static_cast<u64>(hi) << 32 | lo);
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) +
+                  (static_cast<u64>(hi) << 32 | lo);
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
 // Division as the game's division routines define it: a divisor of 0 gives a
 // quotient of 0 and the dividend as remainder; 0x80000000 / -1 stays 0x80000000.
 inline u32 DivS32(u32 n, u32 d, u32* rem = nullptr) {

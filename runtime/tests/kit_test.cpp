@@ -163,6 +163,25 @@ TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
     EXPECT_EQ(fen::SMulHi(0x80000000, 2), 0xFFFFFFFFu);
 }
 
+TEST(KitArithmetic, LongMultipliesFillBothHalves) {
+    struct Case {
+        void (*fn)(u32&, u32&, u32, u32);
+        u32 lo, hi, a, b, expectedLo, expectedHi;
+    } cases[] = {
+        {fen::UMull, 7, 7, 0xFFFFFFFF, 0xFFFFFFFF, 0x00000001, 0xFFFFFFFE},
+        {fen::SMull, 7, 7, 0xFFFFFFFF, 0xFFFFFFFF, 0x00000001, 0x00000000},
+        {fen::SMull, 0, 0, 0x80000000, 2, 0x00000000, 0xFFFFFFFF},
+        {fen::UMlal, 0xFFFFFFFF, 0, 1, 1, 0x00000000, 0x00000001}, // carry into the high word
+        {fen::SMlal, 5, 0, 0xFFFFFFFF, 3, 2, 0},                   // 5 + (-3)
+    };
+    for (const Case& c : cases) {
+        u32 lo = c.lo, hi = c.hi;
+        c.fn(lo, hi, c.a, c.b);
+        EXPECT_EQ(lo, c.expectedLo) << std::hex << c.a << "*" << c.b;
+        EXPECT_EQ(hi, c.expectedHi) << std::hex << c.a << "*" << c.b;
+    }
+}
+
 TEST(KitArithmetic, DivisionFollowsTheGamesDivisionRoutines) {
     struct Case {
         u32 n, d, q, r;
