@@ -74,9 +74,21 @@ s32 ClipAgainstPlane(const Gpu3dVertex* in, u32 count, u32 kept, Gpu3dVertex* ou
     return s32(n);
 }
 
+// Most polygons lie wholly inside the view volume; the passes would only
+// copy them (their colours already carry the 0xFFF fraction).
+bool InsideVolume(const Gpu3dVertex* vertices, u32 count, s32 ratio) {
+    for (u32 i = 0; i < count; i++) {
+        const s32* c = vertices[i].clip_pos;
+        s64 w = c[3], xl = XLimit(c[3], ratio);
+        if (c[2] > w || c[2] < -w || c[1] > w || c[1] < -w || c[0] > xl || c[0] < -s64(xl)) return false;
+    }
+    return true;
+}
+
 template <bool Full>
 u32 ClipPolygon(Gpu3dVertex* vertices, u32 count, u32 kept, u32 attr, u32 widen) {
     s32 ratio = s32(256 + 2 * widen);
+    if (InsideVolume(vertices, count, ratio)) return count;
     Gpu3dVertex buffer[kGpu3dMaxPolygonVertices];
     // Axis passes z, y, x, each against the positive then the negative plane.
     static constexpr u32 kAxes[3] = {2, 1, 0};
