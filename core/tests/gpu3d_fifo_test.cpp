@@ -197,6 +197,34 @@ TEST_F(Gpu3dFifo, FrameLoopDrainsAStalledStream) {
     EXPECT_FALSE(Busy());
 }
 
+void IdleArm9Step(ARMv5* cpu) {
+    NDS& n = cpu->nds;
+    if (n.arm9Timestamp < n.arm9Target) n.arm9Timestamp = n.arm9Target;
+}
+
+// A geometry-FIFO DMA feeds a command list far longer than the FIFO; the
+// engine asks for each further burst as the FIFO drains below half.
+TEST_F(Gpu3dFifo, GeometryFifoDmaFeedsALongList) {
+    std::vector<u32> list = {0x10, 1};  // MTX_MODE position
+    for (u32 i = 0; i < 100; i++) {
+        list.push_back(0x1C1C1C1C);
+        for (u32 k = 0; k < 4; k++)
+            for (u32 p : {u32(Fx(1)), 0u, 0u}) list.push_back(p);
+    }
+    for (u32 i = 0; i < list.size(); i++) nds->ARM9Write32(0x02000000 + 4 * i, list[i]);
+    arm9ExecuteHook = IdleArm9Step;
+    nds->Start();
+    nds->ARM9IOWrite32(0x040000D4, 0x02000000);
+    nds->ARM9IOWrite32(0x040000D8, kGxFifo);
+    nds->ARM9IOWrite32(0x040000DC, (1u << 31) | (1u << 26) | (7u << 27) | (2u << 21) | u32(list.size()));
+    nds->RunFrame();
+    arm9ExecuteHook = nullptr;
+
+    EXPECT_EQ(nds->ARM9IORead32(0x040000DC) & (1u << 31), 0u) << "the transfer finished";
+    EXPECT_EQ(engine().pos_matrix[12], 400 * Fx(1));
+    EXPECT_FALSE(Busy());
+}
+
 TEST_F(Gpu3dFifo, FifoInterruptFollowsItsMode) {
     struct Case {
         u32 mode;
