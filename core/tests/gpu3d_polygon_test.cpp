@@ -134,6 +134,18 @@ TEST_F(Gpu3dPolygonSetup, FacesAreCulledByTheirAttributes) {
     }
 }
 
+// A self-intersecting quad poking out through several planes would clip into
+// 12 vertices; a polygon holds at most 10, and the rest are dropped.
+TEST_F(Gpu3dPolygonSetup, ClippingNeverMakesMoreThanTenVertices) {
+    Begin(1, kBothFaces | 1u << 12);
+    for (const V& v : {V{Fx(0.5), Fx(-1.5), Fx(-0.5)}, V{Fx(1.5), Fx(1.5), Fx(-1.5)}, V{0, Fx(0.5), Fx(1.5)},
+                       V{Fx(-1.5), Fx(1.5), Fx(-1.5)}})
+        Vertex(v);
+    ASSERT_EQ(Polygons(), 1u);
+    EXPECT_EQ(Poly(0).vertex_count, 10u);
+    EXPECT_EQ(engine().vertex_ram_count, 10u);
+}
+
 TEST_F(Gpu3dPolygonSetup, TriangleStripSharesVertices) {
     Begin(2);
     const V a{0, 0, 0}, b{Fx(0.5), 0, 0}, c{0, Fx(0.5), 0}, d{Fx(0.5), Fx(0.5), 0};
