@@ -107,9 +107,7 @@ u32 ClipPolygon(Gpu3dVertex* vertices, u32 count, u32 kept, u32 attr, u32 widen)
     return count;
 }
 
-// The far-plane rule above rejects only when a vertex lies beyond it; a
-// polygon wholly outside on any other plane just clips away to nothing.
-
+// The sign of the polygon's normal seen from the eye: negative for the front.
 s64 FacingValue(const Gpu3dVertex* v) {
     s64 ax = s64(v[0].clip_pos[0]) - v[1].clip_pos[0], ay = s64(v[0].clip_pos[1]) - v[1].clip_pos[1],
         aw = s64(v[0].clip_pos[3]) - v[1].clip_pos[3];
