@@ -5,6 +5,7 @@
 // polygon RAM arrive with the geometry engine proper.
 #pragma once
 
+#include "core/gpu/gpu3d_types.h"
 #include "core/savestate.h"
 #include "core/types.h"
 
@@ -13,7 +14,7 @@ namespace Tessarin {
 class NDS;
 class GPU;
 
-class GPU3D {
+class GPU3D : public Gpu3dRenderState {
 public:
     GPU3D(NDS& nds, GPU& gpu) : nds(&nds), gpu(&gpu) {}
 
