@@ -55,14 +55,15 @@ Texel Fetch4x4(const GPU& gpu, u32 base, u32 widthShift, u32 palBase, s32 S, s32
     u32 k = (row >> ((u32(S) & 3) * 2)) & 3;
     u32 offset = palBase * 16 + (word & 0x3FFF) * 4;
     u32 mode = word >> 14;
-    if (k == 0) return {ReadPalette(gpu, offset & 0x1FFFC), 31};
-    if (k == 1) return {ReadPalette(gpu, (offset + 2) & 0x1FFFC), 31};
-    u16 c0 = ReadPalette(gpu, offset & 0x1FFFC);
-    u16 c1 = ReadPalette(gpu, (offset + 2) & 0x1FFFC);
+    u32 slot = offset & 0x1FFFC;
+    u16 c0 = ReadPalette(gpu, slot);
+    u16 c1 = ReadPalette(gpu, slot + 2);
+    if (k == 0) return {c0, 31};
+    if (k == 1) return {c1, 31};
     switch (mode) {
-    case 0: return k == 2 ? Texel{ReadPalette(gpu, (offset + 4) & 0x1FFFC), 31} : Texel{0, 0};
+    case 0: return k == 2 ? Texel{ReadPalette(gpu, slot + 4), 31} : Texel{0, 0};
     case 1: return k == 2 ? Texel{MixColour(c0, c1, 1, 1, 1), 31} : Texel{0, 0};
-    case 2: return k == 2 ? Texel{ReadPalette(gpu, (offset + 4) & 0x1FFFC), 31} : Texel{ReadPalette(gpu, (offset + 6) & 0x1FFFE), 31};
+    case 2: return k == 2 ? Texel{ReadPalette(gpu, slot + 4), 31} : Texel{ReadPalette(gpu, offset + 6), 31};
     default: return k == 2 ? Texel{MixColour(c0, c1, 5, 3, 3), 31} : Texel{MixColour(c0, c1, 3, 5, 3), 31};
     }
 }
