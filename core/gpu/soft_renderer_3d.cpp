@@ -154,7 +154,10 @@ void SoftRenderer3D::SetupRenderThread() {
         }
         PlatformSemaphoreReset(StartSignal);
         // Let a frame in progress finish so no stale counts survive the reset.
-        if (ThreadRendering) PlatformSemaphoreWait(DoneSignal);
+        // The thread posts DoneSignal just before it leaves the frame, so the
+        // post may already have been taken (WaitFrameDone); poll the flag
+        // rather than wait for a post that will not come.
+        while (ThreadRendering) PlatformSemaphoreWaitTimeout(DoneSignal, 1);
         PlatformSemaphoreReset(DoneSignal);
         PlatformSemaphoreReset(StartSignal);
         PlatformSemaphoreReset(LineSignal);
