@@ -33,8 +33,12 @@ bool Drawable(const Gpu3dPolygon* p) {
 void RenderPass(SoftRenderer3D& r, bool signalLines, Gpu3dPolygon* const* polygons, u32 count) {
     count = std::min(count, kGpu3dPolygonRamSize);
     u32 n = 0;
-    for (u32 k = 0; k < count; k++)
-        if (Drawable(polygons[k])) SoftRender3dPreparePolygon(r, r.SpanPolygons[n++], *polygons[k]);
+    for (u32 k = 0; k < count; k++) {
+        const Gpu3dPolygon* p = polygons[k];
+        if (!Drawable(p)) continue;
+        SoftRender3dPreparePolygon(r, r.SpanPolygons[n], *p);
+        r.SpanExtents[n++] = {p->y_top, p->y_bottom};
+    }
 
     if (n > 0) {
         SoftRender3dDrawPolygonsOnLine(r, 0, n);

@@ -9,7 +9,7 @@
 //
 // Files: soft_renderer_3d.cpp (frames, final pass, side strips, thread),
 // soft_renderer_3d_raster.cpp (set-up, edges, spans, depth),
-// soft_renderer_3d_shade.cpp (pixel colour and textures).
+// soft_renderer_3d_shade.h/.cpp (pixel colour and textures).
 #pragma once
 
 #include <atomic>
@@ -54,7 +54,14 @@ struct PerspInterp {
 
     void ComputeFactor() {
         s64 den = s64(W0d) * X + s64(W1d) * (XDiff - X);
-        YFactor = den == 0 ? 0 : s32(u64((s64(W0n) * X) << Shift) / u64(den));
+        u64 num = u64((s64(W0n) * X) << Shift);
+        if (den == 0) {
+            YFactor = 0;
+        } else if ((num | u64(den)) >> 32 == 0) {
+            YFactor = s32(u32(num) / u32(den));    // the common case; a 32-bit divide is much cheaper
+        } else {
+            YFactor = s32(num / u64(den));
+        }
     }
     s32 Value(s32 a, s32 b) const {
         if (a == b || XDiff == 0) return a;
@@ -129,6 +136,12 @@ public:
     PlatformSemaphore* StartSignal = nullptr;
     PlatformSemaphore* DoneSignal = nullptr;
     PlatformSemaphore* LineSignal = nullptr;
+    // y_top and y_bottom of each prepared polygon, packed so the per-line scan
+    // over up to 2,048 polygons stays in the first-level cache.
+    struct LineExtent {
+        s32 top, bottom;
+    };
+    LineExtent SpanExtents[kGpu3dPolygonRamSize];
 };
 
 inline const u32* SoftRender3dGetLine(Renderer3D& r, u32 line) { return r.GetLine(line); }
@@ -158,13 +171,12 @@ inline bool SoftRender3dDepthLessFront(u32 d, u32 z, u32 attr) {
 }
 inline bool SoftRender3dDepthLess(u32 d, u32 z, u32) { return z < d; }
 
-// Pixel colour.
+// Pixel colour; SoftRender3dShadePixel and SoftRender3dFetchTexel are in
+// soft_renderer_3d_shade.h.
 struct Texel {
     u16 colour;
     u8 alpha;
 };
-u32 SoftRender3dShadePixel(const GPU3D& engine, const GPU& gpu, const Gpu3dPolygon& polygon, u32 r, u32 g, u32 b, s32 s, s32 t);
-Texel SoftRender3dFetchTexel(const GPU& gpu, u32 texParam, u32 palette, s32 s, s32 t);
 u32 SoftRender3dBlendOver(u32 disp3dcnt, u32 colour, u32 plane, u32 alpha);
 
 // The 3D engine's 5-to-6-bit channel widening: 0 stays 0, else 2c + 1.

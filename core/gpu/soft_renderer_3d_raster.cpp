@@ -5,6 +5,7 @@
 #include "core/gpu/gpu.h"
 #include "core/gpu/gpu3d.h"
 #include "core/gpu/soft_renderer_3d.h"
+#include "core/gpu/soft_renderer_3d_shade.h"
 
 namespace Tessarin {
 
@@ -465,10 +466,10 @@ void SoftRender3dPreparePolygon(SoftRenderer3D& r, SpanPolygon& sp, const Gpu3dP
 
 void SoftRender3dDrawPolygonsOnLine(SoftRenderer3D& r, s32 line, u32 count) {
     for (u32 k = 0; k < count; k++) {
-        SpanPolygon& sp = r.SpanPolygons[k];
-        const Gpu3dPolygon& p = *sp.Polygon;
-        if ((p.y_top <= line && line < p.y_bottom) || (p.y_top == line && p.y_bottom == line)) {
-            if (p.shadow_mask)
+        const SoftRenderer3D::LineExtent ext = r.SpanExtents[k];
+        if ((ext.top <= line && line < ext.bottom) || (ext.top == line && ext.bottom == line)) {
+            SpanPolygon& sp = r.SpanPolygons[k];
+            if (sp.Polygon->shadow_mask)
                 SoftRender3dMarkShadowLine(r, sp, line);
             else
                 SoftRender3dRenderPolygonLine(r, sp, line);

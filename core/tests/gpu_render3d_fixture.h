@@ -12,6 +12,7 @@
 #include "core/gpu/gpu.h"
 #include "core/gpu/soft_renderer.h"
 #include "core/gpu/soft_renderer_3d.h"
+#include "core/gpu/soft_renderer_3d_shade.h"
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin::testing {
