@@ -256,5 +256,24 @@ TEST_F(Render3dRaster, AntiAliasedEdgesMixWithThePixelTheyCovered) {
     EXPECT_GT(partial, 40u);
 }
 
+TEST_F(Render3dRaster, SwappedLinesGiveTheirVerticalRunsNoCoverage) {
+    // A back-facing rectangle walks its edges the other way round, so every
+    // line is swapped: its vertical runs get coverage 0 and the final pass
+    // shows the pixel they covered.
+    const u16 red = 0x001F, blue = 0x7C00;
+    engine().render_disp3dcnt = 1u << 4;
+    Rect(0, 0, 256, 192, kOpaque | PolygonId(1), red, 0x600000);
+    Rect(10, 10, 50, 50, kOpaque | PolygonId(2), blue, 0x300000).front_facing = false;
+    Render();
+    for (s32 y = 11; y < 49; y++) {
+        EXPECT_EQ((Attr(9, y) >> 8) & 31, 0u) << y;
+        EXPECT_EQ((Attr(50, y) >> 8) & 31, 0u) << y;
+        EXPECT_EQ(Pixel(9, y) & 0x3F3F3F, Colour15To3d(red)) << y;
+        EXPECT_EQ(Pixel(50, y) & 0x3F3F3F, Colour15To3d(red)) << y;
+        EXPECT_EQ(Pixel(10, y) & 0x3F3F3F, Colour15To3d(blue)) << y;
+        EXPECT_EQ(Pixel(49, y) & 0x3F3F3F, Colour15To3d(blue)) << y;
+    }
+}
+
 } // namespace
 } // namespace Tessarin
