@@ -82,6 +82,13 @@ TEST_F(Render3dFrame, FogOnTheClearPlaneAndOnFogEnabledPolygons) {
     expect(30, 10, Colour15To3d(0x03E0), 31, 0x200000);
     EXPECT_EQ(Pixel(10, 10), Colour15To3d(0x03E0) | 31u << 24);
 
+    // A frame without polygons still gets its final pass.
+    Clear();
+    engine().render_disp3dcnt = 1u << 7;
+    Render();
+    expect(100, 100, Colour15To3d(0x001F), 10, (0x4000u << 9) | 0x1FF);
+    expect(10, 10, Colour15To3d(0x001F), 10, (0x4000u << 9) | 0x1FF);
+
     // Fog alpha only keeps the colour.
     engine().render_disp3dcnt |= 1u << 6;
     Render();
@@ -258,6 +265,13 @@ TEST_F(Render3dFrame, RenderThreadGivesTheSameFrame) {
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
     r3d->RestartFrame();    // resynchronises and renders again
+    EXPECT_EQ(Lines(), single);
+    r3d->WaitFrameDone();
+    soft->PreSavestate();     // around a savestate the thread is resynchronised, then kicked
+    soft->PostSavestate();
+    EXPECT_EQ(Lines(), single);
+    r3d->WaitFrameDone();
+    r3d->Reset();             // a reset clears the planes and starts a frame
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
     r3d->SetThreaded(false);

@@ -256,6 +256,33 @@ TEST_F(Render3dRaster, AntiAliasedEdgesMixWithThePixelTheyCovered) {
     EXPECT_GT(partial, 40u);
 }
 
+TEST_F(Render3dRaster, XMajorRunsFadeTowardsTheOutside) {
+    engine().render_disp3dcnt = 1u << 4;
+    Rect(0, 0, 256, 192, kOpaque | PolygonId(1), 0x001F, 0x600000);
+    // Shallow edges: each line's edge run spans several pixels.
+    Add({{60, 100, 0x300000}, {20, 110, 0x300000}, {200, 110, 0x300000}}, kOpaque | PolygonId(3));
+    Render();
+    for (s32 y = 101; y < 109; y++) {
+        s32 lastLeft = -1, lastRight = 32, leftPixels = 0, rightPixels = 0;
+        for (s32 x = 0; x < 256; x++) {
+            u32 a = Attr(x, y);
+            if ((a >> 24) != 3) continue;
+            s32 k = s32((a >> 8) & 31);
+            if (a & kAttrEdgeLeft) {
+                EXPECT_GE(k, lastLeft) << x << "," << y;    // rising into the polygon
+                lastLeft = k;
+                leftPixels++;
+            } else if (a & kAttrEdgeRight) {
+                EXPECT_LE(k, lastRight) << x << "," << y;   // falling out of it
+                lastRight = k;
+                rightPixels++;
+            }
+        }
+        EXPECT_EQ(leftPixels, 4) << y;     // 40 pixels over 10 lines
+        EXPECT_EQ(rightPixels, 14) << y;   // 140 pixels over 10 lines
+    }
+}
+
 TEST_F(Render3dRaster, SwappedLinesGiveTheirVerticalRunsNoCoverage) {
     // A back-facing rectangle walks its edges the other way round, so every
     // line is swapped: its vertical runs get coverage 0 and the final pass
