@@ -20,11 +20,11 @@ struct Scene {
 
 // A 32x32 grid of quads, each split into two triangles; every vertex has its
 // own lit colour, W and texture coordinates.
-void BuildScene(Scene& scene, GPU3D& engine, u32 extraDisp) {
+void BuildScene(Scene& scene, GPU3D& engine, u32 extraDisp, bool flatW) {
     constexpr u32 kCols = 32, kRows = 32;
     scene.vertices.resize((kCols + 1) * (kRows + 1));
     auto at = [&](u32 c, u32 r) -> Gpu3dVertex& { return scene.vertices[r * (kCols + 1) + c]; };
-    auto w = [](u32 c, u32 r) { return s32(0x4000 + c * 0x1A0 + r * 0x90); };
+    auto w = [&](u32 c, u32 r) { return flatW ? 0x8000 : s32(0x4000 + c * 0x1A0 + r * 0x90); };
     for (u32 r = 0; r <= kRows; r++) {
         for (u32 c = 0; c <= kCols; c++) {
             Gpu3dVertex& v = at(c, r);
@@ -78,7 +78,7 @@ void BuildScene(Scene& scene, GPU3D& engine, u32 extraDisp) {
     engine.widen_columns = 0;
 }
 
-void RenderScene(benchmark::State& state, u32 extraDisp) {
+void RenderScene(benchmark::State& state, u32 extraDisp, bool flatW = false) {
     NdsArgs args;
     auto nds = MakeDefaultNdsArgs(&args);
     nds->Reset();
@@ -91,7 +91,7 @@ void RenderScene(benchmark::State& state, u32 extraDisp) {
         std::memcpy(nds->gpu.flatTexPal + 32 + i * 2, &c, 2);
     }
     Scene scene;
-    BuildScene(scene, nds->gpu.gpu3d, extraDisp);
+    BuildScene(scene, nds->gpu.gpu3d, extraDisp, flatW);
     for (auto _ : state) {
         r3d.RenderFrame();
         benchmark::DoNotOptimize(r3d.ColourPlane[PlaneIndex(100, 100)]);
@@ -105,6 +105,10 @@ BENCHMARK(BM_Render3dTexturedFrame)->Unit(benchmark::kMillisecond);
 // The same frame with anti-aliasing, edge marking and fog in the final pass.
 void BM_Render3dTexturedFrameFinalPass(benchmark::State& state) { RenderScene(state, (1u << 4) | (1u << 5) | (1u << 7)); }
 BENCHMARK(BM_Render3dTexturedFrameFinalPass)->Unit(benchmark::kMillisecond);
+
+// Every vertex at one W: spans and edges interpolate linearly.
+void BM_Render3dTexturedFrameFlatW(benchmark::State& state) { RenderScene(state, 0, true); }
+BENCHMARK(BM_Render3dTexturedFrameFlatW)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Tessarin

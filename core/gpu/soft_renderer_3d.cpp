@@ -23,6 +23,7 @@ bool Drawable(const Gpu3dPolygon* p) {
     if (!p || p->degenerate) return false;
     if (p->vertex_count < 3 || p->vertex_count > kGpu3dMaxPolygonVertices) return false;
     if (p->top_vertex >= p->vertex_count || p->bottom_vertex >= p->vertex_count) return false;
+    if (p->y_bottom < p->y_top) return false;
     for (u32 k = 0; k < p->vertex_count; k++)
         if (!p->vertices[k]) return false;
     return true;

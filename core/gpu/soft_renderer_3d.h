@@ -52,6 +52,11 @@ struct PerspInterp {
     s32 W0n = 0, W0d = 0, W1d = 0;
     s32 YFactor = 0;
 
+    // Unsigned 32-bit division when the product fits, as the hardware does.
+    static s64 Divide(s64 num, s32 den) {
+        if (den > 0 && u64(num) >> 32 == 0) return u32(num) / u32(den);
+        return num / den;
+    }
     void ComputeFactor() {
         s64 den = s64(W0d) * X + s64(W1d) * (XDiff - X);
         u64 num = u64((s64(W0n) * X) << Shift);
@@ -66,8 +71,8 @@ struct PerspInterp {
     s32 Value(s32 a, s32 b) const {
         if (a == b || XDiff == 0) return a;
         if (Linear) {
-            if (a < b) return s32(a + (s64(b) - a) * X / XDiff);
-            return s32(b + (s64(a) - b) * (XDiff - X) / XDiff);
+            if (a < b) return s32(a + Divide((s64(b) - a) * X, XDiff));
+            return s32(b + Divide((s64(a) - b) * (XDiff - X), XDiff));
         }
         if (a < b) return s32(a + (((s64(b) - a) * YFactor) >> Shift));
         return s32(b + (((s64(a) - b) * ((1 << Shift) - YFactor)) >> Shift));

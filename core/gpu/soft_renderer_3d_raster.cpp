@@ -333,7 +333,7 @@ void RasterisePolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 y) {
     u8* stencil = r.ShadowStencil[y & 1];
     const bool depthUpdate = attr & (1u << 11);
 
-    auto plot = [&](s32 x, u32 runFlag, bool hasCoverage, s32 coverage, bool pushDown) {
+    auto plot = [&](s32 x, u32 runFlag, bool hasCoverage, s32 coverage, bool pushDown) __attribute__((always_inline)) {
         span.X = x - xstart;
         if (needFactor) span.ComputeFactor();
         u32 z;
@@ -466,14 +466,15 @@ void SoftRender3dPreparePolygon(SoftRenderer3D& r, SpanPolygon& sp, const Gpu3dP
 
 void SoftRender3dDrawPolygonsOnLine(SoftRenderer3D& r, s32 line, u32 count) {
     for (u32 k = 0; k < count; k++) {
+        // Lines top to bottom - 1, or the single line of a flat polygon.
         const SoftRenderer3D::LineExtent ext = r.SpanExtents[k];
-        if ((ext.top <= line && line < ext.bottom) || (ext.top == line && ext.bottom == line)) {
-            SpanPolygon& sp = r.SpanPolygons[k];
-            if (sp.Polygon->shadow_mask)
-                SoftRender3dMarkShadowLine(r, sp, line);
-            else
-                SoftRender3dRenderPolygonLine(r, sp, line);
-        }
+        u32 offset = u32(line - ext.top), height = u32(ext.bottom - ext.top);
+        if (offset > height || (offset == height && height != 0)) continue;
+        SpanPolygon& sp = r.SpanPolygons[k];
+        if (sp.Polygon->shadow_mask)
+            SoftRender3dMarkShadowLine(r, sp, line);
+        else
+            SoftRender3dRenderPolygonLine(r, sp, line);
     }
 }
 

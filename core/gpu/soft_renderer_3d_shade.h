@@ -90,7 +90,7 @@ Texel SoftRender3dFetchCompressed(const GPU& gpu, u32 base, u32 widthShift, u32 
     const u32 disp = engine.render_disp3dcnt;
     const bool highlight = mode == 2 && (disp & 2);
     u32 r = vr, g = vg, b = vb;
-    const u32 shade = Colour15To3d(engine.render_toon_table[(vr >> 1) & 31]);
+    const u32 shade = mode == 2 ? Colour15To3d(engine.render_toon_table[(vr >> 1) & 31]) : 0;
 
     if (mode == 2) {
         if (highlight) {
