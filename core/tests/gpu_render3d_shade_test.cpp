@@ -223,6 +223,23 @@ TEST_F(Render3dShade, ShadingModes) {
     }
 }
 
+TEST_F(Render3dShade, TranslucentFormatsWidenTheirAlpha) {
+    struct Case {
+        u32 format;
+        u8 byte;
+        u8 alpha;
+    };
+    const Case cases[] = {
+        {1, 0xE0, 31}, {1, 0x20, 4}, {1, 0x1F, 0}, {1, 0x60, 13},    // A3I5: 3 bits to 5
+        {6, 0xF8, 31}, {6, 0x0F, 1}, {6, 0x07, 0},                   // A5I3: 5 bits as they are
+    };
+    for (const Case& c : cases) {
+        Tex8(0, c.byte);
+        Texel t = SoftRender3dFetchTexel(gpu(), (kTexBase >> 3) | c.format << 26, kPalBase, 0, 0);
+        EXPECT_EQ(t.alpha, c.alpha) << "format " << c.format << " byte " << u32(c.byte);
+    }
+}
+
 TEST_F(Render3dShade, TransparentZeroOnlyWithBit29) {
     FillPalette(kPalBase * 8, 4);
     Tex8(0, 0);    // index 0
