@@ -225,6 +225,28 @@ TEST_F(Gpu3dFifo, GeometryFifoDmaFeedsALongList) {
     EXPECT_FALSE(Busy());
 }
 
+TEST_F(Gpu3dFifo, StackAndTestBusyFollowTheirQueuedEntries) {
+    Send(0x10, {1});
+    Send(0x11);
+    Send(0x70, {0, 0, 0});
+    u32 stat = engine().gxstat;
+    EXPECT_TRUE(stat & (1u << 14));
+    EXPECT_TRUE(stat & (1u << 0));
+    EXPECT_EQ(engine().pending_pushpop, 1u);
+    EXPECT_EQ(engine().pending_tests, 3u);
+    // MTX_MODE and MTX_PUSH take 1 + 1 + 16 cycles; then BOX_TEST begins.
+    Advance(17);
+    EXPECT_TRUE(nds->ARM9IORead32(kGxStat) & (1u << 14)) << "the push is still at work";
+    Advance(2);
+    stat = nds->ARM9IORead32(kGxStat);
+    EXPECT_FALSE(stat & (1u << 14));
+    EXPECT_TRUE(stat & (1u << 0));
+    Advance(300);
+    stat = nds->ARM9IORead32(kGxStat);
+    EXPECT_FALSE(stat & (1u << 0));
+    EXPECT_EQ(engine().pending_tests, 0u);
+}
+
 TEST_F(Gpu3dFifo, FifoInterruptFollowsItsMode) {
     struct Case {
         u32 mode;

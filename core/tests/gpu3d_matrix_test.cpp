@@ -119,6 +119,19 @@ TEST_F(Gpu3dMatrix, PositionStackWrapsWithTheErrorFlag) {
     EXPECT_EQ(engine().pos_matrix[12], 32 * Fx(1));
 }
 
+TEST_F(Gpu3dMatrix, ResetKeepsStackSlot31) {
+    Load(1, kM);
+    Exec(0x13, {31});
+    Exec(0x13, {0});
+    Exec(0x11);
+    Gpu3dReset(engine());
+    EXPECT_EQ(ToMat(engine().pos_stack[31]), kM);
+    EXPECT_EQ(ToMat(engine().pos_stack[0]), Mat{});
+    EXPECT_EQ(engine().pos_sp, 0u);
+    EXPECT_EQ(Pos(), Identity());
+    EXPECT_EQ(engine().dot_depth, 0xFFFFFFu);
+}
+
 TEST_F(Gpu3dMatrix, StackOperationsTable) {
     struct Step {
         u8 command;
