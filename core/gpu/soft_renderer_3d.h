@@ -52,7 +52,7 @@ struct PerspInterp {
     s32 W0n = 0, W0d = 0, W1d = 0;
     s32 YFactor = 0;
 
-    // Unsigned 32-bit division when the product fits, as the hardware does.
+    // A 32-bit division when the product fits: the common case, and much cheaper.
     static s64 Divide(s64 num, s32 den) {
         if (den > 0 && u64(num) >> 32 == 0) return u32(num) / u32(den);
         return num / den;
