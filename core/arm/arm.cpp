@@ -40,6 +40,7 @@ void ARMv5::BusWrite8(u32 addr, u8 val) { nds.ARM9Write8(addr, val); }
 void ARMv5::BusWrite16(u32 addr, u16 val) { nds.ARM9Write16(addr, val); }
 void ARMv5::BusWrite32(u32 addr, u32 val) { nds.ARM9Write32(addr, val); }
 void ARMv5::CP15Reset() {}
+u32 ARMv5::Cp15Read(u32) const { return 0; }
 void ARMv5::ExecuteOne() {}
 void ARMv5::Execute() {
     if (arm9ExecuteHook) { arm9ExecuteHook(this); return; }

@@ -105,6 +105,8 @@ public:
     void CP15Reset();
     void Cp15Write(u32 id, u32 val) {}
     void UpdateRegionTimings(u32 firstPage, u32 endPage) {}
+    // Register number = CRn << 8 | CRm << 4 | opcode 2.
+    u32 Cp15Read(u32 id) const;
 
     u32 cp15Control = 0;
     u32 dtcmBase = 0xFFFFFFFF;
