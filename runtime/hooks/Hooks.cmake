@@ -43,3 +43,23 @@ if(TARGET fen_runtime_tests)
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endif()
+
+# The assembled routines run under qemu-arm as an independent check of what
+# they compute.
+if(TARGET fen_runtime_hooks_tests AND QEMU_ARM)
+  set(_harness ${_patch_dir}/qemu_harness.elf)
+  add_custom_command(
+    OUTPUT ${_harness}
+    COMMAND ${ARM_AS} -mcpu=arm946e-s -I ${_patch_dir} -o ${_patch_dir}/qemu_harness.o
+            ${CMAKE_CURRENT_SOURCE_DIR}/hooks/patches/qemu_harness.s
+    COMMAND ${ARM_LD} -T ${CMAKE_CURRENT_SOURCE_DIR}/hooks/patches/qemu_harness.ld -o ${_harness}
+            ${_patch_dir}/qemu_harness.o
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hooks/patches/qemu_harness.s
+            ${CMAKE_CURRENT_SOURCE_DIR}/hooks/patches/qemu_harness.ld
+            ${_patch_dir}/keep_items_itcm.bin ${_patch_dir}/iq_per_level_itcm.bin
+    VERBATIM)
+  add_custom_target(fen_runtime_hooks_harness DEPENDS ${_harness})
+  add_dependencies(fen_runtime_hooks_tests fen_runtime_hooks_harness)
+  target_compile_definitions(fen_runtime_hooks_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}"
+                             FEN_PATCH_HARNESS="${_harness}")
+endif()

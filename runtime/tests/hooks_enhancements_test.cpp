@@ -265,3 +265,34 @@ TEST_F(PatcherTest, MasksMakeTheRegistryRefusePatchedRoutines) {
 }
 
 } // namespace
+
+#include <cstdio>
+
+namespace {
+
+// The keep_items and iq_per_level routines run under qemu-arm (see
+// runtime/hooks/patches/qemu_harness.s); the host computes what they should give.
+TEST(EnhancementRoutines, ComputeWhatTheirOptionsPromise) {
+#if defined(FEN_QEMU_ARM) && defined(FEN_PATCH_HARNESS)
+    const std::string command = std::string(FEN_QEMU_ARM) + " -cpu arm946 " + FEN_PATCH_HARNESS;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    u32 out[16] = {};
+    const size_t words = std::fread(out, 4, 16, pipe);
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(words, 16u);
+    const u32 inputs[] = {0, 9, 10, 11, 99, 100, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(out[i], inputs[i] - inputs[i] / 10) << inputs[i] << ": a tenth is lost";
+    // The grid mode's routine gets (member, 5, 1) for the first member and
+    // (member, 5, 0) for the others; R5 is incremented as the replaced ADD did.
+    const u32 first[] = {0x12345678, 5, 1, 42}, other[] = {0x12345678, 5, 0, 42};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(out[8 + i], first[i]) << i;
+        EXPECT_EQ(out[12 + i], other[i]) << i;
+    }
+#else
+    GTEST_SKIP() << "qemu-arm is not installed";
+#endif
+}
+
+} // namespace
