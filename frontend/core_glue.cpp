@@ -21,8 +21,6 @@ void SetRendererWidescreenColumns(Tessarin::Renderer* renderer, u32 columns) {}
 
 void BindRuntime(Tessarin::NDS& nds) { NotAvailableYet("recompilation runtime"); }
 
-void ApplyEnhancementPatchesOnce() {}
-
 namespace {
 
 const u32* NoRegisters() { return nullptr; }
