@@ -41,8 +41,6 @@ void StepAudio(Tessarin::NDS& nds, bool fastForward) {}
 
 void BindRuntime(Tessarin::NDS& nds) { NotAvailableYet("recompilation runtime"); }
 
-void ApplyEnhancementPatchesOnce() {}
-
 namespace {
 
 const u32* NoRegisters() { return nullptr; }

@@ -18,7 +18,6 @@
 
 std::atomic<u64> FrameCounter{0};
 s32 FramesSinceReset = 0;
-u32 WidescreenColumns = 0;
 
 namespace {
 
