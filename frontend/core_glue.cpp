@@ -35,10 +35,6 @@ void GetSideStrips(Tessarin::SoftRenderer* renderer, u32 screen, const u32** lef
     Tessarin::SoftRendererGetSideStrips(*renderer, screen, left, right);
 }
 
-void OpenAudio(Tessarin::NDS& nds) { NotAvailableYet("audio output"); }
-
-void StepAudio(Tessarin::NDS& nds, bool fastForward) {}
-
 void BindRuntime(Tessarin::NDS& nds) { NotAvailableYet("recompilation runtime"); }
 
 namespace {

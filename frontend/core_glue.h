@@ -24,10 +24,6 @@ bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom);
 // The side strips of screen 0 (top) or 1 (bottom); null without a renderer.
 void GetSideStrips(Tessarin::SoftRenderer* renderer, u32 screen, const u32** left, const u32** right);
 
-// Sound output: opened at start-up, then one step per main-loop pass.
-void OpenAudio(Tessarin::NDS& nds);
-void StepAudio(Tessarin::NDS& nds, bool fastForward);
-
 void BindRuntime(Tessarin::NDS& nds);
 void ApplyEnhancementPatchesOnce();
 

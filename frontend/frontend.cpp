@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/platform.h"
+#include "frontend/audio.h"
 #include "frontend/core_glue.h"
 #include "frontend/crash_report.h"
 #include "frontend/host.h"
@@ -140,7 +141,7 @@ int FrontendMain(int argc, char** argv) {
     OpenSessionDisplay(session);
     Fen::FilterWorkerStart(session.filterThread, session.filterJob);
     ApplyStartDisplayMode(session);
-    OpenAudio(*session.nds);
+    OpenAudioOutput(session.audio, session.nds->spu);
     RunMainLoop(session);
 
     {
@@ -152,6 +153,7 @@ int FrontendMain(int argc, char** argv) {
     WriteSettings();
     session.nds->Stop(Tessarin::Stop_External);
     CloseDisplay(session.display);
+    CloseAudioOutput(session.audio);
     SDL_Quit();
     session.nds.reset();
     return 0;

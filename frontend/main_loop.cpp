@@ -155,7 +155,7 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         FilterHandOff(display, session.filterJob, view);
 
         const bool fastForward = input.keyboardFastForward || input.controllerFastForward;
-        StepAudio(nds, fastForward);
+        PumpAudioOutput(session.audio, nds.spu, fastForward);
         DrawScreens(display, view);
 
         const u32 sleep = pacer.Pace(SDL_GetPerformanceCounter(), fastForward);

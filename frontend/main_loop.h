@@ -11,6 +11,7 @@
 
 #include "core/gpu/soft_renderer.h"
 #include "core/nds.h"
+#include "frontend/audio.h"
 #include "frontend/filters/filters.h"
 #include "frontend/window.h"
 
@@ -28,6 +29,7 @@ struct FrontendSession {
     std::unique_ptr<Tessarin::NDS> nds;
     Tessarin::SoftRenderer* renderer = nullptr;  // owned by the GPU
     Display display;
+    AudioOutput audio;
     Fen::FilterJob filterJob;
     std::thread filterThread;
 };
