@@ -1,75 +1,144 @@
-// Placeholder CPU bodies: the interpreter replaces these.
+// The parts both processors share: reset, bank switching, exception entries and
+// the register savestate section.
 #include "core/arm/arm.h"
 
+#include "core/arm/arm_ops.h"
 #include "core/nds.h"
+#include "core/platform.h"
 
 namespace Tessarin {
 
 Arm9ExecuteHook arm9ExecuteHook = nullptr;
 
-void ARM::Reset() {}
-void ARM::DoSavestate(Savestate*) {}
-void ARM::UpdateMode(u32, u32, bool) {}
-void ARM::TriggerIrq() {}
-void ARM::RestoreCpsr() {}
-void ARM::PrefetchAbort() {}
-void ARM::DataAbort() {}
-
-ARMv5::ARMv5(NDS& nds) : ARM(0, nds) {}
-ARMv5::~ARMv5() {}
-void ARMv5::Reset() { ARM::Reset(); }
-void ARMv5::DoSavestate(Savestate* s) { ARM::DoSavestate(s); }
-void ARMv5::FillPipeline() {}
-void ARMv5::JumpTo(u32 addr, bool) { R[15] = addr; }
-void ARMv5::DataRead8(u32 addr, u32* val) { *val = nds.ARM9Read8(addr); }
-void ARMv5::DataRead16(u32 addr, u32* val) { *val = nds.ARM9Read16(addr); }
-void ARMv5::DataRead32(u32 addr, u32* val) { *val = nds.ARM9Read32(addr); }
-void ARMv5::DataRead32Seq(u32 addr, u32* val) { *val = nds.ARM9Read32(addr); }
-void ARMv5::DataWrite8(u32 addr, u8 val) { nds.ARM9Write8(addr, val); }
-void ARMv5::DataWrite16(u32 addr, u16 val) { nds.ARM9Write16(addr, val); }
-void ARMv5::DataWrite32(u32 addr, u32 val) { nds.ARM9Write32(addr, val); }
-void ARMv5::DataWrite32Seq(u32 addr, u32 val) { nds.ARM9Write32(addr, val); }
-void ARMv5::AddCyclesCode() {}
-void ARMv5::AddCyclesCodeInternal(int) {}
-void ARMv5::AddCyclesCodeDataInternal() {}
-void ARMv5::AddCyclesCodeData() {}
-u8 ARMv5::BusRead8(u32 addr) { return nds.ARM9Read8(addr); }
-u16 ARMv5::BusRead16(u32 addr) { return nds.ARM9Read16(addr); }
-u32 ARMv5::BusRead32(u32 addr) { return nds.ARM9Read32(addr); }
-void ARMv5::BusWrite8(u32 addr, u8 val) { nds.ARM9Write8(addr, val); }
-void ARMv5::BusWrite16(u32 addr, u16 val) { nds.ARM9Write16(addr, val); }
-void ARMv5::BusWrite32(u32 addr, u32 val) { nds.ARM9Write32(addr, val); }
-void ARMv5::CP15Reset() {}
-void ARMv5::ExecuteOne() {}
-void ARMv5::Execute() {
-    if (arm9ExecuteHook) { arm9ExecuteHook(this); return; }
-    if (nds.arm9Timestamp < nds.arm9Target) nds.arm9Timestamp = nds.arm9Target;
+void ARM::Reset() {
+    cycles = 0;
+    halted = 0;
+    irqLine = 0;
+    for (u32& r : R) r = 0;
+    CPSR = 0xD3;
+    for (u32& r : R_FIQ) r = 0;
+    for (u32* bank : {R_SVC, R_ABT, R_IRQ, R_UND}) bank[0] = bank[1] = 0;
+    R_FIQ[7] = R_SVC[2] = R_ABT[2] = R_IRQ[2] = R_UND[2] = 0x10;
+    exceptionBase = num == 0 ? 0xFFFF0000 : 0;
+    codeMem = nullptr;
+    codeMemMask = 0;
+    JumpTo(exceptionBase);
 }
 
-ARMv4::ARMv4(NDS& nds) : ARM(1, nds) {}
-void ARMv4::Reset() { ARM::Reset(); }
-void ARMv4::FillPipeline() {}
-void ARMv4::JumpTo(u32 addr, bool) { R[15] = addr; }
-void ARMv4::DataRead8(u32 addr, u32* val) { *val = nds.ARM7Read8(addr); }
-void ARMv4::DataRead16(u32 addr, u32* val) { *val = nds.ARM7Read16(addr); }
-void ARMv4::DataRead32(u32 addr, u32* val) { *val = nds.ARM7Read32(addr); }
-void ARMv4::DataRead32Seq(u32 addr, u32* val) { *val = nds.ARM7Read32(addr); }
-void ARMv4::DataWrite8(u32 addr, u8 val) { nds.ARM7Write8(addr, val); }
-void ARMv4::DataWrite16(u32 addr, u16 val) { nds.ARM7Write16(addr, val); }
-void ARMv4::DataWrite32(u32 addr, u32 val) { nds.ARM7Write32(addr, val); }
-void ARMv4::DataWrite32Seq(u32 addr, u32 val) { nds.ARM7Write32(addr, val); }
-void ARMv4::AddCyclesCode() {}
-void ARMv4::AddCyclesCodeInternal(int) {}
-void ARMv4::AddCyclesCodeDataInternal() {}
-void ARMv4::AddCyclesCodeData() {}
-u8 ARMv4::BusRead8(u32 addr) { return nds.ARM7Read8(addr); }
-u16 ARMv4::BusRead16(u32 addr) { return nds.ARM7Read16(addr); }
-u32 ARMv4::BusRead32(u32 addr) { return nds.ARM7Read32(addr); }
-void ARMv4::BusWrite8(u32 addr, u8 val) { nds.ARM7Write8(addr, val); }
-void ARMv4::BusWrite16(u32 addr, u16 val) { nds.ARM7Write16(addr, val); }
-void ARMv4::BusWrite32(u32 addr, u32 val) { nds.ARM7Write32(addr, val); }
-void ARMv4::Execute() {
-    if (nds.arm7Timestamp < nds.arm7Target) nds.arm7Timestamp = nds.arm7Target;
+static void SwapBank(u32* regs, u32* bank, int count) {
+    for (int i = 0; i < count; i++) {
+        u32 t = regs[i];
+        regs[i] = bank[i];
+        bank[i] = t;
+    }
+}
+
+// Leaving and entering a mode are the same swap: the banks hold the other side.
+static void SwapModeRegisters(ARM& cpu, u32 mode) {
+    switch (mode) {
+    case Mode_FIQ: SwapBank(&cpu.R[8], cpu.R_FIQ, 7); break;
+    case Mode_IRQ: SwapBank(&cpu.R[13], cpu.R_IRQ, 2); break;
+    case Mode_SVC: SwapBank(&cpu.R[13], cpu.R_SVC, 2); break;
+    case Mode_ABT: SwapBank(&cpu.R[13], cpu.R_ABT, 2); break;
+    case Mode_UND: SwapBank(&cpu.R[13], cpu.R_UND, 2); break;
+    default: break;
+    }
+}
+
+void ARM::UpdateMode(u32 oldCpsr, u32 newCpsr, bool phony) {
+    if ((oldCpsr & 0x1F) == (newCpsr & 0x1F)) return;
+    SwapModeRegisters(*this, oldCpsr & 0x1F);
+    SwapModeRegisters(*this, newCpsr & 0x1F);
+    if (!phony && num == 0) static_cast<ARMv5*>(this)->SelectPermissionMap(newCpsr);
+}
+
+u32* ARM::CurrentSpsr() {
+    u32 mode = CPSR & 0x1F;
+    if (mode == Mode_FIQ) return &R_FIQ[7];
+    if (mode == Mode_IRQ) return &R_IRQ[2];
+    if (mode == Mode_SVC) return &R_SVC[2];
+    if (mode >= 0x14 && mode <= Mode_ABT) return &R_ABT[2];
+    if (mode >= 0x18 && mode <= Mode_UND) return &R_UND[2];
+    return nullptr;
+}
+
+void ARM::RestoreCpsr() {
+    u32 old = CPSR;
+    if (u32* spsr = CurrentSpsr()) {
+        CPSR = *spsr;
+    } else {
+        PlatformLog(LogWarn, "!! attempt to restore CPSR under bad mode %02X, %08X\n", CPSR & 0x1F, R[15]);
+    }
+    CPSR |= 0x10;
+    UpdateMode(old, CPSR, false);
+}
+
+void ARM::EnterIrq() {
+    u32 old = CPSR;
+    CPSR = (old & ~0xFFu) | 0xD2;
+    UpdateMode(old, CPSR, false);
+    R_IRQ[2] = old;
+    R[14] = R[15] + ((old & kCpsrThumb) ? 2 : 0);
+    JumpTo(exceptionBase + 0x18);
+    if (num == 1 && (nds.IE[1] & nds.IF[1] & 1)) nds.cheats.RunCheats();
+}
+
+void ARM::TriggerIrq() {
+    if (CPSR & kCpsrIrqDisable) return;
+    EnterIrq();
+}
+
+void ARM::PrefetchAbort() {
+    PlatformLog(LogWarn, "ARM9: prefetch abort (%08X)\n", R[15]);
+    u32 old = CPSR;
+    CPSR = (old & ~0xBFu) | 0x97;
+    UpdateMode(old, CPSR, false);
+    bool vectorExecutable = num != 0 ||
+        (static_cast<ARMv5*>(this)->currentMap[exceptionBase >> 12] & Page_CodeExecute);
+    if (!vectorExecutable) {
+        PlatformLog(LogError, "!!!!! EXCEPTION REGION NOT EXECUTABLE. THIS IS VERY BAD!!\n");
+        nds.Stop(Stop_BadExceptionRegion);
+        return;
+    }
+    R_ABT[2] = old;
+    R[14] = R[15] + ((old & kCpsrThumb) ? 2 : 0);
+    JumpTo(exceptionBase + 0x0C);
+}
+
+void ARM::DataAbort() {
+    PlatformLog(LogWarn, "ARM9: data abort (%08X)\n", R[15]);
+    u32 old = CPSR;
+    CPSR = (old & ~0xBFu) | 0x97;
+    UpdateMode(old, CPSR, false);
+    R_ABT[2] = old;
+    R[14] = R[15] + ((old & kCpsrThumb) ? 4 : 0);
+    JumpTo(exceptionBase + 0x10);
+}
+
+void ARM::DoSavestate(Savestate* state) {
+    SavestateSection(state, num == 0 ? "ARM9" : "ARM7");
+    state->Var(cycles);
+    u32 halt = halted;
+    state->Var(halt);
+    halted = u8(halt);
+    SavestateBytes(state, R, sizeof(R));
+    state->Var(CPSR);
+    SavestateBytes(state, R_FIQ, sizeof(R_FIQ));
+    SavestateBytes(state, R_SVC, sizeof(R_SVC));
+    SavestateBytes(state, R_ABT, sizeof(R_ABT));
+    SavestateBytes(state, R_IRQ, sizeof(R_IRQ));
+    SavestateBytes(state, R_UND, sizeof(R_UND));
+    state->Var(currentInstr);
+    SavestateBytes(state, nextInstr, sizeof(nextInstr));
+    state->Var(exceptionBase);
+    if (state->saving) return;
+    // A state always holds a valid mode: bit 4 is set in every status word.
+    CPSR |= 0x10;
+    R_FIQ[7] |= 0x10;
+    R_SVC[2] |= 0x10;
+    R_ABT[2] |= 0x10;
+    R_IRQ[2] |= 0x10;
+    R_UND[2] |= 0x10;
 }
 
 } // namespace Tessarin

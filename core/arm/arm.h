@@ -1,7 +1,14 @@
 // The console's two processors: the ARM9 (ARMv5TE, with CP15, the TCMs and the
 // protection unit) and the ARM7 (ARMv4T). Both derive from ARM, which holds the
 // register file, the banked registers, the exception logic and the pipeline.
+//
+// Instructions are carried out by the shared handler tables (interp.h); the
+// execute loops fetch, test the condition and dispatch. The recompilation
+// runtime drives the ARM9 through arm9ExecuteHook, ExecuteOne, JumpTo,
+// UpdateMode, TriggerIrq and the data operations.
 #pragma once
+
+#include <memory>
 
 #include "core/savestate.h"
 #include "core/types.h"
@@ -11,6 +18,26 @@ namespace Tessarin {
 class NDS;
 class ARMv5;
 
+// CPSR mode field values.
+enum CpuMode : u32 {
+    Mode_USR = 0x10,
+    Mode_FIQ = 0x11,
+    Mode_IRQ = 0x12,
+    Mode_SVC = 0x13,
+    Mode_ABT = 0x17,
+    Mode_UND = 0x1B,
+    Mode_SYS = 0x1F,
+};
+
+constexpr u32 kCpsrThumb = 1u << 5;
+constexpr u32 kCpsrFiqDisable = 1u << 6;
+constexpr u32 kCpsrIrqDisable = 1u << 7;
+constexpr u32 kCpsrQ = 1u << 27;
+constexpr u32 kCpsrV = 1u << 28;
+constexpr u32 kCpsrC = 1u << 29;
+constexpr u32 kCpsrZ = 1u << 30;
+constexpr u32 kCpsrN = 1u << 31;
+
 class ARM {
 public:
     virtual ~ARM() {}
@@ -18,6 +45,7 @@ public:
     virtual void DoSavestate(Savestate* state);
     virtual void FillPipeline() = 0;
     virtual void JumpTo(u32 addr, bool restoreCpsr = false) = 0;
+    // Data reads return through `val`; a refused ARM9 access leaves it unwritten.
     virtual void DataRead8(u32 addr, u32* val) = 0;
     virtual void DataRead16(u32 addr, u32* val) = 0;
     virtual void DataRead32(u32 addr, u32* val) = 0;
@@ -37,11 +65,16 @@ public:
     virtual void BusWrite16(u32 addr, u16 val) = 0;
     virtual void BusWrite32(u32 addr, u32 val) = 0;
 
+    // Swaps the banked registers between the modes of two status words; with
+    // `phony` the ARM9 keeps the memory-permission view of its real mode.
     void UpdateMode(u32 oldCpsr, u32 newCpsr, bool phony = false);
     void TriggerIrq();
     void RestoreCpsr();
     void PrefetchAbort();
     void DataAbort();
+
+    // The SPSR of the current mode, or null in USR, SYS and invalid modes.
+    u32* CurrentSpsr();
 
     s32 num;
     s32 cycles = 0;
@@ -67,13 +100,32 @@ public:
 
 protected:
     ARM(u32 num, NDS& nds) : num(num), nds(nds) {}
+    // Enters the IRQ exception without the CPSR bit 7 test.
+    void EnterIrq();
 };
 
 // The runtime installs its ARM9 step here; null means interpret.
 using Arm9ExecuteHook = void (*)(ARMv5* cpu);
 extern Arm9ExecuteHook arm9ExecuteHook;
 
-class ARMv5 : public ARM {
+// Page flags of the protection unit's permission maps.
+enum PageFlag : u8 {
+    Page_DataRead = 0x01,
+    Page_DataWrite = 0x02,
+    Page_CodeExecute = 0x04,
+    Page_DataCache = 0x10,
+    Page_DataWriteBuffer = 0x20,
+    Page_CodeCache = 0x40,
+};
+
+// Per-4 KiB-page cycle entries of the ARM9's own timing table.
+enum PageTiming : int { Timing_Code = 0, Timing_Data16 = 1, Timing_Data32 = 2, Timing_Data32Seq = 3 };
+
+constexpr u32 kItcmPhysicalSize = 0x8000;
+constexpr u32 kDtcmPhysicalSize = 0x4000;
+constexpr u32 kPageCount = 0x100000;
+
+class ARMv5 final : public ARM {
 public:
     explicit ARMv5(NDS& nds);
     ~ARMv5() override;
@@ -102,20 +154,63 @@ public:
 
     void Execute();
     void ExecuteOne();
-    void CP15Reset();
-    void Cp15Write(u32 id, u32 val) {}
-    void UpdateRegionTimings(u32 firstPage, u32 endPage) {}
+
+    // CP15 (cp15.cpp).
+    void ResetCp15();
+    void CP15Reset() { ResetCp15(); }
+    void Cp15Write(u32 reg, u32 val);
+    u32 Cp15Read(u32 reg) const;
+    void UpdateRegionTimings(u32 firstPage, u32 endPage);
+    u32 CodeRead32(u32 addr, bool branch);
+    void GetCodeRegion(u32 addr);
+    void InvalidateICache();
+    // Selects the permission map of the mode in `cpsr`.
+    void SelectPermissionMap(u32 cpsr);
+    void DoSavestateCp15(Savestate* state);
 
     u32 cp15Control = 0;
+    u32 replacementSeed = 0;
+    u32 traceProcessId = 0;
+    u32 dtcmSetting = 0;
+    u32 itcmSetting = 0;
+    u32 itcmSize = 0;
     u32 dtcmBase = 0xFFFFFFFF;
     u32 dtcmMask = 0;
-    u32 itcmSize = 0;
+    s32 regionCodeCycles = 0;
+    u8 itcm[kItcmPhysicalSize] = {};
+    u8* dtcm = nullptr;
+    u8 icacheLines[64 * 4 * 32] = {};
+    u32 icacheTags[64 * 4] = {};
+    u8 icacheWayCounters[64] = {};
+    u32 dataCacheable = 0;
+    u32 codeCacheable = 0;
+    u32 dataWriteBuffer = 0;
+    u32 codePermissions = 0;
+    u32 dataPermissions = 0;
+    u32 regions[8] = {};
+    std::unique_ptr<u8[]> privilegedMap;
+    std::unique_ptr<u8[]> userMap;
+    u8* currentMap = nullptr;
+    std::unique_ptr<u8[][4]> timings;
+    u8* currentCacheLine = nullptr;
+    // The console keeps no DTCM storage of its own on the DS; it lives here.
+    u8 dtcmStorage[kDtcmPhysicalSize] = {};
+
+private:
+    void UpdateDtcmWindow();
+    void UpdateItcmSize();
+    void UpdatePermissionMaps(bool full);
+    void UpdateRegion(int n);
+    template <int Flag>
+    bool DataAllowed(u32 addr);
 };
 
-class ARMv4 : public ARM {
+class ARMv4 final : public ARM {
 public:
     explicit ARMv4(NDS& nds);
+    ~ARMv4() override;
     void Reset() override;
+    void DoSavestate(Savestate* state) override;
     void FillPipeline() override;
     void JumpTo(u32 addr, bool restoreCpsr = false) override;
     void DataRead8(u32 addr, u32* val) override;
@@ -138,6 +233,10 @@ public:
     void BusWrite32(u32 addr, u32 val) override;
 
     void Execute();
+
+    // The console's timing entry of the code block (`codeCycles`), cached
+    // at every jump: every instruction charges its code cycles from it.
+    const u8* codeTiming = nullptr;
 };
 
 } // namespace Tessarin

@@ -1,0 +1,293 @@
+// The ARM9's system control coprocessor: control register, the two TCMs, the
+// protection unit as per-page permission maps, and the per-page timing table
+// that code and data accesses charge. The caches are not modelled beyond their
+// tags; cacheable pages only get cache timings.
+#include <algorithm>
+
+#include "core/arm/arm_ops.h"
+#include "core/nds.h"
+#include "core/platform.h"
+
+namespace Tessarin {
+
+using namespace ArmOps;
+
+constexpr u32 kCacheTagInvalid = 1;
+constexpr u32 kMainId = 0x41059461;
+constexpr u32 kCacheType = 0x0F0D2112;
+constexpr u32 kTcmSizes = 0x00140180;
+
+void ARMv5::ResetCp15() {
+    cp15Control = 0x2078;
+    replacementSeed = 0xACAB;
+    traceProcessId = 0;
+    dtcmSetting = 0;
+    itcmSetting = 0;
+    itcmSize = 0;
+    dtcmBase = 0xFFFFFFFF;
+    dtcmMask = 0;
+    std::memset(itcm, 0, sizeof(itcm));
+    std::memset(dtcm, 0, kDtcmPhysicalSize);
+    std::memset(icacheLines, 0, sizeof(icacheLines));
+    for (u32& tag : icacheTags) tag = kCacheTagInvalid;
+    std::memset(icacheWayCounters, 0, sizeof(icacheWayCounters));
+    dataCacheable = codeCacheable = dataWriteBuffer = 0;
+    codePermissions = dataPermissions = 0;
+    for (u32& r : regions) r = 0;
+    UpdatePermissionMaps(true);
+    currentCacheLine = nullptr;
+}
+
+void ARMv5::UpdateDtcmWindow() {
+    if (cp15Control & (1u << 16)) {
+        u64 size = std::max<u64>(u64(512) << ((dtcmSetting >> 1) & 0x1F), 0x1000);
+        dtcmMask = u32(-s64(size)) & 0xFFFFF000;
+        dtcmBase = dtcmSetting & dtcmMask;
+    } else {
+        dtcmBase = 0xFFFFFFFF;
+        dtcmMask = 0;
+    }
+}
+
+void ARMv5::UpdateItcmSize() {
+    if (cp15Control & (1u << 18)) {
+        u64 size = u64(512) << ((itcmSetting >> 1) & 0x1F);
+        itcmSize = u32(std::min<u64>(size, 0xFFFFFFFF));
+    } else {
+        itcmSize = 0;
+    }
+}
+
+void ARMv5::SelectPermissionMap(u32 cpsr) {
+    currentMap = (cpsr & 0x1F) == Mode_USR ? userMap.get() : privilegedMap.get();
+}
+
+void ARMv5::UpdateRegion(int n) {
+    if (!(cp15Control & 1)) return;
+    u32 region = regions[n];
+    if (!(region & 1)) return;
+
+    u32 d = (dataPermissions >> (4 * n)) & 0xF;
+    u32 c = (codePermissions >> (4 * n)) & 0xF;
+    u8 user = 0, priv = 0;
+    switch (d) {
+    case 0: break;
+    case 1: priv = Page_DataRead | Page_DataWrite; break;
+    case 2: user = Page_DataRead; priv = Page_DataRead | Page_DataWrite; break;
+    case 3: user = priv = Page_DataRead | Page_DataWrite; break;
+    case 5: priv = Page_DataRead; break;
+    case 6: user = priv = Page_DataRead; break;
+    default: PlatformLog(LogWarn, "!! BAD DATARW VALUE %d\n", int(d)); break;
+    }
+    switch (c) {
+    case 0: break;
+    case 1: case 5: priv |= Page_CodeExecute; break;
+    case 2: case 3: case 6: priv |= Page_CodeExecute; user |= Page_CodeExecute; break;
+    default: PlatformLog(LogWarn, "!! BAD CODERW VALUE %d\n", int(c)); break;
+    }
+    if ((cp15Control & (1u << 2)) && (dataCacheable & (1u << n))) {
+        u8 f = Page_DataCache | ((dataWriteBuffer & (1u << n)) ? Page_DataWriteBuffer : 0);
+        priv |= f;
+        user |= f;
+    }
+    if ((cp15Control & (1u << 12)) && (codeCacheable & (1u << n))) {
+        priv |= Page_CodeCache;
+        user |= Page_CodeCache;
+    }
+
+    u32 sizeField = (region >> 1) & 0x1F;
+    u32 count = sizeField >= 11 ? 1u << (sizeField - 11) : 1;
+    u32 first = (region >> 12) & ~(count - 1);
+    std::memset(&privilegedMap[first], priv, count);
+    std::memset(&userMap[first], user, count);
+    UpdateRegionTimings(first, first + count);
+}
+
+void ARMv5::UpdatePermissionMaps(bool full) {
+    if (!(cp15Control & 1)) {
+        u8 f = Page_DataRead | Page_DataWrite | Page_CodeExecute;
+        if (cp15Control & (1u << 2)) f |= Page_DataCache | Page_DataWriteBuffer;
+        if (cp15Control & (1u << 12)) f |= Page_CodeCache;
+        std::memset(privilegedMap.get(), f, kPageCount);
+        std::memset(userMap.get(), f, kPageCount);
+        UpdateRegionTimings(0, kPageCount);
+        return;
+    }
+    if (full) {
+        std::memset(privilegedMap.get(), 0, kPageCount);
+        std::memset(userMap.get(), 0, kPageCount);
+        UpdateRegionTimings(0, kPageCount);
+    }
+    for (int n = 0; n < 8; n++) UpdateRegion(n);
+}
+
+void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
+    endPage = std::min(endPage, kPageCount);
+    u32 k = nds.arm9ClockShift;
+    for (u32 p = firstPage; p < endPage; p++) {
+        const u8* t = nds.arm9MemTimings[p >> 2];
+        u8 flags = privilegedMap[p];
+        timings[p][Timing_Code] = (flags & Page_CodeCache) ? 255 : u8(t[2] << k);
+        if (flags & Page_DataCache) {
+            timings[p][Timing_Data16] = 3;
+            timings[p][Timing_Data32] = 3;
+            timings[p][Timing_Data32Seq] = 1;
+        } else {
+            timings[p][Timing_Data16] = u8(t[0] << k);
+            timings[p][Timing_Data32] = u8(t[2] << k);
+            timings[p][Timing_Data32Seq] = u8(t[3] << k);
+        }
+    }
+}
+
+static u32 PermissionsFrom2Bit(u32 v) {
+    u32 out = 0;
+    for (int i = 0; i < 8; i++) out |= ((v >> (2 * i)) & 3) << (4 * i);
+    return out;
+}
+
+static u32 PermissionsTo2Bit(u32 v) {
+    u32 out = 0;
+    for (int i = 0; i < 8; i++) out |= ((v >> (4 * i)) & 3) << (2 * i);
+    return out;
+}
+
+static u32 ChangedNibbles(u32 a, u32 b) {
+    u32 mask = 0;
+    for (int i = 0; i < 8; i++)
+        if (((a ^ b) >> (4 * i)) & 0xF) mask |= 1u << i;
+    return mask;
+}
+
+void ARMv5::Cp15Write(u32 reg, u32 val) {
+    u32 changed = 0;
+    switch (reg) {
+    case 0x100: {
+        u32 old = cp15Control;
+        cp15Control = (val & 0x000FF085) | (cp15Control & 0xFFF00F7A);
+        UpdateDtcmWindow();
+        UpdateItcmSize();
+        u32 diff = old ^ cp15Control;
+        if (diff & 1) UpdatePermissionMaps(true);
+        else if (diff & ((1u << 2) | (1u << 12))) UpdatePermissionMaps(false);
+        if (val & (1u << 7)) PlatformLog(LogWarn, "!!!! ARM9 BIG ENDIAN MODE. VERY BAD. SHIT GONNA ASPLODE NOW\n");
+        exceptionBase = (val & (1u << 13)) ? 0xFFFF0000 : 0;
+        return;
+    }
+    case 0x200: changed = dataCacheable ^ val; dataCacheable = val; break;
+    case 0x201: changed = codeCacheable ^ val; codeCacheable = val; break;
+    case 0x300: changed = dataWriteBuffer ^ val; dataWriteBuffer = val; break;
+    case 0x500: case 0x502: {
+        u32 v = reg == 0x500 ? PermissionsFrom2Bit(val) : val;
+        changed = ChangedNibbles(dataPermissions, v);
+        dataPermissions = v;
+        break;
+    }
+    case 0x501: case 0x503: {
+        u32 v = reg == 0x501 ? PermissionsFrom2Bit(val) : val;
+        changed = ChangedNibbles(codePermissions, v);
+        codePermissions = v;
+        break;
+    }
+    case 0x704: case 0x782:
+        halted = 1;
+        return;
+    case 0x750:
+        InvalidateICache();
+        return;
+    case 0x751: {
+        u32 set = (val >> 5) & 0x3F;
+        for (int way = 0; way < 4; way++) {
+            if (icacheTags[set * 4 + way] == (val & ~0x7FFu)) {
+                icacheTags[set * 4 + way] = kCacheTagInvalid;
+                break;
+            }
+        }
+        return;
+    }
+    case 0x752:
+        PlatformLog(LogWarn, "CP15: ICACHE INVALIDATE WEIRD. %08X\n", val);
+        return;
+    case 0x761: case 0x762: case 0x7A1: case 0x7A2:
+        return;
+    case 0x910:
+        dtcmSetting = val & ~0xFC1u;
+        UpdateDtcmWindow();
+        return;
+    case 0x911:
+        itcmSetting = val & 0x3E;
+        UpdateItcmSize();
+        return;
+    case 0xD01:
+        traceProcessId = val;
+        return;
+    case 0xF00: case 0xF10: case 0xF20: case 0xF30: case 0xF40:
+        return;
+    default:
+        if ((reg & 0xF00) == 0x600 && ((reg >> 4) & 0xF) < 8 && (reg & 0xF) < 2) {
+            int n = (reg >> 4) & 0xF;
+            regions[n] = val;
+            PlatformLog(LogDebug, "PU: region %d = %08X : %s, start: %08X size: %02X\n", n, val,
+                        (val & 1) ? "enabled" : "disabled", val & ~0xFFFu, (val >> 1) & 0x1F);
+            UpdatePermissionMaps(true);
+            return;
+        }
+        if ((reg & 0x700) != 0x700) PlatformLog(LogDebug, "unknown CP15 write op %03X %08X\n", reg, val);
+        return;
+    }
+    // A register that changes region flags: lay the changed regions, and every
+    // region above the lowest of them, over the maps again so that higher
+    // regions keep their precedence where they overlap.
+    if (changed & 0xFF) {
+        int lowest = __builtin_ctz(changed & 0xFF);
+        for (int n = lowest; n < 8; n++) UpdateRegion(n);
+    }
+}
+
+u32 ARMv5::Cp15Read(u32 reg) const {
+    switch (reg) {
+    case 0x000: case 0x003: case 0x004: case 0x005: case 0x006: case 0x007: return kMainId;
+    case 0x001: return kCacheType;
+    case 0x002: return kTcmSizes;
+    case 0x100: return cp15Control;
+    case 0x200: return dataCacheable;
+    case 0x201: return codeCacheable;
+    case 0x300: return dataWriteBuffer;
+    case 0x500: return PermissionsTo2Bit(dataPermissions);
+    case 0x501: return PermissionsTo2Bit(codePermissions);
+    case 0x502: return dataPermissions;
+    case 0x503: return codePermissions;
+    case 0x910: return dtcmSetting;
+    case 0x911: return itcmSetting;
+    case 0xD01: return traceProcessId;
+    default: break;
+    }
+    if ((reg & 0xF00) == 0x600 && ((reg >> 4) & 0xF) < 8 && (reg & 0xF) < 2) return regions[(reg >> 4) & 0xF];
+    if ((reg & 0xF00) != 0xF00) PlatformLog(LogDebug, "unknown CP15 read op %03X\n", reg);
+    return 0;
+}
+
+void ARMv5::InvalidateICache() {
+    for (u32& tag : icacheTags) tag = kCacheTagInvalid;
+}
+
+void ARMv5::DoSavestateCp15(Savestate* state) {
+    SavestateSection(state, "CP15");
+    state->Var(cp15Control);
+    state->Var(dtcmSetting);
+    state->Var(itcmSetting);
+    SavestateBytes(state, itcm, kItcmPhysicalSize);
+    SavestateBytes(state, dtcm, kDtcmPhysicalSize);
+    state->Var(dataCacheable);
+    state->Var(codeCacheable);
+    state->Var(dataWriteBuffer);
+    state->Var(dataPermissions);
+    state->Var(codePermissions);
+    SavestateBytes(state, regions, sizeof(regions));
+    if (state->saving) return;
+    UpdateDtcmWindow();
+    UpdateItcmSize();
+    UpdatePermissionMaps(true);
+}
+
+} // namespace Tessarin
