@@ -1,0 +1,55 @@
+# Whole-console test ROMs: each ROM's ARM9 and ARM7 programs are built with the
+# arm-none-eabi toolchain and packed by rom_builder into an image the cartridge
+# parser accepts. The tests and the benchmark load them from FEN_CONSOLE_ROM_DIR.
+set(_rom_src ${CMAKE_CURRENT_LIST_DIR}/roms)
+set(_rom_out ${CMAKE_CURRENT_BINARY_DIR}/console_roms)
+file(MAKE_DIRECTORY ${_rom_out})
+
+add_executable(console_rom_builder ${CMAKE_CURRENT_LIST_DIR}/tools/rom_builder.cpp)
+
+set(_rom_flags_arm9 -march=armv5te -mtune=arm946e-s -DARM9)
+set(_rom_flags_arm7 -mcpu=arm7tdmi -DARM7)
+set(_rom_load_arm9 0x02000000)
+set(_rom_load_arm7 0x03800000)
+file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
+
+set(_roms system)
+set(_rom_images)
+foreach(rom IN LISTS _roms)
+  set(bins)
+  foreach(cpu arm9 arm7)
+    set(base ${_rom_out}/${rom}_${cpu})
+    add_custom_command(
+      OUTPUT ${base}.bin
+      COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
+              -ffreestanding -nostdlib -nostartfiles -fno-builtin -fno-tree-loop-distribute-patterns
+              -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
+              -o ${base}.elf ${_rom_src}/common/crt0.s ${_rom_src}/${rom}/${cpu}.c -lgcc
+      COMMAND ${ARM_OBJCOPY} -O binary ${base}.elf ${base}.bin
+      DEPENDS ${_rom_src}/${rom}/${cpu}.c ${_rom_common}
+      VERBATIM)
+    list(APPEND bins ${base}.bin)
+  endforeach()
+  string(TOUPPER ${rom} title)
+  add_custom_command(
+    OUTPUT ${_rom_out}/${rom}.nds
+    COMMAND console_rom_builder ${_rom_out}/${rom}.nds "FEN ${title}" FNCT
+            ${_rom_out}/${rom}_arm9.bin ${_rom_load_arm9} ${_rom_load_arm9}
+            ${_rom_out}/${rom}_arm7.bin ${_rom_load_arm7} ${_rom_load_arm7}
+    DEPENDS console_rom_builder ${bins}
+    VERBATIM)
+  list(APPEND _rom_images ${_rom_out}/${rom}.nds)
+endforeach()
+add_custom_target(console_test_roms ALL DEPENDS ${_rom_images})
+
+# The builder is a host tool, not part of the test executable the layer globs.
+foreach(target tessarin_core_tests tessarin_core_bench)
+  if(TARGET ${target})
+    get_target_property(_srcs ${target} SOURCES)
+    list(FILTER _srcs EXCLUDE REGEX "/tests/console/tools/")
+    set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
+    add_dependencies(${target} console_test_roms)
+    target_compile_definitions(${target} PRIVATE FEN_CONSOLE_ROM_DIR="${_rom_out}"
+                               FEN_CONSOLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+  endif()
+endforeach()
