@@ -13,20 +13,25 @@ set(_rom_load_arm9 0x02000000)
 set(_rom_load_arm7 0x03800000)
 file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
 
-set(_roms system)
+set(_roms system sound)
 set(_rom_images)
 foreach(rom IN LISTS _roms)
   set(bins)
   foreach(cpu arm9 arm7)
     set(base ${_rom_out}/${rom}_${cpu})
+    # A ROM without a program for one CPU gets the idle one.
+    set(src ${_rom_src}/${rom}/${cpu}.c)
+    if(NOT EXISTS ${src})
+      set(src ${_rom_src}/common/idle_${cpu}.c)
+    endif()
     add_custom_command(
       OUTPUT ${base}.bin
       COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
               -ffreestanding -nostdlib -nostartfiles -fno-builtin -fno-tree-loop-distribute-patterns
               -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
-              -o ${base}.elf ${_rom_src}/common/crt0.s ${_rom_src}/${rom}/${cpu}.c -lgcc
+              -o ${base}.elf ${_rom_src}/common/crt0.s ${src} -lgcc
       COMMAND ${ARM_OBJCOPY} -O binary ${base}.elf ${base}.bin
-      DEPENDS ${_rom_src}/${rom}/${cpu}.c ${_rom_common}
+      DEPENDS ${src} ${_rom_common}
       VERBATIM)
     list(APPEND bins ${base}.bin)
   endforeach()
