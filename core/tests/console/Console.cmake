@@ -13,7 +13,7 @@ set(_rom_load_arm9 0x02000000)
 set(_rom_load_arm7 0x03800000)
 file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
 
-set(_roms system sound spi)
+set(_roms system sound spi scene3d)
 set(_rom_images)
 foreach(rom IN LISTS _roms)
   set(bins)
@@ -47,6 +47,22 @@ foreach(rom IN LISTS _roms)
 endforeach()
 add_custom_target(console_test_roms ALL DEPENDS ${_rom_images})
 
+# The scene ROMs' pictures need the 2D scanline renderer, the geometry engine
+# and the 3D rasteriser; their tests skip until those are in the tree.
+set(_gpu ${PROJECT_SOURCE_DIR}/core/gpu)
+set(_have_2d 0)
+set(_have_geometry 0)
+set(_have_raster 0)
+if(EXISTS ${_gpu}/soft_renderer_2d_obj.cpp)
+  set(_have_2d 1)
+endif()
+if(EXISTS ${_gpu}/gpu3d_polygon.cpp)
+  set(_have_geometry 1)
+endif()
+if(EXISTS ${_gpu}/soft_renderer_3d_raster.cpp)
+  set(_have_raster 1)
+endif()
+
 # The builder is a host tool, not part of the test executable the layer globs.
 foreach(target tessarin_core_tests tessarin_core_bench)
   if(TARGET ${target})
@@ -55,6 +71,8 @@ foreach(target tessarin_core_tests tessarin_core_bench)
     set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
     add_dependencies(${target} console_test_roms)
     target_compile_definitions(${target} PRIVATE FEN_CONSOLE_ROM_DIR="${_rom_out}"
-                               FEN_CONSOLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+                               FEN_CONSOLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden"
+                               FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}
+                               FEN_CONSOLE_HAVE_RASTER=${_have_raster})
   endif()
 endforeach()

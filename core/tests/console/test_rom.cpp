@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/cart/nds_cart.h"
+#include "core/gpu/soft_renderer.h"
 
 namespace Tessarin::console_test {
 
@@ -12,11 +13,12 @@ std::vector<u8> LoadRomImage(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TestRom::TestRom(const std::string& name) {
+TestRom::TestRom(const std::string& name, bool withRenderer) {
     std::vector<u8> image = LoadRomImage(name);
     if (image.empty()) return;
     NdsArgs args;
     nds_ = MakeDefaultNdsArgs(&args);
+    if (withRenderer) nds_->gpu.SetRenderer(std::make_unique<SoftRenderer>(*nds_));
     auto cart = NDSCart::ParseRomCopy(image.data(), u32(image.size()));
     if (!cart) return;
     nds_->SetNdsCart(std::move(cart));
@@ -28,6 +30,10 @@ TestRom::TestRom(const std::string& name) {
 
 void TestRom::RunFrames(u32 frames) {
     for (u32 i = 0; i < frames; i++) nds_->RunFrame();
+}
+
+bool TestRom::Framebuffers(const u32** top, const u32** bottom) {
+    return GpuGetFramebuffers(nds_->gpu, top, bottom) && *top && *bottom;
 }
 
 RomResults TestRom::Results(u32 base) const {

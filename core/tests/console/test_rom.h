@@ -32,12 +32,16 @@ std::vector<u8> LoadRomImage(const std::string& name);
 class TestRom {
 public:
     // Builds the console and direct-boots the named ROM; check Booted() after.
-    explicit TestRom(const std::string& name);
+    // With `withRenderer` the GPU draws through a software renderer, as in the
+    // front end; without it the frame buffers stay empty.
+    explicit TestRom(const std::string& name, bool withRenderer = false);
 
     bool Booted() const { return booted_; }
     void RunFrames(u32 frames);
     RomResults Results(u32 base) const;
     NDS& Console() { return *nds_; }
+    // The current top and bottom frame buffers (0xAARRGGBB), or null.
+    bool Framebuffers(const u32** top, const u32** bottom);
 
 private:
     std::unique_ptr<NDS> nds_;
