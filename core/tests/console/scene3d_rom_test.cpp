@@ -2,7 +2,7 @@
 // every frame. The expected pixels come from the scene's own numbers: the
 // texel under each sample point, the light's share on each quad's normal,
 // and the console's colour widening and texture modulation.
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -16,10 +16,15 @@ constexpr u32 kFrames = 8;
 
 struct Quad {
     int x0, y0;
-    double lightLevel;  // -(light . normal) with 9-bit normal fractions
+    int lightLevel;  // the light's share on the normal, 9 fraction bits
 };
-constexpr Quad kQuads[] = {{32, 48, 511.0 / 512.0}, {160, 48, 409.0 / 512.0}};
+constexpr Quad kQuads[] = {{32, 48, 511}, {160, 48, 409}};
 constexpr int kTexelW = 8, kTexelH = 12;
+
+// A white light on a white diffuse material: light colour x diffuse colour x
+// level, with the level's 9 fraction bits and 5 more of the colour product
+// dropped.
+int LitColour(int level9) { return std::min(31, (31 * 31 * level9) >> 14); }
 
 // 3D colours widen 5 to 6 bits as 2c + 1 (0 stays 0); modulation multiplies
 // the 6-bit texel and vertex colours; the frame buffer spreads 6 bits to 8.
@@ -73,17 +78,16 @@ TEST_F(Scene3dRom, TopScreenShowsTheLitTexturedQuads) {
     const u32 *top = nullptr, *bottom = nullptr;
     ASSERT_TRUE(rom_->Framebuffers(&top, &bottom));
 
-    // Texel centres: white or blue by checkerboard, times the light's share.
-    // The lighting unit's rounding leaves a step or two of 6-bit colour.
+    // Texel centres: white or blue by checkerboard, times the lit colour.
     for (const Quad& q : kQuads) {
-        int vertex6 = Widen3d(int(31.0 * q.lightLevel));
+        int vertex6 = Widen3d(LitColour(q.lightLevel));
         for (int j = 0; j < 8; j++) {
             for (int i = 0; i < 8; i++) {
                 bool blue = (i + j) & 1;
                 int x = q.x0 + i * kTexelW + kTexelW / 2, y = q.y0 + j * kTexelH + kTexelH / 2;
                 int lit = To8(Modulate(63, vertex6));
                 Rgb want = blue ? Rgb{0, 0, lit} : Rgb{lit, lit, lit};
-                ExpectNear(Pixel(top, x, y), want, 12, blue ? "blue texel" : "white texel", x, y);
+                ExpectNear(Pixel(top, x, y), want, 6, blue ? "blue texel" : "white texel", x, y);
             }
         }
     }
