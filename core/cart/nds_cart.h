@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/fat/fat_storage.h"
 #include "core/savestate.h"
 #include "core/types.h"
 
@@ -28,6 +30,7 @@ enum CartTypeCode : u32 {
     CartType_RetailNAND = 0x102,
     CartType_RetailIR = 0x103,
     CartType_RetailBT = 0x104,
+    CartType_Homebrew = 0x201,
 };
 
 enum SaveChipKind : u32 {
@@ -38,8 +41,10 @@ enum SaveChipKind : u32 {
     SaveChip_Nand = 4,
 };
 
-// Optional arguments of the ROM parser: the initial save image.
+// Optional arguments of the ROM parser: the SD card of the homebrew and
+// flash-card kinds, and the initial save image.
 struct NDSCartArgs {
+    std::optional<FatStorageParams> sdCard;
     std::unique_ptr<u8[]> saveData;
     u32 saveLength = 0;
 };
@@ -198,6 +203,80 @@ public:
                  std::unique_ptr<u8[]>&& saveData, u32 saveDataLength);
     u8 SpiTransfer(u8) override { return 0; }
 };
+
+// The SD-card kinds: a cart that owns an SD card image and moves sectors
+// through a one-sector buffer.
+class CartSD : public CartCommon {
+public:
+    CartSD(const u8* rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
+           std::optional<FATStorage>&& sdCard = std::nullopt);
+    CartSD(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
+           std::optional<FATStorage>&& sdCard = std::nullopt);
+    ~CartSD() override;
+
+    const std::optional<FATStorage>& SdCard() const { return sdCard; }
+    bool SdWritable() const { return sdCard && !sdCard->IsReadOnly(); }
+
+protected:
+    std::optional<FATStorage> sdCard;
+    u32 sector = 0;
+    u32 bufferPos = 0;
+    u8 sectorBuffer[512] = {};
+};
+
+// A homebrew program: SD sectors through commands 0xC0 (read) and 0xC1
+// (write), a DLDI driver patched in at reset, and at direct boot the ROM put
+// on the card with its path passed as the program's argument.
+class CartHomebrew : public CartSD {
+public:
+    using CartSD::CartSD;
+
+    void Reset() override;
+    void SetupDirectBoot(const std::string& romName, NDS& nds) override;
+    void RomCommandStart(const u8* command) override;
+    u32 RomCommandReadWord() override;
+    void RomCommandWriteWord(u32 word) override;
+    void RomCommandEnd() override;
+
+    void ApplyDldiPatch(const u8* driver, u32 length, bool readOnly);
+    void DldiPatch(u8* area, u32 position, const u8* driver, u32 length, bool readOnly);
+};
+
+// An R4-style flash cart running its own menu firmware from the SD card.
+class CartR4 : public CartSD {
+public:
+    CartR4(const u8* rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData, int variant,
+           u32 languageCode, std::optional<FATStorage>&& sdCard = std::nullopt);
+    CartR4(std::unique_ptr<u8[]>&& rom, u32 romLength, u32 chipId, const RomListEntry& entry, void* userData,
+           int variant, u32 languageCode, std::optional<FATStorage>&& sdCard = std::nullopt);
+
+    void Reset() override;
+    void DoSavestate(Savestate* state) override;
+    void RomCommandStart(const u8* command) override;
+    u32 RomCommandReadWord() override;
+    void RomCommandWriteWord(u32 word) override;
+    void RomCommandEnd() override;
+
+    // Byte position in the SD image of `offset` within the file whose chain
+    // starts at `cluster`; 0xFFFFFFFF when the chain does not reach it.
+    u32 SaveFileOffset(u32 cluster, u32 offset);
+    u8 MenuStatus() const { return menuStatus; }
+    u32 RomFileCluster() const { return romFileCluster; }
+    u32 SaveFileCluster() const { return saveFileCluster; }
+
+private:
+    u32 romFileCluster = 0;
+    u32 saveFileCluster = 0;
+    u8 secondBuffer[512] = {};
+    u32 secondBufferPos = 0;
+    u8 menuStatus = 0;
+    int variant;
+    u32 languageCode;
+};
+
+// The built-in DLDI driver image (assembled from core/cart/dldi).
+const u8* DldiDriverImage();
+u32 DldiDriverImageLength();
 
 class CartSlot;
 

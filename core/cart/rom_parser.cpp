@@ -33,6 +33,14 @@ u32 ChipIdFor(u32 length, const RomListEntry& entry, bool dsi) {
     return id;
 }
 
+// The R4 menu firmware presents itself with a blank first title byte, the
+// text "SD/TF-NDS" and the game code of a retail title.
+constexpr u32 kR4MenuGameCode = 0x45534D41;  // "AMSE"
+
+bool IsR4Menu(const u8* header, u32 gameCode) {
+    return header[0] == 0 && std::memcmp(header + 1, "SD/TF-NDS", 9) == 0 && gameCode == kR4MenuGameCode;
+}
+
 } // namespace
 
 bool HeaderBinariesEnd(u32 address, const u8* header) {
@@ -95,9 +103,16 @@ std::unique_ptr<CartCommon> ParseRom(std::unique_ptr<u8[]>&& romIn, u32 romLengt
         args->saveLength = 0;
     }
 
-    // Homebrew and flash-cart menu images run as plain retail carts until the
-    // SD-card kinds exist. The Bluetooth kind is only chosen by its title's
-    // game-code prefix, which this list does not carry.
+    std::optional<FATStorage> sdCard;
+    if (args && args->sdCard && (homebrew || IsR4Menu(header, gameCode))) sdCard.emplace(std::move(*args->sdCard));
+    if (args) args->sdCard.reset();
+
+    if (homebrew)
+        return std::make_unique<CartHomebrew>(std::move(rom), length, chipId, entry, userData, std::move(sdCard));
+    if (IsR4Menu(header, gameCode))
+        return std::make_unique<CartR4>(std::move(rom), length, chipId, entry, userData, 1, 58, std::move(sdCard));
+    // The Bluetooth kind is only chosen by its title's game-code prefix,
+    // which this list does not carry.
     if (chipId & 0x08000000)
         return std::make_unique<CartRetailNAND>(std::move(rom), length, chipId, entry, userData, std::move(save),
                                                 saveLength);

@@ -1,0 +1,1 @@
+SECTIONS { . = 0xBF800000; .text : { *(.text) } }
