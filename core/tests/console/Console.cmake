@@ -1,6 +1,11 @@
 # Whole-console test ROMs: each ROM's ARM9 and ARM7 programs are built with the
 # arm-none-eabi toolchain and packed by rom_builder into an image the cartridge
 # parser accepts. The tests and the benchmark load them from FEN_CONSOLE_ROM_DIR.
+# A ROM is a directory under roms/ with arm9.c, arm7.c or both (a missing side
+# runs the idle program of roms/common) and its name in _roms.
+if(NOT FEN_BUILD_TESTS AND NOT FEN_BUILD_BENCHMARKS)
+  return()
+endif()
 set(_rom_src ${CMAKE_CURRENT_LIST_DIR}/roms)
 set(_rom_out ${CMAKE_CURRENT_BINARY_DIR}/console_roms)
 file(MAKE_DIRECTORY ${_rom_out})
@@ -16,6 +21,7 @@ file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
 set(_roms system sound spi scene2d scene3d)
 set(_rom_images)
 foreach(rom IN LISTS _roms)
+  file(GLOB _rom_headers CONFIGURE_DEPENDS ${_rom_src}/${rom}/*.h)
   set(bins)
   foreach(cpu arm9 arm7)
     set(base ${_rom_out}/${rom}_${cpu})
@@ -31,7 +37,7 @@ foreach(rom IN LISTS _roms)
               -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
               -o ${base}.elf ${_rom_src}/common/crt0.s ${src} -lgcc
       COMMAND ${ARM_OBJCOPY} -O binary ${base}.elf ${base}.bin
-      DEPENDS ${src} ${_rom_common}
+      DEPENDS ${src} ${_rom_common} ${_rom_headers}
       VERBATIM)
     list(APPEND bins ${base}.bin)
   endforeach()
@@ -71,7 +77,6 @@ foreach(target tessarin_core_tests tessarin_core_bench)
     set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
     add_dependencies(${target} console_test_roms)
     target_compile_definitions(${target} PRIVATE FEN_CONSOLE_ROM_DIR="${_rom_out}"
-                               FEN_CONSOLE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden"
                                FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}
                                FEN_CONSOLE_HAVE_RASTER=${_have_raster})
   endif()

@@ -1,5 +1,6 @@
-// The sound ROM: a 440 Hz square wave on a PSG channel started by the ARM7,
-// measured in the sound unit's output ring as the front end would drain it.
+// The sound ROM: the ARM9 requests a 440 Hz square wave over the IPC FIFO and
+// the ARM7 plays it on a PSG channel; measured in the sound unit's output
+// ring as the front end would drain it.
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace Tessarin::console_test {
 namespace {
 
+constexpr const char* kArm9Checks[] = {"request acknowledged"};
 constexpr const char* kArm7Checks[] = {"master enable", "channel running", "still running"};
 
 // 16756991 Hz channel clock / 4760 timer steps / 8 steps per period.
@@ -71,7 +73,8 @@ protected:
 TestRom* SoundRom::rom_ = nullptr;
 Capture* SoundRom::capture_ = nullptr;
 
-TEST_F(SoundRom, Arm7ChecksPass) {
+TEST_F(SoundRom, BothProgramsPass) {
+    ExpectAllPassed(rom_->Results(kArm9Results), 0x1, kArm9Checks, std::size(kArm9Checks), "ARM9");
     ExpectAllPassed(rom_->Results(kArm7Results), 0x7, kArm7Checks, std::size(kArm7Checks), "ARM7");
 }
 
