@@ -35,7 +35,7 @@ foreach(rom IN LISTS _roms)
       COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
               -ffreestanding -nostdlib -nostartfiles -fno-builtin -fno-tree-loop-distribute-patterns
               -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
-              -o ${base}.elf ${_rom_src}/common/crt0.s ${src} -lgcc
+              -o ${base}.elf ${_rom_src}/common/crt0.S ${src} -lgcc
       COMMAND ${ARM_OBJCOPY} -O binary ${base}.elf ${base}.bin
       DEPENDS ${src} ${_rom_common} ${_rom_headers}
       VERBATIM)

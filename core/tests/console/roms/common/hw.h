@@ -106,11 +106,19 @@ static inline void DisableCpuIrq(void) {
     __asm__ volatile("mrs %0, cpsr\n orr %0, %0, #0x80\n msr cpsr_c, %0" : "=r"(cpsr)::"memory");
 }
 
-// Where each BIOS's IRQ handler finds the program's handler.
+// Where each BIOS's IRQ handler finds the program's handler, and the flag
+// word the BIOS's interrupt waits consume (the handler sets its bits).
 #ifdef ARM9
 #define IRQ_HANDLER_SLOT REG32(0x03003FFC)
+#define IRQ_WAIT_FLAGS REG32(0x03003FF8)
 static inline void Halt(void) { __asm__ volatile("mcr p15, 0, %0, c7, c0, 4" ::"r"(0) : "memory"); }
 #else
 #define IRQ_HANDLER_SLOT REG32(0x0380FFFC)
+#define IRQ_WAIT_FLAGS REG32(0x0380FFF8)
 static inline void Halt(void) { *(volatile u8*)0x04000301 = 0x80; }
 #endif
+
+// The BIOS's VBlankIntrWait: sleeps until the next vertical blank.
+static inline void VBlankIntrWait(void) {
+    __asm__ volatile("swi 0x50000" ::: "r0", "r1", "r2", "r3", "cc", "memory");
+}

@@ -52,18 +52,12 @@ static const Quad kQuadList[kQuads] = {
     {160, 48, 224, 144, NORMAL(0, -307, 409)},  // tilted: 0.8 of the light
 };
 
-static volatile u32 vblanks;
 static u32 commandList[kVertices * kWordsPerVertex];
 
 static void IrqHandler(void) {
     u32 f = REG_IF & REG_IE;
     REG_IF = f;
-    if (f & IRQ_VBLANK) vblanks++;
-}
-
-static void WaitVBlank(void) {
-    u32 target = vblanks + 1;
-    while ((s32)(vblanks - target) < 0) Halt();
+    IRQ_WAIT_FLAGS |= f;
 }
 
 // An 8 x 8 checkerboard of white and blue texels, opaque (bit 15).
@@ -150,6 +144,6 @@ int main(void) {
         DrawScene(r, frame);
         r->values[kValueFrames] = frame + 1;
         if (frame == 2) ResultsEnd(r);
-        WaitVBlank();
+        VBlankIntrWait();
     }
 }

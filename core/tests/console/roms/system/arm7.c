@@ -19,6 +19,7 @@ static void IrqHandler(void) {
     // Acknowledged first: a FIFO word that lands while we drain raises it again.
     u32 f = REG_IF & REG_IE;
     REG_IF = f;
+    IRQ_WAIT_FLAGS |= f;
     if (f & IRQ_VBLANK) vblanks++;
     if (f & IRQ_IPC_SYNC) {
         syncIrqs++;
@@ -33,9 +34,9 @@ static void IrqHandler(void) {
     }
 }
 
+// Through the BIOS, as a game waits for its frames.
 static void WaitVBlanks(u32 n) {
-    u32 target = vblanks + n;
-    while ((s32)(vblanks - target) < 0) Halt();
+    while (n--) VBlankIntrWait();
 }
 
 int main(void) {

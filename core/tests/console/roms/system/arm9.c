@@ -54,6 +54,7 @@ static void IrqHandler(void) {
     // Acknowledged first: a FIFO word that lands while we drain raises it again.
     u32 f = REG_IF & REG_IE;
     REG_IF = f;
+    IRQ_WAIT_FLAGS |= f;
     if (f & IRQ_VBLANK) vblanks++;
     if (f & IRQ_TIMER(0)) timer0Irqs++;
     if (f & IRQ_DMA(3)) dma3Irqs++;
@@ -71,9 +72,9 @@ static void IrqHandler(void) {
         }                                                                                                \
     } while (0)
 
+// Through the BIOS, as a game waits for its frames.
 static void WaitVBlanks(u32 n) {
-    u32 target = vblanks + n;
-    while ((s32)(vblanks - target) < 0) Halt();
+    while (n--) VBlankIntrWait();
 }
 
 static void TestIpc(volatile Results* r) {
