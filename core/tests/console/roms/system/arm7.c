@@ -22,12 +22,12 @@ static void IrqHandler(void) {
     IRQ_WAIT_FLAGS |= f;
     if (f & IRQ_VBLANK) vblanks++;
     if (f & IRQ_IPC_SYNC) {
-        syncIrqs++;
-        syncInput = REG_IPCSYNC & 0xF;
+        if (syncIrqs++ == 0) syncInput = REG_IPCSYNC & 0xF;
         REG_IPCSYNC = IPCSYNC_IRQ_ENABLE | IPCSYNC_SEND_IRQ | (0xA << 8);
     }
-    if (f & IRQ_IPC_RECV) {
-        while (!(REG_IPCFIFOCNT & IPCFIFO_RECV_EMPTY)) {
+    // The ARM9 shows 7 while it fills our receive FIFO; its doorbell ends that.
+    if (f & (IRQ_IPC_RECV | IRQ_IPC_SYNC)) {
+        while ((REG_IPCSYNC & 0xF) != 7 && !(REG_IPCFIFOCNT & IPCFIFO_RECV_EMPTY)) {
             REG_IPCFIFOSEND = REG_IPCFIFORECV * 3 + 1;
             fifoWords++;
         }
@@ -69,11 +69,11 @@ int main(void) {
     for (u32 i = 0; i < 32; i++) bad += copyDest[i] != copySource[i];
     Check(r, kCheckDmaCopy, bad, 0);
 
-    // By now the ARM9 has rung once and sent its eight words.
+    // By now the ARM9 has rung twice and sent eight words, then sixteen.
     WaitVBlanks(20);
     Check(r, kCheckSyncInput, syncInput, 5);
-    Check(r, kCheckSyncIrq, syncIrqs, 1);
-    Check(r, kCheckFifoWords, fifoWords, 8);
+    Check(r, kCheckSyncIrq, syncIrqs, 2);
+    Check(r, kCheckFifoWords, fifoWords, 24);
     ResultsEnd(r);
     for (;;) Halt();
 }

@@ -24,6 +24,10 @@ enum {
     kCheckFifoReplyValue,
     kCheckFifoEmptyError,
     kCheckFifoErrorCleared,
+    kCheckFifoFull,
+    kCheckFifoOverflowError,
+    kCheckFifoFullReplies,
+    kCheckFifoFullOrder,
     kCheckTimerCascade,
     kCheckDmaCopy,
     kCheckDmaIrq,
@@ -99,6 +103,21 @@ static void TestIpc(volatile Results* r) {
     REG_IPCFIFOCNT = IPCFIFO_ENABLE | IPCFIFO_RECV_IRQ | IPCFIFO_ERROR;
     Check(r, kCheckFifoErrorCleared, REG_IPCFIFOCNT & IPCFIFO_ERROR, 0);
     REG_IME = 1;
+
+    // While our sync output is 7 the ARM7 leaves its receive FIFO alone: the
+    // FIFO fills at 16 words and drops the 17th with an error.
+    REG_IPCSYNC = IPCSYNC_IRQ_ENABLE | (7 << 8);
+    u32 before = replyCount;
+    for (u32 i = 0; i < 16; i++) REG_IPCFIFOSEND = 0xF000u + i;
+    Check(r, kCheckFifoFull, REG_IPCFIFOCNT & 3, 2);
+    REG_IPCFIFOSEND = 0xDEADu;
+    Check(r, kCheckFifoOverflowError, REG_IPCFIFOCNT & IPCFIFO_ERROR, IPCFIFO_ERROR);
+    REG_IPCFIFOCNT = IPCFIFO_ENABLE | IPCFIFO_RECV_IRQ | IPCFIFO_ERROR;
+    // The doorbell lets it drain; the sixteen come back in order.
+    REG_IPCSYNC = IPCSYNC_IRQ_ENABLE | IPCSYNC_SEND_IRQ | (8 << 8);
+    WAIT_UNTIL(replyCount - before >= 16);
+    Check(r, kCheckFifoFullReplies, replyCount - before, 16);
+    for (u32 i = 0; i < 16; i++) Check(r, kCheckFifoFullOrder, replies[(before + i) & 15], (0xF000u + i) * 3 + 1);
 }
 
 static void TestTimers(volatile Results* r) {
