@@ -44,7 +44,7 @@ TestRom* SystemRom::rom_ = nullptr;
 TEST_F(SystemRom, Arm9ChecksPass) {
     RomResults r = rom_->Results(kArm9Results);
     ExpectAllPassed(r, AllOf(std::size(kArm9Checks)), kArm9Checks, std::size(kArm9Checks), "ARM9");
-    EXPECT_EQ(r.values[1], 12u) << "divider cases";
+    EXPECT_EQ(r.values[1], 14u) << "divider cases";
     EXPECT_EQ(r.values[2], 22u) << "square-root cases";
 }
 

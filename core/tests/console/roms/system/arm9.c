@@ -195,6 +195,11 @@ static const DivCase kDivCases[] = {
     // Division by zero and the one overflowing quotient.
     {0, (u32)-7, 0, 0xFFFFFFFF00000001ull, 0xFFFFFFFFFFFFFFF9ull, 1},
     {0, 9, 0, 0x00000000FFFFFFFFull, 9, 1},
+    // The one 32-bit quotient that overflows leaves the remainder as it was:
+    // 0 from the case before, and 0 from any result that completes between
+    // the operand writes (the denominator is written first).
+    {0, 10, 5, 0, 0, 0},
+    {0, 0x80000000u, 0xFFFFFFFFu, 0x0000000080000000ull, 0, 1},
     {1, 5, 0x100000000ull, (u64)-1ll, 5, 1},
     {2, 0x8000000000000000ull, (u64)-1ll, 0x8000000000000000ull, 0, 1},
 };
@@ -215,17 +220,18 @@ static void TestDiv(volatile Results* r) {
                 rem = (u64)(a % b);
             }
         }
+        // Writes more than 18 cycles apart each complete a division of their
+        // own; only the last one, with every operand in place, counts here.
         REG_DIVCNT = c->mode;
-        REG_DIV_NUMER_LO = (u32)c->numer;
-        REG_DIV_NUMER_HI = (u32)(c->numer >> 32);
         REG_DIV_DENOM_LO = (u32)c->denom;
         REG_DIV_DENOM_HI = (u32)(c->denom >> 32);
+        REG_DIV_NUMER_LO = (u32)c->numer;
+        REG_DIV_NUMER_HI = (u32)(c->numer >> 32);
         Check(r, kCheckDivBusy, REG_DIVCNT >> 15, 1);
         while (REG_DIVCNT & 0x8000) {
         }
         Check(r, kCheckDivQuotLo, REG_DIV_QUOT_LO, (u32)quot);
         Check(r, kCheckDivQuotHi, REG_DIV_QUOT_HI, (u32)(quot >> 32));
-        // The overflowing 32-bit case leaves the remainder alone; none is in the table.
         Check(r, kCheckDivRemLo, REG_DIV_REM_LO, (u32)rem);
         Check(r, kCheckDivRemHi, REG_DIV_REM_HI, (u32)(rem >> 32));
         Check(r, kCheckDivZeroFlag, (REG_DIVCNT >> 14) & 1, c->denom == 0);
