@@ -10,7 +10,8 @@ namespace Tessarin::console_test {
 namespace {
 
 constexpr const char* kArm9Checks[] = {"BG VRAM engine A", "BG VRAM engine B", "LCDC window unmapped",
-                                       "palette",          "OAM",              "VCOUNT at vblank"};
+                                       "palette",          "OAM",              "VCOUNT at vblank",
+                                       "VCOUNT match"};
 constexpr u32 kFrames = 6;
 
 struct Rgb5 {
@@ -63,7 +64,7 @@ protected:
 TestRom* Scene2dRom::rom_ = nullptr;
 
 TEST_F(Scene2dRom, Arm9ChecksPass) {
-    ExpectAllPassed(rom_->Results(kArm9Results), 0x3F, kArm9Checks, std::size(kArm9Checks), "ARM9");
+    ExpectAllPassed(rom_->Results(kArm9Results), 0x7F, kArm9Checks, std::size(kArm9Checks), "ARM9");
 }
 
 TEST_F(Scene2dRom, FramesMatchTheSceneOnBothScreens) {

@@ -31,12 +31,14 @@ typedef signed long long s64;
 #define REG_DMACNT(i) REG32(0x040000B8 + 12 * (i))
 
 #define IRQ_VBLANK (1u << 0)
+#define IRQ_VCOUNT (1u << 2)
 #define IRQ_TIMER(i) (1u << (3 + (i)))
 #define IRQ_DMA(i) (1u << (8 + (i)))
 #define IRQ_IPC_SYNC (1u << 16)
 #define IRQ_IPC_RECV (1u << 18)
 
 #define DISPSTAT_VBLANK_IRQ (1u << 3)
+#define DISPSTAT_VCOUNT_IRQ (1u << 5)
 
 #define IPCSYNC_IRQ_ENABLE (1u << 14)
 #define IPCSYNC_SEND_IRQ (1u << 13)

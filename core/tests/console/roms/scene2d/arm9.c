@@ -29,11 +29,12 @@ enum {
     kCheckPalette,
     kCheckOam,
     kCheckVCountAtVBlank,
+    kCheckVCountMatch,
 };
 // Values the host reads: vertical blanks seen.
 enum { kValueVBlanks };
 
-static volatile u32 vblanks, vcountAtVBlank;
+static volatile u32 vblanks, vcountAtVBlank, vcountAtMatch;
 
 static void IrqHandler(void) {
     u32 f = REG_IF & REG_IE;
@@ -41,6 +42,7 @@ static void IrqHandler(void) {
     if (f & IRQ_VBLANK) {
         if (vblanks++ == 0) vcountAtVBlank = REG_VCOUNT;
     }
+    if ((f & IRQ_VCOUNT) && !vcountAtMatch) vcountAtMatch = REG_VCOUNT;
 }
 
 // Solid 16-colour tiles: tile k is colour index k in all 64 pixels.
@@ -120,9 +122,10 @@ int main(void) {
     volatile Results* r = RESULTS_ARM9;
     ResultsBegin(r);
     IRQ_HANDLER_SLOT = (u32)IrqHandler;
-    REG_IE = IRQ_VBLANK;
+    REG_IE = IRQ_VBLANK | IRQ_VCOUNT;
     REG_IF = ~0u;
-    REG_DISPSTAT = DISPSTAT_VBLANK_IRQ;
+    // Also an interrupt when the display reaches line 100.
+    REG_DISPSTAT = DISPSTAT_VBLANK_IRQ | DISPSTAT_VCOUNT_IRQ | 100u << 8;
     REG_IME = 1;
     EnableCpuIrq();
 
@@ -138,6 +141,7 @@ int main(void) {
 
     while (vblanks < 3) Halt();
     Check(r, kCheckVCountAtVBlank, vcountAtVBlank, 192);
+    Check(r, kCheckVCountMatch, vcountAtMatch, 100);
     r->values[kValueVBlanks] = vblanks;
     ResultsEnd(r);
     for (;;) Halt();
