@@ -1,5 +1,6 @@
 // The SPI ROM: the ARM7 reads and sets the real-time clock over its serial
-// port and samples the touch screen over SPI while the host presses it.
+// port and samples the touch screen over SPI while the host presses it; the
+// ARM9 waits for a two-button keypad interrupt while the host holds buttons.
 #include <iterator>
 
 #include "core/tests/console/test_rom.h"
@@ -25,6 +26,13 @@ constexpr TouchCase kTouchCases[] = {
     {"pressed at the far corner", 20, true, 255, 191},
     {"released", 40, false, 0, 0},
 };
+// Key masks are active low: A (bit 0), then A, Start (bit 3) and X (bit 10).
+struct KeyPhase {
+    u32 fromFrame;
+    u32 mask;
+};
+constexpr KeyPhase kKeyPhases[] = {{0, 0xFFF}, {60, 0xFFE}, {70, 0xBF6}};
+constexpr const char* kArm9Checks[] = {"one keypad interrupt", "keys held at the interrupt"};
 constexpr u32 kFrames = 200;
 
 class SpiRom : public ::testing::Test {
@@ -40,6 +48,8 @@ protected:
                 else
                     rom_->Console().ReleaseScreen();
             }
+            for (const KeyPhase& k : kKeyPhases)
+                if (k.fromFrame == f) rom_->Console().SetKeyMask(k.mask);
             rom_->RunFrames(1);
         }
     }
@@ -72,6 +82,19 @@ TEST_F(SpiRom, TouchSamplesFollowThePen) {
             EXPECT_EQ(v[4] & 0x40, 0x40u) << c.what << ": pen-up in KEYXY";
         }
     }
+}
+
+// A alone does not fire the AND-mode interrupt; A with Start does, as soon
+// as the host sets them, after 70 frames with one vertical blank each.
+TEST_F(SpiRom, KeypadInterruptWhenBothButtonsAreHeld) {
+    RomResults r = rom_->Results(kArm9Results);
+    ExpectAllPassed(r, 0x3, kArm9Checks, std::size(kArm9Checks), "ARM9");
+    EXPECT_EQ(r.values[0], 70u) << "vertical blanks before the keypad interrupt";
+}
+
+TEST_F(SpiRom, Arm7SeesTheXButton) {
+    u32 keyxy = rom_->Results(kArm7Results).values[15];
+    EXPECT_EQ(keyxy & 0x3, 0x2u) << "X held (bit 0 low), Y released";
 }
 
 } // namespace

@@ -35,8 +35,10 @@ enum {
 };
 
 // Values the host reads: per touch sample (three, at vertical blanks 10,
-// 30 and 50) raw X, raw Y, pixel X, pixel Y and KEYXY, from values[0].
+// 30 and 50) raw X, raw Y, pixel X, pixel Y and KEYXY, from values[0]; then
+// KEYXY at vertical blank 80, with X held.
 enum { kValuesPerSample = 5, kSampleBlanks0 = 10, kSampleBlanks1 = 30, kSampleBlanks2 = 50 };
+enum { kValueKeysAt80 = 15 };
 
 static volatile u32 vblanks;
 
@@ -172,6 +174,8 @@ int main(void) {
     TouchSample(r, 1, &k);
     WaitUntilVBlank(kSampleBlanks2);
     TouchSample(r, 2, &k);
+    WaitUntilVBlank(80);
+    r->values[kValueKeysAt80] = REG_KEYXY;
 
     // Three seconds on: the day, month and weekday roll over and midnight
     // drops the afternoon flag.
