@@ -50,13 +50,6 @@ void NDS::ClearIrq2(u32 irq) {
     UpdateIrq(1);
 }
 
-bool NDS::IrqPending(u32 cpu) {
-    if (cpu == 0) return (IME[0] & 1) && (IE[0] & IF[0]);
-    // A halted ARM7 wakes on an enabled request whatever IME says.
-    if (IE[1] & IF[1]) return true;
-    return consoleType == 1 && (IE2 & IF2);
-}
-
 void NDS::SetKeyMask(u32 mask) {
     u32 oldKey = keyInput;
     keyInput = (keyInput & ~0x303FFu) | (mask & 0x3FF) | ((mask & 0xC00) << 6);

@@ -29,7 +29,7 @@ constexpr std::array<u32, 256> kCrc32Table = MakeCrc32Table();
 
 void CopyImage(u8* dest, u32 size, const std::vector<u8>& image) {
     std::memset(dest, 0, size);
-    std::memcpy(dest, image.data(), std::min<size_t>(size, image.size()));
+    if (!image.empty()) std::memcpy(dest, image.data(), std::min<size_t>(size, image.size()));
 }
 
 } // namespace

@@ -217,7 +217,12 @@ public:
     void ClearIrq(u32 cpu, u32 irq);
     void SetIrq2(u32 irq);
     void ClearIrq2(u32 irq);
-    bool IrqPending(u32 cpu);
+    bool IrqPending(u32 cpu) {
+        if (cpu == 0) return (IME[0] & 1) && (IE[0] & IF[0]);
+        // A halted ARM7 wakes on an enabled request whatever IME says.
+        if (IE[1] & IF[1]) return true;
+        return consoleType == 1 && (IE2 & IF2);
+    }
     void UpdateIrq(u32 cpu);
     void StopCpu(u32 cpu, u32 mask);
     void ResumeCpu(u32 cpu, u32 mask);

@@ -5,12 +5,15 @@
 namespace Tessarin {
 namespace {
 
-// A whole frame with both CPUs idle: what the frame loop itself costs.
+// A whole frame with a halted guest (both CPUs wait for an interrupt that
+// never comes): what the frame loop, the display timing and the devices cost.
 void BM_RunFrameIdle(benchmark::State& state) {
     NdsArgs args;
     auto nds = MakeDefaultNdsArgs(&args);
     nds->Reset();
     nds->Start();
+    nds->arm9.halted = 1;
+    nds->arm7.halted = 1;
     for (auto _ : state) benchmark::DoNotOptimize(nds->RunFrame());
 }
 BENCHMARK(BM_RunFrameIdle)->Unit(benchmark::kMicrosecond);

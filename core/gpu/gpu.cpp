@@ -238,8 +238,7 @@ void GPU::SetVCount(u16 value, u16 mask) {
 void GPU::SetPowerCnt(u32 value) {
     engineA.enabled = value & (1u << 1);
     engineB.enabled = value & (1u << 9);
-    gpu3d.geometry_enabled = value & (1u << 3);
-    gpu3d.rendering_enabled = value & (1u << 2);
+    Gpu3dSetEnabled(gpu3d, value & (1u << 3), value & (1u << 2));
     screenSwap = value & (1u << 15);
 }
 

@@ -200,6 +200,39 @@ TEST(ArmCpu, HaltedArm9WaitsForAPendingInterrupt) {
     EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_IRQ));
 }
 
+// A halted ARM7 wakes on an enabled request whatever IME says, and takes the
+// interrupt only when IME allows it.
+TEST(ArmCpu, HaltedArm7WakesWithoutImeButTakesNoInterrupt) {
+    Machine m(1, Mode_SYS);
+    m.cpu.CPSR &= ~kCpsrIrqDisable;
+    m.Arm({0xE3A00001});
+    m.cpu.halted = 1;
+    m.con->IME[1] = 0;
+    m.con->IE[1] = m.con->IF[1] = 1u << 16;
+    m.con->arm7Target = m.con->arm7Timestamp + 1;
+    m.con->arm7.Execute();
+    EXPECT_EQ(m.cpu.halted, 0);
+    EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_SYS));
+    EXPECT_EQ(m.cpu.R[0], 1u);
+}
+
+TEST(ArmCpu, FillPipelineRefetchesForTheCurrentPc) {
+    for (int num : {0, 1}) {
+        Machine m(num);
+        m.Arm({0x11111111, 0x22222222});
+        m.con->Put32(kCode, {0x33333333, 0x44444444});
+        m.cpu.FillPipeline();
+        EXPECT_EQ(m.cpu.nextInstr[0], 0x33333333u) << num;
+        EXPECT_EQ(m.cpu.nextInstr[1], 0x44444444u) << num;
+        m.con->Put16(kCode, {0x2001, 0x2102, 0x2203});
+        m.Jump(kCode + 2 + 1);
+        m.con->Put16(kCode, {0x2004, 0x2105, 0x2206});
+        m.cpu.FillPipeline();
+        EXPECT_EQ(m.cpu.nextInstr[0] & 0xFFFF, 0x2105u) << num;
+        EXPECT_EQ(m.cpu.nextInstr[1] & 0xFFFF, 0x2206u) << num;
+    }
+}
+
 TEST(ArmCpu, WaitForInterruptLeavesTheSliceAtTheTarget) {
     Machine m(0);
     m.Arm({0xEE070F90, 0xE3A00001});  // MCR p15, 0, r0, c7, c0, 4; MOV r0, #1

@@ -34,6 +34,7 @@ constexpr u32 kSlotWords = 16;
 constexpr u32 kSlotBytes = kSlotWords * 4;
 constexpr u32 kSlotArea = kSlotBytes * 128;
 constexpr u32 kNop = 0xE1A00000;
+constexpr u16 kThumbNop = 0x46C0;
 constexpr int kRandomSegments = 32;
 constexpr int kRandomSlots = 48;
 
@@ -266,51 +267,118 @@ private:
     bool armv5;
 };
 
-// Offsets of the runs of NOP slots in an image.
-std::vector<size_t> FindSlotRuns(const std::vector<u8>& image) {
+// Thumb streams: r0-r6 are written, r7 holds the memory base; high
+// registers r8, r9, r11 and r12 take part in the high-register forms.
+class ThumbStreamGenerator {
+public:
+    ThumbStreamGenerator(u32 seed, bool armv5) : rng(seed), armv5(armv5) {}
+
+    u16 Next() {
+        switch (Pick(6)) {
+        case 0: return u16((Pick(3) << 11) | (Pick(32) << 6) | (Src() << 3) | Dest());  // shift by immediate
+        case 1: return u16(0x1800 | (Pick(4) << 9) | (Pick(8) << 6) | (Src() << 3) | Dest());  // add/sub
+        case 2: {  // MOV, CMP, ADD, SUB with 8-bit immediate
+            u32 op = Pick(4);
+            return u16(0x2000 | (op << 11) | ((op == 1 ? Src() : Dest()) << 8) | Pick(256));
+        }
+        case 3: {  // register ALU; MUL leaves C to the core on the ARMv4T
+            u32 op = Pick(16);
+            if (op == 13 && !armv5) op = 12;
+            return u16(0x4000 | (op << 6) | (Src() << 3) | Dest());
+        }
+        case 4: {  // high registers: ADD, CMP, MOV with at least one of r8, r9, r11, r12
+            static constexpr u32 kHigh[] = {8, 9, 11, 12};
+            u32 op = Pick(3);
+            u32 high = kHigh[Pick(4)];
+            u32 low = op == 1 ? Src() : Dest();
+            bool highIsDest = Pick(2);
+            u32 d = highIsDest ? high : low, m = highIsDest ? Src() : high;
+            return u16(0x4400 | (op << 8) | ((d & 8) << 4) | (m << 3) | (d & 7));
+        }
+        default: {  // loads and stores with an immediate offset from r7
+            u32 kind = Pick(3);
+            u32 load = Pick(2) << 11;
+            if (kind == 0) return u16(0x6000 | load | (Pick(32) << 6) | (7 << 3) | Dest());  // word
+            if (kind == 1) return u16(0x7000 | load | (Pick(32) << 6) | (7 << 3) | Dest());  // byte
+            return u16(0x8000 | load | (Pick(32) << 6) | (7 << 3) | Dest());               // halfword
+        }
+        }
+    }
+
+private:
+    u32 Pick(u32 n) { return std::uniform_int_distribution<u32>(0, n - 1)(rng); }
+    u32 Dest() { return Pick(7); }
+    u32 Src() { return Pick(8); }
+
+    std::mt19937 rng;
+    bool armv5;
+};
+
+// Offsets of the runs of `Unit`-sized NOP slots in an image.
+template <typename Unit>
+std::vector<size_t> FindSlotRuns(const std::vector<u8>& image, Unit nop) {
     std::vector<size_t> runs;
-    for (size_t off = 0; off + 4 * kRandomSlots <= image.size(); off += 4) {
+    for (size_t off = 0; off + sizeof(Unit) * kRandomSlots <= image.size(); off += sizeof(Unit)) {
         bool run = true;
-        for (int i = 0; i < kRandomSlots && run; i++) run = Word(image, u32(off + 4 * i)) == kNop;
+        for (int i = 0; i < kRandomSlots && run; i++) {
+            Unit u;
+            std::memcpy(&u, &image[off + sizeof(Unit) * i], sizeof(Unit));
+            run = u == nop;
+        }
         if (run) {
             runs.push_back(off);
-            off += 4 * (kRandomSlots - 1);
+            off += sizeof(Unit) * (kRandomSlots - 1);
         }
     }
     return runs;
 }
 
-void Patch(std::vector<u8>& image, const std::vector<size_t>& runs, const std::vector<u32>& code) {
+template <typename Unit>
+void Patch(std::vector<u8>& image, const std::vector<size_t>& runs, const std::vector<Unit>& code) {
     for (size_t r = 0; r < runs.size(); r++)
-        std::memcpy(&image[runs[r]], &code[r * kRandomSlots], 4 * kRandomSlots);
+        std::memcpy(&image[runs[r]], &code[r * kRandomSlots], sizeof(Unit) * kRandomSlots);
 }
 
 struct Stream {
     const char* model;
     int cpu;
     u32 seed;
+    bool thumb;
 };
 
-void PrintTo(const Stream& s, std::ostream* os) { *os << s.model << " seed " << s.seed; }
+void PrintTo(const Stream& s, std::ostream* os) {
+    *os << s.model << (s.thumb ? " thumb" : "") << " seed " << s.seed;
+}
 
 class ArmRandomStreams : public ::testing::TestWithParam<Stream> {};
 
 TEST_P(ArmRandomStreams, MatchQemu) {
     if (!QemuAvailable()) GTEST_SKIP() << "qemu-arm not found";
     const Stream& s = GetParam();
-    std::vector<u8> bin = ReadFile(GuestPath("random", ".bin"));
-    std::vector<u8> elf = ReadFile(GuestPath("random", ".elf"));
-    auto binRuns = FindSlotRuns(bin), elfRuns = FindSlotRuns(elf);
-    ASSERT_EQ(binRuns.size(), size_t(kRandomSegments));
-    ASSERT_EQ(elfRuns.size(), size_t(kRandomSegments));
+    const char* program = s.thumb ? "random_thumb" : "random";
+    std::vector<u8> bin = ReadFile(GuestPath(program, ".bin"));
+    std::vector<u8> elf = ReadFile(GuestPath(program, ".elf"));
+    if (s.thumb) {
+        auto binRuns = FindSlotRuns<u16>(bin, kThumbNop), elfRuns = FindSlotRuns<u16>(elf, kThumbNop);
+        ASSERT_EQ(binRuns.size(), size_t(kRandomSegments));
+        ASSERT_EQ(elfRuns.size(), size_t(kRandomSegments));
+        ThumbStreamGenerator gen(s.seed, s.cpu == 0);
+        std::vector<u16> code(kRandomSegments * kRandomSlots);
+        for (u16& h : code) h = gen.Next();
+        Patch(bin, binRuns, code);
+        Patch(elf, elfRuns, code);
+    } else {
+        auto binRuns = FindSlotRuns<u32>(bin, kNop), elfRuns = FindSlotRuns<u32>(elf, kNop);
+        ASSERT_EQ(binRuns.size(), size_t(kRandomSegments));
+        ASSERT_EQ(elfRuns.size(), size_t(kRandomSegments));
+        StreamGenerator gen(s.seed, s.cpu == 0);
+        std::vector<u32> code(kRandomSegments * kRandomSlots);
+        for (u32& w : code) w = gen.Next();
+        Patch(bin, binRuns, code);
+        Patch(elf, elfRuns, code);
+    }
 
-    StreamGenerator gen(s.seed, s.cpu == 0);
-    std::vector<u32> code(kRandomSegments * kRandomSlots);
-    for (u32& w : code) w = gen.Next();
-    Patch(bin, binRuns, code);
-    Patch(elf, elfRuns, code);
-
-    std::string path = ::testing::TempDir() + "arm_random_" + std::to_string(s.cpu) + "_" + std::to_string(s.seed) + ".elf";
+    std::string path = ::testing::TempDir() + program + "_" + std::to_string(s.cpu) + "_" + std::to_string(s.seed) + ".elf";
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(elf.data()), std::streamsize(elf.size()));
@@ -325,12 +393,14 @@ TEST_P(ArmRandomStreams, MatchQemu) {
 }
 
 const Stream kStreams[] = {
-    {"arm946", 0, 1}, {"arm946", 0, 2}, {"arm946", 0, 3}, {"arm946", 0, 4},
-    {"ti925t", 1, 11}, {"ti925t", 1, 12}, {"ti925t", 1, 13}, {"ti925t", 1, 14},
+    {"arm946", 0, 1, false}, {"arm946", 0, 2, false}, {"arm946", 0, 3, false}, {"arm946", 0, 4, false},
+    {"ti925t", 1, 11, false}, {"ti925t", 1, 12, false}, {"ti925t", 1, 13, false}, {"ti925t", 1, 14, false},
+    {"arm946", 0, 21, true}, {"arm946", 0, 22, true}, {"ti925t", 1, 31, true}, {"ti925t", 1, 32, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ArmRandomStreams, ::testing::ValuesIn(kStreams), [](const auto& info) {
-    return std::string(info.param.cpu ? "Arm7Seed" : "Arm9Seed") + std::to_string(info.param.seed);
+    return std::string(info.param.cpu ? "Arm7" : "Arm9") + (info.param.thumb ? "ThumbSeed" : "Seed") +
+           std::to_string(info.param.seed);
 });
 
 } // namespace

@@ -120,6 +120,10 @@ TEST(Dma, EnableWhileEnabledDoesNotRestart) {
 TEST(Dma, GeometryFifoModeMovesBurstsOf112) {
     auto n = MakeConsole();
     DMA& d = n->dmas[3];
+    // The FIFO looks more than half full, so the engine asks for no burst of
+    // its own and the test hands them out; with geometry off the words are dropped.
+    Gpu3dSetEnabled(n->gpu.gpu3d, false, false);
+    n->gpu.gpu3d.fifo_count = 200;
     d.source = 0x02000000;
     d.destination = 0x04000400;
     d.DmaWriteControl(kEnable | kWord | (7u << 27) | (2u << 21) | 300);

@@ -185,8 +185,14 @@ TEST_F(GpuRenderer, WidescreenMarginsShiftScrollAndSprites) {
     // Sprite 0 at X 100 with other attribute bits set, sprite 1 at X 500 (-12).
     u16 attr1[2] = {u16(0xFE00 | 100), u16(0x3000 | 500)};
     for (u32 i = 0; i < 2; i++) std::memcpy(gpu().OAM + i * 8 + 2, &attr1[i], 2);
-    static_cast<SoftRenderer2D&>(*soft->rend2dA).EdgeWindow[0] = 0x13;
-    static_cast<SoftRenderer2D&>(*soft->rend2dA).EdgeWindow[1] = 0x2C;
+    // The normal pass leaves the outside byte (0x13) at column 0 and window 0's
+    // (0x2C, X1 200, X2 0) at column 255; the side passes take those.
+    a.DISPCNT |= 1u << 13;
+    a.winCnt[0] = 0x2C;
+    a.winCnt[2] = 0x13;
+    a.win0Coords[0] = 200;
+    a.win0Coords[1] = 0;
+    a.win0State = 1;
 
     Draw(0);
     EXPECT_EQ(gpu().gpu3d.widen_columns, 43u);

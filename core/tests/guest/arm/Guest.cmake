@@ -4,7 +4,7 @@
 set(_guest_src ${CMAKE_CURRENT_LIST_DIR})
 set(_guest_out ${CMAKE_CURRENT_BINARY_DIR}/guest/arm)
 file(MAKE_DIRECTORY ${_guest_out})
-set(_guest_v4 data_processing multiply transfer block branch psr thumb random)
+set(_guest_v4 data_processing multiply transfer block branch psr thumb random random_thumb)
 set(_guest_v5 armv5)
 set(_guest_outputs)
 foreach(name IN LISTS _guest_v4 _guest_v5)
