@@ -11,7 +11,7 @@
 namespace Tessarin::console_test {
 namespace {
 
-constexpr const char* kArm9Checks[] = {"polygon count", "vertex count", "fifo drained"};
+constexpr const char* kArm9Checks[] = {"polygon count", "vertex count", "fifo drained", "position test"};
 constexpr u32 kFrames = 8;
 
 struct Quad {
@@ -63,7 +63,7 @@ TestRom* Scene3dRom::rom_ = nullptr;
 
 TEST_F(Scene3dRom, GeometryChecksPass) {
     if (!FEN_CONSOLE_HAVE_GEOMETRY) GTEST_SKIP() << "the 3D geometry engine (branch gfx3d) is not in this tree yet";
-    ExpectAllPassed(rom_->Results(kArm9Results), 0x7, kArm9Checks, std::size(kArm9Checks), "ARM9");
+    ExpectAllPassed(rom_->Results(kArm9Results), 0xF, kArm9Checks, std::size(kArm9Checks), "ARM9");
 }
 
 TEST_F(Scene3dRom, DrawsEveryFrame) {

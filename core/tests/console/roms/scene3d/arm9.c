@@ -12,6 +12,10 @@
 #define REG_GXFIFO REG32(0x04000400)
 #define REG_MTX_MODE REG32(0x04000440)
 #define REG_MTX_IDENTITY REG32(0x04000454)
+#define REG_MTX_SCALE REG32(0x0400046C)
+#define REG_MTX_TRANS REG32(0x04000470)
+#define REG_POS_TEST REG32(0x040005C4)
+#define REG_POS_RESULT(i) REG32(0x04000620 + 4 * (i))
 #define REG_POLYGON_ATTR REG32(0x040004A4)
 #define REG_TEXIMAGE_PARAM REG32(0x040004A8)
 #define REG_DIF_AMB REG32(0x040004C0)
@@ -34,7 +38,7 @@
 #define kVertices (kQuads * kGrid * kGrid * 4)
 #define kWordsPerVertex 5
 
-enum { kCheckPolygonCount, kCheckVertexCount, kCheckFifoDrained };
+enum { kCheckPolygonCount, kCheckVertexCount, kCheckFifoDrained, kCheckPosTest };
 // Values the host reads: frames drawn.
 enum { kValueFrames };
 
@@ -95,6 +99,27 @@ static u32 BuildCommandList(void) {
     return (u32)(out - commandList);
 }
 
+// A point through a scale of (2, 2, 1) and then a move by (0.5, -0.25, 0):
+// (0.25, 0.5, 0.125) lands on (1, 0.75, 0.125) with w = 1.
+static void TestPosition(volatile Results* r) {
+    REG_MTX_MODE = 0;
+    REG_MTX_IDENTITY = 0;
+    REG_MTX_MODE = 2;
+    REG_MTX_IDENTITY = 0;
+    REG_MTX_TRANS = 0x800;
+    REG_MTX_TRANS = (u32)-0x400;
+    REG_MTX_TRANS = 0;
+    REG_MTX_SCALE = 0x2000;
+    REG_MTX_SCALE = 0x2000;
+    REG_MTX_SCALE = 0x1000;
+    REG_POS_TEST = 0x400 | 0x800u << 16;
+    REG_POS_TEST = 0x200;
+    u32 spins = 0;
+    while ((REG_GXSTAT & 1) && spins < 100000) spins++;
+    static const u32 kExpected[4] = {0x1000, 0xC00, 0x200, 0x1000};
+    for (u32 i = 0; i < 4; i++) Check(r, kCheckPosTest, REG_POS_RESULT(i), kExpected[i]);
+}
+
 static void DrawScene(volatile Results* r, u32 frame) {
     REG_MTX_MODE = 0;
     REG_MTX_IDENTITY = 0;
@@ -134,6 +159,7 @@ int main(void) {
     EnableCpuIrq();
 
     LoadTexture();
+    TestPosition(r);
     // Engine A on the top screen shows only BG0, which carries the 3D layer.
     REG_DISPCNT = 1u << 16 | 1u << 8 | 1u << 3;
     REG_DISP3DCNT = 1;
