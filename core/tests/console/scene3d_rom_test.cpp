@@ -72,9 +72,9 @@ TEST_F(Scene3dRom, DrawsEveryFrame) {
 }
 
 TEST_F(Scene3dRom, TopScreenShowsTheLitTexturedQuads) {
-    if (!FEN_CONSOLE_HAVE_GEOMETRY || !FEN_CONSOLE_HAVE_RASTER || !FEN_CONSOLE_HAVE_2D)
-        GTEST_SKIP() << "needs the geometry engine, the 3D rasteriser and the 2D renderer (branches gfx3d, "
-                        "raster3d, gfx2d), not all in this tree yet";
+    if (!FEN_CONSOLE_HAVE_GEOMETRY) GTEST_SKIP() << "the 3D geometry engine (branch gfx3d) is not in this tree yet";
+    if (!FEN_CONSOLE_HAVE_RASTER) GTEST_SKIP() << "the 3D rasteriser (branch raster3d) is not in this tree yet";
+    if (!FEN_CONSOLE_HAVE_2D) GTEST_SKIP() << "the 2D scanline renderer (branch gfx2d) is not in this tree yet";
     const u32 *top = nullptr, *bottom = nullptr;
     ASSERT_TRUE(rom_->Framebuffers(&top, &bottom));
 
