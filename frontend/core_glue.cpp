@@ -3,6 +3,8 @@
 #include "frontend/core_glue.h"
 
 #include "core/platform.h"
+#include "runtime/runtime.h"
+#include "runtime/settings_block.h"
 
 namespace {
 
@@ -35,18 +37,23 @@ void GetSideStrips(Tessarin::SoftRenderer* renderer, u32 screen, const u32** lef
     Tessarin::SoftRendererGetSideStrips(*renderer, screen, left, right);
 }
 
-void BindRuntime(Tessarin::NDS& nds) { NotAvailableYet("recompilation runtime"); }
+void BindRuntime(Tessarin::NDS& nds) {
+    RecompInitStatics();
+    RecompSetEnhancementFlags(&SettingsBlock.any_starter);
+    RecompMarkEmulationThread();
+    RecompBind(&nds);
+}
 
 namespace {
 
-const u32* NoRegisters() { return nullptr; }
-const u32* NoRing() { return nullptr; }
-s32 NoIndex() { return 0; }
-s32 NoPostResetLines() { return 0; }
-void NoStatus(std::FILE*) {}
+const u32* GuestRegisters() { return recomp.regs; }
+const u32* NativeRing() { return recomp.nativeRing; }
+s32 NativeRingIndex() { return recomp.nativeRingIndex; }
+s32 PostResetLines() { return recomp.postResetLines; }
 
-constexpr RuntimeView kRuntimeNotBuilt{NoRegisters, NoRing, NoIndex, NoPostResetLines, NoStatus, NoStatus};
+constexpr RuntimeView kRuntime{GuestRegisters, NativeRing, NativeRingIndex, PostResetLines, RecompPrintStatus,
+                               RecompPrintArm7State};
 
 } // namespace
 
-const RuntimeView& LiveRuntimeView() { return kRuntimeNotBuilt; }
+const RuntimeView& LiveRuntimeView() { return kRuntime; }
