@@ -1,7 +1,7 @@
 # fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS]): one static library
 # from every .cpp under the current directory except tests/ and bench/, a
-# GoogleTest executable from tests/*.cpp and a Google Benchmark executable from
-# bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
+# GoogleTest executable from the .cpp files under any tests/ directory and a
+# Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
 # for layers whose object files register themselves and are named by nothing.
 function(fen_layer name)
   cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
@@ -12,7 +12,10 @@ function(fen_layer name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp)
+  # Tests live beside the code at any depth (core/tests/, game/main/clib/tests/ ...).
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER tests INCLUDE REGEX "/tests/")
+  list(FILTER tests EXCLUDE REGEX "/guest/")
   if(FEN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     if(L_WHOLE_ARCHIVE_IN_TESTS)
