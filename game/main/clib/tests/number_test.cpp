@@ -44,11 +44,8 @@ class NumberTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        auto linked = RecompLinkedRegistry();
-        rows.assign(linked.begin(), linked.end());
-        rows.push_back({kReader, 0, kMainProgram, 0, 0, StringReader});
-        rows.push_back({kDivHook, 0, kMainProgram, 0, 0, DivideU32});
-        InstallRegistry(rows);
+        Double(kReader, StringReader);
+        Double(kDivHook, DivideU32);
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;
             if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
@@ -64,7 +61,6 @@ protected:
         Plant32(0x0208B370, StrToLong_routine.address);
         givenBack = giveBacks = 0;
     }
-    std::vector<RegistryEntry> rows;
 };
 
 TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
