@@ -1,9 +1,5 @@
 // The C library's text-to-integer conversion: one scanner behind a character reader.
-#include "game/declarations/main.h"
-#include "runtime/kit.h"
-
-// The runtime's unsigned division hook: r0 / r1 -> r0 quotient, r1 remainder.
-FEN_ROUTINE(HookDivU32, 0x020900B0, kMainProgram, 0);
+#include "game/main/clib/division_hooks.h"
 
 namespace {
 using Tessarin::u32;

@@ -1,0 +1,211 @@
+// Formatted output through the string front ends: standard conversions against
+// the host's snprintf, the library's own rules where they differ from it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kBuffer = 0x02100000, kFormat = 0x02101000, kText = 0x02102000, kCountCell = 0x02103000;
+constexpr u32 kClassTable = 0x02104000, kNullText = 0x02105000, kNullWide = 0x02105100;
+constexpr u32 kMaxWidth = 100, kTextLimit = 509;
+
+void DivU32() {
+    u32* r = recomp.regs;
+    u32 rem = 0;
+    r[0] = fen::DivU32(r[0], r[1], &rem);
+    r[1] = rem;
+    recomp.nextPc = r[14];
+}
+// Unsigned 64-bit division and remainder; the tests never divide by 0.
+void DivU64() {
+    u32* r = recomp.regs;
+    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
+    const u64 q = n / d;
+    r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+    recomp.nextPc = r[14];
+}
+void ModU64() {
+    u32* r = recomp.regs;
+    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
+    const u64 m = n % d;
+    r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+    recomp.nextPc = r[14];
+}
+
+// The locale's wide-to-multibyte routine for plain ASCII.
+void LocaleAscii() {
+    u32* r = recomp.regs;
+    RecompWrite8(r[0], r[1]);
+    r[0] = 1;
+    recomp.nextPc = r[14];
+}
+
+// Guest argument words of host values: 64-bit ones take two slots, low first.
+void Pack(std::vector<u32>&) {}
+template <typename T, typename... Rest>
+void Pack(std::vector<u32>& words, T v, Rest... rest) {
+    if constexpr (sizeof(T) == 8) {
+        words.push_back(static_cast<u32>(static_cast<u64>(v)));
+        words.push_back(static_cast<u32>(static_cast<u64>(v) >> 32));
+    } else {
+        words.push_back(static_cast<u32>(v));
+    }
+    Pack(words, rest...);
+}
+
+struct Case {
+    std::string format;
+    std::vector<u32> args;
+    std::string want;
+};
+template <typename... A>
+Case Std(const char* format, A... a) {
+    char host[512];
+    std::snprintf(host, sizeof host, format, a...);
+    Case c{format, {}, host};
+    Pack(c.args, a...);
+    return c;
+}
+template <typename... A>
+Case Own(const char* format, const char* want, A... a) {
+    Case c{format, {}, want};
+    Pack(c.args, a...);
+    return c;
+}
+
+class FormatOutputTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Double(0x020900B0, DivU32);
+        Double(0x0208FE3C, DivU64);
+        Double(0x0208FE48, ModU64);
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kClassTable);
+        Plant32(0x020879C4, kMaxWidth);
+        Plant32(0x02087C10, kTextLimit);
+        Plant32(0x02087F0C, kTextLimit);
+        Plant32(0x02089490, kNullWide);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        PlantString(kNullText, "(null)");
+        for (u32 i = 0; i < 4; i++) nds->Poke16(kNullWide + 2 * i, i < 3 ? "NUL"[i] : 0);
+    }
+    // StrPrintFormat with the variable arguments in r2, r3, then on the stack.
+    u32 Format(const std::string& format, const std::vector<u32>& args) {
+        PlantString(kFormat, format);
+        PlantBytes(kBuffer, std::vector<u8>(0x200, 0xEE));
+        std::vector<u32> regs = {kBuffer, kFormat}, stack;
+        for (u32 a : args) (regs.size() < 4 ? regs : stack).push_back(a);
+        return CallWith(StrPrintFormat_routine.address, regs, stack).r0;
+    }
+    void Expect(const Case& c) {
+        SCOPED_TRACE("format \"" + c.format + "\"");
+        EXPECT_EQ(Format(c.format, c.args), c.want.size());
+        EXPECT_EQ(String(kBuffer), c.want);
+        EXPECT_EQ(Reg(13), callSp);
+    }
+};
+
+TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
+    const Case cases[] = {
+        Std("plain text"), Std(""), Std("%d", 42), Std("%i|%d", -7, 0x80000000), Std("%-5d|", 42),
+        Std("%05d", -42), Std("%+5d", 42), Std("% d", 42), Std("%+ d|% +d", 42, 42), Std("%.0d|", 0),
+        Std("%5.0d|", 0), Std("%#o|%#o", 0, 8), Std("%#.0x|", 0), Std("%.5d", 42), Std("%06d", -42),
+        Std("%#08x", 255), Std("%+u", 5u), Std("%x %X %o %u", 0xDEADBEEF, 0xDEADBEEF, 0777, 0xFFFFFFFF),
+        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF), Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
+        Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
+        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL), Std("%010.3d|", 7), Std("%-+8d|%-08d|", 3, 3),
+        Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9), Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// Where the library's rules are not the standard's.
+TEST_F(FormatOutputTest, LibraryOwnResults) {
+    constexpr u32 kLocale = 0x02107000, kLocaleRoutine = 0x02300000;
+    Double(kLocaleRoutine, LocaleAscii);
+    Plant32(0x02087220, kLocale);
+    Plant32(kLocale + 8, kLocale + 0x10);
+    Plant32(kLocale + 0x14, kLocaleRoutine);
+    PlantString(kText, "abcdef");
+    PlantBytes(kText + 0x10, {3, 'x', 'y', 'z', 'w', 0});
+    const Case cases[] = {
+        Own("%#x", "0x0", 0),
+        Own("%+.0d|%+3.0d|", "|   |", 0, 0),
+        Own("%p", "0x000000ff", 255),
+        Own("%05s", "000ef", kText + 4),
+        Own("%05c", "0000A", 'A'),
+        Own("%*d|", "42    |", -6, 42),
+        Own("%.3s|", "abc|", kText),
+        Own("%#s|", "xyz|", kText + 0x10),
+        Own("%#.2s|", "xy|", kText + 0x10),
+        Own("%s|%7s", "(null)| (null)", 0, 0),
+        Own("%ls", "NUL", 0),
+        Own("ab%5%cd", "ab%5%cd"),
+        Own("ab%-5", "ab%-5"),
+        Own("ab%", "ab%"),
+        Own("x%.2cy", "x%.2cy", 'A'),
+        Own("%d %hcz", "1 %hcz", 1, 'A'),
+        Own("%Ld", "%Ld", 1),
+        Own("%hhe", "%hhe", 0, 0),
+        Own("%q|%d", "%q|%d", 1),
+        Own("%100d", std::string(98, ' ').append("12").c_str(), 12),
+        Own("%101d|", "%101d|", 12),
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// %n stores the count so far in the width of its length modifier.
+TEST_F(FormatOutputTest, CountStores) {
+    struct NCase { const char* format; u32 low, high; } cases[] = {
+        {"abc%n", 3, 0xCCCCCCCC}, {"abcd%hn", 0xCCCC0004, 0xCCCCCCCC}, {"ab%hhn", 0xCCCCCCCC, 0xCCCCCCCC},
+        {"abcde%lln", 5, 0}, {"a%jn", 1, 0},
+    };
+    for (const NCase& c : cases) {
+        Plant32(kCountCell, 0xCCCCCCCC);
+        Plant32(kCountCell + 4, 0xCCCCCCCC);
+        Format(c.format, {kCountCell, 99});
+        EXPECT_EQ(Peek32(kCountCell), c.low) << c.format;
+        EXPECT_EQ(Peek32(kCountCell + 4), c.high) << c.format;
+    }
+    EXPECT_EQ(Format("%n%d", {kCountCell, 7}), 1u) << "the count takes its argument before the next conversion";
+    EXPECT_EQ(String(kBuffer), "7");
+}
+
+// The bounded front ends store what fits and a terminator, and return the full count.
+TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
+    PlantString(kFormat, "%d-%d");
+    struct BCase { u32 size; std::string stored; } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
+    for (const BCase& c : cases) {
+        PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
+        EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, c.size, kFormat, 1234}, {567}).r0, 8u);
+        EXPECT_EQ(String(kBuffer), c.stored);
+        EXPECT_EQ(Peek8(kBuffer + static_cast<u32>(c.stored.size()) + 1), c.size == 100 ? 0xEE : 0xEE);
+    }
+    PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
+    EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, 0, kFormat, 1234}, {567}).r0, 8u);
+    EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
+    EXPECT_EQ(CallWith(StrPrintFormatNV_routine.address, {0, 0, kFormat, 0x02106000}).r0, 3u) << "null buffer";
+
+    Plant32(0x02106000, 12);
+    Plant32(0x02106004, 34);
+    EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 5u);
+    EXPECT_EQ(String(kBuffer), "12-34");
+    PlantString(kFormat, "");
+    PlantBytes(kBuffer, {0xEE});
+    EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 0u);
+    EXPECT_EQ(Peek8(kBuffer), 0);
+}
+
+} // namespace
