@@ -209,3 +209,35 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
 }
 
 } // namespace
+
+namespace {
+
+// Decimal records: digits rounded half to even, trailing zeros dropped, carry out raises the exponent.
+TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
+    constexpr u32 kRecord = 0x02108000;
+    struct RCase { std::string digits; u32 n; std::string want; s16 exponentChange; } cases[] = {
+        {"999", 2, "1", 1},   {"1204", 3, "12", 0}, {"1299", 3, "13", 0}, {"125", 2, "12", 0},
+        {"135", 2, "14", 0},  {"1251", 2, "13", 0}, {"123", 3, "123", 0}, {"123", 7, "123", 0},
+        {"5", 0, "1", 1},     {"4", 0, "0", 0},     {"6", 0, "1", 1},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.digits + " to " + std::to_string(c.n));
+        nds->ARM9Write8(kRecord, 1);
+        nds->Poke16(kRecord + 2, 7);
+        nds->ARM9Write8(kRecord + 4, static_cast<u8>(c.digits.size()));
+        PlantString(kRecord + 5, c.digits);
+        Call(ClibDecimalRound_routine, {kRecord, c.n});
+        const u32 count = Peek8(kRecord + 4);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kRecord + 5, count).data()), count), c.want);
+        EXPECT_EQ(static_cast<s16>(Peek16(kRecord + 2)), c.want == "0" ? 0 : 7 + c.exponentChange);
+        EXPECT_EQ(Peek8(kRecord), 1) << "the sign stays";
+    }
+    nds->ARM9Write8(kRecord + 4, 3);
+    PlantString(kRecord + 5, "987");
+    Call(ClibDecimalRound_routine, {kRecord, static_cast<u32>(-1)});
+    EXPECT_EQ(Peek8(kRecord + 4), 1);
+    EXPECT_EQ(Peek8(kRecord + 5), '0');
+    EXPECT_EQ(Peek16(kRecord + 2), 0);
+}
+
+} // namespace
