@@ -207,11 +207,12 @@ FEN_FUNC(ClibFormatInt32) {
         r[0] = r[4];
         r[1] = fen::Ld32(r[fen::SP]);
         FEN_CALL_NTH(HookDivU32, 1);
-        r[3] = r[1];
+        fen::St32(r[fen::SP] + 4, r[1]); // the digit, kept over the second division
         r[0] = r[4];
         r[1] = fen::Ld32(r[fen::SP]);
         FEN_CALL_NTH(HookDivU32, 2);
         r[4] = r[0];
+        r[3] = fen::Ld32(r[fen::SP] + 4);
         r[3] = r[3] < 10 ? r[3] + 48 : r[3] + (r[8] == 'x' ? 87 : 55);
         fen::St8(--r[5], r[3]);
         r[9] += 1;
