@@ -398,6 +398,175 @@ FEN_FUNC(ClibDecimalRound) {
 }
 
 namespace {
+// ClibFormatDecFloat's frame: the digit request, then the decimal record.
+constexpr u32 kDecFrameSize = 44, kDecRequest = 0, kDecRecord = 4, kDecRecordSign = 0;
+constexpr u32 kClassUpper = 0x200;
+inline s32 Max0(s32 v) { return v > 0 ? v : 0; }
+} // namespace
+
+// e, E, f, F, g and G: a double to text through its 32 significant decimal digits.
+FEN_FUNC(ClibFormatDecFloat) {
+    s32 q, count, exponent, form, fraction, whole, stored;
+    u32 letter, pool;
+    FEN_CYCLES(14);
+    fen::Push(r, kR0ToR3);
+    fen::Push(r, kR4ToR11 | kLr);
+    r[9] = r[fen::SP] + 36 + 12; // word 0 from r3, words 1 to 3 the caller's stack words
+    r[fen::SP] -= kDecFrameSize;
+    r[4] = r[2];          // end
+    r[8] = r[fen::SP] + kDecRecord;
+    r[7] = fen::Ld8(r[9] + kSpecConversion);
+    q = static_cast<s32>(fen::Ld32(r[9] + kSpecPrecision));
+    if (q > static_cast<s32>(fen::Ld32(0x02088C48))) {
+        r[0] = 0;
+        goto leave;
+    }
+    fen::St8(r[fen::SP] + kDecRequest, 0);
+    fen::St16(r[fen::SP] + kDecRequest + 2, 32);
+    r[0] = r[fen::SP] + kDecRequest;
+    r[2] = r[1];
+    r[1] = fen::Ld32(r[9] - 12);
+    r[3] = r[8];
+    FEN_CALL(DecimalFromDoubleDigits);
+    FEN_CYCLES(10);
+    count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
+    exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+    while (count > 1 && fen::Ld8(r[8] + kDecDigits + count - 1) == '0') count--, exponent++;
+    pool = r[7] < 128 && (fen::Ld16(fen::Ld32(0x02088C4C) + 2 * r[7]) & kClassUpper) ? 0 : 4;
+    switch (fen::Ld8(r[8] + kDecDigits)) {
+    case 'I':
+        r[0] = fen::Ld32(r[9] - 12);
+        r[1] = fen::Ld32(r[9] - 8);
+        r[2] = 0;
+        r[3] = 0;
+        FEN_CALL(DoubleCompareLt);
+        if (!fen::CS()) {
+            r[1] = fen::Ld32(0x02088C50 + pool), r[5] = r[4] - 5;
+        } else {
+            r[1] = fen::Ld32(0x02088C58 + pool), r[5] = r[4] - 4;
+        }
+        goto special;
+    case 'N':
+        if (fen::Ld8(r[8] + kDecRecordSign) != 0)
+            r[1] = fen::Ld32(0x02088C60 + pool), r[5] = r[4] - 5;
+        else
+            r[1] = fen::Ld32(0x02088C68 + pool), r[5] = r[4] - 4;
+        goto special;
+    case '0': exponent = 0; break;
+    }
+    exponent = count + exponent - 1;
+    fen::St8(r[8] + kDecCount, static_cast<u32>(count));
+    fen::St16(r[8] + kDecExponent, static_cast<u32>(exponent));
+    r[5] = r[4] - 1;
+    fen::St8(r[5], 0);
+    switch (r[7]) {
+    case 'e': case 'E': form = 1; letter = r[7]; break;
+    case 'f': case 'F': form = 2; letter = 0; break;
+    case 'g': case 'G': {
+        const s32 precision = q;
+        if (count > precision) {
+            r[0] = r[8];
+            r[1] = static_cast<u32>(precision);
+            FEN_CALL_NTH(ClibDecimalRound, 1);
+            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+        }
+        const bool alternate = fen::Ld8(r[9] + kSpecAlternate) != 0;
+        if (exponent < -4 || exponent >= precision) {
+            form = 1;
+            letter = r[7] == 'g' ? 'e' : 'E';
+            q = alternate ? precision - 1 : count - 1;
+        } else {
+            form = 2;
+            letter = 0;
+            q = alternate ? precision - (exponent + 1) : Max0(count - (exponent + 1));
+        }
+        break;
+    }
+    default: r[0] = r[5]; goto leave;
+    }
+    if (form == 1) {
+        if (count > q + 1) {
+            r[0] = r[8];
+            r[1] = static_cast<u32>(q + 1);
+            FEN_CALL_NTH(ClibDecimalRound, 2);
+            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+        }
+        FEN_CYCLES(16);
+        r[6] = static_cast<u32>(exponent);
+        r[10] = '+';
+        if (exponent < 0) r[10] = '-', r[6] = 0 - r[6];
+        stored = 0;
+        do {
+            FEN_CYCLES(8);
+            r[0] = fen::Asr(fen::SMulHi(r[6], fen::Ld32(0x02088C70)), 2) + (r[6] >> 31);
+            fen::St8(--r[5], 48 + r[6] - 10 * r[0]);
+            r[6] = r[0];
+            stored++;
+        } while (r[6] != 0);
+        if (stored < 2) fen::St8(--r[5], '0');
+        fen::St8(--r[5], r[10]);
+        fen::St8(--r[5], letter);
+        if (q + static_cast<s32>(r[4] - r[5]) > static_cast<s32>(fen::Ld32(0x02088C48))) {
+            r[0] = 0;
+            goto leave;
+        }
+        for (s32 i = count; i < q + 1; i++) fen::St8(--r[5], '0');
+        for (s32 i = count - 1; i >= 1; i--) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + i));
+        if (q != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
+        fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits));
+    } else {
+        fraction = Max0(count - exponent - 1);
+        if (fraction > q) {
+            r[0] = r[8];
+            r[1] = static_cast<u32>(count - (fraction - q));
+            FEN_CALL_NTH(ClibDecimalRound, 3);
+            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+            fraction = Max0(count - exponent - 1);
+        }
+        FEN_CYCLES(16);
+        whole = Max0(exponent + 1);
+        // The area holds 512 bytes: a text that the limit word lets through but the area
+        // cannot hold fails like the limit test.
+        if (whole + fraction > static_cast<s32>(fen::Ld32(0x02088C48)) ||
+            (q > fraction ? q : fraction) + whole + 3 > 512) {
+            r[0] = 0;
+            goto leave;
+        }
+        for (s32 i = fraction; i < q; i++) fen::St8(--r[5], '0');
+        stored = fraction < count ? fraction : count;
+        for (s32 i = 0; i < stored; i++) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + count - 1 - i));
+        for (s32 i = stored; i < fraction; i++) fen::St8(--r[5], '0');
+        if (q != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
+        if (whole == 0) {
+            fen::St8(--r[5], '0');
+        } else {
+            for (s32 i = count; i < whole; i++) fen::St8(--r[5], '0');
+            for (s32 i = count - stored - 1; i >= 0; i--) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + i));
+        }
+    }
+    if (fen::Ld8(r[8] + kDecRecordSign) != 0)
+        fen::St8(--r[5], '-');
+    else if (fen::Ld8(r[9] + kSpecSign) == kSignAlways)
+        fen::St8(--r[5], '+');
+    else if (fen::Ld8(r[9] + kSpecSign) == kSignSpace)
+        fen::St8(--r[5], ' ');
+    r[0] = r[5];
+    goto leave;
+special:
+    // The special text is copied with its terminator so that it ends at the area's last byte.
+    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r[5] + r[2], fen::Ld8(r[1] + r[2]));
+    r[0] = r[5];
+leave:
+    r[fen::SP] += kDecFrameSize;
+    fen::Pop(r, kR4ToR11 | kLr);
+    r[fen::SP] += 16;
+    FEN_RETURN_LR();
+}
+
+namespace {
 // The engine's frame, from its SP after the prologue.
 constexpr u32 kFrameSize = 556, kOutPercent = 12, kOutInt64 = 16, kOutPadSpace = 24, kOutPadChar = 25, kOutSpec = 28,
               kOutArea = 44, kOutAreaEnd = 556, kOutTerminator = 555, kOutArgPointer = 604;

@@ -1,6 +1,10 @@
 // Formatted output through the string front ends: standard conversions against
 // the host's snprintf, the library's own rules where they differ from it.
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -238,6 +242,88 @@ TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
     EXPECT_EQ(Peek8(kRecord + 4), 1);
     EXPECT_EQ(Peek8(kRecord + 5), '0');
     EXPECT_EQ(Peek16(kRecord + 2), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Digits of a double as the library's decimal routine gives them: 32 significant
+// digits and the exponent of the last one; I or N for infinities and NaNs.
+void DecimalDigits() {
+    u32* r = recomp.regs;
+    const u32 record = r[3];
+    const double x = std::bit_cast<double>(u64{r[2]} << 32 | r[1]);
+    RecompWrite8(record, std::signbit(x) ? 1 : 0);
+    if (!std::isfinite(x)) {
+        RecompWrite8(record + 4, 1);
+        RecompWrite8(record + 5, std::isinf(x) ? 'I' : 'N');
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.31e", std::fabs(x));
+        std::string digits = std::string(1, text[0]) + std::string(text + 2, 31);
+        const int e = std::atoi(std::strchr(text, 'e') + 1);
+        RecompWrite8(record + 4, 32);
+        for (u32 i = 0; i < 32; i++) RecompWrite8(record + 5 + i, static_cast<u8>(digits[i]));
+        RecompWrite16(record + 2, static_cast<u16>(e - 31));
+    }
+    recomp.nextPc = r[14];
+}
+void CompareLt() {
+    u32* r = recomp.regs;
+    const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
+    recomp.C = !(a < b);
+    recomp.nextPc = r[14];
+}
+
+class DecFloatTest : public FormatOutputTest {
+protected:
+    void SetUp() override {
+        FormatOutputTest::SetUp();
+        Double(0x0208D638, DecimalDigits);
+        Double(0x0208F018, CompareLt);
+        constexpr u32 kClass = 0x02109000, kTexts = 0x0210A000;
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClass + 2 * c, c >= 'A' && c <= 'Z' ? 0x200 : 0);
+        Plant32(0x02088C48, kTextLimit);
+        Plant32(0x02088C4C, kClass);
+        Plant32(0x02088C70, 0x66666667);
+        const char* texts[] = {"-INF", "-inf", "INF", "inf", "-NAN", "-nan", "NAN", "nan"};
+        for (u32 i = 0; i < 8; i++) {
+            PlantString(kTexts + 8 * i, texts[i]);
+            Plant32(0x02088C50 + 4 * i, kTexts + 8 * i);
+        }
+    }
+    static std::vector<u32> Words(double x) {
+        const u64 bits = std::bit_cast<u64>(x);
+        return {static_cast<u32>(bits), static_cast<u32>(bits >> 32)};
+    }
+};
+
+// Exactly representable values and ties, where the host's correctly rounded
+// result and the library's 32-digit rounding agree.
+TEST_F(DecFloatTest, ConversionsMatchHost) {
+    struct Case { const char* format; double x; } cases[] = {
+        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},     {"%.0e", 1.5},     {"%.0e", 2.5},   {"%.0e", 12345.0},
+        {"%e", 1e100},      {"%E", 1e100},   {"%.0f", 1.5},     {"%.0f", 2.5},   {"%.3f", -0.0001},
+        {"%f", 1e20},       {"%.2f", 0.001234}, {"%g", 100000.0}, {"%g", 1000000.0}, {"%g", 0.0001}, {"%g", 0.00001},
+        {"%g", 0.0},        {"%#g", 1.0},    {"%G", 1e-10},    {"%08.2f", -1.5},  {"%+f", 3.25},   {"% .1f", 3.25},
+        {"%-10.3e|", 42.0}, {"%10.4g|", 3.14159}, {"%f", 123456.789}, {"%lf", -7.0},
+    };
+    for (const Case& c : cases) {
+        char host[512];
+        std::snprintf(host, sizeof host, c.format, c.x);
+        Expect({c.format, Words(c.x), host});
+    }
+}
+
+TEST_F(DecFloatTest, LibraryOwnResults) {
+    Expect({"%f|%F|%+5f", {0, 0x7FF00000, 0, 0xFFF00000, 0, 0x7FF00000}, "inf|-INF|  inf"});
+    Expect({"%e", Words(std::nan("")), "nan"});
+    Expect({"%.40f", Words(1.0 / 3.0), "0.33333333333333331482961625624739" + std::string(8, '0')});
+    Expect({"%Lf|%hhf", {0, 0x40000000, 0, 0x40200000}, "2.000000|8.000000"});
+    Expect({"%.0f", Words(0.5), "1"}); // a tie with no digit kept rounds up
+    Expect({"%hf", Words(1.0), "%hf"});
+    Expect({"%hhe", Words(1.0), "%hhe"});
 }
 
 } // namespace
