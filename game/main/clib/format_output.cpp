@@ -7,7 +7,7 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR8 = 0x01F0, kR4ToR11 = 0x0FF0, kR3ToR11 = 0x0FF8;
+constexpr u32 kR0ToR3 = 0x000F, kR4ToR8 = 0x01F0, kR4ToR11 = 0x0FF0, kR3ToR11 = 0x0FF8, kR3ToR10 = 0x07F8;
 
 // ClibFormatSpec fields.
 constexpr u32 kSpecJustify = 0, kSpecSign = 1, kSpecPrecisionGiven = 2, kSpecAlternate = 3, kSpecLength = 4,
@@ -19,7 +19,7 @@ constexpr u32 kLenNone = 0, kLenHH = 1, kLenH = 2, kLenL = 3, kLenLL = 4, kLenWi
 constexpr u32 kInvalid = 0xFF;
 
 // DecimalRecord fields.
-constexpr u32 kDecExponent = 2, kDecCount = 4, kDecDigits = 5;
+constexpr u32 kDecRecordSign = 0, kDecExponent = 2, kDecCount = 4, kDecDigits = 5;
 
 constexpr u32 kClassDigit = 0x08;
 
@@ -349,6 +349,103 @@ FEN_FUNC(ClibFormatInt64) {
     FEN_RETURN_LR();
 }
 
+namespace {
+// ClibFormatHexFloat's frame: outgoing words, digit request, decimal record, the double's bytes high first.
+constexpr u32 kHexFrameSize = 68, kHexRequest = 8, kHexRecord = 12, kHexBytes = 52;
+} // namespace
+
+// a and A: a double as 0x1.hhh...p+e, the fraction cut after the precision's digits.
+FEN_FUNC(ClibFormatHexFloat) {
+    u32 upper, digit;
+    FEN_CYCLES(14);
+    fen::Push(r, kR0ToR3);
+    fen::Push(r, kR3ToR10 | kLr);
+    r[9] = r[fen::SP] + 36 + 12; // word 0 from r3, words 1 to 3 the caller's stack words
+    r[fen::SP] -= kHexFrameSize;
+    r[4] = r[2]; // end
+    r[8] = r[fen::SP] + kHexRecord;
+    r[7] = fen::Ld32(r[9] + kSpecPrecision);
+    upper = fen::Ld8(r[9] + kSpecConversion) == 'A';
+    if (static_cast<s32>(r[7]) > static_cast<s32>(fen::Ld32(0x020883C0))) {
+        r[0] = 0;
+        goto leave;
+    }
+    fen::St8(r[fen::SP] + kHexRequest, 0);
+    fen::St16(r[fen::SP] + kHexRequest + 2, 32);
+    r[0] = r[fen::SP] + kHexRequest;
+    r[2] = r[1];
+    r[1] = fen::Ld32(r[9] - 12);
+    r[3] = r[8];
+    FEN_CALL(DecimalFromDoubleDigits);
+    r[0] = fen::Ld32(r[9] - 12);
+    r[1] = fen::Ld32(r[9] - 8);
+    FEN_CALL(DoubleAbs);
+    r[2] = r[0];
+    r[3] = r[1];
+    r[0] = 0;
+    r[1] = 0;
+    FEN_CALL(DoubleCompareEq);
+    FEN_CYCLES(10);
+    if (fen::EQ()) {
+        r[1] = fen::Ld32(0x020883C4);
+        r[5] = r[4] - 6;
+        goto special;
+    }
+    if (fen::Ld8(r[8] + kDecDigits) == 'I' || fen::Ld8(r[8] + kDecDigits) == 'N') {
+        r[0] = fen::Ld8(r[8] + kDecDigits) == 'I' ? 0x020883C8 : 0x020883D8;
+        if (fen::Ld8(r[8] + kDecRecordSign) != 0) {
+            r[5] = r[4] - 5;
+        } else {
+            r[0] += 8;
+            r[5] = r[4] - 4;
+        }
+        r[1] = fen::Ld32(r[0] + (upper ? 0 : 4));
+        goto special;
+    }
+    for (u32 i = 0; i < 8; i++) fen::St8(r[fen::SP] + kHexBytes + i, fen::Ld8(r[9] - 12 + 7 - i));
+    r[10] = fen::Ld32(0x020883E8);
+    r[0] = (((fen::Ld8(r[fen::SP] + kHexBytes) << 25 | fen::Ld8(r[fen::SP] + kHexBytes + 1) << 17) >> 21) & r[10]) -
+           r[10] + 1024;
+    r[1] = r[4];
+    r[2] = 1 | 1u << 8;  // right-justified, always signed
+    r[3] = 'd' << 8;     // no length, conversion d
+    fen::OutArg(r, 0, 0); // width
+    fen::OutArg(r, 1, 1); // precision
+    FEN_CALL(ClibFormatInt32);
+    r[5] = r[0];
+    fen::St8(--r[5], upper ? 'P' : 'p');
+    for (r[6] = r[7]; static_cast<s32>(r[6]) >= 1; r[6]--) {
+        FEN_CYCLES(10);
+        digit = 0;
+        if (r[6] <= 13) {
+            const u32 bit = 8 + 4 * r[6];
+            const u32 byte = fen::Ld8(r[fen::SP] + kHexBytes + (bit >> 3));
+            digit = (bit & 7) ? byte & 0xF : byte >> 4;
+        }
+        fen::St8(--r[5], digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
+    }
+    if (r[7] != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
+    fen::St8(--r[5], '1');
+    fen::St8(--r[5], upper ? 'X' : 'x');
+    fen::St8(--r[5], '0');
+    if (fen::Ld8(r[8] + kDecRecordSign) != 0)
+        fen::St8(--r[5], '-');
+    else if (fen::Ld8(r[9] + kSpecSign) == kSignAlways)
+        fen::St8(--r[5], '+');
+    else if (fen::Ld8(r[9] + kSpecSign) == kSignSpace)
+        fen::St8(--r[5], ' ');
+    r[0] = r[5];
+    goto leave;
+special:
+    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r[5] + r[2], fen::Ld8(r[1] + r[2]));
+    r[0] = r[5];
+leave:
+    r[fen::SP] += kHexFrameSize;
+    fen::Pop(r, kR3ToR10 | kLr);
+    r[fen::SP] += 16;
+    FEN_RETURN_LR();
+}
+
 // Rounds a decimal record's digits to n, half to even, dropping trailing zeros.
 FEN_FUNC(ClibDecimalRound) {
     FEN_CYCLES(8);
@@ -399,7 +496,7 @@ FEN_FUNC(ClibDecimalRound) {
 
 namespace {
 // ClibFormatDecFloat's frame: the digit request, then the decimal record.
-constexpr u32 kDecFrameSize = 44, kDecRequest = 0, kDecRecord = 4, kDecRecordSign = 0;
+constexpr u32 kDecFrameSize = 44, kDecRequest = 0, kDecRecord = 4;
 constexpr u32 kClassUpper = 0x200;
 inline s32 Max0(s32 v) { return v > 0 ? v : 0; }
 } // namespace

@@ -276,12 +276,33 @@ void CompareLt() {
     recomp.nextPc = r[14];
 }
 
+void Abs() {
+    recomp.regs[1] &= 0x7FFFFFFF;
+    recomp.nextPc = recomp.regs[14];
+}
+void CompareEq() {
+    u32* r = recomp.regs;
+    const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
+    recomp.Z = a == b;
+    recomp.nextPc = r[14];
+}
+
 class DecFloatTest : public FormatOutputTest {
 protected:
     void SetUp() override {
         FormatOutputTest::SetUp();
         Double(0x0208D638, DecimalDigits);
         Double(0x0208F018, CompareLt);
+        Double(0x0208C5B4, Abs);
+        Double(0x0208F0B4, CompareEq);
+        Plant32(0x020883C0, kTextLimit);
+        Plant32(0x020883E8, 0x7FF);
+        constexpr u32 kHexTexts = 0x0210B000;
+        const char* hexTexts[] = {"0x0p0", "-INF", "-inf", "INF", "inf", "-NAN", "-nan", "NAN", "nan"};
+        for (u32 i = 0; i < 9; i++) {
+            PlantString(kHexTexts + 8 * i, hexTexts[i]);
+            Plant32(0x020883C4 + 4 * i, kHexTexts + 8 * i);
+        }
         constexpr u32 kClass = 0x02109000, kTexts = 0x0210A000;
         for (u32 c = 0; c < 128; c++) nds->Poke16(kClass + 2 * c, c >= 'A' && c <= 'Z' ? 0x200 : 0);
         Plant32(0x02088C48, kTextLimit);
@@ -323,6 +344,13 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%Lf|%hhf", {0, 0x40000000, 0, 0x40200000}, "2.000000|8.000000"});
     Expect({"%.0f", Words(0.5), "1"}); // a tie with no digit kept rounds up
     Expect({"%hf", Words(1.0), "%hf"});
+    // Hexadecimal: the leading digit is 1, the fraction is cut, not rounded.
+    Expect({"%.1a|%.0a|%#.0a", {0, 0x3FF80000, 0, 0x3FFC0000, 0, 0x3FFC0000}, "0x1.8p+0|0x1p+0|0x1.p+0"});
+    Expect({"%a", Words(-0.1), "-0x1.999999999999ap-4"});
+    Expect({"%.15A", Words(1024.5), "0X1.002000000000000P+10"});
+    Expect({"%a|%+a|%A", {0, 0, 0, 0x80000000, 0, 0xFFF00000}, "0x0p0|0x0p0|-INF"});
+    Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
+    Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
     Expect({"%hhe", Words(1.0), "%hhe"});
 }
 
