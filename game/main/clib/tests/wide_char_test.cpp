@@ -96,3 +96,25 @@ TEST_F(WideCharTest, WideStringThroughLocale) {
 }
 
 } // namespace
+
+namespace {
+
+void WidenStub() {
+    u32* r = recomp.regs;
+    r[1] = r[0] ^ 0x5A5A5A5A; // stands in for the widening: r0 arrives as the stored word
+    recomp.nextPc = r[14];
+}
+
+// The stored constant: r0 = the stored word, then a tail jump that returns to our caller.
+TEST_F(WideCharTest, StoredConstantJumpsToTheWideningRoutine) {
+    constexpr u32 kWord = 0x02104000, kWiden = 0x02300100;
+    Double(kWiden, WidenStub);
+    Plant32(0x02086460, kWord);
+    Plant32(0x02086464, kWiden);
+    Plant32(kWord, 0x3FC00000);
+    const GuestCallResult out = Call(ClibStoredConstDouble_routine, {});
+    EXPECT_EQ(out.r0, 0x3FC00000u);
+    EXPECT_EQ(out.r1, 0x3FC00000u ^ 0x5A5A5A5Au);
+}
+
+} // namespace
