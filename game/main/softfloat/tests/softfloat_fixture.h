@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/registry.h"
 #include "runtime/tests/test_console.h"
 
@@ -92,8 +94,11 @@ protected:
 // qemu-arm or the oracle is missing.
 inline std::vector<std::vector<u32>> RunOracle(const std::string& requests) {
 #if defined(FEN_SOFTFLOAT_ORACLE) && defined(FEN_QEMU_ARM)
-    const std::string in = testing::TempDir() + "softfloat_oracle_in.txt";
-    const std::string outPath = testing::TempDir() + "softfloat_oracle_out.txt";
+    // Tests run in parallel processes: every request gets files of its own.
+    static int serial = 0;
+    const std::string stem = testing::TempDir() + "softfloat_oracle_" + std::to_string(getpid()) + "_" +
+                             std::to_string(serial++);
+    const std::string in = stem + "_in.txt", outPath = stem + "_out.txt";
     if (FILE* f = std::fopen(in.c_str(), "w")) {
         std::fwrite(requests.data(), 1, requests.size(), f);
         std::fclose(f);
@@ -112,6 +117,8 @@ inline std::vector<std::vector<u32>> RunOracle(const std::string& requests) {
         }
         std::fclose(f);
     }
+    std::remove(in.c_str());
+    std::remove(outPath.c_str());
     return lines;
 #else
     (void)requests;
@@ -162,5 +169,47 @@ inline std::string Hex(u32 v) {
     std::snprintf(buf, sizeof buf, "%08x", v);
     return buf;
 }
+
+} // namespace softfloat_test
+
+namespace softfloat_test {
+
+inline std::vector<u64> SpecialDoubles() {
+    return {0x0000000000000000ull, 0x8000000000000000ull, 0x0000000000000001ull, 0x8000000000000001ull,
+            0x0000000000000003ull, 0x000FFFFFFFFFFFFFull, 0x0010000000000000ull, 0x8010000000000000ull,
+            0x3FF0000000000000ull, 0xBFF0000000000000ull, 0x3FF0000000000001ull, 0x4000000000000000ull,
+            0x3FE0000000000000ull, 0x7FEFFFFFFFFFFFFFull, 0xFFEFFFFFFFFFFFFFull, 0x7FF0000000000000ull,
+            0xFFF0000000000000ull, 0x7FF8000000000000ull, 0xFFF8000000000000ull, 0x7FF0000000000001ull,
+            0x7FF0000080000000ull, 0x7FFFFFFFFFFFFFFFull, 0x3CA0000000000000ull, 0x400921FB54442D18ull,
+            0x43E0000000000000ull, 0x43F0000000000000ull, 0xC1E0000000000000ull, 0x0008000000000000ull,
+            0x36A0000000000000ull, 0x47EFFFFFE0000000ull, 0x3FB999999999999Aull, 0x4340000000000000ull};
+}
+
+inline u64 RandomDouble(std::mt19937& rng) {
+    const u64 w = u64{rng()} << 32 | rng();
+    const u64 keep = 0x800FFFFFFFFFFFFFull;
+    switch (rng() % 4) {
+    case 0: return w;
+    case 1: return (w & keep) | (u64{rng() % 4} << 52);
+    case 2: return (w & keep) | (u64{900 + rng() % 250} << 52);
+    default: return (w & keep) | (u64{rng() % 2 ? 2000 + rng() % 46 : 1 + rng() % 60} << 52);
+    }
+}
+
+inline std::vector<std::vector<u32>> DoublePairs(u32 seed, int count) {
+    std::vector<std::vector<u32>> pairs;
+    for (u64 a : SpecialDoubles())
+        for (u64 b : SpecialDoubles()) pairs.push_back({Lo(a), Hi(a), Lo(b), Hi(b)});
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; i++) {
+        const u64 a = RandomDouble(rng);
+        const u64 b = i % 3 == 0 ? (a ^ (rng() % 2 ? 0x8000000000000000ull : 0)) + (rng() % 64) - 32 : RandomDouble(rng);
+        pairs.push_back({Lo(a), Hi(a), Lo(b), Hi(b)});
+    }
+    return pairs;
+}
+
+inline u64 PairA(const std::vector<u32>& p) { return u64{p[1]} << 32 | p[0]; }
+inline u64 PairB(const std::vector<u32>& p) { return u64{p[3]} << 32 | p[2]; }
 
 } // namespace softfloat_test
