@@ -299,3 +299,114 @@ TEST_F(DecimalTest, RecordArithmetic) {
 
 } // namespace
 } // namespace softfloat_test
+
+namespace softfloat_test {
+namespace {
+
+constexpr u32 kDecimalToDouble = 0x0208D6E0, kPowNative = 0x02334000, kTenTable = 0x02335000,
+              kFloatInfinity = 0x02335100, kMaxText = 0x02335200;
+
+// The power function behind the library's veneer (not one of these routines).
+void TestPow() {
+    u32* r = recomp.regs;
+    const double v = std::pow(D(u64{r[1]} << 32 | r[0]), D(u64{r[3]} << 32 | r[2]));
+    r[0] = Lo(Bits(v)), r[1] = Hi(Bits(v));
+    recomp.nextPc = r[14];
+}
+
+class DecimalToDoubleTest : public DecimalTest {
+protected:
+    void SetUp() override {
+        DecimalTest::SetUp();
+        rows.push_back({kPowNative, 0, kMainProgram, 0, 0, TestPow});
+        InstallRegistry(rows);
+        nds->Poke32(0x0208C8E4, kPowNative);
+        nds->Poke32(0x0208DCE4, 0x3FF00000);
+        nds->Poke32(0x0208DCE8, 0xBFF00000);
+        nds->Poke32(kFloatInfinity, 0x7F800000);
+        nds->Poke32(0x0208DCEC, kFloatInfinity);
+        nds->Poke32(0x0208DCF0, 0x7FF00000);
+        char max[400];
+        std::snprintf(max, sizeof max, "%.0f", 1.7976931348623157e308); // exact digits
+        PutString(kMaxText, max);
+        nds->Poke32(0x0208DCF4, kMaxText);
+        for (u32 k = 1; k <= 8; k++) {
+            const u64 p = Bits(std::pow(10.0, k));
+            nds->Poke32(kTenTable + 8 * (k - 1), Lo(p));
+            nds->Poke32(kTenTable + 8 * (k - 1) + 4, Hi(p));
+        }
+        nds->Poke32(0x0208DCF8, kTenTable);
+        nds->Poke32(0x0208DCFC, 0x40140000); // 5.0
+        nds->Poke32(0x0208DD00, 0x7FEFFFFF);
+    }
+    // Record with ASCII digits and the exponent of the last digit, as the scanner writes it.
+    u64 Convert(bool negative, const std::string& digits, int exponent) {
+        nds->ARM9Write8(kRecA, negative);
+        nds->Poke16(kRecA + 2, static_cast<Tessarin::u16>(exponent));
+        nds->ARM9Write8(kRecA + 4, static_cast<Tessarin::u8>(digits.size()));
+        for (size_t i = 0; i < digits.size(); i++) nds->ARM9Write8(kRecA + 5 + static_cast<u32>(i), digits[i]);
+        const Regs out = Call(kDecimalToDouble, {kRecA, 0});
+        EXPECT_EQ(out.r[13], 0x02380000u);
+        EXPECT_EQ(out.r[11], 0xA0A0000Bu);
+        return out.d();
+    }
+};
+
+// Against the host's strtod, which rounds correctly (ties to even).
+TEST_F(DecimalToDoubleTest, NearestDouble) {
+    std::mt19937 rng(0x5EED0133);
+    for (int i = 0; i < 400; i++) {
+        std::string digits;
+        int exponent;
+        if (i % 2) {
+            // 17 significant digits of a random double: converts back to it.
+            u64 bits = RandomDouble(rng) & ~0x8000000000000000ull;
+            if ((bits >> 52) == 0x7FF || (bits << 1) == 0) bits = 0x3FF0000000000001ull + i;
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.16e", D(bits));
+            digits = std::string(1, buf[0]) + std::string(buf + 2, 16);
+            exponent = std::atoi(std::strchr(buf, 'e') + 1) - 16;
+        } else {
+            // Up to 20 random digits at any exponent, over- and underflow included.
+            const u32 count = 1 + rng() % 20;
+            digits = std::string(1, static_cast<char>('1' + rng() % 9));
+            while (digits.size() < count) digits += static_cast<char>('0' + rng() % 10);
+            exponent = static_cast<int>(rng() % 700) - 360;
+        }
+        const std::string text = digits + "e" + std::to_string(exponent);
+        const bool negative = rng() % 2;
+        u64 want = Bits(std::strtod(text.c_str(), nullptr));
+        // The sign is applied as 0 - x, so a negative value that underflows to
+        // zero comes back as +0 where strtod gives -0.
+        if (negative && want != 0) want ^= 0x8000000000000000ull;
+        ASSERT_EQ(Convert(negative, digits, exponent), want) << (negative ? "-" : "") << text;
+    }
+}
+
+TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
+    EXPECT_EQ(Convert(false, "", 0), 0u);
+    EXPECT_EQ(Convert(true, "0", 5), 0x8000000000000000ull);
+    EXPECT_EQ(Convert(false, "I", 0), 0x7FF0000000000000ull);
+    EXPECT_EQ(Convert(true, "I", 0), 0xFFF0000000000000ull);
+    EXPECT_EQ(Convert(false, "N", 0), 0x7FF8000000000000ull);
+    EXPECT_EQ(Convert(true, "N", 0), 0xFFF8000000000000ull);
+    // Halfway between two doubles: the even one.
+    EXPECT_EQ(Convert(false, "9007199254740993", 0), Bits(9007199254740992.0));
+    EXPECT_EQ(Convert(false, "9007199254740995", 0), Bits(9007199254740996.0));
+    // The largest finite double to 32 digits, and anything above it.
+    EXPECT_EQ(Convert(false, "17976931348623157081452742373170", 277), 0x7FEFFFFFFFFFFFFFull);
+    EXPECT_EQ(Convert(false, "17976931348623157081452742373171", 277), 0x7FF0000000000000ull);
+    // Above the largest double's digits is infinity, even below the halfway
+    // point to 2^1024 where IEEE rounding would give the largest double.
+    EXPECT_EQ(Convert(false, "17976931348623158", 292), 0x7FF0000000000000ull);
+    EXPECT_EQ(Convert(true, "1", 309), 0xFFF0000000000000ull);
+    // Underflow: the smallest denormal, and below half of it zero.
+    EXPECT_EQ(Convert(false, "49406564584124654", -340), 1u);
+    EXPECT_EQ(Convert(false, "1", -400), 0u);
+    EXPECT_EQ(Convert(true, "1", -400), 0u); // 0 - (+0) is +0
+    // Digits beyond what a double can hold stop the accumulation.
+    EXPECT_EQ(Convert(false, "12345678901234567890", 0), Bits(12345678901234567890.0));
+}
+
+} // namespace
+} // namespace softfloat_test
