@@ -72,8 +72,8 @@ protected:
         }
         // The linked registry and the division hooks' stand-ins.
         rows.assign(RecompLinkedRegistry().begin(), RecompLinkedRegistry().end());
-        rows.push_back({0x0208FE3C, 0, kMainProgram, 0, 0, TestDivU64});
-        rows.push_back({0x0208FE48, 0, kMainProgram, 0, 0, TestModU64});
+        AddRowIfMissing(0x0208FE3C, TestDivU64);
+        AddRowIfMissing(0x0208FE48, TestModU64);
         InstallRegistry(rows);
     }
     void PutString(u32 address, const std::string& s) {
@@ -93,6 +93,12 @@ protected:
             rec.digits += static_cast<char>(d < 10 ? '0' + d : d);
         }
         return rec;
+    }
+    // A stand-in for a routine of another part of the program, unless it is linked.
+    void AddRowIfMissing(u32 address, RecompNative native) {
+        for (const RegistryEntry& e : rows)
+            if (e.address == address && e.overlay == kMainProgram) return;
+        rows.push_back({address, 0, kMainProgram, 0, 0, native});
     }
     std::vector<RegistryEntry> rows;
 };
@@ -318,7 +324,7 @@ class DecimalToDoubleTest : public DecimalTest {
 protected:
     void SetUp() override {
         DecimalTest::SetUp();
-        rows.push_back({kPowNative, 0, kMainProgram, 0, 0, TestPow});
+        AddRowIfMissing(kPowNative, TestPow);
         InstallRegistry(rows);
         nds->Poke32(0x0208C8E4, kPowNative);
         nds->Poke32(0x0208DCE4, 0x3FF00000);
@@ -406,6 +412,152 @@ TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
     EXPECT_EQ(Convert(true, "1", -400), 0u); // 0 - (+0) is +0
     // Digits beyond what a double can hold stop the accumulation.
     EXPECT_EQ(Convert(false, "12345678901234567890", 0), Bits(12345678901234567890.0));
+}
+
+} // namespace
+} // namespace softfloat_test
+
+// Text to double, through the scanner's string entry point.
+namespace softfloat_test {
+namespace {
+
+constexpr u32 kStrToDouble = 0x0208AD28, kStrToDoubleNoEnd = 0x0208AE08, kReaderNative = 0x02336000,
+              kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300, kHuge = 0x02336400,
+              kInput = 0x02337000, kEndSlot = 0x02336500;
+
+// The string reader of the ROM (game code with no translated routine).
+void TestStringReader() {
+    u32* r = recomp.regs;
+    const u32 at = RecompRead32(r[0]);
+    if (r[2] == 0) {
+        const u32 c = RecompRead8(at);
+        if (c == 0) r[0] = 0xFFFFFFFF;
+        else RecompWrite32(r[0], at + 1), r[0] = c;
+    } else if (r[1] != 0xFFFFFFFF) {
+        RecompWrite32(r[0], at - 1);
+    }
+    recomp.nextPc = r[14];
+}
+
+// The library's stored NaN constant.
+void TestStoredNaN() {
+    recomp.regs[0] = 0, recomp.regs[1] = 0x7FF80000;
+    recomp.nextPc = recomp.regs[14];
+}
+
+class StrToDoubleTest : public DecimalToDoubleTest {
+protected:
+    void SetUp() override {
+        DecimalToDoubleTest::SetUp();
+        AddRowIfMissing(kReaderNative, TestStringReader);
+        AddRowIfMissing(0x02086450, TestStoredNaN);
+        InstallRegistry(rows);
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c >= '0' && c <= '9') cls = 0x08 | 0x400;
+            if ((c | 32) >= 'a' && (c | 32) <= 'z') cls = 0x01 | ((c | 32) <= 'f' ? 0x400 : 0);
+            if (c == ' ' || (c >= 9 && c <= 13)) cls = 0x100;
+            nds->Poke16(kClassTable + 2 * c, static_cast<Tessarin::u16>(cls));
+            nds->ARM9Write8(kUpperTable + c, static_cast<Tessarin::u8>(c >= 'a' && c <= 'z' ? c - 32 : c));
+        }
+        PutString(kTexts, "INFINITY");
+        PutString(kTexts + 16, "NAN(");
+        nds->Poke32(kHuge, 0), nds->Poke32(kHuge + 4, 0x7FF00000);
+        const u32 words[][2] = {
+            {0x0208AABC, kTexts},       {0x0208AAC0, kTexts + 16},  {0x0208AAC4, kClassTable},
+            {0x0208AAC8, kUpperTable},  {0x0208AACC, kFloatInfinity}, {0x0208AAD0, 99999},
+            {0x0208AAD4, 0x0E6C},       {0x0208AAD8, 0x019E},       {0x0208AADC, kHuge},
+            {0x0208AAE0, 0x7FEFFFFF},   {0x0208ADFC, kReaderNative}, {0x0208AE00, 0x7FEFFFFF},
+            {0x0208AE04, kErrorWord},   {0x0208AE14, kStrToDouble},
+        };
+        for (const auto& w : words) nds->Poke32(w[0], w[1]);
+    }
+    struct Parsed {
+        u64 value;
+        u32 consumed, error;
+    };
+    Parsed Parse(const std::string& text, u32 entry = kStrToDouble) {
+        PutString(kInput, text);
+        nds->Poke32(kErrorWord, 0);
+        nds->Poke32(kEndSlot, 0xDEADBEEF);
+        const Regs out = Call(entry, {kInput, kEndSlot});
+        EXPECT_EQ(out.r[13], 0x02380000u) << text;
+        EXPECT_EQ(out.nextPc, kReturnWord) << text;
+        for (u32 i = 4; i < 12; i++) EXPECT_EQ(out.r[i], 0xA0A00000 + i) << text;
+        return {out.d(), nds->Peek32(kEndSlot) - kInput, nds->Peek32(kErrorWord)};
+    }
+};
+
+// Decimal text against the host's strtod: value and end pointer.
+TEST_F(StrToDoubleTest, DecimalTextMatchesTheHost) {
+    std::mt19937 rng(0x5EED0132);
+    std::vector<std::string> texts = {"1", "-2.5", "  +3.25e2x", ".5", "0.05", "1.50", "1e5", "1E-5", "123456789012345678901234",
+                                      "0.000000000000000000000000012345678901234567890123", "4.9406564584124654e-324",
+                                      "2.2250738585072014e-308", "1.7976931348623157e308", "7e22", "1e23"};
+    for (int i = 0; i < 300; i++) {
+        char buf[64];
+        const u64 bits = RandomDouble(rng) & ~0x8000000000000000ull;
+        if ((bits >> 52) == 0x7FF || (bits >> 52) == 0) continue; // denormals are range errors here
+        std::snprintf(buf, sizeof buf, rng() % 2 ? "%.17g" : "%.6e", D(bits));
+        texts.push_back(buf);
+    }
+    for (const std::string& text : texts) {
+        char* end;
+        const double want = std::strtod(text.c_str(), &end);
+        const Parsed got = Parse(text);
+        EXPECT_EQ(got.value, Bits(want)) << text;
+        EXPECT_EQ(got.consumed, static_cast<u32>(end - text.c_str())) << text;
+    }
+}
+
+TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
+    struct Case {
+        const char* text;
+        u64 value;
+        u32 consumed, error;
+    } cases[] = {
+        {"inf", 0x7FF0000000000000ull, 3, 34},           // an infinity is above the largest double
+        {"  -InFiNiTy!", 0xFFF0000000000000ull, 11, 34},
+        {"infin", 0, 0, 0},                              // stops at letter 5: no number
+        {"nan", 0x7FF8000000000000ull, 3, 0},
+        {"NaN(1a)", 0x7FF8000000000000ull, 7, 0},
+        {"nan(1a", 0, 0, 0},
+        {"-nan", 0x7FFFFFFFFFFFFFFFull, 4, 0},           // 0 - NaN: the arithmetic's default NaN
+        {"0x1p4", Bits(16.0), 5, 0},
+        {"0x1.8", Bits(1.5), 5, 0},
+        {"0x10", Bits(16.0), 4, 0},
+        {"-0x1p-1", Bits(-0.5), 7, 0},
+        {"0x100000000000000", Bits(72057594037927936.0), 17, 0},
+        {"0x1.123456789abcdef123", 0x3FF123456789ABCDull, 22, 0}, // truncated, not rounded
+        {"0x0.01", Bits(0.00390625), 6, 0},
+        {"0xg", 0, 2, 0}, // the end pointer lands after the x (strtod: after the 0)
+        {"0x1p99999", 0, 9, 34},
+        {"0x1p-99999", 0, 10, 34},
+        {"0x1P+3", Bits(8.0), 6, 0},
+        {"1e400", 0x7FF0000000000000ull, 5, 34},
+        {"-1e400", 0xFFF0000000000000ull, 6, 34},
+        {"1e-310", Bits(1e-310), 6, 34},
+        // A result that underflows to zero is no range error here (strtod
+        // reports one): the library tests only non-zero results.
+        {"1e-400", 0, 6, 0},
+        {"1e999999", 0x7FF0000000000000ull, 8, 34},     // exponent above the limit word
+        {"1e-999999", 0, 9, 34},
+        {"-", 0, 0, 0},
+        {".x", 0, 0, 0},
+        {"- -5", Bits(-5.0), 4, 0},
+        {"12345678901234567890123", Bits(12345678901234567890123.0), 23, 0},
+    };
+    for (const Case& c : cases) {
+        const Parsed got = Parse(c.text);
+        EXPECT_EQ(got.value, c.value) << c.text;
+        EXPECT_EQ(got.consumed, c.consumed) << c.text;
+        EXPECT_EQ(got.error, c.error) << c.text;
+    }
+    // The entry without an end pointer jumps to the full one with r1 = 0.
+    nds->Poke32(kEndSlot, 0x12345678);
+    PutString(kInput, "2.5");
+    EXPECT_EQ(Call(kStrToDoubleNoEnd, {kInput, kEndSlot}).d(), Bits(2.5));
+    EXPECT_EQ(nds->Peek32(kEndSlot), 0x12345678u);
 }
 
 } // namespace
