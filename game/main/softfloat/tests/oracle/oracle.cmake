@@ -1,12 +1,10 @@
 # The soft-float oracle of the game tests: a small arm-none-eabi program made of
 # the toolchain's own soft-float runtime, run under qemu-arm by the tests.
 # The game tests also take the soft-float tests (the layer's glob stops one
-# directory down) and link the game library whole, so that the registry rows of
-# every translated routine are there to be called by address.
+# directory down).
 if(TARGET fen_game_tests)
   file(GLOB softfloat_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../*.cpp)
   target_sources(fen_game_tests PRIVATE ${softfloat_tests})
-  target_link_options(fen_game_tests PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:fen_game>,--no-whole-archive")
   find_program(FEN_ARM_GCC arm-none-eabi-gcc)
   find_program(FEN_QEMU_ARM qemu-arm)
   if(FEN_ARM_GCC AND FEN_QEMU_ARM)
