@@ -190,10 +190,14 @@ TEST_F(SoftFloatTest, WideningToDouble) {
     std::mt19937 rng(0x5EEDF2D0);
     for (int i = 0; i < 20000; i++) floats.push_back({RandomFloat(rng)});
     const auto got = CallEach(kFloatToDouble, floats);
+    std::string requests;
+    for (const auto& v : floats) requests += "f2d " + Hex(v[0]) + "\n";
+    const auto oracle = RunOracle(requests);
     for (size_t i = 0; i < floats.size(); i++) {
         const u32 a = floats[i][0];
         const u64 want = IsNaN32(a) ? 0x7FFFFFFFFFFFFFFFull : Bits(static_cast<double>(F(a)));
         ASSERT_EQ(got[i].d(), want) << std::hex << a;
+        if (!oracle.empty() && !IsNaN32(a)) ASSERT_EQ(got[i].d(), u64{oracle[i][1]} << 32 | oracle[i][0]) << std::hex << a;
     }
     EXPECT_EQ(Call(kFloatToDouble, {0x00000001}).d(), 0x36A0000000000000ull); // 2^-149, exponent 874
 }
@@ -203,9 +207,13 @@ TEST_F(SoftFloatTest, WideningToDouble) {
 TEST_F(SoftFloatTest, CompareFlags) {
     const auto pairs = FloatPairs(0x5EEDC0DE, 20000);
     const auto got = CallEach(kFloatCompareFlags, pairs, 0x0F);
+    std::string requests;
+    for (const auto& p : pairs) requests += "fcmplt " + Hex(p[0]) + " " + Hex(p[1]) + "\n";
+    const auto oracle = RunOracle(requests);
     for (size_t i = 0; i < pairs.size(); i++) {
         const float a = F(pairs[i][0]), b = F(pairs[i][1]);
         const Regs& o = got[i];
+        if (!oracle.empty()) ASSERT_EQ(o.r[0], oracle[i][0]);
         if (std::isnan(a) || std::isnan(b)) {
             ASSERT_EQ(o.r[0], 0u);
             ASSERT_EQ((std::array<u32, 4>{o.n, o.z, o.c, o.v}), (std::array<u32, 4>{1, 0, 1, 0}));

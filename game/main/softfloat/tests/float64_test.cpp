@@ -176,11 +176,24 @@ TEST_F(DoubleTest, Conversions) {
         const u64 e = rng() % 2 ? 0x380 - 30 + rng() % 32 : 0x47E - 2 + rng() % 4;
         doubles.push_back({Lo(a | e << 52), Hi(a | e << 52)});
     }
+    {
+        // Widening from integers against the toolchain too.
+        std::string requests;
+        for (const auto& v : ints) requests += "i2d " + Hex(v[0]) + "\nui2d " + Hex(v[0]) + "\n";
+        const auto oracle = RunOracle(requests);
+        for (size_t i = 0; i < ints.size() && !oracle.empty(); i++) {
+            ASSERT_EQ(fromInt[i].d(), u64{oracle[2 * i][1]} << 32 | oracle[2 * i][0]);
+            ASSERT_EQ(fromUint[i].d(), u64{oracle[2 * i + 1][1]} << 32 | oracle[2 * i + 1][0]);
+        }
+    }
     const auto toFloat = CallEach(kDoubleToFloat, doubles);
     const auto toUint64 = CallEach(kDoubleToUint64, doubles);
     std::string requests;
     for (const auto& d : doubles) requests += "d2f " + Hex(d[0]) + " " + Hex(d[1]) + "\n";
     const auto oracle = RunOracle(requests);
+    requests.clear();
+    for (const auto& d : doubles) requests += "d2ulz " + Hex(d[0]) + " " + Hex(d[1]) + "\n";
+    const auto oracleUlz = RunOracle(requests);
     for (size_t i = 0; i < doubles.size(); i++) {
         const u64 a = PairA(doubles[i]);
         const double x = D(a);
@@ -193,6 +206,8 @@ TEST_F(DoubleTest, Conversions) {
         else if (x >= 18446744073709551616.0) wantInt = ~0ull;
         else wantInt = static_cast<u64>(x);
         ASSERT_EQ(toUint64[i].d(), wantInt) << std::hex << a;
+        if (!oracleUlz.empty() && !std::isnan(x) && x < 18446744073709551616.0 && x >= 0)
+            ASSERT_EQ(toUint64[i].d(), u64{oracleUlz[i][1]} << 32 | oracleUlz[i][0]) << std::hex << a;
     }
     EXPECT_EQ(Call(kDoubleToFloat, {0xF0000000, 0x47EFFFFF}).r[0], 0x7F800000u); // halfway to 2^128
     EXPECT_EQ(Call(kDoubleToFloat, {0, 0x36A00000 - 0x00100000}).r[0], 0u);     // 2^-150: tie to even
@@ -214,9 +229,20 @@ TEST_F(DoubleTest, Comparisons) {
         {kDoubleCompareLe, [](double a, double b) { return a <= b; }, [](const Regs& o) { return !o.c || o.z; }},
         {kDoubleCompareGt, [](double a, double b) { return a > b; }, [](const Regs& o) { return o.c && !o.z; }},
     };
+    // The toolchain's comparisons answer the same question (Ne as not Eq).
+    const char* oracleOps[] = {"dcmpeq", "dcmpeq", "dcmplt", "dcmple", "dcmpgt"};
     for (const Routine& routine : routines) {
         const auto got = CallEach(routine.address, pairs);
+        const size_t which = static_cast<size_t>(&routine - routines);
+        std::string requests;
+        for (const auto& p : pairs)
+            requests += std::string(oracleOps[which]) + " " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " + Hex(p[3]) + "\n";
+        const auto oracle = RunOracle(requests);
         for (size_t i = 0; i < pairs.size(); i++) {
+            if (!oracle.empty()) {
+                const u32 fromOracle = routine.address == kDoubleCompareNe ? !oracle[i][0] : oracle[i][0];
+                ASSERT_EQ(got[i].r[0], fromOracle) << std::hex << routine.address << " " << PairA(pairs[i]);
+            }
             const double a = D(PairA(pairs[i])), b = D(PairB(pairs[i]));
             const bool want = routine.r0(a, b);
             ASSERT_EQ(got[i].r[0], want ? 1u : 0u) << std::hex << routine.address << " " << PairA(pairs[i]) << " "
