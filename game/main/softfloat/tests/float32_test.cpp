@@ -136,8 +136,8 @@ TEST_F(SoftFloatTest, IntegerConversions) {
     std::vector<std::vector<u32>> ints = {{0}, {1}, {0xFFFFFFFF}, {0x7FFFFFFF}, {0x80000000}, {0x01000001},
                                           {0x01000003}, {0xFEFFFFFF}, {0x00FFFFFF}};
     std::mt19937 rng(0x5EED1117);
-    for (int i = 0; i < 5000; i++) ints.push_back({rng() >> (rng() % 32)});
-    for (int i = 0; i < 5000; i++) ints.push_back({rng()});
+    for (int i = 0; i < 5000; i++) ints.push_back({static_cast<u32>(rng() >> (rng() % 32))});
+    for (int i = 0; i < 5000; i++) ints.push_back({static_cast<u32>(rng())});
     const auto fromInt = CallEach(kFloatFromInt, ints);
     const auto fromUint = CallEach(kFloatFromUint, ints);
     std::string requests;
@@ -169,7 +169,9 @@ TEST_F(SoftFloatTest, IntegerConversions) {
         if (std::isnan(x) || std::fabs(x) >= 2147483648.0f) want = (a >> 31) ? 0x80000000 : 0x7FFFFFFF;
         else want = static_cast<u32>(static_cast<Tessarin::s32>(x));
         ASSERT_EQ(toInt[i].r[0], want) << std::hex << a;
-        if (!oracleToInt.empty() && !std::isnan(x)) ASSERT_EQ(toInt[i].r[0], oracleToInt[i][0]) << std::hex << a;
+        if (!oracleToInt.empty() && !std::isnan(x)) {
+            ASSERT_EQ(toInt[i].r[0], oracleToInt[i][0]) << std::hex << a;
+        }
     }
     struct Case {
         u32 address, a, want;
@@ -197,7 +199,9 @@ TEST_F(SoftFloatTest, WideningToDouble) {
         const u32 a = floats[i][0];
         const u64 want = IsNaN32(a) ? 0x7FFFFFFFFFFFFFFFull : Bits(static_cast<double>(F(a)));
         ASSERT_EQ(got[i].d(), want) << std::hex << a;
-        if (!oracle.empty() && !IsNaN32(a)) ASSERT_EQ(got[i].d(), u64{oracle[i][1]} << 32 | oracle[i][0]) << std::hex << a;
+        if (!oracle.empty() && !IsNaN32(a)) {
+            ASSERT_EQ(got[i].d(), u64{oracle[i][1]} << 32 | oracle[i][0]) << std::hex << a;
+        }
     }
     EXPECT_EQ(Call(kFloatToDouble, {0x00000001}).d(), 0x36A0000000000000ull); // 2^-149, exponent 874
 }
@@ -213,7 +217,9 @@ TEST_F(SoftFloatTest, CompareFlags) {
     for (size_t i = 0; i < pairs.size(); i++) {
         const float a = F(pairs[i][0]), b = F(pairs[i][1]);
         const Regs& o = got[i];
-        if (!oracle.empty()) ASSERT_EQ(o.r[0], oracle[i][0]);
+        if (!oracle.empty()) {
+            ASSERT_EQ(o.r[0], oracle[i][0]);
+        }
         if (std::isnan(a) || std::isnan(b)) {
             ASSERT_EQ(o.r[0], 0u);
             ASSERT_EQ((std::array<u32, 4>{o.n, o.z, o.c, o.v}), (std::array<u32, 4>{1, 0, 1, 0}));

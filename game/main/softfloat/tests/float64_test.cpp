@@ -156,7 +156,7 @@ TEST_F(DoubleTest, SquareRoot) {
 TEST_F(DoubleTest, Conversions) {
     std::vector<std::vector<u32>> ints = {{0}, {1}, {0xFFFFFFFF}, {0x7FFFFFFF}, {0x80000000}};
     std::mt19937 rng(0x5EEDD0D0);
-    for (int i = 0; i < 5000; i++) ints.push_back({rng() >> (rng() % 32)});
+    for (int i = 0; i < 5000; i++) ints.push_back({static_cast<u32>(rng() >> (rng() % 32))});
     const auto fromInt = CallEach(kDoubleFromInt, ints);
     const auto fromUint = CallEach(kDoubleFromUint, ints);
     for (size_t i = 0; i < ints.size(); i++) {
@@ -199,15 +199,18 @@ TEST_F(DoubleTest, Conversions) {
         const double x = D(a);
         const u32 wantFloat = std::isnan(x) ? 0x7FFFFFFF : Bits(static_cast<float>(x));
         ASSERT_EQ(toFloat[i].r[0], wantFloat) << std::hex << a;
-        if (!oracle.empty() && !std::isnan(x)) ASSERT_EQ(toFloat[i].r[0], oracle[i][0]) << std::hex << a;
+        if (!oracle.empty() && !std::isnan(x)) {
+            ASSERT_EQ(toFloat[i].r[0], oracle[i][0]) << std::hex << a;
+        }
         u64 wantInt;
         if (std::isnan(x)) wantInt = ~0ull;
         else if (x < 0 || x < 1) wantInt = 0;
         else if (x >= 18446744073709551616.0) wantInt = ~0ull;
         else wantInt = static_cast<u64>(x);
         ASSERT_EQ(toUint64[i].d(), wantInt) << std::hex << a;
-        if (!oracleUlz.empty() && !std::isnan(x) && x < 18446744073709551616.0 && x >= 0)
+        if (!oracleUlz.empty() && !std::isnan(x) && x < 18446744073709551616.0 && x >= 0) {
             ASSERT_EQ(toUint64[i].d(), u64{oracleUlz[i][1]} << 32 | oracleUlz[i][0]) << std::hex << a;
+        }
     }
     EXPECT_EQ(Call(kDoubleToFloat, {0xF0000000, 0x47EFFFFF}).r[0], 0x7F800000u); // halfway to 2^128
     EXPECT_EQ(Call(kDoubleToFloat, {0, 0x36A00000 - 0x00100000}).r[0], 0u);     // 2^-150: tie to even
