@@ -101,6 +101,12 @@ protected:
             if (e.address == address && e.overlay == kMainProgram) return;
         rows.push_back({address, 0, kMainProgram, 0, 0, native});
     }
+    // A stand-in that takes the place of the linked routine, so that the unit
+    // under test does not depend on that routine's pool words.
+    void ReplaceRow(u32 address, RecompNative native) {
+        std::erase_if(rows, [address](const RegistryEntry& e) { return e.address == address && e.overlay == kMainProgram; });
+        rows.push_back({address, 0, kMainProgram, 0, 0, native});
+    }
     std::vector<RegistryEntry> rows;
 };
 
@@ -184,8 +190,9 @@ protected:
     void SetUp() override {
         DecimalToDoubleTest::SetUp();
         AddRowIfMissing(kReaderNative, TestStringReader);
-        AddRowIfMissing(0x02086450, TestStoredNaN);
+        ReplaceRow(0x02086450, TestStoredNaN);
         InstallRegistry(rows);
+        recomp.directCallsViaRegistry = true;  // the stand-ins take calls by name too
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;
             if (c >= '0' && c <= '9') cls = 0x08 | 0x400;

@@ -1,10 +1,6 @@
 # The soft-float oracle of the game tests: a small arm-none-eabi program made of
 # the toolchain's own soft-float runtime, run under qemu-arm by the tests.
-# The game tests also take the soft-float tests (the layer's glob stops one
-# directory down).
 if(TARGET fen_game_tests)
-  file(GLOB softfloat_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../*.cpp)
-  target_sources(fen_game_tests PRIVATE ${softfloat_tests})
   find_program(FEN_ARM_GCC arm-none-eabi-gcc)
   find_program(FEN_QEMU_ARM qemu-arm)
   if(FEN_ARM_GCC AND FEN_QEMU_ARM)
