@@ -34,10 +34,22 @@ void DoubleAt() {
     recomp.nextPc = r[14];
 }
 
+// The flat console with a log of 32-bit writes to the geometry engine's ports.
+class GeoConsole : public fentest::TestConsole {
+public:
+    void ARM9Write32(u32 a, u32 v) override {
+        if (a >= 0x04000400 && a < 0x04000800) portWrites.push_back({a, v});
+        fentest::TestConsole::ARM9Write32(a, v);
+    }
+    std::vector<std::pair<u32, u32>> portWrites;
+};
+
 class ItcmTest : public fentest::RuntimeTest {
 protected:
     void SetUp() override {
         fentest::RuntimeTest::SetUp();
+        nds = std::make_unique<GeoConsole>();
+        geo = static_cast<GeoConsole*>(nds.get());
         doubles = {};
         gDoubles = &doubles;
         fentest::AttachWithoutBinding(*nds);
@@ -78,6 +90,7 @@ protected:
 
     Doubles doubles;
     std::vector<RegistryEntry> rows;
+    GeoConsole* geo = nullptr;
 };
 
 } // namespace itcmtest
