@@ -32,7 +32,7 @@ inline u32 GroupFirst(u32 data, u32 i) {
 } // namespace
 
 // Chooses a skill or plain attack by weighted draw and writes the action record.
-FEN_FUNC(ItcmOverlayLogicB) {
+FEN_FUNC(EntityDecideSkill) {
     FEN_CYCLES(10);
     fen::Push(r, 0x4FF0); // r4-r11, LR
     r[fen::SP] -= kFrame;

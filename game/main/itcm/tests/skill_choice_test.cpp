@@ -66,7 +66,7 @@ protected:
     // The action written, as (setter, r1, r2), or {0} for none.
     std::vector<u32> Decide() {
         doubles.log.clear();
-        Run(ItcmOverlayLogicB_routine.address, {kEntity});
+        Run(EntityDecideSkill_routine.address, {kEntity});
         for (const Call& c : doubles.log) {
             if (c.address == kSetSkill || c.address == kSetFallback || c.address == kSetAttack) {
                 EXPECT_EQ(c.r0, kData + 0x4A);
