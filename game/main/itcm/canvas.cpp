@@ -150,3 +150,6 @@ FEN_FUNC(ItcmWindowScrollUp2) {
     FEN_CALL(WindowRewind);
     FEN_POP_RETURN(0x07F0);
 }
+
+// The load image in main RAM: registered, never run.
+FEN_ALSO_AT(ItcmPixels4To8A, 0x020B3380, kMainProgram, 0);

@@ -143,3 +143,7 @@ FEN_FUNC(ItcmIdConvertB) {
     FEN_CALL(ItcmIdLookupB);
     FEN_POP_RETURN(0);
 }
+
+// The load image in main RAM: registered, never run.
+FEN_ALSO_AT(ItcmIdLookupA, 0x020B47E8, kMainProgram, 0);
+FEN_ALSO_AT(ItcmIdLookupB, 0x020B48C0, kMainProgram, 0);

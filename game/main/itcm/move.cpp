@@ -655,5 +655,6 @@ FEN_FUNC(EntityClearMoveTarget) {
     FEN_RETURN_LR();
 }
 
+// The load image in main RAM: registered, never run.
 FEN_ALSO_AT(EntityShouldFlee, 0x020B5710, kMainProgram, 0);
 FEN_ALSO_AT(EntityPickWanderTarget, 0x020B6648, kMainProgram, 0);

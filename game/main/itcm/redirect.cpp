@@ -150,5 +150,6 @@ FEN_FUNC(RedirectEntityQualifies) {
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
+// The load image in main RAM: registered, never run.
 FEN_ALSO_AT(RecordRedirectEntity, 0x020B70A0, kMainProgram, 0);
 FEN_ALSO_AT(RedirectEntityQualifies, 0x020B72F8, kMainProgram, 0);

@@ -418,3 +418,10 @@ FEN_FUNC(ItcmTexStateReset) {
     fen::St32(fen::Ld32(0x01FF8F24) + kTexPalette, kNone);
     FEN_RETURN_LR();
 }
+
+// The load image in main RAM: registered, never run.
+FEN_ALSO_AT(ItcmTexImageSet, 0x020B34B0, kMainProgram, 0);
+FEN_ALSO_AT(ItcmTexPaletteSet, 0x020B354C, kMainProgram, 0);
+FEN_ALSO_AT(ItcmPolygonAttrSet, 0x020B3800, kMainProgram, 0);
+FEN_ALSO_AT(ItcmDrawSpriteBody, 0x020B3D90, kMainProgram, 0);
+FEN_ALSO_AT(ItcmSlotAlloc52, 0x020B3FF8, kMainProgram, 0);
