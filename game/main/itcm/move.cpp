@@ -496,10 +496,10 @@ stepping:
         FEN_CALL_OVERLAY_NTH(GetTilePtr, 3);
         if (!(fen::Ld16(r[0]) & 0x0100)) count = 2;
     }
+    for (u32 k = 1; k <= 4; k++) fen::St8(alternatives + 8 * (k - 1), enabled[k]);
     for (r[10] = 1; r[10] <= count; r[10]++) {
         FEN_CYCLES(16);
         const u32 rec = alternatives + 8 * (r[10] - 1);
-        fen::St8(rec, enabled[r[10]]);
         const u32 d = (fen::Ld32(fen::Ld32(kPoolAltOffsets) + 4 * r[10]) + dir) & 7;
         fen::St32(rec + 4, d);
         r[0] = r[4], r[1] = d, r[2] = rec + 2;

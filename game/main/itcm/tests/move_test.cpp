@@ -274,6 +274,7 @@ TEST_F(MoveTest, ADiagonalStepDisablesOneAlternativeNearTheTarget) {
     const u32 target = Opponent(4, 12, 11);
     (void)target;
     stepOk = {0};
+    stepScratch = {2}; // alternative 1 refused for a reason that keeps the rule
     Decide();
     EXPECT_EQ(Action().first, 1u);
     EXPECT_EQ(CallsTo(kStepAction).size(), 0u); // direction 0 was the disabled alternative
@@ -283,6 +284,8 @@ TEST_F(MoveTest, ADiagonalStepDisablesOneAlternativeNearTheTarget) {
     stepOk = {0};
     Decide();
     EXPECT_EQ(stepTries, (std::vector<u32>{1, 2, 0}));
+    EXPECT_EQ(Action(), (std::pair<u32, u32>{1, 0}));
+    EXPECT_EQ(CallsTo(kStepAction).size(), 1u);
 }
 
 TEST_F(MoveTest, WanderInARoomDrawsExitPointsThenLeavesThroughTheEdge) {
