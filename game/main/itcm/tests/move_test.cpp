@@ -268,6 +268,21 @@ TEST_F(MoveTest, AnEntityOnItsTargetStaysWithoutTurning) {
     EXPECT_TRUE(stepTries.empty());
 }
 
+TEST_F(MoveTest, KeepAwayStaysAtTwoAndStepsBackAtOne) {
+    On(kTactic3, [](u32* r) { r[0] = 1; });
+    On(kClose, [](u32* r) { r[0] = 1; });
+    stepOk = {2, 6};
+    const u32 chased = Opponent(4, 12, 10);
+    Decide();
+    EXPECT_EQ(Rd8(kData + 0x7C), 1u);
+    EXPECT_EQ(Action(), (std::pair<u32, u32>{1, 2}));
+    EXPECT_TRUE(stepTries.empty());
+    Place(chased, 11, 10);
+    Decide();
+    EXPECT_EQ(CallsTo(kStepAction).size(), 1u);
+    EXPECT_EQ(Action(), (std::pair<u32, u32>{1, 6})); // directly away
+}
+
 TEST_F(MoveTest, ADiagonalStepDisablesOneAlternativeNearTheTarget) {
     // Target at dx = 2, dy = 1: main direction 1 (down-right); alternative 1 (+1 = 2) stays,
     // alternative 2 (+7 = 0) is disabled for d = 1.
