@@ -230,6 +230,35 @@ TEST_F(MoveTest, FleeingInACorridorTakesTheMirrorPoint) {
     EXPECT_EQ(Rd8(kData + 0x7C), 3u);
 }
 
+TEST_F(MoveTest, FleeingInsideARoomTakesTheExitFarthestFromTheThreat) {
+    flee = 1;
+    const u32 room = 3;
+    Place(kEntity, 10, 10, room);
+    const u32 threat = Opponent(4, 12, 10);
+    Wr8(threat + 0x25, room);
+    const u32 exits = kModeState + 0xF2A8 + 128 * room;
+    const s16 points[6] = {14, 10, 5, 10, 10, 4}; // toward the threat; far away; to the side
+    for (u32 k = 0; k < 6; k++) Wr16(exits + 2 * k, static_cast<u16>(points[k]));
+    Wr16(kModeState + 0xF268 + 2 * room, 3);
+    stepOk = {6};
+    Decide();
+    EXPECT_EQ(Rd8(kData + 0x7C), 5u);
+    EXPECT_EQ(TargetX(), 5);
+    EXPECT_EQ(TargetY(), 10);
+    // Only the exit past the threat: no score beats the start, the mirror point.
+    Wr16(kModeState + 0xF268 + 2 * room, 1);
+    Decide();
+    EXPECT_EQ(TargetX(), 8);
+    EXPECT_EQ(TargetY(), 10);
+    // On the room's edge: the first direction into another room that can be stepped.
+    Wr16(Tile(10, 10), 0x0008);
+    for (s32 d = 0; d < 8; d++) Wr8(Tile(10 + kStepX[d], 10 + kStepY[d]) + 7, d == 4 || d == 5 ? 7 : room);
+    stepOk = {5};
+    Decide();
+    EXPECT_EQ(TargetX(), 9);
+    EXPECT_EQ(TargetY(), 9);
+}
+
 TEST_F(MoveTest, SteppingStaysOnTargetAndHandlesRefusals) {
     // A wandering non-leader boxed in on every side.
     Wr8(kData + 6, 1), Wr8(kData + 7, 0), Wr16(kData + 0x146, 1);
