@@ -322,48 +322,50 @@ FEN_FUNC(ItcmSlotAlloc52) {
 }
 
 // The copying and creating routines differ only in size and kind.
-#define ITCM_SLOT_COPY(name, kind, size)         \
-    FEN_FUNC(name) {                             \
-        FEN_CYCLES(6);                           \
-        fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14); \
-        r[5] = r[0];                             \
-        FEN_CALL(ItcmSlotAlloc52);               \
-        r[4] = r[0];                             \
-        if (r[4] == 0) FEN_POP_RETURN(1u << 4 | 1u << 5); \
-        FEN_CYCLES(6);                           \
-        r[0] = r[5], r[1] = r[4], r[2] = (size); \
-        FEN_CALL(SysByteCopy);                   \
-        r[0] = (kind);                           \
-        fen::St16(r[4], r[0]);                   \
-        FEN_POP_RETURN(1u << 4 | 1u << 5);       \
-    }
-#define ITCM_SLOT_NEW(name, kind, size)          \
-    FEN_FUNC(name) {                             \
-        FEN_CYCLES(6);                           \
-        fen::Push(r, 1u << 4 | 1u << 14);        \
-        FEN_CALL(ItcmSlotAlloc52);               \
-        r[4] = r[0];                             \
-        if (r[4] == 0) FEN_POP_RETURN(1u << 4);  \
-        FEN_CYCLES(6);                           \
-        r[1] = 0, r[2] = (size);                 \
-        FEN_CALL(SysByteFill);                   \
-        fen::St16(r[4], (kind));                 \
-        r[0] = r[4];                             \
-        FEN_POP_RETURN(1u << 4);                 \
-    }
+// The bodies the slot routines share: take a slot, then copy a prepared record
+// into it (or clear it) and tag its kind. Each routine below is its own
+// registered function over one of them.
+static void SlotCopy(fen::Frame& f, u32* const r, u32 kind, u32 size) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[5] = r[0];
+    FEN_CALL(ItcmSlotAlloc52);
+    r[4] = r[0];
+    if (r[4] == 0) FEN_POP_RETURN(1u << 4 | 1u << 5);
+    FEN_CYCLES(6);
+    r[0] = r[5], r[1] = r[4], r[2] = size;
+    FEN_CALL(SysByteCopy);
+    r[0] = kind;
+    fen::St16(r[4], r[0]);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+static void SlotNew(fen::Frame& f, u32* const r, u32 kind, u32 size) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    FEN_CALL(ItcmSlotAlloc52);
+    r[4] = r[0];
+    if (r[4] == 0) FEN_POP_RETURN(1u << 4);
+    FEN_CYCLES(6);
+    r[1] = 0, r[2] = size;
+    FEN_CALL(SysByteFill);
+    fen::St16(r[4], kind);
+    r[0] = r[4];
+    FEN_POP_RETURN(1u << 4);
+}
 
 // Copies a prepared kind-3 record into a new slot; returns 3, or 0 when full.
-ITCM_SLOT_COPY(ItcmSlotCopyKind3, 3, 40)
+FEN_FUNC(ItcmSlotCopyKind3) { SlotCopy(f, r, 3, 40); }
 // Copies a prepared kind-2 record into a new slot; returns 2, or 0 when full.
-ITCM_SLOT_COPY(ItcmSlotCopyKind2, 2, 52)
+FEN_FUNC(ItcmSlotCopyKind2) { SlotCopy(f, r, 2, 52); }
 // New coloured-rectangle slot.
-ITCM_SLOT_NEW(ItcmSlotNewKind0, 0, 38)
+FEN_FUNC(ItcmSlotNewKind0) { SlotNew(f, r, 0, 38); }
 // New coloured-quad slot.
-ITCM_SLOT_NEW(ItcmSlotNewKind1, 1, 38)
+FEN_FUNC(ItcmSlotNewKind1) { SlotNew(f, r, 1, 38); }
 // New textured-sprite slot.
-ITCM_SLOT_NEW(ItcmSlotNewKind3, 3, 40)
+FEN_FUNC(ItcmSlotNewKind3) { SlotNew(f, r, 3, 40); }
 // New textured-quad slot.
-ITCM_SLOT_NEW(ItcmSlotNewKind2, 2, 52)
+FEN_FUNC(ItcmSlotNewKind2) { SlotNew(f, r, 2, 52); }
 
 #undef ITCM_SLOT_COPY
 #undef ITCM_SLOT_NEW
