@@ -88,6 +88,9 @@ void RecompExecuteArm9(ARMv5* cpu) {
         recomp.mainFiber = HostFiberConvertThread();
         recomp.currentFiber = RecompNewFiber();
     }
+    // A CPU the console stopped (DMA, geometry FIFO) was paused for the rest of
+    // its slice; a new slice runs it again.
+    if (cpu->halted == 2) cpu->halted = 0;
     HostFiberSwitch(recomp.currentFiber->fiber);
 }
 

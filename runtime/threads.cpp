@@ -159,6 +159,9 @@ void RecompHaltWait(bool enterFromNative) {
     ARMv5& cpu = *recomp.arm9;
     NDS& nds = *recomp.console;
     if (cpu.halted == 2) {
+        // Stopped by the console: the slice ends here, so that the DMA or the
+        // geometry FIFO runs before the guest's next access, as on the console.
+        HostFiberSwitch(recomp.mainFiber);
         cpu.halted = 0;
         return;
     }

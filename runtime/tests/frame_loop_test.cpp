@@ -43,4 +43,37 @@ TEST(FrameLoop, NativeCodeRunsWholeFramesUnderTheScheduler) {
     RecompUseRegistryTable({});
 }
 
+constexpr u32 kDmaSource = 0x02003000, kDmaDest = 0x02004000, kSeen = 0x02005000;
+
+// Starts an immediate 32-bit DMA of 16 words on channel 0, then reads the last
+// destination word at once, as game code that waits on nothing would.
+void DmaThenReadNative() {
+    fen::Cycles(4);
+    RecompWrite32(0x040000B0, kDmaSource);
+    RecompWrite32(0x040000B4, kDmaDest);
+    RecompWrite32(0x040000B8, 0x84000000u | 16);
+    RecompWrite32(kSeen, RecompRead32(kDmaDest + 15 * 4));
+    for (;;) fen::Cycles(64);
+}
+
+TEST(FrameLoop, AStoreThatStartsADmaTakesNativeCodeOffTheBus) {
+    FEN_REQUIRE_INTERPRETER();
+    RecompShutdown();
+    auto nds = std::make_unique<NDS>(NdsArgs{});
+    nds->Reset();
+    nds->arm9.CPSR = 0xDF;
+    for (u32 i = 0; i < 16; i++) nds->arm9.DataWrite32(kDmaSource + 4 * i, 0xA5A50000 + i);
+    nds->arm9.JumpTo(kSpin, false);
+    const RegistryEntry rows[] = {{kSpin, 0, kMainProgram, 0, 0, DmaThenReadNative}};
+    RecompUseRegistryTable(rows);
+    RecompBind(nds.get());
+    nds->Start();
+    nds->RunFrame();
+    u32 seen = 0;
+    nds->arm9.DataRead32(kSeen, &seen);
+    EXPECT_EQ(seen, 0xA5A5000Fu) << "the transfer ran before the next access";
+    RecompShutdown();
+    RecompUseRegistryTable({});
+}
+
 } // namespace
