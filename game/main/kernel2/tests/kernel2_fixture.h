@@ -1,0 +1,102 @@
+// A console with flat guest memory running the kernel routines of this module
+// from the linked registry, their callees in other modules replaced by
+// recording doubles registered at the callees' addresses.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <vector>
+
+#include "game/declarations/routines.h"
+#include "runtime/kit.h"
+#include "runtime/tests/test_console.h"
+
+namespace k2test {
+
+using namespace fentest;
+using fen::u32;
+
+constexpr u32 kStackTop = 0x023F0000;
+
+// A double: reads the guest registers, sets results; the runtime returns to LR.
+using Double = std::function<void(u32* r)>;
+
+class KernelTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        AttachWithoutBinding(*nds);
+        nds->arm9.R[13] = kStackTop;
+        // Interrupt masking stands in as a nesting count that must balance.
+        Fake(SysIrqDisable_routine.address, [this](u32* r) { r[0] = 0x80 + irqDepth++; });
+        Fake(SysIrqRestore_routine.address, [this](u32* r) {
+            irqRestores.push_back(r[0]);
+            irqDepth--;
+        });
+    }
+    void TearDown() override {
+        recomp.directCallsViaRegistry = false;
+        RuntimeTest::TearDown();
+    }
+
+    // Replaces the routine at `address` for direct and computed calls.
+    void Fake(u32 address, Double body) { fakes[address & ~1u] = std::move(body); }
+
+    // Runs `body` on one game fiber; calls inside it go through the registry.
+    void OnGame(const std::function<void()>& body) {
+        Install();
+        GameFiberRunner game(body);
+        game.Run([&](int) { nds->arm9Target += 64; });
+        ASSERT_TRUE(game.done());
+    }
+    // A call as the game makes it, from inside OnGame: r0-r3, then r0.
+    u32 Call(u32 address, std::initializer_list<u32> args) {
+        u32* r = recomp.regs;
+        int i = 0;
+        for (u32 a : args) r[i++] = a;
+        r[fen::LR] = fen::kFallbackReturn;
+        RecompCallAddress(address);
+        EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn) << std::hex << address;
+        return r[0];
+    }
+    // One call on a fresh game fiber.
+    u32 Run(u32 address, std::initializer_list<u32> args) {
+        u32 out = 0;
+        OnGame([&] { out = Call(address, args); });
+        return out;
+    }
+
+    u32 Rd(u32 a) { return nds->Peek32(a); }
+    void Wr(u32 a, u32 v) { nds->Poke32(a, v); }
+
+    int irqDepth = 0;
+    std::vector<u32> irqRestores;
+    std::map<u32, Double> fakes;
+
+private:
+    static KernelTest*& Current() {
+        static KernelTest* current = nullptr;
+        return current;
+    }
+    // Every double shares one native: its address is the one the registry
+    // dispatch recorded last in the native ring.
+    static void FakeEntry() {
+        u32* r = recomp.regs;
+        const u32 self = recomp.nativeRing[static_cast<u32>(recomp.nativeRingIndex - 1) & 255];
+        Current()->fakes.at(self)(r);
+        recomp.nextPc = r[fen::LR];
+    }
+    void Install() {
+        Current() = this;
+        rows.clear();
+        for (const RegistryEntry& e : RecompLinkedRegistry())
+            if (!fakes.count(e.address)) rows.push_back(e);
+        for (auto& [address, body] : fakes) rows.push_back({address, 0, kMainProgram, 0, 0, &FakeEntry});
+        InstallRegistry(rows);
+        recomp.directCallsViaRegistry = true;
+    }
+    std::vector<RegistryEntry> rows;
+};
+
+} // namespace k2test
