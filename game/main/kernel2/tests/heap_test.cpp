@@ -131,7 +131,7 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
         {1024, 1024 - 31, 0, 0, 0},    // too large
     };
     for (const Case& c : cases) {
-        RecompShutdown();
+        Fresh();
         const u32 start = OneHeap(kArenaStart + 32 + c.heapSize);
         const u32 got = Run(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, c.request});
         EXPECT_EQ(got, c.result ? start + c.result : 0) << c.request;
@@ -160,7 +160,7 @@ TEST_F(HeapTest, AllocWithoutAnInfoBlockGivesZero) {
 TEST_F(HeapTest, FreeingNeighboursInAnyOrderMergesThemBack) {
     const u32 orders[][3] = {{1, 0, 2}, {0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
     for (const auto& order : orders) {
-        RecompShutdown();
+        Fresh();
         const u32 start = OneHeap(kArenaStart + 32 + 96 * 3);
         OnGame([&] {
             u32 blocks[3];

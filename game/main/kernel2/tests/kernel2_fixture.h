@@ -40,6 +40,13 @@ protected:
         RuntimeTest::TearDown();
     }
 
+    // A clean runtime between the cases of one test; guest memory stays.
+    void Fresh() {
+        RecompShutdown();
+        AttachWithoutBinding(*nds);
+        nds->arm9.R[13] = kStackTop;
+    }
+
     // Replaces the routine at `address` for direct and computed calls.
     void Fake(u32 address, Double body) { fakes[address & ~1u] = std::move(body); }
 
