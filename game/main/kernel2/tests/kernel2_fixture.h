@@ -22,10 +22,29 @@ constexpr u32 kStackTop = 0x023F0000;
 // A double: reads the guest registers, sets results; the runtime returns to LR.
 using Double = std::function<void(u32* r)>;
 
+// The flat test console with the core's own IPC registers (IPCSYNC, the FIFO
+// control, send and receive words), so that a scripted ARM7 peer can play the
+// other end through the ARM7 I/O map.
+class IpcConsole : public TestConsole {
+public:
+    static bool Ipc(u32 a) { return (a >= 0x04000180 && a < 0x04000190) || a == 0x04100000; }
+    u16 ARM9Read16(u32 a) override { return Ipc(a) ? ARM9IORead16(a & ~1u) : TestConsole::ARM9Read16(a); }
+    u32 ARM9Read32(u32 a) override { return Ipc(a) ? ARM9IORead32(a & ~3u) : TestConsole::ARM9Read32(a); }
+    void ARM9Write16(u32 a, u16 v) override {
+        if (Ipc(a)) return ARM9IOWrite16(a & ~1u, v);
+        TestConsole::ARM9Write16(a, v);
+    }
+    void ARM9Write32(u32 a, u32 v) override {
+        if (Ipc(a)) return ARM9IOWrite32(a & ~3u, v);
+        TestConsole::ARM9Write32(a, v);
+    }
+};
+
 class KernelTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        nds = std::make_unique<IpcConsole>();
         AttachWithoutBinding(*nds);
         nds->arm9.R[13] = kStackTop;
         // Interrupt masking stands in as a nesting count that must balance.
@@ -54,8 +73,12 @@ protected:
     void OnGame(const std::function<void()>& body) {
         Install();
         GameFiberRunner game(body);
-        game.Run([&](int) { nds->arm9Target += 64; });
-        ASSERT_TRUE(game.done());
+        game.Run([&](int slice) {
+            nds->arm9Target += 64;
+            if (peer) peer(slice);
+        }, maxSlices);
+        finished = game.done();
+        if (!expectHang) ASSERT_TRUE(finished);
     }
     // A call as the game makes it, from inside OnGame: r0-r3, then r0.
     u32 Call(u32 address, std::initializer_list<u32> args) {
@@ -77,6 +100,10 @@ protected:
     u32 Rd(u32 a) { return nds->Peek32(a); }
     void Wr(u32 a, u32 v) { nds->Poke32(a, v); }
 
+    // The ARM7 side: runs on the main fiber every 64 cycles of guest time.
+    std::function<void(int)> peer;
+    int maxSlices = 100000;
+    bool expectHang = false, finished = false;
     int irqDepth = 0;
     std::vector<u32> irqRestores;
     std::map<u32, Double> fakes;
