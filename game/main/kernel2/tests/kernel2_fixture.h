@@ -3,7 +3,9 @@
 // recording doubles registered at the callees' addresses.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <utility>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -113,23 +115,35 @@ private:
         static KernelTest* current = nullptr;
         return current;
     }
-    // Every double shares one native: its address is the one the registry
-    // dispatch recorded last in the native ring.
-    static void FakeEntry() {
+    // One native per double slot, so that a double knows its address however
+    // it was reached (calls record it, jumps do not).
+    static constexpr int kSlots = 48;
+    template <int I>
+    static void Slot() {
         u32* r = recomp.regs;
-        const u32 self = recomp.nativeRing[static_cast<u32>(recomp.nativeRingIndex - 1) & 255];
-        Current()->fakes.at(self)(r);
+        Current()->fakes.at(Current()->slotAddress[I])(r);
         recomp.nextPc = r[fen::LR];
     }
+    template <int... I>
+    static constexpr std::array<RecompNative, kSlots> MakeSlots(std::integer_sequence<int, I...>) {
+        return {&Slot<I>...};
+    }
     void Install() {
+        static constexpr std::array<RecompNative, kSlots> slots = MakeSlots(std::make_integer_sequence<int, kSlots>{});
         Current() = this;
         rows.clear();
         for (const RegistryEntry& e : RecompLinkedRegistry())
             if (!fakes.count(e.address)) rows.push_back(e);
-        for (auto& [address, body] : fakes) rows.push_back({address, 0, kMainProgram, 0, 0, &FakeEntry});
+        int i = 0;
+        for (auto& [address, body] : fakes) {
+            ASSERT_LT(i, kSlots);
+            slotAddress[i] = address;
+            rows.push_back({address, 0, kMainProgram, 0, 0, slots[i++]});
+        }
         InstallRegistry(rows);
         recomp.directCallsViaRegistry = true;
     }
+    u32 slotAddress[kSlots] = {};
     std::vector<RegistryEntry> rows;
 };
 
