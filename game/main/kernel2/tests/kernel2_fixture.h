@@ -25,11 +25,13 @@ constexpr u32 kStackTop = 0x023F0000;
 using Double = std::function<void(u32* r)>;
 
 // The flat test console with the core's own IPC registers (IPCSYNC, the FIFO
-// control, send and receive words), so that a scripted ARM7 peer can play the
+// control, send and receive words) and DMA registers, so that a scripted ARM7 peer can play the
 // other end through the ARM7 I/O map.
 class IpcConsole : public TestConsole {
 public:
-    static bool Ipc(u32 a) { return (a >= 0x04000180 && a < 0x04000190) || a == 0x04100000; }
+    static bool Ipc(u32 a) {
+        return (a >= 0x04000180 && a < 0x04000190) || a == 0x04100000 || (a >= 0x040000B0 && a < 0x040000F0);
+    }
     u16 ARM9Read16(u32 a) override { return Ipc(a) ? ARM9IORead16(a & ~1u) : TestConsole::ARM9Read16(a); }
     u32 ARM9Read32(u32 a) override { return Ipc(a) ? ARM9IORead32(a & ~3u) : TestConsole::ARM9Read32(a); }
     void ARM9Write16(u32 a, u16 v) override {
@@ -37,8 +39,17 @@ public:
         TestConsole::ARM9Write16(a, v);
     }
     void ARM9Write32(u32 a, u32 v) override {
-        if (Ipc(a)) return ARM9IOWrite32(a & ~3u, v);
-        TestConsole::ARM9Write32(a, v);
+        if (!Ipc(a)) return TestConsole::ARM9Write32(a, v);
+        ARM9IOWrite32(a & ~3u, v);
+        // The CPU is off the bus while an immediate transfer runs: it has
+        // ended before the CPU's next access.
+        if (a >= 0x040000B0 && a < 0x040000E0 && (a - 0x040000B0) % 12 == 8) {
+            DMA& dma = dmas[(a - 0x040000B0) / 12];
+            const u64 target = arm9Target;
+            arm9Target = ~0ull;
+            while (dma.running && ((dma.control >> 27) & 7) == 0) dma.Run();
+            arm9Target = target;
+        }
     }
 };
 
