@@ -91,7 +91,9 @@ protected:
             if (peer) peer(slice);
         }, maxSlices);
         finished = game.done();
-        if (!expectHang) ASSERT_TRUE(finished);
+        if (!expectHang) {
+            ASSERT_TRUE(finished);
+        }
     }
     // A call as the game makes it, from inside OnGame: r0-r3, then r0.
     u32 Call(u32 address, std::initializer_list<u32> args) {
@@ -128,7 +130,7 @@ private:
     }
     // One native per double slot, so that a double knows its address however
     // it was reached (calls record it, jumps do not).
-    static constexpr int kSlots = 48;
+    static constexpr int kDoubleSlots = 48;
     template <int I>
     static void Slot() {
         u32* r = recomp.regs;
@@ -136,25 +138,25 @@ private:
         recomp.nextPc = r[fen::LR];
     }
     template <int... I>
-    static constexpr std::array<RecompNative, kSlots> MakeSlots(std::integer_sequence<int, I...>) {
+    static constexpr std::array<RecompNative, kDoubleSlots> MakeSlots(std::integer_sequence<int, I...>) {
         return {&Slot<I>...};
     }
     void Install() {
-        static constexpr std::array<RecompNative, kSlots> slots = MakeSlots(std::make_integer_sequence<int, kSlots>{});
+        static constexpr std::array<RecompNative, kDoubleSlots> slots = MakeSlots(std::make_integer_sequence<int, kDoubleSlots>{});
         Current() = this;
         rows.clear();
         for (const RegistryEntry& e : RecompLinkedRegistry())
             if (!fakes.count(e.address)) rows.push_back(e);
         int i = 0;
         for (auto& [address, body] : fakes) {
-            ASSERT_LT(i, kSlots);
+            ASSERT_LT(i, kDoubleSlots);
             slotAddress[i] = address;
             rows.push_back({address, 0, kMainProgram, 0, 0, slots[i++]});
         }
         InstallRegistry(rows);
         recomp.directCallsViaRegistry = true;
     }
-    u32 slotAddress[kSlots] = {};
+    u32 slotAddress[kDoubleSlots] = {};
     std::vector<RegistryEntry> rows;
 };
 
