@@ -1,6 +1,7 @@
 // Power-management requests to the ARM7 on FIFO tag 8: LCD power, backlights,
-// the power LED, device registers, a parameter byte and the shutdown request.
-// One request is in flight at a time; replies arrive in the FIFO callback.
+// the power LED, device registers, a parameter byte and the shutdown request;
+// and sleep mode built on them, with its callback lists. One request is in
+// flight at a time; replies arrive in the FIFO callback.
 #include "game/main/kernel2/power_routines.h"
 #include "runtime/kit.h"
 
@@ -12,7 +13,7 @@ constexpr u32 kInit = 0, kHandshake = 4, kWake = 8, kLcdOffCount = 16, kReg2Valu
               kCallbackArg = 36, kParamResult = 40;
 constexpr u32 kTag = 8;
 constexpr u32 kOneWord = 0x03000000, kFirstOfTwo = 0x02000000;
-constexpr u32 kCmdUtility = 0x6300, kCmdRegWrite = 0x6400, kCmdRegRead = 0x6500, kCmdSetParam = 0x6600;
+constexpr u32 kCmdSleep = 0x6100, kCmdUtility = 0x6300, kCmdRegWrite = 0x6400, kCmdRegRead = 0x6500, kCmdSetParam = 0x6600;
 constexpr u32 kReplyHandshake = 0x60, kReplyWake = 0x62, kReplyParam = 0x67, kReplyRegRead = 0x70;
 constexpr u32 kResultError = 2, kUtilityShutdown = 14, kLcdEnable = 1, kLcdMinOff = 7;
 
@@ -22,6 +23,14 @@ constexpr u32 kStateTryLock = 0x02081A38, kStateRequestWait = 0x02081A78, kState
               kStateInit = 0x02081B54, kStateFifoCallback = 0x02081C20, kStateUtility = 0x02081D1C,
               kStateRegRead = 0x02081D84, kStateRegWrite = 0x02081E10, kStateLcdPower = 0x02082418,
               kStateSetParam = 0x020824A0, kStateGetParam = 0x0208250C;
+
+// SysPmState: the callback lists of sleep mode.
+constexpr u32 kPreSleep = 12, kPostSleep = 24;
+// SysPmCallbackNode
+constexpr u32 kNodeRoutine = 0, kNodeArgument = 4, kNodeNext = 8;
+constexpr u32 kWakeIrqs = 0x40000, kTimer0Irq = 0x8, kTriggerCard = 1u << 3, kTriggerCartridge = 1u << 4;
+constexpr u32 kCardRemoved = 0x100000;
+constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000;
 
 constexpr u32 kAsyncFrame = 0xF0u | 1u << 14;
 } // namespace
@@ -135,6 +144,37 @@ FEN_FUNC(SysPmFifoCallback) {
     }
     FEN_CALL_NTH(SysPmComplete, 2);
     FEN_POP_RETURN(1u << 3);
+}
+
+// Sleep request: handshake with the ARM7, LCDs off (LED 2), then the sleep
+// bits and key word; 1 when another request is in flight.
+FEN_FUNC(SysPmSleepStart) {
+    FEN_CYCLES(6);
+    fen::Push(r, 0x70u | 1u << 14);
+    r[4] = r[0], r[5] = r[1];
+    FEN_CALL(SysPmTryLock);
+    if (r[0] == 0) {
+        r[0] = 1;
+        FEN_POP_RETURN(0x70u);
+    }
+    r[6] = fen::Ld32(0x02081CB8);
+    fen::St32(r[6] + kHandshake, 0);
+    r[0] = fen::Ld32(0x02081CBC);
+    FEN_CALL_NTH(SysPmSendWord, 1);
+    for (;;) {
+        FEN_CYCLES(4);
+        if (fen::Ld32(r[6] + kHandshake) != 0) break;
+    }
+    fen::St32(r[6] + kHandshake, 0);
+    fen::St32(r[6] + kWake, 0);
+    r[0] = 0, r[1] = 2, r[2] = 0, r[3] = 1;
+    FEN_CALL(SysPmSetLcdPower);
+    r[0] = kFirstOfTwo | kCmdSleep | (r[4] & 0xFF);
+    FEN_CALL_NTH(SysPmSendWord, 2);
+    r[0] = fen::Ld32(0x02081CC0) | (r[5] & 0xFFFF);
+    FEN_CALL_NTH(SysPmSendWord, 3);
+    r[0] = 0;
+    FEN_POP_RETURN(0x70u);
 }
 
 // Utility request (LEDs, backlights, shutdown): 0 sent, 1 busy.
@@ -384,6 +424,108 @@ FEN_FUNC(SysPmSendWord) {
     FEN_POP_RETURN(0x10u);
 }
 
+// The sleep sequence: pre-sleep callbacks, wake-up interrupts only, displays
+// and backlights off, sleep request, halt; then displays, LCD power and
+// interrupts back (or shutdown after a failed card check), post-sleep callbacks.
+FEN_FUNC(SysSleepMode) {
+    FEN_CYCLES(10);
+    fen::Push(r, 0xFF0u | 1u << 14);
+    r[fen::SP] -= 16; // +0 backlight 0, +4 backlight 1, +8 engine A control, +12 engine B control
+    r[4] = r[0], r[5] = r[1], r[6] = r[2];
+    r[11] = fen::Ld32(0x0208230C); // state
+    r[0] = fen::Ld32(r[11] + kPreSleep);
+    FEN_CALL_NTH(SysPmRunCallbacks, 1);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x02082310);
+    r[7] = fen::Ld16(r[1]); // master enable
+    fen::St16(r[1], 0);
+    FEN_CYCLES(2);
+    FEN_CALL_NTH(SysIrqDisable, 1);
+    r[8] = r[0];
+    r[0] = fen::Ld32(0x02082314);
+    FEN_CALL(SysIrqDisableMask);
+    r[9] = r[0]; // saved IE
+    FEN_CALL(SysRegRead16A);
+    r[0] = r[0] == 0 ? kWakeIrqs : kWakeIrqs | kTimer0Irq;
+    FEN_CALL_NTH(SysIrqSetMask, 1);
+    r[0] = r[8];
+    FEN_CALL_NTH(SysIrqRestore, 1);
+    fen::St16(fen::Ld32(0x02082310), 1);
+    FEN_CYCLES(6);
+    if ((r[4] & kTriggerCard) && fen::Ld16(fen::Ld32(0x02082318)) == 2) r[4] &= ~kTriggerCard;
+    if (r[4] & kTriggerCartridge) {
+        FEN_CALL(CartPullOutCheck);
+        if (r[0] == 0) r[4] &= ~kTriggerCartridge;
+    }
+    FEN_CYCLES(6);
+    fen::St32(r[fen::SP] + 8, fen::Ld32(kDispCntA));
+    fen::St32(r[fen::SP] + 12, fen::Ld32(kDispCntB));
+    FEN_CALL(SysPmIsLcdPowered);
+    r[10] = r[0]; // LCD state
+    r[0] = r[fen::SP], r[1] = r[fen::SP] + 4;
+    FEN_CALL(SysPmGetBacklight);
+    r[0] = 2, r[1] = 0;
+    FEN_CALL(SysPmSetBacklight);
+    // Display mode 0 between two counter steps, then two more steps.
+    r[2] = fen::Ld32(0x0208231C);
+    r[3] = fen::Ld32(r[2]);
+    for (;;) {
+        FEN_CYCLES(4);
+        if (fen::Ld32(r[2]) != r[3]) break;
+    }
+    FEN_CYCLES(10);
+    r[3] = fen::Ld32(r[2]);
+    fen::St32(kDispCntA, fen::Ld32(kDispCntA) & ~0x30000u);
+    fen::St32(kDispCntB, fen::Ld32(kDispCntB) & ~0x10000u);
+    for (;;) {
+        FEN_CYCLES(4);
+        if (fen::Ld32(r[2]) != r[3]) break;
+    }
+    r[3] = fen::Ld32(r[2]);
+    for (;;) {
+        FEN_CYCLES(4);
+        if (fen::Ld32(r[2]) != r[3]) break;
+    }
+    // Sleep until the ARM7 wakes the console.
+    for (;;) {
+        FEN_CYCLES(8);
+        r[0] = (fen::Lsl(fen::Ld32(r[fen::SP] + 4), 6) | fen::Lsl(fen::Ld32(r[fen::SP]), 5) | r[4]) & 0xFFFF;
+        r[1] = (r[5] | r[6]) & 0xFFFF;
+        FEN_CALL(SysPmSleepStart);
+        if (r[0] == 0) break;
+    }
+    FEN_CALL(SysHalt);
+    FEN_CYCLES(6);
+    r[5] = 0; // shutdown
+    if ((r[4] & kTriggerCard) && (fen::Ld32(fen::Ld32(0x02082320)) & kCardRemoved)) r[5] = 1;
+    if (r[5] == 0) {
+        if (r[10] == 1) {
+            r[0] = 1, r[1] = 1, r[2] = 1, r[3] = 1;
+            FEN_CALL(SysPmSetLcdPower);
+        } else {
+            r[0] = 1;
+            FEN_CALL(SysPmSetLed);
+        }
+        FEN_CYCLES(4);
+        fen::St32(kDispCntA, fen::Ld32(r[fen::SP] + 8));
+        fen::St32(kDispCntB, fen::Ld32(r[fen::SP] + 12));
+    }
+    r[0] = fen::Ld32(0x02082324);
+    FEN_CALL(SysSpinWait);
+    FEN_CALL_NTH(SysIrqDisable, 2);
+    r[0] = r[9];
+    FEN_CALL_NTH(SysIrqSetMask, 2);
+    r[0] = r[8];
+    FEN_CALL_NTH(SysIrqRestore, 2);
+    FEN_CYCLES(4);
+    fen::St16(fen::Ld32(0x02082310), r[7]);
+    if (r[5] == 1) FEN_CALL(SysPmRequestSync);
+    r[0] = fen::Ld32(r[11] + kPostSleep);
+    FEN_CALL_NTH(SysPmRunCallbacks, 2);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(0xFF0u);
+}
+
 // Switches the LCDs off or on (on refused within 8 counter steps of off).
 FEN_FUNC(SysPmSetLcdPower) {
     FEN_CYCLES(8);
@@ -512,4 +654,94 @@ FEN_FUNC(SysPmValueGet) {
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
+}
+
+// Calls each node's routine with its argument; the next node is read after
+// the call, so a routine may unlink its own node.
+FEN_FUNC(SysPmRunCallbacks) {
+    FEN_CYCLES(4);
+    fen::Push(r, 0x10u | 1u << 14);
+    for (r[4] = r[0]; r[4] != 0; r[4] = fen::Ld32(r[4] + kNodeNext)) {
+        FEN_CYCLES(6);
+        r[1] = fen::Ld32(r[4] + kNodeRoutine);
+        r[0] = fen::Ld32(r[4] + kNodeArgument);
+        FEN_CALL_ADDRESS(r[1]);
+    }
+    FEN_POP_RETURN(0x10u);
+}
+
+// Puts a node at the front of a callback list.
+FEN_FUNC(SysPmListPrepend) {
+    FEN_CYCLES(4);
+    if (r[0] != 0) {
+        fen::St32(r[1] + kNodeNext, fen::Ld32(r[0]));
+        fen::St32(r[0], r[1]);
+    }
+    FEN_RETURN_LR();
+}
+
+// Puts a node at the end of a callback list.
+FEN_FUNC(SysPmListAppend) {
+    FEN_CYCLES(4);
+    if (r[0] == 0) FEN_RETURN_LR();
+    r[2] = fen::Ld32(r[0]);
+    if (r[2] == 0) {
+        fen::St32(r[1] + kNodeNext, 0);
+        fen::St32(r[0], r[1]);
+        FEN_RETURN_LR();
+    }
+    for (;;) {
+        FEN_CYCLES(4);
+        r[3] = fen::Ld32(r[2] + kNodeNext);
+        if (r[3] == 0) break;
+        r[2] = r[3];
+    }
+    fen::St32(r[1] + kNodeNext, 0);
+    fen::St32(r[2] + kNodeNext, r[1]);
+    FEN_RETURN_LR();
+}
+
+// Unlinks a node from a callback list (the node keeps its next word).
+FEN_FUNC(SysPmListRemove) {
+    FEN_CYCLES(4);
+    if (r[0] == 0) FEN_RETURN_LR();
+    r[3] = 0; // previous
+    for (r[2] = fen::Ld32(r[0]); r[2] != 0; r[3] = r[2], r[2] = fen::Ld32(r[2] + kNodeNext)) {
+        FEN_CYCLES(5);
+        if (r[2] != r[1]) continue;
+        if (r[3] == 0)
+            fen::St32(r[0], fen::Ld32(r[1] + kNodeNext));
+        else
+            fen::St32(r[3] + kNodeNext, fen::Ld32(r[1] + kNodeNext));
+        break;
+    }
+    FEN_RETURN_LR();
+}
+
+// Veneer: adds a node to the pool's list with the pool's list routine.
+FEN_FUNC(SysPmCallbackAddA) {
+    FEN_CYCLES(4);
+    r[1] = r[0], r[0] = fen::Ld32(0x02082620);
+    FEN_JUMP(fen::Ld32(0x0208261C));
+}
+
+// Veneer: adds a node to the pool's list with the pool's list routine.
+FEN_FUNC(SysPmCallbackAddB) {
+    FEN_CYCLES(4);
+    r[1] = r[0], r[0] = fen::Ld32(0x02082638);
+    FEN_JUMP(fen::Ld32(0x02082634));
+}
+
+// Veneer: removes a node from the pool's list.
+FEN_FUNC(SysPmCallbackRemoveA) {
+    FEN_CYCLES(4);
+    r[1] = r[0], r[0] = fen::Ld32(0x02082650);
+    FEN_JUMP(fen::Ld32(0x0208264C));
+}
+
+// Veneer: removes a node from the pool's list.
+FEN_FUNC(SysPmCallbackRemoveB) {
+    FEN_CYCLES(4);
+    r[1] = r[0], r[0] = fen::Ld32(0x02082668);
+    FEN_JUMP(fen::Ld32(0x02082664));
 }
