@@ -33,12 +33,20 @@ public:
         return (a >= 0x04000180 && a < 0x04000190) || a == 0x04100000 || (a >= 0x040000B0 && a < 0x040000F0);
     }
     u16 ARM9Read16(u32 a) override { return Ipc(a) ? ARM9IORead16(a & ~1u) : TestConsole::ARM9Read16(a); }
-    u32 ARM9Read32(u32 a) override { return Ipc(a) ? ARM9IORead32(a & ~3u) : TestConsole::ARM9Read32(a); }
+    u32 ARM9Read32(u32 a) override {
+        if ((a & ~3u) == 0x04001000) return displayControlB; // the flat I/O page would alias engine A's
+        return Ipc(a) ? ARM9IORead32(a & ~3u) : TestConsole::ARM9Read32(a);
+    }
+    u32 displayControlB = 0;
     void ARM9Write16(u32 a, u16 v) override {
         if (Ipc(a)) return ARM9IOWrite16(a & ~1u, v);
         TestConsole::ARM9Write16(a, v);
     }
     void ARM9Write32(u32 a, u32 v) override {
+        if ((a & ~3u) == 0x04001000) {
+            displayControlB = v;
+            return;
+        }
         if (!Ipc(a)) return TestConsole::ARM9Write32(a, v);
         ARM9IOWrite32(a & ~3u, v);
         // The CPU is off the bus while an immediate transfer runs: it has
