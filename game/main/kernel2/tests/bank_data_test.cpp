@@ -16,7 +16,7 @@ protected:
             r[1] = r[2] = r[3] = 0xBAD;
         });
         Fake(SysArm7CmdUnlock_routine.address, [this](u32*) { lockDepth--; });
-        Fake(SysDCacheCleanRange_routine.address, [this](u32* r) { cleans.push_back({r[0], r[1], lockDepth}); });
+        Fake(SysDCacheCleanRange_routine.address, [this](u32* r) { cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)}); });
     }
     u32 Link(u32 bank, u32 slot) { return bank + 24 + 8 * slot; }
     void Assign(u32 bank, u32 slot, u32 archive) { Run(SysBankAssignWaveArchive_routine.address, {bank, slot, archive}); }

@@ -58,7 +58,9 @@ TEST_F(DmaTest, SynchronousCopiesAndFillsMoveTheMemory) {
         }
         EXPECT_EQ(Control(c.channel) & 0x80000000, 0u);
         if (c.channel == 0) ExpectFollowUp(c.followUp);
-        if (fill) EXPECT_EQ(nds->dmaFill[c.channel], 0xCAFEF00Du);
+        if (fill) {
+            EXPECT_EQ(nds->dmaFill[c.channel], 0xCAFEF00Du);
+        }
         EXPECT_EQ(irqDepth, 0);
     }
     EXPECT_EQ(halts, 0);
@@ -147,10 +149,11 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         const bool fill = c.routine == SysDmaFill32Async_routine.address;
         EXPECT_EQ(nds->dmas[2].source, fill ? 0x040000E8u : kSrc);
         EXPECT_EQ(nds->dmas[2].destination, fill ? kSrc : kDst); // a fill's destination is r1
-        if (c.callback)
+        if (c.callback) {
             EXPECT_EQ(handlers, (std::vector<std::vector<u32>>{{2, kCallback, 0x77}}));
-        else
+        } else {
             EXPECT_TRUE(handlers.empty());
+        }
         EXPECT_EQ(irqDepth, 0);
     }
 }
@@ -183,10 +186,11 @@ TEST_F(DmaTest, WaitStopAndBusy) {
         EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 1u);
         Run(SysDmaStopChannel_routine.address, {ch});
         EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 0u);
-        if (ch == 0)
+        if (ch == 0) {
             ExpectFollowUp(0x01400004);
-        else
+        } else {
             EXPECT_EQ(Control(ch), 0x00000010u); // repeat, timing and enable cleared
+        }
         EXPECT_EQ(irqDepth, 0);
     }
     // Waiting on an idle channel 0 still writes the follow-up; other channels get nothing.

@@ -80,7 +80,7 @@ struct SyncPeer {
 TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     for (u32 i = 0; i < 32; i++) Wr(kCallbacks + 4 * i, 0xDEAD0000 + i);
     Wr(kArm9Ready, 0xFFFFFFFF);
-    SyncPeer sync{{1, 2, 3, 4, 5, 0}};
+    SyncPeer sync{{1, 2, 3, 4, 5, 0}, 0, 0, {}};
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
     Run(SysFifoInitForward_routine.address, {});
     for (u32 i = 0; i < 32; i++) EXPECT_EQ(Rd(kCallbacks + 4 * i), 0u);
@@ -108,14 +108,14 @@ TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {
     // Too few passes before 0: the handshake must go on until 0 shows on a
     // sixth pass. A stall of a whole read budget starts the count again, so
     // the 0 right after it does not end the handshake either.
-    SyncPeer sync{{1, 2, 0, 3, 4, -600, 5, 0, 6, 7, 8, 9, 0}};
+    SyncPeer sync{{1, 2, 0, 3, 4, -600, 5, 0, 6, 7, 8, 9, 0}, 0, 0, {}};
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
     Run(SysFifoInit_routine.address, {});
     EXPECT_EQ(sync.at, sync.script.size());
 }
 
 TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {
-    SyncPeer sync{{1, 2, 3, 0}};
+    SyncPeer sync{{1, 2, 3, 0}, 0, 0, {}};
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
     maxSlices = 3000;
     expectHang = true;

@@ -143,7 +143,9 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
         }
         if (c.result) {
             EXPECT_EQ(Rd(Desc(0) + 8), start);
-            if (!c.freeAt) EXPECT_EQ(Rd(start + 8), c.heapSize); // size kept
+            if (!c.freeAt) {
+                EXPECT_EQ(Rd(start + 8), c.heapSize); // size kept
+            }
         }
         CheckInvariants(start, start + c.heapSize);
         EXPECT_EQ(irqDepth, 0);
