@@ -1,5 +1,7 @@
 // System reset: the reset channel, the ARM9's shut-down, the ITCM tail's card
 // page reads against a scripted card, and the two-step hand-shake with the ARM7.
+#include <string>
+
 #include "startup_fixture.h"
 
 namespace startup_test {
@@ -342,6 +344,32 @@ TEST_F(ResetTest, JumpToEntryClearsTheWorkAreasInStepWithTheArm7AndEntersTheProg
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(regsAtEntry[i], 0u) << "r" << i;
     for (u32 i = 6; i < 11; i++) EXPECT_EQ(regsAtEntry[i], 0x100 + i) << "r" << i;
     EXPECT_EQ(regsAtEntry[11], 0u);
+}
+
+} // namespace
+} // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+TEST_F(ResetTest, JumpToTheProgramEntryAfterAResetRestartsTheGameFiber) {
+    constexpr u32 kArea = 0x02100000, kHeader = 0x02100400;
+    const u32 pools[] = {0x02380000, kIpcSync, kArea, kArea, kArea + 0x100, kArea + 0x200, kArea + 0x300, kHeader};
+    for (u32 i = 0; i < 8; i++) Pool(0x01FF98AC + 4 * i, pools[i]);
+    nds->Poke32(kHeader + 36, 0x02000800);
+    nds->Poke32(0x027FFE24, 0x02000800); // the entry the runtime restarts at
+    nds->Poke16(0x04000006, 1);          // the restarted entry then waits for line 0
+    recomp.resetSeen = true;
+    const u64 resets = recomp.counters.resets;
+    testing::internal::CaptureStderr();
+    const GuestCallResult res = Run(SysResetJumpToEntry_routine, {}, {}, [&](int slice) {
+        if (slice == 3) card->arm7Sync = 1;
+        if (slice == 30) card->arm7Sync = 0;
+    }, 200);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(res.returned);
+    EXPECT_EQ(recomp.counters.resets, resets + 1);
+    EXPECT_NE(log.find("soft reset -> restarting game code at 02000800"), std::string::npos) << log;
 }
 
 } // namespace
