@@ -96,11 +96,11 @@ FEN_FUNC(StartEntry) {
     r[0] = fen::Ld32(r[3] + kParamClearStart);
     r[1] = fen::Ld32(r[3] + kParamClearEnd);
     r[2] = 0;
-    for (u32 at = r[0];; at += 4) {
+    for (r[12] = r[0];; r[12] += 4) {
         FEN_CYCLES(3);
-        fen::Subs(at, r[1]);
+        fen::Subs(r[12], r[1]);
         if (!fen::CC()) break;
-        fen::St32(at, r[2]);
+        fen::St32(r[12], r[2]);
     }
     r[0] &= ~(kCacheLine - 1);
     for (;;) {
