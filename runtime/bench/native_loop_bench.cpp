@@ -1,0 +1,123 @@
+// The same guest loop routine (sum of N words) run by the ARM9 interpreter and
+// by its hand-written native.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/nds.h"
+#include "e2e_guest_symbols.h"
+#include "runtime/kit.h"
+#include "runtime/runtime.h"
+
+extern const unsigned char kGuest_e2e_guest[];
+extern const std::size_t kGuest_e2e_guest_size;
+
+FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
+FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
+
+namespace {
+
+using namespace Tessarin;
+
+constexpr u32 kWords = 1000;
+constexpr u32 kData = 0x02100000;
+constexpr u32 kStop = 0x02000400; // return address: where the interpreter stops
+
+class FlatConsole : public NDS {
+public:
+    FlatConsole() : NDS(NdsArgs{}) {}
+    u8* Host(u32 a) { return (a & 0xFF000000) == 0x02000000 ? mainRam + (a & 0x3FFFFF) : nullptr; }
+    u8 ARM9Read8(u32 a) override { u8* p = Host(a); return p ? *p : 0; }
+    u16 ARM9Read16(u32 a) override { u16 v = 0; if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2); return v; }
+    u32 ARM9Read32(u32 a) override { u32 v = 0; if (u8* p = Host(a & ~3u)) std::memcpy(&v, p, 4); return v; }
+    void ARM9Write32(u32 a, u32 v) override { if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4); }
+    bool ARM9GetMemRegion(u32, bool, MemRegion*) override { return false; }
+};
+
+std::unique_ptr<FlatConsole> MakeConsole() {
+    auto nds = std::make_unique<FlatConsole>();
+    nds->Reset();
+    std::memcpy(nds->mainRam + 0x800, kGuest_e2e_guest, kGuest_e2e_guest_size);
+    for (u32 i = 0; i < kWords; i++) nds->ARM9Write32(kData + 4 * i, i * 3 + 1);
+    recomp.console = nds.get();
+    recomp.arm9 = &nds->arm9;
+    recomp.regs = nds->arm9.R;
+    recomp.timestamp = &nds->arm9Timestamp;
+    recomp.target = &nds->arm9Target;
+    recomp.irq = &nds->arm9.irqLine;
+    nds->arm9Target = ~0ull;
+    nds->arm9.CPSR = 0xDF;
+    return nds;
+}
+
+void BM_SumWordsInterpreted(benchmark::State& state) {
+    auto nds = MakeConsole();
+    u32 expected = 0;
+    for (u32 i = 0; i < kWords; i++) expected += i * 3 + 1;
+    for (auto _ : state) {
+        nds->arm9.R[0] = kData;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[14] = kStop;
+        nds->arm9.JumpTo(kGuest_sum_words, false);
+        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
+            if (guard > 100000) {
+                state.SkipWithError("the core's ARM9 interpreter is not in this build");
+                return;
+            }
+            nds->arm9.ExecuteOne();
+        }
+        if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_SumWordsInterpreted);
+
+void BM_SumWordsNative(benchmark::State& state) {
+    auto nds = MakeConsole();
+    for (auto _ : state) {
+        nds->arm9.R[0] = kData;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[14] = kStop;
+        sum_words();
+        benchmark::DoNotOptimize(recomp.nextPc);
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_SumWordsNative);
+
+// A loop that keeps to registers: what translated arithmetic gains.
+void BM_MixLoopInterpreted(benchmark::State& state) {
+    auto nds = MakeConsole();
+    for (auto _ : state) {
+        nds->arm9.R[0] = 1;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[14] = kStop;
+        nds->arm9.JumpTo(kGuest_mix_loop, false);
+        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
+            if (guard > 100000) {
+                state.SkipWithError("the core's ARM9 interpreter is not in this build");
+                return;
+            }
+            nds->arm9.ExecuteOne();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_MixLoopInterpreted);
+
+void BM_MixLoopNative(benchmark::State& state) {
+    auto nds = MakeConsole();
+    for (auto _ : state) {
+        nds->arm9.R[0] = 1;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[14] = kStop;
+        mix_loop();
+        benchmark::DoNotOptimize(recomp.nextPc);
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_MixLoopNative);
+
+} // namespace

@@ -1,0 +1,82 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/nds.h"
+#include "runtime/registry.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+using namespace Tessarin;
+
+void Nothing() {}
+
+class FlatConsole : public NDS {
+public:
+    FlatConsole() : NDS(NdsArgs{}) {}
+    u32 ARM9Read32(u32 a) override { return (a & 0xFF000000) == 0x02000000 ? words[(a >> 2) & 0xFFFFF] : 0; }
+    std::vector<u32> words = std::vector<u32>(0x100000);
+};
+
+// A table shaped like the game's: 4,185 main-program rows and 7,496 overlay rows,
+// some addresses shared by several overlays.
+std::vector<RegistryEntry> GameShapedTable() {
+    std::vector<RegistryEntry> rows;
+    for (u32 i = 0; i < 4185; i++) rows.push_back({0x02000000 + i * 0x40, 0, kMainProgram, 0, 0, Nothing});
+    for (u32 i = 0; i < 7496; i++) {
+        const u8 overlay = static_cast<u8>(i % 3 == 0 ? 29 : 11);
+        rows.push_back({0x022DC240 + (i / 2) * 0x20, 0, overlay, 0, 0, Nothing});
+    }
+    return rows;
+}
+
+void BM_RegistryLookupMainProgram(benchmark::State& state) {
+    static std::vector<RegistryEntry> rows = GameShapedTable();
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    std::vector<u32> probes;
+    std::mt19937 rng(1);
+    for (int i = 0; i < 4096; i++) probes.push_back(0x02000000 + (rng() % 4185) * 0x40);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(RecompLookupNative(probes[i++ & 4095]));
+    RecompClearRegistry();
+}
+BENCHMARK(BM_RegistryLookupMainProgram);
+
+// Overlay rows are checked against the loaded code: four signature words read
+// through the ARM9's data path.
+void BM_RegistryLookupOverlay(benchmark::State& state) {
+    static std::vector<RegistryEntry> rows = GameShapedTable();
+    auto nds = std::make_unique<FlatConsole>();
+    recomp.arm9 = &nds->arm9;
+    for (int i = 0; i < kOverlaySignatures[11].count; i++)
+        nds->words[(kOverlaySignatures[11].pairs[2 * i] >> 2) & 0xFFFFF] = kOverlaySignatures[11].pairs[2 * i + 1];
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    std::vector<u32> probes;
+    std::mt19937 rng(2);
+    for (int i = 0; i < 4096; i++) probes.push_back(0x022DC240 + (rng() % 3748) * 0x20);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(RecompLookupNative(probes[i++ & 4095]));
+    RecompClearRegistry();
+    recomp.arm9 = nullptr;
+}
+BENCHMARK(BM_RegistryLookupOverlay);
+
+void BM_RegistryLookupMiss(benchmark::State& state) {
+    static std::vector<RegistryEntry> rows = GameShapedTable();
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    u32 a = 0x02000004;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RecompLookupNative(a));
+        a = (a + 0x44) & 0x020FFFFC;
+    }
+    RecompClearRegistry();
+}
+BENCHMARK(BM_RegistryLookupMiss);
+
+} // namespace

@@ -1,0 +1,156 @@
+// The entry points translated code calls for yields, memory, status registers,
+// coprocessor 15 and the saturating instructions.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/nds.h"
+#include "runtime/runtime.h"
+
+using namespace Tessarin;
+
+RecompState recomp = [] {
+    RecompState s{};
+    s.watchStart = 1;
+    return s;
+}();
+
+void RecompYield() {
+    if (*recomp.timestamp >= *recomp.target) HostFiberSwitch(recomp.mainFiber);
+    // A raised line with IRQs masked returns at once; the handler runs only once
+    // the guest unmasks them.
+    if (*recomp.irq && !(recomp.arm9->CPSR & 0x80)) RecompEnterIrq();
+}
+
+u32 RecompRead8(u32 address) {
+    u32 value = 0;
+    recomp.arm9->ARMv5::DataRead8(address, &value);
+    return value & 0xFF;
+}
+
+u32 RecompRead16(u32 address) {
+    u32 value = 0;
+    recomp.arm9->ARMv5::DataRead16(address & ~1u, &value);
+    return value & 0xFFFF;
+}
+
+u32 RecompRead32(u32 address) {
+    u32 value = 0;
+    recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
+    return value;
+}
+
+void RecompWrite8(u32 address, u32 value) {
+    RecompWriteWatch(address, value);
+    recomp.arm9->ARMv5::DataWrite8(address, static_cast<u8>(value));
+}
+
+void RecompWrite16(u32 address, u32 value) {
+    RecompWriteWatch(address, value);
+    recomp.arm9->ARMv5::DataWrite16(address & ~1u, static_cast<u16>(value));
+}
+
+void RecompWrite32(u32 address, u32 value) {
+    RecompWriteWatch(address, value);
+    recomp.arm9->ARMv5::DataWrite32(address & ~3u, value);
+}
+
+namespace {
+
+// The SPSR of the current mode, or null in user and system mode.
+u32* CurrentSpsr(ARM& cpu) {
+    switch (cpu.CPSR & 0x1F) {
+    case kModeFiq: return &cpu.R_FIQ[7];
+    case kModeIrq: return &cpu.R_IRQ[2];
+    case kModeSvc: return &cpu.R_SVC[2];
+    case kModeAbt: return &cpu.R_ABT[2];
+    case kModeUnd: return &cpu.R_UND[2];
+    default: return nullptr;
+    }
+}
+
+s64 Saturate(s64 v) {
+    if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+    if (v < -0x80000000LL) return -0x80000000LL;
+    return v;
+}
+
+u32 AsWord(s64 v) { return static_cast<u32>(static_cast<s32>(v)); }
+s64 Signed(u32 v) { return static_cast<s32>(v); }
+
+} // namespace
+
+u32 RecompReadPsr(u32 spsr) {
+    ARMv5& cpu = *recomp.arm9;
+    RecompMergeFlags(cpu.CPSR);
+    if (!spsr) return cpu.CPSR;
+    const u32* saved = CurrentSpsr(cpu);
+    return saved ? *saved : cpu.CPSR;
+}
+
+void RecompWritePsr(u32 spsr, u32 fields, u32 value) {
+    ARMv5& cpu = *recomp.arm9;
+    u32 mask = 0;
+    if (fields & 1) mask |= 0x000000FF;
+    if (fields & 2) mask |= 0x0000FF00;
+    if (fields & 4) mask |= 0x00FF0000;
+    if (fields & 8) mask |= 0xFF000000;
+    if (spsr) {
+        if (u32* saved = CurrentSpsr(cpu)) *saved = (*saved & ~mask) | (value & mask);
+        return;
+    }
+    RecompMergeFlags(cpu.CPSR);
+    if ((cpu.CPSR & 0x1F) == kModeUser) mask &= 0xFF000000;
+    const u32 old = cpu.CPSR;
+    cpu.CPSR = (old & ~mask) | (value & mask);
+    if ((old ^ cpu.CPSR) & 0x1F) cpu.UpdateMode(old, cpu.CPSR, false);
+    RecompSplitFlags(cpu.CPSR);
+}
+
+u32 RecompCoprocRead(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2) {
+    if (cp != 15) return 0;
+    return recomp.arm9->Cp15Read((crn & 15) << 8 | (crm & 15) << 4 | (op2 & 7));
+}
+
+void RecompCoprocWrite(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (cp != 15) return;
+    ARMv5& cpu = *recomp.arm9;
+    cpu.Cp15Write((crn & 15) << 8 | (crm & 15) << 4 | (op2 & 7), value);
+    if (!cpu.halted) return;
+    // Wait for interrupt: the ARM9 gives up its slices until one is pending.
+    recomp.haltReturnAddress = recomp.coprocAddress;
+    while (cpu.halted) {
+        if (cpu.halted == 2) {
+            cpu.halted = 0;
+        } else if (recomp.console->IrqPending(0)) {
+            cpu.halted = 0;
+            if ((recomp.console->IME[0] & 1) && !(cpu.CPSR & 0x80)) RecompEnterIrq();
+        } else {
+            *recomp.timestamp = *recomp.target;
+            HostFiberSwitch(recomp.mainFiber);
+        }
+    }
+    recomp.haltReturnAddress = 0;
+}
+
+u32 RecompQAdd(u32 a, u32 b) { return AsWord(Saturate(Signed(a) + Signed(b))); }
+u32 RecompQSub(u32 a, u32 b) { return AsWord(Saturate(Signed(a) - Signed(b))); }
+u32 RecompQDAdd(u32 a, u32 b) { return AsWord(Saturate(Signed(a) + Saturate(2 * Signed(b)))); }
+u32 RecompQDSub(u32 a, u32 b) { return AsWord(Saturate(Signed(a) - Saturate(2 * Signed(b)))); }
+
+void RecompBadJump(u32 target) {
+    std::fprintf(stderr, "[recomp] bad jump %08X\n", target);
+    RecompPrintNativeRing();
+    std::abort();
+}
+
+void RecompUnsupported(u32 address, u32 word) {
+    std::fprintf(stderr, "[recomp] unsupported %08X at %08X\n", word, address);
+    std::abort();
+}
+
+void RecompRestoreSpsrUnsupported() {
+    std::fputs("[recomp] restore_spsr from native code\n", stderr);
+    RecompPrintNativeRing();
+}
+
+void RecompSetEnhancementFlags(const u32* flags) { recomp.enhancements = flags; }

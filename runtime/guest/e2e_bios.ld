@@ -1,0 +1,2 @@
+ENTRY(_start)
+SECTIONS { . = 0xFFFF0000; .text : { *(.text*) } /DISCARD/ : { *(.ARM.*) *(.note*) } }

@@ -1,0 +1,245 @@
+// Hand-written natives of several routines of the end-to-end guest program,
+// written with the kit as translated game code is. The routines without a
+// native here (kernel_init, kernel_switch, thread_exit, triple, middle,
+// final_phase) run in the interpreter.
+#include "e2e_guest_symbols.h"
+#include "runtime/kit.h"
+
+using fen::SP;
+
+FEN_ROUTINE(kernel_main, kGuest_kernel_main, kMainProgram, 0);
+FEN_ROUTINE(kernel_init, kGuest_kernel_init, kMainProgram, 0);
+FEN_ROUTINE(yield, kGuest_yield, kMainProgram, 0);
+FEN_ROUTINE(irq_handler, kGuest_irq_handler, kMainProgram, 0);
+FEN_ROUTINE(thread_exit, kGuest_thread_exit, kMainProgram, 0);
+FEN_ROUTINE(thread_a, kGuest_thread_a, kMainProgram, 0);
+FEN_ROUTINE(thread_b, kGuest_thread_b, kMainProgram, 0);
+FEN_ROUTINE(work_step, kGuest_work_step, kMainProgram, 0);
+FEN_ROUTINE(square, kGuest_square, kMainProgram, 0);
+FEN_ROUTINE(thumb_mix, kGuest_thumb_mix, kMainProgram, 1);
+FEN_ROUTINE(catcher, kGuest_catcher, kMainProgram, 0);
+FEN_ROUTINE(f2, kGuest_f2, kMainProgram, 0);
+FEN_ROUTINE(thrower, kGuest_thrower, kMainProgram, 0);
+FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
+FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
+
+namespace {
+constexpr fen::u32 kTcbSize = 72, kTcbDone = 68;
+}
+
+// First boot's main thread: start the kernel, wait for both threads, run the
+// longjmp chain, restart.
+FEN_FUNC(kernel_main) {
+    FEN_CYCLES(3);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    FEN_CALL(kernel_init);
+    RecompWritePsr(0, 1, 0x1F);
+    do {
+        FEN_CYCLES(7);
+        FEN_CALL(yield);
+        r[0] = fen::Ld32(kGuest_km_pool_tcbs);
+        r[1] = fen::Ld32(r[0] + kTcbSize + kTcbDone);
+        r[2] = fen::Ld32(r[0] + 2 * kTcbSize + kTcbDone);
+        r[1] = r[1] & r[2];
+        fen::Subs(r[1], 1);
+    } while (fen::NE());
+    FEN_CYCLES(6);
+    FEN_CALL(catcher);
+    r[0] = fen::Ld32(kGuest_km_pool_boot);
+    r[1] = 1;
+    fen::St32(r[0], r[1]);
+    r[12] = fen::Ld32(kGuest_km_pool_entry);
+    FEN_JUMP(r[12]);
+}
+
+// Raise the trigger interrupt; it is taken before the return, as on the ARM9.
+FEN_FUNC(yield) {
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(kGuest_yield_pool);
+    r[1] = 1;
+    fen::St32(r[0], r[1]);
+    FEN_CYCLES(1);
+    FEN_RETURN_LR();
+}
+
+// Acknowledge, count, and let the kernel pick the next thread.
+FEN_FUNC(irq_handler) {
+    FEN_CYCLES(11);
+    fen::Push(r, 1u << 14);
+    r[3] = fen::Ld32(kGuest_irqh_pool_io);
+    r[2] = 1;
+    fen::St32(r[3] + 0x214, r[2]);
+    r[0] = fen::Ld32(kGuest_irqh_pool_count);
+    r[1] = fen::Ld32(r[0]);
+    r[1] = r[1] + 1;
+    fen::St32(r[0], r[1]);
+    r[0] = r[SP] + 4;
+    r[12] = fen::Ld32(kGuest_irqh_pool_switch);
+    FEN_CALL_ADDRESS(r[12]);
+    FEN_POP_RETURN(0);
+}
+
+FEN_FUNC(thread_a) {
+    FEN_CYCLES(2);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = 0;
+    do {
+        FEN_CYCLES(9);
+        r[0] = r[4];
+        FEN_CALL(work_step);
+        r[1] = fen::Ld32(kGuest_ta_pool);
+        fen::St32(r[1] + r[4] * 4, r[0]);
+        r[4] = r[4] + 1;
+        FEN_CALL(yield);
+        fen::Subs(r[4], 6);
+    } while (fen::LT());
+    FEN_CYCLES(2);
+    fen::Pop(r, 1u << 4 | 1u << 14);
+    FEN_TAIL(thread_exit);
+}
+
+FEN_FUNC(thread_b) {
+    FEN_CYCLES(2);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = 0;
+    do {
+        FEN_CYCLES(10);
+        r[0] = r[4] + 10;
+        FEN_CALL(work_step);
+        FEN_CALL(thumb_mix);
+        r[1] = fen::Ld32(kGuest_tb_pool);
+        fen::St32(r[1] + r[4] * 4, r[0]);
+        FEN_CALL(yield);
+        r[4] = r[4] + 1;
+        fen::Subs(r[4], 5);
+    } while (fen::LT());
+    FEN_CYCLES(2);
+    fen::Pop(r, 1u << 4 | 1u << 5 | 1u << 14);
+    FEN_TAIL(thread_exit);
+}
+
+// One step of work, chosen by a jump table over i & 3.
+FEN_FUNC(work_step) {
+    FEN_CYCLES(5);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    r[0] = r[4] & 3;
+    const fen::u32 target = fen::Ld32(kGuest_ws_table + r[0] * 4);
+    switch (target) {
+    case kGuest_ws_case0:
+        FEN_CYCLES(2);
+        r[5] = 17;
+        break;
+    case kGuest_ws_case1:
+        FEN_CYCLES(2);
+        r[5] = 29;
+        break;
+    case kGuest_ws_case2:
+        FEN_CYCLES(7);
+        r[1] = fen::Ld32(kGuest_ws_pool_fns);
+        r[2] = r[4] & 4;
+        r[12] = fen::Ld32(r[1] + r[2]);
+        r[0] = r[4];
+        FEN_CALL_ADDRESS(r[12]);
+        r[5] = r[0];
+        break;
+    case kGuest_ws_case3:
+        FEN_CYCLES(3);
+        r[0] = 20;
+        RecompSwi(3);
+        r[5] = 5;
+        break;
+    default:
+        FEN_BAD_JUMP(target);
+    }
+    FEN_CYCLES(7);
+    r[0] = (r[4] << 8) + 0x77;
+    r[1] = 7;
+    RecompSwi(9);
+    r[0] = r[0] + r[5];
+    r[0] = r[0] + (r[1] << 16);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+FEN_FUNC(square) {
+    FEN_CYCLES(5);
+    r[1] = r[0];
+    r[0] = r[1] * r[1];
+    r[0] = r[0] + 1;
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(thumb_mix) {
+    FEN_CYCLES(4);
+    r[1] = fen::Lsls(r[0], 1);
+    r[0] = fen::Adds(r[0], r[1]);
+    r[0] = fen::Adds(r[0], 1);
+    FEN_RETURN_LR();
+}
+
+// Records where its interpreted call returns; the thrower comes back here.
+FEN_FUNC(catcher) {
+    FEN_CYCLES(7);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = fen::Ld32(kGuest_ca_pool_buf);
+    r[0] = kGuest_catch_resume;
+    fen::St32(r[4], r[0]);
+    fen::St32(r[4] + 4, r[SP]);
+    r[12] = fen::Ld32(kGuest_ca_pool_middle);
+    FEN_CALL_ADDRESS(r[12]);
+    FEN_CYCLES(3);
+    r[1] = fen::Ld32(kGuest_ca_pool_result);
+    fen::St32(r[1], r[0]);
+    FEN_POP_RETURN(1u << 4);
+}
+
+FEN_FUNC(f2) {
+    FEN_CYCLES(2);
+    fen::Push(r, 1u << 14);
+    FEN_CALL(thrower);
+    FEN_CYCLES(2);
+    r[0] = r[0] + 1;
+    FEN_POP_RETURN(0);
+}
+
+// longjmp: BX R2 leaves for the recorded resume point with the recorded SP.
+FEN_FUNC(thrower) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(kGuest_th_pool);
+    r[SP] = fen::Ld32(r[1] + 4);
+    r[2] = fen::Ld32(r[1]);
+    r[0] = 0x42;
+    FEN_RETURN(r[2]);
+}
+
+FEN_FUNC(sum_words) {
+    FEN_CYCLES(1);
+    r[2] = 0;
+    do {
+        FEN_CYCLES(5);
+        r[1] = fen::Subs(r[1], 1);
+        if (fen::GE()) {
+            r[3] = fen::Ld32(r[0]);
+            r[0] = r[0] + 4;
+            r[2] = r[2] + r[3];
+        }
+    } while (fen::GT());
+    FEN_CYCLES(2);
+    r[0] = r[2];
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(mix_loop) {
+    FEN_CYCLES(1);
+    r[2] = fen::Ld32(kGuest_ml_pool);
+    do {
+        FEN_CYCLES(7);
+        r[3] = r[0] * r[2];
+        r[0] = r[3] + 0x3000;
+        r[0] = r[0] + 0x39;
+        r[0] = r[0] ^ (r[0] >> 7);
+        r[1] = fen::Subs(r[1], 1);
+    } while (fen::NE());
+    FEN_CYCLES(2);
+    FEN_RETURN_LR();
+}

@@ -1,0 +1,346 @@
+// The authoring kit for translated game code: one native function per ARM
+// function, written against the guest registers, flags and memory of the ARM9.
+// runtime/README.md shows a complete routine. Everything here is a macro or a
+// small inline function so that the 11,681 routines that include it stay cheap
+// to compile; nothing here allocates or keeps host state between calls.
+#pragma once
+
+#include "runtime/recomp.h"
+
+namespace fen {
+
+using Tessarin::s16;
+using Tessarin::s32;
+using Tessarin::s64;
+using Tessarin::s8;
+using Tessarin::u16;
+using Tessarin::u32;
+using Tessarin::u64;
+using Tessarin::u8;
+
+constexpr int SP = 13, LR = 14, PC = 15;
+
+// Where a return address lies when the caller's ARM code shows no matching call:
+// the interpreter stops there and never executes it.
+constexpr u32 kFallbackReturn = 0x01FFFF40;
+
+// Identity of a game routine: ARM address with bit 0 set for Thumb, overlay.
+struct Routine {
+    u32 address;
+    u8 overlay;
+};
+
+// The caller's view of one call: entry LR and SP for RecompDivert, and its own
+// address for deriving return addresses.
+struct Frame {
+    u32 self; // ARM address | Thumb bit
+    u32 entryLr;
+    u32 entrySp;
+};
+
+// One call site's cached return address, resolved on first use from the
+// calling routine's ARM code in guest memory.
+struct CallSite {
+    u32 caller;
+    u32 ret;
+};
+enum class CallKind : u8 { Direct, Register };
+u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind);
+inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, CallKind kind) {
+    return site.caller == f.self ? site.ret : ResolveReturn(site, f.self, callee, nth, kind);
+}
+
+// ---- time ----------------------------------------------------------------
+inline void YieldCheck() {
+    if (*recomp.timestamp >= *recomp.target || *recomp.irq) RecompYield();
+}
+inline void Cycles(u32 cost) {
+    *recomp.timestamp += cost;
+    YieldCheck();
+}
+
+// ---- memory (ARM load and store semantics) -------------------------------
+inline u32 Ror(u32 v, u32 n) { return (v >> (n & 31)) | (v << ((32 - n) & 31)); }
+inline u32 Ld8(u32 a) { return RecompRead8(a); }
+inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(RecompRead8(a)))); }
+inline u32 Ld16(u32 a) { return RecompRead16(a); }
+inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(RecompRead16(a)))); }
+// An unaligned LDR rotates the aligned word.
+inline u32 Ld32(u32 a) { return Ror(RecompRead32(a), (a & 3) * 8); }
+inline void St8(u32 a, u32 v) { RecompWrite8(a, v); }
+inline void St16(u32 a, u32 v) { RecompWrite16(a, v); }
+inline void St32(u32 a, u32 v) { RecompWrite32(a, v); }
+
+// STMFD SP!, {mask} (PC excluded) and LDMFD SP!, {mask}; Pop returns the word
+// popped into PC when bit 15 is set.
+void Push(u32* r, u32 mask);
+u32 Pop(u32* r, u32 mask);
+// The i-th stack argument the caller placed (the fifth parameter is i = 0),
+// relative to the SP the routine was entered with.
+inline u32 InArg(const Frame& f, u32 i) { return Ld32(f.entrySp + 4 * i); }
+// Writes the i-th outgoing stack argument at the current SP.
+inline void OutArg(const u32* r, u32 i, u32 v) { St32(r[SP] + 4 * i, v); }
+
+// ---- flags ---------------------------------------------------------------
+inline void SetNZ(u32 v) {
+    recomp.N = v >> 31;
+    recomp.Z = v == 0;
+}
+inline u32 Adds(u32 a, u32 b) {
+    const u32 res = a + b;
+    SetNZ(res);
+    recomp.C = res < a;
+    recomp.V = ((a ^ res) & (b ^ res)) >> 31;
+    return res;
+}
+inline u32 Subs(u32 a, u32 b) { // also CMP
+    const u32 res = a - b;
+    SetNZ(res);
+    recomp.C = a >= b;
+    recomp.V = ((a ^ b) & (a ^ res)) >> 31;
+    return res;
+}
+inline u32 Adcs(u32 a, u32 b) {
+    const u64 wide = static_cast<u64>(a) + b + recomp.C;
+    const u32 res = static_cast<u32>(wide);
+    SetNZ(res);
+    recomp.C = static_cast<u32>(wide >> 32);
+    recomp.V = ((a ^ res) & (b ^ res)) >> 31;
+    return res;
+}
+inline u32 Sbcs(u32 a, u32 b) {
+    const u64 wide = static_cast<u64>(a) - b - (1 - recomp.C);
+    const u32 res = static_cast<u32>(wide);
+    SetNZ(res);
+    recomp.C = (wide >> 32) == 0;
+    recomp.V = ((a ^ b) & (a ^ res)) >> 31;
+    return res;
+}
+inline bool EQ() { return recomp.Z; }
+inline bool NE() { return !recomp.Z; }
+inline bool CS() { return recomp.C; }
+inline bool CC() { return !recomp.C; }
+inline bool MI() { return recomp.N; }
+inline bool PL() { return !recomp.N; }
+inline bool VS() { return recomp.V; }
+inline bool VC() { return !recomp.V; }
+inline bool HI() { return recomp.C && !recomp.Z; }
+inline bool LS() { return !recomp.C || recomp.Z; }
+inline bool GE() { return recomp.N == recomp.V; }
+inline bool LT() { return recomp.N != recomp.V; }
+inline bool GT() { return !recomp.Z && recomp.N == recomp.V; }
+inline bool LE() { return recomp.Z || recomp.N != recomp.V; }
+
+// ---- ARM-exact arithmetic (never host shifts or division on guest values) --
+// Register-specified shifts use the bottom byte of the count, as the ARM does.
+inline u32 Lsl(u32 v, u32 n) { n &= 0xFF; return n >= 32 ? 0 : v << n; }
+inline u32 Lsr(u32 v, u32 n) { n &= 0xFF; return n >= 32 ? 0 : v >> n; }
+inline u32 Asr(u32 v, u32 n) {
+    n &= 0xFF;
+    return static_cast<u32>(static_cast<s32>(v) >> (n >= 32 ? 31 : n));
+}
+// Flag-setting forms write C (and the shifter carry) unless the count is 0.
+inline u32 Lsls(u32 v, u32 n) {
+    n &= 0xFF;
+    if (n) recomp.C = recomp.shifterCarry = n <= 32 ? (v >> (32 - n)) & 1 : 0;
+    const u32 res = Lsl(v, n);
+    SetNZ(res);
+    return res;
+}
+inline u32 Lsrs(u32 v, u32 n) {
+    n &= 0xFF;
+    if (n) recomp.C = recomp.shifterCarry = n <= 32 ? (v >> (n - 1)) & 1 : 0;
+    const u32 res = Lsr(v, n);
+    SetNZ(res);
+    return res;
+}
+inline u32 Asrs(u32 v, u32 n) {
+    n &= 0xFF;
+    if (n) recomp.C = recomp.shifterCarry = (static_cast<s32>(v) >> (n >= 32 ? 31 : n - 1)) & 1;
+    const u32 res = Asr(v, n);
+    SetNZ(res);
+    return res;
+}
+inline u32 Clz(u32 v) { return v ? static_cast<u32>(__builtin_clz(v)) : 32; }
+inline u32 UMulHi(u32 a, u32 b) { return static_cast<u32>((static_cast<u64>(a) * b) >> 32); }
+inline u32 SMulHi(u32 a, u32 b) {
+    return static_cast<u32>(static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) >> 32);
+}
+// UMULL/SMULL and the accumulating UMLAL/SMLAL: 64-bit results in two registers.
+inline void UMull(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(a) * b;
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void SMull(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b));
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(a) * b + (static_cast<u64>(hi) << 32 | lo);
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) {
+    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) +
+                  (static_cast<u64>(hi) << 32 | lo);
+    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
+}
+// Division as the game's division routines define it: a divisor of 0 gives a
+// quotient of 0 and the dividend as remainder; 0x80000000 / -1 stays 0x80000000.
+inline u32 DivS32(u32 n, u32 d, u32* rem = nullptr) {
+    u32 q, m;
+    if (d == 0) {
+        q = 0, m = n;
+    } else if (n == 0x80000000u && d == 0xFFFFFFFFu) {
+        q = n, m = 0;
+    } else {
+        q = static_cast<u32>(static_cast<s32>(n) / static_cast<s32>(d));
+        m = static_cast<u32>(static_cast<s32>(n) % static_cast<s32>(d));
+    }
+    if (rem) *rem = m;
+    return q;
+}
+inline u32 DivU32(u32 n, u32 d, u32* rem = nullptr) {
+    const u32 q = d ? n / d : 0;
+    if (rem) *rem = d ? n % d : n;
+    return q;
+}
+
+// ---- calls ---------------------------------------------------------------
+// A callee by name: its native body when linked, else the registry and, failing
+// that, the interpreter.
+inline void Invoke(RecompNative native, u32 address) {
+    if (native && !recomp.directCallsViaRegistry)
+        native();
+    else
+        RecompCallAddress(address);
+}
+// MCR with the instruction's own address: a wait for interrupt resumes after it.
+inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
+    recomp.coprocAddress = instructionAddress;
+    RecompCoprocWrite(cp, op1, crn, crm, op2, value);
+}
+inline u32 Mrc(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2) { return RecompCoprocRead(cp, op1, crn, crm, op2); }
+
+inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp.enhancements[n]; }
+
+} // namespace fen
+
+#define FEN_CONCAT_(a, b) a##b
+#define FEN_CONCAT(a, b) FEN_CONCAT_(a, b)
+
+// The declarations table: every game routine by name, written or not. A routine
+// not written yet is a null weak symbol and calls to it go through the registry.
+#define FEN_ROUTINE(name, address, overlay, thumb) \
+    [[gnu::weak]] void name();                     \
+    inline constexpr fen::Routine name##_routine{(address) | ((thumb) ? 1u : 0u), (overlay)}
+
+// A registry row placed next to the code; the linker collects the rows of every
+// object file into one section.
+#define FEN_REGISTER(native, address, overlay, thumb, mask, firstCode)                                    \
+    [[gnu::used, gnu::section("fen_registry"), gnu::aligned(8)]] static RegistryEntry FEN_CONCAT(         \
+        fenRegistryRow_, __COUNTER__) = {(address) & ~1u, static_cast<Tessarin::u8>((thumb) ? 1 : 0),       \
+                                         static_cast<Tessarin::u8>(overlay), static_cast<Tessarin::u16>(mask), \
+                                         (firstCode), (native)}
+
+// Defines a routine declared with FEN_ROUTINE and registers it. The body sees
+// `r` (the guest registers) and `f` (its frame) and starts after the entry check.
+#define FEN_FUNC(name) FEN_FUNC_GUARDED(name, 0)
+// The same for a routine an enhancement patch rewrites: while one of the options
+// in `mask` is on, the patched ARM code runs in the interpreter instead.
+#define FEN_FUNC_GUARDED(name, mask)                                                                    \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                                     \
+    void name() {                                                                                       \
+        if constexpr ((mask) != 0) {                                                                    \
+            for (Tessarin::u32 fenBit = 0; fenBit < 6; fenBit++)                                        \
+                if (((mask) >> fenBit & 1) && fen::EnhancementOn(fenBit))                               \
+                    return RecompInterpCall(name##_routine.address);                                    \
+        }                                                                                               \
+        Tessarin::u32* const r = recomp.regs;                                                           \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                                   \
+        fen::YieldCheck();                                                                              \
+        name##_body(f, r);                                                                              \
+    }                                                                                                   \
+    FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, mask, 0); \
+    static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
+
+// Registers an existing body at a further address (byte-identical routines).
+#define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
+
+// Basic-block cost: add the block's ARM cycles, then the yield check.
+#define FEN_CYCLES(n) fen::Cycles(n)
+
+// The call sequence: LR = the return address the ARM code places, the call,
+// then the next-PC check; a mismatch hands the rest of this frame to the
+// interpreter and leaves. `nth` counts the calls of this routine to the same
+// callee in address order (1 for the first).
+#define FEN_CHECK_RETURN(ret)                        \
+    if (recomp.nextPc != (ret)) {                    \
+        RecompDivert(f.entryLr, f.entrySp);          \
+        return;                                      \
+    }
+#define FEN_CALL_NTH(callee, nth)                                                                             \
+    do {                                                                                                      \
+        static fen::CallSite fenSite;                                                                         \
+        const Tessarin::u32 fenRet =                                                                          \
+            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct);           \
+        r[fen::LR] = fenRet;                                                                                  \
+        fen::Invoke(callee, callee##_routine.address);                                                        \
+        FEN_CHECK_RETURN(fenRet)                                                                              \
+    } while (0)
+#define FEN_CALL(callee) FEN_CALL_NTH(callee, 1)
+
+// A call through a register or to another overlay's routine (BLX Rm, MOV LR, PC
+// then BX): `nth` counts such register calls in the routine.
+#define FEN_CALL_ADDRESS_NTH(target, nth)                                                           \
+    do {                                                                                            \
+        static fen::CallSite fenSite;                                                               \
+        const Tessarin::u32 fenTarget = (target);                                                   \
+        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, 0, (nth), fen::CallKind::Register); \
+        r[fen::LR] = fenRet;                                                                        \
+        RecompCallAddress(fenTarget);                                                               \
+        FEN_CHECK_RETURN(fenRet)                                                                    \
+    } while (0)
+#define FEN_CALL_ADDRESS(target) FEN_CALL_ADDRESS_NTH(target, 1)
+// A call into another overlay by name: its address, as the translation must not
+// assume that overlay's code is loaded.
+#define FEN_CALL_OVERLAY_NTH(callee, nth)                                                                  \
+    do {                                                                                                   \
+        static fen::CallSite fenSite;                                                                      \
+        const Tessarin::u32 fenRet =                                                                       \
+            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct);        \
+        r[fen::LR] = fenRet;                                                                               \
+        RecompCallAddress(callee##_routine.address);                                                       \
+        FEN_CHECK_RETURN(fenRet)                                                                           \
+    } while (0)
+#define FEN_CALL_OVERLAY(callee) FEN_CALL_OVERLAY_NTH(callee, 1)
+// A branch with LR already set by the ARM code (LR = `ret`).
+#define FEN_CALL_WITH_LR(target, ret)   \
+    do {                                \
+        r[fen::LR] = (ret);             \
+        RecompJumpAddress(target);      \
+        FEN_CHECK_RETURN(ret)           \
+    } while (0)
+
+// Leaving the routine.
+#define FEN_RETURN(address)              \
+    do {                                 \
+        recomp.nextPc = (address);       \
+        return;                          \
+    } while (0)
+#define FEN_RETURN_LR() FEN_RETURN(r[fen::LR])
+// POP {..., PC}: next PC is the popped word, after the pops' reads.
+#define FEN_POP_RETURN(mask) FEN_RETURN(fen::Pop(r, (mask) | 0x8000u))
+// A branch that leaves the routine: computed target, or a routine by name
+// (veneers); LR stays as the caller left it.
+#define FEN_JUMP(target)                 \
+    do {                                 \
+        RecompJumpAddress(target);       \
+        return;                          \
+    } while (0)
+#define FEN_TAIL(callee)                                 \
+    do {                                                 \
+        fen::Invoke(callee, callee##_routine.address);   \
+        return;                                          \
+    } while (0)
+// The default arm of an in-function jump table.
+#define FEN_BAD_JUMP(value) RecompBadJump(value)

@@ -1,3 +1,0 @@
-// The recompilation runtime: registry, dispatch, fibers, interrupts, resets.
-namespace {
-} // namespace

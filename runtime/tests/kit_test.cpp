@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/kit.h"
+#include "test_console.h"
+
+// Routines of a small fixture program: the caller's ARM code sits in guest
+// memory at 0x02010000, its callees elsewhere.
+FEN_ROUTINE(KitCaller, 0x02010000, kMainProgram, 0);
+FEN_ROUTINE(KitCallee, 0x02020000, kMainProgram, 0);
+FEN_ROUTINE(KitThumbCallee, 0x02020100, kMainProgram, 1);
+FEN_ROUTINE(KitUnwritten, 0x02020200, kMainProgram, 0);
+
+namespace {
+
+using namespace fentest;
+using fen::u32;
+
+std::vector<u32> calls;
+
+u32 Bl(u32 at, u32 target) { return 0xEB000000 | (((target - at - 8) >> 2) & 0xFFFFFF); }
+u32 BlxImm(u32 at, u32 target) {
+    const u32 offset = target - at - 8;
+    return 0xFA000000 | ((offset & 2) << 23) | ((offset >> 2) & 0xFFFFFF);
+}
+
+class KitTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        AttachWithoutBinding(*nds);
+        nds->arm9Target = ~0ull; // no slice ends while these natives run unbound
+        calls.clear();
+    }
+};
+
+TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
+    const u32 caller = 0x02010000;
+    nds->Poke32(caller + 0x00, 0xE92D4010);                      // push {r4, lr}
+    nds->Poke32(caller + 0x04, Bl(caller + 0x04, 0x02020000));   // bl KitCallee
+    nds->Poke32(caller + 0x08, 0xE12FFF3C);                      // blx r12
+    nds->Poke32(caller + 0x0C, BlxImm(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
+    nds->Poke32(caller + 0x10, Bl(caller + 0x10, 0x02020000));   // second bl KitCallee
+    nds->Poke32(caller + 0x14, 0xE1A0E00F);                      // mov lr, pc
+    nds->Poke32(caller + 0x18, 0xE12FFF13);                      // bx r3
+    struct Case {
+        u32 callee, nth;
+        fen::CallKind kind;
+        u32 expected;
+    } cases[] = {
+        {0x02020000, 1, fen::CallKind::Direct, caller + 0x08},
+        {0x02020000, 2, fen::CallKind::Direct, caller + 0x14},
+        {0x02020000, 3, fen::CallKind::Direct, fen::kFallbackReturn},
+        {0x02020103, 1, fen::CallKind::Direct, caller + 0x10},
+        {0x02020101, 1, fen::CallKind::Direct, fen::kFallbackReturn}, // BLX lands on 0x02020102
+        {0x02030000, 1, fen::CallKind::Direct, fen::kFallbackReturn},
+        {0, 1, fen::CallKind::Register, caller + 0x0C},
+        {0, 2, fen::CallKind::Register, caller + 0x1C}, // after the BX that follows MOV LR, PC
+    };
+    for (const Case& c : cases) {
+        fen::CallSite site{};
+        EXPECT_EQ(fen::ResolveReturn(site, caller, c.callee, c.nth, c.kind), c.expected)
+            << std::hex << c.callee << " #" << c.nth;
+        EXPECT_EQ(site.caller, caller);
+    }
+}
+
+TEST_F(KitTest, ThumbCallersGetReturnAddressesWithBitZero) {
+    const u32 caller = 0x02010100;
+    // bl 0x02010200 (Thumb), blx 0x02020000 (ARM), blx r3
+    auto thumbBl = [&](u32 at, u32 target, u32 suffix) {
+        const u32 offset = target - (at + 4);
+        nds->Poke16(at, static_cast<u16>(0xF000 | ((offset >> 12) & 0x7FF)));
+        nds->Poke16(at + 2, static_cast<u16>(suffix | ((offset >> 1) & 0x7FF)));
+    };
+    thumbBl(caller + 0, 0x02010200, 0xF800);
+    thumbBl(caller + 6, 0x02020000, 0xE800); // at +6: the BLX target is aligned down
+    nds->Poke16(caller + 10, 0x4798);        // blx r3
+    fen::CallSite site{};
+    EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02010201, 1, fen::CallKind::Direct), (caller + 4) | 1);
+    EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02020000, 1, fen::CallKind::Direct), (caller + 10) | 1);
+    EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0, 1, fen::CallKind::Register), (caller + 12) | 1);
+}
+
+TEST_F(KitTest, ScanStopsAtTheNextRegisteredRoutine) {
+    std::vector<RegistryEntry> rows = {{0x02010000, 0, kMainProgram, 0, 0, nullptr},
+                                       {0x02010008, 0, kMainProgram, 0, 0, nullptr}};
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    nds->Poke32(0x0201000C, Bl(0x0201000C, 0x02020000)); // belongs to the next routine
+    fen::CallSite site{};
+    EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
+}
+
+TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
+    u32* r = recomp.regs;
+    r[fen::SP] = 0x02300000;
+    r[4] = 4, r[5] = 5, r[fen::LR] = 0x02001234;
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    EXPECT_EQ(r[fen::SP], 0x022FFFF4u);
+    EXPECT_EQ(nds->Peek32(0x022FFFF4), 4u); // lowest register at the lowest address
+    EXPECT_EQ(nds->Peek32(0x022FFFF8), 5u);
+    EXPECT_EQ(nds->Peek32(0x022FFFFC), 0x02001234u);
+    r[4] = r[5] = 0;
+    EXPECT_EQ(fen::Pop(r, 1u << 4 | 1u << 5 | 1u << 15), 0x02001234u);
+    EXPECT_EQ(r[4], 4u);
+    EXPECT_EQ(r[5], 5u);
+    EXPECT_EQ(r[fen::SP], 0x02300000u);
+    // Stack arguments: the fifth parameter sits at the entry SP.
+    nds->Poke32(0x02300000, 55);
+    nds->Poke32(0x02300004, 66);
+    fen::Frame f{0x02010000, 0, 0x02300000};
+    EXPECT_EQ(fen::InArg(f, 1), 66u);
+    r[fen::SP] = 0x022FFF00;
+    fen::OutArg(r, 2, 77);
+    EXPECT_EQ(nds->Peek32(0x022FFF08), 77u);
+}
+
+TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
+    struct Case {
+        u32 (*fn)(u32, u32);
+        u32 carryIn, a, b, result, n, z, c, v;
+    } cases[] = {
+        {fen::Adds, 0, 0xFFFFFFFF, 1, 0, 0, 1, 1, 0},
+        {fen::Adds, 0, 0x7FFFFFFF, 1, 0x80000000, 1, 0, 0, 1},
+        {fen::Subs, 0, 5, 5, 0, 0, 1, 1, 0},           // CMP equal: C set (no borrow)
+        {fen::Subs, 0, 3, 5, 0xFFFFFFFE, 1, 0, 0, 0},  // borrow: C clear
+        {fen::Subs, 0, 0x80000000, 1, 0x7FFFFFFF, 0, 0, 1, 1},
+        {fen::Adcs, 1, 0xFFFFFFFF, 0, 0, 0, 1, 1, 0},
+        {fen::Sbcs, 0, 5, 5, 0xFFFFFFFF, 1, 0, 0, 0},  // 5 - 5 - 1
+        {fen::Sbcs, 1, 5, 5, 0, 0, 1, 1, 0},
+    };
+    for (const Case& t : cases) {
+        recomp.C = t.carryIn;
+        EXPECT_EQ(t.fn(t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
+        EXPECT_EQ((std::vector<u32>{recomp.N, recomp.Z, recomp.C, recomp.V}), (std::vector<u32>{t.n, t.z, t.c, t.v}))
+            << std::hex << t.a << "," << t.b;
+    }
+}
+
+TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
+    struct Case {
+        u32 (*fn)(u32, u32);
+        u32 v, n, expected;
+    } cases[] = {
+        {fen::Lsl, 1, 31, 0x80000000}, {fen::Lsl, 1, 32, 0},          {fen::Lsl, 1, 0x101, 2},
+        {fen::Lsr, 0x80000000, 31, 1}, {fen::Lsr, 0x80000000, 200, 0}, {fen::Asr, 0x80000000, 40, 0xFFFFFFFF},
+        {fen::Asr, 0x40000000, 33, 0}, {fen::Ror, 0x12345678, 8, 0x78123456}, {fen::Ror, 0x12345678, 32, 0x12345678},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.fn(c.v, c.n), c.expected) << std::hex << c.v << " by " << c.n;
+    recomp.C = 0;
+    EXPECT_EQ(fen::Lsls(0x80000001, 1), 2u);
+    EXPECT_EQ(recomp.C, 1u);
+    EXPECT_EQ(fen::Lsrs(0x80000000, 32), 0u);
+    EXPECT_EQ(recomp.C, 1u);
+    EXPECT_EQ(fen::Lsrs(3, 0), 3u);
+    EXPECT_EQ(recomp.C, 1u); // a zero count leaves C alone
+    EXPECT_EQ(fen::Clz(0), 32u);
+    EXPECT_EQ(fen::Clz(0x00010000), 15u);
+    EXPECT_EQ(fen::UMulHi(0xFFFFFFFF, 0xFFFFFFFF), 0xFFFFFFFEu);
+    EXPECT_EQ(fen::SMulHi(0xFFFFFFFF, 0xFFFFFFFF), 0u);
+    EXPECT_EQ(fen::SMulHi(0x80000000, 2), 0xFFFFFFFFu);
+}
+
+TEST(KitArithmetic, LongMultipliesFillBothHalves) {
+    struct Case {
+        void (*fn)(u32&, u32&, u32, u32);
+        u32 lo, hi, a, b, expectedLo, expectedHi;
+    } cases[] = {
+        {fen::UMull, 7, 7, 0xFFFFFFFF, 0xFFFFFFFF, 0x00000001, 0xFFFFFFFE},
+        {fen::SMull, 7, 7, 0xFFFFFFFF, 0xFFFFFFFF, 0x00000001, 0x00000000},
+        {fen::SMull, 0, 0, 0x80000000, 2, 0x00000000, 0xFFFFFFFF},
+        {fen::UMlal, 0xFFFFFFFF, 0, 1, 1, 0x00000000, 0x00000001}, // carry into the high word
+        {fen::SMlal, 5, 0, 0xFFFFFFFF, 3, 2, 0},                   // 5 + (-3)
+    };
+    for (const Case& c : cases) {
+        u32 lo = c.lo, hi = c.hi;
+        c.fn(lo, hi, c.a, c.b);
+        EXPECT_EQ(lo, c.expectedLo) << std::hex << c.a << "*" << c.b;
+        EXPECT_EQ(hi, c.expectedHi) << std::hex << c.a << "*" << c.b;
+    }
+}
+
+TEST(KitArithmetic, DivisionFollowsTheGamesDivisionRoutines) {
+    struct Case {
+        u32 n, d, q, r;
+    } cases[] = {{7, 2, 3, 1}, {static_cast<u32>(-7), 2, static_cast<u32>(-3), static_cast<u32>(-1)},
+                 {5, 0, 0, 5}, {0x80000000, 0xFFFFFFFF, 0x80000000, 0}};
+    for (const Case& c : cases) {
+        u32 rem = 0;
+        EXPECT_EQ(fen::DivS32(c.n, c.d, &rem), c.q);
+        EXPECT_EQ(rem, c.r);
+    }
+    u32 rem = 0;
+    EXPECT_EQ(fen::DivU32(9, 0, &rem), 0u);
+    EXPECT_EQ(rem, 9u);
+}
+
+} // namespace
+
+// Natives of the fixture routines.
+FEN_FUNC(KitCallee) {
+    calls.push_back(1);
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(KitThumbCallee) {
+    calls.push_back(2);
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(KitCaller) {
+    calls.push_back(0);
+    FEN_CALL(KitCallee);
+    calls.push_back(r[fen::LR]);
+    FEN_RETURN(f.entryLr);
+}
+
+namespace {
+
+void RecordingDouble() {
+    calls.push_back(99);
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+
+TEST_F(KitTest, DirectCallsCanBeRoutedThroughATestRegistry) {
+    nds->Poke32(0x02010004, Bl(0x02010004, 0x02020000));
+    std::vector<RegistryEntry> rows = {{0x02020000, 0, kMainProgram, 0, 0, RecordingDouble}};
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    recomp.regs[fen::LR] = 0x02000444;
+    KitCaller();
+    EXPECT_EQ(calls, (std::vector<u32>{0, 1, 0x02010008}));
+    EXPECT_EQ(recomp.nextPc, 0x02000444u);
+    calls.clear();
+    recomp.directCallsViaRegistry = true;
+    KitCaller();
+    EXPECT_EQ(calls, (std::vector<u32>{0, 99, 0x02010008}));
+}
+
+TEST_F(KitTest, UnwrittenRoutinesAreNullAndResolveThroughTheRegistry) {
+    EXPECT_EQ(&KitUnwritten, nullptr);
+    EXPECT_NE(&KitCallee, nullptr);
+    std::vector<RegistryEntry> rows = {{0x02020200, 0, kMainProgram, 0, 0, RecordingDouble}};
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    recomp.regs[fen::LR] = 0x02000500;
+    fen::Invoke(KitUnwritten, KitUnwritten_routine.address);
+    EXPECT_EQ(calls, (std::vector<u32>{99}));
+}
+
+// Sum of four register and three stack arguments; CMP of the sum with 100.
+void SevenArgumentSum() {
+    u32* r = recomp.regs;
+    const fen::Frame f{0x02020300, r[fen::LR], r[fen::SP]};
+    r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(f, 0) + fen::InArg(f, 1) + fen::InArg(f, 2);
+    fen::Subs(r[0], 100);
+    recomp.nextPc = r[fen::LR];
+}
+
+TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
+    nds->arm9Target = 0;
+    std::vector<RegistryEntry> rows = {{0x02020300, 0, kMainProgram, 0, 0, SevenArgumentSum}};
+    InstallRegistry(rows);
+    nds->arm9.R[13] = 0x02300000;
+    const GuestCallResult res = CallGuest(*nds, 0x02020300, {1, 2, 3, 4}, {10, 20, 60});
+    EXPECT_TRUE(res.returned);
+    EXPECT_EQ(res.r0, 100u);
+    EXPECT_EQ(res.z, 1u);
+    EXPECT_EQ(res.c, 1u);
+    EXPECT_EQ(res.nextPc, 0x01FFFF40u);
+    EXPECT_EQ(nds->arm9.R[13], 0x02300000u - 16);
+}
+
+} // namespace
