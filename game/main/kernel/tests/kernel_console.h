@@ -1,0 +1,74 @@
+// The kernel tests' console: the runtime's flat-memory test console with IME
+// reachable by halfword (as the library's IE/IF routines access it) and a log
+// of the IME value seen by every IE/IF write and of every 8-bit store.
+#pragma once
+
+#include <vector>
+
+#include "runtime/tests/test_console.h"
+
+namespace kerneltest {
+
+using namespace Tessarin;
+
+class KernelConsole : public fentest::TestConsole {
+public:
+    u16 ARM9Read16(u32 a) override {
+        if ((a & ~1u) == 0x04000208) return static_cast<u16>(IME[0]);
+        return TestConsole::ARM9Read16(a);
+    }
+    void ARM9Write16(u32 a, u16 v) override {
+        if ((a & ~1u) == 0x04000208) {
+            ARM9Write32(0x04000208, v);
+            return;
+        }
+        TestConsole::ARM9Write16(a, v);
+    }
+    void ARM9Write32(u32 a, u32 v) override {
+        if ((a & ~3u) == 0x04000210 || (a & ~3u) == 0x04000214) imeAtInterruptWrites.push_back(IME[0]);
+        TestConsole::ARM9Write32(a, v);
+    }
+    void ARM9Write8(u32 a, u8 v) override {
+        byteStores.push_back(a);
+        TestConsole::ARM9Write8(a, v);
+    }
+
+    std::vector<u32> imeAtInterruptWrites;
+    std::vector<u32> byteStores;
+};
+
+// A runtime test on a KernelConsole with the linked registry (the routines
+// under test) plus any extra rows a test adds, and a guest stack in main RAM.
+class KernelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecompShutdown();
+        nds = std::make_unique<KernelConsole>();
+        nds->arm9.R[13] = kStackTop;
+        Install({});
+    }
+    void TearDown() override {
+        RecompShutdown();
+        RecompUseRegistryTable({});
+    }
+    void Install(std::initializer_list<RegistryEntry> extra) {
+        auto linked = RecompLinkedRegistry();
+        rows.assign(linked.begin(), linked.end());
+        rows.insert(rows.end(), extra.begin(), extra.end());
+        fentest::InstallRegistry(rows);
+    }
+    fentest::GuestCallResult Call(u32 address, std::initializer_list<u32> args) {
+        nds->arm9.R[13] = kStackTop;
+        return fentest::CallGuest(*nds, address, args);
+    }
+
+    static constexpr u32 kStackTop = 0x023FF000;
+    std::unique_ptr<KernelConsole> nds;
+    std::vector<RegistryEntry> rows;
+};
+
+inline RegistryEntry Row(u32 address, RecompNative native) {
+    return {address, 0, kMainProgram, 0, 0, native};
+}
+
+} // namespace kerneltest
