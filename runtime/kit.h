@@ -214,8 +214,12 @@ inline void Invoke(RecompNative native, u32 address) {
     else
         RecompCallAddress(address);
 }
+// Test seam: sees every coprocessor write translated code issues (cache
+// maintenance leaves no state in the console to read back).
+inline void (*mcrObserver)(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) = nullptr;
 // MCR with the instruction's own address: a wait for interrupt resumes after it.
 inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (mcrObserver) mcrObserver(cp, op1, crn, crm, op2, value);
     recomp.coprocAddress = instructionAddress;
     RecompCoprocWrite(cp, op1, crn, crm, op2, value);
 }
