@@ -67,6 +67,36 @@ protected:
     std::vector<RegistryEntry> rows;
 };
 
+// Where the interrupt routines' literal pools point in the tests.
+constexpr u32 kIme = 0x04000208;
+constexpr u32 kDtcm = 0x02300000; // stands in for DTCM: plain RAM in the test console
+constexpr u32 kHandlerWords = 0x02100000;
+constexpr u32 kRecords = 0x02100100;
+constexpr u32 kSourceBits = 0x02100200;
+constexpr u32 kWaitQueue = 0x02100300;
+
+inline void PlantIrqPools(KernelConsole& nds) {
+    for (u32 pool : {0x02078C64u, 0x02078C94u, 0x02078CC4u, 0x02078CF0u}) nds.Poke32(pool, kIme);
+    nds.Poke32(0x020789EC, kRecords);
+    nds.Poke32(0x020789F0, kSourceBits);
+    nds.Poke32(0x020789F4, kRecords + 8);
+    nds.Poke32(0x020789F8, kDtcm);
+    nds.Poke32(0x020789FC, kRecords + 4);
+    nds.Poke32(0x02078B18, kHandlerWords);
+    nds.Poke32(0x02078B1C, kRecords);
+    nds.Poke32(0x02078BA4, kHandlerWords);
+    nds.Poke32(0x02078BA8, kRecords);
+    nds.Poke32(0x02078BE8, kRecords);
+    nds.Poke32(0x02078BEC, kRecords + 8);
+    nds.Poke32(0x02078BF0, kRecords + 4);
+    nds.Poke32(0x02078C30, kRecords + 4 * 12);
+    nds.Poke32(0x02078C34, kRecords + 4 * 12 + 8);
+    nds.Poke32(0x02078C38, kRecords + 4 * 12 + 4);
+    nds.Poke32(0x02078A94, kWaitQueue);
+    const u16 sourceBits[8] = {8, 9, 10, 11, 3, 4, 5, 6};
+    for (u32 i = 0; i < 8; i++) nds.Poke16(kSourceBits + 2 * i, sourceBits[i]);
+}
+
 inline RegistryEntry Row(u32 address, RecompNative native) {
     return {address, 0, kMainProgram, 0, 0, native};
 }
