@@ -38,7 +38,8 @@ public:
 };
 
 // A runtime test on a KernelConsole with the linked registry (the routines
-// under test) plus any extra rows a test adds, and a guest stack in main RAM.
+// under test) and the doubles a test adds, and a guest stack in main RAM.
+// Calls by name reach a double only with recomp.directCallsViaRegistry set.
 class KernelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,9 +53,10 @@ protected:
         RecompUseRegistryTable({});
     }
     void Install(std::initializer_list<RegistryEntry> extra) {
+        // A test's rows go first: at a shared address the lookup takes the first row.
         auto linked = RecompLinkedRegistry();
-        rows.assign(linked.begin(), linked.end());
-        rows.insert(rows.end(), extra.begin(), extra.end());
+        rows.assign(extra.begin(), extra.end());
+        rows.insert(rows.end(), linked.begin(), linked.end());
         fentest::InstallRegistry(rows);
     }
     fentest::GuestCallResult Call(u32 address, std::initializer_list<u32> args) {

@@ -228,6 +228,7 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {
+    recomp.directCallsViaRegistry = true; // calls by name reach the halt's double
     Call(0x0207AFF0, {});
     Now(0);
     Arm(kAlarmA, 0x100, 1);
