@@ -267,6 +267,18 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, mask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
+// Defines a routine without a registry row: for a routine whose address a
+// runtime hook owns, which runs this body itself.
+#define FEN_FUNC_UNREGISTERED(name)                                  \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);  \
+    void name() {                                                    \
+        Tessarin::u32* const r = recomp.regs;                        \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]}; \
+        fen::YieldCheck();                                           \
+        name##_body(f, r);                                           \
+    }                                                                \
+    static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
+
 // Registers an existing body at a further address (byte-identical routines).
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
 
