@@ -14,6 +14,30 @@ constexpr u32 kThreads = 0x02108000;
 constexpr u32 kQueue = 0x02107800;
 u32 Thread(u32 n) { return kThreads + 0x100 * n; }
 
+struct Seen {
+    u32 r0, r1, r2, r3, arg;
+};
+std::vector<Seen> alarmSets, wakes;
+void AlarmSetDouble() {
+    u32* r = recomp.regs;
+    alarmSets.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13])});
+    recomp.nextPc = r[14];
+}
+// Sleeping until the alarm: here the alarm's handler runs at once.
+void SleepOnDouble() {
+    u32* r = recomp.regs;
+    const Seen& set = alarmSets.back();
+    const u32 lr = r[14];
+    r[0] = set.arg;
+    r[14] = fen::kFallbackReturn;
+    RecompCallAddress(set.r3);
+    recomp.nextPc = lr;
+}
+void WakeDouble() {
+    wakes.push_back({recomp.regs[0], 0, 0, 0, 0});
+    recomp.nextPc = recomp.regs[14];
+}
+
 int reschedules;
 void RescheduleDouble() {
     reschedules++;
@@ -28,7 +52,7 @@ protected:
         recomp.directCallsViaRegistry = true;
         Install({Row(0x02079340, RescheduleDouble)});
         PlantIrqPools(*nds);
-        for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u,
+        for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u, 0x02079A60u,
                          0x02079C44u, 0x02079C78u})
             nds->Poke32(pool, kSystem);
         nds->Poke32(0x02079B08, kIdle);
@@ -167,6 +191,154 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
     nds->Poke32(0x02079DB4, 0x02107F00);
     EXPECT_EQ(Call(0x02079DA0, {}).r0, 3u);
     EXPECT_EQ(nds->Peek32(0x02107F00), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
+    constexpr u32 kLauncher = kSystem + 244, kIdleStackTop = 0x0210A000;
+    nds->Poke32(0x02079518, kSystem);
+    nds->Poke32(0x0207951C, kSystem + 40);
+    nds->Poke32(0x02079524, kLauncher);
+    nds->Poke32(0x0207952C, 0x0210C000); // launcher stack top: base + 0x3F80 - 0x400
+    nds->Poke32(0x02079530, 0x400);
+    nds->Poke32(0x02079520, 0x800);
+    nds->Poke32(0x02079534, 0x11111111);
+    nds->Poke32(0x02079538, 0x22222222);
+    nds->Poke32(0x0207953C, 0x33);
+    nds->Poke32(0x02079540, 0x02107F80);
+    nds->Poke32(0x02079544, kIdle);
+    nds->Poke32(0x02079548, 0x02079C04);
+    nds->Poke32(0x0207954C, kIdleStackTop);
+    Call(0x02079408, {});
+    const u32 top = 0x0210C000 + 0x3F80 - 0x400;
+    EXPECT_EQ(nds->Peek32(kSystem + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kSystem + 40), kLauncher);
+    EXPECT_EQ(nds->Peek32(kLauncher + 112), 16u);
+    EXPECT_EQ(nds->Peek32(kLauncher + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kLauncher + 148), top);
+    EXPECT_EQ(nds->Peek32(kLauncher + 144), top - 0x800);
+    EXPECT_EQ(nds->Peek32(top - 4), 0x11111111u);
+    EXPECT_EQ(nds->Peek32(top - 0x800), 0x22222222u);
+    EXPECT_EQ(nds->Peek32(0x02107F80), 0x33u);
+    EXPECT_EQ(List(), (std::vector<u32>{kLauncher, kIdle}));
+    EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
+    EXPECT_EQ(nds->Peek32(kIdle + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kIdle + 144), kIdleStackTop - 200);
+    EXPECT_EQ(nds->Peek32(kIdle + 64), 0x02079C08u);
+
+    nds->Poke32(kLauncher + 112, 5);
+    Call(0x02079408, {});
+    EXPECT_EQ(nds->Peek32(kLauncher + 112), 5u) << "a second init changes nothing";
+}
+
+TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 8, 0);
+    MakeThread(Thread(2), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    Call(0x02079168, {kQueue, Thread(1)});
+    nds->Poke32(Thread(1) + 120, kQueue);
+    Call(0x02079168, {Thread(1) + 156, Thread(2)}); // 2 joins 1
+    Call(0x0207976C, {Thread(1)});
+    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 2u);
+    EXPECT_EQ(nds->Peek32(kQueue), 0u);
+    EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
+    EXPECT_EQ(nds->Peek32(Thread(2) + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kSystem + 4), 0u);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+    EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
+}
+
+TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
+    struct Case {
+        std::vector<u32> priorities; // list order
+        u32 current;
+        std::vector<u32> after;
+        int reschedules;
+    } cases[] = {
+        {{8, 8, 8, 16}, 0, {1, 2, 0, 3}, 1},
+        {{4, 8, 8, 8}, 2, {0, 1, 3, 2}, 1},
+        {{8, 16}, 0, {0, 1}, 0},    // alone at its priority
+        {{4, 8, 8}, 2, {0, 1, 2}, 0}, // already last among equals
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        u32 prev = 0;
+        for (u32 i = 0; i < c.priorities.size(); i++) {
+            nds->Poke32(Thread(i) + 112, c.priorities[i]);
+            nds->Poke32(Thread(i) + 104, 0);
+            nds->Poke32(prev ? prev + 104 : kSystem + 44, Thread(i));
+            prev = Thread(i);
+        }
+        nds->Poke32(kSystem + 40, Thread(c.current));
+        Call(0x020799AC, {});
+        std::vector<u32> order;
+        for (u32 t : List()) order.push_back((t - kThreads) / 0x100);
+        EXPECT_EQ(order, c.after);
+        EXPECT_EQ(reschedules, c.reschedules);
+    }
+}
+
+TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
+    Install({Row(0x02079340, RescheduleDouble), Row(0x0207B17C, AlarmSetDouble), Row(0x02079888, SleepOnDouble),
+             Row(0x02079940, WakeDouble)});
+    alarmSets.clear();
+    wakes.clear();
+    nds->Poke32(0x02079BB0, kSystem);
+    nds->Poke32(0x02079BB4, 0x82EA); // ticks per unit, times 64
+    nds->Poke32(0x02079BB8, 0x02079BBC);
+    nds->Poke32(0x02079BD8, 0x02079940);
+    nds->Poke32(kSystem + 40, Thread(0));
+    Call(0x02079B14, {0x12345678});
+    ASSERT_EQ(alarmSets.size(), 1u);
+    const u64 ticks = (static_cast<u64>(0x12345678) * 0x82EA) >> 6;
+    EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
+    EXPECT_EQ(alarmSets[0].r2, static_cast<u32>(ticks >> 32));
+    EXPECT_EQ(alarmSets[0].r3, 0x02079BBCu);
+    EXPECT_EQ(alarmSets[0].r0 + 44, alarmSets[0].arg) << "the wait word lies beside the alarm";
+    EXPECT_LT(alarmSets[0].r0, kStackTop);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].r0, Thread(0));
+    EXPECT_EQ(nds->Peek32(Thread(0) + 176), 0u);
+    EXPECT_EQ(nds->Peek32(alarmSets[0].arg), 0u);
+    EXPECT_EQ(nds->arm9.R[13], kStackTop);
+}
+
+} // namespace
+
+namespace {
+
+int halts;
+void HaltDouble() {
+    halts++;
+    recomp.nextPc = recomp.regs[14];
+}
+
+// Exit without an exit stack: destructor with the exit value, then out of the
+// list, joiners woken, and the halt when nothing else could run.
+TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
+    Install({Row(0x02079340, RescheduleDouble), Row(0x02050000, WakeDouble), Row(0x0207BC20, HaltDouble)});
+    wakes.clear();
+    halts = 0;
+    for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(Thread(0) + 180, 0x02050000);
+    Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    Call(0x0207965C, {});
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
+    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0u);
+    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 2u);
+    EXPECT_EQ(List(), std::vector<u32>{Thread(1)});
+    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 1u);
+    EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
+    EXPECT_EQ(halts, 1);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
 }
 
 } // namespace
