@@ -1,8 +1,10 @@
-# fen_layer(<name> [DEPS ...]): one static library from every .cpp under the
-# current directory except tests/ and bench/, a GoogleTest executable from
-# tests/*.cpp and a Google Benchmark executable from bench/*.cpp.
+# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS]): one static library
+# from every .cpp under the current directory except tests/ and bench/, a
+# GoogleTest executable from the .cpp files under any tests/ directory and a
+# Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
+# for layers whose object files register themselves and are named by nothing.
 function(fen_layer name)
-  cmake_parse_arguments(L "" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest)/")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
@@ -10,12 +12,18 @@ function(fen_layer name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 
-  # Tests sit in a tests/ directory beside the code at any depth (game/main/<module>/tests).
+  # Tests live beside the code at any depth (core/tests/, game/main/clib/tests/ ...).
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER tests INCLUDE REGEX "/tests/[^/]*\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "/tests/")
+  list(FILTER tests EXCLUDE REGEX "/guest/")
   if(FEN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(L_WHOLE_ARCHIVE_IN_TESTS)
+      target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+    else()
+      target_link_libraries(${name}_tests PRIVATE ${name})
+    endif()
+    target_link_libraries(${name}_tests PRIVATE ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE FEN_TEST_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

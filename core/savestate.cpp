@@ -233,6 +233,19 @@ bool SavestateGrow(Savestate* s, u32 newLength) {
     return true;
 }
 
+bool SavestateSameIdentity(Savestate* s, u32 kind, u32 checksum) {
+    if (s->saving) {
+        SavestateBytes(s, &kind, 4);
+        SavestateBytes(s, &checksum, 4);
+        return true;
+    }
+    u32 stored = 0;
+    SavestateBytes(s, &stored, 4);
+    if (stored != kind) return false;
+    SavestateBytes(s, &stored, 4);
+    return stored == checksum;
+}
+
 void SavestateDestroy(Savestate* s) {
     if (s->saving && !s->ownsBuffer && !s->finished && !s->error) SavestateFinish(s);
     if (s->ownsBuffer) std::free(s->buffer);

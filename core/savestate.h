@@ -45,4 +45,9 @@ void SavestateFinish(Savestate* state);
 bool SavestateGrow(Savestate* state, u32 newLength);
 void SavestateDestroy(Savestate* state);
 
+// A component's identity (a cartridge's kind and checksum): saving writes it;
+// loading reads it and answers whether it matches, stopping at the first
+// difference, so a state is never loaded into a different cartridge.
+bool SavestateSameIdentity(Savestate* state, u32 kind, u32 checksum);
+
 } // namespace Tessarin

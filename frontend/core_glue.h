@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/gpu/soft_renderer.h"
 #include "core/nds.h"
 
 using Tessarin::s32;
@@ -14,9 +15,14 @@ using Tessarin::u32;
 using Tessarin::u8;
 
 // Builds the software renderer for the console, hands it to the GPU and returns
-// it (owned by the GPU), or null while there is none.
-Tessarin::Renderer* InstallSoftRenderer(Tessarin::NDS& nds);
-void SetRendererWidescreenColumns(Tessarin::Renderer* renderer, u32 columns);
+// it (owned by the GPU).
+Tessarin::SoftRenderer* InstallSoftRenderer(Tessarin::NDS& nds);
+void SetRendererWidescreenColumns(Tessarin::SoftRenderer* renderer, u32 columns);
+
+// The shown frame buffers (256x192 ARGB each); false when none are delivered.
+bool GetFrameBuffers(Tessarin::NDS& nds, const u32** top, const u32** bottom);
+// The side strips of screen 0 (top) or 1 (bottom); null without a renderer.
+void GetSideStrips(Tessarin::SoftRenderer* renderer, u32 screen, const u32** left, const u32** right);
 
 void BindRuntime(Tessarin::NDS& nds);
 void ApplyEnhancementPatchesOnce();

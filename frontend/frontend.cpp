@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/platform.h"
+#include "frontend/audio.h"
 #include "frontend/core_glue.h"
 #include "frontend/crash_report.h"
 #include "frontend/host.h"
@@ -18,7 +19,6 @@
 
 std::atomic<u64> FrameCounter{0};
 s32 FramesSinceReset = 0;
-u32 WidescreenColumns = 0;
 
 namespace {
 
@@ -138,8 +138,10 @@ int FrontendMain(int argc, char** argv) {
 
     watchdogThread = SDL_CreateThread(WatchdogThread, "watchdog", nullptr);
 
-    OpenDisplay(session);
+    OpenSessionDisplay(session);
     Fen::FilterWorkerStart(session.filterThread, session.filterJob);
+    ApplyStartDisplayMode(session);
+    OpenAudioOutput(session.audio, session.nds->spu);
     RunMainLoop(session);
 
     {
@@ -150,7 +152,8 @@ int FrontendMain(int argc, char** argv) {
     session.filterThread.join();
     WriteSettings();
     session.nds->Stop(Tessarin::Stop_External);
-    CloseDisplay(session);
+    CloseDisplay(session.display);
+    CloseAudioOutput(session.audio);
     SDL_Quit();
     session.nds.reset();
     return 0;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 
-Settings SettingsBlock;
 std::string SettingsPath;
 
 namespace {

@@ -3,11 +3,17 @@
 # directory named ovNN belongs to overlay NN, any other to the main program)
 # into <header> as `kRegistryManifest`. A test compares it with the rows the
 # linker collected, so an object file that was silently left out shows up.
-set(FEN_REGISTRY_MANIFEST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/RegistryManifestScript.cmake)
+# An optional fourth argument is a regular expression of files to leave out
+# (sources that are linked into other programs).
 function(fen_registry_manifest target dir header)
+  set(FEN_REGISTRY_MANIFEST_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RegistryManifestScript.cmake)
+  set(exclude "${ARGV3}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(exclude)
+    list(FILTER srcs EXCLUDE REGEX "${exclude}")
+  endif()
   add_custom_command(OUTPUT ${header}
-    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DOUT=${header} -P ${FEN_REGISTRY_MANIFEST_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DOUT=${header} "-DEXCLUDE=${exclude}" -P ${FEN_REGISTRY_MANIFEST_SCRIPT}
     DEPENDS ${srcs} ${FEN_REGISTRY_MANIFEST_SCRIPT} VERBATIM)
   target_sources(${target} PRIVATE ${header})
 endfunction()

@@ -1,4 +1,7 @@
 file(GLOB_RECURSE srcs ${DIR}/*.cpp)
+if(EXCLUDE)
+  list(FILTER srcs EXCLUDE REGEX "${EXCLUDE}")
+endif()
 set(counts "")
 foreach(src ${srcs})
   set(overlay 255)

@@ -360,18 +360,7 @@ std::unique_ptr<CartCommon> CartSlot::EjectCart() { return std::move(cart); }
 
 void CartSlot::DoSavestate(Savestate* s) {
     SavestateSection(s, "GBAC");
-    u32 type = cart ? cart->TypeCode() : 0;
-    u32 checksum = cart ? cart->Checksum() : 0;
-    if (s->saving) {
-        s->Var(type);
-        s->Var(checksum);
-    } else {
-        u32 storedType = 0, storedChecksum = 0;
-        s->Var(storedType);
-        if (storedType != type) return;
-        s->Var(storedChecksum);
-        if (storedChecksum != checksum) return;
-    }
+    if (!SavestateSameIdentity(s, cart ? cart->TypeCode() : 0, cart ? cart->Checksum() : 0)) return;
     if (cart) cart->DoSavestate(s);
 }
 

@@ -361,18 +361,7 @@ void CartSlot::DoSavestate(Savestate* s) {
     DoSavestateRegisters(s, regs[0]);
     DoSavestateRegisters(s, regs[1]);
 
-    u32 type = cart ? cart->TypeCode() : 0;
-    u32 checksum = cart ? cart->Checksum() : 0;
-    if (s->saving) {
-        s->Var(type);
-        s->Var(checksum);
-    } else {
-        u32 storedType = 0, storedChecksum = 0;
-        s->Var(storedType);
-        if (storedType != type) return;
-        s->Var(storedChecksum);
-        if (storedChecksum != checksum) return;
-    }
+    if (!SavestateSameIdentity(s, cart ? cart->TypeCode() : 0, cart ? cart->Checksum() : 0)) return;
     if (cart) cart->DoSavestate(s);
     if (!s->saving) {
         SetSlotMapping(mapping);

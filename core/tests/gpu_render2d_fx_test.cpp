@@ -168,11 +168,25 @@ TEST_F(Render2DFx, SemiTransparentAndBitmapSpritesBlendWhateverTheEffectSays) {
     EXPECT_EQ(Pixel(0, 42, 12), Out6(62, 0, 0));
 }
 
+// Hands out fixed 3D lines in place of rendered ones.
+class FixedLines3D : public Renderer3D {
+public:
+    bool Init() override { return true; }
+    void Reset() override {}
+    void RenderFrame() override {}
+    void WaitFrameDone() override {}
+    void RestartFrame() override {}
+    const u32* GetLine(u32 line) override { return Lines[line < 192 ? line : 191]; }
+    u32 Lines[192][256] = {};
+};
+
 TEST_F(Render2DFx, ThreeDLayerOnBg0) {
     SolidBg(1);
-    // The 3D renderer's lines (stubbed): alpha 31, 15 and 0 in runs of 8.
+    // Fixed 3D lines: alpha 31, 15 and 0 in runs of 8.
     const u32 p3d = 0x00203010;    // red 16, green 48, blue 32
-    SoftRenderer3D& r3d = soft->Soft3d();
+    auto fixed = std::make_unique<FixedLines3D>();
+    FixedLines3D& r3d = *fixed;
+    soft->rend3d = std::move(fixed);
     auto alphaAt = [](u32 x) { return (x / 8) % 3 == 0 ? 31u : (x / 8) % 3 == 1 ? 15u : 0u; };
     for (u32 y = 0; y < 192; y++)
         for (u32 x = 0; x < 256; x++) r3d.Lines[y][x] = p3d | alphaAt(x) << 24;

@@ -264,7 +264,7 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
-        for (u32 x = 0; x < 256; x++) r3d.Lines[0][x] = r3d.Lines[6][x] = c.normal3D;
+        for (u32 x = 0; x < 256; x++) r3d.ColourPlane[PlaneIndex(x, 0)] = r3d.ColourPlane[PlaneIndex(x, 6)] = c.normal3D;
         soft->extraColumns = c.columns;
         Draw(0);
         EXPECT_EQ(gpu().gpu3d.widen_columns, c.widen);
@@ -273,7 +273,7 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
         ASSERT_EQ(passes.size(), 3u);
         for (u32 i = 0; i < 3; i++) EXPECT_EQ(passes[1].layer3D[i], c.leftFirst3[i]) << i;
         EXPECT_EQ(passes[0].layer3D[0], c.normal3D);
-        EXPECT_EQ(soft->current3DLine, r3d.Lines[6]);
+        EXPECT_EQ(soft->current3DLine, r3d.ColourPlane + PlaneIndex(0, 6));
     }
 }
 

@@ -74,7 +74,8 @@ inline u32 BitwiseCrc32(const std::vector<std::pair<const u8*, size_t>>& pieces)
 // A small image laid out like the game's ROM: header, ARM9 program, an overlay
 // table of two entries listing file 1 before file 0, and the file allocation table.
 struct SyntheticRom {
-    static constexpr u32 kArm9Offset = 0x200, kArm9Size = 0x100;
+    static constexpr u32 kArm9Offset = 0x200, kArm9Size = 0x100, kArm9Entry = 0x02000800;
+    static constexpr u32 kArm7Offset = 0x2E0, kArm7Size = 0x20, kArm7Entry = 0x02380000;
     static constexpr u32 kOverlayTable = 0x300, kOverlayTableSize = 64;
     static constexpr u32 kFat = 0x340;
     static constexpr u32 kFile0 = 0x400, kFile1 = 0x480, kEnd = 0x500;
@@ -86,9 +87,19 @@ struct SyntheticRom {
         for (u32 i = 0; i < 0x200; i++) bytes[i] = 0;
         std::copy_n("QF7E", 4, bytes.begin() + 0x0C);
         PutU32(bytes, 0x20, kArm9Offset);
+        PutU32(bytes, 0x24, kArm9Entry);
+        PutU32(bytes, 0x28, kArm9Entry);
         PutU32(bytes, 0x2C, kArm9Size);
-        PutU32(bytes, 0x30, kArm9Offset);  // the ARM7 program is not checked; any place in the file will do
-        PutU32(bytes, 0x3C, kArm9Size);
+        PutU32(bytes, 0x30, kArm7Offset);
+        PutU32(bytes, 0x34, kArm7Entry);
+        PutU32(bytes, 0x38, kArm7Entry);
+        PutU32(bytes, 0x3C, kArm7Size);
+        // Both programs wait for an interrupt that never comes, as an idle game
+        // would: the ARM9 through CP15, the ARM7 through HALTCNT.
+        const u32 arm9[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};  // mov r0,#0; mcr p15 wfi; b wfi
+        const u32 arm7[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD};  // HALTCNT = 0x80, loop
+        for (u32 i = 0; i < 3; i++) PutU32(bytes, kArm9Offset + 4 * i, arm9[i]);
+        for (u32 i = 0; i < 4; i++) PutU32(bytes, kArm7Offset + 4 * i, arm7[i]);
         PutU32(bytes, 0x48, kFat);
         PutU32(bytes, 0x50, kOverlayTable);
         PutU32(bytes, 0x54, kOverlayTableSize);

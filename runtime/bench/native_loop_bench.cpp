@@ -25,22 +25,15 @@ constexpr u32 kWords = 1000;
 constexpr u32 kData = 0x02100000;
 constexpr u32 kStop = 0x02000400; // return address: where the interpreter stops
 
-class FlatConsole : public NDS {
-public:
-    FlatConsole() : NDS(NdsArgs{}) {}
-    u8* Host(u32 a) { return (a & 0xFF000000) == 0x02000000 ? mainRam + (a & 0x3FFFFF) : nullptr; }
-    u8 ARM9Read8(u32 a) override { u8* p = Host(a); return p ? *p : 0; }
-    u16 ARM9Read16(u32 a) override { u16 v = 0; if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2); return v; }
-    u32 ARM9Read32(u32 a) override { u32 v = 0; if (u8* p = Host(a & ~3u)) std::memcpy(&v, p, 4); return v; }
-    void ARM9Write32(u32 a, u32 v) override { if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4); }
-    bool ARM9GetMemRegion(u32, bool, MemRegion*) override { return false; }
-};
-
-std::unique_ptr<FlatConsole> MakeConsole() {
-    auto nds = std::make_unique<FlatConsole>();
+// A whole console: its own buses, so the interpreter fetches code as it does in the game.
+std::unique_ptr<NDS> MakeConsole() {
+    auto nds = std::make_unique<NDS>(NdsArgs{});
     nds->Reset();
     std::memcpy(nds->mainRam + 0x800, kGuest_e2e_guest, kGuest_e2e_guest_size);
-    for (u32 i = 0; i < kWords; i++) nds->ARM9Write32(kData + 4 * i, i * 3 + 1);
+    for (u32 i = 0; i < kWords; i++) {
+        const u32 v = i * 3 + 1;
+        std::memcpy(nds->mainRam + (kData & 0x3FFFFF) + 4 * i, &v, 4);
+    }
     recomp.console = nds.get();
     recomp.arm9 = &nds->arm9;
     recomp.regs = nds->arm9.R;

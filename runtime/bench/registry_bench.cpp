@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -13,13 +14,6 @@ namespace {
 using namespace Tessarin;
 
 void Nothing() {}
-
-class FlatConsole : public NDS {
-public:
-    FlatConsole() : NDS(NdsArgs{}) {}
-    u32 ARM9Read32(u32 a) override { return (a & 0xFF000000) == 0x02000000 ? words[(a >> 2) & 0xFFFFF] : 0; }
-    std::vector<u32> words = std::vector<u32>(0x100000);
-};
 
 // A table shaped like the game's: 4,185 main-program rows and 7,496 overlay rows,
 // some addresses shared by several overlays.
@@ -50,10 +44,14 @@ BENCHMARK(BM_RegistryLookupMainProgram);
 // through the ARM9's data path.
 void BM_RegistryLookupOverlay(benchmark::State& state) {
     static std::vector<RegistryEntry> rows = GameShapedTable();
-    auto nds = std::make_unique<FlatConsole>();
+    auto nds = std::make_unique<NDS>(NdsArgs{});
+    nds->Reset();
     recomp.arm9 = &nds->arm9;
-    for (int i = 0; i < kOverlaySignatures[11].count; i++)
-        nds->words[(kOverlaySignatures[11].pairs[2 * i] >> 2) & 0xFFFFF] = kOverlaySignatures[11].pairs[2 * i + 1];
+    for (int i = 0; i < kOverlaySignatures[11].count; i++) {
+        const u32 address = static_cast<u32>(kOverlaySignatures[11].pairs[2 * i]);
+        const u32 word = static_cast<u32>(kOverlaySignatures[11].pairs[2 * i + 1]);
+        std::memcpy(nds->mainRam + (address & 0x3FFFFF), &word, 4);
+    }
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
     std::vector<u32> probes;

@@ -21,7 +21,7 @@ class CoTask : public RuntimeTest, public ::testing::WithParamInterface<Layout> 
 
 TEST_P(CoTask, ThousandsOfStackSwitchesKeepTheHostStackBounded) {
     FEN_REQUIRE_INTERPRETER();
-    constexpr u32 kRounds = 2000;
+    constexpr u32 kRounds = 10000;
     const Layout layout = GetParam();
     nds->Reset();
     nds->Load(0x02100000, {kGuest_cotask_guest, kGuest_cotask_guest_size});
@@ -35,7 +35,7 @@ TEST_P(CoTask, ThousandsOfStackSwitchesKeepTheHostStackBounded) {
     RecompUseRegistryTable({});
     RecompBind(nds.get());
     u64 deepest = 0;
-    for (int slice = 0; slice < 200000 && nds->Peek32(kCotask_done) == 0; slice++) {
+    for (int slice = 0; slice < 1000000 && nds->Peek32(kCotask_done) == 0; slice++) {
         nds->arm9Target = nds->arm9Timestamp + 64;
         nds->arm9.Execute();
         deepest = std::max(deepest, recomp.counters.deepestStack);

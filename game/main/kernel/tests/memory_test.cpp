@@ -14,7 +14,7 @@ using namespace kerneltest;
 constexpr u32 kSrc = 0x02100000, kDst = 0x02200000;
 constexpr u32 kArea = 0x80;
 
-class MemoryTest : public KernelTest {
+class CpuCopyTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
@@ -27,11 +27,11 @@ protected:
     std::vector<u8> Bytes(u32 at, u32 n) { return {nds->Host(at), nds->Host(at) + n}; }
 };
 
-TEST_F(MemoryTest, TranslationsAreLinked) { EXPECT_NE(SysCpuFill16, nullptr); }
+TEST_F(CpuCopyTest, TranslationsAreLinked) { EXPECT_NE(SysCpuFill16, nullptr); }
 
 // Halfword and word loops against host memset/memcpy; an odd size writes its
 // last unit whole.
-TEST_F(MemoryTest, UnitLoopsWriteWholeUnits) {
+TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
     struct Routine {
         u32 address;
         bool copy;
@@ -62,7 +62,7 @@ TEST_F(MemoryTest, UnitLoopsWriteWholeUnits) {
 
 // Every alignment and short count of the byte routines against memset/memcpy,
 // without a single 8-bit store.
-TEST_F(MemoryTest, ByteFillMatchesMemsetWithoutByteStores) {
+TEST_F(CpuCopyTest, ByteFillMatchesMemsetWithoutByteStores) {
     for (u32 offset = 0; offset < 4; offset++) {
         for (u32 n = 0; n < 12; n++) {
             SetUp();
@@ -75,7 +75,7 @@ TEST_F(MemoryTest, ByteFillMatchesMemsetWithoutByteStores) {
     }
 }
 
-TEST_F(MemoryTest, ByteCopyMatchesMemcpyWithoutByteStores) {
+TEST_F(CpuCopyTest, ByteCopyMatchesMemcpyWithoutByteStores) {
     for (u32 from = 0; from < 4; from++) {
         for (u32 to = 0; to < 4; to++) {
             for (u32 n = 0; n < 14; n++) {
@@ -90,7 +90,7 @@ TEST_F(MemoryTest, ByteCopyMatchesMemcpyWithoutByteStores) {
     }
 }
 
-TEST_F(MemoryTest, SwapWordReturnsTheOldWord) {
+TEST_F(CpuCopyTest, SwapWordReturnsTheOldWord) {
     nds->Poke32(kDst, 0x11223344);
     EXPECT_EQ(Call(0x0207C648, {0xCAFEF00D, kDst}).r0, 0x11223344u);
     EXPECT_EQ(nds->Peek32(kDst), 0xCAFEF00Du);
@@ -98,7 +98,7 @@ TEST_F(MemoryTest, SwapWordReturnsTheOldWord) {
 
 // Hand-made streams: literals, overlapping back-references, the three
 // extended length forms, and a reference that runs past the declared size.
-TEST_F(MemoryTest, UncompressLzDecodesPlainAndExtendedStreams) {
+TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
     struct Case {
         const char* what;
         std::vector<u8> stream;

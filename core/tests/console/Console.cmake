@@ -1,0 +1,83 @@
+# Whole-console test ROMs: each ROM's ARM9 and ARM7 programs are built with the
+# arm-none-eabi toolchain and packed by rom_builder into an image the cartridge
+# parser accepts. The tests and the benchmark load them from FEN_CONSOLE_ROM_DIR.
+# A ROM is a directory under roms/ with arm9.c, arm7.c or both (a missing side
+# runs the idle program of roms/common) and its name in _roms.
+if(NOT FEN_BUILD_TESTS AND NOT FEN_BUILD_BENCHMARKS)
+  return()
+endif()
+set(_rom_src ${CMAKE_CURRENT_LIST_DIR}/roms)
+set(_rom_out ${CMAKE_CURRENT_BINARY_DIR}/console_roms)
+file(MAKE_DIRECTORY ${_rom_out})
+
+add_executable(console_rom_builder ${CMAKE_CURRENT_LIST_DIR}/tools/rom_builder.cpp)
+
+set(_rom_flags_arm9 -march=armv5te -mtune=arm946e-s -DARM9)
+set(_rom_flags_arm7 -mcpu=arm7tdmi -DARM7)
+set(_rom_load_arm9 0x02000000)
+set(_rom_load_arm7 0x03800000)
+file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
+
+set(_roms system sound spi scene2d scene3d)
+set(_rom_images)
+foreach(rom IN LISTS _roms)
+  file(GLOB _rom_headers CONFIGURE_DEPENDS ${_rom_src}/${rom}/*.h)
+  set(bins)
+  foreach(cpu arm9 arm7)
+    set(base ${_rom_out}/${rom}_${cpu})
+    # A ROM without a program for one CPU gets the idle one.
+    set(src ${_rom_src}/${rom}/${cpu}.c)
+    if(NOT EXISTS ${src})
+      set(src ${_rom_src}/common/idle_${cpu}.c)
+    endif()
+    add_custom_command(
+      OUTPUT ${base}.bin
+      COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
+              -ffreestanding -nostdlib -nostartfiles -fno-builtin -fno-tree-loop-distribute-patterns
+              -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
+              -o ${base}.elf ${_rom_src}/common/crt0.S ${src} -lgcc
+      COMMAND ${ARM_OBJCOPY} -O binary ${base}.elf ${base}.bin
+      DEPENDS ${src} ${_rom_common} ${_rom_headers}
+      VERBATIM)
+    list(APPEND bins ${base}.bin)
+  endforeach()
+  string(TOUPPER ${rom} title)
+  add_custom_command(
+    OUTPUT ${_rom_out}/${rom}.nds
+    COMMAND console_rom_builder ${_rom_out}/${rom}.nds "FEN ${title}" FNCT
+            ${_rom_out}/${rom}_arm9.bin ${_rom_load_arm9} ${_rom_load_arm9}
+            ${_rom_out}/${rom}_arm7.bin ${_rom_load_arm7} ${_rom_load_arm7}
+    DEPENDS console_rom_builder ${bins}
+    VERBATIM)
+  list(APPEND _rom_images ${_rom_out}/${rom}.nds)
+endforeach()
+add_custom_target(console_test_roms ALL DEPENDS ${_rom_images})
+
+# The scene ROMs' pictures need the 2D scanline renderer, the geometry engine
+# and the 3D rasteriser; their tests skip until those are in the tree.
+set(_gpu ${PROJECT_SOURCE_DIR}/core/gpu)
+set(_have_2d 0)
+set(_have_geometry 0)
+set(_have_raster 0)
+if(EXISTS ${_gpu}/soft_renderer_2d_obj.cpp)
+  set(_have_2d 1)
+endif()
+if(EXISTS ${_gpu}/gpu3d_polygon.cpp)
+  set(_have_geometry 1)
+endif()
+if(EXISTS ${_gpu}/soft_renderer_3d_raster.cpp)
+  set(_have_raster 1)
+endif()
+
+# The builder is a host tool, not part of the test executable the layer globs.
+foreach(target tessarin_core_tests tessarin_core_bench)
+  if(TARGET ${target})
+    get_target_property(_srcs ${target} SOURCES)
+    list(FILTER _srcs EXCLUDE REGEX "/tests/console/tools/")
+    set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
+    add_dependencies(${target} console_test_roms)
+    target_compile_definitions(${target} PRIVATE FEN_CONSOLE_ROM_DIR="${_rom_out}"
+                               FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}
+                               FEN_CONSOLE_HAVE_RASTER=${_have_raster})
+  endif()
+endforeach()

@@ -1,0 +1,106 @@
+// The bounded formatter: snprintf's results where its rules are the standard
+// ones, its own results where they are not, truncation and the output routines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kBuffer = 0x02100000, kFormat = 0x02101000, kArgs = 0x02102000, kText = 0x02103000;
+
+void DivU64() {
+    u32* r = recomp.regs;
+    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
+    const u64 q = n / d;
+    r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+    recomp.nextPc = r[14];
+}
+
+class FormatBoundedTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Double(0x0208FE3C, DivU64);
+        Plant32(0x0208644C, 0xCCCCCCCD); // 2^35 / 10, rounded up
+        PlantString(kText, "abc");
+    }
+    u32 Format(const std::string& format, const std::vector<u32>& args, u32 size = 0x100) {
+        PlantString(kFormat, format);
+        PlantBytes(kBuffer, std::vector<u8>(0x110, 0xEE));
+        for (size_t i = 0; i < args.size(); i++) Plant32(kArgs + 4 * static_cast<u32>(i), args[i]);
+        return Call(ClibFormatOutputBounded_routine, {kBuffer, size, kFormat, kArgs}).r0;
+    }
+    void Expect(const std::string& format, const std::vector<u32>& args, const std::string& want) {
+        SCOPED_TRACE("format \"" + format + "\"");
+        EXPECT_EQ(Format(format, args), want.size());
+        EXPECT_EQ(String(kBuffer), want);
+        EXPECT_EQ(Reg(13), kStackTop);
+    }
+};
+
+TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
+    struct Case { const char* format; std::vector<u32> args; } cases[] = {
+        {"abc", {}},         {"%5d|%-5d|%05d", {42, 42, 42}}, {"%.3d|%05.3d", {42, 42}}, {"%d %i", {static_cast<u32>(-7), 0}},
+        {"%.0d|%d", {0, 0}}, {"%x %X %o %u", {255, 255, 8, 0xFFFFFFFF}}, {"%3c|%-3c|%c", {'A', 'B', 'C'}},
+        {"%.2s|%-4s|%4s", {kText, kText, kText}}, {"%*d|%-*d|%.*d", {4, 1, 4, 2, 3, 5}}, {"% d|%%", {7}},
+        {"%hd %hhd %hu %hhu", {0x18000, 0x1FF, 0x18000, 0x1FF}},
+    };
+    for (const Case& c : cases) {
+        char host[256];
+        int a[6] = {};
+        for (size_t i = 0; i < c.args.size(); i++) a[i] = static_cast<int>(c.args[i]);
+        const bool strings = std::string(c.format).find('s') != std::string::npos;
+        if (strings)
+            std::snprintf(host, sizeof host, c.format, "abc", "abc", "abc");
+        else
+            std::snprintf(host, sizeof host, c.format, a[0], a[1], a[2], a[3], a[4], a[5]);
+        Expect(c.format, c.args, host);
+    }
+}
+
+TEST_F(FormatBoundedTest, OwnRules) {
+    Expect("% +d", {7}, "+7");
+    Expect("%+d", {7}, "%+d");
+    Expect("%p|%p", {0x1234, 0}, "0x00001234|00000000");
+    Expect("%lld|%llu", {0, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFF}, "-9223372036854775808|18446744073709551615");
+    Expect("%llx|%llo", {0x9ABCDEF0, 0x12345678, 8, 0}, "123456789abcdef0|10");
+    Expect("%.1c|", {'A'}, "%.1c|");
+    Expect("%q-%d", {5}, "%q-5");
+    Expect("%5%d", {6}, "%56");
+    Expect("%05c|%05s", {'A', kText}, "0000A|00abc");
+    Expect("\x82\xA0z\x82", {}, "\x82\xA0z\x82");
+    Expect("%#x", {255}, "%#x");
+    Expect("%ld %lu", {static_cast<u32>(-3), 3}, "-3 3");
+}
+
+TEST_F(FormatBoundedTest, TruncationAndCounts) {
+    EXPECT_EQ(Format("abcdef", {}, 4), 6u);
+    EXPECT_EQ(String(kBuffer), "abc");
+    EXPECT_EQ(Format("abcdef", {}, 0), 6u);
+    EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
+    EXPECT_EQ(Format("%8d", {5}, 3), 8u);
+    EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{' ', ' ', 0, 0xEE}));
+
+    constexpr u32 kCell = 0x02104000;
+    struct NCase { const char* format; u32 low, high; } cases[] = {
+        {"abc%n", 3, 0xCCCCCCCC}, {"ab%hn", 0xCCCC0002, 0xCCCCCCCC}, {"abcde%lln", 5, 0}, {"ab%hhn%d", 0xCCCCCCCC, 0xCCCCCCCC},
+    };
+    for (const NCase& c : cases) {
+        Plant32(kCell, 0xCCCCCCCC);
+        Plant32(kCell + 4, 0xCCCCCCCC);
+        Format(c.format, {kCell, 9});
+        EXPECT_EQ(Peek32(kCell), c.low) << c.format;
+        EXPECT_EQ(Peek32(kCell + 4), c.high) << c.format;
+    }
+    EXPECT_EQ(String(kBuffer), "ab" + std::to_string(0x02104000)) << "hh takes no argument";
+}
+
+} // namespace

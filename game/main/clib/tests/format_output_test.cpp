@@ -1,0 +1,357 @@
+// Formatted output through the string front ends: standard conversions against
+// the host's snprintf, the library's own rules where they differ from it.
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kBuffer = 0x02100000, kFormat = 0x02101000, kText = 0x02102000, kCountCell = 0x02103000;
+constexpr u32 kClassTable = 0x02104000, kNullText = 0x02105000, kNullWide = 0x02105100;
+constexpr u32 kMaxWidth = 100, kTextLimit = 509;
+
+void DivU32() {
+    u32* r = recomp.regs;
+    u32 rem = 0;
+    r[0] = fen::DivU32(r[0], r[1], &rem);
+    r[1] = rem;
+    recomp.nextPc = r[14];
+}
+// Unsigned 64-bit division and remainder; the tests never divide by 0.
+void DivU64() {
+    u32* r = recomp.regs;
+    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
+    const u64 q = n / d;
+    r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+    recomp.nextPc = r[14];
+}
+void ModU64() {
+    u32* r = recomp.regs;
+    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
+    const u64 m = n % d;
+    r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+    recomp.nextPc = r[14];
+}
+
+// The locale's wide-to-multibyte routine for plain ASCII.
+void LocaleAscii() {
+    u32* r = recomp.regs;
+    RecompWrite8(r[0], r[1]);
+    r[0] = 1;
+    recomp.nextPc = r[14];
+}
+
+// Guest argument words of host values: 64-bit ones take two slots, low first.
+void Pack(std::vector<u32>&) {}
+template <typename T, typename... Rest>
+void Pack(std::vector<u32>& words, T v, Rest... rest) {
+    if constexpr (sizeof(T) == 8) {
+        words.push_back(static_cast<u32>(static_cast<u64>(v)));
+        words.push_back(static_cast<u32>(static_cast<u64>(v) >> 32));
+    } else {
+        words.push_back(static_cast<u32>(v));
+    }
+    Pack(words, rest...);
+}
+
+struct Case {
+    std::string format;
+    std::vector<u32> args;
+    std::string want;
+};
+template <typename... A>
+Case Std(const char* format, A... a) {
+    char host[512];
+    std::snprintf(host, sizeof host, format, a...);
+    Case c{format, {}, host};
+    Pack(c.args, a...);
+    return c;
+}
+template <typename... A>
+Case Own(const char* format, const char* want, A... a) {
+    Case c{format, {}, want};
+    Pack(c.args, a...);
+    return c;
+}
+
+class FormatOutputTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Double(0x020900B0, DivU32);
+        Double(0x0208FE3C, DivU64);
+        Double(0x0208FE48, ModU64);
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kClassTable);
+        Plant32(0x020879C4, kMaxWidth);
+        Plant32(0x02087C10, kTextLimit);
+        Plant32(0x02087F0C, kTextLimit);
+        Plant32(0x02089490, kNullWide);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        PlantString(kNullText, "(null)");
+        for (u32 i = 0; i < 4; i++) nds->Poke16(kNullWide + 2 * i, i < 3 ? "NUL"[i] : 0);
+    }
+    // StrPrintFormat with the variable arguments in r2, r3, then on the stack.
+    u32 Format(const std::string& format, const std::vector<u32>& args) {
+        PlantString(kFormat, format);
+        PlantBytes(kBuffer, std::vector<u8>(0x200, 0xEE));
+        std::vector<u32> regs = {kBuffer, kFormat}, stack;
+        for (u32 a : args) (regs.size() < 4 ? regs : stack).push_back(a);
+        return CallWith(StrPrintFormat_routine.address, regs, stack).r0;
+    }
+    void Expect(const Case& c) {
+        SCOPED_TRACE("format \"" + c.format + "\"");
+        EXPECT_EQ(Format(c.format, c.args), c.want.size());
+        EXPECT_EQ(String(kBuffer), c.want);
+        EXPECT_EQ(Reg(13), callSp);
+    }
+};
+
+TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
+    const Case cases[] = {
+        Std("plain text"), Std(""), Std("%d", 42), Std("%i|%d", -7, 0x80000000), Std("%-5d|", 42),
+        Std("%05d", -42), Std("%+5d", 42), Std("% d", 42), Std("%+ d|% +d", 42, 42), Std("%.0d|", 0),
+        Std("%5.0d|", 0), Std("%#o|%#o", 0, 8), Std("%#.0x|", 0), Std("%.5d", 42), Std("%06d", -42),
+        Std("%#08x", 255), Std("%+u", 5u), Std("%x %X %o %u", 0xDEADBEEF, 0xDEADBEEF, 0777, 0xFFFFFFFF),
+        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF), Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
+        Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
+        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL), Std("%010.3d|", 7), Std("%-+8d|%-08d|", 3, 3),
+        Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9), Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// Where the library's rules are not the standard's.
+TEST_F(FormatOutputTest, LibraryOwnResults) {
+    constexpr u32 kLocale = 0x02107000, kLocaleRoutine = 0x02300000;
+    Double(kLocaleRoutine, LocaleAscii);
+    Plant32(0x02087220, kLocale);
+    Plant32(kLocale + 8, kLocale + 0x10);
+    Plant32(kLocale + 0x14, kLocaleRoutine);
+    PlantString(kText, "abcdef");
+    PlantBytes(kText + 0x10, {3, 'x', 'y', 'z', 'w', 0});
+    const Case cases[] = {
+        Own("%#x", "0x0", 0),
+        Own("%+.0d|%+3.0d|", "|   |", 0, 0),
+        Own("%p", "0x000000ff", 255),
+        Own("%05s", "000ef", kText + 4),
+        Own("%05c", "0000A", 'A'),
+        Own("%*d|", "42    |", -6, 42),
+        Own("%.3s|", "abc|", kText),
+        Own("%#s|", "xyz|", kText + 0x10),
+        Own("%#.2s|", "xy|", kText + 0x10),
+        Own("%s|%7s", "(null)| (null)", 0, 0),
+        Own("%ls", "NUL", 0),
+        Own("ab%5%cd", "ab%5%cd"),
+        Own("ab%-5", "ab%-5"),
+        Own("ab%", "ab%"),
+        Own("x%.2cy", "x%.2cy", 'A'),
+        Own("%d %hcz", "1 %hcz", 1, 'A'),
+        Own("%Ld", "%Ld", 1),
+        Own("%hhe", "%hhe", 0, 0),
+        Own("%q|%d", "%q|%d", 1),
+        Own("%100d", std::string(98, ' ').append("12").c_str(), 12),
+        Own("%101d|", "%101d|", 12),
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// %n stores the count so far in the width of its length modifier.
+TEST_F(FormatOutputTest, CountStores) {
+    struct NCase { const char* format; u32 low, high; } cases[] = {
+        {"abc%n", 3, 0xCCCCCCCC}, {"abcd%hn", 0xCCCC0004, 0xCCCCCCCC}, {"ab%hhn", 0xCCCCCCCC, 0xCCCCCCCC},
+        {"abcde%lln", 5, 0}, {"a%jn", 1, 0},
+    };
+    for (const NCase& c : cases) {
+        Plant32(kCountCell, 0xCCCCCCCC);
+        Plant32(kCountCell + 4, 0xCCCCCCCC);
+        Format(c.format, {kCountCell, 99});
+        EXPECT_EQ(Peek32(kCountCell), c.low) << c.format;
+        EXPECT_EQ(Peek32(kCountCell + 4), c.high) << c.format;
+    }
+    EXPECT_EQ(Format("%n%d", {kCountCell, 7}), 1u) << "the count takes its argument before the next conversion";
+    EXPECT_EQ(String(kBuffer), "7");
+}
+
+// The bounded front ends store what fits and a terminator, and return the full count.
+TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
+    PlantString(kFormat, "%d-%d");
+    struct BCase { u32 size; std::string stored; } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
+    for (const BCase& c : cases) {
+        PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
+        EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, c.size, kFormat, 1234}, {567}).r0, 8u);
+        EXPECT_EQ(String(kBuffer), c.stored);
+        EXPECT_EQ(Peek8(kBuffer + static_cast<u32>(c.stored.size()) + 1), c.size == 100 ? 0xEE : 0xEE);
+    }
+    PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
+    EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, 0, kFormat, 1234}, {567}).r0, 8u);
+    EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
+    EXPECT_EQ(CallWith(StrPrintFormatNV_routine.address, {0, 0, kFormat, 0x02106000}).r0, 3u) << "null buffer";
+
+    Plant32(0x02106000, 12);
+    Plant32(0x02106004, 34);
+    EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 5u);
+    EXPECT_EQ(String(kBuffer), "12-34");
+    PlantString(kFormat, "");
+    PlantBytes(kBuffer, {0xEE});
+    EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 0u);
+    EXPECT_EQ(Peek8(kBuffer), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Decimal records: digits rounded half to even, trailing zeros dropped, carry out raises the exponent.
+TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
+    constexpr u32 kRecord = 0x02108000;
+    struct RCase { std::string digits; u32 n; std::string want; s16 exponentChange; } cases[] = {
+        {"999", 2, "1", 1},   {"1204", 3, "12", 0}, {"1299", 3, "13", 0}, {"125", 2, "12", 0},
+        {"135", 2, "14", 0},  {"1251", 2, "13", 0}, {"123", 3, "123", 0}, {"123", 7, "123", 0},
+        {"5", 0, "1", 1},     {"4", 0, "0", 0},     {"6", 0, "1", 1},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.digits + " to " + std::to_string(c.n));
+        nds->ARM9Write8(kRecord, 1);
+        nds->Poke16(kRecord + 2, 7);
+        nds->ARM9Write8(kRecord + 4, static_cast<u8>(c.digits.size()));
+        PlantString(kRecord + 5, c.digits);
+        Call(ClibDecimalRound_routine, {kRecord, c.n});
+        const u32 count = Peek8(kRecord + 4);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kRecord + 5, count).data()), count), c.want);
+        EXPECT_EQ(static_cast<s16>(Peek16(kRecord + 2)), c.want == "0" ? 0 : 7 + c.exponentChange);
+        EXPECT_EQ(Peek8(kRecord), 1) << "the sign stays";
+    }
+    nds->ARM9Write8(kRecord + 4, 3);
+    PlantString(kRecord + 5, "987");
+    Call(ClibDecimalRound_routine, {kRecord, static_cast<u32>(-1)});
+    EXPECT_EQ(Peek8(kRecord + 4), 1);
+    EXPECT_EQ(Peek8(kRecord + 5), '0');
+    EXPECT_EQ(Peek16(kRecord + 2), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Digits of a double as the library's decimal routine gives them: 32 significant
+// digits and the exponent of the last one; I or N for infinities and NaNs.
+void DecimalDigits() {
+    u32* r = recomp.regs;
+    const u32 record = r[3];
+    const double x = std::bit_cast<double>(u64{r[2]} << 32 | r[1]);
+    RecompWrite8(record, std::signbit(x) ? 1 : 0);
+    if (!std::isfinite(x)) {
+        RecompWrite8(record + 4, 1);
+        RecompWrite8(record + 5, std::isinf(x) ? 'I' : 'N');
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.31e", std::fabs(x));
+        std::string digits = std::string(1, text[0]) + std::string(text + 2, 31);
+        const int e = std::atoi(std::strchr(text, 'e') + 1);
+        RecompWrite8(record + 4, 32);
+        for (u32 i = 0; i < 32; i++) RecompWrite8(record + 5 + i, static_cast<u8>(digits[i]));
+        RecompWrite16(record + 2, static_cast<u16>(e - 31));
+    }
+    recomp.nextPc = r[14];
+}
+void CompareLt() {
+    u32* r = recomp.regs;
+    const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
+    recomp.C = !(a < b);
+    recomp.nextPc = r[14];
+}
+
+void Abs() {
+    recomp.regs[1] &= 0x7FFFFFFF;
+    recomp.nextPc = recomp.regs[14];
+}
+void CompareEq() {
+    u32* r = recomp.regs;
+    const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
+    recomp.Z = a == b;
+    recomp.nextPc = r[14];
+}
+
+class DecFloatTest : public FormatOutputTest {
+protected:
+    void SetUp() override {
+        FormatOutputTest::SetUp();
+        Double(0x0208D638, DecimalDigits);
+        Double(0x0208F018, CompareLt);
+        Double(0x0208C5B4, Abs);
+        Double(0x0208F0B4, CompareEq);
+        Plant32(0x020883C0, kTextLimit);
+        Plant32(0x020883E8, 0x7FF);
+        constexpr u32 kHexTexts = 0x0210B000;
+        const char* hexTexts[] = {"0x0p0", "-INF", "-inf", "INF", "inf", "-NAN", "-nan", "NAN", "nan"};
+        for (u32 i = 0; i < 9; i++) {
+            PlantString(kHexTexts + 8 * i, hexTexts[i]);
+            Plant32(0x020883C4 + 4 * i, kHexTexts + 8 * i);
+        }
+        constexpr u32 kClass = 0x02109000, kTexts = 0x0210A000;
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClass + 2 * c, c >= 'A' && c <= 'Z' ? 0x200 : 0);
+        Plant32(0x02088C48, kTextLimit);
+        Plant32(0x02088C4C, kClass);
+        Plant32(0x02088C70, 0x66666667);
+        const char* texts[] = {"-INF", "-inf", "INF", "inf", "-NAN", "-nan", "NAN", "nan"};
+        for (u32 i = 0; i < 8; i++) {
+            PlantString(kTexts + 8 * i, texts[i]);
+            Plant32(0x02088C50 + 4 * i, kTexts + 8 * i);
+        }
+    }
+    static std::vector<u32> Words(double x) {
+        const u64 bits = std::bit_cast<u64>(x);
+        return {static_cast<u32>(bits), static_cast<u32>(bits >> 32)};
+    }
+};
+
+// Exactly representable values and ties, where the host's correctly rounded
+// result and the library's 32-digit rounding agree.
+TEST_F(DecFloatTest, ConversionsMatchHost) {
+    struct Case { const char* format; double x; } cases[] = {
+        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},     {"%.0e", 1.5},     {"%.0e", 2.5},   {"%.0e", 12345.0},
+        {"%e", 1e100},      {"%E", 1e100},   {"%.0f", 1.5},     {"%.0f", 2.5},   {"%.3f", -0.0001},
+        {"%f", 1e20},       {"%.2f", 0.001234}, {"%g", 100000.0}, {"%g", 1000000.0}, {"%g", 0.0001}, {"%g", 0.00001},
+        {"%g", 0.0},        {"%#g", 1.0},    {"%G", 1e-10},    {"%08.2f", -1.5},  {"%+f", 3.25},   {"% .1f", 3.25},
+        {"%-10.3e|", 42.0}, {"%10.4g|", 3.14159}, {"%f", 123456.789}, {"%lf", -7.0},
+    };
+    for (const Case& c : cases) {
+        char host[512];
+        std::snprintf(host, sizeof host, c.format, c.x);
+        Expect({c.format, Words(c.x), host});
+    }
+}
+
+TEST_F(DecFloatTest, LibraryOwnResults) {
+    Expect({"%f|%F|%+5f", {0, 0x7FF00000, 0, 0xFFF00000, 0, 0x7FF00000}, "inf|-INF|  inf"});
+    Expect({"%e", Words(std::nan("")), "nan"});
+    Expect({"%.40f", Words(1.0 / 3.0), "0.33333333333333331482961625624739" + std::string(8, '0')});
+    Expect({"%Lf|%hhf", {0, 0x40000000, 0, 0x40200000}, "2.000000|8.000000"});
+    Expect({"%.0f", Words(0.5), "1"}); // a tie with no digit kept rounds up
+    Expect({"%hf", Words(1.0), "%hf"});
+    // Hexadecimal: the leading digit is 1, the fraction is cut, not rounded.
+    Expect({"%.1a|%.0a|%#.0a", {0, 0x3FF80000, 0, 0x3FFC0000, 0, 0x3FFC0000}, "0x1.8p+0|0x1p+0|0x1.p+0"});
+    Expect({"%a", Words(-0.1), "-0x1.999999999999ap-4"});
+    Expect({"%.15A", Words(1024.5), "0X1.002000000000000P+10"});
+    Expect({"%a|%+a|%A", {0, 0, 0, 0x80000000, 0, 0xFFF00000}, "0x0p0|0x0p0|-INF"});
+    Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
+    Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
+    Expect({"%hhe", Words(1.0), "%hhe"});
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Text to integer conversion on a scripted string reader, against the results
+// the library defines (32-bit magnitudes, its own range rules).
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kText = 0x02100000, kEndSlot = 0x02101000, kErrorWord = 0x02101010;
+constexpr u32 kClassTable = 0x02102000, kUpperTable = 0x02102100;
+constexpr u32 kReader = 0x02300000, kDivHook = 0x020900B0;
+
+u32 givenBack = 0, giveBacks = 0;
+
+// A string reader: action 0 delivers the next byte or -1 at the terminator, action 1 steps back.
+void StringReader() {
+    u32* r = recomp.regs;
+    const u32 at = RecompRead32(r[0]);
+    if (r[2] == 0) {
+        const u32 c = RecompRead8(at);
+        if (c != 0) RecompWrite32(r[0], at + 1);
+        r[0] = c != 0 ? c : 0xFFFFFFFF;
+    } else {
+        givenBack = r[1];
+        giveBacks++;
+        if (r[1] != 0xFFFFFFFF) RecompWrite32(r[0], at - 1);
+    }
+    recomp.nextPc = r[14];
+}
+
+void DivideU32() {
+    u32* r = recomp.regs;
+    u32 rem = 0;
+    r[0] = fen::DivU32(r[0], r[1], &rem);
+    r[1] = rem;
+    recomp.nextPc = r[14];
+}
+
+class NumberTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Double(kReader, StringReader);
+        Double(kDivHook, DivideU32);
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            nds->Poke16(kClassTable + 2 * c, static_cast<u16>(cls));
+            nds->ARM9Write8(kUpperTable + c, static_cast<u8>(c >= 'a' && c <= 'z' ? c - 32 : c));
+        }
+        Plant32(0x0208B1F8, kClassTable);
+        Plant32(0x0208B1FC, kUpperTable);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
+        Plant32(0x0208B370, StrToLong_routine.address);
+        givenBack = giveBacks = 0;
+    }
+};
+
+TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
+    struct Case {
+        const char* text;
+        u32 base;
+        u32 ulong, slong, consumed;
+        bool ulongError, slongError;
+    } cases[] = {
+        {"123", 10, 123, 123, 3, false, false},
+        {"  \t42xyz", 10, 42, 42, 5, false, false},
+        {"   ", 10, 0, 0, 0, false, false},
+        {"-", 10, 0, 0, 0, false, false},
+        {"+7", 10, 7, 7, 2, false, false},
+        {"-5", 10, 0xFFFFFFFB, 0xFFFFFFFB, 2, false, false},
+        {"0x1f", 0, 31, 31, 4, false, false},
+        {"017", 0, 15, 15, 3, false, false},
+        {"09", 0, 0, 0, 1, false, false},
+        {"0", 0, 0, 0, 1, false, false},
+        {"0x", 0, 0, 0, 0, false, false},
+        {"0xg", 16, 0, 0, 0, false, false},
+        {"0XfF", 16, 255, 255, 4, false, false},
+        {"ff", 16, 255, 255, 2, false, false},
+        {"zZ", 36, 35 * 36 + 35, 35 * 36 + 35, 2, false, false},
+        {"1012", 2, 5, 5, 3, false, false},
+        {"12", 1, 0, 0, 0, false, false},
+        {"12", 37, 0, 0, 0, false, false},
+        {"3000000000", 10, 0xB2D05E00, 0x7FFFFFFF, 10, false, true},
+        {"4294967295", 10, 0xFFFFFFFF, 0x7FFFFFFF, 10, false, true},
+        {"4294967296", 10, 0xFFFFFFFF, 0x7FFFFFFF, 10, true, true},
+        {"-4294967296", 10, 0xFFFFFFFF, 0x80000000, 11, true, true},
+        {"2147483648", 10, 0x80000000, 0x7FFFFFFF, 10, false, true},
+        {"-2147483648", 10, 0x80000000, 0x80000000, 11, false, false},
+        {"-2147483649", 10, 0x7FFFFFFF, 0x80000000, 11, false, true},
+        {"99999999999999999999z", 10, 0xFFFFFFFF, 0x7FFFFFFF, 20, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base);
+        PlantString(kText, c.text);
+        struct Conv { const fen::Routine& routine; u32 want; bool error; } convs[] = {
+            {StrToULong_routine, c.ulong, c.ulongError}, {StrToLong_routine, c.slong, c.slongError}};
+        for (const Conv& v : convs) {
+            Plant32(kErrorWord, 0);
+            Plant32(kEndSlot, 0xCCCCCCCC);
+            giveBacks = 0;
+            EXPECT_EQ(Call(v.routine, {kText, kEndSlot, c.base}).r0, v.want);
+            EXPECT_EQ(Peek32(kEndSlot), kText + c.consumed);
+            EXPECT_EQ(Peek32(kErrorWord), v.error ? 34u : 0u);
+            EXPECT_EQ(giveBacks, 1u) << "one character given back";
+            EXPECT_EQ(Reg(4), 0u);
+            EXPECT_EQ(Reg(13), kStackTop);
+        }
+    }
+}
+
+TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
+    PlantString(kText, "-0x10");
+    EXPECT_EQ(Call(StrToLong_routine, {kText, 0, 16}).r0, 0xFFFFFFF0u);
+    EXPECT_EQ(givenBack, 0xFFFFFFFFu) << "the end marker is given back too";
+    Plant32(kEndSlot, 0xCCCCCCCC);
+    EXPECT_EQ(Call(StrToInt_routine, {kText, kEndSlot, 16}).r0, 0u) << "decimal: the x ends the number";
+    EXPECT_EQ(Peek32(kEndSlot), 0xCCCCCCCCu);
+    PlantString(kText, " -123");
+    EXPECT_EQ(Call(StrToInt_routine, {kText}).r0, static_cast<u32>(-123));
+}
+
+// The limit counts characters after leading white space; the result words are all written.
+TEST_F(NumberTest, ScannerHonoursItsLimit) {
+    constexpr u32 kRecord = 0x02103000, kWords = 0x02103010;
+    struct Case { const char* text; u32 limit, value, consumed; } cases[] = {
+        {"  12345", 3, 123, 5}, {"-12345", 3, -12u, 3}, {"12", 0, 0, 0}, {"0x1f", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlantString(kText, c.text);
+        Plant32(kRecord, kText);
+        Plant32(kRecord + 4, 0);
+        const u32 magnitude = Call(StrScanNumber_routine, {10, c.limit, kReader, kRecord},
+                                   {kWords, kWords + 4, kWords + 8}).r0;
+        EXPECT_EQ(Peek32(kWords + 4) ? 0 - magnitude : magnitude, c.value);
+        EXPECT_EQ(Peek32(kWords), c.consumed);
+        EXPECT_EQ(Peek32(kWords + 8), 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// Streams over a scripted device: reads through the buffer, end of data,
+// position queries and seeks inside and outside the buffer, close, orientation
+// and the lock slots around the public entries.
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kStream = 0x02100000, kBuffer = 0x02100100, kDevice = 0x02100200, kFile = 0x02100300;
+constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103000;
+constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
+              kThread = 0x02104400, kThreadIdValue = 7;
+constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030;
+constexpr u32 kLockTry = 0x0207A164, kLock = 0x0207A048, kUnlock = 0x0207A0CC;
+constexpr u32 kBufferSize = 8;
+
+// The device record: +0 position, +4 file size, +8 position calls, +12 close calls.
+void DeviceRead() {
+    u32* r = recomp.regs;
+    const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4);
+    const u32 want = RecompRead32(r[2]);
+    const u32 n = size - pos < want ? size - pos : want;
+    for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(kFile + pos + i));
+    RecompWrite32(r[0], pos + n);
+    RecompWrite32(r[2], n);
+    r[0] = n == 0 ? 2 : 0;
+    recomp.nextPc = r[14];
+}
+void DevicePosition() {
+    u32* r = recomp.regs;
+    u32 off = RecompRead32(r[1]);
+    if (r[2] == 2) off += RecompRead32(r[0] + 4);
+    RecompWrite32(r[0], off);
+    RecompWrite32(r[1], off);
+    RecompWrite32(r[0] + 8, RecompRead32(r[0] + 8) + 1);
+    r[0] = 0;
+    recomp.nextPc = r[14];
+}
+void DeviceClose() {
+    u32* r = recomp.regs;
+    RecompWrite32(r[0] + 12, RecompRead32(r[0] + 12) + 1);
+    r[0] = 0;
+    recomp.nextPc = r[14];
+}
+void DivU32() {
+    u32* r = recomp.regs;
+    u32 rem = 0;
+    r[0] = fen::DivU32(r[0], r[1], &rem);
+    r[1] = rem;
+    recomp.nextPc = r[14];
+}
+u32 tries = 0, unlocks = 0;
+void MutexTryLock() { tries++, recomp.regs[0] = 1, recomp.nextPc = recomp.regs[14]; }
+void MutexUnlock() { unlocks++, recomp.nextPc = recomp.regs[14]; }
+
+class StreamTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Double(kProcRead, DeviceRead);
+        Double(kProcPosition, DevicePosition);
+        Double(kProcClose, DeviceClose);
+        Double(kLockTry, MutexTryLock);
+        Double(0x020900B0, DivU32);
+        Double(kUnlock, MutexUnlock);
+        tries = unlocks = 0;
+        for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u})
+            Plant32(pool, kStdStreams);
+        for (u32 pool : {0x020864F0u, 0x02086558u}) Plant32(pool, kStdStreams);
+        for (u32 pool : {0x02086D64u, 0x02087068u}) Plant32(pool, kErrorWord);
+        for (u32 base : {0x020867B0u, 0x02086E74u, 0x02087188u}) {
+            Plant32(base, kMutexes);
+            Plant32(base + 4, kKernel);
+            Plant32(base + 8, kOwners);
+            Plant32(base + 12, kCounts);
+        }
+        Plant32(kKernel + 4, kThread);
+        Plant32(kThread + 108, kThreadIdValue);
+        OpenFile("0123456789ABCDEFGHIJ");
+    }
+    void OpenFile(const std::string& content, u32 mode = 0x84) {
+        PlantBytes(kStream, std::vector<u8>(76, 0));
+        PlantString(kFile, content);
+        Plant32(kDevice, 0);
+        Plant32(kDevice + 4, static_cast<u32>(content.size()));
+        Plant32(kDevice + 8, 0);
+        Plant32(kDevice + 12, 0);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, mode);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
+        Plant32(kStream + 0x38, kProcPosition);
+        Plant32(kStream + 0x3C, kProcRead);
+        Plant32(kStream + 0x40, kProcWrite);
+        Plant32(kStream + 0x44, kProcClose);
+    }
+    u32 Read(u32 size, u32 count) { return Call(StreamRead_routine, {kDest, size, count, kStream}).r0; }
+    s32 Tell() { return static_cast<s32>(Call(StreamTell_routine, {kStream}).r0); }
+    s32 Seek(s32 off, u32 origin) { return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin}).r0); }
+    u32 State() { return Peek32(kStream + 8) & 7; }
+};
+
+TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
+    EXPECT_EQ(Read(5, 3), 3u);
+    EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
+    EXPECT_EQ(Tell(), 15);
+    EXPECT_EQ(Seek(0, 1), 0);
+    EXPECT_EQ(Tell(), 15);
+    EXPECT_EQ(Seek(-3, 1), 0) << "inside the buffer window";
+    EXPECT_EQ(Peek32(kDevice + 8), 0u) << "no position call for a seek inside the buffer";
+    EXPECT_EQ(Read(1, 2), 2u);
+    EXPECT_EQ(String(kDest, 2), "CD");
+    EXPECT_EQ(Seek(0, 2), 0);
+    EXPECT_EQ(Peek32(kDevice + 8), 1u);
+    EXPECT_EQ(Tell(), 20);
+    EXPECT_EQ(Call(StreamRewind_routine, {kStream}).r0, 0u);
+    EXPECT_EQ(Tell(), 0);
+    EXPECT_EQ(Read(1, 4), 4u);
+    EXPECT_EQ(String(kDest, 4), "0123");
+    EXPECT_EQ(tries, unlocks) << "every lock slot entry is left again";
+    EXPECT_EQ(Peek32(kOwners + 4 * 5), kThreadIdValue);
+    EXPECT_EQ(Peek32(kCounts + 4 * 5), 0u);
+}
+
+TEST_F(StreamTest, EndOfDataAndRefusedReads) {
+    OpenFile("abcdef");
+    EXPECT_EQ(Read(4, 10), 1u);
+    EXPECT_EQ(Peek8(kStream + 0x0C), 1) << "end of file";
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(String(kDest, 6), "abcdef");
+
+    OpenFile("abcdef");
+    EXPECT_EQ(Read(0, 4), 0u);
+    EXPECT_EQ(Read(4, 0), 0u);
+    EXPECT_EQ(State(), 0u) << "a zero-sized read touches nothing";
+    Plant32(kStream + 8, 1); // writing
+    EXPECT_EQ(Read(1, 1), 0u);
+    EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
+    EXPECT_EQ(Read(1, 1), 0u);
+}
+
+TEST_F(StreamTest, PositionQueryAndSeekFailures) {
+    Plant32(kStream + 8, 2);
+    Plant32(kStream + 0x34, 100);
+    Plant32(kStream + 0x24, kBuffer + 3);
+    EXPECT_EQ(Tell(), 103);
+    Plant32(kStream + 8, 3);
+    EXPECT_EQ(Tell(), 102);
+
+    OpenFile("abc", 0x104); // position query only
+    Plant32(kErrorWord, 0);
+    EXPECT_EQ(Seek(0, 0), -1);
+    EXPECT_EQ(Peek32(kErrorWord), 40u);
+    EXPECT_EQ(Tell(), 0);
+    OpenFile("abc", 0x04); // closed
+    Plant32(kErrorWord, 0);
+    EXPECT_EQ(Tell(), -1);
+    EXPECT_EQ(Peek32(kErrorWord), 40u);
+}
+
+TEST_F(StreamTest, CloseAndOrientation) {
+    EXPECT_EQ(Call(StreamOrient_routine, {kStream, 0}).r0, 0u);
+    EXPECT_EQ(Call(StreamOrient_routine, {kStream, static_cast<u32>(-1)}).r0, static_cast<u32>(-1));
+    EXPECT_EQ(Call(StreamOrient_routine, {kStream, 0}).r0, static_cast<u32>(-1));
+    EXPECT_EQ(Call(StreamOrient_routine, {0, 5}).r0, 0u);
+
+    EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u);
+    EXPECT_EQ(Peek32(kDevice + 12), 1u);
+    EXPECT_EQ(Peek32(kStream), 0u);
+    EXPECT_EQ(Peek32(kStream + 4) >> 7 & 7, 0u);
+    EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u) << "already closed";
+    EXPECT_EQ(Peek32(kDevice + 12), 1u);
+    EXPECT_EQ(Call(StreamClose_routine, {0}).r0, static_cast<u32>(-1));
+    OpenFile("x");
+    Plant32(kStream + 8, 8); // closing reports failure
+    EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
+    EXPECT_EQ(Call(StreamFlushAll_routine, {}).r0, 0u) << "no standard stream is open";
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// String routines against the host C library, with the alignments that select
+// the word paths and the limits that leave strings unterminated.
+#include <cstring>
+#include <string>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kA = 0x02100000, kB = 0x02101000;
+
+class StringTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        // The word-at-a-time zero-byte test's addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool, 0xFEFEFEFF);
+            Plant32(pool + 4, 0x80808080);
+        }
+    }
+    void Clear(u32 at, u32 n = 0x80) { PlantBytes(at, std::vector<u8>(n, 0xEE)); }
+};
+
+TEST_F(StringTest, LengthOfByteAndWideStrings) {
+    for (const char* s : {"", "a", "hello world", "\x80\xFF"}) {
+        PlantString(kA, s);
+        EXPECT_EQ(Call(StrLength_routine, {kA}).r0, std::strlen(s));
+    }
+    PlantBytes(kA, {'a', 0, 'b', 0, 0, 1, 0, 0});
+    EXPECT_EQ(Call(WStrLength_routine, {kA}).r0, 3u);
+    PlantBytes(kA, {0, 0});
+    EXPECT_EQ(Call(WStrLength_routine, {kA}).r0, 0u);
+}
+
+// Every pairing of source and destination alignment, lengths around the word size.
+TEST_F(StringTest, CopyMatchesHostAcrossAlignments) {
+    const std::string texts[] = {"", "a", "abc", "abcd", "abcdefg", "abcdefgh", "the quick brown fox"};
+    for (u32 da = 0; da < 4; da++)
+        for (u32 sa = 0; sa < 4; sa++)
+            for (const std::string& t : texts) {
+                SCOPED_TRACE(testing::Message() << "dst+" << da << " src+" << sa << " '" << t << "'");
+                Clear(kA);
+                PlantString(kB + sa, t);
+                EXPECT_EQ(Call(StrCopy_routine, {kA + da, kB + sa}).r0, kA + da);
+                EXPECT_EQ(String(kA + da), t);
+                EXPECT_EQ(Peek8(kA + da + t.size() + 1), 0xEE) << "nothing written past the terminator";
+                EXPECT_EQ(Reg(3), 0u) << "r3 comes back from its stack slot";
+            }
+}
+
+TEST_F(StringTest, BoundedCopyAndConcatenation) {
+    struct Case { std::string src; u32 n; } cases[] = {{"ab", 5}, {"abcdef", 3}, {"abc", 0}, {"abc", 3}, {"", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src + " n=" + std::to_string(c.n));
+        char host[16];
+        std::memset(host, 0xEE, sizeof host);
+        Clear(kA, sizeof host);
+        PlantString(kB, c.src);
+        Call(StrCopyN_routine, {kA, kB, c.n});
+        std::strncpy(host, c.src.c_str(), c.n);
+        EXPECT_EQ(Bytes(kA, sizeof host), std::vector<u8>(host, host + sizeof host));
+
+        std::memset(host, 0xEE, sizeof host);
+        std::strcpy(host, "xy");
+        Clear(kA, sizeof host);
+        PlantString(kA, "xy");
+        Call(StrConcatN_routine, {kA, kB, c.n});
+        std::strncat(host, c.src.c_str(), c.n);
+        EXPECT_EQ(Bytes(kA, sizeof host), std::vector<u8>(host, host + sizeof host));
+
+        PlantString(kA, "xy");
+        Call(StrConcat_routine, {kA, kB});
+        EXPECT_EQ(String(kA), "xy" + c.src);
+    }
+}
+
+// The result is the byte difference itself, never scaled; the word paths agree with it.
+TEST_F(StringTest, CompareReturnsByteDifference) {
+    struct Case { std::string a, b; } cases[] = {
+        {"abc", "abc"},   {"abc", "abd"},       {"abc", "ab"},          {"\x41", "\x80"}, {"", ""},
+        {"", "a"},        {"abcdefgh", "abcdefgh"}, {"abcdefgh", "abcdefgX"}, {"abcdefghijk", "abcdefgh"},
+        {"abcd\xF0", "abcd\x10"},
+    };
+    for (const Case& c : cases)
+        for (u32 aa = 0; aa < 4; aa++)
+            for (u32 ba = 0; ba < 4; ba++) {
+                SCOPED_TRACE(testing::Message() << "'" << c.a << "' vs '" << c.b << "' +" << aa << " +" << ba);
+                PlantString(kA + aa, c.a);
+                PlantString(kB + ba, c.b);
+                size_t i = 0;
+                while (c.a[i] == c.b[i] && c.a[i]) i++;
+                const s32 want = static_cast<u8>(c.a[i]) - static_cast<u8>(c.b[i]);
+                EXPECT_EQ(static_cast<s32>(Call(StrCompare_routine, {kA + aa, kB + ba}).r0), want);
+            }
+    struct NCase { std::string a, b; u32 n; s32 want; } ncases[] = {
+        {"abcx", "abcy", 3, 0}, {"abcx", "abcy", 4, 'x' - 'y'}, {"ab", "ab", 10, 0}, {"a", "b", 0, 0}, {"\x80", "A", 1, 0x3F},
+    };
+    for (const NCase& c : ncases) {
+        PlantString(kA, c.a);
+        PlantString(kB, c.b);
+        EXPECT_EQ(static_cast<s32>(Call(StrCompareN_routine, {kA, kB, c.n}).r0), c.want) << c.a << " " << c.n;
+    }
+}
+
+TEST_F(StringTest, SearchesMatchHost) {
+    const std::string text = "hello, wor\xE9ld";
+    PlantString(kA, text);
+    for (u32 c : {u32{'o'}, u32{'h'}, u32{'d'}, u32{'z'}, 0u, 0x16Fu, 0xE9u}) {
+        const char* hit = std::strchr(text.c_str(), static_cast<char>(c));
+        EXPECT_EQ(Call(StrFindChar_routine, {kA, c}).r0, hit ? kA + static_cast<u32>(hit - text.c_str()) : 0u) << c;
+    }
+    for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o"}) {
+        PlantString(kB, set);
+        EXPECT_EQ(Call(StrSpanExcluding_routine, {kA, kB}).r0, std::strcspn(text.c_str(), set)) << set;
+        EXPECT_EQ(Reg(13), kStackTop);
+    }
+    PlantString(kA, "aab");
+    for (const char* pattern : {"ab", "", "aab", "b", "aabb", "x", "ba"}) {
+        PlantString(kB, pattern);
+        const char* hit = std::strstr("aab", pattern);
+        EXPECT_EQ(Call(StrFindSubstring_routine, {kA, kB}).r0, hit ? kA + static_cast<u32>(hit - "aab") : 0u)
+            << pattern;
+    }
+    EXPECT_EQ(Call(StrFindSubstring_routine, {kA, 0}).r0, kA);
+    PlantString(kA, "");
+    EXPECT_EQ(Call(StrFindSubstring_routine, {kA, kB}).r0, 0u);
+}
+
+} // namespace

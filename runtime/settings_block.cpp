@@ -1,0 +1,4 @@
+#include "runtime/settings_block.h"
+
+Settings SettingsBlock;
+Tessarin::u32 WidescreenColumns = 0;
