@@ -1,0 +1,151 @@
+// Pixel expansion, clipped horizontal runs and canvas scrolls against a
+// reference model of the tiled canvas written here.
+#include "game/main/itcm/tests/itcm_fixture.h"
+
+#include <array>
+
+namespace {
+
+using namespace itcmtest;
+
+constexpr u32 kSlotAddress = 0x020275F8, kCanvasAddress = 0x0202760C, kRewind = 0x02027AF0;
+constexpr u32 kDst = 0x02100000, kSrc = 0x02101000;
+
+class PixelTest : public ItcmTest {
+protected:
+    void SetUp() override {
+        ItcmTest::SetUp();
+        Install<>();
+    }
+};
+
+TEST_F(PixelTest, ExpandsNibblesWithAndWithoutTheBankAndKeepsRegisters) {
+    const u8 src[] = {0x30, 0xF1, 0x00, 0x9A, 0x77, 0x12};
+    struct Case {
+        u32 routine, count, bank;
+    } cases[] = {{ItcmPixels4To8A_routine.address, 4, 5},  {ItcmPixels4To8A_routine.address, 3, 0x25},
+                 {ItcmPixels4To8B_routine.address, 4, 5},  {ItcmPixels4To8A_routine.address, 0, 5},
+                 {ItcmPixels4To8A_routine.address, 0xFFFFFFFE, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        SetUp();
+        nds->Load(kSrc, src);
+        for (u32 i = 0; i < 16; i++) Wr8(kDst + i, 0xEE);
+        nds->arm9.R[4] = 0x44, nds->arm9.R[7] = 0x77;
+        auto res = Run(c.routine, {kDst, kSrc, c.count, c.bank});
+        EXPECT_EQ(res.r0, kDst);
+        EXPECT_EQ(res.r1, kSrc);
+        EXPECT_EQ(nds->arm9.R[2], c.count);
+        EXPECT_EQ(nds->arm9.R[3], c.bank);
+        EXPECT_EQ(nds->arm9.R[4], 0x44u);
+        EXPECT_EQ(nds->arm9.R[7], 0x77u);
+        const bool banked = c.routine == ItcmPixels4To8A_routine.address;
+        const s32 n = static_cast<s32>(c.count);
+        const u32 written = n <= 0 ? 0 : 2 * ((n + 1) & ~1); // odd counts round up
+        for (u32 i = 0; i < 16; i++) {
+            u32 want = 0xEE;
+            if (i < written) {
+                const u32 p = (src[i / 2] >> (4 * (i & 1))) & 0xF;
+                want = p == 0 ? 0 : banked ? ((c.bank & 0xF) << 4 | p) : p;
+            }
+            EXPECT_EQ(Rd8(kDst + i), want) << i;
+        }
+    }
+}
+
+TEST_F(PixelTest, ALowNibbleOfZeroStaysTransparent) {
+    Wr16(kSrc, 0x0030);
+    Run(ItcmPixels4To8A_routine.address, {kDst, kSrc, 2, 5});
+    EXPECT_EQ(Rd16(kDst), 0x5300u);
+    Run(ItcmPixels4To8B_routine.address, {kDst, kSrc, 2, 5});
+    EXPECT_EQ(Rd16(kDst), 0x0300u);
+}
+
+constexpr u32 kSlots = 0x02110000, kCanvas = 0x02120000;
+
+class CanvasTest : public ItcmTest {
+protected:
+    static constexpr u32 kId = 3;
+    void SetUp() override {
+        ItcmTest::SetUp();
+        Install<kSlotAddress, kCanvasAddress, kRewind>();
+        On(kSlotAddress, [](u32* r) { r[0] = kSlots + r[0] * 224; });
+        On(kCanvasAddress, [](u32* r) { r[0] = kCanvas; });
+    }
+    void Window(u32 width, u32 height) {
+        Wr8(kSlots + kId * 224 + 6, width);
+        Wr8(kSlots + kId * 224 + 7, height);
+    }
+    u32 PixelAt(u32 width, u32 x, u32 y) { return Rd8(kCanvas + 64 * (width * (y / 8) + x / 8) + 8 * (y % 8) + x % 8); }
+};
+
+TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
+    struct Case {
+        s32 x, y, n;
+        s32 first, last; // pixels expected set, first > last for none
+    } cases[] = {
+        {4, 9, 5, 4, 9},     // n + 1 pixels
+        {-3, 2, 5, 0, 2},    // clipped on the left
+        {-3, 2, -4, 1, 0},   // ends left of the window
+        {20, 15, 50, 20, 31},
+        {32, 0, 2, 1, 0},    // starts at the right edge
+        {0, -1, 3, 1, 0},
+        {0, 16, 3, 1, 0},    // below the last row
+        {9, 7, 0, 9, 9},
+    };
+    const u32 width = 4, height = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.n);
+        SetUp();
+        Window(width, height);
+        Run(ItcmWindowHLine_routine.address, {kId, static_cast<u32>(c.x), static_cast<u32>(c.y), static_cast<u32>(c.n)},
+            {0x1C5});
+        for (u32 y = 0; y < 8 * height; y++)
+            for (u32 x = 0; x < 8 * width; x++) {
+                const bool set = static_cast<s32>(y) == c.y && static_cast<s32>(x) >= c.first && static_cast<s32>(x) <= c.last;
+                ASSERT_EQ(PixelAt(width, x, y), set ? 0xC5u : 0u) << x << "," << y;
+            }
+        EXPECT_EQ(Rd8(kCanvas + 64 * width * height), 0u); // nothing past the canvas
+    }
+}
+
+TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
+    constexpr u32 kPool1[3] = {0x01FF9290, 0x01FF9294, 0x01FF9298};
+    constexpr u32 kPool2[3] = {0x01FF9428, 0x01FF942C, 0x01FF9430};
+    for (u32 rows : {1u, 2u}) {
+        for (u32 height : {0u, 1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, height " << height);
+            SetUp();
+            const u32* pool = rows == 1 ? kPool1 : kPool2;
+            const u32 fieldX = 0x02111000, fieldCanvas = 0x02111010;
+            Wr32(pool[0], kSlots);
+            Wr32(pool[1], fieldX); // slot fields sit at these + id * 224
+            Wr32(pool[2], fieldCanvas);
+            Wr32(fieldX + kId * 224, 8); // X = 8: tiles stacked 128 bytes apart
+            Wr32(fieldCanvas + kId * 224, kCanvas);
+            Window(2, height);
+            const u32 stride = 128;
+            std::vector<u8> before(64 * 2 * 4 + 64);
+            for (u32 i = 0; i < before.size(); i++) Wr8(kCanvas + i, before[i] = static_cast<u8>(i * 7 + 1));
+            Run(rows == 1 ? ItcmWindowScrollUp1_routine.address : ItcmWindowScrollUp2_routine.address, {kId});
+            // Reference: each column is one tall strip of 8 * height rows.
+            std::vector<u8> want = before;
+            for (u32 col = 0; col < 2 && height; col++) {
+                std::vector<u8> strip;
+                for (u32 t = 0; t < height; t++)
+                    for (u32 b = 0; b < 64; b++) strip.push_back(before[col * 64 + t * stride + b]);
+                strip.erase(strip.begin(), strip.begin() + 8 * rows);
+                strip.insert(strip.end(), 8 * rows, 0);
+                for (u32 t = 0; t < height; t++)
+                    for (u32 b = 0; b < 64; b++) want[col * 64 + t * stride + b] = strip[t * 64 + b];
+            }
+            for (u32 i = 0; i < before.size(); i++) ASSERT_EQ(Rd8(kCanvas + i), want[i]) << i;
+            EXPECT_EQ(CallsTo(kRewind).size(), height ? 1u : 0u);
+            if (height) {
+                EXPECT_EQ(CallsTo(kRewind)[0].r0, kId);
+            }
+        }
+    }
+}
+
+} // namespace

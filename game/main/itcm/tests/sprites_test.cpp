@@ -1,0 +1,294 @@
+// The sprite draw list and its draw routines: the slot pool, the depth sort,
+// and every polygon's geometry-port writes against sequences built here from
+// the hardware's command layout.
+#include "game/main/itcm/tests/itcm_fixture.h"
+
+#include <array>
+
+namespace {
+
+using namespace itcmtest;
+
+// Geometry-engine ports.
+constexpr u32 kMtxPush = 0x04000444, kMtxPop = 0x04000448, kMtxScale = 0x0400046C, kColor = 0x04000480,
+              kTexcoord = 0x04000488, kVtx16 = 0x0400048C, kPolyAttr = 0x040004A4, kPlttBase = 0x040004AC,
+              kBegin = 0x04000500, kEnd = 0x04000504;
+// Callees.
+constexpr u32 kTexParam = 0x0201E494, kVertex = 0x0201E4D4, kMult43 = 0x020777A8, kFill = 0x0207C40C,
+              kCopy = 0x0207C4C8;
+// Game data.
+constexpr u32 kPool = 0x02100000, kSlots = 0x02100100, kDrawTable = 0x02101000, kTexState = 0x02102000,
+              kSine = 0x02110000, kOrigin = 0x02103000, kFmt = 0x02104000, kSize = 0x02104100, kRepeat = 0x02104200;
+constexpr u32 kDrawDoubles[4] = {0x02200000, 0x02200100, 0x02200200, 0x02200300};
+
+using Writes = std::vector<std::pair<u32, u32>>;
+
+class SpriteTest : public ItcmTest {
+protected:
+    void SetUp() override {
+        ItcmTest::SetUp();
+        Install<kTexParam, kVertex, kMult43, kFill, kCopy, kDrawDoubles[0], kDrawDoubles[1], kDrawDoubles[2],
+                kDrawDoubles[3]>();
+        On(kFill, [this](u32* r) { for (u32 i = 0; i < r[2]; i++) Wr8(r[0] + i, r[1]); });
+        On(kCopy, [this](u32* r) { for (u32 i = 0; i < r[2]; i++) Wr8(r[1] + i, Rd8(r[0] + i)); });
+        On(kVertex, [this](u32* r) {
+            Wr32(kVtx16, (r[1] & 0xFFFF) << 16 | (r[0] & 0xFFFF));
+            Wr32(kVtx16, static_cast<u32>(static_cast<s16>(r[2])));
+        });
+        On(kMult43, [this](u32* r) {
+            std::array<u32, 12> m;
+            for (u32 k = 0; k < 12; k++) m[k] = Rd32(r[0] + 4 * k);
+            matrices.push_back(m);
+        });
+        On(kTexParam, [this](u32* r) {
+            texParams.push_back({r[0], r[1], r[2], r[3], Rd32(r[13]), Rd32(r[13] + 4), Rd32(r[13] + 8), Rd32(r[13] + 12)});
+        });
+        // Pool words of every routine.
+        Wr32(0x01FF8CA8, kPool);
+        Wr32(0x01FF8FFC, kPool);
+        Wr32(0x01FF8F00, kDrawTable);
+        for (u32 k = 0; k < 4; k++) Wr32(kDrawTable + 4 * k, kDrawDoubles[k]);
+        Wr32(kPool + 64, kSlots);
+        for (u32 a : {0x01FF81B8u, 0x01FF8218u, 0x01FF846Cu, 0x01FF8714u, 0x01FF8F24u}) Wr32(a, kTexState);
+        Wr32(0x01FF8F20, 0x02102100);
+        for (u32 a : {0x01FF8468u, 0x01FF8C1Cu}) Wr32(a, kSine);
+        for (u32 a : {0x01FF8710u, 0x01FF89F4u}) Wr32(a, kOrigin);
+        Wr32(kOrigin, 128), Wr32(kOrigin + 4, 96), Wr32(kOrigin + 8, 100), Wr32(kOrigin + 12, 50);
+        Wr32(0x01FF81C0, kFmt), Wr32(0x01FF821C, kFmt);
+        Wr32(0x01FF81C4, kSize), Wr32(0x01FF81C8, kSize + 0x40), Wr32(0x01FF81BC, kRepeat);
+        for (u32 k = 0; k < 8; k++) Wr32(kFmt + 4 * k, k + 1), Wr32(kSize + 4 * k, k), Wr32(kSize + 0x40 + 4 * k, 7 - k);
+        for (u32 k = 0; k < 4; k++) Wr32(kRepeat + 4 * k, k * 3);
+        Wr32(0x01FF8220, kPlttBase);
+        Wr32(0x01FF8498, kPolyAttr);
+        // Ports named by each draw routine's pool.
+        Wr32(0x01FF8470, kMtxPush), Wr32(0x01FF8474, kMtxScale), Wr32(0x01FF8478, kBegin), Wr32(0x01FF847C, kVtx16);
+        Wr32(0x01FF8718, kMtxPush), Wr32(0x01FF871C, kMtxScale), Wr32(0x01FF8720, kBegin), Wr32(0x01FF8724, kVtx16);
+        Wr32(0x01FF89F8, kMtxPush), Wr32(0x01FF89FC, kMtxScale), Wr32(0x01FF8A00, kBegin), Wr32(0x01FF8A04, kTexcoord);
+        Wr32(0x01FF8A08, kColor), Wr32(0x01FF8A0C, kEnd);
+        Wr32(0x01FF8C20, kMtxPush), Wr32(0x01FF8C24, kMtxScale);
+        // Sine table entries used below: index 0 and the quarter turn at 0x400.
+        Wr16(kSine, 0), Wr16(kSine + 2, 0x1000);
+        Wr16(kSine + 0x400 * 4, 0x1000), Wr16(kSine + 0x400 * 4 + 2, 0);
+        Wr16(kSine + 0x123 * 4, 0x0ABC), Wr16(kSine + 0x123 * 4 + 2, 0xF123);
+        Wr32(kTexState + 4, 0xFFFFFFFF), Wr32(kTexState + 8, 0xFFFFFFFF);
+        matrices.clear(), texParams.clear();
+    }
+    void Pool(s16 count, s16 capacity) { Wr16(kPool, count), Wr16(kPool + 2, capacity); }
+    static u32 V(s32 x, s32 y) { return (static_cast<u32>(y * 64) & 0xFFFF) << 16 | (static_cast<u32>(x * 64) & 0xFFFF); }
+    static u32 T(s32 s, s32 t) { return static_cast<u32>(t * 16) << 16 | (static_cast<u32>(s * 16) & 0xFFFF); }
+
+    std::vector<std::array<u32, 12>> matrices;
+    std::vector<std::array<u32, 8>> texParams;
+};
+
+TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
+    Pool(0, 3);
+    for (u32 i = 0; i < 52 * 4; i++) Wr8(kSlots + i, 0xAB);
+    EXPECT_EQ(Run(ItcmSlotNewKind0_routine.address, {}).r0, kSlots);
+    EXPECT_EQ(Rd16(kSlots), 0u);
+    EXPECT_EQ(Rd8(kSlots + 37), 0u);
+    EXPECT_EQ(Rd8(kSlots + 38), 0xABu); // the rest of last frame's slot stays
+    EXPECT_EQ(Run(ItcmSlotNewKind2_routine.address, {}).r0, kSlots + 52);
+    EXPECT_EQ(Rd16(kSlots + 52), 2u);
+    EXPECT_EQ(Rd8(kSlots + 52 + 51), 0u);
+    const u32 src = 0x02105000;
+    for (u32 i = 0; i < 52; i++) Wr8(src + i, i + 1);
+    EXPECT_EQ(Run(ItcmSlotCopyKind3_routine.address, {src}).r0, 3u);
+    EXPECT_EQ(Rd16(kSlots + 104), 3u);
+    EXPECT_EQ(Rd8(kSlots + 104 + 39), 40u);
+    EXPECT_EQ(Rd8(kSlots + 104 + 40), 0xABu);
+    // The fourth request of the frame finds the pool full.
+    EXPECT_EQ(Run(ItcmSlotCopyKind2_routine.address, {src}).r0, 0u);
+    EXPECT_EQ(Run(ItcmSlotNewKind1_routine.address, {}).r0, 0u);
+    EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
+    EXPECT_EQ(static_cast<s16>(Rd16(kPool)), 3);
+    EXPECT_EQ(CallsTo(kFill).size(), 2u);
+    EXPECT_EQ(CallsTo(kCopy).size(), 1u);
+    // Kind-by-kind sizes and kinds on a fresh pool.
+    struct Case {
+        u32 routine, kind, size;
+        bool copy;
+    } cases[] = {{ItcmSlotNewKind1_routine.address, 1, 38, false}, {ItcmSlotNewKind3_routine.address, 3, 40, false},
+                 {ItcmSlotCopyKind2_routine.address, 2, 52, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        Pool(0, 1);
+        auto res = Run(c.routine, {src});
+        EXPECT_EQ(res.r0, c.copy ? c.kind : kSlots);
+        EXPECT_EQ(Rd16(kSlots), c.kind);
+        const Call last = doubles.log.back();
+        EXPECT_EQ(last.r2, c.size);
+    }
+}
+
+TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
+    // Slots A, B, C with depths 1, 1, 2; D is kind 5 at depth 0.
+    const u32 depth[4] = {1, 1, 2, 0}, kind[4] = {0, 3, 2, 5};
+    for (u32 i = 0; i < 4; i++) Wr16(kSlots + 52 * i, kind[i]), Wr16(kSlots + 52 * i + 2, depth[i]);
+    Pool(4, 8);
+    Run(ItcmSlotFlush_routine.address, {});
+    std::vector<std::pair<u32, u32>> drawn; // (routine, slot)
+    for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
+    const std::vector<std::pair<u32, u32>> want = {
+        {kDrawDoubles[2], kSlots + 104}, {kDrawDoubles[3], kSlots + 52}, {kDrawDoubles[0], kSlots}, {kDrawDoubles[1], kSlots + 156}};
+    EXPECT_EQ(drawn, want);
+    EXPECT_EQ(Rd16(kPool), 0u);
+    EXPECT_EQ(Rd16(kPool + 2), 8u);
+    // An empty list draws nothing.
+    doubles.log.clear();
+    Run(ItcmSlotFlush_routine.address, {});
+    EXPECT_TRUE(doubles.log.empty());
+    EXPECT_EQ(Rd16(kPool), 0u);
+}
+
+TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {
+    Wr32(kTexState + 4, 0x1234), Wr32(0x02102100, 99);
+    Run(ItcmTexStateReset_routine.address, {});
+    EXPECT_EQ(Rd32(kTexState + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Rd32(0x02102100), 0u);
+}
+
+// Kind 0 with and without per-corner colours, at depth 0 and a quarter turn.
+TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
+    for (u32 perCorner : {0u, 1u}) {
+        SCOPED_TRACE(perCorner);
+        SetUp();
+        const u32 s = 0x02106000;
+        Wr16(s + 2, 0);                    // depth
+        Wr16(s + 4, 40), Wr16(s + 6, 0xFFF6); // pivot at (40, -10)
+        Wr16(s + 8, 16), Wr16(s + 10, 8), Wr16(s + 12, 4), Wr16(s + 14, 2);
+        Wr16(s + 20, 0x1000), Wr16(s + 22, 0x2000), Wr16(s + 24, 0x4000);
+        for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, 0x100 + k);
+        Wr8(s + 34, 7), Wr8(s + 35, 31), Wr8(s + 36, perCorner);
+        Run(ItcmDrawRect_routine.address, {s});
+        ASSERT_EQ(matrices.size(), 1u);
+        const std::array<u32, 12> m = {0, 0x1000, 0, 0xFFFFF000, 0, 0, 0, 0, 0, 40u << 12, 0xFFFF6000, 0xFFFFF000};
+        EXPECT_EQ(matrices[0], m);
+        ASSERT_EQ(texParams.size(), 1u);
+        EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+        EXPECT_EQ(Rd32(kTexState + 8), 0xFFFFFFFFu);
+        Writes want = {{kPolyAttr, 7u << 24 | 31u << 16 | 0xC0}, {kMtxPush, 0},
+                       {kMtxScale, 0x1000u << 6}, {kMtxScale, 0x2000u << 6}, {kMtxScale, 0x1000}};
+        if (!perCorner) want.push_back({kColor, 0x100});
+        want.push_back({kBegin, 2});
+        const s32 xs[4] = {-4, 12, -4, 12}, ys[4] = {-2, -2, 6, 6};
+        for (u32 k = 0; k < 4; k++) {
+            if (perCorner) want.push_back({kColor, 0x100 + k});
+            want.push_back({kVtx16, V(xs[k], ys[k])});
+            want.push_back({kVtx16, 0x1000});
+        }
+        want.push_back({kEnd, 0});
+        want.push_back({kMtxPop, 1});
+        EXPECT_EQ(geo->portWrites, want);
+    }
+}
+
+TEST_F(SpriteTest, ZeroAlphaWritesNothing) {
+    const u32 s = 0x02106000;
+    for (u32 routine : {ItcmDrawRect_routine.address, ItcmDrawQuad_routine.address, ItcmDrawTexQuad_routine.address,
+                        ItcmDrawSprite_routine.address, ItcmDrawSpriteNoTex_routine.address}) {
+        Run(routine, {s});
+        EXPECT_TRUE(geo->portWrites.empty());
+        EXPECT_TRUE(doubles.log.empty());
+    }
+}
+
+TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
+    const u32 s = 0x02106000;
+    Wr16(s + 2, 5);
+    const s16 pts[8] = {10, 20, 30, 20, 10, 40, 31, 41};
+    for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(pts[k]));
+    Wr16(s + 26, 0x1F);
+    Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, 0);
+    Run(ItcmDrawQuad_routine.address, {s});
+    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
+    ASSERT_EQ(matrices.size(), 1u);
+    EXPECT_EQ(matrices[0], m);
+    Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0}, {kMtxPush, 0}, {kMtxScale, 0x40000}, {kMtxScale, 0x40000},
+                   {kMtxScale, 0x1000}, {kColor, 0x1F}, {kBegin, 2}};
+    for (u32 k = 0; k < 4; k++) {
+        want.push_back({kVtx16, V(pts[2 * k] - 10, pts[2 * k + 1] - 20)});
+        want.push_back({kVtx16, 0x1000});
+    }
+    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+    EXPECT_EQ(geo->portWrites, want);
+}
+
+TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
+    const u32 s = 0x02106000;
+    Wr16(s + 2, 3);
+    Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
+    Wr16(s + 12, 8), Wr16(s + 14, 16), Wr16(s + 16, 32), Wr16(s + 18, 24);
+    const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
+    Wr16(s + 20, desc);
+    const s16 c[8] = {1, 2, 33, 2, 1, 26, 33, 26}; // corners 0, 1, 3, 2
+    for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(c[k]));
+    for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, 0x200 + k);
+    Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, 1);
+    Run(ItcmDrawTexQuad_routine.address, {s});
+    ASSERT_EQ(texParams.size(), 1u);
+    EXPECT_EQ(texParams[0], (std::array<u32, 8>{3, 0, 5, 7 - 3, 3, 0, 1, 0x00012000}));
+    EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
+    EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
+    ASSERT_EQ(matrices.size(), 1u);
+    EXPECT_EQ(matrices[0][9], 100u << 12);
+    EXPECT_EQ(matrices[0][10], 50u << 12);
+    Writes want = {{kPlttBase, 0x300 >> 4}, {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0}, {kMtxPush, 0},
+                   {kMtxScale, 0x40000}, {kMtxScale, 0x40000}, {kMtxScale, 0x1000}, {kBegin, 1}};
+    const s32 xs[4] = {1, 33, 33, 1}, ys[4] = {2, 2, 26, 26}, ss[4] = {8, 40, 40, 8}, ts[4] = {16, 16, 40, 40};
+    const u32 colours[4] = {0x200, 0x201, 0x203, 0x202};
+    for (u32 k = 0; k < 4; k++) {
+        want.push_back({kColor, colours[k]});
+        want.push_back({kTexcoord, T(ss[k], ts[k])});
+        want.push_back({kVtx16, V(xs[k], ys[k])});
+        want.push_back({kVtx16, 0x1000});
+    }
+    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+    EXPECT_EQ(geo->portWrites, want);
+    EXPECT_EQ(CallsTo(kVertex).size(), 3u);
+}
+
+TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
+    const u32 s = 0x02106000;
+    Wr16(s + 2, 0xFFFF);
+    Wr32(s + 4, 0x4000), Wr32(s + 8, 0x88);
+    Wr16(s + 12, 0), Wr16(s + 14, 0), Wr16(s + 16, 16), Wr16(s + 18, 16);
+    Wr16(s + 20, 1 << 8); // format code 1: value 2, palette in 8-byte units
+    Wr16(s + 22, 50), Wr16(s + 24, 60), Wr16(s + 26, 8), Wr16(s + 28, 8);
+    Wr16(s + 30, 0x1000), Wr16(s + 32, 0x1000), Wr16(s + 34, 0x7FFF), Wr16(s + 36, 0x1234);
+    Wr8(s + 38, 1), Wr8(s + 39, 31);
+    Run(ItcmDrawSprite_routine.address, {s});
+    Run(ItcmDrawSprite_routine.address, {s});
+    EXPECT_EQ(texParams.size(), 1u);
+    Writes palettes;
+    for (auto w : geo->portWrites)
+        if (w.first == kPlttBase) palettes.push_back(w);
+    EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x88 >> 3}}));
+    ASSERT_EQ(matrices.size(), 2u);
+    const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0, 0, 0, 0, 50u << 12, 60u << 12,
+                                   0xF0000000};
+    EXPECT_EQ(matrices[0], m); // angle 0x1234 reads entry 0x123; depth 0xFFFF
+    // After an untextured rectangle the same texture is written again.
+    const u32 rect = 0x02107000;
+    Wr8(rect + 35, 31);
+    Run(ItcmDrawRect_routine.address, {rect});
+    Run(ItcmDrawSprite_routine.address, {s});
+    EXPECT_EQ(texParams.size(), 3u); // sprite, rectangle's "no texture", sprite again
+    // The untextured variant leaves the texture alone and draws the same polygon.
+    geo->portWrites.clear();
+    const size_t before = texParams.size();
+    Run(ItcmDrawSpriteNoTex_routine.address, {s});
+    EXPECT_EQ(texParams.size(), before);
+    Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0}, {kMtxPush, 0}, {kMtxScale, 0x1000u << 6},
+                   {kMtxScale, 0x1000u << 6}, {kMtxScale, 0x1000}, {kColor, 0x7FFF}, {kBegin, 1}};
+    const s32 xs[4] = {-8, 8, 8, -8}, ys[4] = {-8, -8, 8, 8}, ss[4] = {0, 16, 16, 0}, ts[4] = {0, 0, 16, 16};
+    for (u32 k = 0; k < 4; k++) {
+        want.push_back({kTexcoord, T(ss[k], ts[k])});
+        want.push_back({kVtx16, V(xs[k], ys[k])});
+        want.push_back({kVtx16, 0x1000});
+    }
+    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+    EXPECT_EQ(geo->portWrites, want);
+}
+
+} // namespace
