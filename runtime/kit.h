@@ -214,8 +214,12 @@ inline void Invoke(RecompNative native, u32 address) {
     else
         RecompCallAddress(address);
 }
+// Test seam: sees every coprocessor write translated code issues (cache
+// maintenance leaves no state in the console to read back).
+inline void (*mcrObserver)(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) = nullptr;
 // MCR with the instruction's own address: a wait for interrupt resumes after it.
 inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (mcrObserver) mcrObserver(cp, op1, crn, crm, op2, value);
     recomp.coprocAddress = instructionAddress;
     RecompCoprocWrite(cp, op1, crn, crm, op2, value);
 }
@@ -261,6 +265,18 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         name##_body(f, r);                                                                              \
     }                                                                                                   \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, mask, 0); \
+    static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
+
+// Defines a routine without a registry row: for a routine whose address a
+// runtime hook owns, which runs this body itself.
+#define FEN_FUNC_UNREGISTERED(name)                                  \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);  \
+    void name() {                                                    \
+        Tessarin::u32* const r = recomp.regs;                        \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]}; \
+        fen::YieldCheck();                                           \
+        name##_body(f, r);                                           \
+    }                                                                \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Registers an existing body at a further address (byte-identical routines).

@@ -1,0 +1,272 @@
+// Thread records, sleep queues, the priority-ordered thread list, the
+// scheduler and the register context save and build.
+#include "game/declarations/main.h"
+#include "runtime/kit.h"
+
+namespace {
+using fen::u32;
+
+// SysThread
+constexpr u32 kState = 100, kListNext = 104, kId = 108, kPriority = 112, kQueuePrev = 124, kQueueNext = 128,
+              kSleepQueue = 120;
+constexpr u32 kStateReady = 1, kStateTerminated = 2;
+// SysThreadContext
+constexpr u32 kCtxCpsr = 0, kCtxR0 = 4, kCtxSp = 56, kCtxLr = 60, kCtxPc = 64, kCtxSvcSp = 68, kCtxCoproc = 72;
+// SysThreadQueue and the held-mutex list
+constexpr u32 kQueueFirst = 0, kQueueLast = 4;
+constexpr u32 kMutexNext = 16, kMutexPrev = 20;
+// SysThreadSystem
+constexpr u32 kSystemSwitchCallback = 0, kRescheduleDisable = 4, kCurrentPointer = 8, kIdCounter = 32,
+              kListHead = 44, kCurrent = 40;
+// SysThreadInfo
+constexpr u32 kInfoNeedReschedule = 0, kInfoIrqDepth = 2, kInfoSwitchCallback = 12;
+constexpr u32 kModeIrq = 0x12, kModeMask = 0x1F;
+constexpr u32 kPsrControl = 1;
+// A resumed context continues at 0x02079D4C and returns 1 to the saver.
+constexpr u32 kContextResumePlus4 = 0x02079D50;
+} // namespace
+
+// Hands out the next thread id.
+FEN_FUNC(SysThreadIdAlloc) {
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x02079164);
+    r[0] = fen::Ld32(r[1] + kIdCounter) + 1;
+    fen::St32(r[1] + kIdCounter, r[0]);
+    FEN_RETURN_LR();
+}
+
+// Puts a thread into a sleep queue behind the threads of equal priority.
+FEN_FUNC(SysThreadQueueInsert) {
+    FEN_CYCLES(6);
+    r[12] = fen::Ld32(r[1] + kPriority);
+    r[2] = fen::Ld32(r[0] + kQueueFirst);
+    while (r[2] != 0) {
+        FEN_CYCLES(6);
+        if (r[2] == r[1]) FEN_RETURN_LR(); // already queued ahead of its place
+        if (fen::Ld32(r[2] + kPriority) > r[12]) break;
+        r[2] = fen::Ld32(r[2] + kQueueNext);
+    }
+    FEN_CYCLES(10);
+    if (r[2] == 0) {
+        r[3] = fen::Ld32(r[0] + kQueueLast);
+        fen::St32(r[1] + kQueuePrev, r[3]);
+        fen::St32(r[1] + kQueueNext, 0);
+        if (r[3] != 0)
+            fen::St32(r[3] + kQueueNext, r[1]);
+        else
+            fen::St32(r[0] + kQueueFirst, r[1]);
+        fen::St32(r[0] + kQueueLast, r[1]);
+        FEN_RETURN_LR();
+    }
+    r[3] = fen::Ld32(r[2] + kQueuePrev);
+    fen::St32(r[1] + kQueuePrev, r[3]);
+    fen::St32(r[1] + kQueueNext, r[2]);
+    fen::St32(r[2] + kQueuePrev, r[1]);
+    if (r[3] != 0)
+        fen::St32(r[3] + kQueueNext, r[1]);
+    else
+        fen::St32(r[0] + kQueueFirst, r[1]);
+    FEN_RETURN_LR();
+}
+
+// Takes the first thread out of a sleep queue.
+FEN_FUNC(SysThreadQueuePop) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(r[0] + kQueueFirst);
+    if (r[1] != 0) {
+        FEN_CYCLES(8);
+        r[2] = fen::Ld32(r[1] + kQueueNext);
+        fen::St32(r[0] + kQueueFirst, r[2]);
+        if (r[2] != 0) {
+            fen::St32(r[2] + kQueuePrev, 0);
+        } else {
+            fen::St32(r[0] + kQueueLast, 0);
+            fen::St32(r[1] + kSleepQueue, 0);
+        }
+    }
+    r[0] = r[1];
+    FEN_RETURN_LR();
+}
+
+// Takes a given thread out of a sleep queue; 0 when it is not there.
+FEN_FUNC(SysThreadQueueRemove) {
+    FEN_CYCLES(4);
+    r[2] = fen::Ld32(r[0] + kQueueFirst);
+    while (r[2] != 0 && r[2] != r[1]) {
+        FEN_CYCLES(4);
+        r[2] = fen::Ld32(r[2] + kQueueNext);
+    }
+    if (r[2] == 0) {
+        r[0] = 0;
+        FEN_RETURN_LR();
+    }
+    FEN_CYCLES(12);
+    r[3] = fen::Ld32(r[2] + kQueuePrev);
+    r[12] = fen::Ld32(r[2] + kQueueNext);
+    if (r[3] != 0)
+        fen::St32(r[3] + kQueueNext, r[12]);
+    else
+        fen::St32(r[0] + kQueueFirst, r[12]);
+    if (r[12] != 0)
+        fen::St32(r[12] + kQueuePrev, r[3]);
+    else
+        fen::St32(r[0] + kQueueLast, r[3]);
+    r[0] = r[2];
+    FEN_RETURN_LR();
+}
+
+// Takes the first mutex off a thread's held-mutex list.
+FEN_FUNC(SysMutexListPop) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(r[0] + kQueueFirst);
+    if (r[1] != 0) {
+        FEN_CYCLES(7);
+        r[2] = fen::Ld32(r[1] + kMutexNext);
+        fen::St32(r[0] + kQueueFirst, r[2]);
+        if (r[2] != 0)
+            fen::St32(r[2] + kMutexPrev, 0);
+        else
+            fen::St32(r[0] + kQueueLast, 0);
+    }
+    r[0] = r[1];
+    FEN_RETURN_LR();
+}
+
+// Puts a thread into the thread list ahead of the threads of equal priority.
+FEN_FUNC(SysThreadListInsert) {
+    FEN_CYCLES(8);
+    r[1] = fen::Ld32(0x020792F4) + kListHead;
+    r[2] = fen::Ld32(r[1]);
+    r[3] = 0; // previous thread
+    r[12] = fen::Ld32(r[0] + kPriority);
+    while (r[2] != 0 && fen::Ld32(r[2] + kPriority) < r[12]) {
+        FEN_CYCLES(6);
+        r[3] = r[2];
+        r[2] = fen::Ld32(r[2] + kListNext);
+    }
+    FEN_CYCLES(6);
+    fen::St32(r[0] + kListNext, r[2]);
+    if (r[3] != 0)
+        fen::St32(r[3] + kListNext, r[0]);
+    else
+        fen::St32(r[1], r[0]);
+    FEN_RETURN_LR();
+}
+
+// Takes a thread out of the thread list.
+FEN_FUNC(SysThreadListRemove) {
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x0207933C) + kListHead;
+    r[2] = fen::Ld32(r[1]);
+    r[3] = 0;
+    while (r[2] != 0 && r[2] != r[0]) {
+        FEN_CYCLES(4);
+        r[3] = r[2];
+        r[2] = fen::Ld32(r[2] + kListNext);
+    }
+    FEN_CYCLES(6);
+    r[12] = fen::Ld32(r[0] + kListNext);
+    if (r[3] != 0)
+        fen::St32(r[3] + kListNext, r[12]);
+    else
+        fen::St32(r[1], r[12]);
+    FEN_RETURN_LR();
+}
+
+// Switches to the most urgent ready thread, or defers the switch in interrupt context.
+FEN_FUNC(SysThreadReschedule) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
+    r[4] = fen::Ld32(0x02079400);
+    if (fen::Ld32(r[4] + kRescheduleDisable) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    FEN_CYCLES(8);
+    r[1] = fen::Ld32(0x02079404);
+    if (fen::Ld16(r[1] + kInfoIrqDepth) != 0 || (RecompReadPsr(0) & kModeMask) == kModeIrq) {
+        FEN_CYCLES(3);
+        fen::St16(r[1] + kInfoNeedReschedule, 1);
+        FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    }
+    FEN_CYCLES(4);
+    r[5] = fen::Ld32(fen::Ld32(r[4] + kCurrentPointer));
+    FEN_CALL(SysThreadSelectNext);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    if (r[6] == r[5] || r[6] == 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    if (fen::Ld32(r[5] + kState) != kStateTerminated) {
+        FEN_CYCLES(3);
+        r[0] = r[5];
+        // Through the registry: the runtime's context-switch hook owns this address.
+        FEN_CALL_OVERLAY(SysContextSave);
+        FEN_CYCLES(2);
+        if (r[0] != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6); // resumed
+    }
+    FEN_CYCLES(4);
+    r[12] = fen::Ld32(r[4] + kSystemSwitchCallback);
+    if (r[12] != 0) {
+        r[0] = r[5];
+        r[1] = r[6];
+        FEN_CALL_ADDRESS_NTH(r[12], 1);
+    }
+    FEN_CYCLES(4);
+    r[12] = fen::Ld32(fen::Ld32(0x02079404) + kInfoSwitchCallback);
+    if (r[12] != 0) {
+        r[0] = r[5];
+        r[1] = r[6];
+        FEN_CALL_ADDRESS_NTH(r[12], 2);
+    }
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kCurrent, r[6]);
+    r[0] = r[6];
+    // Interpreted: its exception return goes on in the next thread's fiber.
+    FEN_CALL_OVERLAY(SysContextLoad);
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+}
+
+// The first ready thread of the list: the most urgent one.
+FEN_FUNC(SysThreadSelectNext) {
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(fen::Ld32(0x0207998C) + kListHead);
+    while (r[0] != 0 && fen::Ld32(r[0] + kState) != kStateReady) {
+        FEN_CYCLES(5);
+        r[0] = fen::Ld32(r[0] + kListNext);
+    }
+    FEN_RETURN_LR();
+}
+
+// Builds a fresh context that starts at `entry` in system mode on the given stack.
+FEN_FUNC(SysContextInit) {
+    FEN_CYCLES(20);
+    fen::St32(r[0] + kCtxPc, r[1] + 4);
+    fen::St32(r[0] + kCtxSvcSp, r[2]);
+    r[3] = r[2] - 64;
+    if (r[2] & 4) r[3] -= 4; // keeps the thread's sp 8-byte aligned
+    fen::St32(r[0] + kCtxSp, r[3]);
+    fen::St32(r[0] + kCtxCpsr, (r[1] & 1) ? 0x3F : 0x1F);
+    for (u32 i = 0; i < 13; i++) fen::St32(r[0] + kCtxR0 + 4 * i, 0);
+    fen::St32(r[0] + kCtxLr, 0);
+    FEN_RETURN_LR();
+}
+
+// Saves the caller's registers into a context; 0 now, 1 when the context is resumed later.
+FEN_FUNC_UNREGISTERED(SysContextSave) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 0 | 1u << 14);
+    r[12] = fen::Ld32(0x02079D50);
+    r[0] += kCtxCoproc;
+    FEN_CALL_ADDRESS(r[12]);
+    FEN_CYCLES(6);
+    fen::Pop(r, 1u << 0 | 1u << 14);
+    r[1] = RecompReadPsr(0);
+    fen::St32(r[0] + kCtxCpsr, r[1]);
+    RecompWritePsr(0, kPsrControl, (r[1] & ~0xFFu) | 0xD3);
+    fen::St32(r[0] + kCtxSvcSp, r[fen::SP]);
+    RecompWritePsr(0, kPsrControl, r[1]);
+    FEN_CYCLES(12);
+    fen::St32(r[0] + kCtxR0, 1);
+    for (u32 i = 1; i <= 12; i++) fen::St32(r[0] + kCtxR0 + 4 * i, r[i]);
+    fen::St32(r[0] + kCtxSp, r[fen::SP]);
+    fen::St32(r[0] + kCtxLr, r[fen::LR]);
+    fen::St32(r[0] + kCtxPc, kContextResumePlus4);
+    r[0] = 0;
+    FEN_RETURN_LR();
+}

@@ -1,0 +1,599 @@
+// Thread services on the records, queues and scheduler: creation, sleeping and
+// waking, joining, priorities, the reschedule-disable count and callbacks.
+#include <initializer_list>
+
+#include "game/declarations/main.h"
+#include "runtime/kit.h"
+
+namespace {
+using fen::u32;
+
+// SysThread
+constexpr u32 kCtxR0 = 4, kCtxLr = 60, kState = 100, kListNext = 104, kId = 108, kPriority = 112, kUnused116 = 116,
+              kSleepQueue = 120, kQueuePrev = 124, kQueueNext = 128, kWaitingFor = 132, kHeldFirst = 136,
+              kHeldLast = 140, kStackLow = 144, kStackTop = 148, kCleared152 = 152, kJoinQueue = 156, kCleared164 = 164,
+              kSleepAlarm = 176, kDestructor = 180;
+constexpr u32 kStateWaiting = 0, kStateReady = 1, kStateTerminated = 2;
+// SysThreadSystem
+constexpr u32 kRescheduleDisable = 4, kCurrentPointer = 8, kInitialised = 12, kCurrent = 40, kListHead = 44,
+              kSwitchCallback = 48;
+
+// SysIrqDisable, keeping the I bit to restore in `reg`.
+#define FEN_IRQ_OFF_INTO(reg) \
+    FEN_CALL(SysIrqDisable);  \
+    r[reg] = r[0]
+} // namespace
+
+// Whether the thread service has been set up.
+FEN_FUNC(SysThreadIsInitialized) {
+    FEN_CYCLES(5);
+    r[0] = fen::Ld32(fen::Ld32(0x0207955C));
+    FEN_RETURN_LR();
+}
+
+// Sets up a thread record, its context and zeroed stack; it waits until woken.
+FEN_FUNC(SysThreadCreate) {
+    FEN_CYCLES(10);
+    fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    r[7] = r[3];
+    r[8] = fen::InArg(f, 0); // stack size
+    FEN_IRQ_OFF_INTO(9);
+    FEN_CALL(SysThreadIdAlloc);
+    FEN_CYCLES(10);
+    fen::St32(r[4] + kPriority, fen::InArg(f, 1));
+    fen::St32(r[4] + kId, r[0]);
+    fen::St32(r[4] + kState, kStateWaiting);
+    fen::St32(r[4] + kUnused116, 0);
+    r[0] = r[4];
+    FEN_CALL(SysThreadListInsert);
+    FEN_CYCLES(16);
+    fen::St32(r[4] + kStackTop, r[7]);
+    fen::St32(r[4] + kStackLow, r[7] - r[8]);
+    fen::St32(r[4] + kCleared152, 0);
+    fen::St32(r[7] - 4, fen::Ld32(0x02079650));
+    fen::St32(r[7] - r[8], fen::Ld32(0x02079654));
+    fen::St32(r[4] + kJoinQueue + 4, 0);
+    fen::St32(r[4] + kJoinQueue, 0);
+    r[0] = r[4];
+    r[1] = r[5];
+    r[2] = r[7] - 4;
+    FEN_CALL(SysContextInit);
+    FEN_CYCLES(6);
+    fen::St32(r[4] + kCtxR0, r[6]);
+    fen::St32(r[4] + kCtxLr, fen::Ld32(0x02079658)); // an entry that returns ends the thread
+    r[0] = 0;
+    r[1] = r[7] - r[8] + 4;
+    r[2] = r[8] - 8;
+    FEN_CALL_NTH(SysCpuFill32, 1);
+    FEN_CYCLES(14);
+    for (u32 at : {kWaitingFor, kHeldFirst, kHeldLast, kDestructor, kSleepQueue, kQueueNext, kQueuePrev})
+        fen::St32(r[4] + at, 0);
+    r[0] = 0;
+    r[1] = r[4] + kCleared164;
+    r[2] = 12;
+    FEN_CALL_NTH(SysCpuFill32, 2);
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kSleepAlarm, 0);
+    r[0] = r[9];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(0x03F0);
+}
+
+// Cancels the alarm of a thread's running sleep, if any.
+FEN_FUNC(SysThreadSleepAlarmCancel) {
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(r[0] + kSleepAlarm);
+    if (r[0] == 0) FEN_RETURN_LR();
+    FEN_TAIL(SysAlarmCancel);
+}
+
+// Waits once for a thread to end.
+FEN_FUNC(SysThreadJoin) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(4);
+    if (fen::Ld32(r[4] + kState) != kStateTerminated) {
+        r[0] = r[4] + kJoinQueue;
+        FEN_CALL(SysThreadSleepOn);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Whether a thread has ended.
+FEN_FUNC(SysThreadIsTerminated) {
+    FEN_CYCLES(5);
+    r[0] = fen::Ld32(r[0] + kState) == kStateTerminated ? 1 : 0;
+    FEN_RETURN_LR();
+}
+
+// Puts a thread to sleep, in a queue when one is given, and reschedules.
+FEN_FUNC(SysThreadSleepThreadOn) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_IRQ_OFF_INTO(6);
+    FEN_CYCLES(4);
+    if (r[5] != 0) {
+        fen::St32(r[4] + kSleepQueue, r[5]);
+        r[0] = r[5];
+        r[1] = r[4];
+        FEN_CALL(SysThreadQueueInsert);
+    }
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kState, kStateWaiting);
+    FEN_CALL(SysThreadReschedule);
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+}
+
+// Puts the current thread to sleep, in a queue when one is given; returns once woken.
+FEN_FUNC(SysThreadSleepOn) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
+    r[5] = r[0];
+    FEN_IRQ_OFF_INTO(6);
+    FEN_CYCLES(6);
+    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(0x020798D4) + kCurrentPointer));
+    if (r[5] != 0) {
+        fen::St32(r[4] + kSleepQueue, r[5]);
+        r[0] = r[5];
+        r[1] = r[4];
+        FEN_CALL(SysThreadQueueInsert);
+    }
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kState, kStateWaiting);
+    FEN_CALL(SysThreadReschedule);
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+}
+
+// Makes every thread of a queue ready; an empty queue changes nothing.
+FEN_FUNC(SysThreadWakeupQueue) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(4);
+    if (fen::Ld32(r[4]) != 0) {
+        for (;;) {
+            FEN_CYCLES(4);
+            r[0] = r[4];
+            FEN_CALL(SysThreadQueuePop);
+            FEN_CYCLES(8);
+            fen::St32(r[0] + kState, kStateReady);
+            fen::St32(r[0] + kSleepQueue, 0);
+            fen::St32(r[0] + kQueueNext, 0);
+            fen::St32(r[0] + kQueuePrev, 0);
+            if (fen::Ld32(r[4]) == 0) break;
+        }
+        FEN_CYCLES(4);
+        fen::St32(r[4] + 4, 0);
+        fen::St32(r[4], 0);
+        FEN_CALL(SysThreadReschedule);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Makes one thread ready (its queue links stay) and reschedules.
+FEN_FUNC(SysThreadWakeupDirect) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(3);
+    fen::St32(r[4] + kState, kStateReady);
+    FEN_CALL(SysThreadReschedule);
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Lets a more urgent ready thread run.
+FEN_FUNC(SysThreadYield) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    FEN_IRQ_OFF_INTO(4);
+    FEN_CALL(SysThreadReschedule);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(1u << 4);
+}
+
+// Moves a thread to a new priority; refused for the idle thread or a thread not in the list.
+FEN_FUNC(SysThreadSetPriority) {
+    FEN_CYCLES(8);
+    fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = fen::Ld32(0x02079B04);
+    r[7] = fen::Ld32(r[8] + kListHead);
+    FEN_IRQ_OFF_INTO(6);
+    r[9] = 0; // previous thread
+    while (r[7] != 0 && r[7] != r[4]) {
+        FEN_CYCLES(4);
+        r[9] = r[7];
+        r[7] = fen::Ld32(r[7] + kListNext);
+    }
+    FEN_CYCLES(6);
+    if (r[7] == 0 || r[4] == fen::Ld32(0x02079B08)) {
+        r[7] = 0; // not in the list, or the idle thread
+    } else {
+        r[7] = 1;
+        if (fen::Ld32(r[4] + kPriority) != r[5]) {
+            FEN_CYCLES(8);
+            r[0] = fen::Ld32(r[4] + kListNext);
+            if (r[9] != 0)
+                fen::St32(r[9] + kListNext, r[0]);
+            else
+                fen::St32(r[8] + kListHead, r[0]);
+            fen::St32(r[4] + kPriority, r[5]);
+            r[0] = r[4];
+            FEN_CALL(SysThreadListInsert);
+            FEN_CALL(SysThreadReschedule);
+        }
+    }
+    FEN_CYCLES(3);
+    r[0] = r[6];
+    FEN_CALL(SysIrqRestore);
+    r[0] = r[7];
+    FEN_POP_RETURN(0x03F0);
+}
+
+// A thread's priority.
+FEN_FUNC(SysThreadGetPriority) {
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(r[0] + kPriority);
+    FEN_RETURN_LR();
+}
+
+// Installs the switch callback; returns the previous one.
+FEN_FUNC(SysThreadSwitchCallbackSet) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x02079C00);
+    r[2] = fen::Ld32(r[1] + kSwitchCallback);
+    fen::St32(r[1] + kSwitchCallback, r[4]);
+    r[4] = r[2];
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[0] = r[4];
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// The idle thread: interrupts on, halted until the next one.
+FEN_FUNC(SysIdleThreadMain) {
+    FEN_CYCLES(3);
+    FEN_CALL(SysIrqEnable);
+    for (;;) {
+        FEN_CYCLES(3);
+        FEN_CALL(SysHalt);
+    }
+}
+
+// Raises the reschedule-disable count (saturating); returns it as it was.
+FEN_FUNC(SysRescheduleDisable) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x02079C44);
+    r[4] = fen::Ld32(r[1] + kRescheduleDisable);
+    if (r[4] != 0xFFFFFFFF) fen::St32(r[1] + kRescheduleDisable, r[4] + 1);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[0] = r[4];
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Lowers the reschedule-disable count (not below 0); returns it as it was.
+FEN_FUNC(SysRescheduleEnable) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(0x02079C78);
+    r[4] = fen::Ld32(r[1] + kRescheduleDisable);
+    if (r[4] != 0) fen::St32(r[1] + kRescheduleDisable, r[4] - 1);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[0] = r[4];
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Sets the routine a thread's exit calls with its exit value.
+FEN_FUNC(SysThreadDestructorSet) {
+    FEN_CYCLES(3);
+    fen::St32(r[0] + kDestructor, r[1]);
+    FEN_RETURN_LR();
+}
+
+// Always 0.
+FEN_FUNC(SysStubZero) {
+    FEN_CYCLES(3);
+    r[0] = 0;
+    FEN_RETURN_LR();
+}
+
+// Stores the configuration word where the arena set-up reads it, and returns it.
+FEN_FUNC(SysConfigWordGet) {
+    FEN_CYCLES(7);
+    r[0] = fen::Ld32(0x02079DB0);
+    fen::St32(fen::Ld32(0x02079DB4), r[0]);
+    FEN_RETURN_LR();
+}
+
+// ---- set-up, exit and destruction, round robin, timed sleep ----
+
+// Makes the running start-up code the launcher thread and creates the idle thread, once.
+FEN_FUNC(SysThreadInit) {
+    FEN_CYCLES(8);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
+    r[4] = fen::Ld32(0x02079518);
+    if (fen::Ld32(r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    FEN_CYCLES(20);
+    fen::St32(r[4] + kInitialised, 1);
+    fen::St32(r[4] + kCurrentPointer, fen::Ld32(0x0207951C));
+    r[5] = fen::Ld32(0x02079524); // the launcher record
+    fen::St32(r[5] + kState, kStateReady);
+    fen::St32(r[5] + kListNext, 0);
+    fen::St32(r[5] + kId, 0);
+    fen::St32(r[5] + kPriority, 16);
+    fen::St32(r[5] + kUnused116, 0);
+    fen::St32(r[4] + kListHead, r[5]);
+    fen::St32(r[4] + kCurrent, r[5]);
+    r[0] = fen::Ld32(0x0207952C) + 0x3F80 - fen::Ld32(0x02079530); // launcher stack top
+    r[1] = fen::Ld32(0x02079520);
+    if (static_cast<fen::s32>(r[1]) > 0)
+        r[2] = r[0] - r[1];
+    else
+        r[2] = fen::Ld32(0x02079528) - r[1];
+    fen::St32(r[5] + kStackTop, r[0]);
+    fen::St32(r[5] + kStackLow, r[2]);
+    fen::St32(r[5] + kCleared152, 0);
+    fen::St32(r[0] - 4, fen::Ld32(0x02079534));
+    fen::St32(r[2], fen::Ld32(0x02079538));
+    fen::St32(r[5] + kJoinQueue + 4, 0);
+    fen::St32(r[5] + kJoinQueue, 0);
+    fen::St16(r[4] + kCurrent - 4, 0); // SysThreadInfo: need-reschedule
+    fen::St16(r[4] + kCurrent - 2, 0); // and interrupt depth
+    fen::St32(fen::Ld32(0x02079540), fen::Ld32(0x0207953C));
+    r[0] = 0;
+    FEN_CALL(SysThreadSwitchCallbackSet);
+    FEN_CYCLES(10);
+    r[13] -= 8;
+    fen::OutArg(r, 0, 200);
+    fen::OutArg(r, 1, 31);
+    r[0] = fen::Ld32(0x02079544);
+    r[1] = fen::Ld32(0x02079548);
+    r[2] = 0;
+    r[3] = fen::Ld32(0x0207954C);
+    FEN_CALL(SysThreadCreate);
+    FEN_CYCLES(6);
+    r[13] += 8;
+    // The idle thread stays last in the list and always ready.
+    fen::St32(r[4] + 52 + kPriority, 32);
+    fen::St32(r[4] + 52 + kState, kStateReady);
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+}
+
+// Ends the current thread with exit value 0.
+FEN_FUNC(SysThreadExit) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 3 | 1u << 14);
+    FEN_CALL(SysIrqDisable);
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(fen::Ld32(0x02079678) + kCurrent);
+    r[1] = 0;
+    FEN_CALL(SysThreadExitCore);
+    FEN_POP_RETURN(1u << 3);
+}
+
+// Ends a thread, moving it to the exit stack first when the service has one.
+FEN_FUNC(SysThreadExitCore) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[2] = fen::Ld32(fen::Ld32(0x020796D0) + 28);
+    if (r[2] == 0) {
+        FEN_CYCLES(2);
+        r[0] = r[5];
+        FEN_CALL(SysThreadExitDestructor);
+        FEN_POP_RETURN(1u << 4 | 1u << 5);
+    }
+    FEN_CYCLES(4);
+    r[1] = fen::Ld32(0x020796D4);
+    FEN_CALL(SysContextInit);
+    FEN_CYCLES(10);
+    fen::St32(r[4] + kCtxR0, r[5]);
+    fen::St32(r[4], fen::Ld32(r[4]) | 0x80);
+    fen::St32(r[4] + kState, kStateReady);
+    r[0] = r[4];
+    FEN_CALL_OVERLAY(SysContextLoad);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Runs the current thread's destructor, then destroys it.
+FEN_FUNC(SysThreadExitDestructor) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = r[0];
+    r[1] = fen::Ld32(fen::Ld32(fen::Ld32(0x0207970C) + kCurrentPointer));
+    r[12] = fen::Ld32(r[1] + kDestructor);
+    if (r[12] != 0) {
+        FEN_CYCLES(6);
+        fen::St32(r[1] + kDestructor, 0);
+        r[0] = r[4];
+        FEN_CALL_ADDRESS(r[12]);
+        FEN_CALL(SysIrqDisable);
+    }
+    FEN_CYCLES(2);
+    FEN_CALL(SysThreadExitDestroy);
+    FEN_POP_RETURN(1u << 4);
+}
+
+// Takes the current thread out for good and switches away.
+FEN_FUNC(SysThreadExitDestroy) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(0x02079768) + kCurrentPointer));
+    FEN_CALL(SysRescheduleDisable);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysMutexReleaseAll);
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(r[4] + kSleepQueue);
+    if (r[0] != 0) {
+        r[1] = r[4];
+        FEN_CALL(SysThreadQueueRemove);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysThreadListRemove);
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kState, kStateTerminated);
+    r[0] = r[4] + kJoinQueue;
+    FEN_CALL(SysThreadWakeupQueue);
+    FEN_CALL(SysRescheduleEnable);
+    FEN_CALL(SysThreadYield);
+    FEN_CALL(SysHaltForever); // no other thread could run
+    FEN_POP_RETURN(1u << 4);
+}
+
+// Ends another thread (or the current one) and wakes its joiners.
+FEN_FUNC(SysThreadDestroy) {
+    FEN_CYCLES(6);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
+    r[4] = r[0];
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(4);
+    if (r[4] == fen::Ld32(fen::Ld32(fen::Ld32(0x020797E4) + kCurrentPointer))) {
+        FEN_CALL(SysThreadExitDestroy);
+        FEN_POP_RETURN(1u << 4 | 1u << 5);
+    }
+    FEN_CALL(SysRescheduleDisable);
+    r[0] = r[4];
+    FEN_CALL(SysMutexReleaseAll);
+    r[0] = r[4];
+    FEN_CALL(SysThreadSleepAlarmCancel);
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(r[4] + kSleepQueue);
+    if (r[0] != 0) {
+        r[1] = r[4];
+        FEN_CALL(SysThreadQueueRemove);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysThreadListRemove);
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kState, kStateTerminated);
+    r[0] = r[4] + kJoinQueue;
+    FEN_CALL(SysThreadWakeupQueue);
+    FEN_CALL(SysRescheduleEnable);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    FEN_CALL(SysThreadYield);
+    FEN_POP_RETURN(1u << 4 | 1u << 5);
+}
+
+// Moves the current thread behind the other threads of its priority.
+FEN_FUNC(SysThreadYieldRoundRobin) {
+    FEN_CYCLES(8);
+    fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
+    r[8] = fen::Ld32(0x02079A60);
+    r[4] = fen::Ld32(fen::Ld32(r[8] + kCurrentPointer));
+    FEN_IRQ_OFF_INTO(9);
+    FEN_CYCLES(4);
+    r[5] = 0; // threads of cur's priority
+    r[6] = 0; // the last of them
+    r[7] = 0; // the thread before cur
+    for (r[0] = fen::Ld32(r[8] + kListHead), r[1] = 0; r[0] != 0; r[1] = r[0], r[0] = fen::Ld32(r[0] + kListNext)) {
+        FEN_CYCLES(8);
+        if (r[0] == r[4]) r[7] = r[1];
+        if (fen::Ld32(r[0] + kPriority) == fen::Ld32(r[4] + kPriority)) {
+            r[5] += 1;
+            r[6] = r[0];
+        }
+    }
+    if (r[5] >= 2 && r[6] != r[4]) {
+        FEN_CYCLES(12);
+        r[0] = fen::Ld32(r[4] + kListNext);
+        if (r[7] != 0)
+            fen::St32(r[7] + kListNext, r[0]);
+        else
+            fen::St32(r[8] + kListHead, r[0]);
+        fen::St32(r[4] + kListNext, fen::Ld32(r[6] + kListNext));
+        fen::St32(r[6] + kListNext, r[4]);
+        FEN_CALL(SysThreadReschedule);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[9];
+    FEN_CALL(SysIrqRestore);
+    FEN_POP_RETURN(0x03F0);
+}
+
+// Sleeps for a time, on an alarm kept in this routine's stack frame.
+FEN_FUNC(SysThreadSleep) {
+    constexpr u32 kAlarm = 8, kWait = 8 + 44, kFrame = 8 + 44 + 4;
+    FEN_CYCLES(8);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
+    r[13] -= kFrame;
+    r[4] = r[0];
+    r[0] = r[13] + kAlarm;
+    FEN_CALL(SysAlarmRecordInit);
+    FEN_CYCLES(6);
+    r[6] = fen::Ld32(fen::Ld32(0x02079BB0) + kCurrentPointer);
+    fen::St32(r[13] + kWait, fen::Ld32(r[6]));
+    FEN_IRQ_OFF_INTO(5);
+    FEN_CYCLES(12);
+    u32 lo, hi;
+    fen::UMull(lo, hi, r[4], fen::Ld32(0x02079BB4));
+    r[1] = lo >> 6 | hi << 26;
+    r[2] = hi >> 6;
+    fen::St32(fen::Ld32(r[6]) + kSleepAlarm, r[13] + kAlarm);
+    fen::OutArg(r, 0, r[13] + kWait);
+    r[0] = r[13] + kAlarm;
+    r[3] = fen::Ld32(0x02079BB8);
+    FEN_CALL(SysAlarmSet);
+    while (fen::Ld32(r[13] + kWait) != 0) {
+        FEN_CYCLES(4);
+        r[0] = 0;
+        FEN_CALL(SysThreadSleepOn);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[13] += kFrame;
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+}
+
+// A sleep's alarm fired: wakes the sleeping thread.
+FEN_FUNC(SysThreadSleepAlarmHandler) {
+    FEN_CYCLES(8);
+    r[1] = fen::Ld32(r[0]);
+    fen::St32(r[0], 0);
+    fen::St32(r[1] + kSleepAlarm, 0);
+    r[0] = r[1];
+    FEN_JUMP(fen::Ld32(0x02079BD8));
+}
