@@ -153,6 +153,7 @@ public:
     void BusWrite32(u32 addr, u32 val) override;
 
     void Execute();
+    [[gnu::noinline]] void ExecuteRun();
     void ExecuteOne();
 
     // CP15 (cp15.cpp).
@@ -233,6 +234,7 @@ public:
     void BusWrite32(u32 addr, u32 val) override;
 
     void Execute();
+    [[gnu::noinline]] void ExecuteRun();
 
     // The console's timing entry of the code block (`codeCycles`), cached
     // at every jump: every instruction charges its code cycles from it.

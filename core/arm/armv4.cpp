@@ -58,6 +58,14 @@ void ARMv4::FillPipeline() {
 }
 
 void ARMv4::Execute() {
+    if (halted == 1 && !nds.IrqPending(1)) {
+        nds.arm7Timestamp = nds.arm7Target;
+        return;
+    }
+    ExecuteRun();
+}
+
+void ARMv4::ExecuteRun() {
     if (halted == 2) {
         halted = 0;
     } else if (halted == 1) {

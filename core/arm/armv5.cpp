@@ -157,6 +157,16 @@ void ARMv5::Execute() {
         arm9ExecuteHook(this);
         return;
     }
+    // A CPU waiting for an interrupt costs one check per slice, kept apart from
+    // the run loop's larger frame.
+    if (halted == 1 && !nds.IrqPending(0)) {
+        nds.arm9Timestamp = nds.arm9Target;
+        return;
+    }
+    ExecuteRun();
+}
+
+void ARMv5::ExecuteRun() {
     if (halted == 2) {
         halted = 0;
     } else if (halted == 1) {
