@@ -18,7 +18,7 @@ set(_rom_load_arm9 0x02000000)
 set(_rom_load_arm7 0x03800000)
 file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
 
-set(_roms system sound spi scene2d scene3d)
+set(_roms system sound spi scene2d scene3d cart)
 set(_rom_images)
 foreach(rom IN LISTS _roms)
   file(GLOB _rom_headers CONFIGURE_DEPENDS ${_rom_src}/${rom}/*.h)
