@@ -97,7 +97,8 @@ TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
 TEST_F(SystemControlTest, HaltDisablesReschedulingOnceAndHaltsForEver) {
     Double(SysRescheduleDisable_routine.address, Callee<SysRescheduleDisable_routine.address>);
     Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
-    const GuestCallResult out = CallGuest(*nds, GameHaltForever_routine.address, {}, {}, 50);
+    nds->arm9.R[13] = kStackTop;
+        const GuestCallResult out = CallGuest(*nds, GameHaltForever_routine.address, {}, {}, 50);
     EXPECT_FALSE(out.returned);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0].address, SysRescheduleDisable_routine.address);
@@ -116,7 +117,8 @@ TEST_F(SystemControlTest, ResetShutsDownClearsBit16LogsAndResets) {
     Double(DebugFormat256_routine.address, Callee<DebugFormat256_routine.address>);
     Double(SysResetSystem_routine.address, Callee<SysResetSystem_routine.address>);
     Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
-    const GuestCallResult out = CallGuest(*nds, GameSystemReset_routine.address, {7}, {}, 50);
+    nds->arm9.R[13] = kStackTop;
+        const GuestCallResult out = CallGuest(*nds, GameSystemReset_routine.address, {7}, {}, 50);
     EXPECT_FALSE(out.returned);
     EXPECT_EQ(Peek32(kStatus), 0xFFFEFFFFu);
     const std::vector<u32> head = Addresses(10);
