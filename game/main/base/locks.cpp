@@ -1,13 +1,16 @@
 // The game lock, the small routines over plain kernel mutexes, and the
 // priority-ceiling mutexes. The routines that read the kernel's current-thread
-// record (lock entries and PrioMutex init, lock and try-lock) are not here yet.
+// record (lock entries, PrioMutex init, lock, try-lock and wait-lock) are not
+// here yet.
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+// TaskRecord
+constexpr u32 kTaskThread = 0;
 // SysMutex
 constexpr u32 kMutexCount = 12;
 // PrioMutex
@@ -125,6 +128,53 @@ FEN_FUNC(PrioMutexSetCeiling) {
     FEN_RETURN_LR();
 }
 
+// Takes a token and then the mutex, raised to the ceiling; gives up without a token.
+FEN_FUNC(PrioMutexTryWaitLock) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_CALL_NTH(TaskFindCurrent, 1);
+    FEN_CYCLES(3);
+    r[6] = r[0];
+    r[0] = fen::Ld32(r[6] + kTaskThread);
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(6);
+    r[7] = r[0];
+    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[8] = 0;
+    if (r[1] != 0 && r[1] < r[7]) {
+        FEN_CYCLES(3);
+        r[0] = fen::Ld32(r[6] + kTaskThread);
+        FEN_CALL(SysThreadSetPriority);
+        r[8] = r[7];
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SemaphoreTryWait);
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        r[0] = r[4];
+        FEN_CALL(MutexLockVeneer);
+        FEN_CYCLES(2);
+        fen::St32(r[4] + kPmRestore, r[8]);
+        FEN_CALL_NTH(TaskFindCurrent, 2);
+        FEN_CYCLES(4);
+        fen::St32(r[4] + kPmOwner, r[0]);
+        r[0] = 1;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+    }
+    if (r[8] != 0) {
+        FEN_CYCLES(3);
+        r[0] = r[6];
+        r[1] = r[8];
+        FEN_CALL(TaskSetPriority);
+    }
+    FEN_CYCLES(3);
+    r[0] = 0;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
 // Releases a PrioMutex and restores the priority recorded when it was taken.
 FEN_FUNC(PrioMutexUnlock) {
     FEN_CYCLES(14);
@@ -146,6 +196,33 @@ FEN_FUNC(PrioMutexUnlock) {
     }
     FEN_CYCLES(3);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Releases a PrioMutex, posts a token, then restores the recorded priority.
+FEN_FUNC(PrioMutexUnlockPost) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = fen::Ld32(r[4] + kPmRestore);
+    r[6] = fen::Ld32(r[4] + kPmOwner);
+    r[0] = 0;
+    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r[4] + kPmRestore, r[0]);
+    r[0] = r[4];
+    FEN_CALL(MutexUnlockVeneer);
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SemaphorePost);
+    FEN_CYCLES(3);
+    if (r[7] != 0) {
+        FEN_CYCLES(2);
+        r[0] = r[6];
+        r[1] = r[7];
+        FEN_CALL(TaskSetPriority);
+    }
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // Creates the shared PrioMutex with ceiling 7 and releases it.
