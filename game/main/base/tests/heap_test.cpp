@@ -135,8 +135,8 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
         {5, 10, 5}, {5, 101, 3}, {5, 200, -1}, {1, 16, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Find(c.flags, c.size), c.index) << c.flags << " size " << c.size;
-    // Sizes compare signed: a huge request finds nothing.
-    EXPECT_EQ(Find(1, 0x80000000u), 2) << "negative size fits everything";
+    // Sizes compare signed: a request with bit 31 set is negative and fits every free block.
+    EXPECT_EQ(Find(1, 0x80000000u), 2);
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
