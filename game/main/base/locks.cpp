@@ -1,0 +1,244 @@
+// The game lock, the small routines over plain kernel mutexes, and the
+// priority-ceiling mutexes. The routines that read the kernel's current-thread
+// record (lock entries, PrioMutex init, lock, try-lock and wait-lock) are not
+// here yet.
+#include "game/declarations/main.h"
+#include "runtime/kit.h"
+
+namespace {
+using Tessarin::s32;
+using Tessarin::u32;
+constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+// TaskRecord
+constexpr u32 kTaskThread = 0;
+// SysMutex
+constexpr u32 kMutexCount = 12;
+// PrioMutex
+constexpr u32 kPmOwner = 24, kPmRestore = 28, kPmCeiling = 32;
+// GameLockRecord
+constexpr u32 kLockThread = 0, kLockPriority = 4;
+// Creation counter of MutexCreateLocked
+constexpr u32 kMade = 0, kMadePeak = 4;
+constexpr u32 kLeaveRecordPool = 0x020026DC, kLeaveMutexPool = 0x020026E0;
+constexpr u32 kCreationCounterPool = 0x020028F4;
+constexpr u32 kUnlockTargetPool = 0x02002900, kLockTargetPool = 0x0200290C;
+constexpr u32 kModuleInitTargetPool = 0x02002C38, kModuleInitArgumentPool = 0x02002C3C;
+constexpr u32 kSharedPrioMutexPool = 0x02002F30;
+// Threads that take the game lock, and the shared PrioMutex's ceiling.
+constexpr u32 kGameLockPriority = 7;
+} // namespace
+
+// Releases the game lock and gives its holder back the priority it had.
+FEN_FUNC(GameLockLeave) {
+    FEN_CYCLES(10);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[0] = fen::Ld32(kLeaveRecordPool);
+    r[4] = fen::Ld32(r[0] + kLockThread);
+    r[5] = fen::Ld32(r[0] + kLockPriority);
+    r[0] = fen::Ld32(kLeaveMutexPool);
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// Nothing to set up.
+FEN_FUNC(MutexModuleInit) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+
+// Makes a kernel mutex owned once by the caller and counts it.
+FEN_FUNC(MutexCreateLocked) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    FEN_CALL(SysMutexInit);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(1);
+    FEN_CALL(GameLockEnter);
+    FEN_CYCLES(12);
+    r[0] = fen::Ld32(kCreationCounterPool);
+    r[1] = fen::Ld32(r[0] + kMade) + 1;
+    fen::St32(r[0] + kMade, r[1]);
+    r[2] = fen::Ld32(r[0] + kMadePeak);
+    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r[0] + kMadePeak, r[1]);
+    FEN_CALL(GameLockLeave);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4);
+}
+
+// The kernel's unlock, reached through the pool.
+FEN_FUNC(MutexUnlockVeneer) {
+    FEN_CYCLES(6);
+    r[12] = fen::Ld32(kUnlockTargetPool);
+    FEN_JUMP(r[12]);
+}
+
+// The kernel's lock, reached through the pool.
+FEN_FUNC(MutexLockVeneer) {
+    FEN_CYCLES(6);
+    r[12] = fen::Ld32(kLockTargetPool);
+    FEN_JUMP(r[12]);
+}
+
+// Takes a kernel mutex only when the caller did not hold it yet.
+FEN_FUNC(MutexTryLockFresh) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    FEN_CALL(SysMutexTryLock);
+    FEN_CYCLES(3);
+    if ((r[0] & 0xFF) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR4);
+    }
+    FEN_CYCLES(5);
+    r[0] = fen::Ld32(r[4] + kMutexCount);
+    if (static_cast<s32>(r[0]) <= 1) {
+        r[0] = 1;
+        FEN_POP_RETURN(kR4);
+    }
+    // Already ours: undo the extra level.
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = 0;
+    FEN_POP_RETURN(kR4);
+}
+
+// Sets up the PrioMutex creation lock through the routine named in the pool.
+FEN_FUNC(PrioMutexModuleInit) {
+    FEN_CYCLES(10);
+    r[1] = fen::Ld32(kModuleInitTargetPool);
+    r[0] = fen::Ld32(kModuleInitArgumentPool);
+    FEN_JUMP(r[1]);
+}
+
+// Sets the priority a locking thread is raised to.
+FEN_FUNC(PrioMutexSetCeiling) {
+    FEN_CYCLES(5);
+    fen::St32(r[0] + kPmCeiling, r[1]);
+    FEN_RETURN_LR();
+}
+
+// Takes a token and then the mutex, raised to the ceiling; gives up without a token.
+FEN_FUNC(PrioMutexTryWaitLock) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_CALL_NTH(TaskFindCurrent, 1);
+    FEN_CYCLES(3);
+    r[6] = r[0];
+    r[0] = fen::Ld32(r[6] + kTaskThread);
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(6);
+    r[7] = r[0];
+    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[8] = 0;
+    if (r[1] != 0 && r[1] < r[7]) {
+        FEN_CYCLES(3);
+        r[0] = fen::Ld32(r[6] + kTaskThread);
+        FEN_CALL(SysThreadSetPriority);
+        r[8] = r[7];
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SemaphoreTryWait);
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        r[0] = r[4];
+        FEN_CALL(MutexLockVeneer);
+        FEN_CYCLES(2);
+        fen::St32(r[4] + kPmRestore, r[8]);
+        FEN_CALL_NTH(TaskFindCurrent, 2);
+        FEN_CYCLES(4);
+        fen::St32(r[4] + kPmOwner, r[0]);
+        r[0] = 1;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+    }
+    if (r[8] != 0) {
+        FEN_CYCLES(3);
+        r[0] = r[6];
+        r[1] = r[8];
+        FEN_CALL(TaskSetPriority);
+    }
+    FEN_CYCLES(3);
+    r[0] = 0;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// Releases a PrioMutex and restores the priority recorded when it was taken.
+FEN_FUNC(PrioMutexUnlock) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[6] = fen::Ld32(r[4] + kPmRestore);
+    r[5] = fen::Ld32(r[4] + kPmOwner);
+    r[0] = 0;
+    fen::St32(r[4] + kPmRestore, r[0]);
+    fen::St32(r[4] + kPmOwner, r[0]);
+    r[0] = r[4];
+    FEN_CALL(MutexUnlockVeneer);
+    FEN_CYCLES(3);
+    if (r[6] != 0) {
+        FEN_CYCLES(2);
+        r[0] = r[5];
+        r[1] = r[6];
+        FEN_CALL(TaskSetPriority);
+    }
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Releases a PrioMutex, posts a token, then restores the recorded priority.
+FEN_FUNC(PrioMutexUnlockPost) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = fen::Ld32(r[4] + kPmRestore);
+    r[6] = fen::Ld32(r[4] + kPmOwner);
+    r[0] = 0;
+    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r[4] + kPmRestore, r[0]);
+    r[0] = r[4];
+    FEN_CALL(MutexUnlockVeneer);
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SemaphorePost);
+    FEN_CYCLES(3);
+    if (r[7] != 0) {
+        FEN_CYCLES(2);
+        r[0] = r[6];
+        r[1] = r[7];
+        FEN_CALL(TaskSetPriority);
+    }
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Creates the shared PrioMutex with ceiling 7 and releases it.
+FEN_FUNC(SharedPrioMutexInit) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kLr);
+    r[4] = fen::Ld32(kSharedPrioMutexPool);
+    r[0] = r[4];
+    FEN_CALL(PrioMutexInit);
+    FEN_CYCLES(3);
+    r[0] = r[4];
+    r[1] = kGameLockPriority;
+    FEN_CALL(PrioMutexSetCeiling);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(PrioMutexUnlock);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4);
+}

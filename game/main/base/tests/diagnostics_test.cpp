@@ -1,0 +1,201 @@
+// The debug formatters, the fatal stop and the stubs, with recording doubles
+// for the C library's formatter and string routines.
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kFormat = 0x02100000, kText = 0x02100100, kLocation = 0x02100200, kBuffer = 0x02100300;
+constexpr u32 kFlag = 0x02100400, kGuard = 0x02100500;
+// Texts of the game image, planted at these addresses behind their pool words.
+constexpr u32 kDefaultText = 0x02101000, kWithLocation = 0x02101100, kPlain = 0x02101200;
+constexpr u32 kPrefixDefault = 0x02101300, kFatalPrefix = 0x02101400, kSuffix = 0x02101500;
+constexpr u32 kNullFormatText = 0x02101600, kLineFormat = 0x02101700;
+
+struct Event { u32 address, r0, r1, r2, r3, stack0, sp; std::vector<u32> args; };
+std::vector<Event> events;
+
+std::string GuestString(u32 a) {
+    std::string s;
+    for (u8 c; (c = static_cast<u8>(RecompRead8(a))) != 0; a++) s.push_back(static_cast<char>(c));
+    return s;
+}
+void WriteString(u32 a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? s[i] : 0);
+}
+template <u32 Address>
+Event& Log() {
+    const u32* r = recomp.regs;
+    events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), r[13], {}});
+    return events.back();
+}
+// vsprintf stand-in: the format copied as is; the first three argument words are recorded.
+void PrintFormatV() {
+    Event& e = Log<StrPrintFormatV_routine.address>();
+    for (u32 i = 0; i < 3; i++) e.args.push_back(RecompRead32(e.r2 + 4 * i));
+    const std::string text = GuestString(e.r1);
+    WriteString(e.r0, text);
+    recomp.regs[0] = static_cast<u32>(text.size());
+    recomp.nextPc = recomp.regs[14];
+}
+void PrintFormat() {
+    Log<StrPrintFormat_routine.address>();
+    recomp.nextPc = recomp.regs[14];
+}
+void Copy() {
+    Event& e = Log<StrCopy_routine.address>();
+    WriteString(e.r0, GuestString(e.r1));
+    recomp.nextPc = recomp.regs[14];
+}
+void Concat() {
+    Event& e = Log<StrConcat_routine.address>();
+    WriteString(e.r0, GuestString(e.r0) + GuestString(e.r1));
+    recomp.nextPc = recomp.regs[14];
+}
+template <u32 Address>
+void Plain() {
+    Log<Address>();
+    recomp.nextPc = recomp.regs[14];
+}
+
+class DiagnosticsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        events.clear();
+        Double(StrPrintFormatV_routine.address, PrintFormatV);
+        Double(StrPrintFormat_routine.address, PrintFormat);
+        Double(StrCopy_routine.address, Copy);
+        Double(StrConcat_routine.address, Concat);
+        Double(SysRescheduleDisable_routine.address, Plain<SysRescheduleDisable_routine.address>);
+        Double(SysHalt_routine.address, Plain<SysHalt_routine.address>);
+        const std::pair<u32, u32> pools[] = {
+            {0x0200C108, kFlag},           {0x0200C15C, kDefaultText},    {0x0200C160, kWithLocation},
+            {0x0200C164, kPlain},          {0x0200C1C4, kPrefixDefault},  {0x0200C2CC, kFatalPrefix},
+            {0x0200C2D0, kSuffix},         {0x0200C2D4, kNullFormatText}, {0x0200C2D8, kLineFormat}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        PlantString(kDefaultText, "default");
+        PlantString(kPrefixDefault, "prefix-default");
+        PlantString(kFatalPrefix, "FATAL");
+        PlantString(kSuffix, "<end>");
+        PlantString(kNullFormatText, "no message");
+        PlantString(kLineFormat, "%s\n");
+        Plant32(kLocation, 0x1111);
+        Plant32(kLocation + 4, 0x2222);
+    }
+    std::vector<u32> Addresses() {
+        std::vector<u32> out;
+        for (const Event& e : events) out.push_back(e.address);
+        return out;
+    }
+};
+
+TEST_F(DiagnosticsTest, DebugFormatPassesSpilledArgumentsAndReturnsTheLength) {
+    for (const fen::Routine* routine : {&DebugFormat256_routine, &DebugFormat256B_routine}) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine->address);
+        events.clear();
+        PlantString(kFormat, "no conversions here");
+        PlantBytes(kGuard, std::vector<u8>(64, 0x5A));
+        const GuestCallResult out = Call(*routine, {kFormat, 10, 20, 30}, {40, 50});
+        EXPECT_EQ(out.r0, 19u);
+        ASSERT_EQ(events.size(), 1u);
+        const Event& e = events[0];
+        EXPECT_EQ(e.r1, kFormat);
+        // The arguments read on as one array: r1-r3 spilled just below the caller's stack words.
+        EXPECT_EQ(e.args, (std::vector<u32>{10, 20, 30}));
+        EXPECT_EQ(RecompRead32(e.r2 + 12), 40u);
+        EXPECT_EQ(e.r0, e.sp) << "the buffer lies at the bottom of the frame";
+        EXPECT_EQ(e.r2 - 4 - e.r0, 0x100u + 8u) << "256-byte buffer, then r3 and lr, then the spills";
+        EXPECT_EQ(Bytes(kGuard, 64), std::vector<u8>(64, 0x5A));
+    }
+}
+
+TEST_F(DiagnosticsTest, StubsAnswerAndKeepRegisters) {
+    EXPECT_EQ(Call(ReturnZero_routine, {5}).r0, 0u);
+    EXPECT_EQ(Call(ReturnZeroB_routine, {5}).r0, 0u);
+    const GuestCallResult print = Call(DebugPrintStub_routine, {kFormat, 1, 2, 3}, {4});
+    EXPECT_EQ(print.r0, kFormat);
+    EXPECT_EQ(print.r1, 1u);
+    for (u32 address : {0x0200C10Cu, 0x0200C118u, 0x0200C11Cu, 0x0200C168u, 0x0200C230u, 0x0200C23Cu, 0x0200C24Cu,
+                        0x0200C250u, 0x0200C254u, 0x0200C258u}) {
+        const GuestCallResult out = CallAt(address, {7, 8});
+        EXPECT_EQ(out.r0, 7u) << std::hex << address;
+        EXPECT_EQ(out.r1, 8u) << std::hex << address;
+    }
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DiagnosticsTest, DebugInitSetsTheFlag) {
+    Plant32(kFlag, 0);
+    Call(DebugInit_routine, {});
+    EXPECT_EQ(Peek32(kFlag), 1u);
+}
+
+TEST_F(DiagnosticsTest, PrefixFormatWithAndWithoutLocation) {
+    PlantString(kText, "check");
+    Call(DiagnosticPrefixFormat_routine, {kBuffer, kLocation, kText});
+    Call(DiagnosticPrefixFormat_routine, {kBuffer, 0, 0});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].r0, kBuffer);
+    EXPECT_EQ(events[0].r1, kWithLocation);
+    EXPECT_EQ(events[0].r2, kText);
+    EXPECT_EQ(events[0].r3, 0x1111u);
+    EXPECT_EQ(events[0].stack0, 0x2222u);
+    EXPECT_EQ(events[1].r1, kPlain);
+    EXPECT_EQ(events[1].r2, kDefaultText);
+}
+
+TEST_F(DiagnosticsTest, PrefixCopiesOrFormatsIntoItsOwnBuffer) {
+    PlantString(kText, "check");
+    Call(DiagnosticPrefix_routine, {0, 0});
+    Call(DiagnosticPrefix_routine, {kText, kLocation});
+    ASSERT_EQ(Addresses(), (std::vector<u32>{StrCopy_routine.address, StrPrintFormat_routine.address}));
+    EXPECT_EQ(events[0].r1, kPrefixDefault);
+    EXPECT_EQ(events[1].r1, kWithLocation);
+    EXPECT_EQ(events[1].r2, kText);
+    EXPECT_EQ(events[1].r3, 0x1111u);
+    EXPECT_NE(events[0].r0, kBuffer);
+}
+
+TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
+    struct Case { u32 location, format; std::vector<u32> head; std::string line; } cases[] = {
+        {0, 0, {StrCopy_routine.address, StrCopy_routine.address, StrPrintFormatV_routine.address}, "no message"},
+        {kLocation, kFormat,
+         {StrPrintFormat_routine.address, StrPrintFormatV_routine.address, StrConcat_routine.address,
+          StrPrintFormatV_routine.address},
+         "bad %d<end>"},
+    };
+    PlantString(kFormat, "bad %d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        events.clear();
+        nds->arm9.R[13] = kStackTop;
+        const GuestCallResult out = CallGuest(*nds, DiagnosticFormat_routine.address, {c.location, c.format, 99, 98}, {97}, 50);
+        EXPECT_FALSE(out.returned);
+        std::vector<u32> want = c.head;
+        want.push_back(SysRescheduleDisable_routine.address);
+        want.push_back(SysHalt_routine.address);
+        std::vector<u32> got = Addresses();
+        ASSERT_GT(got.size(), want.size());
+        EXPECT_EQ(std::vector<u32>(got.begin(), got.begin() + static_cast<long>(want.size())), want);
+        for (size_t i = want.size(); i < got.size(); i++) ASSERT_EQ(got[i], SysHalt_routine.address);
+        // The final line prints the buffer through "%s".
+        const Event& line = events[c.head.size() - 1];
+        EXPECT_EQ(line.r1, kLineFormat);
+        EXPECT_EQ(line.args[0], events[c.head.size() - 2].r0);
+        EXPECT_EQ(GuestString(line.args[0]), c.line);
+        if (c.format) {
+            EXPECT_EQ(events[0].r2, kFatalPrefix);
+            EXPECT_EQ(events[1].args, (std::vector<u32>{99, 98, 97}));
+        } else {
+            EXPECT_EQ(events[0].r1, kFatalPrefix);
+        }
+    }
+}
+
+} // namespace

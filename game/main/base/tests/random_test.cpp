@@ -1,0 +1,118 @@
+// The shared 16-bit generator and its range routines against an independent
+// host model, and the caller-owned 32-bit generator with a planted multiplier.
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kLcgState = 0x02100010;
+constexpr u32 kLcgMultiplier = 0x41C64E6D;
+
+class RandomTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x02002238u, 0x02002248u, 0x02002270u}) Plant32(pool, kState);
+        Plant32(0x020022F4, kLcgMultiplier);
+    }
+    void Seed(u16 s) { nds->ARM9Write16(kState, s); }
+    u16 State() { return Peek16(kState); }
+};
+
+u16 NextOf(u16 s) { return static_cast<u16>(s * 109 + 1021); }
+// (draw * n) >> 16 with the 32-bit product read as signed.
+s32 Scale(u32 draw, u32 n) { return static_cast<s32>(draw * n) >> 16; }
+
+TEST_F(RandomTest, NextFollowsTheCongruenceWithFullPeriod) {
+    Seed(0);
+    EXPECT_EQ(Call(Rand16Next_routine, {}).r0, 1021u);
+    EXPECT_EQ(Call(Rand16Next_routine, {}).r0, 46774u);
+    EXPECT_EQ(State(), 46774u);
+    // The whole cycle of the host model, checked on a stretch of the guest's.
+    u32 period = 0;
+    for (u16 s = 0;;) {
+        s = NextOf(s);
+        period++;
+        if (s == 0) break;
+    }
+    EXPECT_EQ(period, 65536u);
+    Seed(0xFFFF);
+    u16 s = 0xFFFF;
+    for (int i = 0; i < 200; i++) {
+        s = NextOf(s);
+        ASSERT_EQ(Call(Rand16Next_routine, {}).r0, s);
+    }
+}
+
+TEST_F(RandomTest, StateGetAndSetKeepSixteenBits) {
+    Plant32(kState, 0xDEAD0000);
+    EXPECT_EQ(Call(Rand16StateSet_routine, {0x1234BEEF}).r0, 0x1234BEEFu);
+    EXPECT_EQ(Peek32(kState), 0xDEADBEEFu);
+    EXPECT_EQ(Call(Rand16StateGet_routine, {}).r0, 0xBEEFu);
+    Call(RandModuleInit_routine, {});
+    EXPECT_EQ(State(), 0xBEEFu);
+}
+
+TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
+    struct Case { u16 seed; u32 a, b; };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {7, 10, 0}, {1021, 100, 0}, {0x1234, 32768, 0}, {0x4321, 40000, 0},
+                          {0xBEEF, 0xFFFFFFFF, 0}, {99, 5, 5}, {99, 3, 10}, {99, 10, 3}, {500, static_cast<u32>(-7), 4},
+                          {500, 4, static_cast<u32>(-7)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " a " << static_cast<s32>(c.a) << " b "
+                                        << static_cast<s32>(c.b));
+        const u32 d = NextOf(c.seed);
+        Seed(c.seed);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16Below_routine, {c.a}).r0), Scale(d, c.a));
+        EXPECT_EQ(State(), d);
+        Seed(c.seed);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16BelowAlt_routine, {c.a}).r0), Scale(d, c.a));
+        Seed(c.seed);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16Range_routine, {c.a, c.b}).r0),
+                  static_cast<s32>(c.a) + Scale(d, c.b - c.a));
+        EXPECT_EQ(State(), d);
+        Seed(c.seed);
+        const s32 a = static_cast<s32>(c.a), b = static_cast<s32>(c.b);
+        const s32 lo = a < b ? a : b, hi = a < b ? b : a;
+        const s32 between = static_cast<s32>(Call(Rand16Between_routine, {c.a, c.b}).r0);
+        if (a == b) {
+            EXPECT_EQ(between, a);
+            EXPECT_EQ(State(), c.seed) << "equal bounds draw nothing";
+        } else {
+            EXPECT_EQ(between, lo + Scale(d, static_cast<u32>(hi - lo)));
+            EXPECT_GE(between, lo);
+            EXPECT_LT(between, hi);
+            EXPECT_EQ(State(), d);
+        }
+    }
+    // The product overflows 31 bits for large n and the result turns negative.
+    Seed(0);
+    for (u32 i = 0; i < 65536 && NextOf(State()) != 65535; i++) Seed(NextOf(State()));
+    EXPECT_LT(static_cast<s32>(Call(Rand16Below_routine, {40000}).r0), 0);
+}
+
+TEST_F(RandomTest, Next32PacksTwoDrawsFirstHigh) {
+    Seed(0);
+    EXPECT_EQ(Call(Rand16Next32_routine, {}).r0, (1021u << 16) | 46774u);
+    EXPECT_EQ(State(), 46774u);
+}
+
+TEST_F(RandomTest, Lcg32SeedsToOneAndScalesTheHighHalf) {
+    Plant32(kLcgState, 0xFFFFFFFF);
+    Call(Lcg32Seed_routine, {kLcgState});
+    EXPECT_EQ(Peek32(kLcgState), 1u);
+    u32 s = 1;
+    for (u32 n : {0u, 1u, 6u, 100u, 0x10000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(n);
+        s = s * kLcgMultiplier + 1;
+        EXPECT_EQ(Call(Lcg32Below_routine, {kLcgState, n}).r0, ((s >> 16) * n) >> 16);
+        EXPECT_EQ(Peek32(kLcgState), s);
+    }
+    Call(Lcg32Seed_routine, {kLcgState});
+    Call(Lcg32Below_routine, {kLcgState, 5});
+    EXPECT_EQ(Peek32(kLcgState), kLcgMultiplier + 1);
+}
+
+} // namespace

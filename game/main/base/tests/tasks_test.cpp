@@ -1,0 +1,152 @@
+// Task records, creation, start, priorities and ids, with doubles for the
+// kernel's thread routines that keep each thread's priority in its record.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kTask = 0x02100000, kParams = 0x02100200, kSave = 0x02100300, kThread = 0x02100400;
+constexpr u32 kPriority = 112; // SysThread
+
+struct Event { u32 address, r0, r1, r2, r3, stack0, stack1; };
+std::vector<Event> events;
+u32 currentTask;
+
+template <u32 Address>
+void Log() {
+    const u32* r = recomp.regs;
+    events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+}
+template <u32 Address>
+void Plain() {
+    Log<Address>();
+    recomp.nextPc = recomp.regs[14];
+}
+void GetPriority() {
+    Log<SysThreadGetPriority_routine.address>();
+    recomp.regs[0] = RecompRead32(recomp.regs[0] + kPriority);
+    recomp.nextPc = recomp.regs[14];
+}
+void SetPriority() {
+    Log<SysThreadSetPriority_routine.address>();
+    RecompWrite32(recomp.regs[0] + kPriority, recomp.regs[1]);
+    recomp.regs[0] = 1;
+    recomp.nextPc = recomp.regs[14];
+}
+void FindCurrent() {
+    Log<TaskFindCurrent_routine.address>();
+    recomp.regs[0] = currentTask;
+    recomp.nextPc = recomp.regs[14];
+}
+
+class TasksTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        events.clear();
+        currentTask = 0;
+        Double(SysThreadCreate_routine.address, Plain<SysThreadCreate_routine.address>);
+        Double(TaskRegister_routine.address, Plain<TaskRegister_routine.address>);
+        Double(SysThreadGetPriority_routine.address, GetPriority);
+        Double(SysThreadSetPriority_routine.address, SetPriority);
+        Double(SysThreadWakeupDirect_routine.address, Plain<SysThreadWakeupDirect_routine.address>);
+        Double(SysThreadSleepThreadOn_routine.address, Plain<SysThreadSleepThreadOn_routine.address>);
+        Double(SysThreadSleepOn_routine.address, Plain<SysThreadSleepOn_routine.address>);
+        Double(TaskFindCurrent_routine.address, FindCurrent);
+        Plant32(0x020027F4, SysThreadWakeupDirect_routine.address);
+        Plant32(0x0200266C, SysThreadSetPriority_routine.address);
+    }
+};
+
+TEST_F(TasksTest, CreateFillsTheRecordAndHandsTheKernelARoundedStackTop) {
+    struct Case { u32 size, top; } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        events.clear();
+        PlantBytes(kTask, std::vector<u8>(28, 0xEE));
+        const u32 params[] = {0x02345678, 0x02200000, c.size, 9, 3};
+        for (u32 i = 0; i < 5; i++) Plant32(kParams + 4 * i, params[i]);
+        Call(TaskCreate_routine, {kTask, kParams, 0xABCD});
+        const u32 want[] = {kTask + 28, 0x02345678, 0x02200000, c.size, 9, 3, 0xABCD};
+        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kTask + 4 * i), want[i]) << "+" << 4 * i;
+        ASSERT_EQ(events.size(), 2u);
+        const Event& create = events[0];
+        EXPECT_EQ(create.address, SysThreadCreate_routine.address);
+        EXPECT_EQ(create.r0, kTask + 28);
+        EXPECT_EQ(create.r1, 0x02345678u);
+        EXPECT_EQ(create.r2, 0xABCDu);
+        EXPECT_EQ(create.r3, 0x02200000u + c.top);
+        EXPECT_EQ(create.stack0, c.size);
+        EXPECT_EQ(create.stack1, 9u);
+        EXPECT_EQ(events[1].address, TaskRegister_routine.address);
+        EXPECT_EQ(events[1].r0, kTask);
+    }
+}
+
+TEST_F(TasksTest, StartWakesTheTasksThread) {
+    Plant32(kTask, kThread);
+    Call(TaskStart_routine, {kTask});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].address, SysThreadWakeupDirect_routine.address);
+    EXPECT_EQ(events[0].r0, kThread);
+}
+
+TEST_F(TasksTest, SetPriorityReturnsThePreviousOne) {
+    Plant32(kTask, kThread);
+    Plant32(kThread + kPriority, 20);
+    EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 5}).r0, 20u);
+    EXPECT_EQ(Peek32(kThread + kPriority), 5u);
+    EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 0}).r0, 5u);
+    EXPECT_EQ(Peek32(kThread + kPriority), 0u);
+}
+
+TEST_F(TasksTest, RestorePutsBackTheSavedPriority) {
+    Plant32(kThread + kPriority, 11);
+    Plant32(kSave, kThread);
+    Plant32(kSave + 4, 15);
+    Call(ThreadPriorityRestore_routine, {kSave});
+    EXPECT_EQ(Peek32(kThread + kPriority), 15u);
+}
+
+TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
+    struct Case { u32 task, thread, id, want; } cases[] = {
+        {0, 0, 0, 0}, {kTask, 0, 5, 0}, {kTask, kThread, 5, 5}, {kTask, kThread, 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.task) {
+            Plant32(c.task, c.thread);
+            Call(TaskSetId_routine, {c.task, c.id});
+            EXPECT_EQ(Peek32(c.task + 20), c.id);
+        }
+        EXPECT_EQ(Call(TaskGetId_routine, {c.task}).r0, c.want);
+    }
+    Plant32(kTask + 20, 2);
+    currentTask = 0;
+    for (u32 id : {0u, 2u}) EXPECT_EQ(Call(TaskIsCurrent_routine, {id}).r0, 0u) << "unregistered thread";
+    currentTask = kTask;
+    EXPECT_EQ(Call(TaskIsCurrent_routine, {2}).r0, 1u);
+    EXPECT_EQ(Call(TaskIsCurrent_routine, {3}).r0, 0u);
+}
+
+TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
+    Plant32(kTask, kThread);
+    Call(ThreadHaltOrStop_routine, {kTask});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].address, SysThreadSleepThreadOn_routine.address);
+    EXPECT_EQ(events[0].r0, kThread);
+    EXPECT_EQ(events[0].r1, 0u);
+    events.clear();
+    nds->arm9.R[13] = kStackTop;
+    EXPECT_FALSE(CallGuest(*nds, ThreadHaltOrStop_routine.address, {0}, {}, 50).returned);
+    ASSERT_GT(events.size(), 2u);
+    for (const Event& e : events) {
+        ASSERT_EQ(e.address, SysThreadSleepOn_routine.address);
+        ASSERT_EQ(e.r0, 0u);
+    }
+}
+
+} // namespace
