@@ -2,6 +2,7 @@
 // per card-transfer interrupt, or polled by the CPU with a one-page buffer for
 // unaligned parts. Every finished read checks the chip id for a swapped card.
 #include "game/declarations/routines.h"
+#include "game/main/card/card_request.h"
 #include "runtime/kit.h"
 
 namespace {
@@ -9,9 +10,9 @@ using fen::u32;
 
 // CardState
 constexpr u32 kCommandBlock = 0, kSource = 28, kDestination = 32, kRemaining = 36, kDmaChannel = 40,
-              kCallback = 56, kCallbackArg = 60, kThread = 68, kRequestThread = 260, kRequestQueue = 268,
-              kFlags = 276, kICacheThreshold = 280, kDCacheThreshold = 284;
-constexpr u32 kFlagRunning = 0x4, kFlagWakeThread = 0x10, kFlagsDone = 0x4C;
+              kCallback = 56, kCallbackArg = 60,
+              kRequestThread = 260, kRequestQueue = 268, kFlags = 276, kICacheThreshold = 280, kDCacheThreshold = 284;
+constexpr u32 kFlagRunning = 0x4;
 // CardRomPageState
 constexpr u32 kPageReader = 0, kPageControl = 4, kBufferedPage = 8, kPageBuffer = 32;
 constexpr u32 kPageSize = 512, kPageMask = 0x1FF;
@@ -93,28 +94,6 @@ FEN_FUNC(CardRomDmaPageStart) {
     FEN_POP_RETURN(1u << 4);
 }
 
-// The common end of a request: clear the running flags, wake the waiters, then the callback.
-#define CARD_ROM_COMPLETE(state)                                         \
-    do {                                                                 \
-        r[5] = fen::Ld32((state) + kCallback);                           \
-        r[6] = fen::Ld32((state) + kCallbackArg);                        \
-        FEN_CALL(SysIrqDisable);                                         \
-        FEN_CYCLES(6);                                                   \
-        r[7] = r[0];                                                     \
-        fen::St32((state) + kFlags, fen::Ld32((state) + kFlags) & ~kFlagsDone); \
-        r[0] = (state) + kRequestQueue;                                  \
-        FEN_CALL(SysThreadWakeupQueue);                                  \
-        if (fen::Ld32((state) + kFlags) & kFlagWakeThread) {             \
-            r[0] = (state) + kThread;                                    \
-            FEN_CALL(SysThreadWakeupDirect);                             \
-        }                                                                \
-        r[0] = r[7];                                                     \
-        FEN_CALL(SysIrqRestore);                                         \
-        if (r[5] != 0) {                                                 \
-            r[0] = r[6];                                                 \
-            FEN_CALL_ADDRESS(r[5]);                                      \
-        }                                                                \
-    } while (0)
 
 // Card-transfer interrupt: the next page, or the end of the read.
 FEN_FUNC(CardRomDmaIrq) {
@@ -140,7 +119,7 @@ FEN_FUNC(CardRomDmaIrq) {
     FEN_CALL(CardChipIdCheck);
     FEN_CYCLES(3);
     fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
-    CARD_ROM_COMPLETE(r[4]);
+    CARD_REQUEST_COMPLETE(r[4]);
     FEN_POP_RETURN(0xF0u);
 }
 
@@ -288,7 +267,7 @@ FEN_FUNC(CardRomReadCpu) {
     FEN_CALL(CardChipIdCheck);
     FEN_CYCLES(3);
     fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
-    CARD_ROM_COMPLETE(r[4]);
+    CARD_REQUEST_COMPLETE(r[4]);
     FEN_POP_RETURN(0xF0u);
 }
 
