@@ -300,7 +300,10 @@ FEN_FUNC(CardRomRead) {
     fen::St32(r[4] + kDestination, r[8]);
     fen::St32(r[4] + kSource, r[7] + fen::Ld32(fen::Ld32(kRomBaseRead)));
     fen::St32(r[4] + kRemaining, r[9]);
-    if (r[6] <= 3) FEN_CALL(SysDmaStopChannel);
+    if (r[6] <= 3) {
+        r[0] = r[6];
+        FEN_CALL(SysDmaStopChannel);
+    }
     r[0] = fen::Ld32(kPageRead);
     FEN_CALL(CardRomReadPrepare);
     FEN_CYCLES(4);

@@ -234,4 +234,18 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
     ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
 }
 
+TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
+    constexpr u32 kWait = 0x02300400;
+    Fake(CardRomReadPrepare_routine.address, [this](u32* r) {
+        log.push_back({'P', r[0], Rd(kState + 40), Rd(kState + 28), Rd(kState + 32), Rd(kState + 36)});
+        r[0] = 1;
+    });
+    Fake(kWait, [this](u32*) { log.push_back({'W'}); });
+    Wr(0x02084370, kWait);
+    Wr(kRomBase, 0x20);
+    Read(0x9000, kDst, 0x400, 3);
+    EXPECT_EQ(log, (Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}}));
+    EXPECT_EQ(Rd(kState + 276), 0x5u) << "the interrupt handler ends the request";
+}
+
 } // namespace
