@@ -47,7 +47,7 @@ void HookDouble() {
     recomp.nextPc = recomp.regs[fen::LR];
 }
 
-class InputTest : public GameTest {
+class InputChannelTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
@@ -107,7 +107,7 @@ protected:
     }
 };
 
-TEST_F(InputTest, StartUpFindsTheButtonsOnTheFirstTick) {
+TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
     Press(0);
     Call(InputSamplerInit_routine, {});
     ASSERT_GE(gMutexCalls.size(), 5u);
@@ -131,7 +131,7 @@ TEST_F(InputTest, StartUpFindsTheButtonsOnTheFirstTick) {
     EXPECT_EQ(Peek32(Sample(0, 4)), 2u);
 }
 
-TEST_F(InputTest, TicksAccumulateHeldAndHeldThroughout) {
+TEST_F(InputChannelTest, TicksAccumulateHeldAndHeldThroughout) {
     Init();
     Frame(); // restart the sample
     struct Case {
@@ -165,7 +165,7 @@ TEST_F(InputTest, TicksAccumulateHeldAndHeldThroughout) {
     EXPECT_EQ(Peek16(Sample(0, 10)), kHeldStart);
 }
 
-TEST_F(InputTest, EdgeAReportsAPressOnceAndAgainAfterAReleaseBetweenFrames) {
+TEST_F(InputChannelTest, EdgeAReportsAPressOnceAndAgainAfterAReleaseBetweenFrames) {
     Init();
     Frame();
     EXPECT_EQ(FrameStep(kA, MaskRecordStep_routine), kA);
@@ -202,7 +202,7 @@ std::vector<int> RepeatFrames(int press, int added, int addDelay, int last) {
     return out;
 }
 
-TEST_F(InputTest, AutoRepeatTimingFrameByFrame) {
+TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
     struct Case {
         const char* name;
         const fen::Routine* step;
@@ -232,7 +232,7 @@ TEST_F(InputTest, AutoRepeatTimingFrameByFrame) {
     }
 }
 
-TEST_F(InputTest, TicksPerFrameCountTowardsTheDelay) {
+TEST_F(InputChannelTest, TicksPerFrameCountTowardsTheDelay) {
     Init();
     FrameStep(0, InputRepeatStep_routine);
     Press(kRight);
@@ -246,7 +246,7 @@ TEST_F(InputTest, TicksPerFrameCountTowardsTheDelay) {
     EXPECT_EQ(fired, (std::vector<int>{0, 8, 10, 12, 14, 16, 18}));
 }
 
-TEST_F(InputTest, ResetsLockTheRepeatUntilEverythingIsReleased) {
+TEST_F(InputChannelTest, ResetsLockTheRepeatUntilEverythingIsReleased) {
     Init();
     FrameStep(0, InputRepeatStep_routine);
     FrameStep(kRight, InputRepeatStep_routine);
@@ -267,7 +267,7 @@ TEST_F(InputTest, ResetsLockTheRepeatUntilEverythingIsReleased) {
     EXPECT_EQ(FrameStep(kRight | kA | 0x0100, InputPressedOrRepeat_routine), 0u);
 }
 
-TEST_F(InputTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource) {
+TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource) {
     Init();
     for (u32 off = 16; off < 68; off++) nds->ARM9Write8(Ch(1, off), static_cast<u8>(off));
     std::vector<u8> before = Bytes(Ch(1, 16), 52);
@@ -283,7 +283,7 @@ TEST_F(InputTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource) {
     EXPECT_EQ(Get(InputGetHeld_routine, 1).first, kA);
 }
 
-TEST_F(InputTest, ResetRoutinesSetTheirRecords) {
+TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     Init();
     for (u32 off = 12; off < 68; off++) nds->ARM9Write8(Ch(0, off), 0x5A);
     Call(InputEdgeReset_routine, {0});
@@ -314,7 +314,7 @@ TEST_F(InputTest, ResetRoutinesSetTheirRecords) {
     EXPECT_EQ(Bytes(Ch(0, 0), 12), head);
 }
 
-TEST_F(InputTest, ResetAllPicksItsTouchReset) {
+TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
     Init();
     Call(InputResetAll_routine, {});
     EXPECT_EQ(gCalls, std::vector<u32>{TouchReset_routine.address});
@@ -324,7 +324,7 @@ TEST_F(InputTest, ResetAllPicksItsTouchReset) {
     EXPECT_EQ(gCalls, std::vector<u32>{TouchResetKeepHold_routine.address});
 }
 
-TEST_F(InputTest, OwnerUpdateTable) {
+TEST_F(InputChannelTest, OwnerUpdateTable) {
     Init();
     struct Case {
         u8 flag4, flag5;
@@ -345,7 +345,7 @@ TEST_F(InputTest, OwnerUpdateTable) {
     }
 }
 
-TEST_F(InputTest, ModuleInitAndTickWithTheHook) {
+TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
     for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kControl + i, 0xEE), nds->ARM9Write8(kOwnerFlags + i, 0xEE);
     Press(0);
     Call(InputModuleInit_routine, {});
