@@ -7,7 +7,7 @@ namespace {
 using fen::u32;
 
 // FrameControl
-constexpr u32 kSleepAllowed = 1, kLidMuted = 4, kInputWhileClosed = 8, kLidForcedClosed = 11,
+constexpr u32 kSleepAllowed = 1, kLidMuted = 4, kShutdownDone = 5, kFileStopped = 15, kInputWhileClosed = 8, kLidForcedClosed = 11,
               kBackupFailed = 12, kCardRemoved = 13;
 // The saved sound levels
 constexpr u32 kSavedB = 0, kSavedA = 2;
@@ -22,7 +22,45 @@ constexpr u32 kPoolRestoreControl = 0x02003D20, kPoolRestoreFormat = 0x02003D24,
 constexpr u32 kPoolFatalControl = 0x02003D68, kPoolFatalFormat = 0x02003D6C;
 constexpr u32 kPoolCardFormat = 0x02003D8C, kPoolCardControl = 0x02003D90;
 constexpr u32 kPoolBackupFormat = 0x02003DB0, kPoolBackupControl = 0x02003DB4;
+constexpr u32 kPoolShutdownControl = 0x02003B50, kPoolShutdownTick = 0x02003B54, kPoolShutdownAlarm = 0x02003B58;
+constexpr u32 kPoolTerminateTask = 0x02003EBC, kPoolTerminateControl = 0x02003EC0, kPoolTerminateSync = 0x02003EC4,
+              kPoolTerminateFormat = 0x02003EC8;
+constexpr u32 kVBlankMask = 1, kBackupFailure = 1;
 } // namespace
+
+// Before a soft reset: stops the file layer, the display-line alarm and the
+// V-blank handler, once.
+FEN_FUNC(FrameServicesShutdown) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x10u | 1u << 14);
+    r[4] = fen::Ld32(kPoolShutdownControl);
+    if (fen::Ld8(r[4] + kShutdownDone) != 0) FEN_POP_RETURN(0x10u);
+    FEN_CALL_NTH(TaskFindCurrent, 1);
+    r[1] = 1;
+    FEN_CALL(TaskSetPriority);
+    FEN_CALL_NTH(TaskFindCurrent, 2);
+    FEN_CALL(TaskGetId);
+    fen::Subs(r[0], 0);
+    if (fen::NE()) {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(kPoolShutdownTick);
+        FEN_CALL(SyncObjWait);
+    }
+    FEN_CYCLES(5);
+    fen::St8(r[4] + kShutdownDone, 1);
+    if (fen::Ld8(r[4] + kFileStopped) == 0) {
+        fen::St8(r[4] + kFileStopped, 1);
+        FEN_CALL(FileStopVeneer);
+    }
+    FEN_CALL(IrqMasterOff);
+    r[0] = fen::Ld32(kPoolShutdownAlarm);
+    FEN_CALL(SysVAlarmCancel);
+    r[0] = kVBlankMask;
+    r[1] = 0;
+    FEN_CALL(SysIrqHandlerSet);
+    FEN_CALL(IrqMasterOn);
+    FEN_POP_RETURN(0x10u);
+}
 
 // Whether the lid is closed (or reported closed by the game).
 FEN_FUNC(LidIsClosed) {
@@ -187,4 +225,48 @@ FEN_FUNC(BackupFailureNotice) {
     FEN_CALL(DebugFormat256);
     fen::St8(fen::Ld32(kPoolBackupControl) + kBackupFailed, 1);
     FEN_POP_RETURN(0);
+}
+
+// Ends the game after a stop request: file layer, sound and display stopped,
+// then the console halts.
+FEN_FUNC(FrameTerminate) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x70u | 1u << 14);
+    r[4] = r[0];
+    FEN_CALL(TaskFindCurrent);
+    r[6] = fen::Ld32(kPoolTerminateTask);
+    r[6] = r[0] == r[6] ? 1 : 0;
+    r[5] = fen::Ld32(kPoolTerminateControl);
+    if (fen::Ld8(r[5] + kFileStopped) == 0) {
+        FEN_CYCLES(3);
+        fen::St8(r[5] + kFileStopped, 1);
+        if (r[6] != 0) {
+            // The file thread's own task waits here until its queue has stopped.
+            for (;;) {
+                FEN_CYCLES(6);
+                FEN_CALL(FileStopPollVeneer);
+                fen::Subs(r[0], 0);
+                if (fen::NE()) break;
+                r[0] = 0;
+                FEN_CALL(SysThreadSleepOn);
+                r[0] = fen::Ld32(kPoolTerminateSync);
+                FEN_CALL(SyncObjPulse);
+            }
+        } else {
+            FEN_CALL(FileStopVeneer);
+        }
+    }
+    FEN_CYCLES(6);
+    r[0] = 1;
+    FEN_CALL(ThreadPrioritySet);
+    FEN_CALL(SndVeneer184a8);
+    r[0] = fen::Ld32(kPoolTerminateFormat);
+    r[1] = r[4];
+    FEN_CALL(DebugFormat256);
+    fen::Subs(r[4], kBackupFailure);
+    if (fen::NE()) FEN_CALL(DispStopReset);
+    FEN_CALL(CardRemovedTerminate);
+    r[0] = 0;
+    FEN_CALL(ThreadHaltOrStop);
+    FEN_POP_RETURN(0x70u);
 }
