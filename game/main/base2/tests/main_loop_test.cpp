@@ -21,6 +21,7 @@ struct Event {
     u32 r0, r1;
 };
 std::vector<Event> gLog;
+u32 gHeld = 0, gTouchFlags = 0;
 u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
 
 #define LOGGING_DOUBLE(Name, result)                                                                                   \
@@ -72,6 +73,13 @@ LOGGING_DOUBLE(FileStopPollVeneer, recomp.regs[0] = gPollAfter ? (--gPollAfter, 
 LOGGING_DOUBLE(SndVeneer184a8, (void)0)
 LOGGING_DOUBLE(DispStopReset, (void)0)
 LOGGING_DOUBLE(CardRemovedTerminate, (void)0)
+LOGGING_DOUBLE(InputTick, (void)0)
+LOGGING_DOUBLE(InputResetAll, (void)0)
+LOGGING_DOUBLE(Rand16Next, (void)0)
+LOGGING_DOUBLE(InputGetHeld, RecompWrite16(recomp.regs[1], gHeld))
+LOGGING_DOUBLE(TouchSnapshotGet, RecompWrite16(recomp.regs[0], gTouchFlags))
+LOGGING_DOUBLE(SndVeneer1849c, (void)0)
+LOGGING_DOUBLE(FrameTerminate, (void)0)
 
 class MainLoopTest : public GameTest {
 protected:
@@ -89,6 +97,7 @@ protected:
         Plant32(0x020037A0, kGameByte);
         Plant32(0x02003EBC, kFileTask), Plant32(0x02003EC4, kFileSync), Plant32(0x02003EC8, 0x02301000);
         Plant32(0x02003B58, 0x023000EC);
+        Plant32(0x020036FC, kControl), Plant32(0x02003700, kTick);
         Plant32(kControl + 52, kMainTask), Plant32(kMainTask, kMainThread);
         Double(kFrameRoutine, FrameRoutineDouble);
 #define D(Name) Double(Name##_routine.address, Name##Double)
@@ -99,6 +108,7 @@ protected:
         D(ThreadPriorityRestore), D(ThreadPrioritySet), D(GameLockEnter), D(GameLockLeave), D(InputFrameUpdate);
         D(InputChannelsClear), D(FrameIdleSleep), D(SysSleepMode), D(SysPmSwitchRequest), D(ThreadHaltOrStop);
         D(SysThreadWakeupDirect), D(SysThreadSleepOn), D(FileVBlankTick), D(GameTopLevel), D(GameHaltForever);
+        D(InputTick), D(InputResetAll), D(Rand16Next), D(InputGetHeld), D(TouchSnapshotGet), D(SndVeneer1849c);
         D(FileStopVeneer), D(FileStopPollVeneer), D(SndVeneer184a8), D(DispStopReset), D(CardRemovedTerminate);
 #undef D
     }
@@ -212,6 +222,63 @@ TEST_F(MainLoopTest, CardRemovalStopsTheLoop) {
     RunLoop(5);
     ASSERT_GE(Count("ThreadHaltOrStop"), 1);
     EXPECT_EQ(Only("ThreadHaltOrStop")[0].r0, 0u);
+}
+
+// One pass of the tick thread, cut at its next sleep.
+std::vector<std::string> TickPass() {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t i = 0; i < gLog.size(); i++)
+        if (gLog[i].what == "SysThreadSleepOn") {
+            if (start) break;
+            start = i + 1;
+        } else if (start) {
+            names.push_back(gLog[i].what);
+        }
+    return names;
+}
+
+TEST_F(MainLoopTest, TickThreadPasses) {
+    Double(FrameTerminate_routine.address, FrameTerminateDouble);
+    struct Case {
+        const char* name;
+        u32 sleepAllowed, lidKeys, keepInput, held, touch, card, backup;
+        std::vector<std::string> pass;
+    } cases[] = {
+        {"quiet", 1, 0, 0, 0, 0, 0, 0,
+         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
+        {"a button stirs the generator", 1, 0, 0, 0x0001, 0, 0, 0,
+         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
+          "SndVeneer1849c"}},
+        {"so does the pen", 1, 0, 0, 0, 0x0001, 0, 0,
+         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
+          "SndVeneer1849c"}},
+        {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0,
+         {"InputResetAll", "SyncObjPulse", "SndVeneer1849c"}},
+        {"unless input is kept", 0, 0x8000, 1, 0, 0, 0, 0,
+         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
+        {"sleep mode allowed", 1, 0x8000, 0, 0, 0, 0, 0,
+         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
+        {"card removed", 1, 0, 0, 0, 0, 1, 1,
+         {"FrameTerminate", "InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse",
+          "SndVeneer1849c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gLog.clear();
+        SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
+        nds->ARM9Write16(kKeys, static_cast<u16>(c.lidKeys));
+        gHeld = c.held, gTouchFlags = c.touch;
+        Plant32(kControl + 40, 0);
+        nds->arm9.R[13] = kStackTop;
+        EXPECT_FALSE(CallGuest(*nds, TickThreadMain_routine.address, {}, {}, 10).returned);
+        EXPECT_EQ(TickPass(), c.pass);
+        EXPECT_GT(Peek32(kControl + 40), 1u);
+        if (c.card) {
+            EXPECT_EQ(Only("FrameTerminate")[0].r0, 0u) << "the card wins over the backup failure";
+        }
+        for (const Event& e : Only("SyncObjPulse")) EXPECT_EQ(e.r0, kTick);
+    }
 }
 
 TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
