@@ -23,7 +23,7 @@ constexpr u32 kGState = 0, kGFlags = 2, kGTouchCount = 4, kGReleaseCount = 8;
 
 inline bool Near(u32 ax, u32 ay, u32 bx, u32 by) {
     s32 dx = static_cast<s32>(ax - bx), dy = static_cast<s32>(ay - by);
-    // ARM's RSBMI: the absolute value wraps for INT_MIN, which stays "far"
+    // The absolute value wraps for INT_MIN as RSBMI does; the compare is signed.
     u32 adx = dx < 0 ? 0u - static_cast<u32>(dx) : static_cast<u32>(dx);
     u32 ady = dy < 0 ? 0u - static_cast<u32>(dy) : static_cast<u32>(dy);
     return static_cast<s32>(adx) < static_cast<s32>(kNear) && static_cast<s32>(ady) < static_cast<s32>(kNear);
