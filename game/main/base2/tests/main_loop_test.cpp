@@ -31,6 +31,8 @@ u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gP
         recomp.nextPc = recomp.regs[fen::LR];                                                                          \
     }
 LOGGING_DOUBLE(SyncObjInit, (void)0)
+// A mode thread that blocks in FrameWait again while each frame routine runs.
+bool gModeThreadWaits = false;
 LOGGING_DOUBLE(SyncObjPost, (void)0)
 LOGGING_DOUBLE(SyncObjWait, (void)0)
 LOGGING_DOUBLE(SyncObjPulse, (void)0)
@@ -62,7 +64,7 @@ LOGGING_DOUBLE(FrameIdleSleep, (void)0)
 LOGGING_DOUBLE(SysSleepMode, (void)0)
 LOGGING_DOUBLE(SysPmSwitchRequest, recomp.regs[0] = gPmResult)
 LOGGING_DOUBLE(ThreadHaltOrStop, (void)0)
-LOGGING_DOUBLE(FrameRoutine, recomp.regs[0] = gRoutineResult)
+LOGGING_DOUBLE(FrameRoutine, recomp.regs[0] = gRoutineResult; if (gModeThreadWaits) RecompWrite8(0x02100000, 1))
 LOGGING_DOUBLE(SysThreadWakeupDirect, (void)0)
 LOGGING_DOUBLE(SysThreadSleepOn, (void)0)
 LOGGING_DOUBLE(FileVBlankTick, (void)0)
@@ -85,7 +87,7 @@ class MainLoopTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gLog.clear(), gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
+        gLog.clear(), gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
         for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
@@ -178,6 +180,25 @@ TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
     int doneWaits = 0;
     for (const Event& e : Only("SyncObjWait")) doneWaits += e.r0 == kDone;
     EXPECT_EQ(doneWaits, 1);
+}
+
+TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) {
+    Plant32(kControl + 16, kFrameRoutine);
+    SetB(0, 1);
+    gRoutineResult = 1, gModeThreadWaits = true;
+    RunLoop();
+    // From the second pass on: post go, wait for done, then run the routine.
+    std::vector<std::string> sync;
+    for (const Event& e : gLog) {
+        if (e.what == "SyncObjPost" && e.r0 == kGo) sync.push_back("go");
+        if (e.what == "SyncObjWait" && e.r0 == kDone) sync.push_back("done");
+        if (e.what == "FrameRoutine") sync.push_back("run");
+    }
+    ASSERT_GT(sync.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 8),
+              (std::vector<std::string>{"done", "run", "go", "done", "run", "go", "done", "run"}));
+    EXPECT_EQ(B(3), 1u);
+    EXPECT_EQ(B(6), 1u);
 }
 
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
