@@ -53,14 +53,12 @@ FEN_FUNC(MainLoop) {
     r[0] = fen::Ld32(0x020035EC);
     FEN_CALL(SysVAlarmRecordInit);
     FEN_CYCLES(8);
-    r[fen::SP] -= 8;
-    fen::OutArg(r, 0, 0); // the handler's argument
+    fen::OutArg(r, 0, 0); // the handler's argument, in the frame's first word
     r[0] = fen::Ld32(0x020035EC);
     r[1] = 0;
     r[2] = 100;
     r[3] = fen::Ld32(0x020035F0);
     FEN_CALL(SysVAlarmSet);
-    r[fen::SP] += 8;
     r[0] = kVBlankMask;
     r[1] = fen::Ld32(0x020035F4);
     FEN_CALL(SysIrqHandlerSet);
