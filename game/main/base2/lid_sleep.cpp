@@ -1,0 +1,272 @@
+// The lid, sleep mode and the stop requests: whether a closed lid sleeps the
+// console or only mutes it, and the card-removed and backup-failure stops.
+#include "game/declarations/routines.h"
+#include "runtime/kit.h"
+
+namespace {
+using fen::u32;
+
+// FrameControl
+constexpr u32 kSleepAllowed = 1, kLidMuted = 4, kShutdownDone = 5, kFileStopped = 15, kInputWhileClosed = 8, kLidForcedClosed = 11,
+              kBackupFailed = 12, kCardRemoved = 13;
+// The saved sound levels
+constexpr u32 kSavedB = 0, kSavedA = 2;
+constexpr u32 kLidClosedBit = 15;
+constexpr u32 kSeqStopFade = 0x3F00;
+
+// The literal pools, word by word at the end of each routine.
+constexpr u32 kPoolLidControl = 0x02003B8C, kPoolKeyState = 0x02003B90;
+constexpr u32 kPoolMuteControl = 0x02003CB4, kPoolMuteRestoreFormat = 0x02003CB8, kPoolMuteSave = 0x02003CBC,
+              kPoolMuteFormat = 0x02003CC0;
+constexpr u32 kPoolRestoreControl = 0x02003D20, kPoolRestoreFormat = 0x02003D24, kPoolRestoreSave = 0x02003D28;
+constexpr u32 kPoolFatalControl = 0x02003D68, kPoolFatalFormat = 0x02003D6C;
+constexpr u32 kPoolCardFormat = 0x02003D8C, kPoolCardControl = 0x02003D90;
+constexpr u32 kPoolBackupFormat = 0x02003DB0, kPoolBackupControl = 0x02003DB4;
+constexpr u32 kPoolShutdownControl = 0x02003B50, kPoolShutdownTick = 0x02003B54, kPoolShutdownAlarm = 0x02003B58;
+constexpr u32 kPoolTerminateTask = 0x02003EBC, kPoolTerminateControl = 0x02003EC0, kPoolTerminateSync = 0x02003EC4,
+              kPoolTerminateFormat = 0x02003EC8;
+constexpr u32 kVBlankMask = 1, kBackupFailure = 1;
+} // namespace
+
+// Before a soft reset: stops the file layer, the display-line alarm and the
+// V-blank handler, once.
+FEN_FUNC(FrameServicesShutdown) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x10u | 1u << 14);
+    r[4] = fen::Ld32(kPoolShutdownControl);
+    if (fen::Ld8(r[4] + kShutdownDone) != 0) FEN_POP_RETURN(0x10u);
+    FEN_CALL_NTH(TaskFindCurrent, 1);
+    r[1] = 1;
+    FEN_CALL(TaskSetPriority);
+    FEN_CALL_NTH(TaskFindCurrent, 2);
+    FEN_CALL(TaskGetId);
+    fen::Subs(r[0], 0);
+    if (fen::NE()) {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(kPoolShutdownTick);
+        FEN_CALL(SyncObjWait);
+    }
+    FEN_CYCLES(5);
+    fen::St8(r[4] + kShutdownDone, 1);
+    if (fen::Ld8(r[4] + kFileStopped) == 0) {
+        fen::St8(r[4] + kFileStopped, 1);
+        FEN_CALL(FileStopVeneer);
+    }
+    FEN_CALL(IrqMasterOff);
+    r[0] = fen::Ld32(kPoolShutdownAlarm);
+    FEN_CALL(SysVAlarmCancel);
+    r[0] = kVBlankMask;
+    r[1] = 0;
+    FEN_CALL(SysIrqHandlerSet);
+    FEN_CALL(IrqMasterOn);
+    FEN_POP_RETURN(0x10u);
+}
+
+// Whether the lid is closed (or reported closed by the game).
+FEN_FUNC(LidIsClosed) {
+    FEN_CYCLES(5);
+    r[0] = fen::Ld32(kPoolLidControl);
+    if (fen::Ld8(r[0] + kLidForcedClosed) != 0) {
+        r[0] = 1;
+        FEN_RETURN_LR();
+    }
+    FEN_CYCLES(4);
+    r[0] = fen::Ld16(fen::Ld32(kPoolKeyState));
+    r[0] = (r[0] >> kLidClosedBit) & 1;
+    FEN_RETURN_LR();
+}
+
+// A closed lid no longer sleeps the console, and input freezes.
+FEN_FUNC(SleepModeDisable) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(0x02003BA8);
+    r[0] = 0;
+    fen::St8(r[1] + kSleepAllowed, r[0]);
+    fen::St8(r[1] + kInputWhileClosed, r[0]);
+    FEN_RETURN_LR();
+}
+
+// A closed lid no longer sleeps the console; input goes on.
+FEN_FUNC(SleepModeDisableKeepInput) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(0x02003BC4);
+    fen::St8(r[1] + kSleepAllowed, 0);
+    fen::St8(r[1] + kInputWhileClosed, 1);
+    FEN_RETURN_LR();
+}
+
+// A closed lid sleeps the console again; a lid mute is undone first.
+FEN_FUNC(SleepModeEnable) {
+    FEN_CYCLES(3);
+    fen::Push(r, 1u << 14);
+    FEN_CALL(LidMuteRestore);
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(0x02003BE8);
+    fen::St8(r[1] + kSleepAllowed, 1);
+    fen::St8(r[1] + kInputWhileClosed, 0);
+    FEN_POP_RETURN(0);
+}
+
+// Whether a closed lid sleeps the console.
+FEN_FUNC(SleepModeIsEnabled) {
+    FEN_CYCLES(4);
+    r[0] = fen::Ld8(fen::Ld32(0x02003BF8) + kSleepAllowed);
+    FEN_RETURN_LR();
+}
+
+// For scenes that keep sleep mode off: mutes the sound while the lid is
+// closed and restores it when it opens.
+FEN_FUNC(LidMuteUpdate) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x30u | 1u << 14);
+    r[4] = fen::Ld32(kPoolMuteControl);
+    if (fen::Ld8(r[4] + kSleepAllowed) != 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(0x30u);
+    }
+    FEN_CYCLES(3);
+    if (fen::Ld8(r[4] + kLidMuted) != 0) {
+        FEN_CALL_NTH(LidIsClosed, 1);
+        fen::Subs(r[0], 0);
+        if (fen::EQ()) {
+            FEN_CYCLES(10);
+            r[0] = fen::Ld32(kPoolMuteRestoreFormat);
+            FEN_CALL_NTH(DebugFormat256, 1);
+            r[5] = fen::Ld32(kPoolMuteSave);
+            r[0] = fen::Ld16(r[5] + kSavedA);
+            FEN_CALL(SndReqPlayA);
+            r[0] = fen::Ld16(r[5] + kSavedB);
+            FEN_CALL(SndReqPlayB);
+            fen::St8(r[4] + kLidMuted, 0);
+        }
+        r[0] = 1;
+        FEN_POP_RETURN(0x30u);
+    }
+    FEN_CALL_NTH(LidIsClosed, 2);
+    fen::Subs(r[0], 1);
+    if (fen::NE()) {
+        r[0] = 0;
+        FEN_POP_RETURN(0x30u);
+    }
+    FEN_CYCLES(12);
+    r[0] = fen::Ld32(kPoolMuteFormat);
+    FEN_CALL_NTH(DebugFormat256, 2);
+    r[5] = fen::Ld32(kPoolMuteSave);
+    FEN_CALL(SndPlayingIdA);
+    fen::St16(r[5] + kSavedA, r[0]);
+    FEN_CALL(SndPlayingIdB);
+    fen::St16(r[5] + kSavedB, r[0]);
+    FEN_CALL(SndReqStopANow);
+    FEN_CALL(SndReqStopBNow);
+    FEN_CALL(SndReqStopCNow);
+    r[0] = kSeqStopFade;
+    FEN_CALL(SndReqSeqStopNow);
+    fen::St8(r[4] + kLidMuted, 1);
+    r[0] = 1;
+    FEN_POP_RETURN(0x30u);
+}
+
+// Undoes a lid mute when sleep mode comes back on.
+FEN_FUNC(LidMuteRestore) {
+    FEN_CYCLES(6);
+    fen::Push(r, 0x30u | 1u << 14);
+    r[4] = fen::Ld32(kPoolRestoreControl);
+    if (fen::Ld8(r[4] + kSleepAllowed) != 0 || fen::Ld8(r[4] + kLidMuted) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(0x30u);
+    }
+    FEN_CYCLES(10);
+    r[0] = fen::Ld32(kPoolRestoreFormat);
+    FEN_CALL(DebugFormat256);
+    r[5] = fen::Ld32(kPoolRestoreSave);
+    r[0] = fen::Ld16(r[5] + kSavedA);
+    FEN_CALL(SndReqPlayA);
+    r[0] = fen::Ld16(r[5] + kSavedB);
+    FEN_CALL(SndReqPlayB);
+    fen::St8(r[4] + kLidMuted, 0);
+    r[0] = 1;
+    FEN_POP_RETURN(0x30u);
+}
+
+// Stops the calling thread for good once the card is gone; otherwise the
+// caller retries its operation.
+FEN_FUNC(FatalErrorCheck) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x10u | 1u << 14);
+    r[4] = r[0];
+    if (fen::Ld8(fen::Ld32(kPoolFatalControl) + kCardRemoved) == 0) FEN_POP_RETURN(0x10u);
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(kPoolFatalFormat);
+    r[1] = r[4];
+    FEN_CALL(DebugFormat256);
+    fen::Subs(r[4], 0);
+    if (fen::NE()) FEN_CALL(FatalErrorVeneer);
+    FEN_CYCLES(2);
+    r[0] = 0;
+    FEN_CALL(ThreadHaltOrStop);
+    FEN_POP_RETURN(0x10u);
+}
+
+// The card was pulled: every thread stops at its next check.
+FEN_FUNC(CardRemovedNotice) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 14);
+    r[0] = fen::Ld32(kPoolCardFormat);
+    FEN_CALL(DebugFormat256);
+    fen::St8(fen::Ld32(kPoolCardControl) + kCardRemoved, 1);
+    FEN_POP_RETURN(0);
+}
+
+// Backup memory failed: the tick thread stops the game.
+FEN_FUNC(BackupFailureNotice) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 14);
+    r[0] = fen::Ld32(kPoolBackupFormat);
+    FEN_CALL(DebugFormat256);
+    fen::St8(fen::Ld32(kPoolBackupControl) + kBackupFailed, 1);
+    FEN_POP_RETURN(0);
+}
+
+// Ends the game after a stop request: file layer, sound and display stopped,
+// then the console halts.
+FEN_FUNC(FrameTerminate) {
+    FEN_CYCLES(5);
+    fen::Push(r, 0x70u | 1u << 14);
+    r[4] = r[0];
+    FEN_CALL(TaskFindCurrent);
+    r[6] = fen::Ld32(kPoolTerminateTask);
+    r[6] = r[0] == r[6] ? 1 : 0;
+    r[5] = fen::Ld32(kPoolTerminateControl);
+    if (fen::Ld8(r[5] + kFileStopped) == 0) {
+        FEN_CYCLES(3);
+        fen::St8(r[5] + kFileStopped, 1);
+        if (r[6] != 0) {
+            // The file thread's own task waits here until its queue has stopped.
+            for (;;) {
+                FEN_CYCLES(6);
+                FEN_CALL(FileStopPollVeneer);
+                fen::Subs(r[0], 0);
+                if (fen::NE()) break;
+                r[0] = 0;
+                FEN_CALL(SysThreadSleepOn);
+                r[0] = fen::Ld32(kPoolTerminateSync);
+                FEN_CALL(SyncObjPulse);
+            }
+        } else {
+            FEN_CALL(FileStopVeneer);
+        }
+    }
+    FEN_CYCLES(6);
+    r[0] = 1;
+    FEN_CALL(ThreadPrioritySet);
+    FEN_CALL(SndVeneer184a8);
+    r[0] = fen::Ld32(kPoolTerminateFormat);
+    r[1] = r[4];
+    FEN_CALL(DebugFormat256);
+    fen::Subs(r[4], kBackupFailure);
+    if (fen::NE()) FEN_CALL(DispStopReset);
+    FEN_CALL(CardRemovedTerminate);
+    r[0] = 0;
+    FEN_CALL(ThreadHaltOrStop);
+    FEN_POP_RETURN(0x70u);
+}

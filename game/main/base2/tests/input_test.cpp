@@ -1,0 +1,371 @@
+// Button sampling and the input channels: real keypad register reads through
+// the console's key mask, frame-by-frame tables for edges and auto-repeat.
+#include <vector>
+
+#include "game/declarations/routines.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+using namespace fentest;
+using fen::u32;
+
+constexpr u32 kKeyInput = 0x04000130;
+constexpr u32 kSamples = 0x02100000, kChannels = 0x02100100, kMutex = 0x02100200, kLatest = 0x02100300,
+              kExtKeys = 0x02100304, kControl = 0x02100400, kOwnerFlags = 0x02100420, kOwner = 0x02100440,
+              kHookWord = 0x02100460, kHookRoutine = 0x02050000;
+constexpr u32 kAllButtons = 0x0FFF, kHeldStart = 0xFFFF, kRepeatAMask = 0x0C03, kPressedMask = 0x0C0F;
+constexpr u32 kA = 0x0001, kB = 0x0002, kRight = 0x0010, kUp = 0x0040;
+
+// The test console with the keypad register wired to the key mask.
+class KeypadConsole : public TestConsole {
+public:
+    u16 ARM9Read16(u32 a) override {
+        if ((a & ~1u) == kKeyInput) return static_cast<u16>(keyInput);
+        return TestConsole::ARM9Read16(a);
+    }
+};
+
+struct MutexCall {
+    u32 routine, mutex, arg;
+};
+std::vector<MutexCall> gMutexCalls;
+std::vector<u32> gCalls; // other doubles, by address
+u32 gHookR0 = 0;
+
+template <u32 Address>
+void MutexDouble() {
+    gMutexCalls.push_back({Address, recomp.regs[0], recomp.regs[1]});
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+template <u32 Address>
+void RecordDouble() {
+    gCalls.push_back(Address);
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+void HookDouble() {
+    gHookR0 = recomp.regs[0];
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+
+class InputChannelTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        nds = std::make_unique<KeypadConsole>();
+        gMutexCalls.clear(), gCalls.clear(), gHookR0 = 0;
+        for (u32 pool : {0x02005EA8u, 0x0200601Cu, 0x02006090u, 0x020061DCu}) Plant32(pool, kSamples);
+        for (u32 pool : {0x02005F10u, 0x02005F80u, 0x02006094u, 0x020061E0u, 0x0200621Cu, 0x02006258u, 0x020062C0u,
+                         0x020062F8u, 0x02006398u, 0x020063D0u, 0x020063F0u, 0x02006490u})
+            Plant32(pool, kChannels);
+        for (u32 pool : {0x02005EA4u, 0x0200608Cu, 0x020061D8u}) Plant32(pool, kMutex);
+        Plant32(0x0200602C, kLatest);
+        Plant32(0x02006020, kKeyInput);
+        Plant32(0x02006024, kExtKeys);
+        Plant32(0x02006028, kAllButtons);
+        Plant32(0x02005F2C, kHeldStart), Plant32(0x020061E4, kHeldStart);
+        Plant32(0x020061E8, kRepeatAMask);
+        for (u32 pool : {0x020062C4u, 0x0200639Cu, 0x02006494u}) Plant32(pool, kAllButtons);
+        Plant32(0x02006500, kPressedMask);
+        Plant32(0x02006D9C, kControl), Plant32(0x02006DA0, kOwnerFlags);
+        Plant32(0x02006EBC, kOwnerFlags), Plant32(0x02006EC0, kOwner);
+        Plant32(0x02006E10, kHookWord), Plant32(0x02006ED0, kHookWord);
+        // The X and Y bits read released.
+        nds->Poke16(kExtKeys, 0x0C00);
+        Double(PrioMutexInit_routine.address, MutexDouble<PrioMutexInit_routine.address>);
+        Double(PrioMutexSetCeiling_routine.address, MutexDouble<PrioMutexSetCeiling_routine.address>);
+        Double(PrioMutexLock_routine.address, MutexDouble<PrioMutexLock_routine.address>);
+        Double(PrioMutexUnlock_routine.address, MutexDouble<PrioMutexUnlock_routine.address>);
+        Double(TouchInit_routine.address, RecordDouble<TouchInit_routine.address>);
+        Double(TouchSampleStep_routine.address, RecordDouble<TouchSampleStep_routine.address>);
+        Double(TouchReset_routine.address, RecordDouble<TouchReset_routine.address>);
+        Double(TouchResetKeepHold_routine.address, RecordDouble<TouchResetKeepHold_routine.address>);
+        Double(kHookRoutine, HookDouble);
+    }
+    // Buttons pressed, in the register's bit layout (the register reads 0 for pressed).
+    void Press(u32 buttons) { nds->SetKeyMask(~buttons & 0x3FF); }
+    u32 Ch(u32 ch, u32 off) { return kChannels + 68 * ch + off; }
+    u32 Sample(u32 ch, u32 off) { return kSamples + 12 * ch + off; }
+    void Init() {
+        Press(0);
+        Call(InputSamplerInit_routine, {});
+        gMutexCalls.clear();
+    }
+    void Tick() { Call(InputSampleTick_routine, {}); }
+    void Frame() { Call(InputFrameUpdate_routine, {}); }
+    // A getter's word and its source flag.
+    std::pair<u32, u32> Get(const fen::Routine& getter, u32 ch = 0) {
+        nds->Poke16(0x02100700, 0xBEEF);
+        u32 valid = Call(getter, {ch, 0x02100700}).r0;
+        return {Peek16(0x02100700), valid};
+    }
+    // One tick, one frame update and one step, with `held` pressed throughout.
+    u32 FrameStep(u32 held, const fen::Routine& step) {
+        Press(held);
+        Tick();
+        Frame();
+        return Get(step).first;
+    }
+};
+
+TEST_F(InputChannelTest, StartUpFindsTheButtonsOnTheFirstTick) {
+    Press(0);
+    Call(InputSamplerInit_routine, {});
+    ASSERT_GE(gMutexCalls.size(), 5u);
+    EXPECT_EQ(gMutexCalls[0].routine, PrioMutexInit_routine.address);
+    EXPECT_EQ(gMutexCalls[1].routine, PrioMutexSetCeiling_routine.address);
+    EXPECT_EQ(gMutexCalls[1].arg, 8u);
+    EXPECT_EQ(gMutexCalls[2].routine, PrioMutexUnlock_routine.address);
+    EXPECT_EQ(gMutexCalls[3].routine, PrioMutexLock_routine.address);
+    for (const auto& c : gMutexCalls) EXPECT_EQ(c.mutex, kMutex);
+    EXPECT_EQ(Peek32(Ch(0, 0)), 2u);
+    EXPECT_EQ(Peek32(Ch(1, 0)), 0u);
+    EXPECT_EQ(Peek32(Sample(0, 4)), 1u) << "reset with kind 2, then counted";
+    EXPECT_EQ(Peek16(Sample(0, 10)), 0u) << "nothing held: the start value ANDed with 0";
+    EXPECT_EQ(Peek8(Ch(0, 37)), 1u) << "repeat A locked by the reset";
+    EXPECT_EQ(Peek32(Ch(0, 12)), 0u);
+    EXPECT_EQ(Peek32(Ch(1, 12)), 1u);
+    // Later ticks do not reset channel 0.
+    nds->ARM9Write8(Ch(0, 37), 0);
+    Tick();
+    EXPECT_EQ(Peek8(Ch(0, 37)), 0u);
+    EXPECT_EQ(Peek32(Sample(0, 4)), 2u);
+}
+
+TEST_F(InputChannelTest, TicksAccumulateHeldAndHeldThroughout) {
+    Init();
+    Frame(); // restart the sample
+    struct Case {
+        u32 pressed, latest, throughout, ticks;
+    } cases[] = {
+        {kA | kB, kA | kB, kA | kB, 1},
+        {kA, kA, kA, 2},
+        {kA | kB, kA | kB, kA, 3}, // B came back but was released on a tick
+        {0x0300, 0x0300, 0, 4},    // R and L
+    };
+    for (const Case& c : cases) {
+        Press(c.pressed);
+        Tick();
+        EXPECT_EQ(Peek16(kLatest), c.latest);
+        EXPECT_EQ(Peek16(Sample(0, 8)), c.latest);
+        EXPECT_EQ(Peek16(Sample(0, 10)), c.throughout);
+        EXPECT_EQ(Peek32(Sample(0, 4)), c.ticks);
+        EXPECT_EQ(Peek16(Ch(0, 8)), c.latest) << "copied into the channel";
+        EXPECT_EQ(Peek16(Ch(0, 10)), c.throughout);
+        // Channel 1 has no source but its sample follows the latest word.
+        EXPECT_EQ(Peek32(Ch(1, 0)), 0u);
+        EXPECT_EQ(Peek16(Sample(1, 8)), c.latest);
+    }
+    // The extension register's buttons (X, Y) count too.
+    nds->Poke16(kExtKeys, 0x0400);
+    Press(0);
+    Tick();
+    EXPECT_EQ(Peek16(kLatest), 0x0800u);
+    Frame();
+    EXPECT_EQ(Peek32(Sample(0, 4)), 0u);
+    EXPECT_EQ(Peek16(Sample(0, 10)), kHeldStart);
+}
+
+TEST_F(InputChannelTest, EdgeAReportsAPressOnceAndAgainAfterAReleaseBetweenFrames) {
+    Init();
+    Frame();
+    EXPECT_EQ(FrameStep(kA, MaskRecordStep_routine), kA);
+    EXPECT_EQ(Get(MaskRecordStep_routine).first, kA) << "twice in one frame";
+    EXPECT_EQ(FrameStep(kA, MaskRecordStep_routine), 0u);
+    EXPECT_EQ(FrameStep(kA | kB, MaskRecordStep_routine), kB);
+    // A is released and pressed again between two frame updates.
+    Press(kA | kB), Tick();
+    Press(kB), Tick();
+    Press(kA | kB), Tick();
+    Frame();
+    EXPECT_EQ(Get(MaskRecordStep_routine).first, kA);
+    EXPECT_EQ(Get(InputGetHeld_routine), std::make_pair(kA | kB, 1u));
+    // Edge B keeps the direction pad through such a release.
+    Press(kRight), Tick(), Frame();
+    Call(InputEdgeReset_routine, {0}); // Right counts as already down in both records
+    Press(0), Tick();
+    Press(kRight), Tick(), Frame();
+    EXPECT_EQ(Peek16(Ch(0, 32)) & kRight, kRight);
+    EXPECT_EQ(Peek16(Ch(0, 20)) & kRight, 0u);
+}
+
+// Expected firing frames from the delays alone: first frame, +30, then every 6.
+std::vector<int> RepeatFrames(int press, int added, int addDelay, int last) {
+    std::vector<int> out;
+    int next = press;
+    for (int f = press; f <= last; f++) {
+        if (f == added) next = f;
+        if (f == next) {
+            out.push_back(f);
+            next = f + (f == press ? 30 : (f == added ? addDelay : 6));
+        }
+    }
+    return out;
+}
+
+TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
+    struct Case {
+        const char* name;
+        const fen::Routine* step;
+        u32 first, added;
+        int addDelay;
+    } cases[] = {
+        {"repeat A, one button", &InputRepeatStepA_routine, kA, 0, 0},
+        {"repeat A, a second button restarts the delay", &InputRepeatStepA_routine, kA, kB, 30},
+        {"repeat B, one direction", &InputRepeatStep_routine, kRight, 0, 0},
+        {"repeat B, a second direction fires after one period", &InputRepeatStep_routine, kRight, kUp, 6},
+    };
+    constexpr int kAddFrame = 40, kLast = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Init();
+        FrameStep(0, *c.step); // an update with nothing held unlocks the countdown
+        std::vector<int> fired;
+        for (int f = 0; f <= kLast; f++) {
+            u32 held = c.first | (f >= kAddFrame ? c.added : 0);
+            u32 out = FrameStep(held, *c.step);
+            if (out) {
+                fired.push_back(f);
+                EXPECT_EQ(out, held) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(fired, RepeatFrames(0, c.added ? kAddFrame : -1, c.addDelay, kLast));
+    }
+}
+
+TEST_F(InputChannelTest, TicksPerFrameCountTowardsTheDelay) {
+    Init();
+    FrameStep(0, InputRepeatStep_routine);
+    Press(kRight);
+    std::vector<int> fired;
+    for (int f = 0; f < 20; f++) {
+        for (int t = 0; t < 4; t++) Tick(); // four ticks a frame
+        Frame();
+        if (Get(InputRepeatStep_routine).first) fired.push_back(f);
+    }
+    // 30 ticks are reached in frame 8 (32 ticks), then 6 ticks take two frames.
+    EXPECT_EQ(fired, (std::vector<int>{0, 8, 10, 12, 14, 16, 18}));
+}
+
+TEST_F(InputChannelTest, ResetsLockTheRepeatUntilEverythingIsReleased) {
+    Init();
+    FrameStep(0, InputRepeatStep_routine);
+    FrameStep(kRight, InputRepeatStep_routine);
+    Call(InputRepeatResetB_routine, {0});
+    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
+    EXPECT_EQ(Peek32(Ch(0, 56)), 1u);
+    for (int f = 0; f < 50; f++) EXPECT_EQ(FrameStep(kRight, InputRepeatStep_routine), 0u) << f;
+    FrameStep(0, InputRepeatStep_routine);
+    EXPECT_EQ(FrameStep(kRight, InputRepeatStep_routine), kRight);
+
+    // A press stops the direction repeat in the menu getter.
+    FrameStep(0, InputPressedOrRepeat_routine);
+    EXPECT_EQ(FrameStep(kRight, InputPressedOrRepeat_routine), kRight);
+    EXPECT_EQ(FrameStep(kRight | kA, InputPressedOrRepeat_routine), kA);
+    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
+    EXPECT_EQ(FrameStep(kRight | kA, InputPressedOrRepeat_routine), 0u);
+    // Buttons outside the pressed mask do not count as a press.
+    EXPECT_EQ(FrameStep(kRight | kA | 0x0100, InputPressedOrRepeat_routine), 0u);
+}
+
+TEST_F(InputChannelTest, AChannelWithoutSourceKeepsItsRecordsAndReportsNoSource) {
+    Init();
+    for (u32 off = 16; off < 68; off++) nds->ARM9Write8(Ch(1, off), static_cast<u8>(off));
+    std::vector<u8> before = Bytes(Ch(1, 16), 52);
+    Press(kA), Tick(), Frame(), Tick(), Frame();
+    EXPECT_EQ(Bytes(Ch(1, 16), 52), before);
+    EXPECT_NE(Peek32(Sample(1, 4)), 0u) << "its sample is not restarted";
+    for (const fen::Routine* getter : {&InputGetHeld_routine, &MaskRecordStep_routine, &InputRepeatStepA_routine,
+                                       &InputRepeatStep_routine, &InputPressedOrRepeat_routine}) {
+        auto [word, valid] = Get(*getter, 1);
+        EXPECT_EQ(valid, 0u);
+        EXPECT_NE(word, 0xBEEFu) << "the stored word is still written";
+    }
+    EXPECT_EQ(Get(InputGetHeld_routine, 1).first, kA);
+}
+
+TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
+    Init();
+    for (u32 off = 12; off < 68; off++) nds->ARM9Write8(Ch(0, off), 0x5A);
+    Call(InputEdgeReset_routine, {0});
+    EXPECT_EQ(Peek32(Ch(0, 12)), 0u);
+    EXPECT_EQ(Peek8(Ch(0, 16)) | Peek8(Ch(0, 28)) | Peek16(Ch(0, 22)) | Peek16(Ch(0, 34)), 0u);
+    EXPECT_EQ(Peek16(Ch(0, 20)), 0x5A5Au);
+    Call(InputRepeatResetA_routine, {0});
+    EXPECT_EQ(Bytes(Ch(0, 36), 16),
+              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x5A, 0x5A, 0x5A, 0x5A, 0, 0, 0x5A, 0x5A}));
+    nds->Poke16(Ch(0, 60), 0x0030);
+    Call(InputRepeatResetB_routine, {0});
+    EXPECT_EQ(Bytes(Ch(0, 52), 16),
+              (std::vector<u8>{0, 1, 0x5A, 0x5A, 1, 0, 0, 0, 0x30, 0, 0x30, 0, 0, 0, 0x5A, 0x5A}));
+    nds->ARM9Write8(Ch(0, 53), 0), Plant32(Ch(0, 56), 9);
+    Call(InputRepeatLockB_routine, {0});
+    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
+    EXPECT_EQ(Peek32(Ch(0, 56)), 1u);
+
+    // The channel clear at game start keeps the sample words.
+    Press(kA), Tick();
+    std::vector<u8> head = Bytes(Ch(0, 0), 12);
+    Call(InputChannelsClear_routine, {});
+    for (u32 ch : {0u, 1u}) {
+        EXPECT_EQ(Peek16(Ch(ch, 18)) | Peek16(Ch(ch, 30)) | Peek16(Ch(ch, 44)) | Peek16(Ch(ch, 60)), 0u);
+        EXPECT_EQ(Peek8(Ch(ch, 37)), 1u);
+        EXPECT_EQ(Peek32(Ch(ch, 12)), ch);
+    }
+    EXPECT_EQ(Bytes(Ch(0, 0), 12), head);
+}
+
+TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
+    Init();
+    Call(InputResetAll_routine, {});
+    EXPECT_EQ(gCalls, std::vector<u32>{TouchReset_routine.address});
+    EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
+    gCalls.clear();
+    Call(InputResetAllKeepHold_routine, {});
+    EXPECT_EQ(gCalls, std::vector<u32>{TouchResetKeepHold_routine.address});
+}
+
+TEST_F(InputChannelTest, OwnerUpdateTable) {
+    Init();
+    struct Case {
+        u8 flag4, flag5;
+        u32 recorded, owner;
+        bool reset;
+    } cases[] = {
+        {1, 1, 0, 4, true}, {0, 1, 0, 5, true}, {0, 0, 0, 0, false},
+        {0, 0, 4, 0, true}, {1, 0, 4, 4, false}, {0, 7, 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        nds->ARM9Write8(kOwnerFlags + 7, c.flag4), nds->ARM9Write8(kOwnerFlags + 8, c.flag5);
+        Plant32(kOwner + 16, c.recorded);
+        nds->ARM9Write8(Ch(0, 37), 0);
+        Plant32(Ch(0, 12), 0xAA);
+        Call(InputOwnerUpdate_routine, {});
+        EXPECT_EQ(Peek32(kOwner + 16), c.owner);
+        EXPECT_EQ(Peek32(Ch(0, 12)) == 0 && Peek8(Ch(0, 37)) == 1, c.reset) << c.recorded << "->" << c.owner;
+    }
+}
+
+TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
+    for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kControl + i, 0xEE), nds->ARM9Write8(kOwnerFlags + i, 0xEE);
+    Press(0);
+    Call(InputModuleInit_routine, {});
+    EXPECT_EQ(Bytes(kControl, 20), (std::vector<u8>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 0xEE, 0xEE, 0,
+                                                     0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(kOwnerFlags, 10), (std::vector<u8>{0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}));
+    EXPECT_EQ(gCalls, std::vector<u32>{TouchInit_routine.address});
+    EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";
+
+    gCalls.clear();
+    Call(InputHookSet_routine, {0});
+    Press(kB);
+    Call(InputTick_routine, {});
+    EXPECT_EQ(gCalls, std::vector<u32>{TouchSampleStep_routine.address});
+    EXPECT_EQ(Peek16(Ch(0, 8)), kB);
+    EXPECT_EQ(gHookR0, 0u);
+    Call(InputHookSet_routine, {kHookRoutine});
+    EXPECT_EQ(Peek32(kHookWord), kHookRoutine);
+    Call(InputTick_routine, {});
+    EXPECT_EQ(gHookR0, kHookRoutine);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// Touch gestures: scripted touch-panel samples (the ARM7's side is a double)
+// against hand-worked flag and state traces.
+#include <vector>
+
+#include "game/declarations/routines.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+using namespace fentest;
+using fen::u32;
+
+constexpr u32 kTouch = 0x02100800, kMutex = 0x02100900, kSnap = 0x02100A00, kRect = 0x02100A40;
+constexpr u32 kKeepHoldFlags = 0x1141, kAnchorMask = 0x0030, kReleaseMask = 0x0004;
+constexpr u32 kNone = 0xFFFFFFFF;
+
+struct TpSample {
+    u16 x, y, touch, validity;
+    u32 result;
+};
+TpSample gSample;
+u32 gCalibrationResult = 0;
+std::vector<u32> gCalls;
+
+template <u32 Address>
+void RecordDouble() {
+    gCalls.push_back(Address);
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+void WaitResultDouble() {
+    u32* r = recomp.regs;
+    RecompWrite16(r[0] + 0, gSample.x), RecompWrite16(r[0] + 2, gSample.y);
+    RecompWrite16(r[0] + 4, gSample.touch), RecompWrite16(r[0] + 6, gSample.validity);
+    r[0] = gSample.result;
+    recomp.nextPc = r[fen::LR];
+}
+void CalibrationLoadDouble() {
+    gCalls.push_back(TpCalibrationLoad_routine.address);
+    recomp.regs[0] = gCalibrationResult;
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+
+class TouchGestureTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        gCalls.clear(), gCalibrationResult = 0, gSample = {};
+        for (u32 pool : {0x02006B44u, 0x02006BF0u, 0x02006C88u, 0x02006B50u, 0x020065A4u}) Plant32(pool, kTouch);
+        Plant32(0x02006B48, kTouch + 56), Plant32(0x020065A8, kTouch + 56);
+        Plant32(0x02006B4C, kTouch + 68), Plant32(0x02006B40, kTouch + 80);
+        for (u32 pool : {0x02006560u, 0x02006B94u, 0x02006BF8u}) Plant32(pool, kTouch + 12);
+        for (u32 pool : {0x0200655Cu, 0x02006B3Cu, 0x02006B90u, 0x02006BECu, 0x02006C84u}) Plant32(pool, kMutex);
+        Plant32(0x02006BF4, kKeepHoldFlags);
+        Plant32(0x02006D44, kAnchorMask), Plant32(0x02006D48, kReleaseMask);
+        Double(PrioMutexInit_routine.address, RecordDouble<PrioMutexInit_routine.address>);
+        Double(PrioMutexLock_routine.address, RecordDouble<PrioMutexLock_routine.address>);
+        Double(PrioMutexUnlock_routine.address, RecordDouble<PrioMutexUnlock_routine.address>);
+        Double(TpInit_routine.address, RecordDouble<TpInit_routine.address>);
+        Double(TpCalibrationSet_routine.address, RecordDouble<TpCalibrationSet_routine.address>);
+        Double(TpSampleRequestAsync_routine.address, RecordDouble<TpSampleRequestAsync_routine.address>);
+        Double(TpCalibrationLoad_routine.address, CalibrationLoadDouble);
+        Double(TpSampleWaitResult_routine.address, WaitResultDouble);
+        gSample = {0, 0, 0, 0, 0};
+        Call(TouchInit_routine, {});
+        gCalls.clear();
+    }
+    u32 State() { return Peek16(kTouch + 12); }
+    u32 Flags() { return Peek16(kTouch + 14); }
+    s32 Field(u32 off) { return static_cast<s32>(Peek32(kTouch + off)); }
+    // One step; returns (state, flags).
+    std::pair<u32, u32> Step(int x, int y, bool down, u16 validity = 0, u32 result = 0) {
+        gSample = {static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(down ? 1 : 0), validity, result};
+        Call(TouchSampleStep_routine, {});
+        return {State(), Flags()};
+    }
+    // A short first touch at (x, y) and its release.
+    void Tap(int x, int y) {
+        ASSERT_EQ(Step(x, y, true), std::make_pair(1u, 0x0043u));
+        ASSERT_EQ(Step(x, y, false), std::make_pair(2u, 0x000Cu));
+    }
+};
+
+TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
+    EXPECT_EQ(Peek32(kMutex + 32), 8u);
+    EXPECT_EQ(State(), 0u) << "the first sample ends the after-reset wait";
+    EXPECT_EQ(Field(0), -1);
+    for (u32 e = 0; e < 4; e++) EXPECT_EQ(Peek8(kTouch + 56 + 12 * e + 8), 0u);
+    for (u32 result : {0u, 1u}) {
+        gCalls.clear(), gCalibrationResult = result;
+        Call(TouchInit_routine, {});
+        bool set = false;
+        for (u32 c : gCalls) set |= c == TpCalibrationSet_routine.address;
+        EXPECT_EQ(set, result != 0);
+        EXPECT_EQ(gCalls.front(), TpInit_routine.address);
+    }
+}
+
+TEST_F(TouchGestureTest, SingleTapIsConfirmedTwelveStepsAfterItsRelease) {
+    Tap(100, 50);
+    EXPECT_EQ(Field(32), 100) << "last touched";
+    for (int i = 1; i <= 11; i++) EXPECT_EQ(Step(0, 0, false), std::make_pair(2u, 0u)) << i;
+    EXPECT_EQ(Step(0, 0, false), std::make_pair(0u, 0x0010u));
+    EXPECT_EQ(Step(0, 0, false), std::make_pair(0u, 0u));
+}
+
+TEST_F(TouchGestureTest, DoubleTapNeedsTheSecondTouchWithinSevenPixels) {
+    struct Case {
+        int dx, dy;
+        u32 state, flags;
+    } cases[] = {
+        {7, -7, 3, 0x0083}, {-7, 0, 3, 0x0083}, {8, 0, 1, 0x0043}, {0, -8, 1, 0x0043},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        Call(TouchReset_routine, {});
+        Step(0, 0, false);
+        Tap(100, 50);
+        EXPECT_EQ(Step(100 + c.dx, 50 + c.dy, true), std::make_pair(c.state, c.flags));
+        if (c.state == 3) {
+            EXPECT_EQ(Field(48), 100 + c.dx);
+            EXPECT_EQ(Step(100 + c.dx, 50 + c.dy, false), std::make_pair(0u, 0x0024u));
+        } else {
+            EXPECT_EQ(Field(40), 100 + c.dx) << "a new anchor";
+        }
+    }
+}
+
+TEST_F(TouchGestureTest, HoldAndLongHoldFlagsByStep) {
+    for (int step = 1; step <= 64; step++) {
+        auto [state, flags] = Step(30, 40, true);
+        u32 want = step == 1 ? 0x0043 : step <= 12 ? 0x0041 : step == 13 ? 0x2441 : 0x0141;
+        if (step == 60) want |= 0x9000;
+        if (step > 60) want |= 0x1000;
+        EXPECT_EQ(flags, want) << step;
+        EXPECT_EQ(state, step <= 12 ? 1u : 4u) << step;
+    }
+    EXPECT_EQ(Step(30, 40, false), std::make_pair(0u, 0x0004u));
+    // A double hold: tap, second touch held.
+    Step(0, 0, false);
+    Tap(60, 60);
+    for (int step = 1; step <= 13; step++) Step(61, 61, true);
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Flags(), 0x4881u);
+    EXPECT_EQ(Step(70, 61, true), std::make_pair(5u, 0x0281u));
+}
+
+TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
+    Step(100, 50, true);
+    // x flagged invalid: taken from the newest touched entry.
+    Step(999, 60, true, 1);
+    EXPECT_EQ(Field(0), 100);
+    EXPECT_EQ(Field(4), 60);
+    EXPECT_EQ(Field(24), 100);
+    // Pen up right after: still a point, with the release reported.
+    auto sf = Step(120, 70, false, 2);
+    EXPECT_EQ(sf.second & 0x0004, 0x0004u);
+    EXPECT_EQ(Field(0), 120);
+    EXPECT_EQ(Field(4), 60);
+    EXPECT_EQ(Peek8(kTouch + 8), 0u);
+    // Nothing touched in entries 0 and 1: no point.
+    Step(5, 5, false);
+    EXPECT_EQ(Field(0), -1);
+    EXPECT_EQ(Field(4), -1);
+    // Nothing to bridge from: no point either.
+    Call(TouchHistoryReset_routine, {});
+    Step(5, 5, true, 3);
+    EXPECT_EQ(Field(0), -1);
+    EXPECT_EQ(Flags() & 1, 0u);
+}
+
+TEST_F(TouchGestureTest, AFailedRequestSkipsTheWholeStep) {
+    Step(100, 50, true);
+    std::vector<u8> before = Bytes(kTouch, 104);
+    gCalls.clear();
+    Step(10, 10, false, 0, 1);
+    EXPECT_EQ(Bytes(kTouch, 104), before);
+    for (u32 c : gCalls) EXPECT_NE(c, PrioMutexLock_routine.address);
+}
+
+TEST_F(TouchGestureTest, ResetsIgnoreOrKeepATouchInProgress) {
+    Step(10, 10, true);
+    Call(TouchReset_routine, {});
+    EXPECT_EQ(State(), 6u);
+    // The reset cleared the flags, so the pen reads as just down once.
+    EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0003u));
+    for (int i = 0; i < 70; i++) EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0001u));
+    EXPECT_EQ(Step(10, 10, false), std::make_pair(0u, 0x0004u));
+
+    Step(10, 10, true);
+    Call(TouchResetKeepHold_routine, {});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Flags(), kKeepHoldFlags);
+    EXPECT_EQ(Field(16), 61);
+    EXPECT_EQ(Step(10, 10, true), std::make_pair(4u, 0x1141u)) << "no second 0x8000";
+    Step(10, 10, false);
+    Step(10, 10, false);
+    Call(TouchResetKeepHold_routine, {});
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Field(16), 0);
+}
+
+TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
+    Tap(100, 50);
+    for (int i = 0; i < 12; i++) Step(0, 0, false);
+    Call(TouchSnapshotGet_routine, {kSnap});
+    EXPECT_EQ(Peek16(kSnap), 0x0010u);
+    const s32 want[] = {-1, -1, 100, 50, 100, 50};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(static_cast<s32>(Peek32(kSnap + 4 + 4 * i)), want[i]) << i;
+
+    struct Case {
+        u32 flags, mask;
+        s32 top, bottom, left, right;
+        bool rectGiven;
+        u32 hit;
+    } cases[] = {
+        {0x0010, 0xFFFF, 0, 0, 0, 0, false, 1},      // no rectangle: any selected class
+        {0x0010, 0x0004, 0, 0, 0, 0, false, 0},      // class not selected
+        {0x0010, 0xFFFF, 40, 50, 90, 100, true, 1},  // anchor on the bottom-right corner
+        {0x0010, 0xFFFF, 51, 60, 90, 100, true, 0},  // y bounds come first
+        {0x0004, 0xFFFF, 0, 240, 150, 160, true, 1}, // release: the last touched point
+        {0x0004, 0xFFFF, 0, 240, 0, 99, true, 0},
+        {0x0044, 0x0004, -5, 9, -1, 300, true, 0},  // y = 10 just below
+    };
+    for (const Case& c : cases) {
+        nds->Poke16(kSnap, c.flags);
+        Plant32(kSnap + 12, 155), Plant32(kSnap + 16, 10); // last touched
+        Plant32(kSnap + 20, 100), Plant32(kSnap + 24, 50);  // anchor
+        Plant32(kRect, c.top), Plant32(kRect + 4, c.bottom), Plant32(kRect + 8, c.left), Plant32(kRect + 12, c.right);
+        EXPECT_EQ(Call(TouchInRect_routine, {kSnap, c.mask, c.rectGiven ? kRect : 0}).r0, c.hit)
+            << std::hex << c.flags << " " << std::dec << c.top << ".." << c.bottom;
+    }
+
+    Call(TouchSnapshotClear_routine, {kSnap});
+    EXPECT_EQ(Peek16(kSnap), 0u);
+    for (u32 off : {4u, 8u, 12u, 16u}) EXPECT_EQ(Peek32(kSnap + off), kNone);
+    EXPECT_EQ(Peek32(kSnap + 20), 100u) << "anchor left";
+}
+
+} // namespace
