@@ -1,0 +1,320 @@
+// The file system's table commands (directories, paths, open by id) and the ROM archive's procedures.
+#include "game/declarations/main.h"
+#include "runtime/kit.h"
+
+namespace {
+using Tessarin::s32;
+using Tessarin::u32;
+constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kLr = 1u << 14;
+
+// FsArchive
+constexpr u32 kArchiveSyncQueue = 12, kArchiveFlags = 28, kArchivePending = 36, kArchiveFatOffset = 44,
+              kArchiveFatSize = 48, kArchiveFntOffset = 52, kArchiveTableRead = 80;
+constexpr u32 kArchiveSyncCall = 0x200;
+// FsFile
+constexpr u32 kFileArchive = 8, kFileFlags = 12, kFileResult = 20, kFileDir = 32, kFileDirIndex = 36,
+              kFileNextId = 38, kFileNextEntry = 40, kFileParent = 44, kFileArgs = 48;
+constexpr u32 kFileSync = 0x04;
+// FsDirEntry
+constexpr u32 kEntryIsDir = 12, kEntryNameLength = 16, kEntryName = 20, kDirEntrySize = 148;
+constexpr u32 kMaxNameLength = 127;
+
+constexpr u32 kCmdSeekDir = 2, kCmdReadDir = 3, kCmdOpenRange = 7;
+constexpr u32 kResultOk = 0, kResultFailed = 1, kResultPending = 6;
+
+bool IsSeparator(u32 c) { return c == '/' || c == '\\'; }
+} // namespace
+
+// Compares two names over a fixed count with ASCII capitals folded to lower case.
+FEN_FUNC(FsNameCompareN) {
+    FEN_CYCLES(4);
+    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[2]); r[3]++) {
+        FEN_CYCLES(12);
+        r[12] = fen::Ld8(r[0] + r[3]);
+        u32 y = fen::Ld8(r[1] + r[3]);
+        if (r[12] - 0x41 <= 0x19) r[12] += 32;
+        if (y - 0x41 <= 0x19) y += 32;
+        if (r[12] != y) {
+            r[0] = r[12] - y;
+            FEN_RETURN_LR();
+        }
+    }
+    r[0] = 0;
+    FEN_RETURN_LR();
+}
+
+// Reads table bytes through the archive's table-read procedure, waiting out a pending read.
+FEN_FUNC(FsArchiveReadTable) {
+    FEN_CYCLES(10);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[5] = r[0];
+    r[6] = r[2];
+    r[4] = fen::Ld32(r[5]);
+    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSyncCall);
+    r[3] = r[6];
+    r[2] = fen::Ld32(r[5] + 4);
+    r[0] = r[4];
+    r[12] = fen::Ld32(r[4] + kArchiveTableRead);
+    FEN_CALL_ADDRESS(r[12]);
+    FEN_CYCLES(4);
+    if (r[0] == 0 || r[0] == 1) {
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSyncCall);
+    } else if (r[0] == kResultPending) {
+        FEN_CALL(SysIrqDisable);
+        r[1] = r[0]; // the saved interrupt state, kept in a scratch register the wait does not need
+        fen::Push(r, 1u << 1);
+        while (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSyncCall) {
+            FEN_CYCLES(6);
+            r[0] = r[4] + kArchiveSyncQueue;
+            FEN_CALL(SysThreadSleepOn);
+        }
+        fen::Pop(r, 1u << 0);
+        FEN_CALL(SysIrqRestore);
+        r[0] = fen::Ld32(fen::Ld32(r[4] + kArchivePending) + kFileResult);
+    }
+    FEN_CYCLES(4);
+    fen::St32(r[5] + 4, fen::Ld32(r[5] + 4) + r[6]);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Runs the seek-directory command at once on a directory's start (used inside other commands).
+FEN_FUNC(FsFileSeekDirById) {
+    FEN_CYCLES(10);
+    fen::St32(r[0] + kFileFlags, fen::Ld32(r[0] + kFileFlags) | kFileSync);
+    fen::St32(r[0] + kFileArgs, fen::Ld32(r[0] + kFileArchive));
+    fen::St32(r[0] + kFileArgs + 8, 0);
+    fen::St16(r[0] + kFileArgs + 6, 0);
+    fen::St16(r[0] + kFileArgs + 4, r[1]);
+    r[1] = kCmdSeekDir;
+    FEN_JUMP(fen::Ld32(0x0207DFEC));
+}
+
+// Command 2: moves the file's directory state to the position in its arguments.
+FEN_FUNC(FsCmdSeekDir) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= 16; // table-read context at SP, directory entry at SP+8
+    r[4] = r[0];
+    r[1] = fen::Ld32(r[4] + kFileArchive);
+    fen::St32(r[fen::SP], r[1]);
+    fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kArchiveFntOffset) + 8 * fen::Ld16(r[4] + kFileArgs + 4));
+    r[0] = r[fen::SP];
+    r[1] = r[fen::SP] + 8;
+    r[2] = 8;
+    FEN_CALL(FsArchiveReadTable);
+    FEN_CYCLES(4);
+    if (r[0] != 0) {
+        r[fen::SP] += 16;
+        FEN_POP_RETURN(kR4);
+    }
+    FEN_CYCLES(14);
+    fen::St32(r[4] + kFileDir, fen::Ld32(r[4] + kFileArgs));
+    fen::St32(r[4] + kFileDir + 4, fen::Ld32(r[4] + kFileArgs + 4));
+    fen::St32(r[4] + kFileDir + 8, fen::Ld32(r[4] + kFileArgs + 8));
+    if (fen::Ld16(r[4] + kFileArgs + 6) == 0 && fen::Ld32(r[4] + kFileArgs + 8) == 0) {
+        fen::St16(r[4] + kFileNextId, fen::Ld16(r[fen::SP] + 8 + 4));
+        fen::St32(r[4] + kFileNextEntry,
+                  fen::Ld32(r[fen::SP] + 8) + fen::Ld32(fen::Ld32(r[4] + kFileArchive) + kArchiveFntOffset));
+    }
+    fen::St32(r[4] + kFileParent, fen::Ld16(r[fen::SP] + 8 + 6) & fen::Ld32(0x0207E0DC));
+    r[0] = kResultOk;
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4);
+}
+
+// Command 3: reads the next entry of the file's directory into an FsDirEntry.
+FEN_FUNC(FsCmdReadDir) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[fen::SP] -= 16; // table-read context at SP, read buffer at SP+8
+    r[4] = r[0];
+    r[5] = fen::Ld32(r[4] + kFileArgs); // the entry out
+    fen::St32(r[fen::SP], fen::Ld32(r[4] + kFileArchive));
+    fen::St32(r[fen::SP] + 4, fen::Ld32(r[4] + kFileNextEntry));
+    r[0] = r[fen::SP];
+    r[1] = r[fen::SP] + 8;
+    r[2] = 1;
+    FEN_CALL_NTH(FsArchiveReadTable, 1);
+    if (r[0] != 0) goto leave;
+    FEN_CYCLES(8);
+    r[6] = fen::Ld8(r[fen::SP] + 8);
+    fen::St32(r[5] + kEntryNameLength, r[6] & 0x7F);
+    fen::St32(r[5] + kEntryIsDir, r[6] >> 7);
+    if ((r[6] & 0x7F) == 0) {
+        r[0] = kResultFailed;
+        goto leave;
+    }
+    if (fen::Ld32(r[4] + kFileArgs + 4) != 0) {
+        fen::St32(r[fen::SP] + 4, fen::Ld32(r[fen::SP] + 4) + (r[6] & 0x7F));
+    } else {
+        r[0] = r[fen::SP];
+        r[1] = r[5] + kEntryName;
+        r[2] = r[6] & 0x7F;
+        FEN_CALL_NTH(FsArchiveReadTable, 2);
+        if (r[0] != 0) goto leave;
+        fen::St8(r[5] + kEntryName + (r[6] & 0x7F), 0);
+    }
+    FEN_CYCLES(8);
+    if (r[6] >> 7) {
+        r[0] = r[fen::SP];
+        r[1] = r[fen::SP] + 8;
+        r[2] = 2;
+        FEN_CALL_NTH(FsArchiveReadTable, 3);
+        if (r[0] != 0) goto leave;
+        fen::St32(r[5], fen::Ld32(r[4] + kFileArchive));
+        fen::St16(r[5] + 4, fen::Ld16(r[fen::SP] + 8) & fen::Ld32(0x0207E208));
+        fen::St16(r[5] + 6, 0);
+        fen::St32(r[5] + 8, 0);
+    } else {
+        fen::St32(r[5], fen::Ld32(r[4] + kFileArchive));
+        r[1] = fen::Ld16(r[4] + kFileNextId);
+        fen::St32(r[5] + 4, r[1]);
+        fen::St16(r[4] + kFileNextId, r[1] + 1);
+    }
+    fen::St32(r[4] + kFileNextEntry, fen::Ld32(r[fen::SP] + 4));
+    r[0] = kResultOk;
+leave:
+    FEN_CYCLES(3);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Command 4: walks a path from a base directory to a file id or a directory position.
+FEN_FUNC(FsCmdFindPath) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
+    r[fen::SP] -= kDirEntrySize;
+    r[4] = r[0];
+    r[5] = fen::Ld32(r[4] + kFileArgs + 12); // path
+    r[6] = fen::Ld32(r[4] + kFileArgs + 16); // want a directory
+    r[0] = r[4];
+    r[1] = kCmdSeekDir;
+    FEN_CALL_NTH(FsArchiveExecCommand, 1);
+    for (;;) {
+        FEN_CYCLES(6);
+        r[7] = fen::Ld8(r[5]);
+        if (r[7] == 0) {
+            if (r[6] == 0) {
+                r[0] = kResultFailed;
+                break;
+            }
+            r[1] = fen::Ld32(r[4] + kFileArgs + 20);
+            for (u32 k = 0; k < 12; k += 4) fen::St32(r[1] + k, fen::Ld32(r[4] + kFileDir + k));
+            r[0] = kResultOk;
+            break;
+        }
+        for (r[8] = 0;; r[8]++) {
+            FEN_CYCLES(5);
+            r[0] = fen::Ld8(r[5] + r[8]);
+            if (r[0] == 0 || IsSeparator(r[0])) break;
+        }
+        r[9] = (r[0] != 0 || r[6] != 0) ? 1 : 0; // the component must be a directory
+        if (r[8] == 0) {
+            r[0] = kResultFailed;
+            break;
+        }
+        if (r[7] == '.' && r[8] == 1) {
+            r[5] += 1;
+        } else if (r[7] == '.' && r[8] == 2 && fen::Ld8(r[5] + 1) == '.') {
+            if (fen::Ld16(r[4] + kFileDirIndex) != 0) {
+                r[0] = r[4];
+                r[1] = fen::Ld32(r[4] + kFileParent);
+                FEN_CALL(FsFileSeekDirById);
+            }
+            r[5] += 2;
+        } else {
+            if (r[8] > kMaxNameLength) {
+                r[0] = kResultFailed;
+                break;
+            }
+            fen::St32(r[4] + kFileArgs, r[fen::SP]);
+            fen::St32(r[4] + kFileArgs + 4, 0);
+            for (;;) {
+                FEN_CYCLES(10);
+                r[0] = r[4];
+                r[1] = kCmdReadDir;
+                FEN_CALL_NTH(FsArchiveExecCommand, 2);
+                if (r[0] != 0) break;
+                if (fen::Ld32(r[fen::SP] + kEntryIsDir) != r[9] ||
+                    fen::Ld32(r[fen::SP] + kEntryNameLength) != r[8])
+                    continue;
+                r[0] = r[5];
+                r[1] = r[fen::SP] + kEntryName;
+                r[2] = r[8];
+                FEN_CALL(FsNameCompareN);
+                if (r[0] == 0) break;
+            }
+            if (r[0] != 0) {
+                r[0] = kResultFailed;
+                break;
+            }
+            if (r[9] == 0) {
+                FEN_CYCLES(6);
+                if (r[6] != 0) {
+                    r[0] = kResultFailed;
+                    break;
+                }
+                r[1] = fen::Ld32(r[4] + kFileArgs + 20);
+                fen::St32(r[1], fen::Ld32(r[fen::SP]));
+                fen::St32(r[1] + 4, fen::Ld32(r[fen::SP] + 4));
+                r[0] = kResultOk;
+                break;
+            }
+            FEN_CYCLES(10);
+            for (u32 k = 0; k < 12; k += 4) fen::St32(r[4] + kFileArgs + k, fen::Ld32(r[fen::SP] + k));
+            r[5] += r[8];
+            r[0] = r[4];
+            r[1] = kCmdSeekDir;
+            FEN_CALL_NTH(FsArchiveExecCommand, 3);
+        }
+        if (fen::Ld8(r[5]) != 0) r[5] += 1;
+    }
+    FEN_CYCLES(3);
+    r[fen::SP] += kDirEntrySize;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
+}
+
+// Command 6: looks a file id up in the allocation table and opens its byte range.
+FEN_FUNC(FsCmdOpenById) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= 16; // table-read context at SP, allocation entry at SP+8
+    r[4] = r[0];
+    r[1] = fen::Ld32(r[4] + kFileArchive);
+    r[2] = fen::Ld32(r[4] + kFileArgs + 4);
+    if (fen::Ld32(r[1] + kArchiveFatSize) <= fen::Lsl(r[2], 3)) {
+        r[0] = kResultFailed;
+    } else {
+        fen::St32(r[fen::SP], r[1]);
+        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kArchiveFatOffset) + fen::Lsl(r[2], 3));
+        r[0] = r[fen::SP];
+        r[1] = r[fen::SP] + 8;
+        r[2] = 8;
+        FEN_CALL(FsArchiveReadTable);
+        if (r[0] == 0) {
+            FEN_CYCLES(10);
+            r[2] = fen::Ld32(r[4] + kFileArgs + 4);
+            fen::St32(r[4] + kFileArgs, fen::Ld32(r[fen::SP] + 8));
+            fen::St32(r[4] + kFileArgs + 4, fen::Ld32(r[fen::SP] + 12));
+            fen::St32(r[4] + kFileArgs + 8, r[2]);
+            r[0] = r[4];
+            r[1] = kCmdOpenRange;
+            FEN_CALL(FsArchiveExecCommand);
+        }
+    }
+    FEN_CYCLES(3);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4);
+}
+
+// Table-read procedure for tables copied into memory: the offsets are addresses.
+FEN_FUNC(FsMemTableRead) {
+    FEN_CYCLES(6);
+    fen::Push(r, kLr);
+    r[0] = r[2];
+    r[2] = r[3];
+    FEN_CALL(SysByteCopy);
+    r[0] = 0;
+    FEN_POP_RETURN(0);
+}
