@@ -10,8 +10,11 @@ constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 
 
 // FsArchive
 constexpr u32 kArchiveSyncQueue = 12, kArchiveFlags = 28, kArchivePending = 36, kArchiveFatOffset = 44,
-              kArchiveFatSize = 48, kArchiveFntOffset = 52, kArchiveTableRead = 80;
-constexpr u32 kArchiveSyncCall = 0x200;
+              kArchiveFatSize = 48, kArchiveFntOffset = 52, kArchiveFntSize = 56, kArchiveFatOffsetSet = 60,
+              kArchiveFntOffsetSet = 64, kArchiveTableBuffer = 68, kArchiveRead = 72, kArchiveTableRead = 80;
+constexpr u32 kArchiveTablesSet = 0x002, kArchiveTablesInMemory = 0x004, kArchiveSyncCall = 0x200;
+// FsRomState
+constexpr u32 kRomStateLockId = 0, kRomStateDma = 4;
 // FsFile
 constexpr u32 kFileArchive = 8, kFileFlags = 12, kFileResult = 20, kFileDir = 32, kFileDirIndex = 36,
               kFileNextId = 38, kFileNextEntry = 40, kFileParent = 44, kFileArgs = 48;
@@ -20,8 +23,9 @@ constexpr u32 kFileSync = 0x04;
 constexpr u32 kEntryIsDir = 12, kEntryNameLength = 16, kEntryName = 20, kDirEntrySize = 148;
 constexpr u32 kMaxNameLength = 127;
 
-constexpr u32 kCmdSeekDir = 2, kCmdReadDir = 3, kCmdOpenRange = 7;
-constexpr u32 kResultOk = 0, kResultFailed = 1, kResultPending = 6;
+constexpr u32 kCmdSeekDir = 2, kCmdReadDir = 3, kCmdFindPath = 4, kCmdOpenRange = 7;
+constexpr u32 kResultOk = 0, kResultFailed = 1, kResultUnsupported = 4, kResultCardRemoved = 5, kResultPending = 6,
+              kResultNotHandled = 8;
 
 bool IsSeparator(u32 c) { return c == '/' || c == '\\'; }
 } // namespace
@@ -317,4 +321,295 @@ FEN_FUNC(FsMemTableRead) {
     FEN_CALL(SysByteCopy);
     r[0] = 0;
     FEN_POP_RETURN(0);
+}
+
+// Copies both tables into a caller buffer and switches the archive to reading them from memory.
+FEN_FUNC(FsArchiveLoadTable) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
+    r[fen::SP] -= 80; // stack argument at SP, scratch FsFile at SP+8
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = (fen::Ld32(r[4] + kArchiveFatSize) + fen::Ld32(r[4] + kArchiveFntSize) + 63) & ~31u;
+    if (r[2] < r[8]) {
+        r[0] = r[8];
+        r[fen::SP] += 80;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+    }
+    FEN_CYCLES(8);
+    r[7] = (r[5] + 31) & ~31u;
+    r[0] = r[fen::SP] + 8;
+    FEN_CALL(FsFileInit);
+
+    // The allocation table, then the name table right after it.
+    r[0] = r[fen::SP] + 8;
+    r[1] = r[4];
+    r[2] = fen::Ld32(r[4] + kArchiveFatOffset);
+    r[3] = r[2] + fen::Ld32(r[4] + kArchiveFatSize);
+    fen::OutArg(r, 0, 0xFFFFFFFF);
+    FEN_CALL_NTH(FsFileOpenDirect, 1);
+    if (r[0] != 0) {
+        FEN_CYCLES(6);
+        r[0] = r[fen::SP] + 8;
+        r[1] = r[7];
+        r[2] = fen::Ld32(r[4] + kArchiveFatSize);
+        FEN_CALL_NTH(FsFileRead, 1);
+        if (static_cast<s32>(r[0]) < 0) {
+            r[0] = r[7];
+            r[1] = 0;
+            r[2] = fen::Ld32(r[4] + kArchiveFatSize);
+            FEN_CALL_NTH(SysByteFill, 1);
+        }
+        r[0] = r[fen::SP] + 8;
+        FEN_CALL_NTH(FsFileClose, 1);
+    }
+    FEN_CYCLES(8);
+    fen::St32(r[4] + kArchiveFatOffset, r[7]);
+    r[7] += fen::Ld32(r[4] + kArchiveFatSize);
+
+    r[0] = r[fen::SP] + 8;
+    r[1] = r[4];
+    r[2] = fen::Ld32(r[4] + kArchiveFntOffset);
+    r[3] = r[2] + fen::Ld32(r[4] + kArchiveFntSize);
+    fen::OutArg(r, 0, 0xFFFFFFFF);
+    FEN_CALL_NTH(FsFileOpenDirect, 2);
+    if (r[0] != 0) {
+        FEN_CYCLES(6);
+        r[0] = r[fen::SP] + 8;
+        r[1] = r[7];
+        r[2] = fen::Ld32(r[4] + kArchiveFntSize);
+        FEN_CALL_NTH(FsFileRead, 2);
+        if (static_cast<s32>(r[0]) < 0) {
+            r[0] = r[7];
+            r[1] = 0;
+            r[2] = fen::Ld32(r[4] + kArchiveFntSize);
+            FEN_CALL_NTH(SysByteFill, 2);
+        }
+        r[0] = r[fen::SP] + 8;
+        FEN_CALL_NTH(FsFileClose, 2);
+    }
+    FEN_CYCLES(10);
+    fen::St32(r[4] + kArchiveFntOffset, r[7]);
+    fen::St32(r[4] + kArchiveTableBuffer, r[5]);
+    fen::St32(r[4] + kArchiveTableRead, fen::Ld32(0x0207F17C));
+    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveTablesInMemory);
+    r[0] = r[8];
+    r[fen::SP] += 80;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// Gives the tables back to the archive's own procedures; returns the buffer for the caller to free.
+FEN_FUNC(FsArchiveUnloadTable) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = 0;
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesSet) {
+        FEN_CALL(FsArchiveSuspend);
+        r[6] = r[0];
+        FEN_CYCLES(12);
+        if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesInMemory) {
+            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveTablesInMemory);
+            r[5] = fen::Ld32(r[4] + kArchiveTableBuffer);
+            fen::St32(r[4] + kArchiveTableBuffer, 0);
+            fen::St32(r[4] + kArchiveFatOffset, fen::Ld32(r[4] + kArchiveFatOffsetSet));
+            fen::St32(r[4] + kArchiveFntOffset, fen::Ld32(r[4] + kArchiveFntOffsetSet));
+            fen::St32(r[4] + kArchiveTableRead, fen::Ld32(r[4] + kArchiveRead));
+        }
+        if (r[6] != 0) {
+            r[0] = r[4];
+            FEN_CALL(FsArchiveResume);
+        }
+    }
+    r[0] = r[5];
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Resolves a path (optional archive prefix, root or current directory) with the find-path command.
+FEN_FUNC(FsPathFind) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
+    r[fen::SP] -= 16; // the base position
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    r[7] = r[3];
+    r[12] = fen::Ld32(0x0207F54C); // the current directory
+    if (IsSeparator(fen::Ld8(r[5]))) {
+        fen::St32(r[fen::SP], fen::Ld32(r[12]));
+        fen::St32(r[fen::SP] + 4, 0);
+        fen::St32(r[fen::SP] + 8, 0);
+        r[5] += 1;
+    } else {
+        for (u32 k = 0; k < 12; k += 4) fen::St32(r[fen::SP] + k, fen::Ld32(r[12] + k));
+        for (r[8] = 0; r[8] < 4; r[8]++) {
+            FEN_CYCLES(6);
+            r[0] = fen::Ld8(r[5] + r[8]);
+            if (r[0] == 0 || IsSeparator(r[0])) break;
+            if (r[0] != ':') continue;
+            r[0] = r[5];
+            r[1] = r[8];
+            FEN_CALL(FsArchiveFind);
+            if (r[0] == 0 || !(fen::Ld32(r[0] + kArchiveFlags) & kArchiveTablesSet)) {
+                r[0] = 0;
+                r[fen::SP] += 16;
+                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+            }
+            fen::St32(r[fen::SP], r[0]);
+            fen::St32(r[fen::SP] + 4, 0);
+            fen::St32(r[fen::SP] + 8, 0);
+            r[5] += r[8] + 1;
+            if (IsSeparator(fen::Ld8(r[5]))) r[5] += 1;
+            break;
+        }
+    }
+    FEN_CYCLES(16);
+    fen::St32(r[4] + kFileArchive, fen::Ld32(r[fen::SP]));
+    fen::St32(r[4] + kFileArgs + 12, r[5]);
+    for (u32 k = 0; k < 12; k += 4) fen::St32(r[4] + kFileArgs + k, fen::Ld32(r[fen::SP] + k));
+    if (r[7] != 0) {
+        fen::St32(r[4] + kFileArgs + 16, 1);
+        fen::St32(r[4] + kFileArgs + 20, r[7]);
+    } else {
+        fen::St32(r[4] + kFileArgs + 16, 0);
+        fen::St32(r[4] + kFileArgs + 20, r[6]);
+    }
+    r[0] = r[4];
+    r[1] = kCmdFindPath;
+    FEN_CALL(FsFileRunCommand);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// Completion of a ROM read on the card thread: result 5 when the card was pulled out.
+FEN_FUNC(FsRomReadDone) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    FEN_CALL(CardIsPulledOut);
+    r[1] = r[0] != 0 ? kResultCardRemoved : kResultOk;
+    r[0] = r[4];
+    FEN_CALL(FsArchiveNotifyDone);
+    FEN_POP_RETURN(kR4);
+}
+
+// Read procedure of the ROM archive: an asynchronous card read that completes later.
+FEN_FUNC(FsRomRead) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= 16;
+    fen::OutArg(r, 0, fen::Ld32(0x0207F950));
+    fen::OutArg(r, 1, r[0]);
+    fen::OutArg(r, 2, 1);
+    r[12] = r[1];
+    r[1] = r[2];
+    r[2] = r[12];
+    r[0] = fen::Ld32(fen::Ld32(0x0207F954) + kRomStateDma);
+    FEN_CALL(CardRomRead);
+    r[0] = kResultPending;
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4);
+}
+
+// Refusing procedure of the ROM archive.
+FEN_FUNC(FsRomProcFail) {
+    FEN_CYCLES(2);
+    r[0] = kResultFailed;
+    FEN_RETURN_LR();
+}
+
+// User procedure of the ROM archive: holds the card bus while the archive runs, refuses writes.
+FEN_FUNC(FsRomUserProc) {
+    FEN_CYCLES(6);
+    fen::Push(r, kLr);
+    if (r[1] == 1) {
+        r[0] = kResultUnsupported;
+    } else if (r[1] == 9) {
+        r[0] = fen::Ld16(fen::Ld32(0x0207F9C8));
+        FEN_CALL(CardBusLock);
+        r[0] = kResultOk;
+    } else if (r[1] == 10) {
+        r[0] = fen::Ld16(fen::Ld32(0x0207F9C8));
+        FEN_CALL(CardBusUnlock);
+        r[0] = kResultOk;
+    } else {
+        r[0] = kResultNotHandled;
+    }
+    FEN_POP_RETURN(0);
+}
+
+// Second refusing procedure of the ROM archive (its write procedure).
+FEN_FUNC(FsRomProcFail2) {
+    FEN_CYCLES(2);
+    r[0] = kResultFailed;
+    FEN_RETURN_LR();
+}
+
+// User procedure of a ROM archive without a file system: every command is unsupported.
+FEN_FUNC(FsRomProcUnsupported) {
+    FEN_CYCLES(2);
+    r[0] = kResultUnsupported;
+    FEN_RETURN_LR();
+}
+
+// Sets up and registers the ROM archive from the ROM header's table locations.
+FEN_FUNC(FsRomArchiveInit) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[fen::SP] -= 16; // the stack arguments of FsArchiveSetTables
+    r[4] = r[0];
+    r[5] = fen::Ld32(0x0207FAFC); // FsRomState
+    fen::St32(r[5] + kRomStateDma, r[4]);
+    FEN_CALL(SysLockIdAlloc);
+    fen::St32(r[5] + kRomStateLockId, r[0]);
+    for (u32 k = 8; k < 24; k += 4) fen::St32(r[5] + k, 0);
+    FEN_CALL(CardInit);
+    r[0] = fen::Ld32(0x0207FB00);
+    FEN_CALL(FsArchiveInit);
+    r[0] = fen::Ld32(0x0207FB00);
+    r[1] = fen::Ld32(0x0207FB04);
+    r[2] = 3;
+    FEN_CALL(FsArchiveRegister);
+    r[6] = fen::Ld32(0x0207FB08); // the boot indicator
+    if (fen::Ld16(r[6]) == 2) {
+        FEN_CYCLES(16);
+        fen::St32(r[5] + 8, 0xFFFFFFFF);
+        fen::St32(r[5] + 12, 0);
+        fen::St32(r[5] + 16, 0xFFFFFFFF);
+        fen::St32(r[5] + 20, 0);
+        r[0] = fen::Ld32(0x0207FB00);
+        r[1] = fen::Ld32(0x0207FB0C);
+        r[2] = 0xFFFFFFFF;
+        FEN_CALL_NTH(FsArchiveSetProc, 1);
+        fen::OutArg(r, 0, 0);
+        fen::OutArg(r, 1, 0);
+        fen::OutArg(r, 2, fen::Ld32(0x0207FB10));
+        fen::OutArg(r, 3, fen::Ld32(0x0207FB14));
+        r[0] = fen::Ld32(0x0207FB00);
+        r[1] = 0;
+        r[2] = 0;
+        r[3] = 0;
+        FEN_CALL_NTH(FsArchiveSetTables, 1);
+    } else {
+        FEN_CYCLES(12);
+        r[0] = fen::Ld32(0x0207FB00);
+        r[1] = fen::Ld32(0x0207FB18);
+        r[2] = fen::Ld32(0x0207FB1C);
+        FEN_CALL_NTH(FsArchiveSetProc, 2);
+        r[1] = fen::Ld32(r[6] + 512); // name-table offset
+        r[2] = fen::Ld32(r[6] + 520); // allocation-table offset
+        if (r[1] != 0xFFFFFFFF && r[1] != 0 && r[2] != 0xFFFFFFFF && r[2] != 0) {
+            fen::OutArg(r, 0, r[1]);
+            fen::OutArg(r, 1, fen::Ld32(r[6] + 516));
+            fen::OutArg(r, 2, fen::Ld32(0x0207FB20));
+            fen::OutArg(r, 3, fen::Ld32(0x0207FB14));
+            r[0] = fen::Ld32(0x0207FB00);
+            r[1] = 0;
+            r[3] = fen::Ld32(r[6] + 524);
+            FEN_CALL_NTH(FsArchiveSetTables, 2);
+        }
+    }
+    FEN_CYCLES(3);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
