@@ -117,6 +117,43 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
     EXPECT_EQ(events.back().first, 0x0207F70Cu) << "the file is closed";
 }
 
+// Without a loaded table the entry comes from the table file: the ARM9 or ARM7 range of
+// the location block, refusing ids past its length and short reads.
+TEST_F(OverlayTest, InfoFromTheTableFile) {
+    static std::vector<u32> opened; // start, end, id
+    Double(FsFileOpenDirect_routine.address, [] {
+        u32* r = recomp.regs;
+        opened = {r[2], r[3], RecompRead32(r[13])};
+        r[0] = 1;
+        recomp.nextPc = r[14];
+    });
+    Plant32(kTableRecord0, 0);
+    Plant32(kTableRecord1, 0);
+    Plant32(0x0207FD90, 0x02106000);
+    const u32 block[4] = {0x1000, 64, 0x3000, 32};
+    for (u32 k = 0; k < 4; k++) Plant32(0x02106000 + 4 * k, block[k]);
+    Plant32(0x0207FD94, 0x02103000);
+    PlantRecord(kFileData, 9, 0x100, 0, 0);
+    struct Case {
+        u32 processor, id, result, start, end;
+    } cases[] = {{0, 1, 1, 0x1020, 0x1040}, {0, 2, 0, 0, 0}, {3, 0, 1, 0x3000, 0x3020}, {3, 1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.processor * 10 + c.id);
+        opened.clear();
+        Plant32(kInfo + 32, 0xAAAAAAAA);
+        EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, c.processor, c.id}).r0, c.result);
+        if (c.result) {
+            EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
+            EXPECT_EQ(Peek32(kInfo), 9u);
+            EXPECT_EQ(Peek32(kInfo + 32), c.processor);
+            EXPECT_EQ(Peek32(kInfo + 40), 0x100u);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(Peek32(kInfo + 32), 0xAAAAAAAAu);
+        }
+    }
+}
+
 // Loading reads the image size to the load address and zeroes the bss; starting expands
 // compressed images and runs the non-zero initialisers.
 TEST_F(OverlayTest, LoadAndStart) {
