@@ -12,16 +12,21 @@ constexpr u32 kArchiveName = 0, kArchiveNext = 4, kArchivePrev = 8, kArchiveSync
               kArchiveFntSize = 56, kArchiveFatOffsetSet = 60, kArchiveFntOffsetSet = 64, kArchiveTableBuffer = 68,
               kArchiveRead = 72, kArchiveWrite = 76, kArchiveTableRead = 80, kArchiveUserProc = 84,
               kArchiveUserMask = 88, kArchiveSize = 92;
-constexpr u32 kArchiveRegistered = 0x001, kArchiveTablesSet = 0x002, kArchiveAsyncCall = 0x100,
-              kArchiveSyncCall = 0x200;
+constexpr u32 kArchiveSuspendQueue = 20, kArchivePendingAnchor = 32, kArchivePending = 36;
+constexpr u32 kArchiveRegistered = 0x001, kArchiveTablesSet = 0x002, kArchiveSuspended = 0x008,
+              kArchiveRunning = 0x010, kArchiveCancel = 0x020, kArchiveSuspendRequest = 0x040,
+              kArchiveUnloading = 0x080, kArchiveAsyncCall = 0x100, kArchiveSyncCall = 0x200;
 // FsFile
 constexpr u32 kFilePrev = 0, kFileNext = 4, kFileArchive = 8, kFileFlags = 12, kFileResult = 20, kFileQueue = 24,
               kFileId = 32, kFileStart = 36, kFileEnd = 40, kFilePosition = 44, kFileArgs = 48;
-constexpr u32 kFileSync = 0x04, kFileDoneClears = 0x4F;
+constexpr u32 kFileCommand = 16, kFileSize = 72;
+constexpr u32 kFileBusy = 0x01, kFileCancel = 0x02, kFileSync = 0x04, kFileAsyncChain = 0x08, kFileStarted = 0x40,
+              kFileDoneClears = 0x4F;
+constexpr u32 kCmdActivate = 9, kCmdIdle = 10;
 // FsState
 constexpr u32 kStateFirst = 0, kStateCurrent = 4;
 
-constexpr u32 kResultOk = 0, kResultFailed = 1, kResultUnsupported = 4, kResultPending = 6, kResultDefault = 7,
+constexpr u32 kResultOk = 0, kResultFailed = 1, kResultBusy = 2, kResultCancelled = 3, kResultUnsupported = 4, kResultPending = 6, kResultDefault = 7,
               kResultDefaultAndDrop = 8;
 } // namespace
 
@@ -191,6 +196,206 @@ FEN_FUNC(FsMemArchiveWrite) {
     FEN_POP_RETURN(0);
 }
 
+// The archive's scheduler: cancels, hands the next pending command on, or goes idle.
+FEN_FUNC(FsArchiveNextCommand) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= kFileSize; // scratch record of the idle notice
+    r[4] = r[0];
+    FEN_CALL_NTH(SysIrqDisable, 1);
+    r[5] = r[0];
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveCancel) {
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveCancel);
+        r[6] = fen::Ld32(r[4] + kArchivePending);
+        while (r[6] != 0) {
+            FEN_CYCLES(8);
+            r[7] = fen::Ld32(r[6] + kFileNext);
+            if (fen::Ld32(r[6] + kFileFlags) & kFileCancel) {
+                if (fen::Ld32(r[4] + kArchivePending) == r[6]) fen::St32(r[4] + kArchivePending, r[7]);
+                r[0] = r[6];
+                r[1] = kResultCancelled;
+                FEN_CALL(FsFileCommandDone);
+                if (r[7] == 0) r[7] = fen::Ld32(r[4] + kArchivePending);
+            }
+            r[6] = r[7];
+        }
+    }
+    FEN_CYCLES(6);
+    r[6] = fen::Ld32(r[4] + kArchivePending);
+    if (!(fen::Ld32(r[4] + kArchiveFlags) & (kArchiveSuspendRequest | kArchiveSuspended)) && r[6] != 0) {
+        r[7] = fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning; // clear when the archive starts anew
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveRunning);
+        r[0] = r[5];
+        FEN_CALL_NTH(SysIrqRestore, 1);
+        if (r[7] == 0 && (fen::Ld32(r[4] + kArchiveUserMask) & (1u << kCmdActivate))) {
+            r[0] = r[6];
+            r[1] = kCmdActivate;
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kArchiveUserProc), 1);
+        }
+        FEN_CALL_NTH(SysIrqDisable, 2);
+        r[5] = r[0];
+        fen::St32(r[6] + kFileFlags, fen::Ld32(r[6] + kFileFlags) | kFileStarted);
+        if (fen::Ld32(r[6] + kFileFlags) & kFileSync) {
+            r[0] = r[6] + kFileQueue;
+            FEN_CALL_NTH(SysThreadWakeupQueue, 1);
+            r[6] = 0;
+        }
+        r[0] = r[5];
+        FEN_CALL_NTH(SysIrqRestore, 2);
+        r[0] = r[6];
+        r[fen::SP] += kFileSize;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    }
+    FEN_CYCLES(8);
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning) {
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveRunning);
+        if (fen::Ld32(r[4] + kArchiveUserMask) & (1u << kCmdIdle)) {
+            r[0] = r[fen::SP];
+            FEN_CALL(FsFileInit);
+            fen::St32(r[fen::SP] + kFileArchive, r[4]);
+            r[0] = r[fen::SP];
+            r[1] = kCmdIdle;
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kArchiveUserProc), 2);
+        }
+    }
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
+        fen::St32(r[4] + kArchiveFlags,
+                  (fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveSuspendRequest | kArchiveSuspended)) | kArchiveSuspended);
+        r[0] = r[4] + kArchiveSuspendQueue;
+        FEN_CALL_NTH(SysThreadWakeupQueue, 2);
+    }
+    r[0] = r[5];
+    FEN_CALL_NTH(SysIrqRestore, 3);
+    r[0] = 0;
+    r[fen::SP] += kFileSize;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Executes asynchronous commands one after another until one is pending or none is left.
+FEN_FUNC(FsFileRunAsyncChain) {
+    FEN_CYCLES(4);
+    if (r[0] == 0) FEN_RETURN_LR();
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = fen::Ld32(r[4] + kFileArchive);
+    for (;;) {
+        FEN_CYCLES(10);
+        FEN_CALL(SysIrqDisable);
+        r[6] = r[0];
+        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileStarted);
+        if (fen::Ld32(r[4] + kFileFlags) & kFileSync) {
+            r[0] = r[4] + kFileQueue;
+            FEN_CALL(SysThreadWakeupQueue);
+            r[0] = r[6];
+            FEN_CALL_NTH(SysIrqRestore, 1);
+            break;
+        }
+        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileAsyncChain);
+        r[0] = r[6];
+        FEN_CALL_NTH(SysIrqRestore, 2);
+        r[0] = r[4];
+        r[1] = fen::Ld32(r[4] + kFileCommand);
+        FEN_CALL(FsArchiveExecCommand);
+        if (r[0] == kResultPending) break;
+        r[0] = r[5];
+        FEN_CALL(FsArchiveNextCommand);
+        r[4] = r[0];
+        if (r[4] == 0) break;
+    }
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Executes a file's command in this thread, completes it and passes the archive on.
+FEN_FUNC(FsFileExecAndComplete) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    r[1] = fen::Ld32(r[4] + kFileCommand);
+    FEN_CALL(FsArchiveExecCommand);
+    r[1] = r[0];
+    r[0] = r[4];
+    FEN_CALL(FsFileCommandDone);
+    r[0] = fen::Ld32(r[4] + kFileArchive);
+    FEN_CALL(FsArchiveNextCommand);
+    if (r[0] != 0) FEN_CALL(FsFileRunAsyncChain);
+    r[0] = fen::Ld32(r[4] + kFileResult) == 0 ? 1 : 0;
+    FEN_POP_RETURN(kR4);
+}
+
+// Issues a command: queued on the archive, run at once when it is idle, waited for when synchronous.
+FEN_FUNC(FsFileRunCommand) {
+    FEN_CYCLES(14);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = fen::Ld32(r[4] + kFileArchive);
+    fen::St32(r[4] + kFileCommand, r[1]);
+    fen::St32(r[4] + kFileResult, kResultBusy);
+    fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileBusy);
+    r[6] = fen::Lsl(1, r[1]);
+    FEN_CALL_NTH(SysIrqDisable, 1);
+    r[7] = r[0];
+    if (fen::Ld32(r[5] + kArchiveFlags) & kArchiveUnloading) {
+        r[0] = r[4];
+        r[1] = kResultCancelled;
+        FEN_CALL(FsFileCommandDone);
+        r[0] = r[7];
+        FEN_CALL_NTH(SysIrqRestore, 1);
+        r[0] = 0;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    }
+    FEN_CYCLES(16);
+    if (r[6] & 0x1FC) fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileSync);
+    r[0] = fen::Ld32(r[4] + kFilePrev);
+    r[1] = fen::Ld32(r[4] + kFileNext);
+    if (r[0] != 0) fen::St32(r[0] + kFileNext, r[1]);
+    if (r[1] != 0) fen::St32(r[1] + kFilePrev, r[0]);
+    for (r[0] = r[5] + kArchivePendingAnchor; fen::Ld32(r[0] + kFileNext) != 0;) {
+        FEN_CYCLES(4);
+        r[0] = fen::Ld32(r[0] + kFileNext);
+    }
+    fen::St32(r[0] + kFileNext, r[4]);
+    fen::St32(r[4] + kFilePrev, r[0]);
+    fen::St32(r[4] + kFileNext, 0);
+    if (!(fen::Ld32(r[5] + kArchiveFlags) & (kArchiveSuspended | kArchiveRunning))) {
+        FEN_CYCLES(8);
+        fen::St32(r[5] + kArchiveFlags, fen::Ld32(r[5] + kArchiveFlags) | kArchiveRunning);
+        r[0] = r[7];
+        FEN_CALL_NTH(SysIrqRestore, 2);
+        if (fen::Ld32(r[5] + kArchiveUserMask) & (1u << kCmdActivate)) {
+            r[0] = r[4];
+            r[1] = kCmdActivate;
+            FEN_CALL_ADDRESS(fen::Ld32(r[5] + kArchiveUserProc));
+        }
+        FEN_CALL_NTH(SysIrqDisable, 2);
+        r[7] = r[0];
+        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileStarted);
+        if (!(fen::Ld32(r[4] + kFileFlags) & kFileSync)) {
+            r[0] = r[7];
+            FEN_CALL_NTH(SysIrqRestore, 3);
+            r[0] = r[4];
+            FEN_CALL(FsFileRunAsyncChain);
+            r[0] = 1;
+            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+        }
+    } else if (!(fen::Ld32(r[4] + kFileFlags) & kFileSync)) {
+        r[0] = r[7];
+        FEN_CALL_NTH(SysIrqRestore, 4);
+        r[0] = 1;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    } else {
+        while (!(fen::Ld32(r[4] + kFileFlags) & kFileStarted)) {
+            FEN_CYCLES(6);
+            r[0] = r[4] + kFileQueue;
+            FEN_CALL(SysThreadSleepOn);
+        }
+    }
+    r[0] = r[7];
+    FEN_CALL_NTH(SysIrqRestore, 5);
+    r[0] = r[4];
+    FEN_CALL(FsFileExecAndComplete);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
 // Clears an archive record, thread queues included.
 FEN_FUNC(FsArchiveInit) {
     FEN_CYCLES(4);
@@ -315,6 +520,99 @@ FEN_FUNC(FsArchiveSetTables) {
     FEN_RETURN_LR();
 }
 
+// Cancels every pending command, refuses new ones and forgets the archive's tables.
+FEN_FUNC(FsArchiveUnload) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    FEN_CALL(SysIrqDisable);
+    r[5] = r[0];
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesSet) {
+        r[0] = r[4];
+        FEN_CALL(FsArchiveSuspend);
+        r[6] = r[0];
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveUnloading);
+        for (r[7] = fen::Ld32(r[4] + kArchivePending); r[7] != 0;) {
+            FEN_CYCLES(6);
+            r[0] = r[7];
+            r[7] = fen::Ld32(r[7] + kFileNext);
+            r[1] = kResultCancelled;
+            FEN_CALL(FsFileCommandDone);
+        }
+        fen::St32(r[4] + kArchivePending, 0);
+        if (r[6] != 0) {
+            r[0] = r[4];
+            FEN_CALL(FsArchiveResume);
+        }
+        fen::St32(r[4] + kArchiveBase, 0);
+        fen::St32(r[4] + kArchiveFatOffset, 0);
+        fen::St32(r[4] + kArchiveFatSize, 0);
+        fen::St32(r[4] + kArchiveFntOffset, 0);
+        fen::St32(r[4] + kArchiveFntSize, 0);
+        fen::St32(r[4] + kArchiveFntOffsetSet, 0);
+        fen::St32(r[4] + kArchiveFatOffsetSet, 0);
+        fen::St32(r[4] + kArchiveFlags,
+                  fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveUnloading | kArchiveCancel | kArchiveTablesSet));
+    }
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[0] = 1;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Suspends the archive, waiting for its running command to end.
+FEN_FUNC(FsArchiveSuspend) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    FEN_CALL(SysIrqDisable);
+    r[5] = r[0];
+    r[6] = 0;
+    if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspended)) {
+        r[6] = 1;
+        if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning)) {
+            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSuspended);
+        } else {
+            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSuspendRequest);
+            while (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
+                FEN_CYCLES(6);
+                r[0] = r[4] + kArchiveSuspendQueue;
+                FEN_CALL(SysThreadSleepOn);
+            }
+        }
+    }
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    r[0] = r[6];
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Resumes a suspended archive and restarts its pending commands.
+FEN_FUNC(FsArchiveResume) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    FEN_CALL(SysIrqDisable);
+    r[5] = r[0];
+    r[6] = 0; // next file to run
+    r[7] = 1;
+    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspended) {
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSuspended);
+        r[0] = r[4];
+        FEN_CALL(FsArchiveNextCommand);
+        r[6] = r[0];
+        r[7] = 0;
+    }
+    r[0] = r[5];
+    FEN_CALL(SysIrqRestore);
+    if (r[6] != 0) {
+        r[0] = r[6];
+        FEN_CALL(FsFileRunAsyncChain);
+    }
+    r[0] = r[7];
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
 // Installs the user procedure and the commands it is offered; either being 0 clears both.
 FEN_FUNC(FsArchiveSetProc) {
     FEN_CYCLES(6);
@@ -323,4 +621,32 @@ FEN_FUNC(FsArchiveSetProc) {
     fen::St32(r[0] + kArchiveUserProc, r[1]);
     fen::St32(r[0] + kArchiveUserMask, r[2]);
     FEN_RETURN_LR();
+}
+
+// Completion notice of a pending procedure: wakes the synchronous waiter or completes the chain's file.
+FEN_FUNC(FsArchiveNotifyDone) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveAsyncCall)) {
+        r[6] = fen::Ld32(r[4] + kArchivePending);
+        FEN_CALL(SysIrqDisable);
+        fen::St32(r[6] + kFileResult, r[5]);
+        r[6] = r[0];
+        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSyncCall);
+        r[0] = r[4] + kArchiveSyncQueue;
+        FEN_CALL(SysThreadWakeupQueue);
+        r[0] = r[6];
+        FEN_CALL(SysIrqRestore);
+        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveAsyncCall);
+    r[0] = fen::Ld32(r[4] + kArchivePending);
+    r[1] = r[5];
+    FEN_CALL(FsFileCommandDone);
+    r[0] = r[4];
+    FEN_CALL(FsArchiveNextCommand);
+    if (r[0] != 0) FEN_CALL(FsFileRunAsyncChain);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -236,3 +236,75 @@ TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole file system on a memory archive: register, set tables, open by path, read,
+// seek and close, every routine the real one.
+class FileSystemTest : public GameTest {
+protected:
+    static constexpr u32 kState = 0x02130000, kArchive = 0x02130100, kCommandTable = 0x02130200,
+                         kFile = 0x02130300, kPath = 0x02130400, kBuffer = 0x02130500, kBase = 0x02140000;
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kState);
+        Plant32(0x0207F54C, kState + 4);
+        Plant32(0x0207EF94, FsMemArchiveRead_routine.address);
+        Plant32(0x0207EF98, FsMemArchiveWrite_routine.address);
+        Plant32(0x0207E0DC, 0x0FFF);
+        Plant32(0x0207E208, 0x0FFF);
+        Plant32(0x0207DFEC, FsArchiveExecCommand_routine.address);
+        Plant32(0x0207F824, FsFileReadBody_routine.address);
+        Plant32(0x0207DEA8, kCommandTable);
+        const fen::Routine* commands[9] = {&FsCmdRead_routine,   &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
+                                           &FsCmdReadDir_routine, &FsCmdFindPath_routine, &FsCmdGetPath_routine,
+                                           &FsCmdOpenById_routine, &FsCmdOpenRange_routine, &FsCmdClose_routine};
+        for (u32 k = 0; k < 9; k++) Plant32(kCommandTable + 4 * k, commands[k]->address);
+        for (u32 k = 0; k < 16; k += 4) Plant32(kState + k, 0);
+        // Allocation table at 0, name table at 0x400, file data from 0x1000 on.
+        for (u32 id = 0; id < 17; id++) Plant32(kBase + 8 * id, 0x1000 + 0x100 * id), Plant32(kBase + 8 * id + 4, 0x1000 + 0x100 * id + 0x40);
+        const std::vector<u8> fnt = BuildNameTable(Tree());
+        PlantBytes(kBase + 0x400, fnt);
+        for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kBase + 0x1000 + 0x100 * 13 + k, static_cast<u8>(0x80 + k));
+        Call(FsArchiveInit_routine, {kArchive});
+        PlantString(kPath, "mem");
+        EXPECT_EQ(Call(FsArchiveRegister_routine, {kArchive, kPath, 3}).r0, 1u);
+        Call(FsArchiveSetTables_routine, {kArchive, kBase, 0, 8 * 17}, {0x400, static_cast<u32>(fnt.size()), 0, 0});
+    }
+};
+
+TEST_F(FileSystemTest, OpenReadSeekClose) {
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "MEM:/a/b");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    EXPECT_EQ(Peek32(kFile + 32), 13u);
+    EXPECT_EQ(Peek32(kFile + 36), 0x1000u + 0x100 * 13);
+    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
+    EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 4}).r0, 4u);
+    EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0x80, 0x81, 0x82, 0x83}));
+    EXPECT_EQ(Call(FsFileSeek_routine, {kFile, 0xFFFFFFFE, 2}).r0, 1u);
+    EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 16}).r0, 2u) << "only two bytes are left";
+    EXPECT_EQ(Bytes(kBuffer, 2), (std::vector<u8>{0xBE, 0xBF}));
+    EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
+    EXPECT_EQ(Peek32(kFile + 8), 0u);
+    EXPECT_EQ(Peek32(kArchive + 28) & 0x310, 0u) << "the archive is idle again";
+    EXPECT_EQ(Peek32(kArchive + 36), 0u);
+
+    PlantString(kPath, "a/deep/x");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u) << "relative to the current directory";
+    EXPECT_EQ(Peek32(kFile + 32), 16u);
+    PlantString(kPath, "mem:a");
+    EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u) << "a directory is no file";
+}
+
+// Unloading cancels and refuses commands and forgets the tables.
+TEST_F(FileSystemTest, UnloadRefusesCommands) {
+    EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
+    EXPECT_EQ(Peek32(kArchive + 28) & 0x0A2, 0u);
+    EXPECT_EQ(Peek32(kArchive + 44), 0u);
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "mem:/a/b");
+    EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
+}
+
+} // namespace
