@@ -6,7 +6,7 @@ namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kLr = 1u << 14;
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 
 // FsArchive
 constexpr u32 kArchiveSyncQueue = 12, kArchiveFlags = 28, kArchivePending = 36, kArchiveFatOffset = 44,
@@ -18,7 +18,8 @@ constexpr u32 kRomStateLockId = 0, kRomStateDma = 4;
 // FsFile
 constexpr u32 kFileArchive = 8, kFileFlags = 12, kFileResult = 20, kFileDir = 32, kFileDirIndex = 36,
               kFileNextId = 38, kFileNextEntry = 40, kFileParent = 44, kFileArgs = 48;
-constexpr u32 kFileSync = 0x04;
+constexpr u32 kFileSync = 0x04, kFileDirHandle = 0x20;
+constexpr u32 kGetPathFrame = 72 + 148 + 4; // scratch FsFile and FsDirEntry
 // FsDirEntry
 constexpr u32 kEntryIsDir = 12, kEntryNameLength = 16, kEntryName = 20, kDirEntrySize = 148;
 constexpr u32 kMaxNameLength = 127;
@@ -277,6 +278,151 @@ FEN_FUNC(FsCmdFindPath) {
     FEN_CYCLES(3);
     r[fen::SP] += kDirEntrySize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
+}
+
+// Command 5: writes the full path of an open file or directory handle (or only measures it).
+FEN_FUNC(FsCmdGetPath) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
+    r[fen::SP] -= kGetPathFrame; // scratch FsFile at SP, FsDirEntry at SP+72
+    r[4] = r[0];
+    r[0] = r[fen::SP];
+    FEN_CALL(FsFileInit);
+    fen::St32(r[fen::SP] + kFileArchive, fen::Ld32(r[4] + kFileArchive));
+    r[6] = (fen::Ld32(r[4] + kFileFlags) & kFileDirHandle) ? 0 : 1; // an open file has a name part
+    r[7] = fen::Ld32(r[4] + kFileDir);                               // its file id
+    if (r[6] == 0) {
+        r[5] = fen::Ld16(r[4] + kFileDirIndex);
+    } else if (fen::Ld16(r[4] + kFileArgs + 8) != 0) {
+        r[5] = fen::Ld16(r[4] + kFileArgs + 10);
+    } else {
+        // Which directory lists the file: search them all.
+        for (r[11] = 0;; ) {
+            FEN_CYCLES(8);
+            r[0] = r[fen::SP];
+            r[1] = r[11];
+            FEN_CALL_NTH(FsFileSeekDirById, 1);
+            if (r[11] == 0) r[10] = fen::Ld32(r[fen::SP] + kFileParent); // the root holds the directory count
+            fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+            fen::St32(r[fen::SP] + kFileArgs + 4, 1);
+            for (;;) {
+                FEN_CYCLES(8);
+                r[0] = r[fen::SP];
+                r[1] = kCmdReadDir;
+                FEN_CALL_NTH(FsArchiveExecCommand, 1);
+                if (r[0] != 0) break;
+                if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r[fen::SP] + 72 + 4) == r[7]) break;
+            }
+            if (r[0] == 0) {
+                r[5] = r[11];
+                break;
+            }
+            r[11]++;
+            if (r[11] >= r[10]) {
+                fen::St16(r[4] + kFileArgs + 8, 0);
+                r[0] = kResultFailed;
+                r[fen::SP] += kGetPathFrame;
+                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+            }
+        }
+    }
+    r[1] = fen::Ld32(fen::Ld32(r[4] + kFileArchive)); // the archive's name word
+    r[10] = r[1] <= 0xFF ? 1 : r[1] <= 0xFF00 ? 2 : 3;
+    if (fen::Ld16(r[4] + kFileArgs + 8) == 0) {
+        FEN_CYCLES(8);
+        r[8] = r[10] + 2;
+        if (r[6] != 0) r[8] += fen::Ld32(r[fen::SP] + 72 + kEntryNameLength);
+        if (r[5] != 0) {
+            r[0] = r[fen::SP];
+            r[1] = r[5];
+            FEN_CALL_NTH(FsFileSeekDirById, 2);
+            for (r[9] = r[5]; r[9] != 0;) {
+                FEN_CYCLES(8);
+                r[0] = r[fen::SP];
+                r[1] = fen::Ld32(r[fen::SP] + kFileParent);
+                FEN_CALL_NTH(FsFileSeekDirById, 3);
+                fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+                fen::St32(r[fen::SP] + kFileArgs + 4, 1);
+                for (;;) {
+                    FEN_CYCLES(8);
+                    r[0] = r[fen::SP];
+                    r[1] = kCmdReadDir;
+                    FEN_CALL_NTH(FsArchiveExecCommand, 2);
+                    if (r[0] != 0) break;
+                    if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9]) break;
+                }
+                if (r[0] != 0) break;
+                r[8] += fen::Ld32(r[fen::SP] + 72 + kEntryNameLength) + 1;
+                r[9] = fen::Ld16(r[fen::SP] + kFileDirIndex);
+            }
+        }
+        fen::St16(r[4] + kFileArgs + 8, r[8] + 1);
+        fen::St16(r[4] + kFileArgs + 10, r[5]);
+    }
+    FEN_CYCLES(8);
+    r[11] = fen::Ld32(r[4] + kFileArgs); // the buffer
+    if (r[11] == 0 || fen::Ld32(r[4] + kFileArgs + 4) < fen::Ld16(r[4] + kFileArgs + 8)) {
+        r[0] = r[11] == 0 ? kResultOk : kResultFailed;
+        r[fen::SP] += kGetPathFrame;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+    }
+    r[1] = fen::Ld32(fen::Ld32(r[4] + kFileArchive));
+    for (r[2] = 0; r[2] < r[10]; r[2]++) fen::St8(r[11] + r[2], fen::Lsr(r[1], 8 * r[2]));
+    r[1] = fen::Ld32(0x0207E798); // the two separator bytes
+    fen::St8(r[11] + r[10], fen::Ld8(r[1]));
+    fen::St8(r[11] + r[10] + 1, fen::Ld8(r[1] + 1));
+    r[0] = r[fen::SP];
+    r[1] = r[5];
+    FEN_CALL_NTH(FsFileSeekDirById, 4);
+    r[8] = fen::Ld16(r[4] + kFileArgs + 8);
+    if (r[6] == 0) {
+        fen::St8(r[11] + r[8] - 1, 0);
+        r[8] -= 1;
+    } else {
+        fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+        fen::St32(r[fen::SP] + kFileArgs + 4, 0);
+        for (;;) {
+            FEN_CYCLES(8);
+            r[0] = r[fen::SP];
+            r[1] = kCmdReadDir;
+            FEN_CALL_NTH(FsArchiveExecCommand, 3);
+            if (r[0] != 0) break;
+            if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r[fen::SP] + 72 + 4) == r[7]) break;
+        }
+        r[2] = fen::Ld32(r[fen::SP] + 72 + kEntryNameLength) + 1;
+        r[0] = r[fen::SP] + 72 + kEntryName;
+        r[1] = r[11] + r[8] - r[2];
+        r[8] -= r[2];
+        FEN_CALL_NTH(SysByteCopy, 1);
+    }
+    for (r[9] = r[5]; r[9] != 0;) {
+        FEN_CYCLES(10);
+        r[0] = r[fen::SP];
+        r[1] = fen::Ld32(r[fen::SP] + kFileParent);
+        FEN_CALL_NTH(FsFileSeekDirById, 5);
+        fen::St8(r[11] + r[8] - 1, '/');
+        r[8] -= 1;
+        fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+        fen::St32(r[fen::SP] + kFileArgs + 4, 0);
+        for (;;) {
+            FEN_CYCLES(8);
+            r[0] = r[fen::SP];
+            r[1] = kCmdReadDir;
+            FEN_CALL_NTH(FsArchiveExecCommand, 4);
+            if (r[0] != 0) break;
+            if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9]) break;
+        }
+        if (r[0] != 0) break;
+        r[2] = fen::Ld32(r[fen::SP] + 72 + kEntryNameLength);
+        r[0] = r[fen::SP] + 72 + kEntryName;
+        r[1] = r[11] + r[8] - r[2];
+        r[8] -= r[2];
+        FEN_CALL_NTH(SysByteCopy, 2);
+        r[9] = fen::Ld16(r[fen::SP] + kFileDirIndex);
+    }
+    r[0] = kResultOk;
+    r[fen::SP] += kGetPathFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
 
 // Command 6: looks a file id up in the allocation table and opens its byte range.

@@ -297,6 +297,39 @@ TEST_F(FileSystemTest, OpenReadSeekClose) {
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u) << "a directory is no file";
 }
 
+// The get-path command writes archive name, separator, directories and file name; it
+// measures with no buffer and refuses a buffer too small.
+TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
+    PlantString(0x02130600, ":/");
+    Plant32(0x0207E798, 0x02130600);
+    struct Case {
+        std::string open, path;
+    } cases[] = {{"mem:/a/deep/x", "mem:/a/deep/x"}, {"README.TXT", "mem:/readme.txt"},
+                 {"levels/map01.dat", "mem:/levels/map01.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        Call(FsFileInit_routine, {kFile});
+        PlantString(kPath, c.open);
+        ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+        const u32 length = static_cast<u32>(c.path.size()) + 1;
+        Plant32(kFile + 48, 0);
+        Plant32(kFile + 56, 0);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(Peek16(kFile + 56), length);
+        Plant32(kFile + 48, kBuffer);
+        Plant32(kFile + 52, length - 1);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u) << "buffer too small";
+        Plant32(kFile + 52, length);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(String(kBuffer), c.path);
+    }
+    // An id listed in no directory.
+    Plant32(kFile + 32, 3);
+    Plant32(kFile + 56, 0);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
+    EXPECT_EQ(Peek16(kFile + 56), 0u);
+}
+
 // Unloading cancels and refuses commands and forgets the tables.
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
