@@ -195,3 +195,51 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A table read answered "pending" waits for the completion and returns the result it
+// stored in the pending file; the context advances whatever the result.
+TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
+    Double(0x02170200, [] { // completes at once, as the card thread's notice would
+        const u32 archive = recomp.regs[0];
+        RecompWrite32(archive + 28, RecompRead32(archive + 28) & ~0x200u);
+        RecompWrite32(RecompRead32(archive + 36) + 20, 5);
+        recomp.regs[0] = 6;
+        recomp.nextPc = recomp.regs[14];
+    });
+    Plant32(kA + 80, 0x02170200);
+    Plant32(kA + 36, kFile);
+    Plant32(kB, kA);
+    Plant32(kB + 4, 0x40);
+    EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, 5u);
+    EXPECT_EQ(Peek32(kB + 4), 0x48u);
+    EXPECT_EQ(Peek32(kA + 28) & 0x200, 0u);
+}
+
+// Suspending an idle archive takes effect at once; resuming restarts the pending list:
+// an asynchronous read queued meanwhile runs to completion through the memory procedure.
+TEST_F(ArchiveTest, SuspendQueueResume) {
+    Call(FsArchiveSetTables_routine, {kA, kMemory, 0, 0}, {0, 0, 0, 0});
+    Plant32(0x0207DEA8, kCommandTable);
+    Plant32(kCommandTable, FsCmdRead_routine.address);
+    nds->ARM9Write8(kMemory + 0x10, 0x77);
+    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
+    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+    Call(FsFileInit_routine, {kFile});
+    Plant32(kFile + 8, kA);
+    Plant32(kFile + 44, 0x10);
+    Plant32(kFile + 48, kBuffer);
+    Plant32(kFile + 56, 1);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
+    EXPECT_EQ(Peek32(kFile + 20), 2u);
+    EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
+    EXPECT_EQ(Peek32(kFile + 20), 0u);
+    EXPECT_EQ(Peek8(kBuffer), 0x77);
+    EXPECT_EQ(Peek32(kA + 36), 0u);
+    EXPECT_EQ(Peek32(kA + 28) & 0x018, 0u) << "neither suspended nor running";
+    EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
+}
+
+} // namespace
