@@ -243,3 +243,35 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
 }
 
 } // namespace
+
+namespace {
+
+// The completion notice of an asynchronous procedure completes the first pending file
+// and lets the archive go idle; a cancel request completes flagged files with 3 first.
+TEST_F(ArchiveTest, NotifyDoneAndCancel) {
+    constexpr u32 kFile2 = 0x02100700, kFile3 = 0x02100800;
+    Plant32(kA + 28, 0x110);
+    Plant32(kA + 36, kFile);
+    Plant32(kFile + 0, kA + 32);
+    Plant32(kFile + 4, kFile2);
+    Plant32(kFile + 8, kA);
+    Plant32(kFile + 12, 0x10 | 0x08 | 0x40 | 0x01);
+    Plant32(kFile2 + 0, kFile);
+    Plant32(kFile2 + 4, kFile3);
+    Plant32(kFile2 + 8, kA);
+    Plant32(kFile2 + 12, 0x02 | 0x01);
+    Plant32(kFile3 + 0, kFile2);
+    Plant32(kFile3 + 4, 0);
+    Plant32(kFile3 + 8, kA);
+    Plant32(kFile3 + 12, 0x02 | 0x01);
+    for (u32 f : {kFile, kFile2, kFile3}) Plant32(f + 20, 2), Plant32(f + 24, 0), Plant32(f + 28, 0);
+    Plant32(kA + 28, 0x110 | 0x020); // cancel requested
+    Call(FsArchiveNotifyDone_routine, {kA, 5});
+    EXPECT_EQ(Peek32(kFile + 20), 5u);
+    EXPECT_EQ(Peek32(kFile2 + 20), 3u);
+    EXPECT_EQ(Peek32(kFile3 + 20), 3u);
+    EXPECT_EQ(Peek32(kA + 36), 0u);
+    EXPECT_EQ(Peek32(kA + 28), 0u) << "idle, cancel request gone";
+}
+
+} // namespace
