@@ -247,3 +247,23 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
 }
 
 } // namespace
+
+namespace {
+
+// Unloading by id finds the overlay's range through its table entry; an unknown id gives 0.
+TEST_F(OverlayTest, UnloadByIdUsesTheTableEntry) {
+    PlantRecord(kTable, 0, 0x100, 0x100, 0);
+    Plant32(kTableRecord0, kTable);
+    Plant32(kTableRecord0 + 4, 32);
+    Plant32(0x02105000, 0);
+    Plant32(0x02105004, 0x02170000);
+    Plant32(0x02105008, kLoad + 0x180);
+    Plant32(kStaticHead, 0x02105000);
+    EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(Count(0x02170000), 1u);
+    EXPECT_EQ(Peek32(kStaticHead), 0u);
+    EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 1}).r0, 0u);
+    EXPECT_EQ(Reg(13), kStackTop);
+}
+
+} // namespace
