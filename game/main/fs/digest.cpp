@@ -368,7 +368,7 @@ FEN_FUNC(SysHmacCompute) {
     r[6] = r[2];             // length
     r[7] = r[3];             // key
     r[8] = fen::InArg(f, 0); // key length
-    r[9] = fen::InArg(f, 1); // spec
+    r[9] = fen::InArg(f, 1); // hash description
     if (r[4] == 0 || r[5] == 0 || r[7] == 0 || r[8] == 0 || r[9] == 0) {
         FEN_CYCLES(3);
         r[fen::SP] += 192;

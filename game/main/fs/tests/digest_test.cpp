@@ -231,13 +231,13 @@ TEST_F(DigestTest, HmacKeyLengthsAndMissingArguments) {
 
     PlantBytes(kKey, {1, 2, 3});
     PlantBytes(kDigest, std::vector<u8>(20, 0xEE));
-    const u32 spec = 0x02103000;
+    const u32 hashSpec = 0x02103000;
     struct Args {
-        u32 out, data, key, keyLength, spec;
-    } missing[] = {{0, kData, kKey, 3, spec}, {kDigest, 0, kKey, 3, spec}, {kDigest, kData, 0, 3, spec},
-                   {kDigest, kData, kKey, 0, spec}, {kDigest, kData, kKey, 3, 0}};
+        u32 out, data, key, keyLength, hashSpec;
+    } missing[] = {{0, kData, kKey, 3, hashSpec}, {kDigest, 0, kKey, 3, hashSpec}, {kDigest, kData, 0, 3, hashSpec},
+                   {kDigest, kData, kKey, 0, hashSpec}, {kDigest, kData, kKey, 3, 0}};
     for (const Args& a : missing) {
-        Call(SysHmacCompute_routine, {a.out, a.data, 4, a.key}, {a.keyLength, a.spec});
+        Call(SysHmacCompute_routine, {a.out, a.data, 4, a.key}, {a.keyLength, a.hashSpec});
         EXPECT_EQ(Bytes(kDigest, 20), std::vector<u8>(20, 0xEE));
     }
     // An empty message is allowed.
