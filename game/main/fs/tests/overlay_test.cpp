@@ -1,0 +1,269 @@
+// Overlay information, image loading, the verified start with a test key, and the
+// destruction of static objects, with the file routines replaced by doubles.
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kInfo = 0x02100000, kTable = 0x02101000, kTableRecord0 = 0x02102000, kTableRecord1 = 0x02102010,
+              kLoad = 0x02180000, kFileData = 0x02190000, kMode = 0x02102100, kKeyRecord = 0x02102200,
+              kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600;
+
+std::vector<std::pair<u32, u32>> events; // (routine address, r0)
+
+class OverlayTest : public GameTest {
+protected:
+    template <u32 Address>
+    static void Noted() {
+        events.push_back({Address, recomp.regs[0]});
+        recomp.nextPc = recomp.regs[14];
+    }
+    void SetUp() override {
+        GameTest::SetUp();
+        events.clear();
+        // Every open succeeds with the file at [0x5000, 0x5100); reads copy from kFileData.
+        Double(FsFileOpenById_routine.address, [] {
+            RecompWrite32(recomp.regs[0] + 36, 0x5000);
+            RecompWrite32(recomp.regs[0] + 40, 0x5100);
+            events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
+            recomp.regs[0] = 1;
+            recomp.nextPc = recomp.regs[14];
+        });
+        Double(FsFileRead_routine.address, [] {
+            u32* r = recomp.regs;
+            for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
+            events.push_back({FsFileRead_routine.address, r[2]});
+            r[0] = r[2];
+            recomp.nextPc = r[14];
+        });
+        Double(FsFileClose_routine.address, Noted<0x0207F70C>);
+        Double(SysICacheInvalidateRange_routine.address, Noted<0x0207A330>);
+        Double(SysDCacheInvalidateRange_routine.address, Noted<0x0207A2A4>);
+        Double(SysDCacheFlushRange_routine.address, Noted<0x0207A2DC>);
+        Double(StartDecompressBackward_routine.address, Noted<0x02000970>);
+        Double(SysHaltForever_routine.address, Noted<0x0207BC20>);
+        Double(0x02170000, Noted<0x02170000>); // static initialisers and destructors
+        Double(0x02170010, Noted<0x02170010>);
+        Plant32(0x0207FD88, kTableRecord0);
+        Plant32(0x0207FD8C, kTableRecord1);
+        Plant32(0x0207FBA0, 0x02103000);
+        Plant32(0x0207FFA0, kMode);
+        Plant32(0x0207FEB8, kKeyRecord);
+        Plant32(0x0208009C, kStaticHead);
+        Plant32(0x0207FFA8, kDigests);
+        Plant32(0x0207FFA4, kDigests + 2 * 20);
+        Plant32(0x0207FFAC, 0x66666667); // the magic number of a division by 20
+        // The SHA-1 and keyed digest's constants.
+        const u32 h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+        for (u32 k = 0; k < 5; k++) Plant32(0x020806AC + 4 * k, h[k]);
+        const u32 kc[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+        for (u32 k = 0; k < 4; k++) Plant32(0x02080C60 + 4 * k, kc[k]);
+        Plant32(0x02080C5C, 0xFF00FFFF);
+        Plant32(0x02102800, SysSha1Block_routine.address);
+        Plant32(0x02080810, 0x02102800);
+        Plant32(0x02080A0C, 0x02102800);
+        Plant32(0x02102810, 20);
+        Plant32(0x02102814, 64);
+        Plant32(0x02080A94, 0x02102810);
+        Plant32(0x02080A98, SysSha1Init_routine.address);
+        Plant32(0x02080A9C, SysSha1Update_routine.address);
+        Plant32(0x02080AA0, SysSha1Final_routine.address);
+    }
+    void PlantRecord(u32 at, u32 id, u32 ramSize, u32 bssSize, u32 flags) {
+        const u32 words[8] = {id, kLoad, ramSize, bssSize, 0x02104000, 0x0210400C, 40 + id, flags};
+        for (u32 k = 0; k < 8; k++) Plant32(at + 4 * k, words[k]);
+    }
+    size_t Count(u32 address) {
+        size_t n = 0;
+        for (auto& e : events) n += e.first == address;
+        return n;
+    }
+};
+
+TEST_F(OverlayTest, ImageSizeFollowsTheCompressedFlag) {
+    struct Case {
+        u32 flags, result;
+    } cases[] = {{0x00000123, 0x400}, {0x01000123, 0x123}, {0x02FFFFFF, 0x400}, {0xFDFFFFFF, 0xFFFFFF}};
+    for (const Case& c : cases) {
+        PlantRecord(kInfo, 0, 0x400, 0, c.flags);
+        EXPECT_EQ(Call(FsOverlayImageSize_routine, {kInfo}).r0, c.result) << std::hex << c.flags;
+    }
+}
+
+// A loaded table of 64 bytes answers ids 0 and 1; any processor but 0 uses the other table.
+TEST_F(OverlayTest, InfoFromTheLoadedTable) {
+    PlantRecord(kTable, 0, 0x100, 0x20, 0);
+    PlantRecord(kTable + 32, 1, 0x200, 0x20, 0);
+    Plant32(kTableRecord0, kTable);
+    Plant32(kTableRecord0 + 4, 64);
+    Plant32(kTableRecord1, kTable + 32);
+    Plant32(kTableRecord1 + 4, 32);
+    for (u32 id : {0u, 1u}) {
+        EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, id}).r0, 1u);
+        EXPECT_EQ(Peek32(kInfo), id);
+        EXPECT_EQ(Peek32(kInfo + 32), 0u);
+        EXPECT_EQ(Peek32(kInfo + 36), 0x5000u);
+        EXPECT_EQ(Peek32(kInfo + 40), 0x100u);
+        EXPECT_EQ(Reg(13), kStackTop);
+    }
+    Plant32(kInfo, 0xAAAAAAAA);
+    EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 2}).r0, 0u);
+    EXPECT_EQ(Peek32(kInfo), 0xAAAAAAAAu) << "untouched";
+    EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 7, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(kInfo), 1u);
+    EXPECT_EQ(Peek32(kInfo + 32), 7u);
+    EXPECT_EQ(events.back().first, 0x0207F70Cu) << "the file is closed";
+}
+
+// Without a loaded table the entry comes from the table file: the ARM9 or ARM7 range of
+// the location block, refusing ids past its length and short reads.
+TEST_F(OverlayTest, InfoFromTheTableFile) {
+    static std::vector<u32> opened; // start, end, id
+    Double(FsFileOpenDirect_routine.address, [] {
+        u32* r = recomp.regs;
+        opened = {r[2], r[3], RecompRead32(r[13])};
+        r[0] = 1;
+        recomp.nextPc = r[14];
+    });
+    Plant32(kTableRecord0, 0);
+    Plant32(kTableRecord1, 0);
+    Plant32(0x0207FD90, 0x02106000);
+    const u32 block[4] = {0x1000, 64, 0x3000, 32};
+    for (u32 k = 0; k < 4; k++) Plant32(0x02106000 + 4 * k, block[k]);
+    Plant32(0x0207FD94, 0x02103000);
+    PlantRecord(kFileData, 9, 0x100, 0, 0);
+    struct Case {
+        u32 processor, id, result, start, end;
+    } cases[] = {{0, 1, 1, 0x1020, 0x1040}, {0, 2, 0, 0, 0}, {3, 0, 1, 0x3000, 0x3020}, {3, 1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.processor * 10 + c.id);
+        opened.clear();
+        Plant32(kInfo + 32, 0xAAAAAAAA);
+        EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, c.processor, c.id}).r0, c.result);
+        if (c.result) {
+            EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
+            EXPECT_EQ(Peek32(kInfo), 9u);
+            EXPECT_EQ(Peek32(kInfo + 32), c.processor);
+            EXPECT_EQ(Peek32(kInfo + 40), 0x100u);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(Peek32(kInfo + 32), 0xAAAAAAAAu);
+        }
+    }
+}
+
+// Loading reads the image size to the load address and zeroes the bss; starting expands
+// compressed images and runs the non-zero initialisers.
+TEST_F(OverlayTest, LoadAndStart) {
+    for (u32 compressed : {0u, 1u}) {
+        SCOPED_TRACE(compressed);
+        events.clear();
+        PlantRecord(kInfo, 0, 0x40, 0x10, compressed ? 0x01000020 : 0x00000020);
+        PlantBytes(kFileData, std::vector<u8>(0x40, 0x5A));
+        PlantBytes(kLoad, std::vector<u8>(0x60, 0xEE));
+        nds->ARM9Write16(kMode, 0);
+        EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
+        const u32 size = compressed ? 0x20 : 0x40;
+        EXPECT_EQ(Bytes(kLoad, size), std::vector<u8>(size, 0x5A));
+        EXPECT_EQ(Bytes(kLoad + 0x40, 0x10), std::vector<u8>(0x10, 0)) << "bss zeroed";
+        EXPECT_EQ(Count(0x0207A330), 1u);
+        EXPECT_EQ(Count(0x0207A2A4), 1u);
+
+        Plant32(0x02104000, 0x02170000);
+        Plant32(0x02104004, 0);
+        Plant32(0x02104008, 0x02170010);
+        events.clear();
+        Call(FsOverlayStart_routine, {kInfo});
+        std::vector<std::pair<u32, u32>> expect;
+        if (compressed) expect.push_back({0x02000970, kLoad + 0x20});
+        expect.push_back({0x0207A2DC, kLoad});
+        expect.push_back({0x02170000, 0x02170000});
+        expect.push_back({0x02170010, 0x02170010});
+        EXPECT_EQ(events, expect);
+    }
+}
+
+// In the verified mode the image's keyed digest must match its table entry; a wrong
+// digest, a missing digest flag or an id past the table wipes the image and halts.
+TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
+    const std::string image = "what do ya want for nothing?";
+    const std::vector<u8> digest = {0xef, 0xfc, 0xdf, 0x6a, 0xe5, 0xeb, 0x2f, 0xa2, 0xd2, 0x74,
+                                    0x16, 0xd5, 0xf1, 0x84, 0xdf, 0x9c, 0x25, 0x9a, 0x7c, 0x79};
+    PlantString(kKey, "Jefe");
+    Plant32(kKeyRecord, kKey);
+    Plant32(kKeyRecord + 4, 4);
+    PlantBytes(kDigests + 20, digest);
+    PlantBytes(kDigests, std::vector<u8>(20, 0));
+    nds->ARM9Write16(kMode, 2);
+    Plant32(0x02104000, 0x02170000);
+    Plant32(0x02104004, 0x02170000);
+    Plant32(0x02104008, 0x02170000);
+    struct Case {
+        u32 id, flags;
+        bool passes;
+    } cases[] = {{1, 0x02000000, true}, {0, 0x02000000, false}, {1, 0, false}, {2, 0x02000000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        events.clear();
+        PlantRecord(kInfo, c.id, static_cast<u32>(image.size()), 0, c.flags);
+        PlantString(kLoad, image);
+        Call(FsOverlayStart_routine, {kInfo});
+        EXPECT_EQ(Count(0x0207BC20), c.passes ? 0u : 1u);
+        EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
+        EXPECT_EQ(String(kLoad), c.passes ? image : "");
+    }
+}
+
+// Nodes inside the overlay (by object, or by destructor when the object is 0) are run
+// and unlinked; a destructor that registers another node inside causes a second pass.
+TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
+    PlantRecord(kInfo, 0, 0x100, 0x100, 0);
+    constexpr u32 a = 0x02105000, b = 0x0210500C, c = 0x02105018, d = 0x02105024, e = 0x02105030;
+    // a: object inside; b: object 0, destructor inside; c: object outside, destructor inside; d: registers e.
+    auto node = [&](u32 at, u32 next, u32 destructor, u32 object) {
+        Plant32(at, next), Plant32(at + 4, destructor), Plant32(at + 8, object);
+    };
+    Double(kLoad + 0x20, Noted<kLoad + 0x20>);
+    Double(kLoad + 0x40, [] {
+        events.push_back({kLoad + 0x40, recomp.regs[0]});
+        RecompWrite32(0x02105030, RecompRead32(kStaticHead));
+        RecompWrite32(kStaticHead, 0x02105030);
+        recomp.nextPc = recomp.regs[14];
+    });
+    node(a, b, 0x02170000, kLoad + 0x150);
+    node(b, c, kLoad + 0x20, 0);
+    node(c, d, kLoad + 0x20, 0x02000000);
+    node(d, 0, kLoad + 0x40, kLoad + 0x10);
+    node(e, 0, 0x02170010, kLoad + 0x1FF);
+    Plant32(kStaticHead, a);
+    EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
+    EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{
+                          {0x02170000, kLoad + 0x150}, {kLoad + 0x20, 0}, {kLoad + 0x40, kLoad + 0x10},
+                          {0x02170010, kLoad + 0x1FF}}));
+    EXPECT_EQ(Peek32(kStaticHead), c);
+    EXPECT_EQ(Peek32(c), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Unloading by id finds the overlay's range through its table entry; an unknown id gives 0.
+TEST_F(OverlayTest, UnloadByIdUsesTheTableEntry) {
+    PlantRecord(kTable, 0, 0x100, 0x100, 0);
+    Plant32(kTableRecord0, kTable);
+    Plant32(kTableRecord0 + 4, 32);
+    Plant32(0x02105000, 0);
+    Plant32(0x02105004, 0x02170000);
+    Plant32(0x02105008, kLoad + 0x180);
+    Plant32(kStaticHead, 0x02105000);
+    EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(Count(0x02170000), 1u);
+    EXPECT_EQ(Peek32(kStaticHead), 0u);
+    EXPECT_EQ(Call(FsOverlayUnloadById_routine, {0, 1}).r0, 0u);
+    EXPECT_EQ(Reg(13), kStackTop);
+}
+
+} // namespace
