@@ -14,26 +14,12 @@ constexpr u32 kHeaderSize = 16;
 constexpr u32 kSectionHeaderSize = 16;
 constexpr char kMagic[4] = {'T', 'E', 'S', 'S'};
 
-u32 LoadU32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-u16 LoadU16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-void StoreU32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
-
 bool Halted(const Savestate* s) { return s->error || s->finished; }
 
 // Patch the length of the open section, if any.
 void PatchOpenSection(Savestate* s) {
     if (s->sectionOffset == kNoSection) return;
-    StoreU32(s->buffer + s->sectionOffset + 4, s->position - s->sectionOffset);
+    StoreLE<u32>(s->buffer + s->sectionOffset + 4, s->position - s->sectionOffset);
 }
 
 } // namespace
@@ -73,26 +59,26 @@ bool SavestateOpen(Savestate* s, u8* buffer, u32 length, bool saving) {
         s->error = true;
         return false;
     }
-    u32 magic = LoadU32(buffer);
-    u32 expected = LoadU32(reinterpret_cast<const u8*>(kMagic));
+    u32 magic = LoadLE<u32>(buffer);
+    u32 expected = LoadLE<u32>(reinterpret_cast<const u8*>(kMagic));
     if (magic != expected) {
         PlatformLog(LogError, "savestate: expected magic number %#08x (%s), got %#08x\n", expected, "TESS", magic);
         s->error = true;
         return false;
     }
-    u16 major = LoadU16(buffer + 4);
+    u16 major = LoadLE<u16>(buffer + 4);
     if (major != kSavestateMajor) {
         PlatformLog(LogError, "savestate: bad version major %d, expecting %d\n", major, kSavestateMajor);
         s->error = true;
         return false;
     }
-    u16 minor = LoadU16(buffer + 6);
+    u16 minor = LoadLE<u16>(buffer + 6);
     if (minor > kSavestateMinor) {
         PlatformLog(LogError, "savestate: state from the future, %d > %d\n", minor, kSavestateMinor);
         s->error = true;
         return false;
     }
-    u32 stored = LoadU32(buffer + 8);
+    u32 stored = LoadLE<u32>(buffer + 8);
     if (stored != length) {
         PlatformLog(LogError, "savestate: expected a length of %d, got %d\n", static_cast<int>(length),
                     static_cast<int>(stored));
@@ -144,7 +130,7 @@ u32 SavestateFindSection(Savestate* s, const char* tag) {
                 break;
             }
             if (offset + 8 > s->length) break;
-            u32 len = LoadU32(s->buffer + offset + 4);
+            u32 len = LoadLE<u32>(s->buffer + offset + 4);
             if (len < kSectionHeaderSize || len > s->length - offset) break;
             offset += len;
         }
@@ -202,7 +188,7 @@ void SavestateCloseSection(Savestate* s) {
 }
 
 void SavestateWriteLength(Savestate* s) {
-    if (s->buffer && s->length >= kHeaderSize) StoreU32(s->buffer + 8, s->position);
+    if (s->buffer && s->length >= kHeaderSize) StoreLE<u32>(s->buffer + 8, s->position);
 }
 
 void SavestateFinish(Savestate* s) {

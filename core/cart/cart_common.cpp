@@ -59,11 +59,7 @@ void CartCommon::Init(bool badDump) {
 
 CartCommon::~CartCommon() = default;
 
-u32 CartCommon::HeaderWord(u32 offset) const {
-    u32 v;
-    std::memcpy(&v, header + offset, 4);
-    return v;
-}
+u32 CartCommon::HeaderWord(u32 offset) const { return LoadLE<u32>(header + offset); }
 
 void CartCommon::Reset() {
     heldInReset = false;

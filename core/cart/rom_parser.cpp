@@ -9,11 +9,7 @@ namespace Tessarin::NDSCart {
 
 namespace {
 
-u32 Word(const u8* header, u32 offset) {
-    u32 v;
-    std::memcpy(&v, header + offset, 4);
-    return v;
-}
+u32 Word(const u8* header, u32 offset) { return LoadLE<u32>(header + offset); }
 
 // The offset + size sums are done in 64 bits: a header can claim anything.
 bool BinaryFits(const u8* header, u32 offsetField, u32 sizeField, u32 length) {

@@ -18,11 +18,6 @@ namespace {
 constexpr u32 kInvalidOffset = 0xFFFFFFFF;
 constexpr u8 kDldiSignature[12] = {0xED, 0xA5, 0x8D, 0xBF, ' ', 'V', 'o', 'r', 'l', 'e', 'k', 0};
 
-u16 Get16(const u8* p) { return u16(p[0] | p[1] << 8); }
-u32 Get32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void Put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; i++) p[i] = u8(v >> (8 * i));
-}
 
 u32 CommandAddress(const u8* cmd) { return u32(cmd[1]) << 24 | u32(cmd[2]) << 16 | u32(cmd[3]) << 8 | cmd[4]; }
 
@@ -86,7 +81,7 @@ void CartHomebrew::RomCommandStart(const u8* cmd) {
 u32 CartHomebrew::RomCommandReadWord() {
     if (heldInReset) return 0;
     if (commandMode != 2 || lastCommand[0] != 0xC0) return CartCommon::RomCommandReadWord();
-    u32 word = Get32(sectorBuffer + bufferPos);
+    u32 word = LoadLE<u32>(sectorBuffer + bufferPos);
     bufferPos += 4;
     if (bufferPos == 512) {
         sector++;
@@ -98,7 +93,7 @@ u32 CartHomebrew::RomCommandReadWord() {
 
 void CartHomebrew::RomCommandWriteWord(u32 word) {
     if (heldInReset || commandMode != 2 || lastCommand[0] != 0xC1) return;
-    Put32(sectorBuffer + bufferPos, word);
+    StoreLE<u32>(sectorBuffer + bufferPos, word);
     bufferPos += 4;
     if (bufferPos == 512) {
         if (SdWritable()) sdCard->WriteSectors(sector, 1, sectorBuffer);
@@ -146,20 +141,20 @@ void CartHomebrew::DldiPatch(u8* area, u32 p, const u8* driver, u32 length, bool
     PlatformLog(LogInfo, "new driver is: %.48s\n", reinterpret_cast<const char*>(driver + 0x10));
     const u64 space = std::min<u64>(u64(1) << std::min<u32>(t[0x0F], 31), room);
 
-    u32 b = Get32(t + 0x40);
-    if (b == 0) b = Get32(t + 0x68) - 0x80;
-    const u32 c = Get32(driver + 0x40);
+    u32 b = LoadLE<u32>(t + 0x40);
+    if (b == 0) b = LoadLE<u32>(t + 0x68) - 0x80;
+    const u32 c = LoadLE<u32>(driver + 0x40);
     const u32 e = c + (u32(1) << std::min<u32>(driver[0x0D], 31));
     std::memcpy(t, driver, length);
     const u32 d = b - c;
-    for (u32 o = 0x40; o <= 0x5C; o += 4) Put32(t + o, Get32(t + o) + d);
-    for (u32 o = 0x68; o <= 0x7C; o += 4) Put32(t + o, Get32(t + o) + d);
+    for (u32 o = 0x40; o <= 0x5C; o += 4) StoreLE<u32>(t + o, LoadLE<u32>(t + o) + d);
+    for (u32 o = 0x68; o <= 0x7C; o += 4) StoreLE<u32>(t + o, LoadLE<u32>(t + o) + d);
 
     auto relocate = [&](u32 startField, u32 endField) {
-        u32 from = Get32(driver + startField) - c, to = Get32(driver + endField) - c;
+        u32 from = LoadLE<u32>(driver + startField) - c, to = LoadLE<u32>(driver + endField) - c;
         for (u64 o = from; o < to && o + 4 <= space; o += 4) {
-            u32 v = Get32(t + o);
-            if (v >= c && v < e) Put32(t + o, v + d);
+            u32 v = LoadLE<u32>(t + o);
+            if (v >= c && v < e) StoreLE<u32>(t + o, v + d);
         }
     };
     const u8 flags = driver[0x0E];
@@ -167,16 +162,16 @@ void CartHomebrew::DldiPatch(u8* area, u32 p, const u8* driver, u32 length, bool
     if (flags & 0x02) relocate(0x48, 0x4C);
     if (flags & 0x04) relocate(0x50, 0x54);
     if (flags & 0x08) {
-        u64 from = Get32(driver + 0x58) - c, to = Get32(driver + 0x5C) - c;
+        u64 from = LoadLE<u32>(driver + 0x58) - c, to = LoadLE<u32>(driver + 0x5C) - c;
         for (u64 o = from; o < to && o < space; o++) t[o] = 0;
     }
 
     if (readOnly) {
         t[0x64] &= u8(~0x02);
-        u32 o = Get32(t + 0x74) - b;
+        u32 o = LoadLE<u32>(t + 0x74) - b;
         if (u64(o) + 8 <= length) {
-            Put32(t + o, 0xE3A00000);      // mov r0, #0
-            Put32(t + o + 4, 0xE12FFF1E);  // bx lr
+            StoreLE<u32>(t + o, 0xE3A00000);      // mov r0, #0
+            StoreLE<u32>(t + o + 4, 0xE12FFF1E);  // bx lr
         }
     }
     PlatformLog(LogDebug, "applied DLDI patch at %08X\n", p);
@@ -228,7 +223,7 @@ void CartR4::RomCommandStart(const u8* cmd) {
             u8 scratch[512];
             if (sdCard->ReadSectors(address / 512, 1, scratch) == 1) {
                 const u8* e = scratch + (address & 0x1E0);
-                u32 cluster = Get16(e + 26) | u32(Get16(e + 20)) << 16;
+                u32 cluster = LoadLE<u16>(e + 26) | u32(LoadLE<u16>(e + 20)) << 16;
                 (cmd[4] & 1 ? saveFileCluster : romFileCluster) = cluster;
             }
         }
@@ -262,7 +257,7 @@ u32 CartR4::RomCommandReadWord() {
         return 0x75A00000 | (languageCode << 3) | (variant > 0 ? 0x20 : 0) | menuStatus;
     case 0xB3:
     case 0xBA: {
-        u32 word = Get32(secondBuffer + secondBufferPos);
+        u32 word = LoadLE<u32>(secondBuffer + secondBufferPos);
         secondBufferPos = (secondBufferPos + 4) % 512;
         return word;
     }
@@ -281,7 +276,7 @@ void CartR4::RomCommandWriteWord(u32 word) {
     if (heldInReset || commandMode != 2) return;
     if (lastCommand[0] != 0xBB && lastCommand[0] != 0xBD) return;
     if (bufferPos < 512) {
-        Put32(sectorBuffer + bufferPos, word);
+        StoreLE<u32>(sectorBuffer + bufferPos, word);
         bufferPos += 4;
     }
 }
@@ -303,13 +298,13 @@ u32 CartR4::SaveFileOffset(u32 cluster, u32 offset) {
     if (!sdCard) return kInvalidOffset;
     u8 boot[512];
     if (sdCard->ReadSectors(0, 1, boot) != 1) return kInvalidOffset;
-    const u32 bytesPerSector = Get16(boot + 11);
+    const u32 bytesPerSector = LoadLE<u16>(boot + 11);
     const u32 perCluster = boot[13];
-    const u32 reserved = Get16(boot + 14);
+    const u32 reserved = LoadLE<u16>(boot + 14);
     const u32 fats = boot[16];
-    const u32 rootEntries = Get16(boot + 17);
-    const u32 fatSize16 = Get16(boot + 22);
-    const u32 fatSize32 = Get32(boot + 36);
+    const u32 rootEntries = LoadLE<u16>(boot + 17);
+    const u32 fatSize16 = LoadLE<u16>(boot + 22);
+    const u32 fatSize32 = LoadLE<u32>(boot + 36);
     // Sector 0 that is no boot sector (a partition table) has no geometry:
     // the write is dropped rather than aimed at a guessed place.
     if (bytesPerSector == 0 || perCluster == 0) return kInvalidOffset;
@@ -332,7 +327,7 @@ u32 CartR4::SaveFileOffset(u32 cluster, u32 offset) {
             if (at / 512 > 0xFFFFFFFF || sdCard->ReadSectors(u32(at / 512), 1, fat) != 1) return kInvalidOffset;
             loaded = at / 512;
         }
-        cluster = (fat16 ? Get16(fat + at % 512) : Get32(fat + at % 512)) & mask;
+        cluster = (fat16 ? LoadLE<u16>(fat + at % 512) : LoadLE<u32>(fat + at % 512)) & mask;
         offset -= clusterBytes;
     }
     if (cluster < 2 || cluster > last) return kInvalidOffset;

@@ -11,11 +11,6 @@ namespace {
 enum : u8 { kModeModified = 0x40, kModeDirty = 0x80 };
 enum : u8 { kNameRoot = 0x80, kNameDot = 0x20 };
 
-u32 Get32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void Put16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
-void Put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; i++) p[i] = u8(v >> (8 * i));
-}
 
 u8 NameStatus(const FatVolDir& d) { return d.shortName[11]; }
 
@@ -60,12 +55,12 @@ u32 FatVolOpen(FatVolFile* f, const char* path, u8 mode) {
         }
         if (r == FatOk && (mode & kFatCreateAlways)) {
             u32 now = FatVolCurrentTime();
-            Put32(dj.entry + 14, now);
-            Put32(dj.entry + 22, now);
+            StoreLE<u32>(dj.entry + 14, now);
+            StoreLE<u32>(dj.entry + 22, now);
             dj.entry[11] = kFatAttrArchive;
             u32 old = FatVolLoadCluster(v, dj.entry);
             FatVolStoreCluster(v, dj.entry, 0);
-            Put32(dj.entry + 28, 0);
+            StoreLE<u32>(dj.entry + 28, 0);
             v->windowDirty = 1;
             if (old != 0) {
                 u32 sector = v->windowSector;
@@ -87,7 +82,7 @@ u32 FatVolOpen(FatVolFile* f, const char* path, u8 mode) {
     f->entry = dj.entry;
     f->attributes = dj.entry[11];
     f->startCluster = FatVolLoadCluster(v, dj.entry);
-    f->size = Get32(dj.entry + 28);
+    f->size = LoadLE<u32>(dj.entry + 28);
     f->volume = v;
     f->mountId = v->mountId;
     f->mode = mode & (kFatRead | kFatWrite | kModeModified);
@@ -311,9 +306,9 @@ u32 FatVolFlushFile(FatVolFile* f) {
     u8* e = f->entry;
     e[11] |= kFatAttrArchive;
     FatVolStoreCluster(v, e, f->startCluster);
-    Put32(e + 28, f->size);
-    Put32(e + 22, FatVolCurrentTime());
-    Put16(e + 18, 0);
+    StoreLE<u32>(e + 28, f->size);
+    StoreLE<u32>(e + 22, FatVolCurrentTime());
+    StoreLE<u16>(e + 18, 0);
     v->windowDirty = 1;
     u32 r = FatVolFlushVolume(v);
     f->mode &= u8(~kModeModified);
@@ -447,7 +442,7 @@ u32 FatVolMkdir(const char* path) {
         std::memset(dot, ' ', 11);
         dot[0] = '.';
         dot[11] = kFatAttrDirectory;
-        Put32(dot + 22, now);
+        StoreLE<u32>(dot + 22, now);
         FatVolStoreCluster(v, dot, cluster);
         std::memcpy(dot + 32, dot, 32);
         dot[33] = '.';
@@ -459,7 +454,7 @@ u32 FatVolMkdir(const char* path) {
         FatVolFreeChain(v, cluster, 0);
         return r;
     }
-    Put32(d.entry + 22, now);
+    StoreLE<u32>(d.entry + 22, now);
     FatVolStoreCluster(v, d.entry, cluster);
     d.entry[11] = kFatAttrDirectory;
     v->windowDirty = 1;
@@ -541,8 +536,8 @@ u32 FatVolSetTime(const char* path, const FatVolEntryInfo* info) {
     r = FatVolResolvePath(&d, path);
     if (r) return r;
     if (NameStatus(d) & (kNameRoot | kNameDot)) return FatInvalidName;
-    Put16(d.entry + 22, info->time);
-    Put16(d.entry + 24, info->date);
+    StoreLE<u16>(d.entry + 22, info->time);
+    StoreLE<u16>(d.entry + 24, info->date);
     d.volume->windowDirty = 1;
     return FatVolFlushVolume(d.volume);
 }

@@ -27,20 +27,17 @@ constexpr u32 kNone = 0xFFFFFFFF;
 // Byte offsets of the 13 UTF-16 units inside a long-name entry.
 constexpr u8 kLongNameSlots[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
-u16 Get16(const u8* p) { return u16(p[0] | p[1] << 8); }
-u32 Get32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void Put16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
 
 bool IsLeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 u8& NameStatus(FatVolDir* d) { return d->shortName[11]; }
 
 bool MatchLongName(const char16_t* name, const u8* entry) {
-    if (Get16(entry + 26) != 0) return false;
+    if (LoadLE<u16>(entry + 26) != 0) return false;
     u32 i = ((entry[0] & 0x3F) - 1) * 13;
     u16 prev = 1;
     for (u8 slot : kLongNameSlots) {
-        u16 unit = Get16(entry + slot);
+        u16 unit = LoadLE<u16>(entry + slot);
         if (prev != 0) {
             if (i >= kFatNameUnits || FatVolUpcase(unit) != FatVolUpcase(name[i++])) return false;
             prev = unit;
@@ -53,11 +50,11 @@ bool MatchLongName(const char16_t* name, const u8* entry) {
 }
 
 bool PickLongName(char16_t* name, const u8* entry) {
-    if (Get16(entry + 26) != 0) return false;
+    if (LoadLE<u16>(entry + 26) != 0) return false;
     u32 i = ((entry[0] & 0x3F) - 1) * 13;
     u16 prev = 1;
     for (u8 slot : kLongNameSlots) {
-        u16 unit = Get16(entry + slot);
+        u16 unit = LoadLE<u16>(entry + slot);
         if (prev != 0) {
             if (i >= kFatNameUnits) return false;
             name[i++] = prev = unit;
@@ -81,7 +78,7 @@ void PutLongName(const char16_t* name, u8* entry, u8 ordinal, u8 total, u8 check
     u16 unit = 0;
     for (u8 slot : kLongNameSlots) {
         if (unit != 0xFFFF) unit = name[i++];
-        Put16(entry + slot, unit);
+        StoreLE<u16>(entry + slot, unit);
         if (unit == 0) unit = 0xFFFF;
     }
 }
@@ -283,14 +280,14 @@ u8 FatVolShortNameChecksum(const u8* name) {
 }
 
 u32 FatVolLoadCluster(const FatVolVolume* v, const u8* entry) {
-    u32 c = Get16(entry + 26);
-    if (v->fatType == kFatType32) c |= u32(Get16(entry + 20)) << 16;
+    u32 c = LoadLE<u16>(entry + 26);
+    if (v->fatType == kFatType32) c |= u32(LoadLE<u16>(entry + 20)) << 16;
     return c;
 }
 
 void FatVolStoreCluster(const FatVolVolume* v, u8* entry, u32 cluster) {
-    Put16(entry + 26, u16(cluster));
-    if (v->fatType == kFatType32) Put16(entry + 20, u16(cluster >> 16));
+    StoreLE<u16>(entry + 26, u16(cluster));
+    if (v->fatType == kFatType32) StoreLE<u16>(entry + 20, u16(cluster >> 16));
 }
 
 u32 FatVolSeekDir(FatVolDir* d, u32 offset) {
@@ -638,9 +635,9 @@ void FatVolFillEntryInfo(FatVolDir* d, FatVolEntryInfo* info) {
         if (e[12] == 0) info->shortName[0] = 0;
     }
     info->attributes = e[11] & 0x3F;
-    info->size = Get32(e + 28);
-    info->time = Get16(e + 22);
-    info->date = Get16(e + 24);
+    info->size = LoadLE<u32>(e + 28);
+    info->time = LoadLE<u16>(e + 22);
+    info->date = LoadLE<u16>(e + 24);
 }
 
 } // namespace Tessarin

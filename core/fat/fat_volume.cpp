@@ -27,12 +27,6 @@ constexpr u32 kMaxFat12 = 4085;
 constexpr u32 kMaxFat16 = 65525;
 constexpr u32 kMaxFat32 = 0x0FFFFFF5;
 
-u16 Get16(const u8* p) { return u16(p[0] | p[1] << 8); }
-u32 Get32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void Put16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
-void Put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; i++) p[i] = u8(v >> (8 * i));
-}
 
 bool IsPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -73,7 +67,7 @@ u32 MountVolume(FatVolVolume* v, bool writeIntent) {
     u32 start = 0;
     if (probe == 2) {
         u32 parts[4];
-        for (int i = 0; i < 4; i++) parts[i] = Get32(v->window + 454 + 16 * i);
+        for (int i = 0; i < 4; i++) parts[i] = LoadLE<u32>(v->window + 454 + 16 * i);
         for (u32 p : parts) {
             if (p == 0) {
                 probe = 3;
@@ -88,18 +82,18 @@ u32 MountVolume(FatVolVolume* v, bool writeIntent) {
     if (probe >= 2) return FatNoFilesystem;
 
     const u8* b = v->window;
-    if (Get16(b + 11) != kFatSectorSize) return FatNoFilesystem;
-    u32 fatSectors = Get16(b + 22);
-    if (fatSectors == 0) fatSectors = Get32(b + 36);
+    if (LoadLE<u16>(b + 11) != kFatSectorSize) return FatNoFilesystem;
+    u32 fatSectors = LoadLE<u16>(b + 22);
+    if (fatSectors == 0) fatSectors = LoadLE<u32>(b + 36);
     u8 copies = b[16];
     if (copies != 1 && copies != 2) return FatNoFilesystem;
     u32 spc = b[13];
     if (!IsPowerOfTwo(spc)) return FatNoFilesystem;
-    u32 rootEntries = Get16(b + 17);
+    u32 rootEntries = LoadLE<u16>(b + 17);
     if (rootEntries % 16) return FatNoFilesystem;
-    u32 total = Get16(b + 19);
-    if (total == 0) total = Get32(b + 32);
-    u32 reserved = Get16(b + 14);
+    u32 total = LoadLE<u16>(b + 19);
+    if (total == 0) total = LoadLE<u32>(b + 32);
+    u32 reserved = LoadLE<u16>(b + 14);
     if (reserved == 0) return FatNoFilesystem;
     u64 system = u64(reserved) + u64(fatSectors) * copies + rootEntries / 16;
     if (system > total) return FatNoFilesystem;
@@ -121,8 +115,8 @@ u32 MountVolume(FatVolVolume* v, bool writeIntent) {
     v->rootEntries = u16(rootEntries);
     u64 fatBytes;
     if (type == kFatType32) {
-        if (rootEntries != 0 || Get16(b + 42) != 0) return FatNoFilesystem;
-        v->root = Get32(b + 44);
+        if (rootEntries != 0 || LoadLE<u16>(b + 42) != 0) return FatNoFilesystem;
+        v->root = LoadLE<u32>(b + 44);
         fatBytes = u64(v->fatEntries) * 4;
     } else {
         if (rootEntries == 0) return FatNoFilesystem;
@@ -134,12 +128,12 @@ u32 MountVolume(FatVolVolume* v, bool writeIntent) {
     v->lastAllocated = 0xFFFFFFFF;
     v->freeClusters = 0xFFFFFFFF;
     v->fsinfoState = 0x80;
-    if (type == kFatType32 && Get16(b + 48) == 1 && FatVolLoadWindow(v, start + 1) == FatOk) {
+    if (type == kFatType32 && LoadLE<u16>(b + 48) == 1 && FatVolLoadWindow(v, start + 1) == FatOk) {
         v->fsinfoState = 0;
         const u8* f = v->window;
-        if (Get16(f + 510) == 0xAA55 && Get32(f) == 0x41615252 && Get32(f + 484) == 0x61417272) {
-            v->freeClusters = Get32(f + 488);
-            v->lastAllocated = Get32(f + 492);
+        if (LoadLE<u16>(f + 510) == 0xAA55 && LoadLE<u32>(f) == 0x41615252 && LoadLE<u32>(f + 484) == 0x61417272) {
+            v->freeClusters = LoadLE<u32>(f + 488);
+            v->lastAllocated = LoadLE<u32>(f + 492);
         }
     }
     v->fatType = type;
@@ -237,12 +231,12 @@ u32 FatVolProbeBootSector(FatVolVolume* v, u32 sector) {
     v->windowSector = 0xFFFFFFFF;
     if (FatVolLoadWindow(v, sector) != FatOk) return 4;
     const u8* b = v->window;
-    bool signature = Get16(b + 510) == 0xAA55;
+    bool signature = LoadLE<u16>(b + 510) == 0xAA55;
     if (b[0] == 0xEB || b[0] == 0xE9 || b[0] == 0xE8) {
         if (signature && std::memcmp(b + 82, "FAT32   ", 8) == 0) return 0;
-        if (Get16(b + 11) == kFatSectorSize && IsPowerOfTwo(b[13]) && Get16(b + 14) != 0 &&
-            (b[16] == 1 || b[16] == 2) && Get16(b + 17) != 0 && (Get16(b + 19) >= 128 || Get32(b + 32) >= 0x10000) &&
-            Get16(b + 22) != 0)
+        if (LoadLE<u16>(b + 11) == kFatSectorSize && IsPowerOfTwo(b[13]) && LoadLE<u16>(b + 14) != 0 &&
+            (b[16] == 1 || b[16] == 2) && LoadLE<u16>(b + 17) != 0 && (LoadLE<u16>(b + 19) >= 128 || LoadLE<u32>(b + 32) >= 0x10000) &&
+            LoadLE<u16>(b + 22) != 0)
             return 0;
     }
     return signature ? 2 : 3;
@@ -263,11 +257,11 @@ u32 FatVolFlushVolume(FatVolVolume* v) {
     if (WriteBackWindow(v) != FatOk) return FatStorageError;
     if (v->fatType == kFatType32 && v->fsinfoState == 1) {
         std::memset(v->window, 0, kFatSectorSize);
-        Put32(v->window, 0x41615252);
-        Put32(v->window + 484, 0x61417272);
-        Put32(v->window + 488, v->freeClusters);
-        Put32(v->window + 492, v->lastAllocated);
-        Put16(v->window + 510, 0xAA55);
+        StoreLE<u32>(v->window, 0x41615252);
+        StoreLE<u32>(v->window + 484, 0x61417272);
+        StoreLE<u32>(v->window + 488, v->freeClusters);
+        StoreLE<u32>(v->window + 492, v->lastAllocated);
+        StoreLE<u16>(v->window + 510, 0xAA55);
         v->windowSector = v->volumeStart + 1;
         FatVolStorageWrite(v->window, v->windowSector, 1);
         v->fsinfoState = 0;
@@ -294,10 +288,10 @@ u32 FatVolReadFatEntry(FatVolVolume* v, u32 cluster) {
     }
     case kFatType16:
         if (FatVolLoadWindow(v, v->fatStart + cluster / 256)) return 0xFFFFFFFF;
-        return Get16(v->window + (cluster % 256) * 2);
+        return LoadLE<u16>(v->window + (cluster % 256) * 2);
     case kFatType32:
         if (FatVolLoadWindow(v, v->fatStart + cluster / 128)) return 0xFFFFFFFF;
-        return Get32(v->window + (cluster % 128) * 4) & 0x0FFFFFFF;
+        return LoadLE<u32>(v->window + (cluster % 128) * 4) & 0x0FFFFFFF;
     default: return 1;
     }
 }
@@ -319,12 +313,12 @@ u32 FatVolWriteFatEntry(FatVolVolume* v, u32 cluster, u32 value) {
     }
     case kFatType16:
         if (FatVolLoadWindow(v, v->fatStart + cluster / 256)) return FatStorageError;
-        Put16(v->window + (cluster % 256) * 2, u16(value));
+        StoreLE<u16>(v->window + (cluster % 256) * 2, u16(value));
         break;
     case kFatType32: {
         if (FatVolLoadWindow(v, v->fatStart + cluster / 128)) return FatStorageError;
         u8* p = v->window + (cluster % 128) * 4;
-        Put32(p, (Get32(p) & 0xF0000000) | (value & 0x0FFFFFFF));
+        StoreLE<u32>(p, (LoadLE<u32>(p) & 0xF0000000) | (value & 0x0FFFFFFF));
         break;
     }
     default: return FatInternalError;
@@ -436,7 +430,7 @@ u32 FatVolGetFree(const char* path, u32* freeClusters, FatVolVolume** volume) {
         for (u32 c = 0; c < v->fatEntries; c++) {
             if (c % perSector == 0 && FatVolLoadWindow(v, sector++) != FatOk) return FatStorageError;
             u32 i = c % perSector;
-            u32 e = v->fatType == kFatType16 ? Get16(v->window + i * 2) : Get32(v->window + i * 4) & 0x0FFFFFFF;
+            u32 e = v->fatType == kFatType16 ? LoadLE<u16>(v->window + i * 2) : LoadLE<u32>(v->window + i * 4) & 0x0FFFFFFF;
             if (e == 0) count++;
         }
     }
@@ -617,42 +611,42 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
     static const u8 jump[3] = {0xEB, 0xFE, 0x90};
     std::memcpy(work, jump, 3);
     std::memcpy(work + 3, "MSDOS5.0", 8);
-    Put16(work + 11, kFatSectorSize);
+    StoreLE<u16>(work + 11, kFatSectorSize);
     work[13] = u8(c);
-    Put16(work + 14, u16(reserved));
+    StoreLE<u16>(work + 14, u16(reserved));
     work[16] = u8(copies);
-    Put16(work + 17, u16(type == kFatType32 ? 0 : rootEntries));
-    if (n <= 0xFFFF) Put16(work + 19, u16(n));
-    else Put32(work + 32, n);
+    StoreLE<u16>(work + 17, u16(type == kFatType32 ? 0 : rootEntries));
+    if (n <= 0xFFFF) StoreLE<u16>(work + 19, u16(n));
+    else StoreLE<u32>(work + 32, n);
     work[21] = 0xF8;
-    Put16(work + 24, 63);
-    Put16(work + 26, 255);
-    Put32(work + 28, volStart);
-    Put16(work + 510, 0xAA55);
+    StoreLE<u16>(work + 24, 63);
+    StoreLE<u16>(work + 26, 255);
+    StoreLE<u32>(work + 28, volStart);
+    StoreLE<u16>(work + 510, 0xAA55);
     if (type == kFatType32) {
-        Put32(work + 36, fatSectors);
-        Put32(work + 44, 2);
-        Put16(work + 48, 1);
-        Put16(work + 50, 6);
+        StoreLE<u32>(work + 36, fatSectors);
+        StoreLE<u32>(work + 44, 2);
+        StoreLE<u16>(work + 48, 1);
+        StoreLE<u16>(work + 50, 6);
         work[64] = 0x80;
         work[66] = 0x29;
-        Put32(work + 67, serial);
+        StoreLE<u32>(work + 67, serial);
         std::memcpy(work + 71, "NO NAME    FAT32   ", 19);
         if (FatVolStorageWrite(work, volStart, 1) || FatVolStorageWrite(work, volStart + 6, 1))
             return FatStorageError;
         std::memset(work, 0, kFatSectorSize);
-        Put32(work, 0x41615252);
-        Put32(work + 484, 0x61417272);
-        Put32(work + 488, clusters - 1);
-        Put32(work + 492, 2);
-        Put16(work + 510, 0xAA55);
+        StoreLE<u32>(work, 0x41615252);
+        StoreLE<u32>(work + 484, 0x61417272);
+        StoreLE<u32>(work + 488, clusters - 1);
+        StoreLE<u32>(work + 492, 2);
+        StoreLE<u16>(work + 510, 0xAA55);
         if (FatVolStorageWrite(work, volStart + 7, 1) || FatVolStorageWrite(work, volStart + 1, 1))
             return FatStorageError;
     } else {
-        Put16(work + 22, u16(fatSectors));
+        StoreLE<u16>(work + 22, u16(fatSectors));
         work[36] = 0x80;
         work[38] = 0x29;
-        Put32(work + 39, serial);
+        StoreLE<u32>(work + 39, serial);
         std::memcpy(work + 43, "NO NAME    FAT     ", 19);
         if (FatVolStorageWrite(work, volStart, 1)) return FatStorageError;
     }
@@ -662,11 +656,11 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
     for (u32 i = 0; i < copies; i++) {
         std::memset(work, 0, workLength);
         if (type == kFatType32) {
-            Put32(work, 0xFFFFFFF8);
-            Put32(work + 4, 0xFFFFFFFF);
-            Put32(work + 8, 0x0FFFFFFF);
+            StoreLE<u32>(work, 0xFFFFFFF8);
+            StoreLE<u32>(work + 4, 0xFFFFFFFF);
+            StoreLE<u32>(work + 8, 0x0FFFFFFF);
         } else if (type == kFatType16) {
-            Put32(work, 0xFFFFFFF8);
+            StoreLE<u32>(work, 0xFFFFFFF8);
         } else {
             work[0] = 0xF8;
             work[1] = 0xFF;
@@ -719,12 +713,12 @@ u32 FatVolWritePartitionTable(u8, const u32* sizes, u8 systemType, u8* work) {
         e[5] = u8((last / 63) % heads);
         e[6] = u8((last % 63 + 1) | ((cyl >> 2) & 0xC0));
         e[7] = u8(cyl);
-        Put32(e + 8, start);
-        Put32(e + 12, u32(s));
+        StoreLE<u32>(e + 8, start);
+        StoreLE<u32>(e + 12, u32(s));
         start += u32(s);
         if (i + 1 < 4 && sizes[i + 1] == 0) break;
     }
-    Put16(work + 510, 0xAA55);
+    StoreLE<u16>(work + 510, 0xAA55);
     return FatVolStorageWrite(work, 0, 1) == FatOk ? 0 : 1;
 }
 
