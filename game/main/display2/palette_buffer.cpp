@@ -113,8 +113,7 @@ FEN_FUNC(PaletteBufClear) {
 // Stores a colour record into one entry, through the game's colour writer.
 FEN_FUNC(PaletteBufWrite) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(r[0] + kBufData);
-    r[0] = r[3] + fen::Lsl(r[1], 1);
+    r[0] = fen::Ld32(r[0] + kBufData) + fen::Lsl(r[1], 1);
     r[1] = r[2]; // r2 keeps the record's address as well
     FEN_JUMP(fen::Ld32(kWriteColourPool));
 }
@@ -122,8 +121,8 @@ FEN_FUNC(PaletteBufWrite) {
 // Reads one entry into a colour record, through the game's colour reader.
 FEN_FUNC(PaletteBufRead) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(r[0] + kBufData);
+    r[12] = fen::Ld32(r[0] + kBufData);
     r[0] = r[1];
-    r[1] = r[3] + fen::Lsl(r[2], 1);
+    r[1] = r[12] + fen::Lsl(r[2], 1);
     FEN_JUMP(fen::Ld32(kReadColourPool));
 }

@@ -123,8 +123,8 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
     Double(kWriterDouble, Recorder<kWriterDouble>);
     Double(kReaderDouble, Recorder<kReaderDouble>);
     calls.clear();
-    Call(PaletteBufWrite_routine, {kBuf, 5, 0x02130000});
-    Call(PaletteBufRead_routine, {kBuf, 0x02130010, 3});
+    Call(PaletteBufWrite_routine, {kBuf, 5, 0x02130000, 0x77});
+    Call(PaletteBufRead_routine, {kBuf, 0x02130010, 3, 0x77});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].address, kWriterDouble);
     EXPECT_EQ(calls[0].r0, data + 10);
@@ -133,6 +133,8 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
     EXPECT_EQ(calls[1].address, kReaderDouble);
     EXPECT_EQ(calls[1].r0, 0x02130010u);
     EXPECT_EQ(calls[1].r1, data + 6);
+    EXPECT_EQ(calls[0].r3, 0x77u);
+    EXPECT_EQ(calls[1].r3, 0x77u);
 }
 
 TEST_F(PaletteBufferTest, DirtyAndPendingStoresSetByteEight) {
