@@ -207,7 +207,9 @@ TEST_F(PaletteWorkTest, ApplyRunsTheStepOnlyWhenPending) {
         Poke8(kBuf + 8, 0);
         Call(PaletteWorkApply_routine, {kWork});
         ASSERT_EQ(calls.size(), pending);
-        if (pending) EXPECT_EQ(calls[0].r0, kWork);
+        if (pending) {
+            EXPECT_EQ(calls[0].r0, kWork);
+        }
         EXPECT_EQ(Peek8(kWork + 8), 0u);
         EXPECT_EQ(Peek8(kBuf + 8), pending);
     }
