@@ -1,10 +1,12 @@
 // Guest threads of the translated kernel for the game's base services: each
 // thread runs on its own fiber and the kernel's scheduler switches them through
-// its context save and load. What the game image holds and these tests do not
-// is stood in for: the context load (a few ARM words written from the kernel's
-// record layout), the resume point, and the interrupt handler with its
-// return-time switch (the idle thread raises the interrupts a test asks for at
-// interrupt depth 1 and then takes the reschedule they asked for).
+// its context save and load. Interrupts come through the ARM9's IRQ line and
+// exception vector. What the game image holds and these tests do not is stood
+// in for: the context load and the resume point (a few ARM words written from
+// the kernel's record layout), the interrupt handler (ARM words at the vector
+// that call a test's handler in IRQ mode), and its return-time switch (the
+// idle thread, which raises the interrupts a test asks for, takes the
+// reschedule they asked for).
 #pragma once
 
 #include <functional>
@@ -18,7 +20,9 @@ using namespace k2test;
 
 // Kernel records
 constexpr u32 kSystem = 0x02107000, kInfo = kSystem + 36, kMainThread = 0x02108000, kIdleThread = 0x02108100;
-constexpr u32 kIdleStackTop = 0x02310000, kIdleEntry = 0x02200000, kThreadExit = 0x02200010, kCoprocNop = 0x02200020;
+constexpr u32 kIdleStackTop = 0x02310000, kIdleEntry = 0x02200000, kThreadExit = 0x02200010, kCoprocNop = 0x02200020,
+              kIrqDispatch = 0x02200040, kIrqStackTop = 0x023E8000;
+constexpr u32 kIrqTrigger = 0x04000FF0, kIrqAcknowledge = 0x04000214, kIrqEnable = 0x04000210, kIrqMaster = 0x04000208;
 // Task layer and locks
 constexpr u32 kTaskMutex = 0x02109000, kTaskTable = 0x02109040, kTaskCounts = 0x02109080, kMainTask = 0x021090C0,
               kGameMutex = 0x02109100, kGameRecord = 0x02109140, kCreationLock = 0x02109180, kCounters = 0x021091C0;
@@ -44,6 +48,33 @@ protected:
             RecompPushReturnFrame(context);
         });
         Fake(kIdleEntry, [this](u32*) { Idle(); });
+        Fake(kIrqDispatch, [this](u32*) {
+            const u32 bits = RecompRead32(kIrqAcknowledge) & RecompRead32(kIrqEnable);
+            RecompWrite32(kIrqAcknowledge, bits);
+            Nested([&] {
+                if (onInterrupt) onInterrupt(bits);
+                return 0u;
+            });
+        });
+        PlantVector();
+    }
+
+    // The interrupt vector: save the scratch registers, call the dispatcher,
+    // restore them and return from the exception.
+    void PlantVector() {
+        nds->arm9.exceptionBase = 0xFFFF0000;
+        nds->arm9.R_IRQ[0] = kIrqStackTop;
+        const u32 vector[] = {
+            0xE92D500F, // 18: stmfd sp!, {r0-r3, r12, lr}
+            0xE1A0E00F, // 1C: mov   lr, pc
+            0xE59FF004, // 20: ldr   pc, [pc, #4]
+            0xE8BD500F, // 24: ldmfd sp!, {r0-r3, r12, lr}
+            0xE25EF004, // 28: subs  pc, lr, #4
+            kIrqDispatch,
+        };
+        for (u32 i = 0; i < 6; i++) Wr(0xFFFF0018 + 4 * i, vector[i]);
+        Wr(kIrqEnable, 0xFFFFFFFF);
+        Wr(kIrqMaster, 1);
     }
 
     void PlantKernel() {
@@ -139,22 +170,21 @@ protected:
         });
     }
 
-    // Whenever every thread waits: the interrupts a test raises, one per visit.
-    std::function<bool()> interrupt;
+    // Whenever every thread waits, the interrupt sources a test raises (0 for
+    // none); `onInterrupt` serves them in IRQ mode.
+    std::function<u32()> nextInterrupt;
+    std::function<void(u32)> onInterrupt;
     [[noreturn]] void Idle() {
         for (;;) {
-            if (interrupt) {
-                RecompWrite16(kInfo + 2, 1);
-                const bool raised = interrupt();
-                RecompWrite16(kInfo + 2, 0);
-                if (raised && RecompRead16(kInfo) != 0) {
-                    RecompWrite16(kInfo, 0);
-                    Call(SysThreadReschedule_routine.address, {});
-                }
-            }
+            const u32 bits = nextInterrupt ? nextInterrupt() : 0;
+            if (bits) RecompWrite32(kIrqTrigger, bits);
             idleVisits++;
             *recomp.timestamp = *recomp.target;
-            RecompYield();
+            RecompYield(); // the raised line is taken here
+            if (RecompRead16(kInfo) != 0) {
+                RecompWrite16(kInfo, 0);
+                Call(SysThreadReschedule_routine.address, {});
+            }
         }
     }
 

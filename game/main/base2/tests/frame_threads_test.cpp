@@ -1,7 +1,7 @@
 // The frame handshake end to end: MainLoop on the start-up thread, the tick
 // thread and a mode thread are guest threads of the translated kernel, over
-// many frames of the display-line alarm (which wakes the tick thread) and the
-// V-blank, raised by the idle thread as the interrupt handler would raise them.
+// many frames of two interrupts: the display-line alarm, whose handler wakes
+// the tick thread, and the V-blank, served by VBlankIrqHandler.
 #include <vector>
 
 #include "game/main/base/tests/guest_threads.h"
@@ -17,6 +17,7 @@ constexpr u32 kControl = 0x0210A000, kGo = 0x0210A100, kDone = 0x0210A140, kTick
               kGameByte = 0x0210A608;
 constexpr u32 kFrameRoutine = 0x02200030;
 constexpr u32 kTickPriority = 8, kGamePriority = 16;
+constexpr u32 kVBlankBit = 1u << 0, kAlarmBit = 1u << 2; // V-blank; V-count match for the line alarm
 
 constexpr int kFrames = 40, kModeSteps = 20;
 
@@ -88,19 +89,20 @@ protected:
         routinePriorities.push_back(Rd(kMainThread + 112));
         return Call(FrameIdleSleep_routine.address, {});
     }
-    // One frame: the display-line alarm wakes the tick thread, then the V-blank.
+    // One frame: the display-line alarm (its handler wakes the tick thread),
+    // then the V-blank.
     void RunGame() {
         bool vblankNext = false;
-        interrupt = [this, vblankNext]() mutable {
-            if (frames >= kFrames && !vblankNext) return false;
-            if (vblankNext) {
-                Call(VBlankIrqHandler_routine.address, {});
-            } else {
-                Call(SysThreadWakeupDirect_routine.address, {kTickTask + 28});
-                frames++;
-            }
+        nextInterrupt = [this, vblankNext]() mutable -> u32 {
+            if (frames >= kFrames && !vblankNext) return 0;
+            const u32 bits = vblankNext ? kVBlankBit : kAlarmBit;
+            frames += !vblankNext;
             vblankNext = !vblankNext;
-            return true;
+            return bits;
+        };
+        onInterrupt = [this](u32 bits) {
+            if (bits & kAlarmBit) Call(SysThreadWakeupDirect_routine.address, {kTickTask + 28});
+            if (bits & kVBlankBit) Call(VBlankIrqHandler_routine.address, {});
         };
         Start([&] { Call(MainLoop_routine.address, {}); }, 40000);
     }
@@ -114,6 +116,7 @@ protected:
 TEST_F(FrameThreadsTest, ModeThreadStepsOncePerFrameUntilItRemovesItsRoutine) {
     RunGame();
     EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(recomp.counters.irqsFromNative, 2u * kFrames) << "each interrupt entered through the vector";
     EXPECT_EQ(Rd(kControl + 40), static_cast<u32>(kFrames)) << "one tick pass per frame";
     EXPECT_EQ(Rd(kControl + 32), static_cast<u32>(kFrames)) << "one V-blank per frame";
     // Released by the handshake after the routine's first run; the mode thread
