@@ -124,7 +124,10 @@ TEST_F(FrameThreadsTest, ModeThreadStepsOncePerFrameUntilItRemovesItsRoutine) {
     // sleeps until the V-blank.
     EXPECT_EQ(procSetReturnedAfter, 2u);
     ASSERT_EQ(steps.size(), static_cast<size_t>(kModeSteps));
-    for (size_t i = 1; i < steps.size(); i++) {
+    for (size_t i = 0; i < steps.size(); i++) {
+        // Between the frame's tick and its V-blank: while the routine sleeps.
+        EXPECT_EQ(steps[i].ticks, steps[i].vblanks + 1) << "step " << i;
+        if (i == 0) continue;
         EXPECT_EQ(steps[i].vblanks, steps[i - 1].vblanks + 1) << "step " << i;
         EXPECT_EQ(steps[i].routineCalls, steps[i - 1].routineCalls + 1) << "step " << i;
     }
