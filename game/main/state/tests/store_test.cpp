@@ -198,7 +198,7 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     gLog.clear();
     EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
     EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
-    EXPECT_EQ(std::count(Names().begin(), Names().end(), "ProgressMarkId"), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "GameVarArrCapacity"})) << "nothing marked";
     gCapacity = 0;
     Load({});
     EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
