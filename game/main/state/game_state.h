@@ -56,6 +56,15 @@ constexpr u32 kRec16Fallback = 85;    // the record read for any id that is not 
 constexpr u32 kRec16HighFirstId = 444; // first id of the 4-byte high table
 constexpr u32 kIdSettled = 183;       // the id whose value is an index into an amount table
 
+// DefTableDesc: names the active definition table; DefRec is its 26-byte record.
+constexpr u32 kDefDescSecond = 0, kDefDescIndex = 4, kDefDescRecords = 8;
+constexpr u32 kDefRecBytes = 26;
+constexpr u32 kDefInstId = 4; // u16 id of an 8-byte DefInst
+constexpr u32 kDefSlotId = 2; // u16 id of a 6-byte DefSlot
+// The descriptor's pool word in DefInstHalf0; the other definition routines
+// read the same descriptor through it.
+constexpr u32 kDefDescPool = 0x020139E8;
+
 // Pool words that hold the address of the GameState pointer cell. A routine
 // whose own pool word is not known here reads the same cell through the word
 // of GameFindId (records) or of GameStoreCountUsed (store).
