@@ -11,9 +11,12 @@ STATE_DOUBLE(Fixed8Mul, q[0] / 2)
 STATE_DOUBLE(DefId180ByteB, q[0] < 180 ? q[0] / 2 : 53)
 
 u32 gFormatArgument = 0;
+u32 gFormatArguments[4] = {};
 void StrPrintFormatVReading() {
     gFormatArgument = RecompRead32(recomp.regs[2]);
+    for (u32 i = 0; i < 4; i++) gFormatArguments[i] = RecompRead32(recomp.regs[2] + 4 * i);
     StrPrintFormatVDouble();
+    recomp.regs[0] = 0x33;
 }
 
 class IdRecordsTest : public StateTest {
@@ -122,6 +125,16 @@ TEST_F(IdRecordsTest, NameTextsAndFormats) {
             EXPECT_EQ(gFormatArgument, text) << "the one string argument, spilled beside the stack";
         }
     }
+}
+
+TEST_F(IdRecordsTest, VariadicPrintSpillsBesideTheStackArguments) {
+    gLog.clear();
+    EXPECT_EQ(CallWith(StrPrintFormatB_routine.address, {kScratch, 0x02140000, 11, 22}, {33, 44}).r0, 0x33u);
+    EXPECT_EQ(Reg(13), callSp);
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0].r0, kScratch);
+    EXPECT_EQ(gLog[0].r1, 0x02140000u);
+    EXPECT_EQ(std::vector<u32>(gFormatArguments, gFormatArguments + 4), (std::vector<u32>{11, 22, 33, 44}));
 }
 
 TEST_F(IdRecordsTest, FixedIdPredicates) {
