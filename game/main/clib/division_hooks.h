@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
+FEN_ROUTINE(HookDivS32, 0x0208FEA4, kMainProgram, 0);
 FEN_ROUTINE(HookDivU32, 0x020900B0, kMainProgram, 0);
 FEN_ROUTINE(HookDivU64, 0x0208FE3C, kMainProgram, 0);
 FEN_ROUTINE(HookModU64, 0x0208FE48, kMainProgram, 0);
