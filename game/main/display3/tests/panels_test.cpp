@@ -122,9 +122,17 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
         }
     EXPECT_EQ(Peek32(kBlock + kBlockSize - 4), 0u);
     EXPECT_EQ(Peek32(kBlock + kBlockSize), 0xA5A5A5A5u) << "cleared beyond the block";
-    // Each panel's init resets its list and ends with its clear.
-    EXPECT_EQ(CallsTo(GfxXferListReset_routine.address).size(), 2u + 4u);
-    EXPECT_EQ(CallsTo(OamBufferClear_routine.address).size(), 4u);
+    // Lists, then palette sets, then the panels, each of which resets its list,
+    // sets up its OAM buffer and ends with its clear.
+    const u32 reset = GfxXferListReset_routine.address, init = GfxPalSetInit_routine.address,
+              initStd = GfxPalSetInitStd_routine.address, oamInit = OamBufferInit_routine.address,
+              oamClear = OamBufferClear_routine.address;
+    const std::vector<u32> order = {MemAlloc_routine.address, GfxXferListInit_routine.address,
+                                    GfxXferListInit_routine.address, reset, reset, init, initStd,
+                                    GfxPalSetInitExt_routine.address, init, initStd,
+                                    reset, oamInit, oamClear, reset, oamInit, oamClear,
+                                    reset, oamInit, oamClear, reset, oamInit, oamClear};
+    EXPECT_EQ(CallOrder(), order);
 }
 
 TEST_F(PanelsTest, InitOfAnUnknownKindLeavesTheOamBufferAlone) {
