@@ -210,7 +210,7 @@ FEN_FUNC(GfxCellPrepare) {
     FEN_CALL(GfxCellCharName);
     FEN_CYCLES(4);
     r[4] = r[0] & 0xFFFF;
-    r[0] = fen::Ld8(f.entrySp + 12);
+    r[0] = fen::InArg(f, 3) & 0xFF;
     fen::Subs(r[0], 0);
     if (fen::EQ()) {
         FEN_CYCLES(6);
@@ -222,7 +222,7 @@ FEN_FUNC(GfxCellPrepare) {
         FEN_CALL(GfxPanelQueueTiles);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(f.entrySp + 16);
+    r[0] = fen::InArg(f, 4) & 0xFF;
     fen::Subs(r[0], 0);
     if (fen::EQ()) {
         FEN_CYCLES(4);
@@ -238,7 +238,7 @@ FEN_FUNC(GfxCellPrepare) {
 }
 
 // A cell's character name: its name field scaled by the mapping mode, doubled
-// for 8-bit tiles, plus the base, all in 16 bits.
+// when its tiles are stored widened to 8-bit pixels, plus the base, in 16 bits.
 FEN_FUNC(GfxCellCharName) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
