@@ -17,7 +17,6 @@ constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 
 
 // Cell (10 bytes) and decoded cell (12 bytes): halfwords by offset.
 constexpr u32 kCellC2 = 2, kCellC4 = 4, kCellC6 = 6, kCellC8 = 8;
-constexpr u32 kDecodedSize = 12;
 constexpr u32 kD0 = 0, kD2 = 2, kD4 = 4, kD6 = 6, kD8 = 8, kD10 = 10;
 
 // GfxBlockHeader.
