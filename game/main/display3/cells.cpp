@@ -1,11 +1,10 @@
 // OBJ cells: a 10-byte cell turned into a panel's OAM entry, and a graphics
 // block's tiles and colours loaded into OBJ VRAM and the panel's palette set.
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/display3/panel_layout.h"
 #include "runtime/kit.h"
 
-// The runtime's horizontal visibility test, which stands at the game's address.
-FEN_ROUTINE(HookIsOffscreenWide, 0x0201B9B0, kMainProgram, 0);
 
 using namespace display3;
 

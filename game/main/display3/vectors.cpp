@@ -1,11 +1,10 @@
 // Positions as pairs of words and facing as one of eight directions: vector
 // length, clamp and mix, direction turns, and the direction of a vector or of
 // one box seen from another.
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
-// The runtime's signed division, which stands at the game's division routine.
-FEN_ROUTINE(HookDivS32, 0x0208FEA4, kMainProgram, 0);
 
 namespace {
 using fen::s32;

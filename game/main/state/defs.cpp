@@ -2,7 +2,7 @@
 // DefRec records (table 0, or table 1 while the grid mode runs), and the
 // one-field accessors by id or through a DefInst or DefSlot.
 #include "game/declarations/main.h"
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "game/main/state/game_state.h"
 
 namespace {

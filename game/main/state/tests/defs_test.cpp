@@ -1,6 +1,6 @@
 // Definition records through the table descriptor, with a record whose every
 // byte differs and two tables to switch between; and the kind entry table.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "game/main/state/tests/state_fixture.h"
 
 namespace {
