@@ -21,8 +21,8 @@ constexpr u32 kR0ToR3 = 0x000F, kR3 = 1u << 3, kLr = 1u << 14;
 constexpr u32 kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0, kR4ToR11 = 0x0FF0;
 
 // GameState is reached through a pointer cell whose address sits in a pool
-// word. The routines here share the cell of the id search (GameFindId's pool
-// word), the one the game documents for that cell.
+// word. Where a routine's own pool word is not known, it reads the cell's
+// address from the id search's (GameFindId's) pool word, which holds the same.
 constexpr u32 kGameStateCellPool = 0x0200D30C;
 inline u32 GameStateAddress() { return fen::Ld32(fen::Ld32(kGameStateCellPool)); }
 

@@ -14,7 +14,7 @@ struct IdRow {
     s32 value;
 };
 
-class Class15Test : public State2Test {
+class Class15MatchTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -61,7 +61,7 @@ protected:
     u32 capacity = 50;
 };
 
-TEST_F(Class15Test, IndexCountsFromTheFirstClass15Id) {
+TEST_F(Class15MatchTest, IndexCountsFromTheFirstClass15Id) {
     ids[444] = {15, 1, 0};
     ids[500] = {15, 1, 0};
     ids[300] = {15, 1, 0};
@@ -70,7 +70,7 @@ TEST_F(Class15Test, IndexCountsFromTheFirstClass15Id) {
     for (auto c : cases) EXPECT_EQ(Call(Rec16Kind15Index_routine, {c.id}).r0, c.want) << c.id;
 }
 
-TEST_F(Class15Test, MatchFollowsTheModeOfTheId) {
+TEST_F(Class15MatchTest, MatchFollowsTheModeOfTheId) {
     struct Case {
         IdRow row;
         u32 kind, a, b;
@@ -103,7 +103,7 @@ TEST_F(Class15Test, MatchFollowsTheModeOfTheId) {
     }
 }
 
-TEST_F(Class15Test, RecordMatchNeedsAUsedUnmarkedRecord) {
+TEST_F(Class15MatchTest, RecordMatchNeedsAUsedUnmarkedRecord) {
     ids[450] = {15, 1, 5};
     const struct { u32 flags, want; } cases[] = {{0x01, 1}, {0x00, 0}, {0x09, 0}, {0x08, 0}, {0x13, 1}, {0xF7, 1}};
     for (auto c : cases) {
@@ -112,7 +112,7 @@ TEST_F(Class15Test, RecordMatchNeedsAUsedUnmarkedRecord) {
     }
 }
 
-TEST_F(Class15Test, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
+TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
     // Ids 450..453 fit (mode 1, value 5); 454 does not. Groups by index.
     for (u32 id = 450; id <= 454; id++) ids[id] = {15, 1, id == 454 ? 6 : 5};
     const u8 groups[] = {3, 7, 7, 3, 7};
@@ -157,7 +157,7 @@ TEST_F(Class15Test, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
     EXPECT_EQ(Bytes(kOut, 6), (std::vector<u8>{0x01, 0x5A, 77, 0, 452 & 0xFF, 452 >> 8}));
 }
 
-TEST_F(Class15Test, ListHoldsEveryFittingIdAscending) {
+TEST_F(Class15MatchTest, ListHoldsEveryFittingIdAscending) {
     Plant32(0x020114F4, 520);
     // The kind's type bytes are 3 x kind and 3 x kind + 1; kind 612 normalises to 12.
     for (u32 id = 440; id < 530; id++) {
@@ -187,7 +187,7 @@ TEST_F(Class15Test, ListHoldsEveryFittingIdAscending) {
     }
 }
 
-TEST_F(Class15Test, EmptyListAndABoundPastTheScratch) {
+TEST_F(Class15MatchTest, EmptyListAndABoundPastTheScratch) {
     Plant32(0x020114F4, 444);
     const u32 header = Call(Rec16Kind15List_routine, {5}).r0;
     EXPECT_EQ(Peek32(header + 4), 0u);

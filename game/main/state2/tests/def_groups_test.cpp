@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& o, const Inst& i) {
              << std::dec << "}";
 }
 
-class DefGroupTest : public State2Test {
+class DefInstGroupTest : public State2Test {
 protected:
     void Put(const std::vector<Inst>& insts, u32 at = kBlock) {
         for (u32 i = 0; i < insts.size(); i++) {
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(DefGroupTest, SplitFillsOneTableRowPerGroup) {
+TEST_F(DefInstGroupTest, SplitFillsOneTableRowPerGroup) {
     Put({{0x01, 1}, {0x03, 2}, {0x09, 3}, {0x82, 4}});
     Fill(kTable, 128, 0xFF);
     Call(DefInstGroupsSplit4_routine, {kBlock, kTable});
@@ -58,7 +58,7 @@ TEST_F(DefGroupTest, SplitFillsOneTableRowPerGroup) {
     for (u32 g = 0; g < 4; g++) EXPECT_EQ(Get(1, kTable + 32 * g)[0], (Inst{0x01, g + 1})) << g;
 }
 
-TEST_F(DefGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
+TEST_F(DefInstGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
     struct Case {
         std::vector<Inst> before, after;
         const char* what;
@@ -77,7 +77,7 @@ TEST_F(DefGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
     }
 }
 
-TEST_F(DefGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
+TEST_F(DefInstGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
     Put({{0x01, 1}, {0x0B, 2}, {0x03, 3}, {0x01, 4}, {0x07, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}});
     Call(DefInstGroupsNormalize8_routine, {kBlock});
     // Groups {1, 2, 3}, {4, 5, 6}, {7}, {8 (unused)}.
@@ -91,7 +91,7 @@ TEST_F(DefGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
     EXPECT_EQ(Peek8(kTable + 64 * 7 + 8 * 7), 0u);
 }
 
-TEST_F(DefGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
+TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
     struct Case {
         bool later;
         u32 n;
@@ -116,7 +116,7 @@ TEST_F(DefGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
     }
 }
 
-TEST_F(DefGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
+TEST_F(DefInstGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
     const struct { u32 g, s, flags, want; } cases[] = {
         {0, 0, 0x81, 0}, {2, 3, 0x83, 2}, {3, 1, 0x81, 3}, {1, 1, 0x80, 0xFFFFFFFF}, {1, 1, 0x01, 0xFFFFFFFF}};
     for (auto c : cases) {
@@ -126,7 +126,7 @@ TEST_F(DefGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
     }
 }
 
-TEST_F(DefGroupTest, MinCountOfAGroup) {
+TEST_F(DefInstGroupTest, MinCountOfAGroup) {
     struct Case {
         std::vector<Inst> before;
         u32 n, want;

@@ -16,7 +16,7 @@ struct Slot {
 };
 std::ostream& operator<<(std::ostream& o, const Slot& s) { return o << "{" << s.flags << "," << s.id << "," << s.extra << "}"; }
 
-class DefInstTest : public State2Test {
+class DefInstanceBlockTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -55,7 +55,7 @@ protected:
     std::map<u32, u32> base;
 };
 
-TEST_F(DefInstTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
+TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
     struct Case {
         u32 base, flags2;
         s16 a, b, c;
@@ -76,7 +76,7 @@ TEST_F(DefInstTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
     }
 }
 
-TEST_F(DefInstTest, InitCountsFromTheRecordWithoutAdjustments) {
+TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {
     base[30] = 150;
     base[31] = 12;
     Adjust(5, 5, 5);
@@ -92,7 +92,7 @@ TEST_F(DefInstTest, InitCountsFromTheRecordWithoutAdjustments) {
     EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{0, 0x77, 0x34, 0x12, 44, 0, 0xEE, 0xDD}));
 }
 
-TEST_F(DefInstTest, FlagsForCombineTheBitAndTheTwoGroups) {
+TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
     bool bit = false, group74 = false, group75 = false;
     Fake<BitArrayTest_routine.address>([&](u32* r) { return r[1] == 57 && bit ? 1u : 0u; });
     Fake<KindDefByte24At_routine.address>([](u32* r) { return r[0] + 10 * (r[1] + 1); });
@@ -115,7 +115,7 @@ TEST_F(DefInstTest, FlagsForCombineTheBitAndTheTwoGroups) {
     }
 }
 
-TEST_F(DefInstTest, ConversionsBetweenInstancesAndSlots) {
+TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     // One instance to a slot: an unused one only clears the slot's flags.
     PutSlots({{0xFF, 999, 99}});
     PutInst(kInst, 0x2D, 0x0701, 321, 45, 6);
@@ -144,7 +144,7 @@ TEST_F(DefInstTest, ConversionsBetweenInstancesAndSlots) {
     EXPECT_EQ(Slots(), (std::vector<Slot>{{5, 17, 0}, {0, 101, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}}));
 }
 
-TEST_F(DefInstTest, CopyUsedStopsAtTheFirstUnusedEntry) {
+TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
     struct Case {
         u32 used[4];
         u32 want;
@@ -165,7 +165,7 @@ TEST_F(DefInstTest, CopyUsedStopsAtTheFirstUnusedEntry) {
     }
 }
 
-TEST_F(DefInstTest, SearchesOfABlock) {
+TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     // Slots: used 40, unused 41, used 42, used 40.
     PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 40, 0}});
     const struct { u32 id, want; } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
@@ -193,7 +193,7 @@ TEST_F(DefInstTest, SearchesOfABlock) {
     }
 }
 
-TEST_F(DefInstTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
+TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
     struct Case {
         std::vector<Slot> before;
         std::vector<u16> ids;
@@ -227,7 +227,7 @@ TEST_F(DefInstTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
     }
 }
 
-TEST_F(DefInstTest, RemoveRandomDrawsAmongTheUsedSlots) {
+TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
     struct Case {
         std::vector<Slot> before;
         u32 n, random, removed;
@@ -247,7 +247,7 @@ TEST_F(DefInstTest, RemoveRandomDrawsAmongTheUsedSlots) {
     }
 }
 
-TEST_F(DefInstTest, RemoveRandomWithNoUsedSlotChangesNothing) {
+TEST_F(DefInstanceBlockTest, RemoveRandomWithNoUsedSlotChangesNothing) {
     PutSlots({{0, 10, 1}, {2, 11, 2}, {0, 12, 3}, {1, 13, 4}});
     Script<Rand16Next_routine.address>({5});
     calls.clear();

@@ -39,7 +39,7 @@ u32 FormatInto(u32* r) {
     return static_cast<u32>(out.size());
 }
 
-class DefNameLineTest : public State2Test {
+class DefInstNameLineTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -75,7 +75,7 @@ protected:
     s32 count = 0;
 };
 
-TEST_F(DefNameLineTest, EachLayoutPassesItsValues) {
+TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
     struct Case {
         u32 flags, flags2, id, stored, extra;
         s32 count;
@@ -111,7 +111,7 @@ TEST_F(DefNameLineTest, EachLayoutPassesItsValues) {
     }
 }
 
-TEST_F(DefNameLineTest, DefaultStyleAndLayoutsPastFive) {
+TEST_F(DefInstNameLineTest, DefaultStyleAndLayoutsPastFive) {
     PutInst(0x09, 0, 7, 3, 5);
     count = 4;
     Call(DefInstNameFormat_routine, {kDst, kInst, 0});
@@ -129,7 +129,7 @@ TEST_F(DefNameLineTest, DefaultStyleAndLayoutsPastFive) {
     }
 }
 
-TEST_F(DefNameLineTest, ToSlotRegistersTheTextBuffer) {
+TEST_F(DefInstNameLineTest, ToSlotRegistersTheTextBuffer) {
     Plant32(0x02024FE4, kBuffers);
     PutInst(0x01, 0, 7, 3, 0);
     PutStyle(kStyle, 0, 0, 0);
@@ -141,7 +141,7 @@ TEST_F(DefNameLineTest, ToSlotRegistersTheTextBuffer) {
     }
 }
 
-TEST_F(DefNameLineTest, FormatDHandsItsValuesOnAsOneList) {
+TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
     PlantString(kTexts + 0x300, "%d,%d,%d,%d,%s");
     PlantString(kTexts + 0x380, "ok");
     const u32 n = CallWith(StrPrintFormatD_routine.address, {kDst, kTexts + 0x300, 1, static_cast<u32>(-2)},

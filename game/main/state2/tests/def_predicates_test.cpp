@@ -8,7 +8,7 @@ using namespace state2test;
 
 constexpr u32 kListA = 0x02150000, kListB = 0x02150100, kInst = 0x02150200, kSlots = 0x02150300;
 
-class DefPredicateTest : public State2Test {
+class DefIdPredicateTest : public State2Test {
 protected:
     void PlantList(u32 at, const std::vector<u16>& ids) {
         for (u32 i = 0; i < ids.size(); i++) Put16(at + 2 * i, ids[i]);
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(DefPredicateTest, SetsHoldTheirMembersAndNothingElse) {
+TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
     Plant32(0x02014CE8, 400);
     Plant32(0x02013E10, 500);
     Plant32(0x02014D14, 300);
@@ -60,7 +60,7 @@ TEST_F(DefPredicateTest, SetsHoldTheirMembersAndNothingElse) {
     }
 }
 
-TEST_F(DefPredicateTest, ListsEndAtTheirFirstZero) {
+TEST_F(DefIdPredicateTest, ListsEndAtTheirFirstZero) {
     Plant32(0x02013E50, kListA);
     Plant32(0x02014D54, kListB);
     PlantList(kListA, {5, 900, 0xFFFF, 7});
@@ -77,7 +77,7 @@ TEST_F(DefPredicateTest, ListsEndAtTheirFirstZero) {
     EXPECT_EQ(Call(DefIdInListA_routine, {900}).r0, 1u);
 }
 
-TEST_F(DefPredicateTest, ValidityRangesAtTheirEdges) {
+TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
     // A = 470, B = 400, C = 600: holes at 0, 352, [358, 360), (360, 400), (400, 435], 470, and from 600.
     Bounds(0x02014EEC, 470, 400, 600);
     Bounds(0x02014FF8, 470, 400, 600);
@@ -94,7 +94,7 @@ TEST_F(DefPredicateTest, ValidityRangesAtTheirEdges) {
     EXPECT_EQ(Call(DefIdValidB_routine, {468}).r0, 0u);
 }
 
-TEST_F(DefPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
+TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
     Bounds(0x02014EEC, 470, 400, 600);
     Bounds(0x02014FF8, 470, 400, 600);
     struct Case {

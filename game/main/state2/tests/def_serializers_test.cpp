@@ -14,7 +14,7 @@ struct InstFields {
     u32 flags, flags2, id, count, extra, byte1;
 };
 
-class DefSerializerTest : public State2Test {
+class DefInstSerializerTest : public State2Test {
 protected:
     void Open() {
         Fill(kBuf, kBufSize, 0);
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(DefSerializerTest, SlotsAreTwentyOneBitsEach) {
+TEST_F(DefInstSerializerTest, SlotsAreTwentyOneBitsEach) {
     std::mt19937 gen(7);
     for (int round = 0; round < 20; round++) {
         BitPacker want;
@@ -63,7 +63,7 @@ TEST_F(DefSerializerTest, SlotsAreTwentyOneBitsEach) {
     }
 }
 
-TEST_F(DefSerializerTest, SlotReadReplacesOnlyTheStoredBytes) {
+TEST_F(DefInstSerializerTest, SlotReadReplacesOnlyTheStoredBytes) {
     const u32 stored[4][3] = {{0xFF, 1030, 200}, {0x13, 5, 0}, {0x00, 1023, 127}, {0x0A, 0, 1}};
     for (u32 i = 0; i < 4; i++) {
         Put8(kSlots + 6 * i, stored[i][0]);
@@ -87,7 +87,7 @@ TEST_F(DefSerializerTest, SlotReadReplacesOnlyTheStoredBytes) {
     }
 }
 
-TEST_F(DefSerializerTest, InstancesKeepTwentyNineBitsAndTheBlockByte) {
+TEST_F(DefInstSerializerTest, InstancesKeepTwentyNineBitsAndTheBlockByte) {
     const InstFields insts[4] = {
         {0x91, 0x0701, 1030, 200, 0x85, 0x33}, // mark and bit 4 dropped, +2 keeps bit 0, id 6, count 72
         {0x0F, 0xFFFE, 1023, 127, 127, 0x44},
@@ -123,7 +123,7 @@ TEST_F(DefSerializerTest, InstancesKeepTwentyNineBitsAndTheBlockByte) {
     EXPECT_EQ(Bytes(kBuf, kBufSize), image);
 }
 
-TEST_F(DefSerializerTest, SingleEntriesContinueTheStream) {
+TEST_F(DefInstSerializerTest, SingleEntriesContinueTheStream) {
     // A slot after an instance starts at bit 29.
     const InstFields inst{0x05, 0x0001, 700, 33, 9, 0};
     PutInst(kInsts, inst);

@@ -23,7 +23,7 @@ std::vector<u16> Encode(const std::vector<s16>& entries) {
     return out;
 }
 
-class IdPickListTest : public State2Test {
+class GameIdListPickTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(IdPickListTest, PicksTheFirstIdOfTheFirstReachingClass) {
+TEST_F(GameIdListPickTest, PicksTheFirstIdOfTheFirstReachingClass) {
     std::vector<s16> first(380, 0), second(380, 0);
     const s16 classes[16] = {0, 5, 0, 12, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 40};
     for (u32 c = 0; c < 16; c++) first[c] = classes[c];
@@ -70,7 +70,7 @@ TEST_F(IdPickListTest, PicksTheFirstIdOfTheFirstReachingClass) {
     EXPECT_EQ(Call(GameIdListPick_routine, {2, 1, 10}).r0, 85u);
 }
 
-TEST_F(IdPickListTest, NoReachingClassSkipsTheIdScan) {
+TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
     std::vector<s16> list(380, 0);
     list[2] = 7;
     list[16 + 2] = 1;
@@ -89,7 +89,7 @@ TEST_F(IdPickListTest, NoReachingClassSkipsTheIdScan) {
     EXPECT_EQ(CallsTo(Rec16Byte4Cur_routine.address).size(), 1u);
 }
 
-TEST_F(IdPickListTest, ARunPastTheEndStopsAtTheBuffers) {
+TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
     std::vector<u16> halves = {0, 0, 4};             // class 2 threshold 4
     halves.push_back(0xF000 + 13 + 5);               // classes 3..15 and ids 0..4 empty
     halves.push_back(6);                             // id 5 (class 5, no match for class 2)

@@ -14,7 +14,7 @@ void AddTarget() {
     recomp.nextPc = recomp.regs[14];
 }
 
-class PicksTest : public State2Test {
+class PickSetTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(PicksTest, InitEmptiesBothSetsAndTheCountersOnly) {
+TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
     Call(GamePickSetSelect_routine, {1});
     Call(GamePicksInit_routine, {});
     const std::vector<u8> before = Bytes(kState + 4900, 140);
@@ -43,7 +43,7 @@ TEST_F(PicksTest, InitEmptiesBothSetsAndTheCountersOnly) {
     EXPECT_EQ(Peek32(kState + 5012), 0xA5A5A5A5u);
 }
 
-TEST_F(PicksTest, ClearSet1LeavesSet0) {
+TEST_F(PickSetTest, ClearSet1LeavesSet0) {
     Call(GamePicksClearSet1_routine, {});
     for (u32 off = 4900; off < 5040; off++) {
         const bool set1 = (off >= 4944 && off < 4976) || (off >= 4996 && off < 5012);
@@ -51,7 +51,7 @@ TEST_F(PicksTest, ClearSet1LeavesSet0) {
     }
 }
 
-TEST_F(PicksTest, SelectPointsBothBlocksIntoTheSet) {
+TEST_F(PickSetTest, SelectPointsBothBlocksIntoTheSet) {
     for (u32 set : {0u, 1u, 0u}) {
         Call(GamePickSetSelect_routine, {set});
         EXPECT_EQ(Peek8(kState + 4906), set);
@@ -60,7 +60,7 @@ TEST_F(PicksTest, SelectPointsBothBlocksIntoTheSet) {
     }
 }
 
-TEST_F(PicksTest, CounterWordIsClampedOnStore) {
+TEST_F(PickSetTest, CounterWordIsClampedOnStore) {
     const struct { u32 v, stored; } cases[] = {
         {static_cast<u32>(-5), 0}, {0, 0}, {1, 1}, {kMax, kMax}, {kMax + 1, kMax}, {0x80000000, 0}, {0x7FFFFFFF, kMax}};
     for (auto c : cases) {
@@ -74,7 +74,7 @@ TEST_F(PicksTest, CounterWordIsClampedOnStore) {
     EXPECT_EQ(added, 0x10u);
 }
 
-TEST_F(PicksTest, HalfwordCounters) {
+TEST_F(PickSetTest, HalfwordCounters) {
     Call(GameHalf5028Set_routine, {0x1FFFF});
     EXPECT_EQ(Call(GameHalf5028Get_routine, {}).r0, 0xFFFFFFFFu);
     Call(GameHalf5030Set_routine, {0xFFFF});

@@ -15,7 +15,7 @@ struct RollRecord {
     u16 weight, threshold;
 };
 
-class RollTest : public State2Test {
+class RollListTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(RollTest, ClearAndRemove) {
+TEST_F(RollListTest, ClearAndRemove) {
     PutList({5, 0xFFFF, 7, 5, 9, 1, 2, 3});
     const struct { u32 key, result; std::vector<u16> after; } cases[] = {
         {5, 1, {0, 0xFFFF, 7, 5, 9, 1, 2, 3}},
@@ -49,7 +49,7 @@ TEST_F(RollTest, ClearAndRemove) {
     EXPECT_EQ(List(), std::vector<u16>(8, 0));
 }
 
-TEST_F(RollTest, SavePieceHoldsElevenBitsPerKey) {
+TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     const std::vector<u16> keys = {2100, 2047, 0, 1, 0x8001, 1024, 0x7FF0, 300};
     PutList(keys);
     BitPacker want;
@@ -65,10 +65,10 @@ TEST_F(RollTest, SavePieceHoldsElevenBitsPerKey) {
 }
 
 // The refill's world: five roll records, three kinds and two type rows.
-class RollGenerateTest : public RollTest {
+class RollRefillTest : public RollListTest {
 protected:
     void SetUp() override {
-        RollTest::SetUp();
+        RollListTest::SetUp();
         const RollRecord records[] = {{11, 3, 0}, {12, 3, 0}, {13, 5, 9}, {21, 2, 0}, {22, 4, 5}};
         for (u32 i = 0; i < 5; i++) {
             Put16(kRecords + 8 * i, static_cast<u16>(records[i].key));
@@ -127,7 +127,7 @@ protected:
     u32 pairKeyOf2 = 0, ownLoad = 1;
 };
 
-TEST_F(RollGenerateTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
+TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
     constexpr u32 kPick = 0x02195000, kFlags = 0x02195100;
     struct Case {
         u32 kind, pair, added, count, sum;
@@ -152,7 +152,7 @@ TEST_F(RollGenerateTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
     }
 }
 
-TEST_F(RollGenerateTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
+TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     Roster({});
     PutList({7, 7, 7, 7, 7, 7, 7, 7});
     Script<Rand16Range_routine.address>({0, 4});
@@ -175,7 +175,7 @@ TEST_F(RollGenerateTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     EXPECT_EQ(debug[1].stack0, 0u);
 }
 
-TEST_F(RollGenerateTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
+TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     Roster({2, 2, 1});
     ownLoad = 0;
     Script<Rand16Range_routine.address>({2, 8});
@@ -193,7 +193,7 @@ TEST_F(RollGenerateTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     EXPECT_EQ(debug[1].r3, 2u); // m: kinds 2 and 1
 }
 
-TEST_F(RollGenerateTest, AKeyAlreadyListedIsNotAddedTwice) {
+TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {
     Roster({});
     pairKeyOf2 = 11; // kind 2's pick holds keys 12 and 11
     Script<Rand16Range_routine.address>({0, 8});
@@ -208,7 +208,7 @@ TEST_F(RollGenerateTest, AKeyAlreadyListedIsNotAddedTwice) {
     EXPECT_EQ(debug[2].r1, 11u);
 }
 
-TEST_F(RollGenerateTest, NothingQualifyingClearsTheList) {
+TEST_F(RollRefillTest, NothingQualifyingClearsTheList) {
     Plant32(0x020130A8, 0);
     for (u32 own : {1u, 0u}) {
         SCOPED_TRACE(own);
