@@ -2,11 +2,9 @@
 // class-15 searches, the roll list and the pick sets of the game state.
 #pragma once
 
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
-
-// The runtime's signed division hook, called by name like any routine.
-FEN_ROUTINE(HookDivS32, 0x0208FEA4, kMainProgram, 0);
 
 namespace state2 {
 
