@@ -2,7 +2,7 @@
 // every frame it moves, is installed as a colour effect into the palette work
 // records attached to the fade. No display register is written here.
 #include "game/declarations/main.h"
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "game/main/display2/records.h"
 #include "runtime/kit.h"
 

@@ -3,7 +3,7 @@
 // 256) that writes them into the buffer as 15-bit colours; chains of work
 // records that the fades drive together.
 #include "game/declarations/main.h"
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "game/main/display2/records.h"
 #include "runtime/kit.h"
 
