@@ -1,0 +1,94 @@
+// The file module's tests: a GameTest with a log of the calls that reach test
+// doubles, doubles that only log or answer from a script, and a bump allocator
+// standing in for the game heap.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace filetest {
+
+using namespace fentest;
+
+struct Event {
+    u32 address;
+    u32 r0, r1, r2, r3;
+    u32 s0, s1; // the first two stack words at the call
+};
+
+// State shared between the doubles (plain functions) and the running test.
+struct Doubles {
+    std::vector<Event> events;
+    // Results a double returns, in order; a double with no script left returns `fallback`.
+    std::map<u32, std::deque<u32>> script;
+    std::map<u32, std::function<void(u32*)>> actions; // run before the result is set
+    u32 heapNext = 0;
+    u32 Count(u32 address) const {
+        u32 n = 0;
+        for (const Event& e : events) n += e.address == address;
+        return n;
+    }
+    std::vector<Event> Of(u32 address) const {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.address == address) out.push_back(e);
+        return out;
+    }
+    std::vector<u32> Order() const {
+        std::vector<u32> out;
+        for (const Event& e : events) out.push_back(e.address);
+        return out;
+    }
+};
+inline Doubles doubles;
+
+// Logs the call, runs the address's action, then answers r0 from its script
+// (r0 unchanged when there is none) and returns to LR.
+template <u32 Address>
+void Logged() {
+    u32* r = recomp.regs;
+    doubles.events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+    if (auto a = doubles.actions.find(Address); a != doubles.actions.end()) a->second(r);
+    if (auto s = doubles.script.find(Address); s != doubles.script.end() && !s->second.empty()) {
+        r[0] = s->second.front();
+        s->second.pop_front();
+    }
+    recomp.nextPc = r[14];
+}
+
+// MemAlloc(size, kind) and HeapAlloc(heap, size, kind): word-aligned blocks from a bump pointer.
+inline void BumpAlloc(u32 size) {
+    u32* r = recomp.regs;
+    r[0] = doubles.heapNext;
+    doubles.heapNext += (size + 3) & ~3u;
+}
+
+class FileTest : public GameTest {
+protected:
+    static constexpr u32 kHeap = 0x02300000;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        doubles = Doubles{};
+        doubles.heapNext = kHeap;
+    }
+    template <u32 Address>
+    void Log() { Double(Address, Logged<Address>); }
+    void Script(u32 address, std::initializer_list<u32> results) { doubles.script[address] = results; }
+    void Act(u32 address, std::function<void(u32*)> action) { doubles.actions[address] = std::move(action); }
+    // A bump allocator at MemAlloc (r0 = size) and HeapAlloc (r1 = size).
+    void HeapDoubles() {
+        Log<MemAlloc_routine.address>();
+        Act(MemAlloc_routine.address, [](u32* r) { BumpAlloc(r[0]); });
+        Log<HeapAlloc_routine.address>();
+        Act(HeapAlloc_routine.address, [](u32* r) { BumpAlloc(r[1]); });
+    }
+    void Fill(u32 address, u32 n, u8 value) { PlantBytes(address, std::vector<u8>(n, value)); }
+};
+
+} // namespace filetest
