@@ -76,6 +76,11 @@ protected:
         GameTest::SetUp();
         doubles = Doubles{};
         doubles.heapNext = kHeap;
+        // The string routines' word-at-a-time zero-byte test: addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool, 0xFEFEFEFF);
+            Plant32(pool + 4, 0x80808080);
+        }
     }
     template <u32 Address>
     void Log() { Double(Address, Logged<Address>); }
