@@ -49,6 +49,7 @@ protected:
         });
         Double(kInit, Logged<kInit>);
         Log<DebugFormat256_routine.address>();
+        Double(StrPrintFormat_routine.address, PrintFormat);
     }
     std::string Field(u32 address, u32 size) {
         std::string s;

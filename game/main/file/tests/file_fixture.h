@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/declarations/main.h"
@@ -66,6 +67,28 @@ inline void BumpAlloc(u32 size) {
     u32* r = recomp.regs;
     r[0] = doubles.heapNext;
     doubles.heapNext += (size + 3) & ~3u;
+}
+
+// StrPrintFormat(dst, format, ...) for the formats these tests plant: "%s"
+// and "%d" conversions and literal text; returns the length written.
+inline void PrintFormat() {
+    u32* r = recomp.regs;
+    u32 dst = r[0], fmt = r[1], arg = 0, out = 0;
+    const auto next = [&]() -> u32 { const u32 i = arg++; return i < 2 ? r[2 + i] : RecompRead32(r[13] + 4 * (i - 2)); };
+    for (u32 c; (c = RecompRead8(fmt)) != 0; fmt++) {
+        if (c == '%' && RecompRead8(fmt + 1) == 's') {
+            for (u32 s = next(), b; (b = RecompRead8(s)) != 0; s++) RecompWrite8(dst + out++, b);
+            fmt++;
+        } else if (c == '%' && RecompRead8(fmt + 1) == 'd') {
+            for (char ch : std::to_string(static_cast<s32>(next()))) RecompWrite8(dst + out++, static_cast<u8>(ch));
+            fmt++;
+        } else {
+            RecompWrite8(dst + out++, c);
+        }
+    }
+    RecompWrite8(dst + out, 0);
+    r[0] = out;
+    recomp.nextPc = r[14];
 }
 
 class FileTest : public GameTest {
