@@ -109,12 +109,13 @@ protected:
     void Log() { Double(Address, Logged<Address>); }
     void Script(u32 address, std::initializer_list<u32> results) { doubles.script[address] = results; }
     void Act(u32 address, std::function<void(u32*)> action) { doubles.actions[address] = std::move(action); }
-    // A bump allocator at MemAlloc (r0 = size) and HeapAlloc (r1 = size).
+    // A bump allocator at MemAlloc (r0 = size) and HeapAlloc (r1 = size); MemFree only logs.
     void HeapDoubles() {
         Log<MemAlloc_routine.address>();
         Act(MemAlloc_routine.address, [](u32* r) { BumpAlloc(r[0]); });
         Log<HeapAlloc_routine.address>();
         Act(HeapAlloc_routine.address, [](u32* r) { BumpAlloc(r[1]); });
+        Log<MemFree_routine.address>();
     }
     void Fill(u32 address, u32 n, u8 value) { PlantBytes(address, std::vector<u8>(n, value)); }
 };
