@@ -3,6 +3,7 @@
 // standing in for the game heap.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -91,6 +92,82 @@ inline void PrintFormat() {
     recomp.nextPc = r[14];
 }
 
+// The ROM file system as the file layer sees it through FsFileOpen, FsFileRead,
+// FsFileSeek and FsFileClose: files by path at offsets of a notional game image.
+struct HostFile {
+    std::string path;
+    std::vector<u8> data;
+    u32 start;
+};
+struct HostFileSystem {
+    std::vector<HostFile> files;
+    std::vector<u32> reads; // byte counts asked of FsFileRead
+    u32 opens = 0, failedOpens = 0;
+    const HostFile* At(u32 start) const {
+        for (const HostFile& f : files)
+            if (f.start == start) return &f;
+        return nullptr;
+    }
+};
+inline HostFileSystem fs;
+
+inline std::string GuestString(u32 a) {
+    std::string s;
+    for (u32 c; (c = RecompRead8(a)) != 0; a++) s.push_back(static_cast<char>(c));
+    return s;
+}
+// FsFile words: +36 start, +40 end, +44 position.
+inline void FsOpenDouble() {
+    u32* r = recomp.regs;
+    const std::string path = GuestString(r[1]);
+    const u32 file = r[0];
+    r[0] = 0;
+    fs.opens++;
+    for (const HostFile& f : fs.files) {
+        if (f.path != path) continue;
+        RecompWrite32(file + 36, f.start);
+        RecompWrite32(file + 40, f.start + static_cast<u32>(f.data.size()));
+        RecompWrite32(file + 44, f.start);
+        r[0] = 1;
+    }
+    fs.failedOpens += r[0] == 0;
+    recomp.nextPc = r[14];
+}
+inline void FsReadDouble() {
+    u32* r = recomp.regs;
+    fs.reads.push_back(r[2]);
+    const u32 pos = RecompRead32(r[0] + 44), end = RecompRead32(r[0] + 40), start = RecompRead32(r[0] + 36);
+    const HostFile* f = fs.At(start);
+    const u32 n = std::min(r[2], end - pos);
+    for (u32 i = 0; f && i < n; i++) RecompWrite8(r[1] + i, f->data[pos - start + i]);
+    RecompWrite32(r[0] + 44, pos + n);
+    r[0] = n;
+    recomp.nextPc = r[14];
+}
+inline void FsSeekDouble() {
+    u32* r = recomp.regs;
+    const u32 start = RecompRead32(r[0] + 36), end = RecompRead32(r[0] + 40), pos = RecompRead32(r[0] + 44);
+    if (r[2] > 2) {
+        r[0] = 0;
+    } else {
+        const s64 base = r[2] == 0 ? start : r[2] == 1 ? pos : end;
+        const s64 to = std::clamp<s64>(base + static_cast<s32>(r[1]), start, end);
+        RecompWrite32(r[0] + 44, static_cast<u32>(to));
+        r[0] = 1;
+    }
+    recomp.nextPc = r[14];
+}
+inline void ReturnOne() {
+    recomp.regs[0] = 1;
+    recomp.nextPc = recomp.regs[14];
+}
+// Byte i of a test file: a pattern that tells offsets apart.
+inline std::vector<u8> Pattern(u32 n, u32 seed) {
+    std::vector<u8> v(n);
+    for (u32 i = 0; i < n; i++) v[i] = static_cast<u8>((i * 7 + seed) % 251);
+    return v;
+}
+
 class FileTest : public GameTest {
 protected:
     static constexpr u32 kHeap = 0x02300000;
@@ -118,6 +195,19 @@ protected:
         Log<MemFree_routine.address>();
     }
     void Fill(u32 address, u32 n, u8 value) { PlantBytes(address, std::vector<u8>(n, value)); }
+    // FsFile doubles over `fs`; files go at 2 MiB steps of the notional image.
+    void FileSystemDoubles() {
+        fs = HostFileSystem{};
+        Log<FsFileInit_routine.address>();
+        Double(FsFileOpen_routine.address, FsOpenDouble);
+        Double(FsFileRead_routine.address, FsReadDouble);
+        Double(FsFileSeek_routine.address, FsSeekDouble);
+        Double(FsFileClose_routine.address, ReturnOne);
+    }
+    void AddFile(const std::string& path, std::vector<u8> data) {
+        const u32 start = 0x200000 * static_cast<u32>(fs.files.size() + 1);
+        fs.files.push_back({path, std::move(data), start});
+    }
 };
 
 } // namespace filetest
