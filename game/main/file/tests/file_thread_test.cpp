@@ -80,32 +80,36 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
     AddFile("a.bin", Pattern(300, 1));
     Double(kCallback, Logged<kCallback>);
     std::string callbackPath;
-    Act(kCallback, [&callbackPath](u32* r) { callbackPath = GuestString(r[1]); });
     struct Case {
         const char* name;
         u32 kind;
         const char* path;
         std::vector<std::pair<u32, u32>> params;
-        std::deque<u32> callback; // the kind-3 routine's result
+        u32 answer; // what the kind-3 routine and the device's other slots answer
         u32 state;
     } cases[] = {
-        {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, {1}, 0},
-        {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, {0}, 2},
-        {"information", 6, "rom:a.bin", {{16, kInfo}}, {}, 0},
-        {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, {}, 0},
-        {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}, {28, 0}}, {}, 0},
-        {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, {}, 3},
-        {"path query", 5, "rom:a.bin", {{16, kInfo}}, {}, 0},
-        {"parsed action answering 0", 13, "rom:a.bin", {}, {}, 2},
-        {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, {}, 2},
-        {"raw action answering 0", 14, "rom:a.bin", {}, {}, 2},
+        {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 1, 0},
+        {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 0, 2},
+        {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, 0, 0},
+        {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}}, 0, 0},
+        {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, 0, 3},
+        {"path query", 5, "rom:a.bin", {{16, kInfo}}, 0x77, 0},
+        {"parsed action", 13, "rom:a.bin", {}, 1, 0},
+        {"parsed action answering 0", 13, "rom:a.bin", {}, 0, 2},
+        {"write", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 1, 0},
+        {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 0, 2},
+        {"raw action answering 0", 14, "rom:a.bin", {}, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doubles.events.clear();
-        doubles.script[kCallback] = c.callback;
-        // The device's do-nothing slots answer 0.
-        doubles.actions[kNoop] = [](u32* r) { r[0] = 0; };
+        doubles.actions[kCallback] = [&callbackPath, &c](u32* r) {
+            callbackPath = GuestString(r[1]);
+            r[0] = c.answer;
+        };
+        doubles.actions[kNoop] = [&c](u32* r) { r[0] = c.answer; };
+        Fill(kDst, 400, 0xEE);
+        Plant32(kInfo, 0xEEEEEEEE);
         AsRequester([&] {
             Build(c.kind, c.path);
             for (auto [offset, value] : c.params) RecompWrite32(kReq + offset, value);
@@ -122,10 +126,21 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(e[0].r2, 0x55u);
             EXPECT_EQ(e[0].r3, kCallback);
         }
+        if (c.kind == 5) EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B";
+        if (c.kind == 7) {
+            const std::vector<u8> file = Pattern(300, 1);
+            EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
+            EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
+        }
+        if (c.kind == 9 && c.state == 0) EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1));
+        if (c.kind == 12) {
+            const auto writes = doubles.Of(kNoop);
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.back().r2, kDst);
+            EXPECT_EQ(writes.back().r3, 4u);
+        }
         EXPECT_EQ(threads.tokens[kSlotSem], 8u);
     }
-    // Information on a found file, then the bounded read's data.
-    EXPECT_EQ(Peek32(kInfo), 0u);
 }
 
 TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
