@@ -8,3 +8,4 @@
 FEN_ROUTINE(HookDivU32, 0x020900B0, kMainProgram, 0);
 FEN_ROUTINE(HookDivU64, 0x0208FE3C, kMainProgram, 0);
 FEN_ROUTINE(HookModU64, 0x0208FE48, kMainProgram, 0);
+FEN_ROUTINE(HookDivS64, 0x0208FC8C, kMainProgram, 0);
