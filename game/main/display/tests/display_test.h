@@ -2,7 +2,7 @@
 // console behind the I/O page, palette RAM, VRAM and OAM, so that register
 // writes reach the graphics engines and the divider, and read back as the
 // hardware gives them. Calls run the console's scheduler between slices so
-// that the divider and square-root units finish.
+// that the divider, the square-root unit and the geometry engine get on.
 #pragma once
 
 #include <vector>
@@ -79,6 +79,8 @@ protected:
         });
         slices = game.Run(
             [&](int) {
+                // What the frame loop does between ARM9 slices.
+                nds->gpu.gpu3d.Run();
                 nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift);
                 nds->arm9Target = nds->arm9Timestamp + 64;
             },
