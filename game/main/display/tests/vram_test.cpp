@@ -1,4 +1,4 @@
-// VRAM bank bookkeeping against the Part's accepted-value tables, read back
+// VRAM bank bookkeeping against the accepted-value tables, read back
 // from the console's VRAMCNT registers and bank mapping.
 #include "game/main/display/tests/display_test.h"
 
