@@ -63,26 +63,26 @@ FEN_FUNC(SysMtxLookAt) {
     StVec(z, {eye.x - target.x, eye.y - target.y, eye.z - target.z});
     r[0] = z, r[1] = z;
     FEN_CALL_NTH(SysVecNormalize, 1);
-    r[0] = r[5], r[1] = r[fen::SP], r[2] = r[fen::SP] + 12;
+    r[0] = r[5], r[1] = z, r[2] = x;
     FEN_CALL_NTH(SysVecCross, 1);
-    r[0] = r[fen::SP] + 12, r[1] = r[fen::SP] + 12;
+    r[0] = x, r[1] = x;
     FEN_CALL_NTH(SysVecNormalize, 2);
-    r[0] = r[fen::SP], r[1] = r[fen::SP] + 12, r[2] = r[fen::SP] + 24;
+    r[0] = z, r[1] = x, r[2] = y;
     FEN_CALL_NTH(SysVecCross, 2);
 
     FEN_CYCLES(20);
     for (u32 row = 0; row < 3; row++) {
-        fen::St32(r[7] + 12 * row + 0, fen::Ld32(r[fen::SP] + 12 + 4 * row));
-        fen::St32(r[7] + 12 * row + 4, fen::Ld32(r[fen::SP] + 24 + 4 * row));
-        fen::St32(r[7] + 12 * row + 8, fen::Ld32(r[fen::SP] + 4 * row));
+        fen::St32(r[7] + 12 * row + 0, fen::Ld32(x + 4 * row));
+        fen::St32(r[7] + 12 * row + 4, fen::Ld32(y + 4 * row));
+        fen::St32(r[7] + 12 * row + 8, fen::Ld32(z + 4 * row));
     }
-    r[0] = r[4], r[1] = r[fen::SP] + 12;
+    r[0] = r[4], r[1] = x;
     FEN_CALL_NTH(SysVecDot, 1);
     fen::St32(r[7] + 36, 0u - r[0]);
-    r[0] = r[4], r[1] = r[fen::SP] + 24;
+    r[0] = r[4], r[1] = y;
     FEN_CALL_NTH(SysVecDot, 2);
     fen::St32(r[7] + 40, 0u - r[0]);
-    r[0] = r[4], r[1] = r[fen::SP];
+    r[0] = r[4], r[1] = z;
     FEN_CALL_NTH(SysVecDot, 3);
     fen::St32(r[7] + 44, 0u - r[0]);
     r[fen::SP] += 36;
