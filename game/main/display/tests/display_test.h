@@ -29,8 +29,17 @@ public:
         TestConsole::ARM9Write16(a, v);
     }
     void ARM9Write32(u32 a, u32 v) override {
-        if (Hardware(a)) return NDS::ARM9Write32(a, v);
-        TestConsole::ARM9Write32(a, v);
+        if (!Hardware(a)) return TestConsole::ARM9Write32(a, v);
+        NDS::ARM9Write32(a, v);
+        // The CPU is off the bus while an immediate transfer runs: it has
+        // ended before the CPU's next access.
+        if (a >= 0x040000B8 && a < 0x040000E0 && (a - 0x040000B8) % 12 == 0) {
+            DMA& dma = dmas[(a - 0x040000B8) / 12];
+            const u64 target = arm9Target;
+            arm9Target = ~0ull;
+            while (dma.running && ((dma.control >> 27) & 7) == 0) dma.Run();
+            arm9Target = target;
+        }
     }
 };
 

@@ -92,6 +92,18 @@ TEST_F(LoadersTest, CpuCopiesLandInPaletteRamAndOam) {
     EXPECT_EQ(Io16(0x05000060), 0);
 }
 
+TEST_F(LoadersTest, DmaCopiesLandInPaletteRamAndOam) {
+    SetChannel(3);
+    Pool(0x01FF9B10, 0x02100F00); // the DMA routines' settle-read word
+    for (u32 i = 0; i < 0x100; i += 2) nds->Poke16(kSrc + i, static_cast<u16>(0x2000 + i));
+    Call(SysLoadSubObjPal_routine, {kSrc, 0x40, 0x40});
+    Call(SysLoadOam_routine, {kSrc, 0x10, 0x100});
+    for (u32 i = 0; i < 0x40; i += 2) EXPECT_EQ(Io16(0x05000640 + i), 0x2000 + i) << i;
+    for (u32 i = 0; i < 0x100; i += 2) EXPECT_EQ(Io16(0x07000010 + i), 0x2000 + i) << i;
+    EXPECT_EQ(Io16(0x07000110), 0);
+    EXPECT_EQ(Io32(0x040000B8 + 3 * 12) & 0x80000000, 0u);
+}
+
 TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
     // DISPCNT screen base block 2 (bits 27-29), character base block 3 (24-26).
     const u32 dispBases = 2u << 27 | 3u << 24;
