@@ -1,7 +1,9 @@
 // The game heap: a header, an address-ordered array of 24-byte block entries
-// and a data area. These are the lock-free pieces (set-up, the top-down search
-// and split, in-place heaps, the block lookup) and the MemAlloc/MemFree veneers;
-// the locked routines are not here yet.
+// and a data area: start-up, the top-down search and split, in-place heaps and
+// their removal, the block lookup, the heap-mutex sync and the MemAlloc/MemFree
+// veneers. The routines that call the selector hook (allocation, release,
+// sub-heap creation, the largest-block query, the selector setter) stay with
+// the interpreter: the hook's pool words are not known.
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
@@ -23,9 +25,56 @@ constexpr u32 kTopDownBoundPool = 0x0200106C;
 constexpr u32 kTakeLocationTablePool = 0x02001168, kTakeFullFormatPool = 0x0200116C;
 constexpr u32 kTakeLocationWords = 24; // the array-full location pair in the table
 constexpr u32 kMemAllocTargetPool = 0x02001184, kMemFreeTargetPool = 0x02001198;
+constexpr u32 kDefaultStartPool = 0x02000E54, kDefaultSizePool = 0x02000E58, kInitFormatPool = 0x02000E5C,
+              kDefaultHeapPool = 0x02000E64, kDefaultEntriesPool = 0x02000E68, kHeapMutexPool = 0x02000E6C;
+constexpr u32 kDefaultCapacity = 256;
+// The heap mutex's ceiling: the game lock's priority.
+constexpr u32 kHeapMutexCeiling = 7;
+constexpr u32 kPmCeiling = 32;
 
 inline u32 Entry(u32 entries, u32 index) { return entries + index * kEntrySizeBytes; }
 } // namespace
+
+// Start-up of the default heap over the game image's region, the heap mutex and
+// the default selectors.
+FEN_FUNC(HeapSystemInit) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[fen::SP] -= 16;
+    r[4] = fen::Ld32(kDefaultStartPool);
+    r[5] = fen::Ld32(kDefaultSizePool);
+    fen::OutArg(r, 0, r[4]);
+    fen::OutArg(r, 1, r[5]);
+    r[3] = r[5];
+    r[2] = r[4];
+    r[1] = r[4];
+    r[0] = fen::Ld32(kInitFormatPool);
+    FEN_CALL(DebugFormat256);
+    FEN_CYCLES(14);
+    // The table's count through HeapInit's pool word: this routine's is not known.
+    fen::St32(fen::Ld32(kTableCountPool), 0);
+    fen::St32(r[fen::SP] + 8, r[4]);
+    fen::St32(r[fen::SP] + 12, r[5]);
+    r[0] = fen::Ld32(kDefaultHeapPool);
+    r[1] = r[fen::SP] + 8;
+    r[2] = fen::Ld32(kDefaultEntriesPool);
+    r[3] = kDefaultCapacity;
+    FEN_CALL(HeapInit);
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(kHeapMutexPool);
+    FEN_CALL(PrioMutexInit);
+    FEN_CYCLES(6);
+    r[0] = fen::Ld32(kHeapMutexPool);
+    fen::St32(r[0] + kPmCeiling, kHeapMutexCeiling);
+    FEN_CALL(PrioMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = 0;
+    r[1] = 0;
+    FEN_CALL(HeapSetSelectors);
+    FEN_CYCLES(3);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4 | kR5);
+}
 
 // Default allocation selector: the heap the caller named.
 FEN_FUNC(HeapSelectIdentityA) {
@@ -212,6 +261,47 @@ FEN_FUNC(HeapCreateInPlace) {
     FEN_POP_RETURN(kR4);
 }
 
+// Unregisters an empty sub-heap and gives its block back to the parent heap;
+// 0 while the heap still holds blocks.
+FEN_FUNC(SubHeapDestroy) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    if (r[4] == 0) FEN_POP_RETURN(kR4);
+    FEN_CYCLES(8);
+    r[1] = fen::Ld32(r[4] + kHeapEntries);
+    if (static_cast<s32>(fen::Ld32(r[4] + kHeapCount)) > 1 || (fen::Ld32(r[1] + kEntryFlags) & kFlagInUse)) {
+        FEN_CYCLES(3);
+        r[0] = 0;
+        FEN_POP_RETURN(kR4);
+    }
+    // The table through HeapInit's pool words: this routine's are not known.
+    FEN_CYCLES(8);
+    r[2] = fen::Ld32(kTableCountPool);
+    r[3] = fen::Ld32(kTableArrayPool);
+    r[1] = fen::Ld32(r[2]);
+    for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[1]); r[0] += 1) {
+        FEN_CYCLES(6);
+        if (fen::Ld32(r[3] + fen::Lsl(r[0], 2)) == r[4]) break;
+    }
+    FEN_CYCLES(3);
+    if (static_cast<s32>(r[0]) >= static_cast<s32>(r[1])) FEN_POP_RETURN(kR4);
+    for (r[0] += 1; static_cast<s32>(r[0]) < static_cast<s32>(r[1]); r[0] += 1) {
+        FEN_CYCLES(7);
+        r[12] = r[3] + fen::Lsl(r[0], 2);
+        fen::St32(r[12] - 4, fen::Ld32(r[12]));
+    }
+    FEN_CYCLES(6);
+    fen::St32(r[2], r[1] - 1);
+    r[0] = fen::Ld32(r[4] + kHeapParent);
+    if (r[0] == 0) FEN_POP_RETURN(kR4);
+    FEN_CYCLES(2);
+    r[1] = r[4];
+    FEN_CALL(HeapFree);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4);
+}
+
 // 1 when a block (free or in use) of the heap starts at the pointer.
 FEN_FUNC(HeapHasBlock) {
     FEN_CYCLES(6);
@@ -227,4 +317,19 @@ FEN_FUNC(HeapHasBlock) {
     FEN_CYCLES(3);
     r[0] = 0;
     FEN_RETURN_LR();
+}
+
+// Waits until no other thread is inside the heap.
+FEN_FUNC(PrioMutexSync) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kLr);
+    // The heap mutex through HeapSystemInit's pool word: this routine's is not known.
+    r[4] = fen::Ld32(kHeapMutexPool);
+    r[0] = r[4];
+    FEN_CALL(PrioMutexLock);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(PrioMutexUnlock);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4);
 }

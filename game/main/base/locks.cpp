@@ -1,7 +1,5 @@
 // The game lock, the small routines over plain kernel mutexes, and the
-// priority-ceiling mutexes. The routines that read the kernel's current-thread
-// record (lock entries, PrioMutex init, lock, try-lock and wait-lock) are not
-// here yet.
+// priority-ceiling mutexes.
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
@@ -19,14 +17,43 @@ constexpr u32 kPmOwner = 24, kPmRestore = 28, kPmCeiling = 32;
 constexpr u32 kLockThread = 0, kLockPriority = 4;
 // Creation counter of MutexCreateLocked
 constexpr u32 kMade = 0, kMadePeak = 4;
+constexpr u32 kEnterMutexPool = 0x020026B0, kEnterRecordPool = 0x020026B4;
 constexpr u32 kLeaveRecordPool = 0x020026DC, kLeaveMutexPool = 0x020026E0;
+constexpr u32 kCreationLockPool = 0x02002CA8;
+// The kernel's SysThreadInfo through the scheduler's own pool word: this
+// module's words for it are not known. Its +4 is the running thread.
+constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
 constexpr u32 kCreationCounterPool = 0x020028F4;
 constexpr u32 kUnlockTargetPool = 0x02002900, kLockTargetPool = 0x0200290C;
 constexpr u32 kModuleInitTargetPool = 0x02002C38, kModuleInitArgumentPool = 0x02002C3C;
 constexpr u32 kSharedPrioMutexPool = 0x02002F30;
 // Threads that take the game lock, and the shared PrioMutex's ceiling.
 constexpr u32 kGameLockPriority = 7;
+
+inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
 } // namespace
+
+// Takes the game lock at priority 7 and records the holder's earlier priority.
+FEN_FUNC(GameLockEnter) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = CurrentThread();
+    r[0] = r[4];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[5] = r[0];
+    r[0] = r[4];
+    r[1] = kGameLockPriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(kEnterMutexPool);
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(6);
+    r[0] = fen::Ld32(kEnterRecordPool);
+    fen::St32(r[0] + kLockThread, r[4]);
+    fen::St32(r[0] + kLockPriority, r[5]);
+    FEN_POP_RETURN(kR4 | kR5);
+}
 
 // Releases the game lock and gives its holder back the priority it had.
 FEN_FUNC(GameLockLeave) {
@@ -121,11 +148,107 @@ FEN_FUNC(PrioMutexModuleInit) {
     FEN_JUMP(r[1]);
 }
 
+// Makes a PrioMutex held once by its creator, with no ceiling yet.
+FEN_FUNC(PrioMutexInit) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kGameLockPriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(kCreationLockPool);
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(MutexCreateLocked);
+    FEN_CYCLES(1);
+    FEN_CALL(TaskFindCurrent);
+    FEN_CYCLES(8);
+    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r[4] + kPmCeiling, 0);
+    fen::St32(r[4] + kPmRestore, 0);
+    r[0] = fen::Ld32(kCreationLockPool);
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
 // Sets the priority a locking thread is raised to.
 FEN_FUNC(PrioMutexSetCeiling) {
     FEN_CYCLES(5);
     fen::St32(r[0] + kPmCeiling, r[1]);
     FEN_RETURN_LR();
+}
+
+// Takes a PrioMutex, raised to its ceiling while waiting and holding it.
+FEN_FUNC(PrioMutexLock) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[6] = 0;
+    if (r[1] != 0 && r[1] < r[0]) {
+        FEN_CYCLES(3);
+        r[6] = r[0];
+        r[0] = r[5];
+        FEN_CALL(SysThreadSetPriority);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(MutexLockVeneer);
+    // Written only once held, so a waiter never overwrites the holder's values.
+    FEN_CYCLES(2);
+    fen::St32(r[4] + kPmRestore, r[6]);
+    FEN_CALL(TaskFindCurrent);
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kPmOwner, r[0]);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Waits for a token and then takes the mutex, raised to the ceiling.
+FEN_FUNC(PrioMutexWaitLock) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = CurrentThread();
+    r[0] = r[6];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[7] = 0;
+    if (r[1] != 0 && r[1] < r[0]) {
+        FEN_CYCLES(3);
+        r[7] = r[0];
+        r[0] = r[6];
+        FEN_CALL(SysThreadSetPriority);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(SemaphoreWait);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(MutexLockVeneer);
+    FEN_CYCLES(2);
+    fen::St32(r[4] + kPmRestore, r[7]);
+    FEN_CALL(TaskFindCurrent);
+    FEN_CYCLES(4);
+    fen::St32(r[4] + kPmOwner, r[0]);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // Takes a token and then the mutex, raised to the ceiling; gives up without a token.
@@ -173,6 +296,46 @@ FEN_FUNC(PrioMutexTryWaitLock) {
     FEN_CYCLES(3);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// Takes a PrioMutex only when free (not even when the caller holds it); 1 when taken.
+FEN_FUNC(PrioMutexTryLock) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[6] = 0;
+    if (r[1] != 0 && r[1] < r[0]) {
+        FEN_CYCLES(3);
+        r[6] = r[0];
+        r[0] = r[5];
+        FEN_CALL(SysThreadSetPriority);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(MutexTryLockFresh);
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        fen::St32(r[4] + kPmRestore, r[6]);
+        FEN_CALL(TaskFindCurrent);
+        FEN_CYCLES(4);
+        fen::St32(r[4] + kPmOwner, r[0]);
+        r[0] = 1;
+        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    if (r[6] != 0) {
+        FEN_CYCLES(3);
+        r[0] = r[5];
+        r[1] = r[6];
+        FEN_CALL_NTH(SysThreadSetPriority, 2);
+    }
+    FEN_CYCLES(3);
+    r[0] = 0;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Releases a PrioMutex and restores the priority recorded when it was taken.

@@ -1,13 +1,13 @@
 // Wake-up objects and counting semaphores over data-less kernel message queues.
-// The routines that read the kernel's current-thread record (waits, pulse,
-// try-wait) are not here yet.
+// Waiters block at priority 6, one step above the usual posters at 7, so that a
+// post hands the processor to the waiter at once.
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
 // SyncObj
 constexpr u32 kSyncBufferPointer = 0, kSyncBuffer = 4, kSyncQueue = 8;
 // Semaphore
@@ -17,6 +17,13 @@ constexpr u32 kSemBufferPointer = 0, kSemBuffer = 4, kSemQueue = 132, kSemQueueC
 constexpr u32 kMade = 0, kMadePeak = 4;
 constexpr u32 kSyncCounterPool = 0x0200299C, kSyncPostTargetPool = 0x020029B4;
 constexpr u32 kSemCounterPool = 0x02002B1C, kSemPostTargetPool = 0x02002B34, kSemPostBTargetPool = 0x02002B4C;
+// The kernel's SysThreadInfo through the scheduler's own pool word: this
+// module's words for it are not known. Its +4 is the running thread.
+constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
+constexpr u32 kWaitPriority = 6, kPulsePriority = 7;
+constexpr u32 kBlock = 1;
+
+inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
 } // namespace
 
 // Nothing to set up.
@@ -56,6 +63,82 @@ FEN_FUNC(SyncObjPost) {
     r[1] = 0;
     r[2] = 0;
     FEN_JUMP(r[12]);
+}
+
+// Wakes every thread waiting on the object and leaves it empty; the result is
+// the number of posts taken by waiters (-1 when a pending post was dropped).
+FEN_FUNC(SyncObjPulse) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kPulsePriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(2);
+    r[7] = 0;
+    // Each post that a waiter (at 6) takes at once frees the slot for the next.
+    for (;;) {
+        FEN_CYCLES(5);
+        r[0] = r[4] + kSyncQueue;
+        r[1] = 0;
+        r[2] = 0;
+        FEN_CALL(SysMessageSend);
+        FEN_CYCLES(3);
+        if (r[0] == 0) break;
+        r[7] += 1;
+    }
+    for (;;) {
+        FEN_CYCLES(5);
+        r[0] = r[4] + kSyncQueue;
+        r[1] = r[fen::SP];
+        r[2] = 0;
+        FEN_CALL(SysMessageReceive);
+        FEN_CYCLES(3);
+        if (r[0] == 0) break;
+        r[7] -= 1;
+    }
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(SysThreadSetPriority, 2);
+    FEN_CYCLES(3);
+    r[0] = r[7];
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Blocks at priority 6 until the object is posted, and consumes the post.
+FEN_FUNC(SyncObjWait) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kWaitPriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(4);
+    r[0] = r[4] + kSyncQueue;
+    r[1] = r[fen::SP];
+    r[2] = kBlock;
+    FEN_CALL(SysMessageReceive);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(SysThreadSetPriority, 2);
+    FEN_CYCLES(3);
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Nothing to set up.
@@ -138,4 +221,62 @@ FEN_FUNC(SemaphorePostIfZero) {
     FEN_CYCLES(3);
     r[0] = 1;
     FEN_POP_RETURN(0);
+}
+
+// Blocks at priority 6 until a token is there, and takes it.
+FEN_FUNC(SemaphoreWait) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kWaitPriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(4);
+    r[0] = r[4] + kSemQueue;
+    r[1] = r[fen::SP];
+    r[2] = kBlock;
+    FEN_CALL(SysMessageReceive);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(SysThreadSetPriority, 2);
+    FEN_CYCLES(3);
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Takes a token when one is there; 1 when taken, else 0.
+FEN_FUNC(SemaphoreTryWait) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kWaitPriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(4);
+    r[0] = r[4] + kSemQueue;
+    r[1] = r[fen::SP];
+    r[2] = 0;
+    FEN_CALL(SysMessageReceive);
+    FEN_CYCLES(4);
+    r[7] = r[0] & 0xFF;
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(SysThreadSetPriority, 2);
+    FEN_CYCLES(3);
+    r[0] = r[7];
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }

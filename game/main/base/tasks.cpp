@@ -1,10 +1,10 @@
-// The task layer over the kernel's threads: task records, their creation and
-// start, priorities and ids. The routines that read the kernel's current-thread
-// record (init, registration, lookup, priority save and set) are not here yet.
+// The task layer over the kernel's threads: the task table, task records, their
+// creation and start, priorities and ids.
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
 namespace {
+using Tessarin::s32;
 using Tessarin::u32;
 constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
 // TaskRecord
@@ -15,7 +15,89 @@ constexpr u32 kParamEntry = 0, kParamStackBase = 4, kParamStackSize = 8, kParamP
 // Priority save block
 constexpr u32 kSaveThread = 0, kSavePriority = 4;
 constexpr u32 kRestoreTargetPool = 0x0200266C, kStartTargetPool = 0x020027F4;
+// TaskTable count block
+constexpr u32 kCountRegistered = 0, kCountLatest = 4, kCountPeak = 8;
+constexpr u32 kTableSlots = 8;
+constexpr u32 kInitMutexPool = 0x0200256C, kInitTablePool = 0x02002570, kInitCountPool = 0x02002574,
+              kMainTaskPool = 0x0200257C;
+constexpr u32 kFindMutexPool = 0x020025EC, kFindCountPool = 0x020025F0, kFindTablePool = 0x020025F4;
+constexpr u32 kRegisterMutexPool = 0x0200276C, kRegisterCountPool = 0x02002770, kRegisterTablePool = 0x02002774;
+// The kernel's SysThreadInfo through the scheduler's own pool word: the task
+// layer's words for it are not known. Its +4 is the running thread.
+constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
+// The main thread's priority after start-up, and the one the table is changed at.
+constexpr u32 kTaskTablePriority = 7;
+
+inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
 } // namespace
+
+// Empties the task table and registers the start-up thread as the main task.
+FEN_FUNC(TaskSystemInit) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kLr);
+    r[0] = fen::Ld32(kInitMutexPool);
+    FEN_CALL(SysMutexInit);
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(kInitMutexPool);
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(4);
+    r[1] = fen::Ld32(kInitTablePool);
+    for (r[0] = 0; r[0] < kTableSlots; r[0] += 1) {
+        FEN_CYCLES(4);
+        fen::St32(r[1] + fen::Lsl(r[0], 2), 0);
+    }
+    FEN_CYCLES(8);
+    r[1] = fen::Ld32(kInitCountPool);
+    fen::St32(r[1] + kCountRegistered, 0);
+    fen::St32(r[1] + kCountLatest, 0);
+    fen::St32(r[1] + kCountPeak, 0);
+    r[0] = fen::Ld32(kInitMutexPool);
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(16);
+    r[4] = fen::Ld32(kMainTaskPool);
+    fen::St32(r[4] + kTaskThread, CurrentThread());
+    fen::St32(r[4] + kTaskEntry, 0);
+    fen::St32(r[4] + kTaskStackBase, 0);
+    fen::St32(r[4] + kTaskStackSize, 0);
+    fen::St32(r[4] + kTaskPriority, kTaskTablePriority);
+    fen::St32(r[4] + kTaskId, 0);
+    r[0] = r[4];
+    FEN_CALL(TaskRegister);
+    FEN_CYCLES(4);
+    r[0] = CurrentThread();
+    r[1] = kTaskTablePriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4);
+}
+
+// The task whose thread is running, or 0 when it was never registered.
+FEN_FUNC(TaskFindCurrent) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = CurrentThread();
+    r[0] = fen::Ld32(kFindMutexPool);
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(6);
+    r[5] = 0;
+    r[1] = fen::Ld32(kFindCountPool);
+    r[2] = fen::Ld32(kFindTablePool);
+    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(fen::Ld32(r[1] + kCountRegistered));
+         r[3] += 1) {
+        FEN_CYCLES(8);
+        r[0] = fen::Ld32(r[2] + fen::Lsl(r[3], 2));
+        if (fen::Ld32(r[0] + kTaskThread) == r[4]) {
+            r[5] = r[0];
+            break;
+        }
+    }
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(kFindMutexPool);
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    FEN_POP_RETURN(kR4 | kR5);
+}
 
 // Stops a task's thread until something wakes it; 0 puts the caller to sleep for good.
 FEN_FUNC(ThreadHaltOrStop) {
@@ -36,6 +118,24 @@ FEN_FUNC(ThreadHaltOrStop) {
     }
 }
 
+// Records the running thread and its priority, then changes it.
+FEN_FUNC(ThreadPrioritySave) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[0] = CurrentThread();
+    fen::St32(r[4] + kSaveThread, r[0]);
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(5);
+    fen::St32(r[4] + kSavePriority, r[0]);
+    r[0] = fen::Ld32(r[4] + kSaveThread);
+    r[1] = r[5];
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
 // Puts back the priority a save block recorded.
 FEN_FUNC(ThreadPriorityRestore) {
     FEN_CYCLES(10);
@@ -43,6 +143,45 @@ FEN_FUNC(ThreadPriorityRestore) {
     r[1] = fen::Ld32(r[0] + kSavePriority);
     r[0] = fen::Ld32(r[0] + kSaveThread);
     FEN_JUMP(r[2]);
+}
+
+// Appends a task to the table (at most eight; later ones are dropped) at priority 7.
+FEN_FUNC(TaskRegister) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = CurrentThread();
+    r[0] = r[5];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(4);
+    r[6] = r[0];
+    r[0] = r[5];
+    r[1] = kTaskTablePriority;
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(kRegisterMutexPool);
+    FEN_CALL(SysMutexLock);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(kRegisterCountPool);
+    r[0] = fen::Ld32(r[1] + kCountRegistered);
+    if (static_cast<s32>(r[0]) < static_cast<s32>(kTableSlots)) {
+        FEN_CYCLES(14);
+        fen::St32(r[1] + kCountRegistered, r[0] + 1);
+        fen::St32(fen::Ld32(kRegisterTablePool) + fen::Lsl(r[0], 2), r[4]);
+        r[2] = fen::Ld32(r[1] + kCountRegistered);
+        fen::St32(r[1] + kCountLatest, r[2]);
+        if (static_cast<s32>(r[2]) > static_cast<s32>(fen::Ld32(r[1] + kCountPeak)))
+            fen::St32(r[1] + kCountPeak, r[2]);
+    }
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(kRegisterMutexPool);
+    FEN_CALL(SysMutexUnlock);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(3);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Fills a task record from its parameter block, creates its (waiting) thread and registers it.
@@ -98,6 +237,24 @@ FEN_FUNC(TaskSetPriority) {
     r[6] = r[0];
     r[1] = r[5];
     r[0] = r[4];
+    FEN_CALL(SysThreadSetPriority);
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// Changes the running thread's priority and returns the previous one.
+FEN_FUNC(ThreadPrioritySet) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[5] = r[0];
+    r[4] = CurrentThread();
+    r[0] = r[4];
+    FEN_CALL(SysThreadGetPriority);
+    FEN_CYCLES(3);
+    r[6] = r[0];
+    r[0] = r[4];
+    r[1] = r[5];
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(2);
     r[0] = r[6];

@@ -91,6 +91,7 @@ FEN_FUNC(MainLoop) {
 
     for (;;) {
         FEN_CYCLES(6);
+        r[7] = 0; // the mode thread was released in this pass
         r[0] = r[fen::SP] + 4;
         r[1] = kWaitPriority;
         FEN_CALL(ThreadPrioritySave);
@@ -108,6 +109,7 @@ FEN_FUNC(MainLoop) {
             if (fen::Ld8(r[5] + kLastResult) != 0 && fen::Ld8(r[5] + kModeBlocked) != 0) {
                 FEN_CYCLES(6);
                 fen::St8(r[5] + kLoopWaiting, 1);
+                r[7] = 1;
                 r[0] = fen::Ld32(kPoolGo);
                 FEN_CALL(SyncObjPost);
                 r[0] = fen::Ld32(kPoolDone);
@@ -137,7 +139,11 @@ FEN_FUNC(MainLoop) {
         fen::Subs(r[4], 0);
         if (fen::NE()) {
             FEN_CYCLES(10);
-            if (fen::Ld8(r[5] + kLoopWaiting) != 0) fen::St8(r[5] + kModeBlocked, 0);
+            // +0 goes stale only when this pass released the mode thread; the
+            // routine will report whether it came back to its wait. A routine
+            // just installed finds its mode thread still blocked in FrameProcSet:
+            // clearing +0 then would leave that thread blocked for good.
+            if (r[7] != 0 && fen::Ld8(r[5] + kLoopWaiting) != 0) fen::St8(r[5] + kModeBlocked, 0);
             fen::St32(r[5] + kRunning, r[4]);
             FEN_CALL_NTH(GameLockLeave, 3);
             fen::St32(r[5] + kProcCalls, fen::Ld32(r[5] + kProcCalls) + 1);

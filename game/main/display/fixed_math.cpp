@@ -2,7 +2,7 @@
 // square-root unit: quotients, reciprocals, vector products, normalisation,
 // distance, a look-at and an orthographic matrix, and atan2 on a u16 circle.
 #include "game/declarations/main.h"
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "runtime/kit.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// The heap's lock-free pieces against a host model of the entry array: set-up,
-// the top-down search, splitting, in-place heaps and the block lookup.
+// The heap against a host model of the entry array: start-up, set-up, the
+// top-down search, splitting, in-place heaps and their removal, the block
+// lookup and the heap-mutex sync.
 #include <random>
 #include <vector>
 
@@ -258,6 +259,109 @@ TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
     EXPECT_EQ(seen[0], 0u);
     EXPECT_EQ(seen[1], 0x02345670u);
     EXPECT_EQ(seen[2], 0xF7EEu);
+}
+
+// Calls into the lock and selector routines, with what they were given.
+struct Call_ { u32 address, r0, r1, r2, r3, stack0, stack1, ceiling; };
+std::vector<Call_> calls;
+template <u32 Address>
+void Record() {
+    const u32* r = recomp.regs;
+    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4),
+                     Address == PrioMutexUnlock_routine.address ? RecompRead32(r[0] + 32) : 0});
+    recomp.nextPc = r[14];
+}
+
+TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
+    constexpr u32 kStart = 0x02120002, kSize = 0x40007, kFormat = 0x02100C00, kMutex = 0x02100D00;
+    calls.clear();
+    Double(DebugFormat256_routine.address, Record<DebugFormat256_routine.address>);
+    Double(PrioMutexInit_routine.address, Record<PrioMutexInit_routine.address>);
+    Double(PrioMutexUnlock_routine.address, Record<PrioMutexUnlock_routine.address>);
+    Double(HeapSetSelectors_routine.address, Record<HeapSetSelectors_routine.address>);
+    Plant32(0x02000E54, kStart);
+    Plant32(0x02000E58, kSize);
+    Plant32(0x02000E5C, kFormat);
+    Plant32(0x02000E64, kHeap);
+    Plant32(0x02000E68, kEntries);
+    Plant32(0x02000E6C, kMutex);
+    Plant32(kTableCount, 5); // left over: start-up begins an empty table
+    Call(HeapSystemInit_routine, {});
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].address, DebugFormat256_routine.address);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack0, calls[0].stack1}),
+              (std::vector<u32>{kFormat, kStart, kStart, kSize, kStart, kSize}));
+    EXPECT_EQ(calls[1].address, PrioMutexInit_routine.address);
+    EXPECT_EQ(calls[1].r0, kMutex);
+    EXPECT_EQ(calls[2].address, PrioMutexUnlock_routine.address);
+    EXPECT_EQ(calls[2].r0, kMutex);
+    EXPECT_EQ(calls[2].ceiling, 7u) << "the ceiling is set before the first release";
+    EXPECT_EQ(calls[3].address, HeapSetSelectors_routine.address);
+    EXPECT_EQ(calls[3].r0 | calls[3].r1, 0u);
+    EXPECT_EQ(Peek32(kTableCount), 1u);
+    EXPECT_EQ(Peek32(kTable), kHeap);
+    EXPECT_EQ(Peek32(kHeap + 16), 256u);
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{0, 0, 0, kStart, 0x40004, 0}}));
+}
+
+TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToTheParent) {
+    constexpr u32 kParent = 0x02100E00, kOther = 0x02100F00;
+    calls.clear();
+    Double(HeapFree_routine.address, Record<HeapFree_routine.address>);
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        u32 parent;
+        std::vector<u32> tableBefore, tableAfter;
+        bool freed;
+    } cases[] = {
+        {"one free entry, parent", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther, kHeap, kParent, kOther + 4},
+         {kOther, kParent, kOther + 4}, true},
+        {"last in the table", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther, kHeap}, {kOther}, true},
+        {"laid over a region", {{0, 0, 0, kData, 0x100, 0}}, 0, {kHeap, kOther}, {kOther}, false},
+        {"still holds a block", {{2, 1, 0, kData, 0x100, 4}}, kParent, {kHeap}, {kHeap}, false},
+        {"two entries", {{0, 0, 0, kData, 0x80, 0}, {2, 1, 0, kData + 0x80, 0x80, 0}}, kParent, {kHeap}, {kHeap},
+         false},
+        {"not registered", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther}, {kOther}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        Plant(c.entries);
+        Plant32(kHeap + 4, c.parent);
+        Plant32(kTableCount, static_cast<u32>(c.tableBefore.size()));
+        for (u32 i = 0; i < 5; i++) Plant32(kTable + 4 * i, i < c.tableBefore.size() ? c.tableBefore[i] : 0xEEEEEEEE);
+        const u32 result = Call(SubHeapDestroy_routine, {kHeap}).r0;
+        if (c.entries.size() > 1 || (c.entries[0].flags & 1)) {
+            EXPECT_EQ(result, 0u);
+        }
+        ASSERT_EQ(Peek32(kTableCount), c.tableAfter.size());
+        for (u32 i = 0; i < c.tableAfter.size(); i++) EXPECT_EQ(Peek32(kTable + 4 * i), c.tableAfter[i]) << i;
+        ASSERT_EQ(calls.size(), c.freed ? 1u : 0u);
+        if (c.freed) {
+            EXPECT_EQ(calls[0].r0, c.parent);
+            EXPECT_EQ(calls[0].r1, kHeap);
+        }
+    }
+    calls.clear();
+    Plant32(kTableCount, 1);
+    Call(SubHeapDestroy_routine, {0});
+    EXPECT_EQ(Peek32(kTableCount), 1u);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(GameHeapTest, SyncTakesAndReleasesTheHeapMutex) {
+    constexpr u32 kMutex = 0x02100D00;
+    calls.clear();
+    Double(PrioMutexLock_routine.address, Record<PrioMutexLock_routine.address>);
+    Double(PrioMutexUnlock_routine.address, Record<PrioMutexUnlock_routine.address>);
+    Plant32(0x02000E6C, kMutex);
+    Call(PrioMutexSync_routine, {});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].address, PrioMutexLock_routine.address);
+    EXPECT_EQ(calls[1].address, PrioMutexUnlock_routine.address);
+    EXPECT_EQ(calls[0].r0, kMutex);
+    EXPECT_EQ(calls[1].r0, kMutex);
 }
 
 } // namespace

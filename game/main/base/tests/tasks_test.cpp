@@ -149,4 +149,119 @@ TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
     }
 }
 
+// The task table over the kernel's real mutex routines; priorities through
+// doubles that keep them in the thread records.
+constexpr u32 kInfo = 0x02101000, kMutexes = 0x02101100, kTable = 0x02101200, kCounts = 0x02101240,
+              kMainTask = 0x02101300, kThreads = 0x02102000, kTasks = 0x02103000;
+u32 ThreadAt(u32 n) { return kThreads + 0x100 * n; }
+u32 TaskAt(u32 n) { return kTasks + 0x40 * n; }
+
+class TaskTableTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        events.clear();
+        Double(SysThreadGetPriority_routine.address, GetPriority);
+        Double(SysThreadSetPriority_routine.address, SetPriority);
+        for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u, 0x02079404u}) Plant32(pool, kInfo);
+        for (u32 pool : {0x0200256Cu, 0x020025ECu, 0x0200276Cu}) Plant32(pool, kMutexes);
+        for (u32 pool : {0x02002570u, 0x020025F4u, 0x02002774u}) Plant32(pool, kTable);
+        for (u32 pool : {0x02002574u, 0x020025F0u, 0x02002770u}) Plant32(pool, kCounts);
+        Plant32(0x0200257C, kMainTask);
+        for (u32 i = 0; i < 48; i += 4) Plant32(kMutexes + i, 0);
+        Run(0);
+        Plant32(ThreadAt(0) + kPriority, 20);
+    }
+    void Run(u32 thread) { Plant32(kInfo + 4, ThreadAt(thread)); }
+    std::vector<u32> Counts() { return {Peek32(kCounts), Peek32(kCounts + 4), Peek32(kCounts + 8)}; }
+    // The priorities the running thread was given, in order.
+    std::vector<u32> PrioritySets() {
+        std::vector<u32> out;
+        for (const Event& e : events)
+            if (e.address == SysThreadSetPriority_routine.address) out.push_back(e.r1);
+        return out;
+    }
+};
+
+TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
+    for (u32 i = 0; i < 8; i++) Plant32(kTable + 4 * i, 0xEEEEEEEE);
+    for (u32 i = 0; i < 3; i++) Plant32(kCounts + 4 * i, 9);
+    PlantBytes(kMainTask, std::vector<u8>(28, 0xEE));
+    Call(TaskSystemInit_routine, {});
+    EXPECT_EQ(Counts(), (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(Peek32(kTable), kMainTask);
+    for (u32 i = 1; i < 8; i++) EXPECT_EQ(Peek32(kTable + 4 * i), 0u) << i;
+    const u32 want[] = {ThreadAt(0), 0, 0, 0, 7, 0};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kMainTask + 4 * i), want[i]) << "+" << 4 * i;
+    EXPECT_EQ(Peek32(kMainTask + 24), 0xEEEEEEEEu) << "the argument word is not the main task's";
+    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 7u);
+    EXPECT_EQ(PrioritySets(), (std::vector<u32>{7, 20, 7})) << "registration restores, then start-up sets 7";
+    EXPECT_EQ(Peek32(kMutexes + 8), 0u) << "table mutex released";
+    EXPECT_EQ(Peek32(kMutexes + 12), 0u);
+    EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, kMainTask);
+}
+
+TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
+    Call(TaskSystemInit_routine, {});
+    Plant32(ThreadAt(0) + kPriority, 20);
+    events.clear();
+    for (u32 n = 1; n <= 8; n++) {
+        Plant32(TaskAt(n), ThreadAt(n));
+        Call(TaskRegister_routine, {TaskAt(n)});
+    }
+    EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
+    for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
+    EXPECT_EQ(Peek32(kTable + 32), 0x00000000u) << "nothing written past the table";
+    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 20u);
+    std::vector<u32> raisedAndRestored;
+    for (int i = 0; i < 8; i++) raisedAndRestored.push_back(7), raisedAndRestored.push_back(20);
+    EXPECT_EQ(PrioritySets(), raisedAndRestored);
+    Run(8);
+    EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, 0u) << "the ninth task was dropped";
+    Run(7);
+    EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, TaskAt(7));
+
+    // The peak only grows; the latest count follows the registered count.
+    Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 5);
+    Call(TaskRegister_routine, {TaskAt(1)});
+    EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 5}));
+}
+
+TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
+    Plant32(kCounts, 3);
+    const u32 threads[] = {1, 2, 2};
+    for (u32 i = 0; i < 3; i++) {
+        Plant32(TaskAt(i), ThreadAt(threads[i]));
+        Plant32(TaskAt(i) + 20, 10 + i);
+        Plant32(kTable + 4 * i, TaskAt(i));
+    }
+    Plant32(kTable + 12, TaskAt(3)), Plant32(TaskAt(3), ThreadAt(3)); // beyond the count
+    struct Case { u32 thread, task, id; } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {3, 0, 0}, {4, 0, 0}};
+    for (const Case& c : cases) {
+        Run(c.thread);
+        EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, c.task) << c.thread;
+        EXPECT_EQ(Call(TaskIsCurrent_routine, {c.id}).r0, c.task ? 1u : 0u) << c.thread;
+        EXPECT_EQ(Peek32(kMutexes + 8), 0u);
+    }
+    // The table mutex is recursive: a holder may look itself up.
+    Run(1);
+    Call(SysMutexLock_routine, {kMutexes});
+    EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, TaskAt(0));
+    EXPECT_EQ(Peek32(kMutexes + 12), 1u);
+}
+
+TEST_F(TaskTableTest, PrioritySaveRestoreAndSet) {
+    constexpr u32 kBlock = 0x02104000;
+    Call(ThreadPrioritySave_routine, {kBlock, 11});
+    EXPECT_EQ(Peek32(kBlock), ThreadAt(0));
+    EXPECT_EQ(Peek32(kBlock + 4), 20u);
+    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 11u);
+    EXPECT_EQ(Call(ThreadPrioritySet_routine, {3}).r0, 11u);
+    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 3u);
+    Plant32(0x0200266C, SysThreadSetPriority_routine.address);
+    Run(5); // restored from any thread: the block names the thread
+    Call(ThreadPriorityRestore_routine, {kBlock});
+    EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 20u);
+}
+
 } // namespace

@@ -188,31 +188,19 @@ TEST_F(InputChannelTest, EdgeAReportsAPressOnceAndAgainAfterAReleaseBetweenFrame
     EXPECT_EQ(Peek16(Ch(0, 20)) & kRight, 0u);
 }
 
-// Expected firing frames from the delays alone: first frame, +30, then every 6.
-std::vector<int> RepeatFrames(int press, int added, int addDelay, int last) {
-    std::vector<int> out;
-    int next = press;
-    for (int f = press; f <= last; f++) {
-        if (f == added) next = f;
-        if (f == next) {
-            out.push_back(f);
-            next = f + (f == press ? 30 : (f == added ? addDelay : 6));
-        }
-    }
-    return out;
-}
-
 TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
     struct Case {
         const char* name;
         const fen::Routine* step;
         u32 first, added;
-        int addDelay;
+        std::vector<int> fired; // frames with output, one tick per frame, the second button from frame 40
     } cases[] = {
-        {"repeat A, one button", &InputRepeatStepA_routine, kA, 0, 0},
-        {"repeat A, a second button restarts the delay", &InputRepeatStepA_routine, kA, kB, 30},
-        {"repeat B, one direction", &InputRepeatStep_routine, kRight, 0, 0},
-        {"repeat B, a second direction fires after one period", &InputRepeatStep_routine, kRight, kUp, 6},
+        {"repeat A, one button", &InputRepeatStepA_routine, kA, 0, {0, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}},
+        {"repeat A, a second button restarts the delay", &InputRepeatStepA_routine, kA, kB,
+         {0, 30, 36, 40, 70, 76, 82, 88}},
+        {"repeat B, one direction", &InputRepeatStep_routine, kRight, 0, {0, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}},
+        {"repeat B, a second direction fires after one period", &InputRepeatStep_routine, kRight, kUp,
+         {0, 30, 36, 40, 46, 52, 58, 64, 70, 76, 82, 88}},
     };
     constexpr int kAddFrame = 40, kLast = 90;
     for (const Case& c : cases) {
@@ -228,7 +216,7 @@ TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
                 EXPECT_EQ(out, held) << "frame " << f;
             }
         }
-        EXPECT_EQ(fired, RepeatFrames(0, c.added ? kAddFrame : -1, c.addDelay, kLast));
+        EXPECT_EQ(fired, c.fired);
     }
 }
 

@@ -175,7 +175,7 @@ TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
     EXPECT_EQ(Count("InputFrameUpdate"), calls);
     EXPECT_EQ(Count("SyncObjPost"), 0);
     EXPECT_EQ(Peek32(kControl + 24), kFrameRoutine);
-    EXPECT_EQ(B(0), 0u) << "cleared at the first pass, which waited for the mode thread";
+    EXPECT_EQ(B(0), 1u) << "never released: still blocked in FrameProcSet";
     // Only the first pass waited on the done object.
     int doneWaits = 0;
     for (const Event& e : Only("SyncObjWait")) doneWaits += e.r0 == kDone;
@@ -199,6 +199,27 @@ TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) 
               (std::vector<std::string>{"done", "run", "go", "done", "run", "go", "done", "run"}));
     EXPECT_EQ(B(3), 1u);
     EXPECT_EQ(B(6), 1u);
+}
+
+// The mode thread blocked in FrameProcSet is released after the first pass in
+// which the new routine returned non-zero; after a release, +0 is stale until
+// the mode thread comes back to its wait, so a thread that does not come back
+// is not released again.
+TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
+    Plant32(kControl + 16, kFrameRoutine);
+    SetB(0, 1);
+    gRoutineResult = 1;
+    RunLoop();
+    std::vector<std::string> sync;
+    for (const Event& e : gLog) {
+        if (e.what == "SyncObjPost" && e.r0 == kGo) sync.push_back("go");
+        if (e.what == "SyncObjWait" && e.r0 == kDone) sync.push_back("done");
+        if (e.what == "FrameRoutine") sync.push_back("run");
+    }
+    ASSERT_GT(sync.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 7),
+              (std::vector<std::string>{"done", "run", "go", "done", "run", "run", "run"}));
+    EXPECT_EQ(B(0), 0u);
 }
 
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
