@@ -316,8 +316,7 @@ FEN_FUNC(DispBg3PrioSet) {
     SetPriority(0x0400000E, r[0]);
     FEN_RETURN_LR();
 }
-// The sub engine's BG0 (the table names this address after BG3).
-FEN_FUNC(DispSubBg3PrioSet) {
+FEN_FUNC(DispSubBg0PrioSet) {
     FEN_CYCLES(5);
     SetPriority(0x04001008, r[0]);
     FEN_RETURN_LR();
@@ -332,8 +331,7 @@ FEN_FUNC(DispSubBg2PrioSet) {
     SetPriority(0x0400100C, r[0]);
     FEN_RETURN_LR();
 }
-// The sub engine's BG3.
-FEN_FUNC(DispSubBgPrioSet_02009600) {
+FEN_FUNC(DispSubBg3PrioSet) {
     FEN_CYCLES(5);
     SetPriority(0x0400100E, r[0]);
     FEN_RETURN_LR();
@@ -397,10 +395,10 @@ FEN_FUNC(DispApplyPriorities) {
         DISPLAY_PRIORITY(2, DispBg2PrioSet);
         DISPLAY_PRIORITY(3, DispBg3PrioSet);
     } else {
-        DISPLAY_PRIORITY(0, DispSubBg3PrioSet);
+        DISPLAY_PRIORITY(0, DispSubBg0PrioSet);
         DISPLAY_PRIORITY(1, DispSubBg1PrioSet);
         DISPLAY_PRIORITY(2, DispSubBg2PrioSet);
-        DISPLAY_PRIORITY(3, DispSubBgPrioSet_02009600);
+        DISPLAY_PRIORITY(3, DispSubBg3PrioSet);
     }
 #undef DISPLAY_PRIORITY
     FEN_POP_RETURN(1u << 4 | 1u << 5);

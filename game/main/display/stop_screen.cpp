@@ -9,6 +9,12 @@ constexpr u32 kGraphicsDmaChannel = 3;
 constexpr u32 kStopImageBytes = 0xC000;
 } // namespace
 
+// Returns at once; nothing calls it.
+FEN_FUNC(GfxStubNop) {
+    FEN_CYCLES(1);
+    FEN_RETURN_LR();
+}
+
 FEN_FUNC(DispStopReset) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
