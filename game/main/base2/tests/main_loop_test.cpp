@@ -91,15 +91,13 @@ protected:
         for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
-        for (u32 pool : {0x020035E0u, 0x02003748u, 0x02003B50u, 0x02003EC0u, 0x02003B8Cu}) Plant32(pool, kControl);
-        Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick), Plant32(0x02003B54, kTick);
+        Plant32(0x020035E0, kControl);
+        Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
         Plant32(0x020035DC, 0x11111111), Plant32(0x020035FC, 0x80808080);
         Plant32(0x02003B90, kKeys);
         Plant32(0x0200374C, kDtcm);
         Plant32(0x020037A0, kGameByte);
         Plant32(0x02003EBC, kFileTask), Plant32(0x02003EC4, kFileSync), Plant32(0x02003EC8, 0x02301000);
-        Plant32(0x02003B58, 0x023000EC);
-        Plant32(0x020036FC, kControl), Plant32(0x02003700, kTick);
         Plant32(kControl + 52, kMainTask), Plant32(kMainTask, kMainThread);
         Double(kFrameRoutine, FrameRoutineDouble);
 #define D(Name) Double(Name##_routine.address, Name##Double)
@@ -354,6 +352,8 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
     EXPECT_EQ(names, (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
                                                "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel",
                                                "SysIrqHandlerSet"}));
+    EXPECT_EQ(Only("SyncObjWait")[0].r0, kTick);
+    EXPECT_EQ(Only("SysVAlarmCancel")[0].r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
     EXPECT_EQ(Only("SysIrqHandlerSet")[0].r1, 0u);
     EXPECT_EQ(B(5), 1u);
     EXPECT_EQ(B(15), 1u);
