@@ -112,8 +112,8 @@ TEST_F(FrameApiTest, FrameProcSetInstallsReplacesAndRemoves) {
         EXPECT_EQ(B(0), c.blocked);
         EXPECT_EQ(B(3), c.waiting);
         ExpectBracket();
-        EXPECT_EQ(gLog[1].what, "GameLockEnter");
-        EXPECT_EQ(gLog[2].what, "GameLockLeave");
+        EXPECT_EQ(gLog.at(1).what, "GameLockEnter");
+        EXPECT_EQ(gLog.at(2).what, "GameLockLeave");
     }
 }
 

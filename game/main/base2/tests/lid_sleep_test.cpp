@@ -123,8 +123,8 @@ TEST_F(LidSleepTest, StopRequests) {
         gLog.clear();
         Call(FatalErrorCheck_routine, {c.code});
         EXPECT_EQ(Names(), c.calls);
-        EXPECT_EQ(gLog[0].r0, kFmtFatal);
-        EXPECT_EQ(gLog[0].r1, c.code);
+        EXPECT_EQ(gLog.at(0).r0, kFmtFatal);
+        EXPECT_EQ(gLog.at(0).r1, c.code);
         EXPECT_EQ(gLog.back().r0, 0u);
     }
 }

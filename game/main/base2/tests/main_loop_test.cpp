@@ -141,13 +141,13 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
                         "TaskStart", "TaskFindCurrent", "TaskSetPriority", "TaskSetId", "DebugFormat256",
                         "ThreadPrioritySave"}));
     auto inits = Only("SyncObjInit");
-    EXPECT_EQ(inits[0].r0, kGo);
-    EXPECT_EQ(inits[1].r0, kDone);
-    EXPECT_EQ(inits[2].r0, kTick);
+    EXPECT_EQ(inits.at(0).r0, kGo);
+    EXPECT_EQ(inits.at(1).r0, kDone);
+    EXPECT_EQ(inits.at(2).r0, kTick);
     auto sets = Only("SysVAlarmSet");
-    EXPECT_EQ(sets[0].r1, 0u);
-    EXPECT_EQ(Only("TaskSetPriority")[0].r1, 15u);
-    EXPECT_EQ(Only("TaskSetId")[0].r1, 2u);
+    EXPECT_EQ(sets.at(0).r1, 0u);
+    EXPECT_EQ(Only("TaskSetPriority").at(0).r1, 15u);
+    EXPECT_EQ(Only("TaskSetId").at(0).r1, 2u);
     EXPECT_EQ(Peek32(kControl + 60), 0x11111111u);
     EXPECT_EQ(Peek32(kControl + 80), 0x80808080u);
     EXPECT_EQ(Peek32(kControl + 52), kMainTask);
@@ -248,7 +248,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
             EXPECT_GT(Count("SysPmSwitchRequest"), 2);
         if (c.sleeps < 0) {
             EXPECT_GT(Count("SysSleepMode"), 2);
-            EXPECT_EQ(Only("SysSleepMode")[0].r0, 12u);
+            EXPECT_EQ(Only("SysSleepMode").at(0).r0, 12u);
             EXPECT_EQ(B(11), 0u);
         } else {
             EXPECT_EQ(Count("SysSleepMode"), 0);
@@ -261,7 +261,7 @@ TEST_F(MainLoopTest, CardRemovalStopsTheLoop) {
     SetB(13, 1);
     RunLoop(5);
     ASSERT_GE(Count("ThreadHaltOrStop"), 1);
-    EXPECT_EQ(Only("ThreadHaltOrStop")[0].r0, 0u);
+    EXPECT_EQ(Only("ThreadHaltOrStop").at(0).r0, 0u);
 }
 
 // One pass of the tick thread, cut at its next sleep.
@@ -315,7 +315,7 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         EXPECT_EQ(TickPass(), c.pass);
         EXPECT_GT(Peek32(kControl + 40), 1u);
         if (c.card) {
-            EXPECT_EQ(Only("FrameTerminate")[0].r0, 0u) << "the card wins over the backup failure";
+            EXPECT_EQ(Only("FrameTerminate").at(0).r0, 0u) << "the card wins over the backup failure";
         }
         for (const Event& e : Only("SyncObjPulse")) EXPECT_EQ(e.r0, kTick);
     }
@@ -329,7 +329,7 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         Call(VBlankIrqHandler_routine, {});
         EXPECT_EQ(Count("SysThreadWakeupDirect"), static_cast<int>(sleeping));
         if (sleeping) {
-            EXPECT_EQ(Only("SysThreadWakeupDirect")[0].r0, kMainThread);
+            EXPECT_EQ(Only("SysThreadWakeupDirect").at(0).r0, kMainThread);
         }
         EXPECT_EQ(Count("FileVBlankTick"), 1);
     }
@@ -352,9 +352,9 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
     EXPECT_EQ(names, (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
                                                "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel",
                                                "SysIrqHandlerSet"}));
-    EXPECT_EQ(Only("SyncObjWait")[0].r0, kTick);
-    EXPECT_EQ(Only("SysVAlarmCancel")[0].r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
-    EXPECT_EQ(Only("SysIrqHandlerSet")[0].r1, 0u);
+    EXPECT_EQ(Only("SyncObjWait").at(0).r0, kTick);
+    EXPECT_EQ(Only("SysVAlarmCancel").at(0).r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
+    EXPECT_EQ(Only("SysIrqHandlerSet").at(0).r1, 0u);
     EXPECT_EQ(B(5), 1u);
     EXPECT_EQ(B(15), 1u);
     gLog.clear();
@@ -384,7 +384,7 @@ TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
         for (const Event& e : gLog) names.push_back(e.what);
         EXPECT_EQ(names, c.calls) << c.reason;
         EXPECT_EQ(B(15), 1u);
-        EXPECT_EQ(Only("DebugFormat256")[0].r1, c.reason);
+        EXPECT_EQ(Only("DebugFormat256").at(0).r1, c.reason);
     }
 }
 
