@@ -33,6 +33,7 @@ const std::pair<u32, const char*> kPrinterCommands[] = {
 class PrinterTest : public TextTest {
 protected:
     std::map<u32, u32> widths; // width by code; 8 when absent
+    bool checkUser = true;
     u32 drawAdvance = 8, codedAdvance = 10, pollResult = 0, hurryResult = 0;
 
     void SetUp() override {
@@ -101,7 +102,9 @@ protected:
     std::vector<Glyph> Drawn(u32 callback = pr::kDrawFn) {
         std::vector<Glyph> out;
         for (const Seen& s : CallsTo(kCallbacks + callback)) {
-            EXPECT_EQ(s.r0, kUserWord);
+            if (checkUser) {
+                EXPECT_EQ(s.r0, kUserWord);
+            }
             out.push_back({static_cast<s32>(s.r1), static_cast<s32>(s.r2), s.r3});
         }
         return out;
