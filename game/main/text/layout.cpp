@@ -67,6 +67,48 @@ void PlaceWord(u32 bitmap, s32 tileOffset, s32 px, s32 py, u32 word, bool masked
 }
 } // namespace
 
+// Number of lines of the text of an id, split as the layout splits it.
+FEN_FUNC(TextCountLinesById) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4ToR11 | kLr);
+    r[fen::SP] -= kLineBufferSize + 8;
+    FEN_CALL(TextByIdToScratch);
+    r[7] = r[0];
+    r[9] = 0;
+    r[10] = 0;
+    for (;;) {
+        FEN_CYCLES(8);
+        if (fen::Ld8(r[7] + r[9]) == 0) break;
+        r[0] = r[fen::SP] + 8;
+        r[1] = kLineBufferSize;
+        r[2] = r[7] + r[9];
+        r[3] = kLineFlags;
+        fen::OutArg(r, 0, 0);
+        FEN_CALL(TextTagFormat);
+        FEN_CYCLES(6);
+        if (r[0] < kLineBufferSize) fen::St8(r[fen::SP] + 8 + r[0], 0);
+        r[9] += r[0];
+        r[11] = fen::Ld8(r[7] + r[9]);
+        if (r[11] != 0) {
+            r[0] = r[7] + r[9];
+            r[1] = fen::Ld32(0x020156A8);
+            r[2] = 3;
+            FEN_CALL(StrCompareN);
+            if (r[0] == 0) {
+                r[0] = fen::Ld32(0x020156A8);
+                FEN_CALL(StrLength);
+                r[9] += r[0];
+            } else if (r[11] == '\r' || r[11] == '\n') {
+                r[9] += 1;
+            }
+        }
+        r[10] += 1;
+    }
+    r[0] = S16(r[10]);
+    r[fen::SP] += kLineBufferSize + 8;
+    FEN_POP_RETURN(kR4ToR11);
+}
+
 // Splits a multi-line string, aligns each line and draws it; returns the line count.
 FEN_FUNC(TextLayoutLines) {
     FEN_CYCLES(10);
@@ -218,48 +260,6 @@ FEN_FUNC(TextLayoutLines) {
     }
     r[0] = r[10];
     r[fen::SP] += kLayoutFrame + 8;
-    FEN_POP_RETURN(kR4ToR11);
-}
-
-// Number of lines of the text of an id, split as the layout splits it.
-FEN_FUNC(TextCountLinesById) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4ToR11 | kLr);
-    r[fen::SP] -= kLineBufferSize + 8;
-    FEN_CALL(TextByIdToScratch);
-    r[7] = r[0];
-    r[9] = 0;
-    r[10] = 0;
-    for (;;) {
-        FEN_CYCLES(8);
-        if (fen::Ld8(r[7] + r[9]) == 0) break;
-        r[0] = r[fen::SP] + 8;
-        r[1] = kLineBufferSize;
-        r[2] = r[7] + r[9];
-        r[3] = kLineFlags;
-        fen::OutArg(r, 0, 0);
-        FEN_CALL(TextTagFormat);
-        FEN_CYCLES(6);
-        if (r[0] < kLineBufferSize) fen::St8(r[fen::SP] + 8 + r[0], 0);
-        r[9] += r[0];
-        r[11] = fen::Ld8(r[7] + r[9]);
-        if (r[11] != 0) {
-            r[0] = r[7] + r[9];
-            r[1] = fen::Ld32(0x020156A8);
-            r[2] = 3;
-            FEN_CALL(StrCompareN);
-            if (r[0] == 0) {
-                r[0] = fen::Ld32(0x020156A8);
-                FEN_CALL(StrLength);
-                r[9] += r[0];
-            } else if (r[11] == '\r' || r[11] == '\n') {
-                r[9] += 1;
-            }
-        }
-        r[10] += 1;
-    }
-    r[0] = S16(r[10]);
-    r[fen::SP] += kLineBufferSize + 8;
     FEN_POP_RETURN(kR4ToR11);
 }
 

@@ -12,16 +12,6 @@ constexpr u32 kWindowSlotSize = 224;
 constexpr u32 kNoFileOpen = 0xFFFFFFFF;
 } // namespace
 
-// Text module start-up: the platform query, the text file and the split characters.
-FEN_FUNC(TextModuleStart) {
-    FEN_CYCLES(3);
-    fen::Push(r, kLr);
-    FEN_CALL(TextQueryTableByte);
-    FEN_CALL(TextFileStart);
-    FEN_CALL(TextSplitThreeChars);
-    FEN_POP_RETURN(0);
-}
-
 // Looks up the table byte of the platform query's first byte.
 FEN_FUNC(TextQueryTableByte) {
     FEN_CYCLES(4);
@@ -77,6 +67,16 @@ FEN_FUNC(TextTableByte9) {
     FEN_RETURN_LR();
 }
 
+// Text module start-up: the platform query, the text file and the split characters.
+FEN_FUNC(TextModuleStart) {
+    FEN_CYCLES(3);
+    fen::Push(r, kLr);
+    FEN_CALL(TextQueryTableByte);
+    FEN_CALL(TextFileStart);
+    FEN_CALL(TextSplitThreeChars);
+    FEN_POP_RETURN(0);
+}
+
 // Start-up sequence of the text module.
 FEN_FUNC(TextModuleRestart) {
     FEN_CYCLES(3);
@@ -100,6 +100,20 @@ FEN_FUNC(TextNoOpB) {
     FEN_RETURN_LR();
 }
 
+// The tag-name test.
+FEN_FUNC(TextVeneer235f8) {
+    FEN_CYCLES(3);
+    r[12] = fen::Ld32(0x02023600);
+    FEN_JUMP(r[12]);
+}
+
+// The tag-number parser.
+FEN_FUNC(TextVeneer23604) {
+    FEN_CYCLES(3);
+    r[12] = fen::Ld32(0x0202360C);
+    FEN_JUMP(r[12]);
+}
+
 // Splits the three-character string into three one-character strings.
 FEN_FUNC(TextSplitThreeChars) {
     FEN_CYCLES(5);
@@ -116,14 +130,6 @@ FEN_FUNC(TextSplitThreeChars) {
     FEN_POP_RETURN(kR4 | kR5 | (1u << 6));
 }
 
-// Record i of the 128-byte name-record table; r1 = the table base.
-FEN_FUNC(TextRecord128At) {
-    FEN_CYCLES(3);
-    r[1] = fen::Ld32(0x02024FE4);
-    r[0] = r[1] + fen::Lsl(r[0], 7);
-    FEN_RETURN_LR();
-}
-
 // Game tag veneer: r2 = 0 and on to the number routine.
 FEN_FUNC(TextVeneer238e0) {
     FEN_CYCLES(3);
@@ -132,18 +138,12 @@ FEN_FUNC(TextVeneer238e0) {
     FEN_JUMP(r[12]);
 }
 
-// The tag-name test.
-FEN_FUNC(TextVeneer235f8) {
+// Record i of the 128-byte name-record table; r1 = the table base.
+FEN_FUNC(TextRecord128At) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x02023600);
-    FEN_JUMP(r[12]);
-}
-
-// The tag-number parser.
-FEN_FUNC(TextVeneer23604) {
-    FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x0202360C);
-    FEN_JUMP(r[12]);
+    r[1] = fen::Ld32(0x02024FE4);
+    r[0] = r[1] + fen::Lsl(r[0], 7);
+    FEN_RETURN_LR();
 }
 
 // Glyph code of a character code by binary search of the 220-entry table; 0 when absent.
@@ -252,6 +252,14 @@ FEN_FUNC(TextByIdToScratch) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
+// Loads the two pool words into r1 and r2 and goes on to the shared window routine.
+FEN_FUNC(Veneer265a8) {
+    FEN_CYCLES(5);
+    r[1] = fen::Ld32(0x020265BC);
+    r[2] = fen::Ld32(0x020265C0);
+    r[12] = fen::Ld32(0x020265B8);
+    FEN_JUMP(r[12]);
+}
 // Window slot of an id: r0 = its address, r1 = the slot size, r2 = the table base.
 FEN_FUNC(WindowSlotAddress) {
     FEN_CYCLES(4);
@@ -261,11 +269,3 @@ FEN_FUNC(WindowSlotAddress) {
     FEN_RETURN_LR();
 }
 
-// Loads the two pool words into r1 and r2 and goes on to the shared window routine.
-FEN_FUNC(Veneer265a8) {
-    FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020265BC);
-    r[2] = fen::Ld32(0x020265C0);
-    r[12] = fen::Ld32(0x020265B8);
-    FEN_JUMP(r[12]);
-}
