@@ -6,11 +6,10 @@
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
-// The runtime's hooks that text routines call by name. They are not game
-// routines of the declarations table: the runtime registers them at the
-// addresses of the game routines they replace.
+// The runtime's text hook, called by name: it is not a game routine of the
+// declarations table; the runtime registers it at the address of the game's
+// copy-text-by-id routine, which it serves or hands on.
 FEN_ROUTINE(HookTextById, 0x02025788, kMainProgram, 0);
-FEN_ROUTINE(HookDivS32, 0x0208FEA4, kMainProgram, 0);
 
 namespace text {
 using fen::u32;
