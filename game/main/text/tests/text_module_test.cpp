@@ -105,7 +105,9 @@ TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
         EXPECT_EQ(CallsTo(init)[0].r0, kFile);
         EXPECT_EQ(CallsTo(open)[0].r0, kFile);
         EXPECT_EQ(CallsTo(open)[0].r1, c.wanted ? 0x02100500u : 0x02100400u);
-        if (c.open != 0xFF) EXPECT_EQ(CallsTo(close)[0].r0, kFile);
+        if (c.open != 0xFF) {
+            EXPECT_EQ(CallsTo(close)[0].r0, kFile);
+        }
     }
 }
 
