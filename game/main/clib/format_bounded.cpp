@@ -1,6 +1,6 @@
 // The library's self-contained bounded formatter (no caller in the program)
 // and its three output routines over a room-and-pointer sink.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 
 namespace {
 using Tessarin::u32;

@@ -1,7 +1,7 @@
 // The C library's formatted output: the conversion parser, the integer
 // converters, the digit rounding of the decimal converter, the engine, its
 // string sink and the string front ends.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 
 namespace {
 using Tessarin::u32;

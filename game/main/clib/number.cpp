@@ -1,5 +1,5 @@
 // The C library's text-to-integer conversion: one scanner behind a character reader.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 
 namespace {
 using Tessarin::u32;

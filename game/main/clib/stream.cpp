@@ -1,6 +1,6 @@
 // The C library's buffered streams: buffer transfers, flush, read, position
 // query, seek, close and orientation, with per-stream lock slots on kernel mutexes.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 
 namespace {
 using Tessarin::u32;

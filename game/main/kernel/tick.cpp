@@ -1,10 +1,8 @@
 // The 64-bit tick on timer 0 (counter low bits, overflow count above) and the
 // alarm list on timer 1, always programmed for the earliest alarm.
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
-
-// The game's unsigned 64-bit division, replaced by a runtime hook.
-FEN_ROUTINE(HookDivU64, 0x0208FE3C, kMainProgram, 0);
 
 namespace {
 using fen::u32;

@@ -1,0 +1,144 @@
+// Sine and cosine over a quarter-wave table computed here, and the 24.8
+// routines against 64-bit host arithmetic over edge values and seeded random
+// operands.
+#include <cmath>
+#include <random>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+using fen::s16;
+using fen::s32;
+using fen::u64;
+
+constexpr u32 kTable = 0x02120000, kTableB = 0x02121000;
+
+// The game's results for 24.8 arithmetic, from 64-bit host arithmetic.
+u32 MulU(u32 a, u32 b) {
+    if (a == 0 || b == 0) return 0;
+    const u64 p = static_cast<u64>(a) * b;
+    return static_cast<u32>(p >> 8) + static_cast<u32>((p >> 7) & 1);
+}
+u32 Magnitude(u32 v) { return static_cast<s32>(v) < 0 ? 0u - v : v; }
+bool SignsDiffer(u32 a, u32 b) { return (a ^ b) >> 31; }
+u32 Mul(u32 a, u32 b) {
+    if (a == 0 || b == 0) return 0;
+    const u32 m = MulU(Magnitude(a), Magnitude(b));
+    return SignsDiffer(a, b) ? 0u - m : m;
+}
+u32 DivU(u32 a, u32 b) {
+    if (b == 0) return 0x7FFFFFFF;
+    if (a == 0) return 0;
+    return static_cast<u32>((static_cast<u64>(a) << 8) / b);
+}
+u32 Div(u32 a, u32 b) {
+    if (b == 0) return 0x7FFFFFFF;
+    if (a == 0) return 0;
+    const u32 q = DivU(Magnitude(a), Magnitude(b));
+    return SignsDiffer(a, b) ? 0u - q : q;
+}
+
+class FixedPoint8Test : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Plant32(0x02001978, kTable);
+        Plant32(0x0200197C, 0x3FF);
+        Plant32(0x02001A2C, kTable);
+        Plant32(0x02001A28, 0x3FF);
+        // A quarter of a sine wave with amplitude 4096, sampled at the table's 1024 steps.
+        for (u32 k = 0; k < 1024; k++)
+            nds->ARM9Write16(kTable + 2 * k, static_cast<u16>(std::lround(4096 * std::sin(2 * M_PI * k / 4096))));
+    }
+    s32 T(u32 k) { return static_cast<s16>(Peek16(kTable + 2 * k)); }
+    s32 Sin(u32 a) { return static_cast<s32>(Call(Sin4096_routine, {a}).r0); }
+    s32 Cos(u32 a) { return static_cast<s32>(Call(Cos4096_routine, {a}).r0); }
+};
+
+TEST_F(FixedPoint8Test, SineAndCosineFromTheQuarterWave) {
+    for (u32 a = 0; a < 4096; a++) {
+        const u32 i = a & 0x3FF, m = 1023 - i;
+        const s32 sine[4] = {T(i), T(m), -T(i), -T(m)};
+        const s32 cosine[4] = {T(m), -T(i), -T(m), T(i)};
+        const s32 s = Sin(a), c = Cos(a);
+        ASSERT_EQ(s, sine[a >> 10]) << a;
+        ASSERT_EQ(c, cosine[a >> 10]) << a;
+        ASSERT_EQ(c, Sin(a + 1024)) << a;
+        // Within a table step of the true wave (the mirrored index is one step short).
+        ASSERT_NEAR(s, 4096 * std::sin(2 * M_PI * a / 4096), 7.0) << a;
+        ASSERT_NEAR(c, 4096 * std::cos(2 * M_PI * a / 4096), 7.0) << a;
+    }
+    EXPECT_EQ(Sin(0x400), T(1023)) << "an exact quarter reads the last sample, not one beyond";
+    EXPECT_EQ(Sin(0x800), -T(0));
+    EXPECT_EQ(Sin(0x1400), Sin(0x400));
+    EXPECT_EQ(Sin(0xFFFFFFFF), -T(0));
+    EXPECT_EQ(Cos(0), T(1023));
+    EXPECT_EQ(Cos(0xC00), T(0));
+}
+
+TEST_F(FixedPoint8Test, EachRoutineReadsItsOwnPoolWords) {
+    // A ramp makes every index visible; cosine gets a table and mask of its own.
+    for (u32 k = 0; k < 1024; k++) nds->ARM9Write16(kTableB + 2 * k, static_cast<u16>(k + 1));
+    Plant32(0x02001A2C, kTableB);
+    Plant32(0x02001A28, 0x0FF);
+    EXPECT_EQ(Cos(0x005), static_cast<s32>((~5u & 0xFF) + 1));
+    EXPECT_EQ(Cos(0x405), -6);
+    EXPECT_EQ(Sin(0x405), T(1023 - 5)) << "sine keeps its own pool words";
+}
+
+TEST_F(FixedPoint8Test, U64LessComparesHighWordsFirst) {
+    struct Case { u32 ah, al, bh, bl, less; };
+    const Case cases[] = {{1, 0, 0, 0xFFFFFFFF, 0}, {0, 5, 0, 5, 0}, {0, 5, 0, 6, 1},
+                          {0, 0xFFFFFFFF, 1, 0, 1}, {0x80000000, 0, 0x7FFFFFFF, 0xFFFFFFFF, 0},
+                          {0xFFFFFFFF, 1, 0xFFFFFFFF, 0x80000000, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(U64Less_routine, {c.ah, c.al, c.bh, c.bl}).r0, c.less)
+            << std::hex << c.ah << ":" << c.al << " < " << c.bh << ":" << c.bl;
+}
+
+TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
+    struct Case { fen::Routine routine; s32 a, b, result; };
+    const Case cases[] = {
+        {Fixed8Mul_routine, 0x180, 0x180, 0x240},   {Fixed8Mul_routine, 1, 0x80, 1},
+        {Fixed8Mul_routine, -1, 0x80, -1},          {Fixed8Mul_routine, 1, 0x7F, 0},
+        {Fixed8Mul_routine, 0, -5, 0},              {Fixed8Mul_routine, -5, 0, 0},
+        {Fixed8Mul_routine, static_cast<s32>(0x80000000), 0x100, static_cast<s32>(0x80000000)},
+        {Fixed8MulU_routine, static_cast<s32>(0xFFFFFFFF), static_cast<s32>(0xFFFFFFFF), static_cast<s32>(0xFE000000)},
+        {Fixed8Div_routine, 0x100, 0, 0x7FFFFFFF},  {Fixed8Div_routine, -0x100, 0, 0x7FFFFFFF},
+        {Fixed8Div_routine, 0, 0, 0x7FFFFFFF},      {Fixed8Div_routine, 0, -3, 0},
+        {Fixed8Div_routine, 0x300, 0x200, 0x180},   {Fixed8Div_routine, 1, 3, 0x55},
+        {Fixed8Div_routine, 1, 0x300, 0},           {Fixed8Div_routine, -0x300, 0x200, -0x180},
+        {Fixed8Div_routine, -1, 3, -0x55},          {Fixed8Div_routine, 0x01000000, 1, 0},
+        {Fixed8DivU_routine, static_cast<s32>(0xFFFFFFFF), 1, static_cast<s32>(0xFFFFFF00)},
+        {Fixed8DivU_routine, 0, 0, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<s32>(Call(c.routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)}).r0), c.result)
+            << std::hex << c.routine.address << " " << c.a << ", " << c.b;
+}
+
+TEST_F(FixedPoint8Test, MultiplyAndDivideMatchHostArithmetic) {
+    std::mt19937 rng(0x24F08);
+    auto operand = [&] {
+        const u32 v = rng();
+        switch (rng() % 4) {
+        case 0: return v;                                          // any word
+        case 1: return static_cast<u32>(static_cast<s32>(v) >> 16); // small, either sign
+        case 2: return static_cast<u32>(static_cast<s32>(v) >> 8);
+        default: return v & 0x1FF;                                 // around 1.0
+        }
+    };
+    for (int i = 0; i < 400; i++) {
+        const u32 a = operand(), b = operand();
+        SCOPED_TRACE(testing::Message() << std::hex << a << ", " << b);
+        ASSERT_EQ(Call(Fixed8Mul_routine, {a, b}).r0, Mul(a, b));
+        ASSERT_EQ(Call(Fixed8MulU_routine, {a, b}).r0, MulU(a, b));
+        ASSERT_EQ(Call(Fixed8Div_routine, {a, b}).r0, Div(a, b));
+        ASSERT_EQ(Call(Fixed8DivU_routine, {a, b}).r0, DivU(a, b));
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The GameRec arrays: clearing, selection, slot word, capacity, record
+// addresses, and the read-only queries over the current array.
+#include "game/main/state/tests/state_fixture.h"
+
+namespace {
+using namespace statetest;
+
+u32 gVar49 = 0, gQuery8 = 0, gDerived = 0, gTableA = 0, gTableB = 0;
+STATE_DOUBLE(GameVar49Get, gVar49)
+STATE_DOUBLE(GameVarQuery8, gQuery8)
+STATE_DOUBLE(GameVarDerived49, gDerived)
+STATE_DOUBLE(SelWordTableA, gTableA + q[0])
+STATE_DOUBLE(SelWordTableB, gTableB + q[0])
+STATE_DOUBLE(SlotTarget, 0x1234)
+STATE_DOUBLE(ClassVeneerTarget, q[0] >= 100 ? q[0] - 100 : 0x10C) // id 100 + c has class c
+
+class RecArraysTest : public StateTest {
+protected:
+    static constexpr u32 kSlotTarget = 0x02300000, kArrayTarget = 0x02300100, kClassTarget = 0x02300200;
+    void SetUp() override {
+        StateTest::SetUp();
+        gVar49 = 0xFFFFFFFF, gQuery8 = 1, gDerived = 0, gTableA = 0, gTableB = 0;
+        Double(GameVar49Get_routine.address, GameVar49GetDouble);
+        Double(GameVarQuery8_routine.address, GameVarQuery8Double);
+        Double(GameVarDerived49_routine.address, GameVarDerived49Double);
+        Double(SelWordTableA_routine.address, SelWordTableADouble);
+        Double(SelWordTableB_routine.address, SelWordTableBDouble);
+        Plant32(0x0200ED80, kSlotTarget), Double(kSlotTarget, SlotTargetDouble);
+        Plant32(0x0200F38C, kArrayTarget), Double(kArrayTarget, SlotTargetDouble);
+        Plant32(0x0200CAF8, kClassTarget), Double(kClassTarget, ClassVeneerTargetDouble);
+        Plant32(0x0200ED50, 999999);
+    }
+    void FillAll(u8 v) {
+        for (u32 i = 0; i < 900; i++) nds->ARM9Write8(kState + i, v);
+        for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 0x11111111 * (a + 1));
+    }
+    bool AllZero(u32 from, u32 n) {
+        for (u32 i = 0; i < n; i++)
+            if (Peek8(from + i)) return false;
+        return true;
+    }
+};
+
+TEST_F(RecArraysTest, ClearingAndSelection) {
+    FillAll(0x5A);
+    Select(2);
+    Call(GameRecsClearArray1_routine, {});
+    EXPECT_TRUE(AllZero(kState + 300, 300));
+    EXPECT_EQ(Peek8(kState + 299), 0x5Au);
+    EXPECT_EQ(Peek8(kState + 600), 0x5Au);
+    EXPECT_EQ(Peek32(kState + 5016), 0u);
+    EXPECT_EQ(Peek32(kState + 5012), 0x11111111u);
+    EXPECT_EQ(Peek32(kState + 900), kState + 600) << "the selection stays";
+    Call(GameRecsClearArray2_routine, {});
+    EXPECT_TRUE(AllZero(kState + 600, 300));
+    EXPECT_EQ(Peek32(kState + 5020), 0u);
+    EXPECT_EQ(Peek32(kState + 5012), 0x11111111u);
+
+    FillAll(0x5A);
+    Select(1);
+    Call(GameRecsClearCur_routine, {});
+    EXPECT_TRUE(AllZero(kState + 300, 300));
+    EXPECT_EQ(Peek8(kState + 0), 0x5Au);
+    EXPECT_EQ(Peek32(kState + 5016), 0x22222222u) << "slot words stay";
+
+    FillAll(0x5A);
+    Select(2);
+    Call(GameRecsInitAll_routine, {});
+    EXPECT_TRUE(AllZero(kState, 900));
+    for (u32 a = 0; a < 3; a++) EXPECT_EQ(Peek32(kState + 5012 + 4 * a), 0u);
+    EXPECT_EQ(Peek32(kState + 900), kState);
+    EXPECT_EQ(Peek8(kState + 904), 0u);
+
+    for (u32 n : {2u, 0u, 0x101u}) {
+        Call(GameRecsSelect_routine, {n});
+        EXPECT_EQ(Peek8(kState + 904), n & 0xFF);
+        EXPECT_EQ(Peek32(kState + 900), kState + 300 * n);
+    }
+}
+
+TEST_F(RecArraysTest, SlotWordFollowsTheSelectionAndIsClamped) {
+    Plant32(0x0200ED50, 5000);
+    struct Case {
+        u32 array, x, stored;
+    } cases[] = {{0, 17, 17}, {1, 5000, 5000}, {2, 5001, 5000}, {2, 0xFFFFFFFF, 0}, {1, 0x80000000, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 77);
+        Select(c.array);
+        EXPECT_EQ(Call(GameSlotWordSet_routine, {c.x}).r0, c.stored);
+        for (u32 a = 0; a < 3; a++) EXPECT_EQ(Peek32(kState + 5012 + 4 * a), a == c.array ? c.stored : 77u);
+        EXPECT_EQ(Call(GameSlotWordGet_routine, {}).r0, c.stored);
+    }
+    // The call hands on x plus the slot word, r1 to r3 unchanged.
+    Select(2);
+    Plant32(kState + 5020, 40);
+    gLog.clear();
+    EXPECT_EQ(Call(GameSlotWordCall_routine, {2, 5, 6, 7}).r0, 0x1234u);
+    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 42, 5, 6, 7}}));
+    Plant32(kState + 5020, 0);
+    gLog.clear();
+    Call(GameSlotWordCall_routine, {2, 5, 6, 7});
+    EXPECT_EQ(gLog[0].r0, 2u);
+    gLog.clear();
+    Call(GameRecsCall_routine, {9, 9});
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0].r0, kState + 600);
+    EXPECT_EQ(gLog[0].r1, 50u);
+}
+
+TEST_F(RecArraysTest, CapacityAndFull) {
+    gTableA = 10, gTableB = 20;
+    struct Case {
+        u32 var49, query, derived, capacity;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {5, 1, 0, 25, {"GameVar49Get", "SelWordTableB"}},
+        {0, 0, 0, 20, {"GameVar49Get", "SelWordTableB"}},
+        {0xFFFFFFFF, 0, 3, 0, {"GameVar49Get", "GameVarQuery8"}},
+        {0xFFFFFFFF, 1, 3, 13, {"GameVar49Get", "GameVarQuery8", "GameVarDerived49", "SelWordTableA"}},
+    };
+    for (const Case& c : cases) {
+        gVar49 = c.var49, gQuery8 = c.query, gDerived = c.derived;
+        gLog.clear();
+        EXPECT_EQ(Call(GameRecCapacity_routine, {}).r0, c.capacity);
+        EXPECT_EQ(Names(), c.calls);
+        if (c.calls.size() > 2) EXPECT_EQ(gLog[1].r0, 2u) << "the capacity query asks for item 2";
+    }
+    // Full: the last usable record is used.
+    Select(1);
+    gVar49 = 0, gTableB = 3;
+    PutArray(1, {{1, 0, 1, 1}, {1, 0, 1, 1}, {0, 0, 0, 0}, {1, 0, 0, 0}});
+    EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 0u);
+    PutRec(RecAddr(1, 2), {1, 0, 1, 1});
+    EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
+    gTableB = 4 - 3; // capacity 1
+    EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
+    // No usable record at all: full, without reading before the array.
+    PutRec(RecAddr(0, 49), {0, 0, 0, 0});
+    gVar49 = 0xFFFFFFFF, gQuery8 = 0;
+    EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
+}
+
+TEST_F(RecArraysTest, RecordAddresses) {
+    Select(2);
+    EXPECT_EQ(Call(GameRecAt_routine, {0}).r0, kState + 600);
+    EXPECT_EQ(Call(GameRecAt_routine, {49}).r0, kState + 600 + 294);
+    EXPECT_EQ(Call(GameRecAt_routine, {0xFFFFFFFF}).r0, 0u);
+    EXPECT_EQ(Call(GameRecAt_routine, {0x80000000}).r0, 0u);
+}
+
+class RecQueriesTest : public RecArraysTest {
+protected:
+    void SetUp() override {
+        RecArraysTest::SetUp();
+        Def16(7, 0), Def16(8, 4), Def16(9, 1);
+        Select(1);
+        PutArray(0, std::vector<Rec>(50, Rec{1, 0, 1, 7})); // array 0 must not be read
+        PutArray(1, {
+                        {0x01, 2, 3, 7},    // 0
+                        {0x09, 0, 5, 7},    // 1
+                        {0x10, 0, 4, 8},    // 2 free, bit 4
+                        {0x11, 0, 6, 8},    // 3
+                        {0x09, 0, 9, 173},  // 4 marked
+                        {0x00, 0, 0, 174},  // 5 free
+                        {0x01, 0, 9, 174},  // 6
+                        {0x03, 1, 2, 112},  // 7 class 12 by the veneer
+                        {0x00, 0, 2, 113},  // 8 free, class 13
+                        {0x01, 0, 8, -5},   // 9
+                    });
+    }
+    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b}).r0; }
+};
+
+TEST_F(RecQueriesTest, CountsAndSums) {
+    EXPECT_EQ(Run(GameRecCountUsed_routine), 7u);
+    EXPECT_EQ(Run(GameRecCountId_routine, 7), 2u);
+    EXPECT_EQ(Run(GameRecCountId_routine, 174), 2u) << "free records count too";
+    EXPECT_EQ(Run(GameRecCountId_routine, 0), 40u) << "cleared records hold id 0";
+    EXPECT_EQ(Run(GameRecCountId_routine, static_cast<u32>(-5)), 1u);
+    EXPECT_EQ(Run(GameRecCountId_routine, 0xFFFB), 0u);
+    EXPECT_EQ(Run(GameRecSumId_routine, 7), 8u) << "class 0: the values";
+    EXPECT_EQ(Run(GameRecSumId_routine, 8), 2u) << "class 4: one per record";
+    EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
+    EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
+}
+
+TEST_F(RecQueriesTest, ExistenceTests) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 a, b, result;
+    } cases[] = {
+        {&GameRecHasId_routine, 8, 0, 1},         {&GameRecHasId_routine, 0, 0, 1},
+        {&GameRecHasId_routine, 11, 0, 0},        {&GameRecHasIdFlags_routine, 8, 0x10, 1},
+        {&GameRecHasIdFlags_routine, 7, 0x10, 0}, {&GameRecHasIdFlags_routine, 7, 0x08, 1},
+        {&GameRecHasValue12to14_routine, 2, 0, 1}, {&GameRecHasValue12to14_routine, 9, 0, 0},
+        {&GameRecHasValue12to14_routine, 0x10002, 0, 0}, // the value is compared in full
+        {&GameRecHas173Unmarked_routine, 0, 0, 1}, {&GameRecHasIdNotIn178Set_routine, 0, 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    // Only the marked 173 and a free 174 left: no unmarked record.
+    PutRec(RecAddr(1, 6), {0x09, 0, 9, 174});
+    EXPECT_EQ(Run(GameRecHas173Unmarked_routine), 0u);
+    // Records of 0, 178, 183, 187 only.
+    PutArray(1, {{1, 0, 1, 178}, {1, 0, 1, 183}, {1, 0, 1, 187}, {0, 0, 1, 5}});
+    for (u32 i = 4; i < 10; i++) PutRec(RecAddr(1, i), {0, 0, 0, 0});
+    EXPECT_EQ(Run(GameRecHasIdNotIn178Set_routine), 0u);
+}
+
+TEST_F(RecQueriesTest, OtherFreeRecord) {
+    PutArray(1, {{0x01, 0, 5, 7}, {0x01, 4, 5, 8}});
+    for (u32 i = 2; i < 10; i++) PutRec(RecAddr(1, i), {0, 0, 0, 0});
+    PutRec(kScratch, {0x01, 0, 5, 7});
+    EXPECT_EQ(Run(GameRecHasOtherFree_routine, kScratch), 0u) << "rec is the only unowned record";
+    PutRec(kScratch, {0x00, 0, 5, 7});
+    EXPECT_EQ(Run(GameRecHasOtherFree_routine, kScratch), 1u) << "a free rec differs in bit 0";
+    PutRec(kScratch, {0x09, 0, 5, 7});
+    EXPECT_EQ(Run(GameRecHasOtherFree_routine, kScratch), 0u) << "mask 1 ignores bit 3";
+}
+
+TEST_F(RecQueriesTest, SearchesReturnIndices) {
+    EXPECT_EQ(Run(GameRecIndexOf_routine, RecAddr(1, 9)), 9u);
+    EXPECT_EQ(Run(GameRecIndexOf_routine, RecAddr(1, 9) + 2), 0xFFFFFFFFu);
+    EXPECT_EQ(Run(GameRecIndexOf_routine, RecAddr(0, 9)), 0xFFFFFFFFu);
+    PutRec(kScratch, {0x19, 0, 9, 173}); // bit 4 is not compared
+    EXPECT_EQ(Run(GameRecFindEqual_routine, kScratch), 4u);
+    PutRec(kScratch, {0x01, 0, 9, 173}); // bit 3 is
+    EXPECT_EQ(Run(GameRecFindEqual_routine, kScratch), 0xFFFFFFFFu);
+    PutRec(kScratch, {0x00, 0, 0, 174}); // free records never match
+    EXPECT_EQ(Run(GameRecFindEqual_routine, kScratch), 0xFFFFFFFFu);
+    EXPECT_EQ(Run(GameRecFindBit4_routine), 3u);
+    struct Case {
+        std::vector<Rec> recs;
+        s32 id;
+        u32 index;
+    } finds[] = {
+        {{{1, 2, 1, 7}, {1, 0, 1, 7}}, 7, 1},
+        {{{1, 2, 1, 7}, {1, 3, 1, 7}}, 7, 0},
+        {{{0, 0, 1, 7}}, 7, 0}, // used or not
+        {{{1, 2, 1, 7}}, 8, 0xFFFFFFFF},
+        {{{0, 0, 0, 0}}, 0, 0xFFFFFFFF},
+    };
+    for (const Case& c : finds) {
+        for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), i < c.recs.size() ? c.recs[i] : Rec{0, 0, 0, 0});
+        EXPECT_EQ(Run(GameRecFindId_routine, static_cast<u32>(c.id)), c.index) << c.id;
+    }
+}
+
+TEST_F(RecQueriesTest, CopyOut) {
+    PutRec(kScratch, {0xFF, 0xFF, 0xFFFF, -1});
+    EXPECT_EQ(Run(GameRecCopyOut_routine, 3, kScratch), 1u);
+    EXPECT_EQ(GetRec(kScratch), (Rec{0x11, 0, 6, 8}));
+    EXPECT_EQ(Run(GameRecCopyOut_routine, 0x10009, kScratch), 1u) << "the index is taken to 16 bits";
+    EXPECT_EQ(GetRec(kScratch), (Rec{0x01, 0, 8, -5}));
+    EXPECT_EQ(Run(GameRecCopyOut_routine, 2, kScratch), 0u);
+    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 0, 0}));
+}
+
+} // namespace

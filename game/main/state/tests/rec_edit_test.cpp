@@ -1,0 +1,266 @@
+// Removal, settlement and insertion on the current GameRec array, with
+// recording doubles for the owner release, the capacity and the id mark.
+#include "game/main/state/tests/state_fixture.h"
+
+namespace {
+using namespace statetest;
+
+u32 gCapacity = 50;
+STATE_DOUBLE(ForwardRosterA, 0)
+STATE_DOUBLE(ProgressMarkId, 0)
+STATE_DOUBLE(GameRecCapacity, gCapacity)
+STATE_DOUBLE(SlotTarget, 0)
+
+// Records are named by their value for short tables.
+Rec R(u32 value, u32 owner = 0, s32 id = 30, u32 flags = 1) { return {flags, owner, value, id}; }
+const Rec kFree{0, 0, 0, 0};
+
+class RecEditTest : public StateTest {
+protected:
+    static constexpr u32 kSlotTarget = 0x02300000;
+    void SetUp() override {
+        StateTest::SetUp();
+        gCapacity = 50;
+        Double(ForwardRosterA_routine.address, ForwardRosterADouble);
+        Double(ProgressMarkId_routine.address, ProgressMarkIdDouble);
+        Double(GameRecCapacity_routine.address, GameRecCapacityDouble);
+        Plant32(0x0200ED80, kSlotTarget), Double(kSlotTarget, SlotTargetDouble);
+        Def16(30, 4);
+        Select(1);
+        PutArray(0, std::vector<Rec>(50, R(99, 9))); // never touched
+    }
+    void Load(const std::vector<Rec>& recs) {
+        for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), i < recs.size() ? recs[i] : kFree);
+    }
+    std::vector<Rec> Head(u32 n) { return GetArray(1, n); }
+    std::vector<u32> Released() {
+        std::vector<u32> out;
+        for (const Event& e : gLog)
+            if (e.what == "ForwardRosterA") out.push_back(e.r0);
+        return out;
+    }
+    void TearDown() override {
+        EXPECT_EQ(GetArray(0), std::vector<Rec>(50, R(99, 9))) << "only the current array changes";
+        StateTest::TearDown();
+    }
+};
+
+TEST_F(RecEditTest, RemoveByIndex) {
+    const std::vector<Rec> five = {R(1), R(2, 5), R(3), R(4), R(5)};
+    struct Case {
+        const fen::Routine* routine;
+        u32 n, result;
+        std::vector<Rec> after;
+        std::vector<u32> released;
+    } cases[] = {
+        {&GameRecRemove_routine, 3, 1, {R(1), R(2, 5), R(3), R(5), kFree}, {}},
+        {&GameRecRemove_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {5}},
+        {&GameRecRemove_routine, 7, 0, {R(1), R(2, 5), R(3), R(4), R(5)}, {}},
+        {&GameRecRemove_routine, 0x10000, 1, {R(2, 5), R(3), R(4), R(5), kFree}, {}},
+        {&GameRecRemoveChecked_routine, 1, 1, {R(1), R(3), R(4), R(5), kFree}, {5}},
+        {&GameRecRemoveChecked_routine, 0xFFFFFFFF, 0, five, {}},
+        {&GameRecRemoveChecked_routine, 0xFFFF, 0, five, {}},
+        {&GameRecRemoveNoPack_routine, 1, 0, {R(1), kFree, R(3), R(4), R(5)}, {5}},
+        {&GameRecsRemoveFrom_routine, 2, 0, {R(1), R(2, 5), kFree, kFree, kFree}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.n);
+        Load(five);
+        gLog.clear();
+        const u32 result = Call(*c.routine, {c.n}).r0;
+        if (c.routine != &GameRecRemoveNoPack_routine && c.routine != &GameRecsRemoveFrom_routine) EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Head(5), c.after);
+        EXPECT_EQ(Released(), c.released);
+    }
+}
+
+TEST_F(RecEditTest, NoPackClearsAFreeRecordWithoutReleasingIt) {
+    Load({R(1), {0x06, 3, 7, 30}, R(3)});
+    Call(GameRecRemoveNoPack_routine, {1});
+    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1), kFree, R(3)}));
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(RecEditTest, RemoveFromReleasesEveryOwnerUsedOrNot) {
+    Load({R(1, 2), {0, 4, 0, 0}, R(3), R(4, 6)});
+    Call(GameRecsRemoveFrom_routine, {0});
+    EXPECT_EQ(GetArray(1), std::vector<Rec>(50, kFree));
+    EXPECT_EQ(Released(), (std::vector<u32>{2, 4, 6}));
+    Load({R(1)});
+    gLog.clear();
+    Call(GameRecsRemoveFrom_routine, {50}); // only the pack
+    EXPECT_EQ(Head(2), (std::vector<Rec>{R(1), kFree}));
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(RecEditTest, RemoveByOwner) {
+    Load({R(1, 3), R(2), {0, 3, 5, 30}, R(4, 3), R(5, 1)});
+    Call(GameRecsRemoveByte1_routine, {3});
+    EXPECT_EQ(Head(5), (std::vector<Rec>{R(2), R(5, 1), kFree, kFree, kFree})) << "free records are cleared by the pack";
+    EXPECT_EQ(Released(), (std::vector<u32>{3, 3}));
+    // k = 0 changes nothing, not even the order.
+    Load({R(1), kFree, R(3)});
+    gLog.clear();
+    Call(GameRecsRemoveByte1_routine, {0});
+    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1), kFree, R(3)}));
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(RecEditTest, RemoveByPairAndByMatch) {
+    Load({R(1), {0x00, 0, 7, 30}, R(7, 2), R(7)});
+    PutPair(kScratch, 30, 7);
+    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), R(7, 2), R(7), kFree})) << "a free record matches a pair too";
+    EXPECT_TRUE(Released().empty());
+    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Released(), (std::vector<u32>{2}));
+    PutPair(kScratch, 31, 7);
+    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 0u);
+
+    // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
+    struct Case {
+        Rec probe;
+        bool packs;
+        const fen::Routine* routine;
+        u32 result;
+        std::vector<Rec> after;
+    } cases[] = {
+        {{0xF5, 0, 7, 30}, true, &GameRecRemoveMatch_routine, 1, {{0x0B, 0, 7, 30}, R(8), kFree}},
+        {{0x0B, 0, 7, 30}, true, &GameRecRemoveMatch_routine, 1, {R(7), R(8), kFree}},
+        {{0x03, 0, 7, 30}, true, &GameRecRemoveMatch_routine, 0, {R(7), {0x0B, 0, 7, 30}, R(8)}},
+        {{0x01, 0, 7, 30}, false, &GameRecRemoveMatchNoPack_routine, 1, {kFree, {0x0B, 0, 7, 30}, R(8)}},
+    };
+    for (const Case& c : cases) {
+        Load({R(7), {0x0B, 0, 7, 30}, R(8)});
+        PutRec(kScratch, c.probe);
+        EXPECT_EQ(Call(*c.routine, {kScratch}).r0, c.result) << c.probe;
+        EXPECT_EQ(Head(3), c.after) << c.probe;
+    }
+}
+
+TEST_F(RecEditTest, RemoveIdPrefersAnUnownedRecord) {
+    Load({R(1, 4, 31), R(2, 0, 31), R(3, 0, 32)});
+    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 1u);
+    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1, 4, 31), R(3, 0, 32), kFree}));
+    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 1u);
+    EXPECT_EQ(Released(), (std::vector<u32>{4}));
+    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 0u);
+    EXPECT_EQ(Call(GameRecRemoveId_routine, {0}).r0, 0u);
+}
+
+TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
+    const u32 amounts = 0x02150100;
+    Plant32(0x0200D8DC, amounts);
+    Plant32(amounts + 4 * 2, 300), Plant32(amounts + 4 * 5, 40);
+    Plant32(kState + 5016, 1000); // array 1's slot word
+    Plant32(0x0200EB88, 0x02170000), Plant32(0x02170008, 0x02170100), Plant32(0x0200EB8C, 0xFFFF);
+    Def16(12, 0);
+    const std::vector<Rec> start = {{0x09, 3, 2, 183}, R(60, 0, 12), {0x00, 0, 9, 183}, {0x09, 0, 5, 183}, R(50, 0, 12)};
+    for (const fen::Routine* routine : {&GameRecsSettle_routine, &GameRecsSettleB_routine}) {
+        Load(start);
+        gLog.clear();
+        Call(*routine, {});
+        std::vector<Event> slotCalls;
+        for (const Event& e : gLog)
+            if (e.what == "SlotTarget") slotCalls.push_back(e);
+        ASSERT_EQ(slotCalls.size(), 2u);
+        EXPECT_EQ(slotCalls[0].r0, 1300u);
+        EXPECT_EQ(slotCalls[1].r0, 1040u);
+        EXPECT_TRUE(Released().empty()) << "the owner is not released";
+        if (routine == &GameRecsSettle_routine)
+            EXPECT_EQ(Head(3), (std::vector<Rec>{R(99, 0, 12), R(11, 0, 12), kFree})) << "normalised";
+        else
+            EXPECT_EQ(Head(3), (std::vector<Rec>{R(60, 0, 12), R(50, 0, 12), kFree})) << "packed only";
+    }
+}
+
+TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
+    PutRec(kScratch, {0x09, 9, 77, 30});
+    Load({R(1), kFree, R(3)});
+    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 1u);
+    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), {0x09, 5, 77, 30}, R(3), kFree}));
+    EXPECT_EQ(gLog.back(), (Event{"ProgressMarkId", RecAddr(1, 1), gLog.back().r1, gLog.back().r2, gLog.back().r3}));
+    gCapacity = 3;
+    gLog.clear();
+    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 0u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"GameRecCapacity"});
+    EXPECT_EQ(Head(4)[3], kFree);
+    gCapacity = 0;
+    Load({});
+    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 0u);
+    // From a pair: class rules of GameRecFromPair, owner 0.
+    gCapacity = 50;
+    Def16(40, 0);
+    PutPair(kScratch, 40, 12);
+    EXPECT_EQ(Call(GameRecAddPair_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(1)[0], R(12, 0, 40));
+}
+
+TEST_F(RecEditTest, InPlaceUpdates) {
+    Load({{0x19, 2, 5, 30}, R(7, 3), {0x0B, 0, 7, 30}, R(7), kFree});
+    PutRec(kScratch, {0x01, 0, 7, 30});
+    EXPECT_EQ(Call(GameRecDecrementMatch_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(4)[3], R(6));
+    PutRec(kScratch, {0x01, 0, 8, 31});
+    EXPECT_EQ(Call(GameRecDecrementMatch_routine, {kScratch}).r0, 0u);
+
+    Call(GameRecsClearBit3_routine, {});
+    EXPECT_EQ(Head(3)[0].flags, 0x11u);
+    EXPECT_EQ(Head(3)[2].flags, 0x03u);
+
+    // Owner k = 2 gets bits; k = 0 changes nothing.
+    Call(GameRecsSetFlagsByte1_routine, {2, 0x1C0});
+    EXPECT_EQ(Head(1)[0].flags, 0xD1u);
+    Call(GameRecsSetFlagsByte1_routine, {0, 0x80});
+    EXPECT_EQ(Head(4)[3].flags, 0x01u);
+
+    // Replace by owner: the first used record with src's owner.
+    PutRec(kScratch, {0x21, 3, 44, 50});
+    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(2)[1], (Rec{0x21, 3, 44, 50}));
+    PutRec(kScratch, {0x01, 0, 1, 1});
+    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(3)[2], (Rec{0x01, 0, 1, 1})) << "owner 0 matches the first unowned used record";
+    PutRec(kScratch, {0x01, 8, 1, 1});
+    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 0u);
+
+    // Match-and-clear: mask 1 includes the owner; the hit takes rec's flags.
+    Load({R(7, 3), {0x11, 3, 7, 30}});
+    PutRec(kScratch, {0x0D, 3, 7, 30});
+    EXPECT_EQ(Call(GameRecMatchClearByte1_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(2), (std::vector<Rec>{{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}));
+    PutRec(kScratch, {0x01, 4, 7, 30});
+    EXPECT_EQ(Call(GameRecMatchClearByte1_routine, {kScratch}).r0, 0u);
+}
+
+TEST_F(RecEditTest, OwnerRemapsAndSetByte1) {
+    const u32 map = 0x02150000;
+    for (u32 h = 0; h < 256; h++) nds->ARM9Write8(map + h, static_cast<u8>(h == 5 ? 0 : (h + 10) & 0xFF));
+    Load({R(1, 2), R(2, 0), {0, 3, 3, 30}, R(4, 5), R(5, 250)});
+    Call(GameRecsRemapByte1_routine, {map});
+    EXPECT_EQ(Head(5), (std::vector<Rec>{R(1, 12), R(2, 0), {0, 3, 3, 30}, R(4, 0), R(5, 4)}));
+    // Array 2 while array 1 is current.
+    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 ? R(i, 7) : kFree);
+    Call(GameRecsRemapByte1In_routine, {map, 2});
+    EXPECT_EQ(GetArray(2, 2), (std::vector<Rec>{R(0, 17), R(1, 17)}));
+    EXPECT_EQ(Head(1)[0], R(1, 12));
+
+    // SetByte1 with itself: clears bit 4, sets the owner.
+    Load({{0x11, 0, 5, 30}, {0x19, 1, 6, 30}});
+    Call(GameRecSetByte1_routine, {0, RecAddr(1, 0), 4});
+    EXPECT_EQ(Head(1)[0], (Rec{0x01, 4, 5, 30}));
+    // With another record: both get the owner, record n takes its flags.
+    Call(GameRecSetByte1_routine, {0x10000, RecAddr(1, 1), 6});
+    EXPECT_EQ(Head(2), (std::vector<Rec>{{0x19, 6, 5, 30}, {0x19, 6, 6, 30}}));
+}
+
+TEST_F(RecEditTest, VeneerDForwardsWithZero) {
+    const u32 target = 0x02300100;
+    Plant32(0x0200F880, target);
+    Double(target, SlotTargetDouble);
+    gLog.clear();
+    Call(GameStateVeneerD_routine, {9, 8, 7, 6});
+    EXPECT_EQ(gLog, (std::vector<Event>{{"SlotTarget", 9, 0, 7, 6}}));
+}
+
+} // namespace

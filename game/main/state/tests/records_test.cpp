@@ -1,0 +1,231 @@
+// GameRec basics per id class, finding an id, and list packing and
+// normalisation against host models written from the record rules.
+#include <algorithm>
+#include <random>
+
+#include "game/main/state/tests/state_fixture.h"
+
+namespace {
+using namespace statetest;
+
+class RecordsTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        Def16(10, 0, true, 0, 0, 5, 5);  // stacking, fixed amount 5
+        Def16(11, 1, true, 0, 0, 40, 3); // stacking, random 3..39 (bounds in either order)
+        Def16(20, 6);
+        Def16(30, 12), Def16(31, 13), Def16(32, 14);
+        Def16(40, 15), Def16(41, 187), Def16(42, 7), Def16(43, 11), Def16(44, 5), Def16(45, 186);
+    }
+};
+
+struct ClassCase {
+    s32 id;
+    u32 cls;
+    u32 recInit;  // GameRecInit's value with a given value of 77
+    u32 pairFor;  // GamePairFor's value
+    u32 fromPair; // GameRecFromPair's value from a pair value of 42
+};
+// Values 1000 mean "the random amount".
+constexpr u32 kRandom = 1000;
+const ClassCase kClassCases[] = {
+    {10, 0, 5, 5, 42},   {11, 1, kRandom, kRandom, 42}, {20, 6, 1, 1, 42},  {30, 12, 77, 0, 42}, {31, 13, 77, 0, 42},
+    {32, 14, 77, 0, 42}, {40, 15, 0, 0, 0},             {41, 187, 0, 0, 42}, {42, 7, 0, 0, 0},   {43, 11, 0, 0, 0},
+    {44, 5, 0, 0, 0},    {45, 186, 0, 0, 0},            {999, 4, 0, 0, 0}, // out of range: record 85
+};
+
+TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
+    const u16 seed = 100;
+    const u32 random = 3 + (((40 - 3) * NextOf(seed)) >> 16);
+    auto expect = [&](u32 v) { return v == kRandom ? random : v; };
+    const u32 rec = kScratch, pair = kScratch + 0x10;
+    for (const ClassCase& c : kClassCases) {
+        SCOPED_TRACE(c.id);
+        for (u32 mark : {0u, 1u}) {
+            PutRec(rec, {0xF6, 9, 0xFFFF, -1});
+            Seed(seed);
+            Call(GameRecInit_routine, {rec, static_cast<u32>(c.id), 77, mark});
+            EXPECT_EQ(GetRec(rec), (Rec{mark ? 0x09u : 0x01u, 0, expect(c.recInit), c.id}));
+        }
+        Seed(seed);
+        PutPair(pair, -1, 0xFFFF);
+        Call(GamePairFor_routine, {pair, static_cast<u32>(c.id)});
+        EXPECT_EQ(static_cast<s16>(Peek16(pair)), c.id);
+        EXPECT_EQ(Peek16(pair + 2), expect(c.pairFor));
+        PutPair(pair, c.id, 42);
+        PutRec(rec, {0xF6, 9, 0xFFFF, -1});
+        Call(GameRecFromPair_routine, {rec, pair});
+        EXPECT_EQ(GetRec(rec), (Rec{1, 0, c.fromPair, c.id}));
+    }
+}
+
+TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
+    const u32 rec = kScratch, pair = kScratch + 0x10;
+    // Init keeps the owner byte and ignores the mark.
+    PutRec(rec, {0xFF, 7, 123, 55});
+    Call(GameRecInit_routine, {rec, 0, 9, 1});
+    EXPECT_EQ(GetRec(rec), (Rec{0, 7, 0, 0}));
+    PutPair(pair, 0, 99);
+    Call(GameRecFromPair_routine, {rec, pair});
+    EXPECT_EQ(GetRec(rec), (Rec{0, 0, 0, 0}));
+    PutPair(pair, 5, 5);
+    Call(GamePairFor_routine, {pair, 0});
+    EXPECT_EQ(Peek32(pair), 0u);
+}
+
+TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
+    const u32 rec = kScratch, pair = kScratch + 0x10;
+    PutRec(rec, {0x03, 4, 17, -300});
+    Call(GameRecToPair_routine, {pair, rec});
+    EXPECT_EQ(static_cast<s16>(Peek16(pair)), -300);
+    EXPECT_EQ(Peek16(pair + 2), 17u);
+    PutRec(rec, {0xFE, 4, 17, 300});
+    Call(GameRecToPair_routine, {pair, rec});
+    EXPECT_EQ(Peek32(pair), 0u);
+}
+
+TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
+    const Rec base{0x0B, 2, 50, 12};
+    struct Case {
+        Rec other;
+        u32 mask, equal;
+    } cases[] = {
+        {base, 0xFF, 1},           {{0x1B, 2, 50, 12}, 0x0B, 1}, {{0x1B, 2, 50, 12}, 0xFF, 0},
+        {{0x00, 2, 50, 12}, 0, 1}, {{0x03, 2, 50, 12}, 0x0B, 0}, {{0x0B, 3, 50, 12}, 0, 0},
+        {{0x0B, 2, 51, 12}, 0, 0}, {{0x0B, 2, 50, 13}, 0, 0},    {{0x0B, 2, 50, 12 - 65536}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        PutRec(kScratch, base);
+        PutRec(kScratch + 8, c.other);
+        EXPECT_EQ(Call(GameRecEqual_routine, {kScratch, kScratch + 8, c.mask}).r0, c.equal) << c.other << c.mask;
+    }
+}
+
+TEST_F(RecordsTest, ClearAndClearMarks) {
+    PutRec(kScratch, {0xFF, 6, 0x1234, -2});
+    Call(GameRecClearMarks_routine, {kScratch});
+    EXPECT_EQ(GetRec(kScratch), (Rec{0xE7, 0, 0x1234, -2}));
+    Call(GameRecClear_routine, {kScratch});
+    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 0, 0}));
+}
+
+TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
+    Select(1);
+    PutArray(0, {{1, 0, 1, 7}});
+    PutArray(1, {{1, 0, 1, 5}, {0, 0, 1, 7}, {1, 0, 1, -9}, {1, 0, 1, 7}});
+    for (u32 i = 0; i < 1000; i++) PutSlot(i, i < 4 ? 100 + i : 0, 0);
+    PutSlot(500, 7, 3);
+    PutSlot(600, -20, 1);
+    struct Case {
+        s32 id;
+        u32 result;
+    } cases[] = {{5, 0}, {7, 3}, {-9, 2}, {101, 0x8001}, {-20, 0x8000 + 600}, {0, 0x8004}, {8, 0xFFFFFFFF},
+                 {0x10005, 0xFFFFFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(Call(GameFindId_routine, {static_cast<u32>(c.id)}).r0, c.result) << c.id;
+}
+
+// Host model of the packing: used records in order, then cleared records.
+std::vector<Rec> PackModel(std::vector<Rec> list) {
+    auto firstFree = std::find_if(list.begin(), list.end(), [](auto& r) { return !(r.flags & 1); });
+    if (firstFree == list.end()) return list;
+    auto end = std::stable_partition(list.begin(), list.end(), [](auto& r) { return r.flags & 1; });
+    std::fill(end, list.end(), Rec{0, 0, 0, 0});
+    return list;
+}
+
+TEST_F(RecordsTest, PackMatchesAStablePartition) {
+    std::mt19937 gen(7);
+    for (int round = 0; round < 30; round++) {
+        const u32 n = round == 0 ? 0 : 1 + gen() % 12;
+        std::vector<Rec> list;
+        for (u32 i = 0; i < n; i++)
+            list.push_back({(gen() % 3 ? 1u : 0u) | (gen() % 2 ? 0xF0u : 0u), gen() % 4, gen() % 100,
+                            static_cast<s32>(gen() % 50)});
+        if (round == 1) list.assign(5, Rec{1, 2, 3, 4}); // no free record: nothing written
+        const u32 at = kScratch;
+        for (u32 i = 0; i < n; i++) PutRec(at + 6 * i, list[i]);
+        PutRec(at + 6 * n, {0xAA, 0xAA, 0xAAAA, 0x2AAA}); // just past the list
+        Call(GameRecsPack_routine, {at, n});
+        const auto want = PackModel(list);
+        for (u32 i = 0; i < n; i++) EXPECT_EQ(GetRec(at + 6 * i), want[i]) << "round " << round << " record " << i;
+        EXPECT_EQ(GetRec(at + 6 * n), (Rec{0xAA, 0xAA, 0xAAAA, 0x2AAA}));
+    }
+}
+
+class NormalizeTest : public RecordsTest {
+protected:
+    static constexpr u32 kKeyBlock = 0x02170000, kKeyTable = 0x02170100;
+    void SetUp() override {
+        RecordsTest::SetUp();
+        Plant32(0x0200EB88, kKeyBlock);
+        Plant32(kKeyBlock + 8, kKeyTable);
+        Plant32(0x0200EB8C, 0xFFFF);
+        for (u32 id = 0; id < 64; id++) SetKey(id, 0);
+    }
+    void SetKey(u32 id, u32 key) { nds->ARM9Write16(kKeyTable + 2 * id, static_cast<u16>(key)); }
+};
+
+TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
+    Def16(12, 0), Def16(13, 1);
+    struct Case {
+        std::vector<Rec> in, out;
+    } cases[] = {
+        {{{1, 0, 60, 12}, {1, 0, 50, 12}}, {{1, 0, 99, 12}, {1, 0, 11, 12}}},
+        {{{1, 0, 60, 12}, {1, 0, 30, 12}}, {{1, 0, 90, 12}, {0, 0, 0, 0}}},
+        // Three stacks: the first fills up, the rest carries into the second.
+        {{{1, 0, 60, 13}, {1, 0, 60, 13}, {1, 0, 60, 13}}, {{1, 0, 99, 13}, {1, 0, 81, 13}, {0, 0, 0, 0}}},
+        // A full stack takes nothing more.
+        {{{1, 0, 99, 12}, {1, 0, 5, 12}}, {{1, 0, 99, 12}, {1, 0, 5, 12}}},
+        // Owned stacks and bit-1 stacks take no part, as A or as B.
+        {{{1, 3, 10, 12}, {1, 0, 10, 12}, {3, 0, 10, 12}, {1, 0, 10, 12}},
+         {{1, 3, 10, 12}, {1, 0, 20, 12}, {3, 0, 10, 12}, {0, 0, 0, 0}}},
+        // The mark survives only when both stacks carry it.
+        {{{9, 0, 10, 12}, {9, 0, 10, 12}}, {{9, 0, 20, 12}, {0, 0, 0, 0}}},
+        {{{9, 0, 60, 12}, {1, 0, 50, 12}}, {{1, 0, 99, 12}, {1, 0, 11, 12}}},
+        // Ids of other classes never merge; different ids never merge.
+        {{{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}, {{1, 0, 10, 20}, {1, 0, 10, 20}, {1, 0, 10, 13}}},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < c.in.size(); i++) PutRec(kScratch + 6 * i, c.in[i]);
+        Call(GameRecListNormalize_routine, {kScratch, static_cast<u32>(c.in.size())});
+        for (u32 i = 0; i < c.out.size(); i++) EXPECT_EQ(GetRec(kScratch + 6 * i), c.out[i]) << i;
+    }
+}
+
+// Host model of the ordering: a selection sort by key that swaps record i with
+// the first record holding the strictly smallest key after it.
+std::vector<Rec> OrderModel(std::vector<Rec> list, const std::vector<s32>& keyOf) {
+    for (size_t i = 0; i < list.size(); i++) {
+        if (!(list[i].flags & 1)) continue;
+        s32 best = keyOf[list[i].id];
+        size_t cand = list.size();
+        for (size_t j = i + 1; j < list.size(); j++)
+            if ((list[j].flags & 1) && keyOf[list[j].id] < best) best = keyOf[list[j].id], cand = j;
+        if (cand != list.size()) std::swap(list[i], list[cand]);
+    }
+    return PackModel(list);
+}
+
+TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
+    std::mt19937 gen(11);
+    std::vector<s32> keyOf(64);
+    for (u32 id = 0; id < 64; id++) {
+        keyOf[id] = static_cast<s32>(gen() % 8); // many equal keys
+        SetKey(id, static_cast<u32>(keyOf[id]));
+        Def16(id + 100, 4);
+    }
+    for (int round = 0; round < 10; round++) {
+        std::vector<Rec> list;
+        const u32 n = 3 + gen() % 20;
+        for (u32 i = 0; i < n; i++)
+            list.push_back({gen() % 4 ? 1u : 0u, gen() % 3, gen() % 200, static_cast<s32>(50 + gen() % 14)});
+        for (u32 id = 50; id < 64; id++) Def16(id, 4); // no stacking ids: ordering only
+        for (u32 i = 0; i < n; i++) PutRec(kScratch + 6 * i, list[i]);
+        Call(GameRecListNormalize_routine, {kScratch, n});
+        const auto want = OrderModel(PackModel(list), keyOf);
+        for (u32 i = 0; i < n; i++) EXPECT_EQ(GetRec(kScratch + 6 * i), want[i]) << "round " << round << " at " << i;
+    }
+}
+
+} // namespace

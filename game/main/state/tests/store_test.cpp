@@ -1,0 +1,260 @@
+// The 1000-slot pair store: queries, insertion below the capacity, removal,
+// compaction against a stable partition, and normalisation through a GameRec
+// list with a bump allocator that checks the list is freed.
+#include <algorithm>
+#include <random>
+
+#include "game/main/state/tests/state_fixture.h"
+
+namespace {
+using namespace statetest;
+
+u32 gCapacity = 1000;
+u32 gNextBlock = 0, gLive = 0, gLastSize = 0;
+STATE_DOUBLE(GameVarArrCapacity, gCapacity)
+STATE_DOUBLE(ProgressMarkId, 0)
+// Ids from 500 pass the id test when even.
+STATE_DOUBLE(IdTest, (q[0] >= 500 && q[0] % 2 == 0) ? 1 : 0)
+STATE_DOUBLE(Target, 0)
+void MemAllocDouble() {
+    gLastSize = recomp.regs[0];
+    statetest::gLog.push_back({"MemAlloc", recomp.regs[0], recomp.regs[1], 0, 0});
+    recomp.regs[0] = gNextBlock;
+    gNextBlock += (gLastSize + 7) & ~7u;
+    gLive++;
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+void MemFreeDouble() {
+    statetest::gLog.push_back({"MemFree", recomp.regs[0], 0, 0, 0});
+    gLive--;
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+
+using Slots = std::vector<std::pair<s32, u32>>;
+
+class StoreTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        gCapacity = 1000, gNextBlock = 0x02280000, gLive = 0;
+        Double(GameVarArrCapacity_routine.address, GameVarArrCapacityDouble);
+        Double(ProgressMarkId_routine.address, ProgressMarkIdDouble);
+        Double(MemAlloc_routine.address, MemAllocDouble);
+        Double(MemFree_routine.address, MemFreeDouble);
+        Plant32(0x0200EB60, 0x02300000), Double(0x02300000, IdTestDouble);
+    }
+    void Load(const Slots& slots) {
+        for (u32 i = 0; i < 1000; i++) PutSlot(i, i < slots.size() ? slots[i].first : 0, i < slots.size() ? slots[i].second : 0);
+    }
+    Slots All() {
+        Slots out;
+        for (u32 i = 0; i < 1000; i++) out.push_back(Slot(i));
+        return out;
+    }
+    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b}).r0; }
+};
+
+TEST_F(StoreTest, QueriesOverTheWholeStore) {
+    Def16(20, 0), Def16(21, 4), Def16(30, 12);
+    Load({{20, 3}, {21, 9}, {20, 5}, {0, 7}, {21, 9}, {-2, 1}});
+    PutSlot(999, 20, 100);
+    EXPECT_EQ(Run(GameStoreCountUsed_routine), 6u);
+    EXPECT_EQ(Run(GameStoreCountId_routine, 20), 3u);
+    EXPECT_EQ(Run(GameStoreCountId_routine, 0), 994u);
+    EXPECT_EQ(Run(GameStoreCountId_routine, static_cast<u32>(-2)), 1u);
+    EXPECT_EQ(Run(GameStoreCountId_routine, 0xFFFE), 0u);
+    PutPair(kScratch, 20, 0);
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 108u) << "class 0: the values";
+    PutPair(kScratch, 21, 0);
+    EXPECT_EQ(Run(GameStoreSumPairId_routine, kScratch), 2u) << "class 4: one per slot";
+    struct Find {
+        s32 id;
+        u32 value, slot;
+    } finds[] = {{21, 9, 1}, {20, 5, 2}, {20, 6, 0xFFFFFFFF}, {20, 100, 999}, {0, 0, 6}, {0, 7, 3}, {-2, 1, 5}};
+    for (const Find& f : finds) {
+        PutPair(kScratch, f.id, f.value);
+        EXPECT_EQ(Run(GameStoreFindPair_routine, kScratch), f.slot) << f.id << " " << f.value;
+    }
+    // Slot reads: the pair and record forms, and single fields.
+    PutRec(kScratch, {0xFF, 0xFF, 0xFFFF, 0x7FFF});
+    EXPECT_EQ(Run(GameStoreGetRec_routine, 5, kScratch), 1u);
+    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 1, -2}));
+    EXPECT_EQ(Run(GameStoreGetRec_routine, 3, kScratch), 0u);
+    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 7, 0}));
+    EXPECT_EQ(Run(GameStoreGetPair_routine, 2, kScratch), 1u);
+    EXPECT_EQ(Peek32(kScratch), 20u | 5u << 16);
+    EXPECT_EQ(Run(GameStoreGetPair_routine, 998, kScratch), 0u);
+    EXPECT_EQ(Run(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
+    EXPECT_EQ(Run(GameStoreGetValue_routine, 999), 100u);
+    EXPECT_EQ(Run(GameStoreGetValue_routine, 3), 7u);
+}
+
+TEST_F(StoreTest, IdTestCounts) {
+    // 500 passes; 502 passes with a class-12 value 501 that fails; 504 with
+    // value 506 that passes; 508 lacks flag 2; 503 fails the test.
+    for (u32 id : {500u, 501u, 502u, 504u, 506u}) Def16(id, 4);
+    Def16(502, 12), Def16(504, 13), Def16(508, 4);
+    for (u32 id : {500u, 501u, 502u, 504u, 506u}) nds->ARM9Write8(kRec16Table + 16 * id + 14, 0x03);
+    Load({{500, 0}, {503, 0}, {502, 501}, {504, 506}, {508, 0}, {0, 500}});
+    EXPECT_EQ(Run(GameStoreCountTestC_routine), 4u);
+    EXPECT_EQ(Run(GameStoreCountTestCFlag2_routine), 2u);
+}
+
+TEST_F(StoreTest, FullAgainstTheCapacity) {
+    Load({{5, 1}, {6, 1}, {7, 1}});
+    struct Case {
+        u32 capacity, full;
+    } cases[] = {{3, 1}, {4, 0}, {0, 1}, {0xFFFFFFFF, 1}, {1000, 0}};
+    for (const Case& c : cases) {
+        gCapacity = c.capacity;
+        EXPECT_EQ(Run(GameStoreIsFull_routine), c.full) << c.capacity;
+    }
+    Load({});
+    gCapacity = 0;
+    EXPECT_EQ(Run(GameStoreIsFull_routine), 1u);
+}
+
+// Host model: used slots first in their order, the rest emptied.
+Slots CompactModel(Slots s) {
+    auto firstEmpty = std::find_if(s.begin(), s.end(), [](auto& p) { return p.first == 0; });
+    if (firstEmpty == s.end()) return s;
+    auto end = std::stable_partition(s.begin(), s.end(), [](auto& p) { return p.first != 0; });
+    std::fill(end, s.end(), std::pair<s32, u32>{0, 0});
+    return s;
+}
+
+TEST_F(StoreTest, CompactMatchesAStablePartition) {
+    std::mt19937 gen(3);
+    for (int round = 0; round < 6; round++) {
+        Slots s(1000);
+        for (auto& p : s) p = {gen() % 3 ? static_cast<s32>(gen() % 40) - 5 : 0, gen() % 500};
+        if (round == 0) s.assign(1000, {4, 4});                 // nothing empty: no change
+        if (round == 1) s.assign(1000, {0, 0}), s[999] = {9, 8}; // moves to the front
+        Load(s);
+        Call(GameStoreCompact_routine, {});
+        EXPECT_EQ(All(), CompactModel(s)) << "round " << round;
+    }
+}
+
+TEST_F(StoreTest, RemovalsEmptyBothHalves) {
+    const Slots start = {{5, 1}, {6, 2}, {7, 3}, {6, 2}};
+    struct Case {
+        const fen::Routine* routine;
+        s32 id;
+        u32 value, result;
+        Slots after;
+    } cases[] = {
+        {&GameStoreRemoveAt_routine, 1, 0, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveAt_routine, 4, 0, 0, start},
+        {&GameStoreRemoveAtNoPack_routine, 1, 0, 1, {{5, 1}, {0, 0}, {7, 3}, {6, 2}}},
+        {&GameStoreRemoveAtNoPack_routine, 5, 0, 0, start},
+        {&GameStoreRemovePair_routine, 6, 2, 1, {{5, 1}, {7, 3}, {6, 2}, {0, 0}}},
+        {&GameStoreRemovePair_routine, 6, 3, 0, start},
+        {&GameStoreRemoveRec_routine, 7, 3, 1, {{5, 1}, {6, 2}, {6, 2}, {0, 0}}},
+        {&GameStoreRemoveRec_routine, 7, 4, 0, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " " << c.id);
+        Load(start);
+        u32 arg = static_cast<u32>(c.id);
+        if (c.routine == &GameStoreRemovePair_routine) PutPair(kScratch, c.id, c.value), arg = kScratch;
+        if (c.routine == &GameStoreRemoveRec_routine) PutRec(kScratch, {0, 0, c.value, c.id}), arg = kScratch;
+        EXPECT_EQ(Run(*c.routine, arg), c.result);
+        Slots head = All();
+        head.resize(4);
+        EXPECT_EQ(head, c.after);
+    }
+    // The pair {0, 0} removes nothing visible but compacts.
+    Load({{5, 1}, {0, 0}, {7, 3}});
+    PutPair(kScratch, 0, 0);
+    EXPECT_EQ(Run(GameStoreRemovePair_routine, kScratch), 1u);
+    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{7, 3}));
+    Load({{5, 1}, {6, 2}});
+    PutSlot(500, 9, 9);
+    Call(GameStoreClearAll_routine, {});
+    EXPECT_EQ(All(), Slots(1000, {0, 0}));
+}
+
+TEST_F(StoreTest, InsertionBelowTheCapacity) {
+    Def16(40, 1), Def16(41, 15);
+    Load({{5, 1}, {6, 2}, {0, 9}, {7, 3}});
+    // A pair goes in as it is; its id is marked through a record built from it.
+    PutPair(kScratch, 41, 33);
+    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 1u);
+    EXPECT_EQ(Slot(2), (std::pair<s32, u32>{41, 33}));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "ProgressMarkId"}));
+    EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 41})) << "class 15 drops the value in the record";
+    // A record: its own address is marked.
+    PutRec(kScratch, {0x09, 3, 12, 40});
+    gLog.clear();
+    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 1u);
+    EXPECT_EQ(Slot(4), (std::pair<s32, u32>{40, 12}));
+    EXPECT_EQ(gLog.back().r0, kScratch);
+    // A hole left by the no-pack removal is reused when below the capacity.
+    Call(GameStoreRemoveAtNoPack_routine, {1});
+    gCapacity = 2;
+    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 1u);
+    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{40, 12}));
+    gLog.clear();
+    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
+    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "GameVarArrCapacity"})) << "nothing marked";
+    gCapacity = 0;
+    Load({});
+    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
+    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
+    // A capacity above 1000 stops at the last slot instead of writing past the store.
+    Load(Slots(1000, {8, 8}));
+    const u32 past = kState + 906 + 2000; // the first value halfword
+    gCapacity = 5000;
+    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
+    EXPECT_EQ(Peek16(past), 8u);
+}
+
+TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
+    const u32 marks = 0x02150000;
+    Def16(12, 0), Def16(13, 4);
+    Plant32(0x0200EB88, 0x02170000), Plant32(0x02170008, 0x02170100), Plant32(0x0200EB8C, 0xFFFF);
+    nds->ARM9Write16(0x02170100 + 2 * 12, 5), nds->ARM9Write16(0x02170100 + 2 * 13, 2);
+    Load({{12, 60}, {13, 4}, {12, 50}, {13, 4}, {0, 0}, {12, 1}});
+    PlantBytes(marks, {7, 0, 0, 1, 9, 9, 9});
+    Call(GameStoreNormalize_routine, {marks, 6});
+    Slots head = All();
+    head.resize(7);
+    // Merged to 99 + 11, then the selection sort swaps the 99 stack behind its
+    // remainder; slots from the first empty one up to n are emptied.
+    EXPECT_EQ(head, (Slots{{13, 4}, {13, 4}, {12, 11}, {12, 99}, {0, 0}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(Bytes(marks, 7), (std::vector<u8>{0, 1, 0, 1, 0, 0, 9})) << "a mark follows its record";
+    EXPECT_EQ(gLog.front(), (Event{"MemAlloc", 36, 0, 0, 0}));
+    EXPECT_EQ(gLive, 0u) << "the list is freed";
+    EXPECT_EQ(gLog.back(), (Event{"MemFree", 0x02280000, 0, 0, 0})) << "the block it allocated";
+
+    // An empty slot 0 builds an empty list and clears everything below n.
+    gLog.clear();
+    Load({{0, 0}, {12, 5}, {13, 1}});
+    PlantBytes(marks, {1, 1, 1, 1});
+    Call(GameStoreNormalize_routine, {marks, 3});
+    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{0, 0}));
+    EXPECT_EQ(Bytes(marks, 4), (std::vector<u8>{0, 0, 0, 1}));
+    // n = 0: a zero-byte list, nothing written.
+    gLog.clear();
+    Load({{12, 5}});
+    Call(GameStoreNormalize_routine, {marks, 0});
+    EXPECT_EQ(Slot(0), (std::pair<s32, u32>{12, 5}));
+    EXPECT_EQ(gLog.front().r0, 0u);
+    EXPECT_EQ(gLive, 0u);
+}
+
+TEST_F(StoreTest, NopsAndVeneers) {
+    Call(GameStateNopA_routine, {});
+    Call(GameStateNopB_routine, {});
+    for (auto [routine, pool] : {std::pair{&GameStateVeneerG_routine, 0x0200FD44u}, std::pair{&GameStateVeneerE_routine, 0x0200FD50u}}) {
+        Plant32(pool, 0x02300100);
+        Double(0x02300100, TargetDouble);
+        gLog.clear();
+        Call(*routine, {1, 2, 3, 4});
+        EXPECT_EQ(gLog, (std::vector<Event>{{"Target", 1, 2, 3, 4}}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// Fixture of the state2 tests: recording fakes put at ARM addresses by name, a
+// bump allocator for MemAlloc, the game's bit-stream routines as the
+// console's own would run them, and a host bit packer to check images with.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "game/main/state2/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace state2test {
+
+using namespace fentest;
+using namespace state2;
+
+struct CallRecord {
+    u32 address, r0, r1, r2, r3, stack0;
+};
+
+inline std::map<u32, std::function<u32(u32* r)>> fakes;
+inline std::vector<CallRecord> calls;
+
+// Every fake logs its call, runs its host body for r0 and returns to LR.
+template <u32 Address>
+void Trampoline() {
+    u32* r = recomp.regs;
+    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13])});
+    r[0] = fakes[Address](r);
+    recomp.nextPc = r[14];
+}
+
+// A bit stream over guest memory, least significant bit first: the routines of
+// the game's stream module, written from their description.
+inline void StreamInit(u32 s, u32 buffer, u32 size) {
+    RecompWrite32(s + 0, buffer);
+    RecompWrite32(s + 4, buffer + size);
+    RecompWrite32(s + 8, 0);
+    RecompWrite32(s + 12, 0);
+}
+inline void StreamStep(u32 s) {
+    u32 bit = RecompRead32(s + 8) + 1;
+    if (bit == 8) {
+        bit = 0;
+        RecompWrite32(s + 0, RecompRead32(s + 0) + 1);
+    }
+    RecompWrite32(s + 8, bit);
+    RecompWrite32(s + 12, RecompRead32(s + 12) + 1);
+}
+inline void StreamWrite(u32 s, u32 src, u32 n) {
+    for (u32 i = 0; i < n; i++) {
+        const u32 v = RecompRead8(src + i / 8) >> (i % 8) & 1;
+        const u32 cur = RecompRead32(s + 0), bit = RecompRead32(s + 8);
+        RecompWrite8(cur, static_cast<u8>(RecompRead8(cur) | v << bit));
+        StreamStep(s);
+    }
+}
+inline void StreamRead(u32 s, u32 dst, u32 n) {
+    for (u32 i = 0; i < n; i++) {
+        const u32 cur = RecompRead32(s + 0), bit = RecompRead32(s + 8);
+        const u32 v = RecompRead8(cur) >> bit & 1;
+        const u32 d = dst + i / 8;
+        const u8 old = i % 8 == 0 ? 0 : static_cast<u8>(RecompRead8(d));
+        RecompWrite8(d, static_cast<u8>(old | v << (i % 8)));
+        StreamStep(s);
+    }
+}
+
+// The oracle of the save images: fields appended least significant bit first.
+class BitPacker {
+public:
+    void Put(u32 value, u32 bits) {
+        for (u32 i = 0; i < bits; i++) bits_.push_back((value >> i) & 1);
+    }
+    std::vector<u8> Bytes(size_t n) const {
+        std::vector<u8> out(n);
+        for (size_t i = 0; i < bits_.size() && i / 8 < n; i++) out[i / 8] |= static_cast<u8>(bits_[i] << (i % 8));
+        return out;
+    }
+    size_t Size() const { return bits_.size(); }
+
+private:
+    std::vector<u8> bits_;
+};
+
+class State2Test : public GameTest {
+protected:
+    static constexpr u32 kHeapBase = 0x02300000;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        fakes.clear();
+        calls.clear();
+        allocs.clear();
+        frees.clear();
+        heapTop = kHeapBase;
+        Fake<MemAlloc_routine.address>([this](u32* r) {
+            const u32 a = heapTop;
+            allocs.push_back({a, r[0], r[1]});
+            heapTop += (r[0] + 15) & ~7u;
+            return a;
+        });
+        Fake<MemFree_routine.address>([this](u32* r) {
+            frees.push_back(r[0]);
+            return r[0];
+        });
+        Fake<HookDivS32_routine.address>([](u32* r) {
+            u32 rem;
+            const u32 q = fen::DivS32(r[0], r[1], &rem);
+            r[1] = rem;
+            return q;
+        });
+        Fake<BitStreamInit_routine.address>([](u32* r) {
+            StreamInit(r[0], r[1], r[2]);
+            return r[0];
+        });
+        Fake<BitStreamInitClear_routine.address>([](u32* r) {
+            StreamInit(r[0], r[1], r[2]);
+            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, 0);
+            return r[0];
+        });
+        Fake<BitStreamWriteBits_routine.address>([](u32* r) {
+            StreamWrite(r[0], r[1], r[2]);
+            return r[0];
+        });
+        Fake<BitStreamReadBits_routine.address>([](u32* r) {
+            StreamRead(r[0], r[1], r[2]);
+            return r[0];
+        });
+        Fake<BitStreamEnd_routine.address>([](u32* r) { return r[0]; });
+    }
+
+    template <u32 Address>
+    void Fake(std::function<u32(u32* r)> body) {
+        fakes[Address] = std::move(body);
+        Double(Address, &Trampoline<Address>);
+    }
+    // A fake whose results come from a script, then 0.
+    template <u32 Address>
+    void Script(std::vector<u32> results) {
+        auto queue = std::make_shared<std::deque<u32>>(results.begin(), results.end());
+        Fake<Address>([queue](u32*) {
+            if (queue->empty()) return 0u;
+            const u32 v = queue->front();
+            queue->pop_front();
+            return v;
+        });
+    }
+    std::vector<CallRecord> CallsTo(u32 address) const {
+        std::vector<CallRecord> out;
+        for (const CallRecord& c : calls)
+            if (c.address == address) out.push_back(c);
+        return out;
+    }
+
+    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
+    void Fill(u32 a, u32 n, u8 v) {
+        for (u32 i = 0; i < n; i++) Put8(a + i, v);
+    }
+
+    struct Alloc {
+        u32 address, size, kind;
+    };
+    std::vector<Alloc> allocs;
+    std::vector<u32> frees;
+    u32 heapTop = kHeapBase;
+};
+
+} // namespace state2test
