@@ -1,7 +1,7 @@
 // The tag formatter: copies a stored text into a bounded buffer, expanding the
 // lower-case tags from the caller's parameter block and passing the upper-case
 // printer commands through.
-#include "game/main/clib/division_hooks.h"
+#include "game/declarations/hooks.h"
 #include "game/main/text/text_records.h"
 
 namespace {

@@ -3,13 +3,9 @@
 // records; the records themselves stay in guest memory.
 #pragma once
 
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
-
-// The runtime's text hook, called by name: it is not a game routine of the
-// declarations table; the runtime registers it at the address of the game's
-// copy-text-by-id routine, which it serves or hands on.
-FEN_ROUTINE(HookTextById, 0x02025788, kMainProgram, 0);
 
 namespace text {
 using fen::u32;
