@@ -1,5 +1,5 @@
 // The runtime's hooks that stand where no game routine of the table is named
-// (the division library, the wide-screen visibility test, the text-by-id hook). Game code calls them
+// (the division library, the wide-screen visibility test). Game code calls them
 // by name like any routine; the runtime registers them.
 #pragma once
 
@@ -15,4 +15,3 @@ FEN_ROUTINE(HookDivS32, 0x0208FEA4, kMainProgram, 0);
 FEN_ROUTINE(HookDivU32, 0x020900B0, kMainProgram, 0);
 FEN_ROUTINE(HookDivU32B, 0x020900B8, kMainProgram, 0);
 FEN_ROUTINE(HookIsOffscreenWide, 0x0201B9B0, kMainProgram, 0);
-FEN_ROUTINE(HookTextById, 0x02025788, kMainProgram, 0);

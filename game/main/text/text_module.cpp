@@ -247,7 +247,7 @@ FEN_FUNC(TextByIdToScratch) {
     FEN_CYCLES(3);
     r[4] = r[0];
     r[1] = r[5];
-    FEN_CALL(HookTextById);
+    FEN_CALL(TextLoadById);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5);
 }

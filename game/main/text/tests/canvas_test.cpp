@@ -217,7 +217,7 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
 TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     Plant32(0x020258B0, 0x02122000);
     Plant32(0x020258B4, 0x02124000);
-    Stub(HookTextById_routine, [](u32* r) { WriteGuestString(r[0], "AB"); });
+    Stub(TextLoadById_routine, [](u32* r) { WriteGuestString(r[0], "AB"); });
     EXPECT_EQ(Call(TextCanvasDrawId_routine, {16, 99}).r0, 1u);
     Screen want = Blank();
     Put(want, *Glyph('A'), 117, 16);

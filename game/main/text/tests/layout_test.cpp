@@ -82,13 +82,13 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     Plant32(0x020258B0, 0x02122000);
     Plant32(0x020258B4, 0x02124000);
     std::string text;
-    Stub(HookTextById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
+    Stub(TextLoadById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
     const struct { std::string text; u32 lines; } cases[] = {
         {"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
     for (const auto& c : cases) {
         text = c.text;
         EXPECT_EQ(Call(TextCountLinesById_routine, {77}).r0, c.lines) << c.text;
-        EXPECT_EQ(CallsTo(HookTextById_routine.address).back().r1, 77u);
+        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r1, 77u);
     }
 }
 

@@ -28,7 +28,7 @@ protected:
         Plant32(0x020258B0, 0x02122000);
         Plant32(0x020258B4, 0x02124000);
         // The game's lookup: seek to ((id - 1) & 0xFFFF) * 4, two offsets, copy the bytes between.
-        Stub(HookTextById_routine, [](u32* r) {
+        Stub(TextLoadById_routine, [](u32* r) {
             const u32 entry = kTextFile + ((r[1] - 1) & 0xFFFF) * 4;
             const u32 first = RecompRead32(entry), second = RecompRead32(entry + 4);
             for (u32 i = first; i < second; i++) RecompWrite8(r[0] + i - first, RecompRead8(kTextFile + i));

@@ -186,7 +186,7 @@ protected:
         Plant32(0x020258B0, kRing);
         Plant32(0x020258B4, kScratch);
         // The hook writes "T<id>" into the buffer it is given.
-        Stub(HookTextById_routine, [](u32* r) {
+        Stub(TextLoadById_routine, [](u32* r) {
             WriteGuestString(r[0], "T" + std::to_string(r[1]));
             r[0] = 0xDEAD;
         });
@@ -200,7 +200,7 @@ TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
         const u32 buffer = Call(TextByIdToScratch_routine, {id}).r0;
         got.push_back((buffer - kScratch) / 1024);
         EXPECT_EQ(GuestString(buffer), "T" + std::to_string(id));
-        EXPECT_EQ(CallsTo(HookTextById_routine.address).back().r0, buffer);
+        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r0, buffer);
         EXPECT_EQ(Peek16(kRing + 4), (6 + id) % 8);
     }
     EXPECT_EQ(got, (std::vector<u32>{6, 7, 0, 1, 2, 3, 4, 5, 6}));
