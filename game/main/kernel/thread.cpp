@@ -195,8 +195,7 @@ FEN_FUNC(SysThreadReschedule) {
     if (fen::Ld32(r[5] + kState) != kStateTerminated) {
         FEN_CYCLES(3);
         r[0] = r[5];
-        // Through the registry: the runtime's context-switch hook owns this address.
-        FEN_CALL_OVERLAY(SysContextSave);
+        FEN_CALL(SysContextSave); // lands on the runtime's context-switch hook where one is linked
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6); // resumed
     }

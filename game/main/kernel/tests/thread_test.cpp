@@ -155,6 +155,7 @@ TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
 }
 
 TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
+    Install({Row(kCoprocSave, CoprocSave)}); // a call by name would land on anything registered at its address
     nds->arm9.CPSR = 0x1F;
     nds->arm9.R_SVC[0] = 0x02380000; // the supervisor sp
     for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x4000 + i;
