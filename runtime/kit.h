@@ -80,6 +80,10 @@ inline void St8(u32 a, u32 v) { RecompWrite8(a, v); }
 inline void St16(u32 a, u32 v) { RecompWrite16(a, v); }
 inline void St32(u32 a, u32 v) { RecompWrite32(a, v); }
 
+// The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
+// exception mode; in user and system mode, R13 and R14 themselves.
+u32* UserSpLr();
+
 // STMFD SP!, {mask} (PC excluded) and LDMFD SP!, {mask}; Pop returns the word
 // popped into PC when bit 15 is set.
 void Push(u32* r, u32 mask);
