@@ -12,6 +12,7 @@
 #include "game/main/kernel2/tests/kernel2_fixture.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_threads.h"
+#include "path_table.h"
 
 namespace {
 
@@ -56,15 +57,12 @@ std::vector<u8> NameTable() {
     return t;
 }
 
-std::vector<u8> Rom(const std::vector<u8>& fnt) {
+std::vector<u8> Rom(const std::vector<u8>& fnt, const std::vector<FileSpan>& fat) {
     std::vector<u8> rom(kRomSize);
     for (u32 i = 0; i < kRomSize; i++) rom[i] = RomByte(i);
     std::memcpy(&rom[0x0C], "QF7E", 4);
     std::memcpy(&rom[kFntOffset], fnt.data(), fnt.size());
-    for (u32 id = 0; id < 4; id++) {
-        std::memcpy(&rom[kFatOffset + 8 * id], &kFiles[id].start, 4);
-        std::memcpy(&rom[kFatOffset + 8 * id + 4], &kFiles[id].end, 4);
-    }
+    std::memcpy(&rom[kFatOffset], fat.data(), 8 * fat.size());
     return rom;
 }
 
@@ -80,14 +78,16 @@ public:
 
 // Guest memory of the test.
 constexpr u32 kRomState = 0x02100000, kRomArchive = 0x02100100, kArchiveName = 0x02100200, kBoot = 0x02100300,
-              kGuard = 0x02100600, kCurrentDir = 0x02100610, kCommandTable = 0x02100700, kFile = 0x02100800,
+              kGuard = 0x02100600, kFsState = 0x02100610, kCurrentDir = kFsState + 4, kCommandTable = 0x02100700,
+              kFile = 0x02100800,
               kPath = 0x02100900, kBuffer = 0x02101000;
 constexpr u32 kCard = 0x02110000, kCardThread = kCard + 68, kCardBlock = 0x02110400, kAccess = 0x02110500,
               kRomBase = 0x02110600, kPage = kRomBase + 32, kHeaderCell = 0x02110900, kHeader = 0x02110A00,
               kIdCell = 0x02110D10, kPullOut = 0x02110E00, kCardStack = 0x02118000;
 constexpr u32 kFileB = 0x02100880, kBufferB = 0x02104000;
 constexpr u32 kFileQueue = 24, kArchiveSyncQueue = 12;
-constexpr u32 kMainEntry = 0x02190000, kBusyEntry = 0x02190010, kSwitchCallback = 0x02190100, kBusLock = 0x02190200;
+constexpr u32 kMainEntry = 0x02190000, kBusyEntry = 0x02190010, kGrammarEntry = 0x02190020,
+              kSwitchCallback = 0x02190100, kBusLock = 0x02190200;
 constexpr u32 kLockIds = 0x02110F00, kLockId = 72; // the one free id: bit 8 of the first mask word
 
 struct Read {
@@ -126,13 +126,12 @@ void BusUnlock() {
     recomp.nextPc = recomp.regs[fen::LR];
 }
 
-// The start-up thread: the card thread, the file system, then each read.
-void MainBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
+// The card thread, started as the card client's set-up starts it, then the
+// file system with the ROM archive.
+void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
     r[SP] -= 8;
     fen::OutArg(r, 0, 1024);
-    fen::OutArg(r, 1, fen::Ld32(kCard + 264)); // as the card client's set-up starts it
+    fen::OutArg(r, 1, fen::Ld32(kCard + 264));
     r[0] = kCardThread, r[1] = CardThreadMain_routine.address, r[2] = 0, r[3] = kCardStack;
     FEN_CALL(SysThreadCreate);
     r[SP] += 8;
@@ -140,6 +139,13 @@ void MainBody() {
     FEN_CALL(SysThreadWakeupDirect); // it sleeps as soon as it runs: no task yet
     r[0] = 0xFFFFFFFF;                // reads by the CPU, on the card thread
     FEN_CALL(FsInit);
+}
+
+// The start-up thread: the card thread, the file system, then each read.
+void MainBody() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
+    StartCardThreadAndFileSystem(r, f);
     for (const Read& read : run.reads) {
         Outcome out;
         r[0] = kFile;
@@ -177,16 +183,7 @@ struct Busy {
 void BusyBody() {
     u32* const r = recomp.regs;
     fen::Frame f{kBusyEntry, r[fen::LR], r[SP]};
-    r[SP] -= 8;
-    fen::OutArg(r, 0, 1024);
-    fen::OutArg(r, 1, fen::Ld32(kCard + 264));
-    r[0] = kCardThread, r[1] = CardThreadMain_routine.address, r[2] = 0, r[3] = kCardStack;
-    FEN_CALL(SysThreadCreate);
-    r[SP] += 8;
-    r[0] = kCardThread;
-    FEN_CALL(SysThreadWakeupDirect);
-    r[0] = 0xFFFFFFFF;
-    FEN_CALL(FsInit);
+    StartCardThreadAndFileSystem(r, f);
     for (u32 file : {kFile, kFileB}) {
         r[0] = file;
         FEN_CALL(FsFileInit);
@@ -210,15 +207,50 @@ void BusyBody() {
     for (;;) FEN_CYCLES(64);
 }
 
-class RomFileSystemTest : public GameTest, public testing::WithParamInterface<u32> {
+// Each path of the shared table looked up on the ROM archive from its root: a
+// file's id by FsPathToFileId, a directory by FsChangeDir.
+struct Lookup {
+    u32 found, archive, value;
+};
+std::vector<Lookup> lookups;
+void GrammarBody() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kGrammarEntry, r[fen::LR], r[SP]};
+    StartCardThreadAndFileSystem(r, f);
+    u32 root[3];
+    for (u32 k = 0; k < 3; k++) root[k] = fen::Ld32(kCurrentDir + 4 * k);
+    for (const fstest::PathCase& c : fstest::PathCases()) {
+        for (size_t i = 0; i <= c.path.size(); i++)
+            fen::St8(kPath + static_cast<u32>(i), i < c.path.size() ? static_cast<u8>(c.path[i]) : 0);
+        Lookup out{};
+        if (c.wantDir) {
+            r[0] = kPath;
+            FEN_CALL(FsChangeDir);
+            out = {r[0], fen::Ld32(kCurrentDir), fen::Ld16(kCurrentDir + 4)};
+            for (u32 k = 0; k < 3; k++) fen::St32(kCurrentDir + 4 * k, root[k]);
+        } else {
+            r[0] = kFile, r[1] = kPath;
+            FEN_CALL(FsPathToFileId);
+            out = {r[0], fen::Ld32(kFile), fen::Ld32(kFile + 4)};
+        }
+        lookups.push_back(out);
+    }
+    run.done = true;
+    for (;;) FEN_CYCLES(64);
+}
+
+// The ROM archive on a cartridge in the core's slot, the card client's state,
+// and the kernel's thread system with the start-up thread running.
+class RomArchiveFixture : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         run = {};
         auto console = std::make_unique<CardConsole>();
         nds = std::move(console);
-        const std::vector<u8> fnt = NameTable();
-        std::vector<u8> rom = Rom(fnt);
+        const std::vector<u8> fnt = NameTableBytes();
+        const std::vector<FileSpan> fat = AllocationTable();
+        std::vector<u8> rom = Rom(fnt, fat);
         Tessarin::NDSCart::RomListEntry entry{0, kRomSize, 0};
         auto cart = std::make_unique<Tessarin::NDSCart::CartRetail>(rom.data(), kRomSize, kChipId, false, entry,
                                                                     nullptr, nullptr, 0);
@@ -227,21 +259,27 @@ protected:
         nds->ndsCartSlot.SetupDirectBoot("game");
 
         busy = {};
+        lookups.clear();
         rows_.insert(rows_.begin(), {GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kBusyEntry, BusyBody),
+                                     Row(kGrammarEntry, GrammarBody),
                                      Row(kSwitchCallback, SwitchCallback), Row(kBusLock, BusLock),
                                      Row(kBusLock + 4, BusUnlock)});
         InstallRegistry(rows_);
         GuestThreads::Plant(*nds, 0, kSwitchCallback);
-        PlantFileSystem(static_cast<u32>(fnt.size()));
+        PlantFileSystem(static_cast<u32>(fnt.size()), static_cast<u32>(8 * fat.size()));
         PlantCard();
     }
     static RegistryEntry Row(u32 address, RecompNative native) { return {address, 0, kMainProgram, 0, 0, native}; }
 
-    void PlantFileSystem(u32 fntSize) {
+    // The tables the cartridge carries.
+    virtual std::vector<u8> NameTableBytes() { return NameTable(); }
+    virtual std::vector<FileSpan> AllocationTable() { return {std::begin(kFiles), std::end(kFiles)}; }
+
+    void PlantFileSystem(u32 fntSize, u32 fatSize) {
         Plant32(0x0207F3E0, kGuard);
         Plant32(kGuard, 0);
-        for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kRomState + 0x40);
-        for (u32 k = 0; k < 16; k += 4) Plant32(kRomState + 0x40 + k, 0); // the archive list
+        for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kFsState);
+        for (u32 k = 0; k < 16; k += 4) Plant32(kFsState + k, 0); // the archive list and current directory
         Plant32(0x0207F54C, kCurrentDir);
         Plant32(0x0207F8E8, kCurrentDir);
         Plant32(0x0207EF94, FsMemArchiveRead_routine.address);
@@ -266,7 +304,7 @@ protected:
         Plant32(kBoot + 512, kFntOffset);
         Plant32(kBoot + 516, fntSize);
         Plant32(kBoot + 520, kFatOffset);
-        Plant32(kBoot + 524, 4 * 8);
+        Plant32(kBoot + 524, fatSize);
         Plant32(0x0207FB0C, FsRomProcUnsupported_routine.address);
         Plant32(0x0207FB10, FsRomProcFail_routine.address);
         Plant32(0x0207FB14, FsRomProcFail2_routine.address);
@@ -313,8 +351,10 @@ protected:
     }
 };
 
-// The card thread above and below the start-up thread: it runs each read at
-// once, or only once the caller sleeps in the archive.
+// The parameter is the card thread's priority: above or below the start-up
+// thread, it runs each read at once, or only once the caller sleeps in the archive.
+class RomFileSystemTest : public RomArchiveFixture, public testing::WithParamInterface<u32> {};
+
 TEST_P(RomFileSystemTest, FilesReadThroughTheCardWhileTheCallerWaits) {
     FEN_REQUIRE_INTERPRETER();
     struct Case {
@@ -382,5 +422,33 @@ TEST_P(RomFileSystemTest, ACommandWaitsForTheBusyArchive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CardThreadPriority, RomFileSystemTest, testing::Values(4u, 20u));
+
+// The file-table tests' tree on the cartridge: the same table of paths gives the
+// same answers as on the memory archive.
+class RomPathGrammarTest : public RomArchiveFixture {
+protected:
+    std::vector<u8> NameTableBytes() override { return fstest::BuildNameTable(fstest::Tree()); }
+    std::vector<FileSpan> AllocationTable() override {
+        std::vector<FileSpan> fat;
+        for (u32 id = 0; id < fstest::kFileIdEnd; id++)
+            fat.push_back({0xA000 + 0x100 * id, 0xA000 + 0x100 * id + 0x10});
+        return fat;
+    }
+};
+
+TEST_F(RomPathGrammarTest, PathsResolveAsOnTheMemoryArchive) {
+    FEN_REQUIRE_INTERPRETER();
+    ASSERT_TRUE(Go(20, kGrammarEntry));
+    const std::vector<fstest::PathCase> cases = fstest::PathCases();
+    ASSERT_EQ(lookups.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        const fstest::PathCase& c = cases[i];
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(lookups[i].found, c.result == 0 ? 1u : 0u);
+        if (c.result != 0) continue;
+        EXPECT_EQ(lookups[i].archive, kRomArchive);
+        EXPECT_EQ(lookups[i].value, c.value);
+    }
+}
 
 } // namespace
