@@ -79,8 +79,7 @@ public:
 // Guest memory of the test.
 constexpr u32 kRomState = 0x02100000, kRomArchive = 0x02100100, kArchiveName = 0x02100200, kBoot = 0x02100300,
               kGuard = 0x02100600, kFsState = 0x02100610, kCurrentDir = kFsState + 4, kCommandTable = 0x02100700,
-              kFile = 0x02100800,
-              kPath = 0x02100900, kBuffer = 0x02101000;
+              kFile = 0x02100800, kPath = 0x02100900, kBuffer = 0x02101000;
 constexpr u32 kCard = 0x02110000, kCardThread = kCard + 68, kCardBlock = 0x02110400, kAccess = 0x02110500,
               kRomBase = 0x02110600, kPage = kRomBase + 32, kHeaderCell = 0x02110900, kHeader = 0x02110A00,
               kIdCell = 0x02110D10, kPullOut = 0x02110E00, kCardStack = 0x02118000;
@@ -88,7 +87,8 @@ constexpr u32 kFileB = 0x02100880, kBufferB = 0x02104000;
 constexpr u32 kFileQueue = 24, kArchiveSyncQueue = 12;
 constexpr u32 kMainEntry = 0x02190000, kBusyEntry = 0x02190010, kGrammarEntry = 0x02190020,
               kSwitchCallback = 0x02190100, kBusLock = 0x02190200;
-constexpr u32 kLockIds = 0x02110F00, kLockId = 72; // the one free id: bit 8 of the first mask word
+// Lock ids: the first mask word's one set bit, 8 from the top, is id 64 + 8.
+constexpr u32 kLockIds = 0x02110F00, kLockId = 72;
 
 struct Read {
     std::string path;
