@@ -287,13 +287,15 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // Defines a routine without a registry row: for a routine whose address a
 // runtime hook owns. A call by name lands on that hook, as a call through the
 // registry does; the hook runs this body itself (RecompCallWrapped). With no
-// hook registered there the body runs directly.
+// hook registered there, or with this very routine registered there, the body
+// runs directly.
 #define FEN_FUNC_UNREGISTERED(name)                                                      \
     static void name##_body(fen::Frame& f, Tessarin::u32* const r);                      \
     void name() {                                                                        \
         if (fen::wrappedCall == name##_routine.address)                                  \
             fen::wrappedCall = 0;                                                        \
-        else if (RecompLookupNative(name##_routine.address & ~1u))                       \
+        else if (const RegistryEntry* fenRow = RecompLookupNative(name##_routine.address & ~1u); \
+                 fenRow && fenRow->native != &name)                                      \
             return RecompCallAddress(name##_routine.address);                            \
         Tessarin::u32* const r = recomp.regs;                                            \
         fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                    \
