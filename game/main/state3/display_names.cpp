@@ -151,6 +151,7 @@ FEN_FUNC(GameRecFormatName) {
 }
 
 namespace {
+template <u32 Self>
 void FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
@@ -163,10 +164,10 @@ void FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
 } // namespace
 
 // The name line in the alternative style, no wrap.
-FEN_FUNC(GameRecFormatNameA) { FormatNameStyle(f, r, 1); }
+FEN_FUNC(GameRecFormatNameA) { FormatNameStyle<GameRecFormatNameA_routine.address>(f, r, 1); }
 
 // The name line in the plain style, no wrap.
-FEN_FUNC(GameRecFormatNameB) { FormatNameStyle(f, r, 0); }
+FEN_FUNC(GameRecFormatNameB) { FormatNameStyle<GameRecFormatNameB_routine.address>(f, r, 0); }
 
 // The name line of a bare id, as a record holding one of it.
 FEN_FUNC(IdNameWithValue) {

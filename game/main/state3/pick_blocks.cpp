@@ -43,7 +43,8 @@ void Clear(u32* r) {
     fen::St16(r[1] + kPairValue, 0);
 }
 
-template <u32 N>
+// One instance per calling routine (Caller), so each keeps its own call site.
+template <u32 N, u32 Caller>
 void CallClear(fen::Frame& f, u32* r, bool& left) {
     left = true;
     if constexpr (N == 8)
@@ -77,7 +78,7 @@ void Compact(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[0] = r[4];
         bool left;
-        CallClear<N>(f, r, left);
+        CallClear<N, 0>(f, r, left);
         if (left) return;
     }
     FEN_CYCLES(1);
@@ -158,7 +159,7 @@ void Refill(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[0] = r[4];
         bool left;
-        CallClear<N>(f, r, left);
+        CallClear<N, 1>(f, r, left);
         if (left) return;
     }
     FEN_CYCLES(6);

@@ -121,7 +121,9 @@ FEN_FUNC(RecBoostById) {
 }
 
 namespace {
-// The two layouts' entry points: RecBoostById over the layout's fields.
+// The two layouts' entry points: RecBoostById over the layout's fields. Each
+// routine gets its own instance, so its call sites keep their return addresses.
+template <u32 Self>
 void BoostLayout(fen::Frame& f, u32* r, u32 kind, u32 value, u32 bytesA, u32 bytesB) {
     FEN_CYCLES(9);
     fen::Push(r, kLr);
@@ -137,16 +139,16 @@ void BoostLayout(fen::Frame& f, u32* r, u32 kind, u32 value, u32 bytesA, u32 byt
 }
 } // namespace
 
-FEN_FUNC(RecBoostByIdA) { BoostLayout(f, r, kAKind, kAValue, kABytesA, kABytesB); }
+FEN_FUNC(RecBoostByIdA) { BoostLayout<RecBoostByIdA_routine.address>(f, r, kAKind, kAValue, kABytesA, kABytesB); }
 
-FEN_FUNC(RecBoostByIdB) { BoostLayout(f, r, kBKind, kBValue, kBBytesA, kBBytesB); }
+FEN_FUNC(RecBoostByIdB) { BoostLayout<RecBoostByIdB_routine.address>(f, r, kBKind, kBValue, kBBytesA, kBBytesB); }
 
 namespace {
 enum class Clamp { HalfA, HalfB, ByteA, ByteB };
 
 // One fixed boost: the field gains `amount` through its clamp routine; the
 // amount is reported when asked for; the result is the field's real change.
-template <Clamp C>
+template <u32 Self, Clamp C>
 void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
@@ -170,19 +172,19 @@ void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
 u32 AmountAt(u32 pool) { return fen::LdS16(fen::Ld32(pool)); }
 } // namespace
 
-FEN_FUNC(RecBoostHalf10A) { FixedBoost<Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115B8)); }
+FEN_FUNC(RecBoostHalf10A) { FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115B8)); }
 
-FEN_FUNC(RecBoostHalf10B) { FixedBoost<Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115F4)); }
+FEN_FUNC(RecBoostHalf10B) { FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115F4)); }
 
-FEN_FUNC(RecBoostByte12) { FixedBoost<Clamp::ByteA>(f, r, kAByte12, AmountAt(0x02011744)); }
+FEN_FUNC(RecBoostByte12) { FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(0x02011744)); }
 
-FEN_FUNC(RecBoostByte13) { FixedBoost<Clamp::ByteA>(f, r, kAByte13, AmountAt(0x02011780)); }
+FEN_FUNC(RecBoostByte13) { FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(0x02011780)); }
 
-FEN_FUNC(RecBoostByte14) { FixedBoost<Clamp::ByteB>(f, r, kAByte14, AmountAt(0x020117BC)); }
+FEN_FUNC(RecBoostByte14) { FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(0x020117BC)); }
 
-FEN_FUNC(RecBoostByte15) { FixedBoost<Clamp::ByteB>(f, r, kAByte15, AmountAt(0x020117F8)); }
+FEN_FUNC(RecBoostByte15) { FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(0x020117F8)); }
 
-FEN_FUNC(RecBoostHalf8By10) { FixedBoost<Clamp::HalfB>(f, r, kAHalf8, kFixedBoost); }
+FEN_FUNC(RecBoostHalf8By10) { FixedBoost<RecBoostHalf8By10_routine.address, Clamp::HalfB>(f, r, kAHalf8, kFixedBoost); }
 
 // 1 when the record's base kind is 480 or 185.
 FEN_FUNC(RecKindIs480Or185) {
