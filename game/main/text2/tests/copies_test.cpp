@@ -4,7 +4,7 @@
 namespace text2test {
 namespace {
 
-class CopiesTest : public Text2Test {
+class TextCopiesTest : public Text2Test {
 protected:
     static constexpr u8 kCanary = 0xCC;
     // Runs a copy of src into a canary-filled destination and returns its first 16 bytes.
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(CopiesTest, BoundedCopiesFollowTheirTerminatorAndPaddingRules) {
+TEST_F(TextCopiesTest, BoundedCopiesFollowTheirTerminatorAndPaddingRules) {
     struct Case {
         const fen::Routine* routine;
         const char* src;
@@ -47,12 +47,12 @@ TEST_F(CopiesTest, BoundedCopiesFollowTheirTerminatorAndPaddingRules) {
     }
 }
 
-TEST_F(CopiesTest, CopyBoundedLeavesR0OnTheTerminator) {
+TEST_F(TextCopiesTest, CopyBoundedLeavesR0OnTheTerminator) {
     const u32 s = Str("abcdef"), d = Reserve(16);
     EXPECT_EQ(Call(TextCopyBounded_routine, {d, s, 3}).r0, d + 3);
 }
 
-TEST_F(CopiesTest, CompareNComparesUnsignedBytesUpToN) {
+TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
     struct Case {
         const char* a;
         const char* b;
@@ -69,7 +69,7 @@ TEST_F(CopiesTest, CompareNComparesUnsignedBytesUpToN) {
     }
 }
 
-TEST_F(CopiesTest, UnescapeDecodesTildeAndTwoDigits) {
+TEST_F(TextCopiesTest, UnescapeDecodesTildeAndTwoDigits) {
     struct Case {
         const char* src;
         std::vector<int> expected;
@@ -85,7 +85,7 @@ TEST_F(CopiesTest, UnescapeDecodesTildeAndTwoDigits) {
     for (const Case& c : cases) EXPECT_EQ(Copy(TextCopyUnescape_routine, c.src, 0), Expect(c.expected)) << c.src;
 }
 
-TEST_F(CopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
+TEST_F(TextCopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
     struct Case {
         const char* src;
         s32 n;
@@ -101,7 +101,7 @@ TEST_F(CopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
         EXPECT_EQ(Copy(TextCopyUnescapeBounded_routine, c.src, c.n), Expect(c.expected)) << c.src << " n " << c.n;
 }
 
-TEST_F(CopiesTest, StubTouchesNothing) {
+TEST_F(TextCopiesTest, StubTouchesNothing) {
     const u32 d = Reserve(8);
     Fill(d, 8, kCanary);
     Call(TextCopyStub_routine, {d, d, 4});

@@ -7,9 +7,9 @@
 namespace text2test {
 namespace {
 
-class FormatTest : public Text2Test {};
+class TextFormatTest : public Text2Test {};
 
-TEST_F(FormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
+TEST_F(TextFormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
     const u32 dst = Reserve(128);
     const u32 fmt = Str("%d,%d,%d,%d,%s");
     const u32 s = Str("end");
@@ -20,7 +20,7 @@ TEST_F(FormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
     }
 }
 
-TEST_F(FormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
+TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
     const u32 scratch = Str("text of id");
     Returns<TextByIdToScratch_routine.address>(scratch);
     Returns<TextTagFormat_routine.address>(77);
@@ -37,7 +37,7 @@ TEST_F(FormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
     EXPECT_EQ(tag[0].stack0, 0x02220000u);
 }
 
-TEST_F(FormatTest, ParamBlockInitAndCopy) {
+TEST_F(TextFormatTest, ParamBlockInitAndCopy) {
     const u32 block = Reserve(kParamBlockSize);
     Fill(block, kParamBlockSize, 0xAA);
     Call(ParamBlockInit_routine, {block});
@@ -54,7 +54,7 @@ TEST_F(FormatTest, ParamBlockInitAndCopy) {
     EXPECT_EQ(Bytes(dst, kParamBlockSize), Bytes(block, kParamBlockSize));
 }
 
-TEST_F(FormatTest, TagNameMatchIsWholeWord) {
+TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
     struct Case {
         const char* name;
         const char* keyword;
@@ -69,7 +69,7 @@ TEST_F(FormatTest, TagNameMatchIsWholeWord) {
     }
 }
 
-TEST_F(FormatTest, PaddedNumberPassesPaddingCountAndDigits) {
+TEST_F(TextFormatTest, PaddedNumberPassesPaddingCountAndDigits) {
     PoolString(0x02023784, "%d");
     PoolString(0x02023788, "<%d>%s");
     struct Case {
@@ -84,7 +84,7 @@ TEST_F(FormatTest, PaddedNumberPassesPaddingCountAndDigits) {
     }
 }
 
-TEST_F(FormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPositions) {
+TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPositions) {
     PoolString(0x020238C8, "%d");
     PoolString(0x020238CC, "<%d>%s");
     struct Case {
@@ -109,7 +109,7 @@ TEST_F(FormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPosition
     }
 }
 
-TEST_F(FormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
+TEST_F(TextFormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
     Fake<0x02100000>([](u32* r) { return r[0] + r[2] * 0x100 + r[1]; });
     struct Case {
         const fen::Routine* routine;
