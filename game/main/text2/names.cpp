@@ -5,17 +5,6 @@
 
 using namespace text2;
 
-// Prints the format of a literal word with one argument into the handler
-// buffer held in r4; the handler's result is the buffer.
-#define TEXT2_PRINT(nth, formatPool, arg)             \
-    do {                                              \
-        r[2] = (arg);                                 \
-        r[0] = r[4];                                  \
-        r[1] = fen::Ld32(formatPool);                 \
-        FEN_CALL_NTH(TextPrintFormatB, nth);          \
-        r[0] = r[4];                                  \
-    } while (0)
-
 namespace {
 // TextNameByCode.
 constexpr u32 kNameKindFormatPool = 0x02023D4C, kNameRosterPool = 0x02023D50;
