@@ -104,6 +104,13 @@ protected:
             Plant32(pool + 4, 0x80808080);
         }
         Fake<StrPrintFormatV_routine.address>([](u32* r) { return ModelPrint(r[0], r[1], r[2]); });
+        // The variadic print with its values in r2 and r3 (no caller here passes more).
+        Fake<StrPrintFormat_routine.address>([](u32* r) {
+            constexpr u32 kList = 0x021FFE00;
+            RecompWrite32(kList, r[2]);
+            RecompWrite32(kList + 4, r[3]);
+            return ModelPrint(r[0], r[1], kList);
+        });
         Fake<HookDivU32_routine.address>([](u32* r) {
             u32 rem;
             const u32 q = fen::DivU32(r[0], r[1], &rem);
