@@ -194,13 +194,11 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
 
 // Forwarders: a window module holding a printer reaches the engine routine
 // named by the word after the code, on the engine object.
-#define TEXT2_PRINTER_FORWARDER(name, address)      \
-    FEN_FUNC(name) {                               \
-        FEN_CYCLES(4);                             \
-        r[0] += kPrinterEngine;                    \
-        FEN_JUMP(fen::Ld32((address) + 12));       \
-    }
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd613c, 0x0202613C)
+#define TEXT2_PRINTER_FORWARDER(address) \
+    FEN_CYCLES(4);                        \
+    r[0] += kPrinterEngine;               \
+    FEN_JUMP(fen::Ld32((address) + 12))
+FEN_FUNC(TextPrinterFwd613c) { TEXT2_PRINTER_FORWARDER(0x0202613C); }
 
 // The pen origin from two values, through a pair on the stack.
 FEN_FUNC(TextPrinterSetOriginXY) {
@@ -216,16 +214,16 @@ FEN_FUNC(TextPrinterSetOriginXY) {
     FEN_POP_RETURN(kR3);
 }
 
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd6174, 0x02026174)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd6184, 0x02026184)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd6194, 0x02026194)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61a4, 0x020261A4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61b4, 0x020261B4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61c4, 0x020261C4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61d4, 0x020261D4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61e4, 0x020261E4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd61f4, 0x020261F4)
-TEXT2_PRINTER_FORWARDER(TextPrinterFwd6204, 0x02026204)
+FEN_FUNC(TextPrinterFwd6174) { TEXT2_PRINTER_FORWARDER(0x02026174); }
+FEN_FUNC(TextPrinterFwd6184) { TEXT2_PRINTER_FORWARDER(0x02026184); }
+FEN_FUNC(TextPrinterFwd6194) { TEXT2_PRINTER_FORWARDER(0x02026194); }
+FEN_FUNC(TextPrinterFwd61a4) { TEXT2_PRINTER_FORWARDER(0x020261A4); }
+FEN_FUNC(TextPrinterFwd61b4) { TEXT2_PRINTER_FORWARDER(0x020261B4); }
+FEN_FUNC(TextPrinterFwd61c4) { TEXT2_PRINTER_FORWARDER(0x020261C4); }
+FEN_FUNC(TextPrinterFwd61d4) { TEXT2_PRINTER_FORWARDER(0x020261D4); }
+FEN_FUNC(TextPrinterFwd61e4) { TEXT2_PRINTER_FORWARDER(0x020261E4); }
+FEN_FUNC(TextPrinterFwd61f4) { TEXT2_PRINTER_FORWARDER(0x020261F4); }
+FEN_FUNC(TextPrinterFwd6204) { TEXT2_PRINTER_FORWARDER(0x02026204); }
 
 // The one-shot sequence after the string is known: a printer on the stack for
 // the window, the pen at (x, y) (r5, r6), the text (r7) with the flags (r8),
