@@ -165,6 +165,11 @@ HostFiber* HostFiberCreate(std::size_t commit, std::size_t reserve, HostFiberSta
 
 void HostFiberDelete(HostFiber* fiber) {
     if (!fiber || fiber == tlsMain || fiber == tlsCurrent) return;
+#if FEN_ASAN_FIBERS
+    // A fiber deleted while parked inside calls leaves its frames' redzones
+    // poisoned; a later mapping at the same addresses must not inherit them.
+    if (fiber->mapping) __asan_unpoison_memory_region(fiber->mapping, fiber->mappingSize);
+#endif
     if (fiber->mapping) munmap(fiber->mapping, fiber->mappingSize);
     delete fiber;
 }

@@ -232,6 +232,7 @@ TEST_F(IrqTest, SpinWaitChargesOneRoundPerFourCounts) {
 TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
     FEN_REQUIRE_INTERPRETER();
     Install({Row(0x02078900, RecordingHandler)});
+    recomp.directCallsViaRegistry = true; // SysIrqWait is native: reach the double
     nds->arm9.exceptionBase = 0xFFFF0000;
     nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS SWI entry: movs pc, lr
     nds->arm9.CPSR = 0x1F;

@@ -1,0 +1,255 @@
+// Display-level registers on the console's real 2D engines: start-up,
+// display on and off, modes, DISPSTAT, brightness, blending, the IRQ wait.
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000, kDispStat = 0x04000004;
+constexpr u32 kPowCnt = 0x04000304, kMasterBright = 0x0400006C, kBldCnt = 0x04000050;
+constexpr u32 kFlag = 0x02100000, kSavedMode = 0x02100004, kLockBlock = 0x02100010, kDmaBlock = 0x02100020;
+constexpr u32 kDtcm = 0x02300000, kIrqQueue = 0x02100040;
+
+class DisplayControlTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        for (u32 pool : {0x02076250u, 0x0207629Cu, 0x020762FCu}) Pool(pool, kFlag);
+        for (u32 pool : {0x02076254u, 0x02076298u, 0x02076300u}) Pool(pool, kSavedMode);
+        Pool(0x02076304, 0xFFFCFFF0); // DISPCNT bits the mode set keeps
+    }
+    std::vector<Store> StoresTo(u32 address) {
+        std::vector<Store> out;
+        for (const Store& s : stores)
+            if (s.address == address) out.push_back(s);
+        return out;
+    }
+};
+
+TEST_F(DisplayControlTest, DisplayOffKeepsTheModeForDisplayOn) {
+    struct Case { u32 dispcnt; u32 restored; };
+    // Mode 0 comes back as mode 1, the normal BG display.
+    for (const Case& c : {Case{0x00021F13, 0x00021F13}, Case{0x00011F00, 0x00011F00}, Case{0x00001F00, 0x00011F00},
+                          Case{0x00031234, 0x00031234}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.dispcnt);
+        SetIo32(kDispCntA, c.dispcnt);
+        Call(SysDispOff_routine, {});
+        EXPECT_EQ(Io32(kDispCntA), c.dispcnt & ~0x30000u);
+        EXPECT_EQ(Peek16(kFlag), 0);
+        EXPECT_EQ(Peek16(kSavedMode), (c.dispcnt >> 16) & 3);
+        Call(SysDispOn_routine, {});
+        EXPECT_EQ(Io32(kDispCntA), c.restored);
+        EXPECT_EQ(Peek16(kFlag), 1);
+    }
+}
+
+TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
+    struct Case { u16 flag; u32 mode, bgMode, bg0Is3d; u32 dispcnt; u16 flagAfter; };
+    const Case cases[] = {
+        {1, 1, 1, 1, 0x00010009, 1},
+        {1, 2, 5, 0, 0x00020005, 1},
+        {0, 2, 0, 0, 0x00000000, 0}, // stored for SysDispOn, DISPCNT mode stays 0
+        {1, 0, 3, 1, 0x0000000B, 0}, // mode 0 switches the display off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.bgMode);
+        nds->Poke16(kFlag, c.flag);
+        SetIo32(kDispCntA, 0x31F0F); // mode bits and BG mode are replaced, the layers kept
+        Call(SysDispSetGraphicsMode_routine, {c.mode, c.bgMode, c.bg0Is3d});
+        EXPECT_EQ(Io32(kDispCntA), 0x1F00u | c.dispcnt);
+        EXPECT_EQ(Peek16(kSavedMode), c.mode);
+        EXPECT_EQ(Peek16(kFlag), c.flagAfter);
+    }
+    // The stored mode 2 is what the next SysDispOn turns on.
+    nds->Poke16(kFlag, 0);
+    SetIo32(kDispCntA, 0);
+    Call(SysDispSetGraphicsMode_routine, {2, 0, 0});
+    Call(SysDispOn_routine, {});
+    EXPECT_EQ(Io32(kDispCntA) & 0x30000, 0x20000u);
+
+    SetIo32(kDispCntB, 0x1F05);
+    Call(SysDispSubSetBgMode_routine, {3});
+    EXPECT_EQ(Io32(kDispCntB), 0x1F03u);
+}
+
+TEST_F(DisplayControlTest, DisplayStatusFieldsReachTheEngine) {
+    SetIo16(kDispStat, 0x0038); // all three requests on
+    Call(SysDispSetVCountMatch_routine, {0x1FF});
+    EXPECT_EQ(nds->gpu.VCountMatch[0], 0x1FFu);
+    EXPECT_EQ(Io16(kDispStat) & 0xFFB8, 0xFFB8);
+    Call(SysDispSetVCountMatch_routine, {0x100});
+    EXPECT_EQ(nds->gpu.VCountMatch[0], 0x100u);
+    EXPECT_EQ(Io16(kDispStat) & 0xFFB8, 0x00B8);
+
+    SetIo16(kDispStat, 0x0038);
+    EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {0}).r0, 8u);
+    EXPECT_EQ(Io16(kDispStat) & 0x38, 0x30);
+    EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(SysDispVBlankIrqEnable_routine, {7}).r0, 0u);
+    EXPECT_EQ(Io16(kDispStat) & 0x38, 0x38);
+}
+
+TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareWantsThem) {
+    LogStores();
+    struct Bright { s32 level; u32 value; };
+    for (const Bright& b : {Bright{0, 0}, Bright{5, 0x4005}, Bright{16, 0x4010}, Bright{-16, 0x8010}, Bright{-1, 0x8001}}) {
+        stores.clear();
+        Call(SysDispSetMasterBrightness_routine, {kMasterBright, static_cast<u32>(b.level)});
+        EXPECT_EQ(StoresTo(kMasterBright), (std::vector<Store>{{kMasterBright, b.value, 2}})) << b.level;
+    }
+
+    stores.clear();
+    Call(SysBlendSetAlpha_routine, {kBldCnt, 0x03, 0x3C, 10}, {6});
+    EXPECT_EQ(StoresTo(kBldCnt), (std::vector<Store>{{kBldCnt, 0x060A3C43, 4}}));
+
+    struct Case { const fen::Routine* routine; u16 before; u32 planesOrLevel; s32 level; u32 bldcnt; u32 bldy; };
+    const Case cases[] = {
+        {&SysBlendSetBrightness_routine, 0, 0x11, 4, 0x91, 4},
+        {&SysBlendSetBrightness_routine, 0, 0x11, -4, 0xD1, 4},
+        {&SysBlendChangeBrightness_routine, 0x0081, 0, -5, 0xC1, 5},   // towards white becomes towards black
+        {&SysBlendChangeBrightness_routine, 0x0041, 0, -5, 0, 5},      // alpha blending: only BLDY
+        {&SysBlendChangeBrightness_routine, 0x00C2, 0, 7, 0x82, 7},    // towards black becomes towards white
+        {&SysBlendChangeBrightness_routine, 0x0082, 0, 7, 0, 7},
+        {&SysBlendChangeBrightness_routine, 0x00C2, 0, -3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.before << " " << c.level);
+        SetIo16(kBldCnt, c.before);
+        stores.clear();
+        if (c.routine == &SysBlendSetBrightness_routine)
+            Call(*c.routine, {kBldCnt, c.planesOrLevel, static_cast<u32>(c.level)});
+        else
+            Call(*c.routine, {kBldCnt, static_cast<u32>(c.level)});
+        std::vector<Store> want;
+        if (c.bldcnt) want.push_back({kBldCnt, c.bldcnt, 2});
+        EXPECT_EQ(StoresTo(kBldCnt), want);
+        EXPECT_EQ(StoresTo(kBldCnt + 4), (std::vector<Store>{{kBldCnt + 4, c.bldy, 2}}));
+    }
+}
+
+class GxInitTest : public DisplayControlTest {
+protected:
+    void SetUp() override {
+        DisplayControlTest::SetUp();
+        Pool(0x0207619C, kPowCnt);
+        Pool(0x020761A0, 0xFFFFFDF1); // the game's mask: engine bits cleared before they are set
+        Pool(0x020761A4, kLockBlock);
+        Pool(0x020761A8, kMasterBright);
+        Pool(0x020761AC, kDmaBlock);
+        Pool(0x020761B0, 0x0400106C);
+        Pool(0x020761B4, 0x04001008);
+        Pool(0x020761B8, 0x04000020);
+        Pool(0x020761BC, 0x04001026);
+        Pool(0x020763A4, 0x02100100); // VRAM bookkeeping of SysVramStateReset
+        Pool(0x020763A8, 0x02100140);
+        Record<0x0207BC20>(); // SysHaltForever
+        Double(0x0207902C, [] { // SysLockIdAlloc
+            recomp.regs[0] = lockIdAnswer;
+            lockIdCalls++;
+            recomp.nextPc = recomp.regs[14];
+        });
+        lockIdCalls = 0;
+    }
+    static inline u32 lockIdAnswer = 0x42;
+    static inline int lockIdCalls = 0;
+};
+
+TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
+    Plant32(kDmaBlock + 4, 0xFFFFFFFF);
+    nds->Poke16(0x02100100, 0x1FF);
+    SetIo16(kPowCnt, 0x0000);
+    for (u32 a = 0x04000008; a < 0x04000060; a += 4) SetIo32(a, 0x01010101);
+    SetIo32(kDispCntA, 0x00011F00);
+    SetIo16(0x04001008, 0x1234);
+    LogStores();
+    Call(SysGxInit_routine, {});
+
+    EXPECT_EQ(Io16(kPowCnt), 0x820F);
+    EXPECT_EQ(Peek16(0x02100100), 0);           // bookkeeping reset
+    EXPECT_EQ(Peek16(kLockBlock + 2), 0x42);    // lock id taken once
+    EXPECT_EQ(lockIdCalls, 1);
+    EXPECT_EQ(Io32(kDispCntA), 0u);
+    EXPECT_EQ(Io16(0x04001008), 0);             // the sub engine's block from BG0CNT on
+    for (u32 a = 0x04000008; a < 0x04000010; a += 2) EXPECT_EQ(Io16(a), 0) << std::hex << a;
+    const u32 identity[] = {0x04000020, 0x04000026, 0x04000030, 0x04000036,
+                            0x04001020, 0x04001026, 0x04001030, 0x04001036};
+    for (u32 a : identity) {
+        std::vector<Store> last;
+        for (const Store& s : stores)
+            if (s.address == a) last = {s};
+        EXPECT_EQ(last, (std::vector<Store>{{a, 0x100, 2}})) << std::hex << a;
+    }
+    EXPECT_EQ(nds->gpu.engineA.BGPA[0], 0x100);
+
+    // With an id already held no new one is taken.
+    Call(SysGxInit_routine, {});
+    EXPECT_EQ(lockIdCalls, 1);
+}
+
+TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
+    Plant32(kDmaBlock + 4, 2);
+    Record<0x0207BC4C>(); // SysDmaFill32
+    Call(SysGxInit_routine, {});
+    ASSERT_EQ(callLog.size(), 2u);
+    EXPECT_EQ(callLog[0].r0, 2u);
+    EXPECT_EQ(callLog[0].r1, 0x04000008u);
+    EXPECT_EQ(callLog[0].r2, 0u);
+    EXPECT_EQ(callLog[0].r3, 96u);
+    EXPECT_EQ(callLog[1].r1, 0x04001008u);
+    EXPECT_EQ(callLog[1].r3, 112u);
+}
+
+TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
+    Plant32(kDmaBlock + 4, 0xFFFFFFFF);
+    lockIdAnswer = static_cast<u32>(-3);
+    Call(SysGxInit_routine, {});
+    lockIdAnswer = 0x42;
+    ASSERT_FALSE(callLog.empty());
+    EXPECT_EQ(callLog[0].address, 0x0207BC20u);
+    EXPECT_EQ(Peek16(kLockBlock + 2), 0);
+}
+
+class IrqWaitTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        Pool(0x0207896C, kDtcm);
+        Pool(0x02078970, kIrqQueue);
+        Double(0x0207B7E4, [] { // SysIrqDisable
+            events->push_back("disable");
+            recomp.regs[0] = 0x80;
+            recomp.nextPc = recomp.regs[14];
+        });
+        Double(0x0207B7F8, [] { // SysIrqRestore
+            events->push_back(recomp.regs[0] == 0x80 ? "restore" : "restore?");
+            recomp.nextPc = recomp.regs[14];
+        });
+        // The interrupt handler marks V-blank while the thread sleeps.
+        Double(0x02079888, [] { // SysThreadSleepOn
+            events->push_back(recomp.regs[0] == kIrqQueue ? "sleep" : "sleep?");
+            RecompWrite32(kDtcm + 0x3FF8, RecompRead32(kDtcm + 0x3FF8) | 1);
+            recomp.nextPc = recomp.regs[14];
+        });
+        events = &log;
+    }
+    static inline std::vector<std::string>* events = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
+    struct Case { u32 clear, mask, marked; std::vector<std::string> events; u32 after; };
+    const Case cases[] = {
+        {0, 1, 0x1, {"disable", "restore"}, 0x1},                 // already marked: no sleep
+        {1, 1, 0x5, {"disable", "restore", "sleep"}, 0x5},        // cleared first, then the next V-blank
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        Plant32(kDtcm + 0x3FF8, c.marked);
+        Call(SysIrqWait_routine, {c.clear, c.mask});
+        EXPECT_EQ(log, c.events) << c.clear;
+        EXPECT_EQ(Peek32(kDtcm + 0x3FF8), c.after);
+    }
+}
+
+} // namespace

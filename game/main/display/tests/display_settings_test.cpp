@@ -1,0 +1,211 @@
+// Display settings tables and their application to the console's registers.
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kSettings = 0x02110000, kGrid = 0x02110020, kPriorities = 0x02110040, kWindows = 0x02110080,
+              kBlend = 0x02110100, kPlanes = 0x02110140, kClearTables = 0x02110200, kClearAreas = 0x02120000;
+constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000;
+
+class DisplaySettingsTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        for (u32 pool : {0x02009080u, 0x02008F48u, 0x02008F60u, 0x02008F80u, 0x02008ECCu}) Pool(pool, kSettings);
+        for (u32 pool : {0x020091ACu, 0x020091C8u, 0x020091F4u}) Pool(pool, kGrid);
+        for (u32 n = 0; n < 5; n++) Pool(0x02009E58 + 4 * n, kGrid + n);
+        for (u32 pool : {0x0200911Cu, 0x020090BCu}) Pool(pool, kPriorities);
+        for (u32 n = 0; n < 4; n++) {
+            Pool(0x02009184 + 4 * n, kPriorities + 4 * n);
+            Pool(0x02009DBC + 4 * n, kPriorities + 4 * n);
+        }
+        Pool(0x0200A100, kWindows);
+        Pool(0x0200A104, kWindows + 1);
+        Pool(0x0200A108, kWindows + 2);
+        Pool(0x0200A10C, kPlanes);
+        const u32 groups[4] = {7, 12, 17, 22};
+        for (u32 g = 0; g < 4; g++) Pool(0x0200A110 + 4 * g, kWindows + groups[g]);
+        Pool(0x0200A120, kDispCntB);
+        Pool(0x02009E6C, kDispCntB);
+        for (u32 n = 0; n < 3; n++) Pool(0x02009220 + 4 * n, kWindows + n);
+        // The four group setters: layer bytes of one group, then its effects byte.
+        const u32 setters[4] = {0x0200922C, 0x02009290, 0x020092F4, 0x02009358};
+        for (u32 g = 0; g < 4; g++) {
+            for (u32 n = 0; n < 5; n++) Pool(setters[g] + 0x4C + 4 * n, kWindows + groups[g] + n);
+            Pool(setters[g] + 0x4C + 20, kWindows + 3 + g);
+        }
+        for (u32 pool : {0x02009468u, 0x02009494u, 0x020094C0u}) Pool(pool, kBlend);
+        for (u32 n = 0; n < 5; n++) {
+            Pool(0x02009F78 + 4 * n, kBlend + n);
+            Pool(0x02009598 + 4 * n, kBlend + n);
+        }
+        for (u32 pool : {0x020094E0u, 0x0200950Cu, 0x02009F8Cu}) Pool(pool, kBlend + 6);
+        for (u32 pool : {0x020094E4u, 0x02009510u, 0x02009F90u}) Pool(pool, kBlend + 8);
+        Pool(0x02009F94, 0x04000050);
+        Pool(0x02009F98, 0x04001050);
+        Pool(0x02009084, 0x0400006C);
+        Pool(0x02009088, 0x0400106C);
+        for (u32 t = 0; t < 5; t++) Pool(0x0200908C + 4 * t, kClearTables + 0x20 * t);
+        const u32 planes[5] = {1, 2, 4, 8, 0x10};
+        for (u32 n = 0; n < 5; n++) Plant32(kPlanes + 4 * n, planes[n]);
+    }
+    std::vector<Store> StoresTo(u32 address) {
+        std::vector<Store> out;
+        for (const Store& s : stores)
+            if (s.address == address) out.push_back(s);
+        return out;
+    }
+};
+
+TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
+    Call(DispSettingSetWord_routine, {1, 0xFFFFFF00});
+    EXPECT_EQ(Peek32(kSettings + 4), 0xFFFFFF00u);
+    EXPECT_EQ(Call(DispSettingGetWord_routine, {1}).r0, 0xFFFFFF00u);
+
+    struct Case { u32 screen, layer, mask; };
+    for (const Case& c : {Case{1, 3, 0x80}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
+        Plant32(kSettings, 0);
+        Call(DispSettingSetMaskBit_routine, {c.screen, c.layer});
+        EXPECT_EQ(Peek32(kSettings), c.mask) << c.screen << " " << c.layer;
+    }
+}
+
+TEST_F(DisplaySettingsTest, LayerGridPrioritiesAndDefaults) {
+    Call(DispGridSet5_routine, {4, 1});
+    Call(DispGridSet5_routine, {2, 0});
+    EXPECT_EQ(Bytes(kGrid, 10), (std::vector<u8>{0, 0, 1, 0, 0, 0, 0, 0, 0, 1}));
+    Call(DispGridClear5_routine, {2, 0});
+    EXPECT_EQ(Peek8(kGrid + 2), 0);
+    PlantBytes(kGrid, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    Call(DispBgShowAll_routine, {1});
+    EXPECT_EQ(Bytes(kGrid, 10), (std::vector<u8>{1, 1, 1, 1, 1, 0, 0, 0, 0, 1}));
+
+    Call(DispPrioritySet_routine, {2, 5, 1});
+    EXPECT_EQ(Peek32(kPriorities + 16 + 8), 1u);
+    PlantBytes(0x02110300, {3, 2, 1, 0});
+    Call(DispPrioritySetAll_routine, {0x02110300, 0});
+    PlantBytes(0x02110310, {9, 9, 9, 9});
+    Call(DispPriorityGetAll_routine, {0x02110310, 0});
+    EXPECT_EQ(Bytes(0x02110310, 4), (std::vector<u8>{3, 2, 1, 0}));
+
+    Call(DispScreenDefaults_routine, {0});
+    Call(DispScreenDefaults_routine, {1});
+    for (u32 n = 0; n < 4; n++) {
+        EXPECT_EQ(Peek32(kPriorities + 4 * n), (std::vector<u32>{1, 0, 2, 3})[n]);
+        EXPECT_EQ(Peek32(kPriorities + 16 + 4 * n), n);
+    }
+}
+
+TEST_F(DisplaySettingsTest, WindowAndBlendRecords) {
+    Call(DispWindowEnableSet_routine, {1, 0, 1, 1});
+    EXPECT_EQ(Bytes(kWindows + 27, 3), (std::vector<u8>{1, 0, 1}));
+    // Each group setter fills one group and one effects byte.
+    const fen::Routine* setters[4] = {&DispWindowGroupSet1_routine, &DispWindowGroupSet1_at_02009290_routine,
+                                      &DispParamSet7A_routine, &DispParamSet7B_routine};
+    const u32 groups[4] = {7, 12, 17, 22};
+    for (u32 g = 0; g < 4; g++) {
+        Call(*setters[g], {1, 2, 3, 4}, {5, 6, 1});
+        EXPECT_EQ(Bytes(kWindows + 27 + groups[g], 5), (std::vector<u8>{1, 2, 3, 4, 5})) << g;
+        EXPECT_EQ(Peek8(kWindows + 27 + 3 + g), 6) << g;
+    }
+    Call(DispWindowsClear_routine, {1});
+    EXPECT_EQ(Bytes(kWindows + 27, 27), std::vector<u8>(27, 0));
+
+    Call(DispGridSet10_routine, {4, 1, 1});
+    EXPECT_EQ(Peek8(kBlend + 14), 1);
+    PlantBytes(0x02110300, {2, 1, 0, 2});
+    Call(DispBlendTargetsSet_routine, {0x02110300, 0});
+    Call(DispBlendTargetsGet_routine, {0x02110310, 0});
+    EXPECT_EQ(Bytes(0x02110310, 4), (std::vector<u8>{2, 1, 0, 2}));
+    Call(DispPairSet_routine, {0x30, 0x50, 1});
+    Call(DispPairGet_routine, {0x02110320, 0x02110322, 1});
+    EXPECT_EQ(Peek16(0x02110320), 0x30);
+    EXPECT_EQ(Peek16(0x02110322), 0x50);
+
+    Call(DispBlendDefaults_routine, {0});
+    Call(DispBlendDefaults_routine, {1});
+    EXPECT_EQ(Bytes(kBlend, 5), (std::vector<u8>{1, 2, 2, 2, 2}));
+    EXPECT_EQ(Bytes(kBlend + 10, 5), (std::vector<u8>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(Peek16(kBlend + 16), 0x40);
+    EXPECT_EQ(Peek16(kBlend + 18), 0x40);
+}
+
+TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness) {
+    // Main screen: OBJ hidden, priorities 3 2 1 0, window 0 and the OBJ window
+    // on, BG1 shown only through the second group of window-0 bytes.
+    PlantBytes(kGrid, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0});
+    for (u32 n = 0; n < 4; n++) {
+        Plant32(kPriorities + 4 * n, 3 - n);
+        Plant32(kPriorities + 16 + 4 * n, n);
+    }
+    std::vector<u8> window(54, 0);
+    window[0] = 1, window[2] = 1;
+    window[3] = 1, window[4] = 1;   // effects in window 0 and window 1
+    window[7 + 0] = 1;              // BG0 in window 0
+    window[12 + 1] = 1;             // BG1 through the second group
+    window[17 + 4] = 1;             // OBJ in the OBJ window
+    window[22 + 2] = 1, window[22 + 3] = 1;
+    window[6] = 1;
+    PlantBytes(kWindows, window);
+    // Blend: BG0 first, BG1 and OBJ second, BG2 target 3 (neither).
+    PlantBytes(kBlend, {1, 2, 3, 0, 2, 0, 0x80, 0, 0x38, 0, 2, 2, 2, 2, 2, 0, 0x40, 0, 0x40, 0});
+    Plant32(kSettings + 4, static_cast<u32>(-24));
+    Plant32(kSettings + 8, 0x100);
+    SetIo32(kDispCntA, 0x0001E0FF);
+    SetIo32(kDispCntB, 0x00011F00);
+    LogStores();
+    Call(Display2DApply_routine, {});
+
+    EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu);  // layers 0-3, windows 0 and OBJ
+    EXPECT_EQ(Io32(kDispCntB), 0x00011E00u);  // BG0 hidden
+    for (u32 n = 0; n < 4; n++) {
+        EXPECT_EQ(Io16(0x04000008 + 2 * n) & 3, 3 - n) << n;
+        EXPECT_EQ(Io16(0x04001008 + 2 * n) & 3, n) << n;
+    }
+    EXPECT_EQ(StoresTo(0x04000048).back().value, 0x2023u); // window 0: BG0+BG1 with effects; window 1: none, effects
+    EXPECT_EQ(StoresTo(0x0400004A).back().value, 0x102Cu); // outside BG2+BG3 with effects; OBJ window OBJ
+    EXPECT_EQ(StoresTo(0x04000050), (std::vector<Store>{{0x04000050, 0x07103241, 4}}));
+    EXPECT_EQ(StoresTo(0x04001050), (std::vector<Store>{{0x04001050, 0x08083F40, 4}}));
+    EXPECT_EQ(StoresTo(0x0400006C), (std::vector<Store>{{0x0400006C, 0x8001, 2}}));
+    EXPECT_EQ(StoresTo(0x0400106C), (std::vector<Store>{{0x0400106C, 0x4010, 2}}));
+}
+
+TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
+    struct Case { s32 word; u32 reg; };
+    for (const Case& c : {Case{0x100, 0x4010}, Case{-0x100, 0x8010}, Case{15, 0}, Case{-15, 0}, Case{-24, 0x8001},
+                          Case{0x20, 0x4002}}) {
+        Plant32(kSettings + 4, static_cast<u32>(c.word));
+        LogStores();
+        Call(Display2DApply_routine, {});
+        EXPECT_EQ(StoresTo(0x0400006C).back().value, c.reg) << c.word;
+    }
+}
+
+TEST_F(DisplaySettingsTest, ClearMaskClearsEachMarkedLayerOnceThenEmpties) {
+    // Layer i: one halfword and two areas of 8 and 4 bytes.
+    for (u32 i = 0; i < 8; i++) {
+        const u32 area = kClearAreas + 0x40 * i;
+        Plant32(kClearTables + 4 * i, area);
+        Plant32(kClearTables + 0x20 + 4 * i, area + 0x10);
+        Plant32(kClearTables + 0x40 + 4 * i, 8);
+        Plant32(kClearTables + 0x60 + 4 * i, area + 0x20);
+        Plant32(kClearTables + 0x80 + 4 * i, 4);
+    }
+    for (u32 a = kClearAreas; a < kClearAreas + 0x200; a += 4) Plant32(a, 0xFFFFFFFF);
+    Plant32(kSettings, 0x81);
+    Call(Display2DApply_routine, {});
+    EXPECT_EQ(Peek32(kSettings), 0u);
+    for (u32 i = 0; i < 8; i++) {
+        const u32 area = kClearAreas + 0x40 * i;
+        const bool cleared = i == 0 || i == 7;
+        EXPECT_EQ(Peek32(area), cleared ? 0xFFFF0000u : 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Peek32(area + 0x10) | Peek32(area + 0x14), cleared ? 0u : 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Peek32(area + 0x18), 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Peek32(area + 0x20), cleared ? 0u : 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Peek32(area + 0x24), 0xFFFFFFFFu) << i;
+    }
+}
+
+} // namespace

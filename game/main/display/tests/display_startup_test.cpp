@@ -1,0 +1,246 @@
+// Display start-up and modes: the whole start-up sequence on the real
+// console, read back as a register, VRAM, OAM and palette snapshot.
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kRecord = 0x02100000, kState = 0x02100040, kLockBlock = 0x02100080, kGxBlock = 0x02100090,
+              kFlag = 0x021000A0, kSavedMode = 0x021000A4, kModeByte = 0x021000A8, kStartWord = 0x021000AC,
+              kDisplayWord = 0x021000B0;
+constexpr u32 kSettings = 0x02110000, kGrid = 0x02110020, kPriorities = 0x02110040, kWindows = 0x02110080,
+              kBlend = 0x02110100, kPlanes = 0x02110140;
+constexpr u32 kK = 0x4400, kK5 = 0xFFFFFFFF, kK6 = 0xFFFFCFFF;
+
+u32 VramCnt(u32 bank) { return bank < 7 ? 0x04000240 + bank : 0x04000241 + bank; }
+
+class DisplayStartupTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        // Bank bookkeeping.
+        Pool(0x020763A4, kRecord);
+        Pool(0x020763A8, kState);
+        for (u32 bank = 0; bank < 9; bank++) {
+            Pool(0x02076440 + 4 * bank, VramCnt(bank));
+            Pool(0x02077274 + 4 * bank, VramCnt(bank));
+        }
+        Pool(0x02077298, kLockBlock + 2);
+        Pool(0x02076EAC, SysVramMapLcdc_routine.address);
+        Pool(0x02076BB0, 0x04000060);
+        Pool(0x02076BB4, 0xFFFE);
+        Pool(0x02076DD8, 0x04000060);
+        Pool(0x02077040, 0x04001000);
+        Pool(0x020770C0, 0x04001000);
+        // Display registers and start-up.
+        for (u32 pool : {0x02076250u, 0x0207629Cu, 0x020762FCu}) Pool(pool, kFlag);
+        for (u32 pool : {0x02076254u, 0x02076298u, 0x02076300u}) Pool(pool, kSavedMode);
+        Pool(0x02076304, 0xFFFCFFF0);
+        Pool(0x0207619C, 0x04000304);
+        Pool(0x020761A0, 0xFFFFFDF1);
+        Pool(0x020761A4, kLockBlock);
+        Pool(0x020761A8, 0x0400006C);
+        Pool(0x020761AC, kGxBlock);
+        Plant32(kGxBlock + 4, 0xFFFFFFFF);
+        Pool(0x020761B0, 0x0400106C);
+        Pool(0x020761B4, 0x04001008);
+        Pool(0x020761B8, 0x04000020);
+        Pool(0x020761BC, 0x04001026);
+        // Geometry engine.
+        Pool(0x0207795C, 0x04000400);
+        Pool(0x02077960, 0x04000600);
+        Pool(0x020778B0, 0x04000504);
+        Pool(0x020778B4, 0x04000060);
+        Pool(0x020778B8, 0xFFFFCFFB);
+        Pool(0x020778BC, 0xFFFFFFFF);
+        Pool(0x020778C0, 0x04000350);
+        Pool(0x020778C4, 0x7FFF);
+        Pool(0x020778C8, 0x001F00C0);
+        Pool(0x020778CC, 0x040004A4);
+        for (u32 pool : {0x020779F0u, 0x02077A84u, 0x02077B80u, 0x02077BB0u}) Pool(pool, 0x04000600);
+        Pool(0x020779F4, 0x04000440);
+        Pool(0x02077A88, 0x04000440);
+        Pool(0x020779F8, 0x04000454);
+        Pool(0x02077B48, 0x04000330);
+        Pool(0x02077B4C, 0x04000360);
+        Pool(0x02077B50, 0x040004D0);
+        Pool(0x02077AB0, 0x04000350);
+        // Settings tables (each pool word holds its field's address on screen 0).
+        for (u32 pool : {0x02009080u, 0x02008F48u, 0x02008F60u, 0x02008F80u, 0x02008ECCu}) Pool(pool, kSettings);
+        for (u32 pool : {0x020091ACu, 0x020091C8u, 0x020091F4u}) Pool(pool, kGrid);
+        for (u32 n = 0; n < 5; n++) Pool(0x02009E58 + 4 * n, kGrid + n);
+        for (u32 pool : {0x0200911Cu, 0x020090BCu}) Pool(pool, kPriorities);
+        for (u32 n = 0; n < 4; n++) {
+            Pool(0x02009184 + 4 * n, kPriorities + 4 * n);
+            Pool(0x02009DBC + 4 * n, kPriorities + 4 * n);
+        }
+        Pool(0x0200A100, kWindows);
+        Pool(0x0200A104, kWindows + 1);
+        Pool(0x0200A108, kWindows + 2);
+        Pool(0x0200A10C, kPlanes);
+        const u32 groups[4] = {7, 12, 17, 22};
+        for (u32 g = 0; g < 4; g++) Pool(0x0200A110 + 4 * g, kWindows + groups[g]);
+        Pool(0x0200A120, 0x04001000);
+        Pool(0x02009E6C, 0x04001000);
+        for (u32 n = 0; n < 3; n++) Pool(0x02009220 + 4 * n, kWindows + n);
+        const u32 setters[4] = {0x0200922C, 0x02009290, 0x020092F4, 0x02009358};
+        for (u32 g = 0; g < 4; g++) {
+            for (u32 n = 0; n < 5; n++) Pool(setters[g] + 0x4C + 4 * n, kWindows + groups[g] + n);
+            Pool(setters[g] + 0x4C + 20, kWindows + 3 + g);
+        }
+        for (u32 pool : {0x02009468u, 0x02009494u, 0x020094C0u}) Pool(pool, kBlend);
+        for (u32 n = 0; n < 5; n++) {
+            Pool(0x02009F78 + 4 * n, kBlend + n);
+            Pool(0x02009598 + 4 * n, kBlend + n);
+        }
+        for (u32 pool : {0x020094E0u, 0x0200950Cu, 0x02009F8Cu}) Pool(pool, kBlend + 6);
+        for (u32 pool : {0x020094E4u, 0x02009510u, 0x02009F90u}) Pool(pool, kBlend + 8);
+        Pool(0x02009F94, 0x04000050);
+        Pool(0x02009F98, 0x04001050);
+        Pool(0x02009084, 0x0400006C);
+        Pool(0x02009088, 0x0400106C);
+        const u32 planes[5] = {1, 2, 4, 8, 0x10};
+        for (u32 n = 0; n < 5; n++) Plant32(kPlanes + 4 * n, planes[n]);
+        // Start-up and the standard set-up.
+        Pool(0x02008EAC, kModeByte);
+        Pool(0x02008F30, kModeByte);
+        Pool(0x02008EB0, kStartWord);
+        Pool(0x02008EB4, 0x04000304);
+        Pool(0x02008EB8, 0xFFFFFDF1);
+        Pool(0x02008EBC, kDisplayWord);
+        Pool(0x02008F38, kDisplayWord);
+        Pool(0x02008EC0, 0x1FF);
+        Pool(0x02008EC4, 0x07000400);
+        Pool(0x02008EC8, 0x05000400);
+        Pool(0x02009B78, kK);
+        Pool(0x02009B7C, 0x04000050);
+        Pool(0x02009B80, 0x04000040);
+        Pool(0x02009B84, kK5);
+        Pool(0x02009B88, 0x04001000);
+        Pool(0x02009B8C, 0x04001050);
+        Pool(0x02009B90, kK6);
+        Pool(0x02009B94, 0x04000304);
+        Pool(0x02008F34, 0x02120000); // the debug format string
+
+        Record<0x0207BAC8>(); // SysBankUnlock
+        Double(0x0207902C, [] { // SysLockIdAlloc
+            recomp.regs[0] = 0x42;
+            recomp.nextPc = recomp.regs[14];
+        });
+        pmRequests = 0;
+        Double(0x02082420, [] { // SysPmSwitchRequest: refused once, then accepted
+            recomp.regs[0] = recomp.regs[0] == 1 && ++pmRequests >= 2;
+            recomp.nextPc = recomp.regs[14];
+        });
+    }
+    static inline int pmRequests = 0;
+    std::vector<u8> Banks() {
+        std::vector<u8> out;
+        for (u32 bank = 0; bank < 9; bank++) out.push_back(Io8(VramCnt(bank)));
+        return out;
+    }
+};
+
+TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
+    // Leftovers from before start-up.
+    nds->gpu.vram[0x100] = 0x5A;
+    nds->gpu.vram[0xA3FFF] = 0x5A;
+    for (u32 a = 0x07000000; a < 0x07000800; a += 4) SetIo32(a, 0x12345678);
+    for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);
+    Plant32(kDisplayWord, 0x00030001);
+    LogStores();
+    Call(DisplayStartup_routine, {}, {}, 200000);
+
+    EXPECT_EQ(Peek8(kModeByte), 0xFF);
+    EXPECT_EQ(Peek32(kStartWord), 3u);
+    EXPECT_EQ(Peek32(kDisplayWord), 0x00020001u);
+    EXPECT_EQ(pmRequests, 2);
+    // Banks A BG, B OBJ, C sub BG, D textures, E BG ext. palettes, F texture
+    // palettes, G OBJ ext. palettes, H sub BG ext. palettes, I sub OBJ.
+    EXPECT_EQ(Banks(), (std::vector<u8>{0x81, 0x82, 0x84, 0x83, 0x84, 0x83, 0x85, 0x82, 0x82}));
+    EXPECT_EQ(Peek16(kRecord + 0), 0);
+    EXPECT_EQ(nds->gpu.vram[0x100], 0);
+    EXPECT_EQ(nds->gpu.vram[0xA3FFF], 0);
+    for (u32 a = 0x07000000; a < 0x07000800; a += 4) ASSERT_EQ(Io32(a), 0xC0u) << std::hex << a;
+    for (u32 a = 0x05000000; a < 0x05000800; a += 4) ASSERT_EQ(Io32(a), 0u) << std::hex << a;
+
+    // Display off (mode bits 0), BG mode 1 with BG0 as 3D, all layers, no
+    // windows, extended palettes, OBJ 1D mapping.
+    EXPECT_EQ(Io32(0x04000000), 0xC0201F19u);
+    EXPECT_EQ(Io32(0x04001000), 0x40A01F10u);
+    const u16 mainBg[4] = {0x0001, 0x1B80, 0x5C12, static_cast<u16>(kK + 0x208 + 3)};
+    const u16 subBg[4] = {0x1A80, 0x1B8D, 0x5C12, static_cast<u16>(kK + 0x208 + 3)};
+    for (u32 n = 0; n < 4; n++) {
+        EXPECT_EQ(Io16(0x04000008 + 2 * n), mainBg[n]) << n;
+        EXPECT_EQ(Io16(0x04001008 + 2 * n), subBg[n]) << n;
+    }
+    auto last = [&](u32 address) {
+        u32 value = 0xFFFFFFFF;
+        for (const Store& s : stores)
+            if (s.address == address) value = s.value;
+        return value;
+    };
+    EXPECT_EQ(last(0x0400006C), 0x4010u);
+    EXPECT_EQ(last(0x0400106C), 0x4010u);
+    EXPECT_EQ(last(0x04000050), 0x08083E41u); // the same blend as the set-up's own
+    EXPECT_EQ(last(0x04001050), 0x08083F40u);
+    EXPECT_EQ(last(0x04000048), 0u);          // the cleared window records
+    EXPECT_EQ(last(0x04001048), 0u);
+    EXPECT_EQ(last(0x04000350), 0x3F0003FFu); // K6 >> 22, polygon id 63
+    EXPECT_EQ(last(0x04000354), 0x7FFFu);     // K6 >> 17
+    EXPECT_EQ(Io16(0x04000060) & 0x301D, 0x001D);
+    EXPECT_EQ(Io16(0x04000304), 0x020F);
+    EXPECT_EQ(Peek32(kSettings), 0u);
+    EXPECT_EQ(Peek32(kSettings + 4), 0x100u);
+    EXPECT_EQ(Peek32(kSettings + 8), 0x100u);
+}
+
+TEST_F(DisplayStartupTest, UnmapAllTakesEveryUseButLcdcInOrder) {
+    const u32 disables[] = {0x0207729C, 0x020772B0, 0x020772C4, 0x020772E8, 0x0207730C,
+                            0x02077320, 0x02077370, 0x02077384, 0x02077398};
+    Record<0x0207729C>(), Record<0x020772B0>(), Record<0x020772C4>(), Record<0x020772E8>(), Record<0x0207730C>();
+    Record<0x02077320>(), Record<0x02077370>(), Record<0x02077384>(), Record<0x02077398>();
+    Call(DispVramUnmapAll_routine, {});
+    ASSERT_EQ(callLog.size(), 9u);
+    for (u32 i = 0; i < 9; i++) EXPECT_EQ(callLog[i].address, disables[i]) << i;
+}
+
+TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
+    Record<0x0200C1FC>(); // DebugFormat256
+    Record<0x02009648>(); // Display2DInit
+    Record<0x0200961C>(); // DispVramUnmapAll
+    auto countOf = [&](u32 address) {
+        int n = 0;
+        for (const CallRecord& c : callLog) n += c.address == address;
+        return n;
+    };
+    struct Step { u32 mode; int prints, inits, unmaps; u32 displayBit; };
+    const Step steps[] = {
+        {0xFF, 0, 0, 0, 0},       // the mode after start-up: nothing at all
+        {0, 1, 1, 0, 0x10000},    // standard set-up, display on
+        {0, 1, 1, 0, 0x10000},    // unchanged
+        {5, 2, 1, 0, 0x10000},    // the mode sets itself up
+        {0, 3, 2, 0, 0x10000},    // set up again
+        {0xFF, 4, 2, 1, 0x10000}, // released
+        {0, 5, 3, 1, 0x10000},
+    };
+    nds->ARM9Write8(kModeByte, 0xFF);
+    Plant32(kDisplayWord, 0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mode);
+        Call(Display2DSetMode_routine, {s.mode});
+        EXPECT_EQ(Peek8(kModeByte), s.mode);
+        EXPECT_EQ(countOf(0x0200C1FC), s.prints);
+        EXPECT_EQ(countOf(0x02009648), s.inits);
+        EXPECT_EQ(countOf(0x0200961C), s.unmaps);
+        EXPECT_EQ(Peek32(kDisplayWord), s.displayBit);
+    }
+    // The debug print names the old and the new mode.
+    EXPECT_EQ(callLog[0].r0, 0x02120000u);
+    EXPECT_EQ(callLog[0].r1, 0xFFu);
+    EXPECT_EQ(callLog[0].r2, 0u);
+    EXPECT_EQ(Io32(0x04000000) & 0x30000, 0x10000u); // SysDispOn after a saved mode of 0
+}
+
+} // namespace

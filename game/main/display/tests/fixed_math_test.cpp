@@ -1,0 +1,232 @@
+// Fixed-point maths on the console's own divider and square-root units,
+// against host integer arithmetic and host trigonometry.
+#include <cmath>
+
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kA = 0x02110000, kB = 0x02110010, kOut = 0x02110020, kTable = 0x02110100, kMatrix = 0x02110200;
+
+class FixedMathTest : public DisplayTest {
+protected:
+    void SetVec(u32 at, s32 x, s32 y, s32 z) {
+        Plant32(at, static_cast<u32>(x));
+        Plant32(at + 4, static_cast<u32>(y));
+        Plant32(at + 8, static_cast<u32>(z));
+    }
+    std::vector<s32> Vec(u32 at, u32 n = 3) {
+        std::vector<s32> v;
+        for (u32 i = 0; i < n; i++) v.push_back(static_cast<s32>(Peek32(at + 4 * i)));
+        return v;
+    }
+    s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
+        return static_cast<s32>(Call(routine, args).r0);
+    }
+};
+
+// A small deterministic generator for operand sweeps.
+struct Lcg {
+    u32 state = 12345;
+    s32 Next(s32 range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<s32>((state >> 8) % static_cast<u32>(2 * range + 1)) - range;
+    }
+};
+
+u64 HostSqrt(u64 v) {
+    u64 root = static_cast<u64>(std::sqrt(static_cast<long double>(v)));
+    while (root * root > v) root--;
+    while ((root + 1) * (root + 1) <= v) root++;
+    return root;
+}
+
+TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
+    struct Case { s32 n, d; u32 quotient, remainder; };
+    const Case cases[] = {
+        {100, 7, 14, 2},
+        {-100, 7, static_cast<u32>(-14), static_cast<u32>(-2)},
+        {100, -7, static_cast<u32>(-14), 2},
+        {7, 0, 0xFFFFFFFF, 7},   // a zero divisor: -1 for a positive dividend
+        {-7, 0, 1, static_cast<u32>(-7)},
+        {0, 0, 0xFFFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " / " << c.d);
+        EXPECT_EQ(Call(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.quotient);
+        EXPECT_EQ(Call(SysHwDivRem32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.remainder);
+    }
+    EXPECT_EQ(Call(SysHwDivQuot32_routine, {0x80000000, 0xFFFFFFFF}).r0, 0x80000000u);
+    EXPECT_GT(slices, 0) << "the busy poll must give the unit time";
+}
+
+TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
+    EXPECT_EQ(R0(SysFxDiv_routine, {4096, 12288}), 1365);
+    EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(-4096), 12288}), -1365);
+    EXPECT_EQ(R0(SysFxDiv_routine, {12288, 8192}), 6144);
+    Lcg rng;
+    for (int i = 0; i < 40; i++) {
+        const s32 a = rng.Next(1 << 24), b = rng.Next(1 << 20);
+        if (b == 0) continue;
+        const s64 q = (static_cast<s64>(a) * (s64{1} << 32)) / b;
+        EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(a), static_cast<u32>(b)}), static_cast<s32>((q + (1 << 19)) >> 20))
+            << a << " / " << b;
+    }
+    // The reciprocal start and the 64-bit result: 2^44 / x.
+    for (s32 x : {4096, 3, -12288, 1}) {
+        Call(SysFxReciprocalStart_routine, {static_cast<u32>(x)});
+        const auto out = Call(SysHwDivResult64_routine, {});
+        const s64 want = (s64{1} << 44) / x;
+        EXPECT_EQ(out.r0, static_cast<u32>(want)) << x;
+        EXPECT_EQ(out.r1, static_cast<u32>(static_cast<u64>(want) >> 32)) << x;
+    }
+}
+
+TEST_F(FixedMathTest, VectorProductsMatchHostArithmetic) {
+    SetVec(kA, 4096, 8192, 12288);
+    SetVec(kB, 4096, 4096, 4096);
+    EXPECT_EQ(R0(SysVecDot_routine, {kA, kB}), 24576);
+    Lcg rng;
+    for (int i = 0; i < 20; i++) {
+        const s32 a[3] = {rng.Next(1 << 22), rng.Next(1 << 22), rng.Next(1 << 22)};
+        const s32 b[3] = {rng.Next(1 << 22), rng.Next(1 << 22), rng.Next(1 << 22)};
+        SetVec(kA, a[0], a[1], a[2]);
+        SetVec(kB, b[0], b[1], b[2]);
+        auto round12 = [](s64 v) { return static_cast<s32>((v + 2048) >> 12); };
+        const s64 dot = s64{a[1]} * b[1] + s64{a[0]} * b[0] + s64{a[2]} * b[2];
+        EXPECT_EQ(R0(SysVecDot_routine, {kA, kB}), round12(dot));
+        Call(SysVecCross_routine, {kA, kB, kA}); // into one of its inputs
+        EXPECT_EQ(Vec(kA), (std::vector<s32>{round12(s64{a[1]} * b[2] - s64{a[2]} * b[1]),
+                                             round12(s64{a[2]} * b[0] - s64{a[0]} * b[2]),
+                                             round12(s64{a[0]} * b[1] - s64{a[1]} * b[0])}));
+    }
+}
+
+TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
+    struct Case { s32 x, y, z; std::vector<s32> unit; };
+    for (const Case& c : {Case{12288, 16384, 0, {2458, 3277, 0}}, Case{4096, 4096, 4096, {2365, 2365, 2365}},
+                          Case{0, 0, 0, {0, 0, 0}}}) {
+        SetVec(kA, c.x, c.y, c.z);
+        Call(SysVecNormalize_routine, {kA, kOut});
+        EXPECT_EQ(Vec(kOut), c.unit) << c.x << " " << c.y << " " << c.z;
+    }
+    // Against the formula with host integers, in place.
+    Lcg rng;
+    for (int i = 0; i < 20; i++) {
+        const s32 v[3] = {rng.Next(1 << 20), rng.Next(1 << 20), rng.Next(1 << 20)};
+        SetVec(kA, v[0], v[1], v[2]);
+        const u64 s = static_cast<u64>(s64{v[0]} * v[0] + s64{v[1]} * v[1] + s64{v[2]} * v[2]);
+        if (s == 0) continue;
+        const u64 t = ((u64{1} << 56) / s) * HostSqrt(s * 4);
+        std::vector<s32> want;
+        for (s32 c : v) want.push_back(static_cast<s32>(static_cast<u32>((t * static_cast<u64>(s64{c})) >> 32) + 4096) >> 13);
+        Call(SysVecNormalize_routine, {kA, kA});
+        EXPECT_EQ(Vec(kA), want);
+        // And the length comes out as one.
+        const double length = std::sqrt(double(want[0]) * want[0] + double(want[1]) * want[1] + double(want[2]) * want[2]);
+        EXPECT_NEAR(length, 4096.0, 4.0);
+    }
+
+    SetVec(kA, 0, 0, 0);
+    SetVec(kB, 12288, 16384, 0);
+    EXPECT_EQ(R0(SysVecDistance_routine, {kA, kB}), 20480);
+    SetVec(kB, 0, 0, 0);
+    for (int i = 0; i < 20; i++) {
+        const s32 a[3] = {rng.Next(1 << 24), rng.Next(1 << 24), rng.Next(1 << 24)};
+        SetVec(kA, a[0], a[1], a[2]);
+        const double want = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
+        EXPECT_NEAR(R0(SysVecDistance_routine, {kA, kB}), want, 1.0);
+    }
+}
+
+TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
+    SetVec(kA, 0, 0, 20480);     // eye at z = 5
+    SetVec(kB, 0, 4096, 0);      // up
+    SetVec(kOut, 0, 0, 0);       // target
+    Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+    EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+
+    // Looking down the x axis from x = 2: the view z axis is +x.
+    SetVec(kA, 8192, 0, 0);
+    Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+    EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{0, 0, 4096, 0, 4096, 0, -4096, 0, 0, 0, 0, -8192}));
+}
+
+TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivision) {
+    static int divisions = 0;
+    Double(0x0208FC8C, [] { // the C library's signed 64-bit division
+        u32* r = recomp.regs;
+        divisions++;
+        const s64 n = static_cast<s64>(u64{r[0]} | u64{r[1]} << 32), d = static_cast<s64>(u64{r[2]} | u64{r[3]} << 32);
+        const u64 q = static_cast<u64>(n / d);
+        r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+        recomp.nextPc = r[14];
+    });
+    struct Case { s32 t, b, l, rt, n, f, w; };
+    for (const Case& c : {Case{96 << 12, -96 << 12, -128 << 12, 128 << 12, 4096, 1024 << 12, 4096},
+                          Case{3 << 12, -5 << 12, -7 << 12, 2 << 12, -1 << 12, 9 << 12, 8192},
+                          Case{1 << 12, 0, 0, 3 << 12, 0, 6 << 12, 2048}}) {
+        SCOPED_TRACE(c.w);
+        divisions = 0;
+        for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0xDEADBEEF);
+        Call(SysMtxOrthoScaled_routine, {static_cast<u32>(c.t), static_cast<u32>(c.b), static_cast<u32>(c.l),
+                                         static_cast<u32>(c.rt)},
+             {static_cast<u32>(c.n), static_cast<u32>(c.f), static_cast<u32>(c.w), kMatrix});
+        EXPECT_EQ(divisions, c.w == 4096 ? 0 : 3);
+        auto inverse = [&](s32 d) {
+            s64 i = (s64{1} << 44) / d;
+            if (c.w != 4096) i = (i * c.w) / 4096;
+            return i;
+        };
+        const s64 irl = inverse(c.rt - c.l), itb = inverse(c.t - c.b), inf = inverse(c.n - c.f);
+        auto scale = [](s64 i) { return static_cast<s32>(i >> 19) + static_cast<s32>((i >> 18) & 1); };
+        auto offset = [](s64 sum, s64 i) { return static_cast<s32>(static_cast<u64>(sum * i + (s64{1} << 31)) >> 32); };
+        std::vector<s32> want(16, 0);
+        want[0] = scale(irl), want[5] = scale(itb), want[10] = scale(inf);
+        want[12] = offset(-(s64{c.l} + c.rt), irl);
+        want[13] = offset(-(s64{c.t} + c.b), itb);
+        want[14] = offset(s64{c.n} + c.f, inf);
+        want[15] = c.w;
+        EXPECT_EQ(Vec(kMatrix, 16), want);
+        // In real terms: 2/(r-l) scaled by w/4096, in 20.12.
+        EXPECT_NEAR(want[0], 2.0 * 4096 / ((c.rt - c.l) / 4096.0) * c.w / 4096, 2.0);
+    }
+}
+
+class AtanTest : public FixedMathTest {
+protected:
+    void SetUp() override {
+        FixedMathTest::SetUp();
+        // The game's table: the angle of ratio k/128 on the u16 circle.
+        for (u32 k = 0; k <= 128; k++)
+            nds->Poke16(kTable + 2 * k, static_cast<u16>(std::lround(std::atan(k / 128.0) * 32768.0 / M_PI)));
+        Pool(0x0207606C, kTable);
+    }
+    u32 Angle(s32 y, s32 x) { return Call(SysFxAtan2Angle_routine, {static_cast<u32>(y), static_cast<u32>(x)}).r0; }
+};
+
+TEST_F(AtanTest, AxesAndDiagonalsAreExact) {
+    struct Case { s32 y, x; u32 angle; };
+    const Case cases[] = {{4096, 4096, 0x2000}, {0, -4096, 0x8000}, {-4096, 0, 0xC000}, {0, 0, 0},
+                          {4096, 0, 0x4000},    {0, 4096, 0},       {7, -7, 0x6000},    {-7, 7, 0xE000},
+                          {-7, -7, 0xA000}};
+    for (const Case& c : cases) EXPECT_EQ(Angle(c.y, c.x), c.angle) << c.y << " " << c.x;
+}
+
+TEST_F(AtanTest, EveryOctantFollowsTheHostArctangent) {
+    Lcg rng;
+    for (int i = 0; i < 64; i++) {
+        const s32 y = rng.Next(1 << 20), x = rng.Next(1 << 20);
+        if (x == 0 || y == 0) continue;
+        double want = std::atan2(double(y), double(x)) * 32768.0 / M_PI;
+        if (want < 0) want += 65536.0;
+        double diff = std::fabs(double(Angle(y, x)) - want);
+        if (diff > 32768) diff = 65536 - diff;
+        // The table index truncates the ratio to 1/128: at most one step of the table.
+        EXPECT_LE(diff, 82.0) << y << " " << x;
+    }
+}
+
+} // namespace

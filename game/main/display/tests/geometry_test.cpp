@@ -1,0 +1,265 @@
+// Geometry engine routines on the console's real 3D engine: command-port
+// writes, matrix stacks read back through GXSTAT, loaded matrices.
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kGxFifo = 0x04000400, kGxStat = 0x04000600, kMtxMode = 0x04000440, kMtxPush = 0x04000444,
+              kMtxIdentity = 0x04000454, kMtxPop = 0x04000448, kDisp3d = 0x04000060, kClearColor = 0x04000350,
+              kPolygonAttr = 0x040004A4;
+constexpr u32 kGxBlock = 0x02100000, kMatrix = 0x02110000, kOut = 0x02110100, kVecs = 0x02110200;
+
+class GeometryTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        Pool(0x02077784, kGxFifo);
+        Pool(0x020777A0, kGxFifo);
+        Pool(0x020777BC, kGxFifo);
+        Pool(0x02077788, SysPortCopy64_routine.address);
+        Pool(0x020777A4, SysPortCopy48_routine.address);
+        Pool(0x020777C0, SysPortCopy48_routine.address);
+        Pool(0x0207795C, kGxFifo);
+        Pool(0x02077960, kGxStat);
+        Pool(0x020778B0, 0x04000504);
+        Pool(0x020778B4, kDisp3d);
+        Pool(0x020778B8, 0xFFFFCFFB);
+        Pool(0x020778BC, 0x00003FDF);
+        Pool(0x020778C0, kClearColor);
+        Pool(0x020778C4, 0x7FFF);
+        Pool(0x020778C8, 0x001F00C0);
+        Pool(0x020778CC, kPolygonAttr);
+        Pool(0x020779F0, kGxStat);
+        Pool(0x020779F4, kMtxMode);
+        Pool(0x020779F8, kMtxIdentity);
+        Pool(0x02077A84, kGxStat);
+        Pool(0x02077A88, kMtxMode);
+        Pool(0x02077B80, kGxStat);
+        Pool(0x02077BB0, kGxStat);
+        Pool(0x02077B48, 0x04000330);
+        Pool(0x02077B4C, 0x04000360);
+        Pool(0x02077B50, 0x040004D0);
+        Pool(0x020761AC, kGxBlock);
+        Plant32(kGxBlock + 4, 0xFFFFFFFF);
+        Pool(0x0207792C, kGxStat);
+        Pool(0x02077930, kDisp3d);
+        Pool(0x02077938, kPolygonAttr);
+        Pool(0x02077934, 0x001F00C0);
+        Pool(0x02077AB0, kClearColor);
+        Pool(0x02077CA8, kMtxMode);
+        Pool(0x02077CF4, kMtxMode);
+    }
+    // Lets the engine finish what the routine queued.
+    void RunEngine() {
+        nds->arm9Timestamp += 100000;
+        nds->gpu.gpu3d.Run();
+    }
+    std::vector<Store> StoresIn(u32 from, u32 to) {
+        std::vector<Store> out;
+        for (const Store& s : stores)
+            if (s.address >= from && s.address < to) out.push_back(s);
+        return out;
+    }
+    void PushMatrices(u32 mode, u32 count) {
+        SetIo32(kMtxMode, mode);
+        for (u32 i = 0; i < count; i++) SetIo32(kMtxPush, 0);
+        RunEngine();
+    }
+    u32 GxStat() { return Io32(kGxStat); }
+};
+
+TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
+    LogStores();
+    EXPECT_EQ(Call(SysPortZero128_routine, {kGxFifo}).r0, kGxFifo);
+    ASSERT_EQ(stores.size(), 128u);
+    for (u32 i = 0; i < 128; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 4), 0, 4})) << i;
+
+    for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0x1000 * (i + 1));
+    stores.clear();
+    Call(SysPortCopy48_routine, {kMatrix, kGxFifo});
+    ASSERT_EQ(stores.size(), 12u);
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 3), 0x1000 * (i + 1), 4})) << i;
+    stores.clear();
+    Call(SysPortCopy64_routine, {kMatrix, kGxFifo});
+    ASSERT_EQ(stores.size(), 16u);
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(stores[i], (Store{kGxFifo + 4 * (i % 8), 0x1000 * (i + 1), 4})) << i;
+}
+
+TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
+    struct Case { const fen::Routine* routine; u32 command, words, mode; };
+    const s32 m[16] = {4096, 1, 2, 3, 4, 4096, 5, 6, 7, 8, 4096, 9, 10, 11, 12, 4096};
+    for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, static_cast<u32>(m[i]));
+    for (const Case& c : {Case{&SysGx3DLoadMtx44_routine, 0x16, 16, 0}, Case{&SysGx3DLoadMtx43_routine, 0x17, 12, 2}}) {
+        SetIo32(kMtxMode, c.mode);
+        LogStores();
+        Call(*c.routine, {kMatrix});
+        auto fifo = StoresIn(kGxFifo, kGxFifo + 0x40);
+        ASSERT_EQ(fifo.size(), 1 + c.words);
+        EXPECT_EQ(fifo[0].value, c.command);
+        RunEngine();
+    }
+    const auto& g = nds->gpu.gpu3d;
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(g.proj_matrix[i], m[i]) << i;
+    // A 4x3 load fills the rows' first three columns.
+    for (u32 row = 0; row < 4; row++)
+        for (u32 col = 0; col < 3; col++) EXPECT_EQ(g.pos_matrix[4 * row + col], m[3 * row + col]) << row << col;
+
+    LogStores();
+    Call(SysGx3DMultMtx43_routine, {kMatrix});
+    auto fifo = StoresIn(kGxFifo, kGxFifo + 0x40);
+    ASSERT_EQ(fifo.size(), 13u);
+    EXPECT_EQ(fifo[0].value, 0x19u);
+}
+
+TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {
+    PushMatrices(2, 3);
+    PushMatrices(0, 1);
+    Plant32(kOut, 0xAAAA), Plant32(kOut + 4, 0xBBBB);
+    EXPECT_EQ(Call(SysGx3DPosStackLevel_routine, {kOut}).r0, 0u);
+    EXPECT_EQ(Call(SysGx3DProjStackLevel_routine, {kOut + 4}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), 3u);
+    EXPECT_EQ(Peek32(kOut + 4), 1u);
+
+    nds->gpu.gpu3d.gxstat |= 1u << 14; // a push or pop still running
+    Plant32(kOut, 0xAAAA);
+    EXPECT_EQ(Call(SysGx3DPosStackLevel_routine, {kOut}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(SysGx3DProjStackLevel_routine, {kOut}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Peek32(kOut), 0xAAAAu);
+}
+
+TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
+    // The stack-error acknowledge of step 1 also resets the projection stack
+    // on this hardware, so the projection pop is never needed.
+    struct Case { const fen::Routine* routine; u32 pos, proj; std::vector<Store> writes; };
+    const Case cases[] = {
+        {&SysGx3DMatrixInit_routine, 3, 1,
+         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4}, {kMtxPop, 3, 4}, {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixInit_routine, 0, 0, // the position pop of 0 is still written
+         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4}, {kMtxPop, 0, 4}, {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixReset_routine, 2, 1,
+         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxMode, 2, 4}, {kMtxPop, 2, 4},
+          {kMtxIdentity, 0, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.pos << " " << c.proj);
+        PushMatrices(2, c.pos);
+        PushMatrices(0, c.proj);
+        LogStores();
+        Call(*c.routine, {});
+        EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 0x18), c.writes);
+        RunEngine();
+        EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
+        EXPECT_EQ((GxStat() >> 13) & 1, 0u);
+    }
+}
+
+TEST_F(GeometryTest, ClearColourWordPacksItsFields) {
+    LogStores();
+    Call(SysGx3DSetClearColor_routine, {0x000A, 1, 0x7ABC, 3}, {1});
+    EXPECT_EQ(stores, (std::vector<Store>{{kClearColor, 0x0301800A, 4}, {kClearColor + 4, 0x7ABC, 2}}));
+    stores.clear();
+    Call(SysGx3DSetClearColor_routine, {0x7FFF, 31, 0, 63}, {0});
+    EXPECT_EQ(stores.front(), (Store{kClearColor, 0x3F1F7FFF, 4}));
+}
+
+TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
+    LogStores();
+    Call(SysGx3DClearTables_routine, {});
+    EXPECT_EQ(StoresIn(0x04000330, 0x04000340).size(), 4u);
+    EXPECT_EQ(StoresIn(0x04000360, 0x040003C0).size(), 24u);
+    EXPECT_EQ(StoresIn(0x040004D0, 0x040004D4), std::vector<Store>(32, Store{0x040004D0, 0, 4}));
+
+    Plant32(kGxBlock + 4, 1);
+    static std::vector<u32> dmaArgs;
+    dmaArgs.clear();
+    Double(0x0207BDA8, [] { // SysDmaFill32Async
+        u32* r = recomp.regs;
+        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+        recomp.nextPc = r[14];
+    });
+    Double(0x0207BC4C, [] { // SysDmaFill32
+        u32* r = recomp.regs;
+        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3]});
+        recomp.nextPc = r[14];
+    });
+    stores.clear();
+    Call(SysGx3DClearTables_routine, {});
+    EXPECT_EQ(dmaArgs, (std::vector<u32>{1, 0x04000330, 0, 16, 0, 0, 1, 0x04000360, 0, 96}));
+    EXPECT_EQ(StoresIn(0x040004D0, 0x040004D4).size(), 32u);
+}
+
+TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
+    SetIo16(0x04000008, 0x0003);
+    PushMatrices(2, 2);
+    LogStores();
+    Call(SysGx3DInit_routine, {});
+    RunEngine();
+    // DISP3DCNT: cleared, both acknowledges, the two game masks, anti-aliasing.
+    auto disp3d = StoresIn(kDisp3d, kDisp3d + 2);
+    ASSERT_EQ(disp3d.size(), 6u);
+    EXPECT_EQ(disp3d[0].value, 0u);
+    EXPECT_EQ(disp3d[1].value & 0x2000, 0x2000u);
+    EXPECT_EQ(disp3d.back().value, ((0x3000u & 0xFFFFCFFB & ~0x3010u) | 0x10) & 0x3FDF);
+    auto gxstat = StoresIn(kGxStat, kGxStat + 4);
+    ASSERT_GE(gxstat.size(), 3u);
+    EXPECT_EQ(gxstat[0].value, 0u);
+    EXPECT_EQ(gxstat[2].value >> 30, 2u);  // FIFO interrupt when less than half full
+    EXPECT_EQ(StoresIn(kClearColor, kClearColor + 0x10),
+              (std::vector<Store>{{kClearColor, 0, 4}, {kClearColor + 4, 0x7FFF, 2}, {kClearColor + 6, 0, 2},
+                                  {kClearColor + 8, 0, 4}, {kClearColor + 0xC, 0, 2}}));
+    EXPECT_EQ(Io16(0x04000008) & 3, 0);
+    EXPECT_EQ(StoresIn(kPolygonAttr, kPolygonAttr + 12),
+              (std::vector<Store>{{kPolygonAttr, 0x001F00C0, 4}, {kPolygonAttr + 4, 0, 4}, {kPolygonAttr + 8, 0, 4}}));
+    EXPECT_EQ(StoresIn(kGxFifo, kGxFifo + 0x10).size(), 128u);
+    EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
+
+    // Reset keeps a loaded projection matrix.
+    const s32 m[16] = {8192, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 4096};
+    for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, static_cast<u32>(m[i]));
+    SetIo32(kMtxMode, 0);
+    Call(SysGx3DLoadMtx44_routine, {kMatrix});
+    PushMatrices(2, 1);
+    LogStores();
+    Call(SysGx3DReset_routine, {});
+    RunEngine();
+    EXPECT_EQ(nds->gpu.gpu3d.proj_matrix[0], 8192);
+    EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
+    EXPECT_EQ(StoresIn(kDisp3d, kDisp3d + 2).size(), 2u);
+    EXPECT_EQ(StoresIn(kPolygonAttr, kPolygonAttr + 4).back().value, 0x001F00C0u);
+}
+
+TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
+    LogStores();
+    Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
+         {4096, 1024 << 12, 4096, 0, 0});
+    EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
+    EXPECT_TRUE(StoresIn(kMtxMode, kMtxMode + 4).empty());
+
+    Call(SysMtxOrthoScaled_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
+         {4096, 1024 << 12, 4096, kMatrix});
+    Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
+         {4096, 1024 << 12, 4096, 1, kOut});
+    EXPECT_EQ(Bytes(kOut, 64), Bytes(kMatrix, 64));
+    EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 4), (std::vector<Store>{{kMtxMode, 0, 4}}));
+    RunEngine();
+    EXPECT_EQ(nds->gpu.gpu3d.proj_matrix[0], static_cast<s32>(Peek32(kOut)));
+
+    // Eye at z = 5 looking at the origin.
+    for (u32 i = 0; i < 9; i++) Plant32(kVecs + 4 * i, 0);
+    Plant32(kVecs + 8, 20480);
+    Plant32(kVecs + 16, 4096);
+    stores.clear();
+    Call(SysGx3DLookAt_routine, {kVecs, kVecs + 12, kVecs + 24, 0}, {0});
+    EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
+    Call(SysGx3DLookAt_routine, {kVecs, kVecs + 12, kVecs + 24, 1}, {kOut});
+    EXPECT_EQ(Peek32(kOut + 44), static_cast<u32>(-20480));
+    EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 4), (std::vector<Store>{{kMtxMode, 2, 4}}));
+    RunEngine();
+    EXPECT_EQ(nds->gpu.gpu3d.pos_matrix[14], -20480);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Staged extended-palette and texture loads over the real bank mapping:
+// begin, copy and end, and the texture straddle rules.
+#include <cstring>
+
+#include "game/main/display/tests/display_test.h"
+
+namespace {
+
+using namespace displaytest;
+
+constexpr u32 kRecord = 0x02100000, kGxBlock = 0x02100080, kBgExt = 0x02100100, kObjExt = 0x02100140,
+              kSubBgExt = 0x02100180, kSubObjExt = 0x021001C0, kTex = 0x02100200, kTexPal = 0x02100240,
+              kLayout = 0x02100300, kTexPalTable = 0x02100400, kSrc = 0x02110000;
+constexpr u32 kCpu32 = 0x0207C330, kDma32 = 0x0207BCCC, kDma32Async = 0x0207BE6C, kDmaWait = 0x0207C0FC;
+
+u32 VramCnt(u32 bank) { return bank < 7 ? 0x04000240 + bank : 0x04000241 + bank; }
+
+class StagedLoadsTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        Pool(0x020763A4, kRecord);
+        Pool(0x020763A8, kRecord + 0x40);
+        for (u32 bank = 0; bank < 9; bank++) Pool(0x02076440 + 4 * bank, VramCnt(bank));
+        Pool(0x02076EAC, SysVramMapLcdc_routine.address);
+        Pool(0x02076BB0, 0x04000060);
+        Pool(0x02076BB4, 0xFFFE);
+        Pool(0x02077040, 0x04001000);
+        Pool(0x020770C0, 0x04001000);
+        Pool(0x020761AC, kGxBlock);
+        Plant32(kGxBlock + 4, 0xFFFFFFFF);
+        Pool(0x02078460, kBgExt), Pool(0x020784B4, kBgExt);
+        Pool(0x02078464, 0x06880000), Pool(0x02078468, 0x06894000), Pool(0x0207846C, 0x06890000);
+        Pool(0x020784F4, kObjExt), Pool(0x02078540, kObjExt);
+        Pool(0x020784F8, 0x06894000), Pool(0x020784FC, 0x06890000);
+        Pool(0x02078558, kSubBgExt), Pool(0x02078598, kSubBgExt);
+        Pool(0x020785B0, kSubObjExt), Pool(0x020785F0, kSubObjExt);
+        Pool(0x0207864C, kTex), Pool(0x02078788, kTex), Pool(0x020787D8, kTex);
+        Pool(0x02078640, kLayout), Pool(0x02078644, kLayout + 2), Pool(0x02078648, kLayout + 4);
+        Pool(0x02078808, kTexPal), Pool(0x02078878, kTexPal), Pool(0x020788BC, kTexPal);
+        Pool(0x0207880C, kTexPalTable);
+        // Layout of A+B (mask 3): one run at 0x06800000; A+C (mask 5): two parts.
+        const u16 layout3[3] = {0x06800, 0, 0x40};
+        const u16 layout5[3] = {0x06800, 0x06840, 0x20};
+        for (u32 k = 0; k < 3; k++) {
+            nds->Poke16(kLayout + 3 * 6 + 2 * k, layout3[k]);
+            nds->Poke16(kLayout + 5 * 6 + 2 * k, layout5[k]);
+        }
+        nds->Poke16(kTexPalTable + 2 * 2, 0x06890); // F
+        nds->Poke16(kTexPalTable + 2 * 6, 0x06890); // F+G
+    }
+    void SetChannel(u32 c) { Plant32(kGxBlock + 4, c); }
+};
+
+TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThemBack) {
+    // Bank E as BG extended palettes: begin, CPU copy into the LCDC view, end.
+    Call(SysVramSetBgExtPal_routine, {0x10});
+    SetIo32(0x04000000, 0x40000000);
+    Call(SysBgExtPalBeginLoad_routine, {});
+    EXPECT_EQ(Io8(VramCnt(4)), 0x80);
+    EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0u);
+    EXPECT_EQ(Peek32(kBgExt + 20), 0x10u);
+    EXPECT_EQ(Peek32(kBgExt + 16), 0x06880000u);
+    EXPECT_EQ(Peek32(kBgExt + 12), 0u);
+    SetIo32(Peek32(kBgExt + 16) + 0x2000, 0x7C1F03E0);
+    Call(SysBgExtPalEndLoad_routine, {});
+    EXPECT_EQ(Io8(VramCnt(4)), 0x84);
+    EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0x40000000u);
+    EXPECT_EQ(Bytes(kBgExt + 12, 12), std::vector<u8>(12, 0));
+    u32 word;
+    std::memcpy(&word, &nds->gpu.vram[0x80000 + 0x2000], 4); // bank E follows A-D (4 x 128 KiB)
+    EXPECT_EQ(word, 0x7C1F03E0u);
+
+    // Where each bank set lies; an unknown set leaves the address fields.
+    struct Case { u32 banks; u32 address, slot; };
+    for (const Case& c : {Case{0x40, 0x06894000, 0x4000}, Case{0x60, 0x06890000, 0}, Case{0x20, 0x06890000, 0},
+                          Case{0x08, 0xAAAA, 0xBBBB}}) {
+        Plant32(kBgExt + 16, 0xAAAA), Plant32(kBgExt + 12, 0xBBBB);
+        nds->Poke16(kRecord + 14, static_cast<u16>(c.banks));
+        Call(SysBgExtPalBeginLoad_routine, {});
+        EXPECT_EQ(Peek32(kBgExt + 16), c.address) << c.banks;
+        EXPECT_EQ(Peek32(kBgExt + 12), c.slot) << c.banks;
+    }
+}
+
+TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
+    struct Case { const fen::Routine* setter; const fen::Routine* begin; const fen::Routine* end; u32 banks, state, field; u8 value; };
+    const Case cases[] = {
+        {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85},
+        {&SysVramSetSubBgExtPal_routine, &SysSubBgExtPalBeginLoad_routine, &SysSubBgExtPalEndLoad_routine, 0x80, kSubBgExt, 0, 0x82},
+        {&SysVramSetSubObjExtPal_routine, &SysSubObjExtPalBeginLoad_routine, &SysSubObjExtPalEndLoad_routine, 0x100, kSubObjExt, 24, 0x83},
+        {&SysVramSetTex_routine, &SysTexBeginLoad_routine, &SysTexEndLoad_routine, 0x05, kTex, 20, 0x83},
+        {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
+        nds->gpu.Reset();
+        Call(*c.setter, {c.banks});
+        Call(*c.begin, {});
+        EXPECT_EQ(Peek32(c.state + c.field), c.banks);
+        const u32 firstBank = static_cast<u32>(__builtin_ctz(c.banks));
+        EXPECT_EQ(Io8(VramCnt(firstBank)), 0x80);
+        Call(*c.end, {});
+        EXPECT_EQ(Io8(VramCnt(firstBank)), c.value);
+        EXPECT_EQ(Peek32(c.state + c.field), 0u);
+    }
+    EXPECT_EQ(Peek32(kTex + 4), 0u);
+
+    // The LCDC addresses the begin routines note.
+    Call(SysVramSetObjExtPal_routine, {0x20});
+    Call(SysObjExtPalBeginLoad_routine, {});
+    EXPECT_EQ(Peek32(kObjExt + 4), 0x06890000u);
+    Call(SysVramSetTex_routine, {0x05});
+    Call(SysTexBeginLoad_routine, {});
+    EXPECT_EQ(Peek32(kTex + 4), 0x06800000u);
+    EXPECT_EQ(Peek32(kTex + 24), 0x06840000u);
+    EXPECT_EQ(Peek32(kTex + 28), 0x20000u);
+    Call(SysVramSetTexPal_routine, {0x60});
+    Call(SysTexPalBeginLoad_routine, {});
+    EXPECT_EQ(Peek32(kTexPal + 8), 0x06890000u);
+}
+
+TEST_F(StagedLoadsTest, EndWaitsForTheGraphicsChannelOnlyWhenThereIsOne) {
+    Record<kDmaWait>();
+    for (u32 channel : {0xFFFFFFFFu, 2u}) {
+        SetChannel(channel);
+        callLog.clear();
+        Call(SysSubBgExtPalEndLoad_routine, {});
+        if (channel == 2) {
+            ASSERT_EQ(callLog.size(), 1u);
+            EXPECT_EQ(callLog[0].r0, 2u);
+        } else {
+            EXPECT_TRUE(callLog.empty());
+        }
+    }
+}
+
+TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
+    Record<kCpu32>(), Record<kDma32>();
+    static std::vector<std::vector<u32>> async;
+    async.clear();
+    Double(kDma32Async, [] {
+        u32* r = recomp.regs;
+        async.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+        recomp.nextPc = r[14];
+    });
+    const u32 a = 0x06800000, b = 0x06840000, split = 0x20000;
+    Plant32(kTex + 4, a), Plant32(kTex + 24, b), Plant32(kTex + 28, split);
+    SetChannel(1);
+    struct Expect { u32 callee, src, dst, size; };
+    struct Case { u32 second, offset, size; std::vector<Expect> copies; };
+    const Case cases[] = {
+        {b, 0x1FFF0, 0x40, {{kCpu32, kSrc, a + 0x1FFF0, 0x10}, {kDma32Async, kSrc + 0x10, b, 0x30}}},
+        {b, 0x20000, 0x40, {{kDma32Async, kSrc, b, 0x40}}},
+        {b, 0x20100, 0x40, {{kDma32Async, kSrc, b + 0x100, 0x40}}},
+        {b, 0x100, 0x30, {{kDma32Async, kSrc, a + 0x100, 0x30}}}, // small, yet by DMA
+        {b, 0x1FFC0, 0x40, {{kDma32, kSrc, a + 0x1FFC0, 0x40}, {kDma32Async, kSrc + 0x40, b, 0}}},
+        {0, 0x30000, 0x40, {{kDma32Async, kSrc, a + 0x30000, 0x40}}}, // one run only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.size);
+        Plant32(kTex + 24, c.second);
+        callLog.clear(), async.clear();
+        Call(SysTexLoad_routine, {kSrc, c.offset, c.size});
+        std::vector<Expect> got;
+        size_t nextAsync = 0;
+        for (const CallRecord& call : callLog) {
+            if (call.address == kCpu32) got.push_back({kCpu32, call.r0, call.r1, call.r2});
+            else got.push_back({kDma32, call.r1, call.r2, call.r3});
+        }
+        for (; nextAsync < async.size(); nextAsync++) {
+            const auto& w = async[nextAsync];
+            EXPECT_EQ(w[0], 1u);
+            EXPECT_EQ(w[4], 0u); // no callback
+            got.push_back({kDma32Async, w[1], w[2], w[3]});
+        }
+        ASSERT_EQ(got.size(), c.copies.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            EXPECT_EQ(got[i].callee, c.copies[i].callee) << i;
+            EXPECT_EQ(got[i].src, c.copies[i].src) << i;
+            EXPECT_EQ(got[i].dst, c.copies[i].dst) << i;
+            EXPECT_EQ(got[i].size, c.copies[i].size) << i;
+        }
+    }
+
+    // Without a channel the texture-palette copy is a CPU copy.
+    SetChannel(0xFFFFFFFF);
+    Plant32(kTexPal + 8, 0x06890000);
+    callLog.clear();
+    Call(SysTexPalLoad_routine, {kSrc, 0x10, 8});
+    ASSERT_EQ(callLog.size(), 1u);
+    EXPECT_EQ(callLog[0].address, kCpu32);
+    EXPECT_EQ(callLog[0].r0, kSrc);
+    EXPECT_EQ(callLog[0].r1, 0x06890010u);
+    EXPECT_EQ(callLog[0].r2, 8u);
+}
+
+} // namespace
