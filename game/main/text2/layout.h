@@ -6,10 +6,6 @@
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
-// The runtime's text hook stands at the game's text lookup: calls that the game
-// makes to that address go through it, so they are made by this name.
-FEN_ROUTINE(HookTextById, 0x02025788, kMainProgram, 0);
-
 namespace text2 {
 
 using Tessarin::s16;

@@ -64,7 +64,7 @@ FEN_FUNC(TextCopyById) {
     r[fen::SP] -= kTextBufferSize;
     r[4] = r[0];
     r[0] = r[fen::SP];
-    FEN_CALL(HookTextById);
+    FEN_CALL(TextLoadById); // lands on the runtime's text hook
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[fen::SP];
@@ -81,7 +81,7 @@ FEN_FUNC(TextCopyByIdN) {
     r[4] = r[0];
     r[5] = r[2];
     r[0] = r[fen::SP];
-    FEN_CALL(HookTextById);
+    FEN_CALL(TextLoadById); // lands on the runtime's text hook
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[fen::SP];

@@ -5,6 +5,7 @@
 namespace text2test {
 namespace {
 
+constexpr u32 kLoadById = 0x02100000; // where the test calls the lookup
 constexpr u32 kTextFile = 0x02190000, kVariantFile = 0x02190100, kKeyTablePos = 0x02190200;
 
 class TextFileTest : public Text2Test {
@@ -18,8 +19,8 @@ protected:
     void SetUp() override {
         Text2Test::SetUp();
         // In the program the runtime's text hook stands at the lookup's address and
-        // hands the game's ids on unchanged; here the lookup stands there itself.
-        Double(0x02025788, &TextLoadById);
+        // hands the game's ids on unchanged; here the lookup is called on its own.
+        Double(kLoadById, &TextLoadById);
         Plant32(0x020257F8, kTextFile);
         Plant32(0x02025980, kVariantFile);
         Plant32(0x02025ACC, kVariantFile);
@@ -82,7 +83,7 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
     for (const Case& c : cases) {
         const u32 d = Reserve(32);
         Fill(d, 32, 0xCC);
-        CallAt(0x02025788, {d, c.id});
+        CallAt(kLoadById, {d, c.id});
         EXPECT_EQ(Bytes(d, c.length + 1).back(), 0xCC) << "wrote past the string of id " << c.id;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(d, c.length).data()), c.length).substr(0, c.expected.size()),
                   c.expected);
