@@ -508,7 +508,7 @@ FEN_FUNC(CardAnimatedUpdate) {
         break;
     }
     FEN_CYCLES(6);
-    r[0] = fen::Asr(fen::Ld32(r[5] + kMotionOpacity), 8);
+    r[0] = Whole(fen::Ld32(r[5] + kMotionOpacity));
     r[1] = fen::Ld32(r[4] + kWorkFade);
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
@@ -932,7 +932,7 @@ FEN_FUNC(CardMotionStep) {
     }
     FEN_CYCLES(8);
     fen::St32(r[4] + kMotionX, fen::Ld32(r[4] + kMotionX) + fen::Ld32(r[4] + kMotionVelocity));
-    r[0] = fen::Asr(fen::Ld32(r[4] + kMotionOpacity), 8);
+    r[0] = Whole(fen::Ld32(r[4] + kMotionOpacity));
     r[1] = r[5];
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
