@@ -270,10 +270,6 @@ FEN_FUNC_UNREGISTERED(SysContextSave) {
     FEN_RETURN_LR();
 }
 
-// The interrupt-return switch. Its ITCM copy (0x01FF96A8) is left to the
-// interpreter; this is its main-RAM load image, which nothing calls.
-FEN_ROUTINE(ItcmIrqThreadSwitch_at_020B4A28, 0x020B4A28, kMainProgram, 0);
-
 namespace {
 // Coprocessor save and load routines, by the load image's pool words.
 constexpr u32 kIrqSwitchPoolCoprocSave = 0x020B4B44, kIrqSwitchPoolCoprocLoad = 0x020B4B48;
@@ -282,6 +278,8 @@ constexpr u32 kPsrFlagsControl = 9;
 constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR12 = 1u << 12;
 } // namespace
 
+// The interrupt-return switch at its main-RAM load image, which nothing calls:
+// the ITCM copy (0x01FF96A8) runs in the interpreter.
 // At the end of interrupt handling, with r12 = SysThreadInfo and r1 = its
 // need-reschedule flag: when a switch was asked for, saves the interrupted
 // thread from the BIOS's stack frame and rewrites that frame, SPSR and the
