@@ -203,6 +203,7 @@ public:
     void CancelEvent(int id);
     void Reschedule(u64 time);
     u64 NextTarget();
+    u64 IdleSliceEnd(u64 sliceEnd);
     u64 NextTargetSleep();
     void RunSystem(u64 time);
     void RunSystemSleep(u64 time);

@@ -65,6 +65,33 @@ u64 NDS::NextTarget() {
     return sysTimestamp + 64;
 }
 
+// With both CPUs waiting for an interrupt that only an event or a timer can
+// raise, the slices before the next event do nothing but move clocks. Run them
+// as one, up to the event itself (where the last slice would have ended); a
+// timer due to overflow first stops the run on the 64-cycle grid, before the
+// slice in which it overflows. Events, overflows and wake-ups thus land on the
+// cycle they did with 64-cycle slices.
+u64 NDS::IdleSliceEnd(u64 sliceEnd) {
+    const u64 start = sysTimestamp;
+    // An event due exactly 64 cycles ahead also gives start + 64: only a
+    // slice that no event bounds may grow.
+    if (earliestDue < start + 72 || cpuStopMask != 0 || arm9ExecuteHook) return sliceEnd;
+    if (arm9.halted != 1 || arm7.halted != 1 || IrqPending(0) || IrqPending(1)) return sliceEnd;
+    if ((arm9Timestamp >> arm9ClockShift) != start || arm7Timestamp != start || !gpu.gpu3d.Idle()) return sliceEnd;
+
+    // Bounded so that the timers' 32-bit catch-up never sees a longer step.
+    u64 end = earliestDue - start < kFrameCycles ? earliestDue : start + kFrameCycles;
+    for (u32 cpu = 0; cpu < 2; cpu++) {
+        for (u32 mask = timerCheckMask[cpu]; mask; mask &= mask - 1) {
+            const Timer& timer = timers[cpu * 4 + std::countr_zero(mask)];
+            u64 step = 1ull << timer.cycleShift;
+            u64 overflowAt = timerTimestamp[cpu] + (kTimerOverflow - timer.counter + step - 1) / step;
+            if (overflowAt <= end) end = overflowAt <= start + 64 ? start + 64 : start + 64 * ((overflowAt - start - 1) / 64);
+        }
+    }
+    return end;
+}
+
 u64 NDS::NextTargetSleep() {
     u64 earliest = ~0ull;
     for (int id : {Event_SPU, Event_RTC}) {
@@ -142,7 +169,7 @@ u32 NDS::RunFrameLoop() {
             cpuStopMask &= ~(1u << 29);
 
             while (running && !(cpuStopMask & (1u << 30)) && gpu.totalScanlines == 0) {
-                u64 target = NextTarget();
+                u64 target = IdleSliceEnd(NextTarget());
                 arm9Target = target << arm9ClockShift;
                 currentCpu = 0;
 

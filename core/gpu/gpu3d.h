@@ -36,6 +36,8 @@ public:
 
     // Catches the engine up with the ARM9's time, executing what is due.
     void Run();
+    // True when Run would only move the timestamp: nothing queued or executing.
+    bool Idle() const { return !geometry_enabled || swap_pending || (pipe_count == 0 && !(gxstat & (1u << 27))); }
     // Cycles the engine is still ahead of the ARM9 (used while it is stalled).
     s32 PendingCycles() const { return cycle_balance > 0 ? cycle_balance : 0; }
     // Geometry FIFO interrupt (IRQ 21) and DMA (start mode 7) requests.

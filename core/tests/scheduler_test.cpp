@@ -219,5 +219,86 @@ TEST(FrameLoop, SleepAdvancesAFrameAndForcesTheLastLine) {
     EXPECT_EQ(nds->timerTimestamp[1], u64(kFrameCycles));
 }
 
+// The frame loop steps over the empty slices of a fully halted console in one
+// go. The reference runs the same console with the ARM9 driven through a
+// pass-through hook, which keeps it on 64-cycle slices: each CPU, once woken,
+// counts instructions in r0, so a wake-up one slice early or late shows.
+struct IdleCase {
+    const char* name;
+    u32 cpu;      // whose timer and interrupt enable are set
+    u32 control;  // TMCNT word written to its timer 1 (0: no timer)
+    u32 ie;
+    bool ime;
+};
+
+struct IdleOutcome {
+    u64 sys, arm9, arm7;
+    u32 r0[2], pc[2], ifs[2];
+    u16 counter;
+};
+
+IdleOutcome RunHalted(const IdleCase& c, bool reference) {
+    auto nds = testing::MakeConsole();
+    nds->Start();
+    // Each CPU: add r0, r0, #1; b .-4 in main RAM, interrupts masked.
+    const u32 code[2] = {0x02000000, 0x02000100};
+    for (u32 cpu = 0; cpu < 2; cpu++) {
+        nds->ARM9Write32(code[cpu], 0xE2800001);
+        nds->ARM9Write32(code[cpu] + 4, 0xEAFFFFFD);
+        ARM& arm = cpu == 0 ? static_cast<ARM&>(nds->arm9) : nds->arm7;
+        arm.CPSR |= 0x80;
+        arm.JumpTo(code[cpu]);
+        arm.R[0] = 0;
+        arm.halted = 1;
+    }
+    nds->currentCpu = 1;
+    nds->ARM9IOWrite16(0x04000004, 0x18);  // vertical and horizontal blank interrupts on
+    nds->ARM7IOWrite16(0x04000004, 0x18);
+    nds->IE[0] = nds->IE[1] = 0;
+    nds->IE[c.cpu] = c.ie;
+    nds->IME[c.cpu] = c.ime ? 1 : 0;
+    if (c.control) {
+        if (c.cpu == 0) nds->ARM9IOWrite32(0x04000104, c.control);
+        else nds->ARM7IOWrite32(0x04000104, c.control);
+    }
+    if (reference) arm9ExecuteHook = [](ARMv5* cpu) { cpu->ExecuteRun(); };
+    for (int frame = 0; frame < 2; frame++) nds->RunFrame();
+    arm9ExecuteHook = nullptr;
+    IdleOutcome o{nds->sysTimestamp, nds->arm9Timestamp, nds->arm7Timestamp, {}, {}, {}, 0};
+    for (u32 cpu = 0; cpu < 2; cpu++) {
+        ARM& arm = cpu == 0 ? static_cast<ARM&>(nds->arm9) : nds->arm7;
+        o.r0[cpu] = arm.R[0];
+        o.pc[cpu] = arm.R[15];
+        o.ifs[cpu] = nds->IF[cpu];
+    }
+    nds->currentCpu = 1;
+    o.counter = c.cpu == 0 ? nds->ARM9IORead16(0x04000104) : nds->ARM7IORead16(0x04000104);
+    return o;
+}
+
+TEST(FrameLoop, HaltedConsoleWakesOnTheSameCycleAsWithSlices) {
+    const IdleCase cases[] = {
+        {"vertical blank wakes the ARM9", 0, 0, 1u << IRQ_VBlank, true},
+        {"horizontal blank wakes the ARM7", 1, 0, 1u << IRQ_HBlank, false},
+        {"ARM7 timer, odd reload", 1, 0x00C0F123, 1u << (IRQ_Timer0 + 1), false},
+        {"ARM9 timer, prescaler 64", 0, 0x00C1FF81, 1u << (IRQ_Timer0 + 1), true},
+        {"ARM9 timer without IME stays halted", 0, 0x00C0F001, 1u << (IRQ_Timer0 + 1), false},
+        {"timer without its IE bit", 1, 0x00C0E001, 0, false},
+        {"nothing enabled", 1, 0, 0, false},
+    };
+    for (const IdleCase& c : cases) {
+        IdleOutcome fast = RunHalted(c, false), ref = RunHalted(c, true);
+        EXPECT_EQ(fast.sys, ref.sys) << c.name;
+        EXPECT_EQ(fast.arm9, ref.arm9) << c.name;
+        EXPECT_EQ(fast.arm7, ref.arm7) << c.name;
+        for (u32 cpu = 0; cpu < 2; cpu++) {
+            EXPECT_EQ(fast.r0[cpu], ref.r0[cpu]) << c.name << " cpu " << cpu;
+            EXPECT_EQ(fast.pc[cpu], ref.pc[cpu]) << c.name << " cpu " << cpu;
+            EXPECT_EQ(fast.ifs[cpu], ref.ifs[cpu]) << c.name << " cpu " << cpu;
+        }
+        EXPECT_EQ(fast.counter, ref.counter) << c.name;
+    }
+}
+
 } // namespace
 } // namespace Tessarin
