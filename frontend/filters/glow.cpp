@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "frontend/filters/filters.h"
 
 namespace Fen {
@@ -14,6 +16,8 @@ constexpr float kBlur[11] = {0.004687858f, 0.018800149f, 0.05537409f, 0.11978719
 // Three float planes with a five-pixel border of clamped edge values, so
 // the blur's inner loops run without bounds checks.
 thread_local std::vector<float> tPlanes[3], tBlurred[3];
+// The bloom widened to the output width, one row per source row.
+thread_local std::vector<float> tWide[3];
 
 void BlurRows(const float* src, float* dst, int w, int rowBegin, int rowEnd, int stride) {
     for (int y = rowBegin; y < rowEnd; y++) {
@@ -55,6 +59,44 @@ void ClampBorder(float* plane, int w, int h, int stride, bool rows) {
             std::copy_n(plane + 5 * static_cast<size_t>(stride), stride, plane + static_cast<size_t>(y) * stride);
             std::copy_n(plane + static_cast<size_t>(h + 4) * stride, stride, plane + static_cast<size_t>(h + 5 + y) * stride);
         }
+    }
+}
+
+// Mixes one output row: 3/4 of the scanline pixel already in dst and 1/4 of
+// the bloom interpolated between two widened rows. Four pixels at a time in
+// SSE2, with the same single-precision operations in the same order as the
+// scalar tail, so every pixel comes out the same either way.
+void MixGlowRow(u32* dst, const float* const upper[3], const float* const lower[3], float fy, int n) {
+    const float fUpper = 1 - fy;
+    int j = 0;
+    const __m128 vUpper = _mm_set1_ps(fUpper), vLower = _mm_set1_ps(fy);
+    const __m128 vScan = _mm_set1_ps(0.75f), vGlow = _mm_set1_ps(0.25f), vHalf = _mm_set1_ps(0.5f);
+    const __m128 vMax = _mm_set1_ps(255.0f);
+    const __m128i vByte = _mm_set1_epi32(0xFF);
+    for (; j + 4 <= n; j += 4) {
+        const __m128i scan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + j));
+        __m128i px = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (int c = 0; c < 3; c++) {
+            const __m128i count = _mm_cvtsi32_si128(16 - 8 * c);
+            __m128 glow = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(upper[c] + j), vUpper),
+                                     _mm_mul_ps(_mm_loadu_ps(lower[c] + j), vLower));
+            __m128 s = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(scan, count), vByte));
+            __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, vScan), _mm_mul_ps(glow, vGlow)), vHalf);
+            // Capping before truncation equals capping after it for v >= 0.
+            px = _mm_or_si128(px, _mm_sll_epi32(_mm_cvttps_epi32(_mm_min_ps(v, vMax)), count));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), px);
+    }
+    for (; j < n; j++) {
+        const u32 scan = dst[j];
+        u32 px = 0xFF000000;
+        for (int c = 0; c < 3; c++) {
+            const int shift = 16 - 8 * c;
+            float glow = upper[c][j] * fUpper + lower[c][j] * fy;
+            float v = float((scan >> shift) & 0xFF) * 0.75f + glow * 0.25f + 0.5f;
+            px |= u32(std::min(static_cast<int>(v), 255)) << shift;
+        }
+        dst[j] = px;
     }
 }
 
@@ -103,33 +145,37 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
         colTaps[j] = {std::clamp(x0, 0, w - 1), std::clamp(x0 + 1, 0, w - 1), static_cast<float>(x - x0)};
     }
 
+    // Each source row of the bloom feeds about three output rows: widen every
+    // row to the output width once, so the per-pixel work below is a plain
+    // vertical mix over contiguous rows.
+    const size_t wideSize = static_cast<size_t>(outW) * h;
+    for (int c = 0; c < 3; c++) tWide[c].resize(wideSize);
+    float* wide[3] = {tWide[0].data(), tWide[1].data(), tWide[2].data()};
+    RunBands(h, [&](int begin, int end) {
+        for (int c = 0; c < 3; c++)
+            for (int y = begin; y < end; y++) {
+                const float* src = bloom[c] + static_cast<size_t>(y + 5) * stride + 5;
+                float* dst = wide[c] + static_cast<size_t>(y) * outW;
+                for (int j = 0; j < outW; j++) {
+                    const Tap& t = colTaps[j];
+                    dst[j] = src[t.a] * (1 - t.f) + src[t.b] * t.f;
+                }
+            }
+    });
+
     RunBands(outH, [&](int begin, int end) {
         for (int i = begin; i < end; i++) {
             double y = (i + 0.5) * h / outH - 0.5;
             int y0 = static_cast<int>(std::floor(y));
-            float fy = static_cast<float>(y - y0);
+            const float fy = static_cast<float>(y - y0);
             int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
-            const float* top[3];
-            const float* bottom[3];
+            const float* upper[3];
+            const float* lower[3];
             for (int c = 0; c < 3; c++) {
-                top[c] = bloom[c] + static_cast<size_t>(ya + 5) * stride + 5;
-                bottom[c] = bloom[c] + static_cast<size_t>(yb + 5) * stride + 5;
+                upper[c] = wide[c] + static_cast<size_t>(ya) * outW;
+                lower[c] = wide[c] + static_cast<size_t>(yb) * outW;
             }
-            u32* dst = output + static_cast<size_t>(i) * outW;
-            for (int j = 0; j < outW; j++) {
-                const Tap& t = colTaps[j];
-                u32 scan = dst[j];
-                u32 px = 0xFF000000;
-                for (int c = 0; c < 3; c++) {
-                    float upper = top[c][t.a] * (1 - t.f) + top[c][t.b] * t.f;
-                    float lower = bottom[c][t.a] * (1 - t.f) + bottom[c][t.b] * t.f;
-                    float glow = upper * (1 - fy) + lower * fy;
-                    int shift = 16 - 8 * c;
-                    float v = ((scan >> shift) & 0xFF) * 0.75f + glow * 0.25f + 0.5f;
-                    px |= u32(std::min(static_cast<int>(v), 255)) << shift;
-                }
-                dst[j] = px;
-            }
+            MixGlowRow(output + static_cast<size_t>(i) * outW, upper, lower, fy, outW);
         }
     });
 }

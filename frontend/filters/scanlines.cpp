@@ -66,16 +66,23 @@ void FilterScanlines(const u32* input, int w, int h, u32* output, int outH, int 
             const bool hasLower = u + 1 < h;
             const u32* lower = mid.data() + static_cast<size_t>(std::min(u + 1, h - 1)) * outW;
             u32* dst = output + static_cast<size_t>(i) * outW;
+            // The row's two fixed-point weights for each brightness class,
+            // once per row instead of once per pixel.
+            int upperWeight[32], lowerWeight[32];
+            for (int l = 0; l < 32; l++) {
+                upperWeight[l] = static_cast<int>(gScanTable[d][l] * 1024);
+                lowerWeight[l] = static_cast<int>(gScanTable[32 - d][l] * 1024);
+            }
             for (int j = 0; j < outW; j++) {
                 int wu = 0, wl = 0;
                 u32 pu = 0, pl = 0;
                 if (upper) {
                     pu = upper[j];
-                    wu = static_cast<int>(gScanTable[d][pu >> 24] * 1024);
+                    wu = upperWeight[pu >> 24];
                 }
                 if (hasLower) {
                     pl = lower[j];
-                    wl = static_cast<int>(gScanTable[32 - d][pl >> 24] * 1024);
+                    wl = lowerWeight[pl >> 24];
                 }
                 u32 px = 0xFF000000;
                 for (int shift = 0; shift <= 16; shift += 8) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "frontend/filters/filters.h"
@@ -130,6 +132,121 @@ TEST(FilterGlow, FlatInputKeepsItsColourMixedWithScanlines) {
     std::vector<u32> out(32 * 16);
     FilterGlow(in.data(), 16, 8, out.data(), 16, 32);
     for (u32 px : out) ASSERT_EQ(px, 0xFF000000u);
+}
+
+// A frame with structure in every channel, so that resampling and mixing
+// errors show.
+std::vector<u32> Textured(int w, int h) {
+    std::vector<u32> in(static_cast<size_t>(w) * h);
+    for (size_t k = 0; k < in.size(); k++) in[k] = 0xFF000000 | u32(k * 2654435761u) >> 8;
+    return in;
+}
+
+// The glow computed pixel by pixel from its definition, in the same float
+// operations: an 11-tap blur along rows then columns with clamped indices,
+// bilinear sampling, then 3/4 scanline image and 1/4 bloom.
+std::vector<u32> GlowByDefinition(const std::vector<u32>& in, int w, int h, int outH, int outW) {
+    static const float kTaps[11] = {0.004687858f, 0.018800149f, 0.05537409f, 0.119787194f, 0.19031484f, 0.22207181f,
+                                    0.19031484f,  0.119787194f, 0.05537409f, 0.018800149f, 0.004687858f};
+    std::vector<u32> out(static_cast<size_t>(outW) * outH);
+    FilterScanlines(in.data(), w, h, out.data(), outH, outW);
+    std::vector<float> plane(static_cast<size_t>(w) * h), rows(plane.size()), bloom(plane.size());
+    auto at = [&](std::vector<float>& p, int x, int y) -> float& {
+        return p[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    for (int i = 0; i < outH; i++)
+        for (int j = 0; j < outW; j++) out[static_cast<size_t>(i) * outW + j] &= 0x00FFFFFF;
+    for (int c = 0; c < 3; c++) {
+        const int shift = 16 - 8 * c;
+        for (size_t k = 0; k < plane.size(); k++) plane[k] = float((in[k] >> shift) & 0xFF);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                float sum = 0;
+                for (int t = 0; t < 11; t++) sum += at(plane, x + t - 5, y) * kTaps[t];
+                at(rows, x, y) = sum;
+            }
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                float sum = 0;
+                for (int t = 0; t < 11; t++) sum += at(rows, x, y + t - 5) * kTaps[t];
+                at(bloom, x, y) = sum;
+            }
+        for (int i = 0; i < outH; i++) {
+            double y = (i + 0.5) * h / outH - 0.5;
+            int y0 = static_cast<int>(std::floor(y));
+            float fy = static_cast<float>(y - y0);
+            for (int j = 0; j < outW; j++) {
+                double x = (j + 0.5) * w / outW - 0.5;
+                int x0 = static_cast<int>(std::floor(x));
+                float fx = static_cast<float>(x - x0);
+                float upper = at(bloom, x0, y0) * (1 - fx) + at(bloom, x0 + 1, y0) * fx;
+                float lower = at(bloom, x0, y0 + 1) * (1 - fx) + at(bloom, x0 + 1, y0 + 1) * fx;
+                float glow = upper * (1 - fy) + lower * fy;
+                u32& px = out[static_cast<size_t>(i) * outW + j];
+                float v = ((px >> shift) & 0xFF) * 0.75f + glow * 0.25f + 0.5f;
+                px = (px & ~(0xFFu << shift)) | u32(std::min(static_cast<int>(v), 255)) << shift;
+            }
+        }
+    }
+    for (u32& px : out) px |= 0xFF000000;
+    return out;
+}
+
+// The scanline filter computed pixel by pixel from its definition.
+std::vector<u32> ScanlinesByDefinition(const std::vector<u32>& in, int w, int h, int outH, int outW) {
+    auto weight = [](int d, u32 cls) {
+        double sigma = 0.3 + 0.12 * cls / 32.0, x = d / 32.0;
+        return static_cast<int>(static_cast<float>(std::exp(-(x * x) / (2 * sigma * sigma)) / (sigma * 2.5066283)) * 1024);
+    };
+    std::vector<u32> mid(static_cast<size_t>(outW) * h), out(static_cast<size_t>(outW) * outH);
+    for (int y = 0; y < h; y++)
+        for (int j = 0; j < outW; j++) {
+            SharpSample s = SharpLinear(j, outW, w);
+            u32 l = in[static_cast<size_t>(y) * w + s.first], r = in[static_cast<size_t>(y) * w + s.second];
+            u32 rgb[3];
+            for (int k = 0; k < 3; k++) rgb[k] = (Channel(r, 16 - 8 * k) * s.weight + Channel(l, 16 - 8 * k) * (256 - s.weight)) >> 8;
+            mid[static_cast<size_t>(y) * outW + j] = ((3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 80) << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+        }
+    for (int i = 0; i < outH; i++) {
+        double y = (i + 0.5) * h / outH - 0.5;
+        int u = static_cast<int>(std::floor(y));
+        int d = std::clamp(static_cast<int>((y - u) * 32 + 0.5), 0, 32);
+        for (int j = 0; j < outW; j++) {
+            u32 pu = u >= 0 ? mid[static_cast<size_t>(u) * outW + j] : 0;
+            u32 pl = u + 1 < h ? mid[static_cast<size_t>(u + 1) * outW + j] : 0;
+            int wu = u >= 0 ? weight(d, pu >> 24) : 0, wl = u + 1 < h ? weight(32 - d, pl >> 24) : 0;
+            u32 px = 0xFF000000;
+            for (int shift = 0; shift <= 16; shift += 8)
+                px |= u32(std::min((int(Channel(pu, shift)) * wu + int(Channel(pl, shift)) * wl) >> 10, 255)) << shift;
+            out[static_cast<size_t>(i) * outW + j] = px;
+        }
+    }
+    return out;
+}
+
+TEST(FilterScanlines, MatchesThePixelByPixelDefinition) {
+    const int sizes[][4] = {{23, 17, 61, 40}, {57, 64, 160, 180}, {4, 3, 9, 7}};
+    for (const auto& c : sizes) {
+        auto in = Textured(c[0], c[1]);
+        std::vector<u32> out(static_cast<size_t>(c[2]) * c[3]);
+        FilterScanlines(in.data(), c[0], c[1], out.data(), c[3], c[2]);
+        EXPECT_EQ(out, ScanlinesByDefinition(in, c[0], c[1], c[3], c[2])) << c[0] << "x" << c[1];
+    }
+}
+
+TEST(FilterGlow, MatchesThePixelByPixelDefinition) {
+    struct Case {
+        int w, h, outW, outH;
+    };
+    // Upscaled by odd factors, by the bench's 342x384 to 961x1080 ratio, and
+    // an image narrower than the blur kernel.
+    const Case cases[] = {{23, 17, 61, 40}, {57, 64, 160, 180}, {4, 3, 9, 7}};
+    for (const Case& c : cases) {
+        auto in = Textured(c.w, c.h);
+        std::vector<u32> out(static_cast<size_t>(c.outW) * c.outH);
+        FilterGlow(in.data(), c.w, c.h, out.data(), c.outH, c.outW);
+        EXPECT_EQ(out, GlowByDefinition(in, c.w, c.h, c.outH, c.outW)) << c.w << "x" << c.h;
+    }
 }
 
 TEST(FilterBands, SlicedRunMatchesAWholeRun) {
