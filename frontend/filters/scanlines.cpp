@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include <emmintrin.h>
+
 #include "frontend/filters/filters.h"
 
 namespace Fen {
@@ -23,6 +25,44 @@ void BuildScanTable() {
 }
 
 thread_local std::vector<u32> tIntermediate;
+
+// One output row from its two source rows. Channels and weights fit in 16
+// bits (at most 255 and 1361), so SSE2's multiply-add forms both products
+// and their sum per channel for four pixels at once, exactly as in integers.
+void MixScanlineRow(u32* dst, const u32* upper, const u32* lower, const int* upperWeight, const int* lowerWeight,
+                    int n) {
+    int j = 0;
+    const __m128i byte = _mm_set1_epi32(0xFF), cap = _mm_set1_epi32(255);
+    for (; j + 4 <= n; j += 4) {
+        const __m128i pu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + j));
+        const __m128i pl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + j));
+        // Lane k: upper weight in the low half, lower weight in the high half.
+        const __m128i weights = _mm_setr_epi32(upperWeight[upper[j] >> 24] | lowerWeight[lower[j] >> 24] << 16,
+                                               upperWeight[upper[j + 1] >> 24] | lowerWeight[lower[j + 1] >> 24] << 16,
+                                               upperWeight[upper[j + 2] >> 24] | lowerWeight[lower[j + 2] >> 24] << 16,
+                                               upperWeight[upper[j + 3] >> 24] | lowerWeight[lower[j + 3] >> 24] << 16);
+        __m128i px = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            const __m128i pair = _mm_or_si128(_mm_and_si128(_mm_srl_epi32(pu, count), byte),
+                                              _mm_slli_epi32(_mm_and_si128(_mm_srl_epi32(pl, count), byte), 16));
+            const __m128i v = _mm_srli_epi32(_mm_madd_epi16(pair, weights), 10);
+            // v is below 2^16, so a 16-bit minimum caps it.
+            px = _mm_or_si128(px, _mm_sll_epi32(_mm_min_epi16(v, cap), count));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), px);
+    }
+    for (; j < n; j++) {
+        const u32 pu = upper[j], pl = lower[j];
+        const int wu = upperWeight[pu >> 24], wl = lowerWeight[pl >> 24];
+        u32 px = 0xFF000000;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            int v = (int((pu >> shift) & 0xFF) * wu + int((pl >> shift) & 0xFF) * wl) >> 10;
+            px |= u32(std::min(v, 255)) << shift;
+        }
+        dst[j] = px;
+    }
+}
 
 } // namespace
 
@@ -62,35 +102,18 @@ void FilterScanlines(const u32* input, int w, int h, u32* output, int outH, int 
             int u = static_cast<int>(std::floor(y));
             int d = static_cast<int>((y - u) * 32 + 0.5);
             d = std::clamp(d, 0, 32);
-            const u32* upper = u >= 0 ? mid.data() + static_cast<size_t>(u) * outW : nullptr;
-            const bool hasLower = u + 1 < h;
+            // A missing neighbour row contributes nothing: it reads the other
+            // row with zero weights, so every pixel takes the same path.
             const u32* lower = mid.data() + static_cast<size_t>(std::min(u + 1, h - 1)) * outW;
-            u32* dst = output + static_cast<size_t>(i) * outW;
+            const u32* upper = u >= 0 ? mid.data() + static_cast<size_t>(u) * outW : lower;
             // The row's two fixed-point weights for each brightness class,
             // once per row instead of once per pixel.
             int upperWeight[32], lowerWeight[32];
             for (int l = 0; l < 32; l++) {
-                upperWeight[l] = static_cast<int>(gScanTable[d][l] * 1024);
-                lowerWeight[l] = static_cast<int>(gScanTable[32 - d][l] * 1024);
+                upperWeight[l] = u >= 0 ? static_cast<int>(gScanTable[d][l] * 1024) : 0;
+                lowerWeight[l] = u + 1 < h ? static_cast<int>(gScanTable[32 - d][l] * 1024) : 0;
             }
-            for (int j = 0; j < outW; j++) {
-                int wu = 0, wl = 0;
-                u32 pu = 0, pl = 0;
-                if (upper) {
-                    pu = upper[j];
-                    wu = upperWeight[pu >> 24];
-                }
-                if (hasLower) {
-                    pl = lower[j];
-                    wl = lowerWeight[pl >> 24];
-                }
-                u32 px = 0xFF000000;
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    int v = (int((pu >> shift) & 0xFF) * wu + int((pl >> shift) & 0xFF) * wl) >> 10;
-                    px |= u32(std::min(v, 255)) << shift;
-                }
-                dst[j] = px;
-            }
+            MixScanlineRow(output + static_cast<size_t>(i) * outW, upper, lower, upperWeight, lowerWeight, outW);
         }
     });
 }
