@@ -239,6 +239,13 @@ public:
     // The console's timing entry of the code block (`codeCycles`), cached
     // at every jump: every instruction charges its code cycles from it.
     const u8* codeTiming = nullptr;
+    // Direct code fetches from `codeMem` while the PC stays in the block the
+    // last jump chose (address & codeWindowMask == codeWindowBase): main RAM
+    // or the ARM7's own WRAM, whose mapping never changes. Anywhere else the
+    // base never matches and fetches take the bus.
+    u32 codeWindowMask = 0;
+    u32 codeWindowBase = 1;
+    void SetCodeWindow(u32 addr);
 };
 
 } // namespace Tessarin

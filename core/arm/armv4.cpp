@@ -1,5 +1,6 @@
 // The ARM7 (ARMv4T): jumps, the execute loop and the forwarding of its virtual
-// operations. Every fetch goes through the console's ARM7 bus.
+// operations. Fetches from main RAM and ARM7 WRAM read the memory directly;
+// every other fetch goes through the console's ARM7 bus.
 #include "core/arm/arm_ops.h"
 #include "core/arm/interp.h"
 #include "core/nds.h"
@@ -11,7 +12,25 @@ using namespace ArmOps;
 ARMv4::ARMv4(NDS& nds) : ARM(1, nds) {}
 ARMv4::~ARMv4() = default;
 
-void ARMv4::Reset() { ARM::Reset(); }
+void ARMv4::Reset() {
+    codeWindowMask = 0;
+    codeWindowBase = 1;
+    ARM::Reset();
+}
+
+namespace {
+
+ARM_HOT u16 Arm7Fetch16(ARMv4& cpu, u32 addr) {
+    if ((addr & cpu.codeWindowMask) == cpu.codeWindowBase) return Load16(&cpu.codeMem[addr & cpu.codeMemMask]);
+    return cpu.nds.ARM7Read16(addr);
+}
+
+ARM_HOT u32 Arm7Fetch32(ARMv4& cpu, u32 addr) {
+    if ((addr & cpu.codeWindowMask) == cpu.codeWindowBase) return Load32(&cpu.codeMem[addr & cpu.codeMemMask]);
+    return cpu.nds.ARM7Read32(addr);
+}
+
+} // namespace
 
 void ARMv4::DoSavestate(Savestate* state) {
     ARM::DoSavestate(state);
@@ -19,6 +38,22 @@ void ARMv4::DoSavestate(Savestate* state) {
     codeRegion = R[15] >> 24;
     codeCycles = R[15] >> 15;
     codeTiming = Arm7Timing(*this, codeCycles);
+    SetCodeWindow(R[15]);
+}
+
+void ARMv4::SetCodeWindow(u32 addr) {
+    codeWindowMask = 0;
+    codeWindowBase = 1;
+    // Shared WRAM (0x03000000-0x037FFFFF) and the BIOS change what they show
+    // while code runs there, so they always take the bus.
+    u32 block = addr >> 23;
+    if (block != 0x04 && block != 0x05 && block != 0x07) return;
+    MemRegion region;
+    if (!nds.ARM7GetMemRegion(addr, false, &region) || !region.mem) return;
+    codeMem = region.mem;
+    codeMemMask = region.mask;
+    codeWindowMask = block == 0x07 ? 0xFF800000 : 0xFF000000;
+    codeWindowBase = addr & codeWindowMask;
 }
 
 void ARMv4::JumpTo(u32 addr, bool restoreCpsr) {
@@ -26,6 +61,8 @@ void ARMv4::JumpTo(u32 addr, bool restoreCpsr) {
         RestoreCpsr();
         addr = (addr & ~1u) | ((CPSR >> 5) & 1);
     }
+    // Jumps within the window keep it: its mapping never changes.
+    if ((addr & codeWindowMask) != codeWindowBase) SetCodeWindow(addr);
     codeRegion = addr >> 24;
     codeCycles = addr >> 15;
     codeTiming = Arm7Timing(*this, codeCycles);
@@ -33,15 +70,15 @@ void ARMv4::JumpTo(u32 addr, bool restoreCpsr) {
     if (addr & 1) {
         addr &= ~1u;
         R[15] = addr + 2;
-        nextInstr[0] = BusRead16(addr);
-        nextInstr[1] = BusRead16(R[15]);
+        nextInstr[0] = Arm7Fetch16(*this, addr);
+        nextInstr[1] = Arm7Fetch16(*this, R[15]);
         cycles += t[0] + t[1];
         CPSR |= kCpsrThumb;
     } else {
         addr &= ~3u;
         R[15] = addr + 4;
-        nextInstr[0] = BusRead32(addr);
-        nextInstr[1] = BusRead32(R[15]);
+        nextInstr[0] = Arm7Fetch32(*this, addr);
+        nextInstr[1] = Arm7Fetch32(*this, R[15]);
         cycles += t[2] + t[3];
         CPSR &= ~kCpsrThumb;
     }
@@ -85,13 +122,13 @@ void ARMv4::ExecuteRun() {
             R[15] += 2;
             currentInstr = PipelineWord(nextInstr[0]);
             nextInstr[0] = PipelineWord(nextInstr[1]);
-            nextInstr[1] = console.ARM7Read16(R[15]);
+            nextInstr[1] = Arm7Fetch16(*this, R[15]);
             ArmDispatchTables::thumb[(currentInstr >> 6) & 0x3FF](*this);
         } else {
             R[15] += 4;
             currentInstr = PipelineWord(nextInstr[0]);
             nextInstr[0] = PipelineWord(nextInstr[1]);
-            nextInstr[1] = console.ARM7Read32(R[15]);
+            nextInstr[1] = Arm7Fetch32(*this, R[15]);
             // No BLX immediate on the ARMv4T: condition 15 never executes.
             if (ConditionPasses(currentInstr >> 28, CPSR))
                 ArmDispatchTables::arm[ArmTableIndex(currentInstr)](*this);

@@ -83,7 +83,11 @@ public:
     void ARM7Write8(u32 a, u8 v) override { Store(a, v); }
     void ARM7Write16(u32 a, u16 v) override { Store(a, v); }
     void ARM7Write32(u32 a, u32 v) override { Store(a, v); }
-    bool ARM7GetMemRegion(u32, bool, MemRegion* region) override {
+    bool ARM7GetMemRegion(u32 addr, bool, MemRegion* region) override {
+        if ((addr >> 24) == 2) {
+            *region = {ram.data(), kRamSize - 1};
+            return true;
+        }
         *region = {};
         return false;
     }
