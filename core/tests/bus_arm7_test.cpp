@@ -74,6 +74,49 @@ TEST(Arm7Bus, Arm7WramShowsThroughWhenNoWindowIsMapped) {
     EXPECT_EQ(r.mem, n->mainRam);
 }
 
+// The ARM7 fetches code from main RAM and its own WRAM without the bus; code
+// in the shared WRAM window must still see a remap made while it runs, and
+// code that runs off the end of main RAM must leave it.
+void RunArm7(NDS& n) {
+    n.arm7Target = n.arm7Timestamp + 200;
+    n.arm7.Execute();
+}
+
+TEST(Arm7Bus, CodeFetchesFollowASharedWramRemap) {
+    auto n = MakeConsole();
+    // add r0, r0, #1; b .-4 in the shared WRAM, add r1, r1, #1; b .-4 in the ARM7's own.
+    n->MapSharedWram(3);
+    n->ARM7Write32(0x03000000, 0xE2800001);
+    n->ARM7Write32(0x03000004, 0xEAFFFFFD);
+    n->ARM7Write32(0x03800000, 0xE2811001);
+    n->ARM7Write32(0x03800004, 0xEAFFFFFD);
+    n->MapSharedWram(0); // the ARM7's own WRAM shows through at 0x03000000
+    n->arm7.JumpTo(0x03000000);
+    RunArm7(*n);
+    EXPECT_GT(n->arm7.R[1], 0u);
+    EXPECT_EQ(n->arm7.R[0], 0u);
+    n->MapSharedWram(3);
+    u32 before = n->arm7.R[1];
+    RunArm7(*n);
+    EXPECT_GT(n->arm7.R[0], 0u);
+    EXPECT_LE(n->arm7.R[1], before + 2); // only what the pipeline already held
+}
+
+TEST(Arm7Bus, CodeRunningOffTheEndOfMainRamLeavesIt) {
+    auto n = MakeConsole();
+    n->MapSharedWram(3);
+    n->ARM7Write32(0x02FFFFF8, 0xE1A00000); // nop; nop; then on into the shared WRAM
+    n->ARM7Write32(0x02FFFFFC, 0xE1A00000);
+    n->ARM7Write32(0x03000000, 0xE2811001); // add r1, r1, #1; b .-4
+    n->ARM7Write32(0x03000004, 0xEAFFFFFD);
+    n->ARM7Write32(0x02000000, 0xE2800001); // what main RAM's first word holds: add r0, r0, #1
+    n->ARM7Write32(0x02000004, 0xEAFFFFFD);
+    n->arm7.JumpTo(0x02FFFFF8);
+    RunArm7(*n);
+    EXPECT_GT(n->arm7.R[1], 0u);
+    EXPECT_EQ(n->arm7.R[0], 0u);
+}
+
 TEST(Arm7Bus, VramBanksCAndDAreOredOnReadAndBothWritten) {
     auto n = MakeConsole();
     u8* bankC = n->gpu.bankBase[2];

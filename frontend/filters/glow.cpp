@@ -19,28 +19,37 @@ thread_local std::vector<float> tPlanes[3], tBlurred[3];
 // The bloom widened to the output width, one row per source row.
 thread_local std::vector<float> tWide[3];
 
+// One output row of the blur: dst[x] = sum over t of taps[t][x] * kBlur[t],
+// summed in tap order from zero. Four columns at a time in SSE2; the order of
+// the additions per pixel is the same as in the scalar tail.
+void BlurRow(const float* const taps[11], float* dst, int w) {
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        __m128 sum = _mm_setzero_ps();
+        for (int t = 0; t < 11; t++) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(taps[t] + x), _mm_set1_ps(kBlur[t])));
+        _mm_storeu_ps(dst + x, sum);
+    }
+    for (; x < w; x++) {
+        float sum = 0;
+        for (int t = 0; t < 11; t++) sum += taps[t][x] * kBlur[t];
+        dst[x] = sum;
+    }
+}
+
 void BlurRows(const float* src, float* dst, int w, int rowBegin, int rowEnd, int stride) {
     for (int y = rowBegin; y < rowEnd; y++) {
         const float* s = src + static_cast<size_t>(y + 5) * stride;
-        float* d = dst + static_cast<size_t>(y + 5) * stride + 5;
-        for (int x = 0; x < w; x++) d[x] = 0;
-        for (int t = 0; t < 11; t++) {
-            const float k = kBlur[t];
-            const float* st = s + t;
-            for (int x = 0; x < w; x++) d[x] += st[x] * k;
-        }
+        const float* taps[11];
+        for (int t = 0; t < 11; t++) taps[t] = s + t;
+        BlurRow(taps, dst + static_cast<size_t>(y + 5) * stride + 5, w);
     }
 }
 
 void BlurColumns(const float* src, float* dst, int w, int rowBegin, int rowEnd, int stride) {
     for (int y = rowBegin; y < rowEnd; y++) {
-        float* d = dst + static_cast<size_t>(y + 5) * stride + 5;
-        for (int x = 0; x < w; x++) d[x] = 0;
-        for (int t = 0; t < 11; t++) {
-            const float* s = src + static_cast<size_t>(y + t) * stride + 5;
-            const float k = kBlur[t];
-            for (int x = 0; x < w; x++) d[x] += s[x] * k;
-        }
+        const float* taps[11];
+        for (int t = 0; t < 11; t++) taps[t] = src + static_cast<size_t>(y + t) * stride + 5;
+        BlurRow(taps, dst + static_cast<size_t>(y + 5) * stride + 5, w);
     }
 }
 
