@@ -26,6 +26,52 @@ void BuildScanTable() {
 
 thread_local std::vector<u32> tIntermediate;
 
+// One source row widened to the output width, with each pixel's brightness
+// class in its top byte. Channels and weights fit in 16 bits, so SSE2's
+// multiply-add mixes four pixels at once exactly as in integers; the class's
+// division by 80 is a multiply by 13108 and a shift by 20, exact for sums
+// below 16384 (they stay below 2551).
+void WidenScanlineRow(const u32* src, u32* dst, const SharpSample* cols, const u32* weightPairs, int n) {
+    int j = 0;
+    const __m128i byte = _mm_set1_epi32(0xFF), divide80 = _mm_set1_epi32(13108);
+    for (; j + 4 <= n; j += 4) {
+        const __m128i l = _mm_setr_epi32(static_cast<int>(src[cols[j].first]), static_cast<int>(src[cols[j + 1].first]),
+                                         static_cast<int>(src[cols[j + 2].first]), static_cast<int>(src[cols[j + 3].first]));
+        const __m128i r = _mm_setr_epi32(static_cast<int>(src[cols[j].second]), static_cast<int>(src[cols[j + 1].second]),
+                                         static_cast<int>(src[cols[j + 2].second]), static_cast<int>(src[cols[j + 3].second]));
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightPairs + j));
+        __m128i rgb[3];
+        for (int k = 0; k < 3; k++) {
+            const __m128i count = _mm_cvtsi32_si128(16 - 8 * k);
+            const __m128i pair = _mm_or_si128(_mm_and_si128(_mm_srl_epi32(l, count), byte),
+                                              _mm_slli_epi32(_mm_and_si128(_mm_srl_epi32(r, count), byte), 16));
+            rgb[k] = _mm_srli_epi32(_mm_madd_epi16(pair, weights), 8);
+        }
+        const __m128i red3 = _mm_add_epi32(_mm_slli_epi32(rgb[0], 1), rgb[0]);
+        const __m128i green6 = _mm_add_epi32(_mm_slli_epi32(rgb[1], 2), _mm_slli_epi32(rgb[1], 1));
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(red3, green6), rgb[2]);
+        const __m128i cls = _mm_srli_epi32(_mm_madd_epi16(sum, divide80), 20);
+        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(rgb[0], 16), _mm_slli_epi32(rgb[1], 8)),
+                                        _mm_or_si128(rgb[2], _mm_slli_epi32(cls, 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), px);
+    }
+    for (; j < n; j++) {
+        const SharpSample& s = cols[j];
+        u32 l = src[s.first], r = src[s.second];
+        int c = s.weight;
+        u32 px = 0;
+        int rgb[3];
+        for (int k = 0; k < 3; k++) {
+            int shift = 16 - 8 * k;
+            int v = (int((r >> shift) & 0xFF) * c + int((l >> shift) & 0xFF) * (256 - c)) >> 8;
+            rgb[k] = v;
+            px |= u32(v) << shift;
+        }
+        u32 cls = (3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 80;
+        dst[j] = px | cls << 24;
+    }
+}
+
 // One output row from its two source rows. Channels and weights fit in 16
 // bits (at most 255 and 1361), so SSE2's multiply-add forms both products
 // and their sum per channel for four pixels at once, exactly as in integers.
@@ -74,26 +120,14 @@ void FilterScanlines(const u32* input, int w, int h, u32* output, int outH, int 
     std::vector<SharpSample> cols(outW);
     for (int j = 0; j < outW; j++) cols[j] = SharpLinear(j, outW, w);
 
+    // Both weights of each column as 16-bit halves: left in the low one.
+    std::vector<u32> weightPairs(outW);
+    for (int j = 0; j < outW; j++) weightPairs[j] = u32(256 - cols[j].weight) | u32(cols[j].weight) << 16;
+
     RunBands(h, [&](int begin, int end) {
-        for (int y = begin; y < end; y++) {
-            const u32* src = input + static_cast<size_t>(y) * w;
-            u32* dst = mid.data() + static_cast<size_t>(y) * outW;
-            for (int j = 0; j < outW; j++) {
-                const SharpSample& s = cols[j];
-                u32 l = src[s.first], r = src[s.second];
-                int c = s.weight;
-                u32 px = 0;
-                int rgb[3];
-                for (int k = 0; k < 3; k++) {
-                    int shift = 16 - 8 * k;
-                    int v = (int((r >> shift) & 0xFF) * c + int((l >> shift) & 0xFF) * (256 - c)) >> 8;
-                    rgb[k] = v;
-                    px |= u32(v) << shift;
-                }
-                u32 cls = (3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 80;
-                dst[j] = px | cls << 24;
-            }
-        }
+        for (int y = begin; y < end; y++)
+            WidenScanlineRow(input + static_cast<size_t>(y) * w, mid.data() + static_cast<size_t>(y) * outW, cols.data(),
+                             weightPairs.data(), outW);
     });
 
     RunBands(outH, [&](int begin, int end) {
