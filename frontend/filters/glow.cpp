@@ -136,10 +136,6 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
         for (int c = 0; c < 3; c++) BlurRows(planes[c], blurred[c], w, begin, end, stride);
     });
     for (int c = 0; c < 3; c++) ClampBorder(blurred[c], w, h, stride, false);
-    RunBands(h, [&](int begin, int end) {
-        for (int c = 0; c < 3; c++) BlurColumns(blurred[c], planes[c], w, begin, end, stride);
-    });
-
     // The band threads read the worker thread's planes.
     const float* bloom[3] = {tPlanes[0].data(), tPlanes[1].data(), tPlanes[2].data()};
 
@@ -155,13 +151,14 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
     }
 
     // Each source row of the bloom feeds about three output rows: widen every
-    // row to the output width once, so the per-pixel work below is a plain
-    // vertical mix over contiguous rows.
+    // row to the output width once, as soon as its band has blurred it, so
+    // the per-pixel work below is a plain vertical mix of contiguous rows.
     const size_t wideSize = static_cast<size_t>(outW) * h;
     for (int c = 0; c < 3; c++) tWide[c].resize(wideSize);
     float* wide[3] = {tWide[0].data(), tWide[1].data(), tWide[2].data()};
     RunBands(h, [&](int begin, int end) {
-        for (int c = 0; c < 3; c++)
+        for (int c = 0; c < 3; c++) {
+            BlurColumns(blurred[c], planes[c], w, begin, end, stride);
             for (int y = begin; y < end; y++) {
                 const float* src = bloom[c] + static_cast<size_t>(y + 5) * stride + 5;
                 float* dst = wide[c] + static_cast<size_t>(y) * outW;
@@ -170,6 +167,7 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
                     dst[j] = src[t.a] * (1 - t.f) + src[t.b] * t.f;
                 }
             }
+        }
     });
 
     RunBands(outH, [&](int begin, int end) {
