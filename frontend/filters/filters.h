@@ -51,6 +51,10 @@ void RunBands(int rows, const std::function<void(int, int)>& fn);
 
 void FilterEdge4x(const u32* input, int w, int h, u32* output);
 void FilterScanlines(const u32* input, int w, int h, u32* output, int outHeight, int outWidth);
+// The scanline filter, calling rowDone(row, pixels) on each finished output
+// row inside its band, while the row is still in the cache.
+void FilterScanlinesThen(const u32* input, int w, int h, u32* output, int outHeight, int outWidth,
+                         const std::function<void(int, u32*)>& rowDone);
 void FilterSmooth(const u32* input, int w, int h, u32* output, int outHeight, int outWidth, bool pixelGrid);
 void FilterGlow(const u32* input, int w, int h, u32* output, int outHeight, int outWidth);
 

@@ -112,8 +112,6 @@ void MixGlowRow(u32* dst, const float* const upper[3], const float* const lower[
 } // namespace
 
 void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW) {
-    FilterScanlines(input, w, h, output, outH, outW);
-
     const int stride = w + 10;
     const size_t planeSize = static_cast<size_t>(stride) * (h + 10);
     float* planes[3];
@@ -170,20 +168,19 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
         }
     });
 
-    RunBands(outH, [&](int begin, int end) {
-        for (int i = begin; i < end; i++) {
-            double y = (i + 0.5) * h / outH - 0.5;
-            int y0 = static_cast<int>(std::floor(y));
-            const float fy = static_cast<float>(y - y0);
-            int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
-            const float* upper[3];
-            const float* lower[3];
-            for (int c = 0; c < 3; c++) {
-                upper[c] = wide[c] + static_cast<size_t>(ya) * outW;
-                lower[c] = wide[c] + static_cast<size_t>(yb) * outW;
-            }
-            MixGlowRow(output + static_cast<size_t>(i) * outW, upper, lower, fy, outW);
+    // The scanline image, each row mixed with the bloom as soon as it is done.
+    FilterScanlinesThen(input, w, h, output, outH, outW, [&](int i, u32* dst) {
+        double y = (i + 0.5) * h / outH - 0.5;
+        int y0 = static_cast<int>(std::floor(y));
+        const float fy = static_cast<float>(y - y0);
+        int ya = std::clamp(y0, 0, h - 1), yb = std::clamp(y0 + 1, 0, h - 1);
+        const float* upper[3];
+        const float* lower[3];
+        for (int c = 0; c < 3; c++) {
+            upper[c] = wide[c] + static_cast<size_t>(ya) * outW;
+            lower[c] = wide[c] + static_cast<size_t>(yb) * outW;
         }
+        MixGlowRow(dst, upper, lower, fy, outW);
     });
 }
 

@@ -113,6 +113,11 @@ void MixScanlineRow(u32* dst, const u32* upper, const u32* lower, const int* upp
 } // namespace
 
 void FilterScanlines(const u32* input, int w, int h, u32* output, int outH, int outW) {
+    FilterScanlinesThen(input, w, h, output, outH, outW, nullptr);
+}
+
+void FilterScanlinesThen(const u32* input, int w, int h, u32* output, int outH, int outW,
+                         const std::function<void(int, u32*)>& rowDone) {
     std::call_once(gScanTableOnce, BuildScanTable);
     std::vector<u32>& mid = tIntermediate;
     mid.resize(static_cast<size_t>(outW) * h);
@@ -147,7 +152,9 @@ void FilterScanlines(const u32* input, int w, int h, u32* output, int outH, int 
                 upperWeight[l] = u >= 0 ? static_cast<int>(gScanTable[d][l] * 1024) : 0;
                 lowerWeight[l] = u + 1 < h ? static_cast<int>(gScanTable[32 - d][l] * 1024) : 0;
             }
-            MixScanlineRow(output + static_cast<size_t>(i) * outW, upper, lower, upperWeight, lowerWeight, outW);
+            u32* dst = output + static_cast<size_t>(i) * outW;
+            MixScanlineRow(dst, upper, lower, upperWeight, lowerWeight, outW);
+            if (rowDone) rowDone(i, dst);
         }
     });
 }
