@@ -117,8 +117,10 @@ void FilterGlow(const u32* input, int w, int h, u32* output, int outH, int outW)
     float* planes[3];
     float* blurred[3];
     for (int c = 0; c < 3; c++) {
-        tPlanes[c].assign(planeSize, 0.0f);
-        tBlurred[c].assign(planeSize, 0.0f);
+        // Every value the passes read is written first (the corners of the
+        // border are copied but never read), so the planes need no clearing.
+        tPlanes[c].resize(planeSize);
+        tBlurred[c].resize(planeSize);
         planes[c] = tPlanes[c].data();
         blurred[c] = tBlurred[c].data();
         const int shift = 16 - 8 * c;
