@@ -1,7 +1,6 @@
 // Game-card pull-out: the ARM7 reports a removed card with message 17 on FIFO
 // tag 14; the game may stop at once or carry on and stop later on its own.
 #include "game/declarations/routines.h"
-#include "game/main/kernel2/power_routines.h"
 #include "runtime/kit.h"
 
 namespace {

@@ -8,10 +8,11 @@ namespace {
 
 using fen::u32;
 
-// Literal-pool words, the last words of each routine.
-constexpr u32 kRecordPoolModeState = 0x01FFBDF0;
-constexpr u32 kRefreshPoolModeState = 0x01FFBE58;
-constexpr u32 kFindPoolModeState = 0x01FFBF70, kFindPoolKinds = 0x01FFBF74;
+// FindRedirectEntity's literal-pool words: the address of the ModeState
+// pointer word and the table of the skill kind each entry draws. The other
+// routines' own words for the ModeState pointer word are not known; they read
+// this one, which names the same word.
+constexpr u32 kPoolModeState = 0x01FFBF74, kPoolKinds = 0x01FFBF70;
 
 constexpr u32 kEntityData = 0xB4, kDataSide = 6, kDataSecondSide = 8, kDataTag = 0xB0, kDataRedirectBlock = 0x10B;
 constexpr u32 kRedirectRecords = 0x198E4, kRecordSize = 16;
@@ -36,7 +37,7 @@ FEN_FUNC(RecordRedirectEntity) {
     FEN_CALL_OVERLAY(EntityIsActor);
     if (r[0] == 0) FEN_POP_RETURN(0x00F0);
     FEN_CYCLES(12);
-    r[6] = SideRecord(fen::Ld32(fen::Ld32(kRecordPoolModeState)), r[5]);
+    r[6] = SideRecord(fen::Ld32(fen::Ld32(kPoolModeState)), r[5]);
     r[0] = r[5], r[1] = kConditionDrawsA;
     FEN_CALL_OVERLAY_NTH(EntityHasCondition, 1);
     if (r[0] != 0 && fen::Ld32(r[6]) == 0) {
@@ -72,7 +73,7 @@ FEN_FUNC(RefreshRedirectRecords) {
     r[0] = r[4];
     FEN_CALL_OVERLAY_NTH(EntityExists_at_02319F8C, 1);
     if (r[0] == 0) FEN_POP_RETURN(0x00F0);
-    r[5] = fen::Ld32(fen::Ld32(kRefreshPoolModeState)) + kEntityPtrTable;
+    r[5] = fen::Ld32(fen::Ld32(kPoolModeState)) + kEntityPtrTable;
     for (r[6] = kThirdListFirst; r[6] < kThirdListEnd; r[6]++) {
         FEN_CYCLES(10);
         r[7] = fen::Ld32(r[5] + 4 * r[6]);
@@ -91,7 +92,7 @@ FEN_FUNC(FindRedirectEntity) {
     FEN_CYCLES(8);
     fen::Push(r, 0x47F0); // r4-r10, LR
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::Ld32(fen::Ld32(kFindPoolModeState)) + kRedirectRecords;
+    r[8] = fen::Ld32(fen::Ld32(kPoolModeState)) + kRedirectRecords;
     for (r[9] = 0; r[9] < 2; r[9]++) {
         FEN_CYCLES(6);
         r[0] = r[4], r[1] = kConditionNoRedirect;
@@ -99,7 +100,7 @@ FEN_FUNC(FindRedirectEntity) {
         if (r[0] != 0) continue;
         r[0] = r[4], r[1] = r[6];
         FEN_CALL_OVERLAY(ActionDefByte2);
-        if (r[0] != fen::Ld8(fen::Ld32(kFindPoolKinds) + r[7])) continue;
+        if (r[0] != fen::Ld8(fen::Ld32(kPoolKinds) + r[7])) continue;
         r[0] = r[4], r[1] = r[6], r[2] = 0;
         FEN_CALL_OVERLAY(DefInstTargetCode);
         if ((r[0] & 0xF0) == 0x70) continue;

@@ -41,7 +41,7 @@ FEN_FUNC(SysExceptionInit) {
 // the user handler for aborts and undefined instructions; never returns.
 FEN_FUNC(SysExceptionHandler) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(fen::Ld32(0x0207AB88) + kResident);
+    r[12] = fen::Ld32(fen::Ld32(0x0207AC10) + kResident);
     fen::Subs(r[12], 0);
     if (fen::NE()) FEN_CALL_WITH_LR(r[12], 0x0207ABB0);
     FEN_CYCLES(12);

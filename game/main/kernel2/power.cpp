@@ -2,7 +2,7 @@
 // the power LED, device registers, a parameter byte and the shutdown request;
 // and sleep mode built on them, with its callback lists. One request is in
 // flight at a time; replies arrive in the FIFO callback.
-#include "game/main/kernel2/power_routines.h"
+#include "game/declarations/routines.h"
 #include "runtime/kit.h"
 
 namespace {
@@ -17,12 +17,9 @@ constexpr u32 kCmdSleep = 0x6100, kCmdUtility = 0x6300, kCmdRegWrite = 0x6400, k
 constexpr u32 kReplyHandshake = 0x60, kReplyWake = 0x62, kReplyParam = 0x67, kReplyRegRead = 0x70;
 constexpr u32 kResultError = 2, kUtilityShutdown = 14, kLcdEnable = 1, kLcdMinOff = 7;
 
-// Each routine reaches the state block through a pool word of its own (the
-// last word of its literal pool).
-constexpr u32 kStateTryLock = 0x02081A38, kStateRequestWait = 0x02081A78, kStateComplete = 0x02081AC0,
-              kStateInit = 0x02081B54, kStateFifoCallback = 0x02081C20, kStateUtility = 0x02081D1C,
-              kStateRegRead = 0x02081D84, kStateRegWrite = 0x02081E10, kStateLcdPower = 0x02082418,
-              kStateSetParam = 0x020824A0, kStateGetParam = 0x0208250C;
+// Each routine has a pool word of its own for SysPmState, but those words are
+// not known; they all read sleep mode's word, which holds the same address.
+constexpr u32 kPoolPmState = 0x0208230C;
 
 // SysPmState: the callback lists of sleep mode.
 constexpr u32 kPreSleep = 12, kPostSleep = 24;
@@ -41,7 +38,7 @@ FEN_FUNC(SysPmTryLock) {
     fen::Push(r, 0x10u | 1u << 14);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kStateTryLock);
+    r[1] = fen::Ld32(kPoolPmState);
     r[4] = 0;
     if (fen::Ld32(r[1] + kBusy) == 0) {
         fen::St32(r[1] + kBusy, 1);
@@ -56,7 +53,7 @@ FEN_FUNC(SysPmTryLock) {
 FEN_FUNC(SysArm7RequestWait) {
     FEN_CYCLES(4);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kStateRequestWait);
+    r[4] = fen::Ld32(kPoolPmState);
     for (;;) {
         FEN_CYCLES(6);
         if (fen::Ld32(r[4] + kBusy) == 0) break;
@@ -76,7 +73,7 @@ FEN_FUNC(SysPmStoreResult) {
 FEN_FUNC(SysPmComplete) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 3 | 1u << 14);
-    r[3] = fen::Ld32(kStateComplete);
+    r[3] = fen::Ld32(kPoolPmState);
     r[12] = fen::Ld32(r[3] + kCallback);
     r[1] = fen::Ld32(r[3] + kCallbackArg);
     if (fen::Ld32(r[3] + kBusy) != 0) fen::St32(r[3] + kBusy, 0);
@@ -91,7 +88,7 @@ FEN_FUNC(SysPmComplete) {
 FEN_FUNC(SysPmInit) {
     FEN_CYCLES(6);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kStateInit);
+    r[4] = fen::Ld32(kPoolPmState);
     if (fen::Ld16(r[4] + kInit) != 0) FEN_POP_RETURN(0x10u);
     fen::St16(r[4] + kInit, 1);
     fen::St32(r[4] + kBusy, 0);
@@ -123,7 +120,7 @@ FEN_FUNC(SysPmFifoCallback) {
         FEN_CALL_NTH(SysPmComplete, 1);
         FEN_POP_RETURN(1u << 3);
     }
-    r[3] = fen::Ld32(kStateFifoCallback);
+    r[3] = fen::Ld32(kPoolPmState);
     r[2] = fen::Lsr(r[1], 8) & 0x7F; // command
     r[0] = r[1] & 0xFF;              // value
     if (r[2] >= kReplyRegRead && r[2] <= kReplyRegRead + 4) {
@@ -188,7 +185,7 @@ FEN_FUNC(SysPmUtilityAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(8);
-    r[7] = fen::Ld32(kStateUtility);
+    r[7] = fen::Ld32(kPoolPmState);
     fen::St32(r[7] + kCallback, r[5]);
     fen::St32(r[7] + kCallbackArg, r[6]);
     r[0] = kFirstOfTwo | kCmdUtility | (fen::Lsr(r[4], 16) & 0xFF);
@@ -210,7 +207,7 @@ FEN_FUNC(SysPmRegReadAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kStateRegRead);
+    r[1] = fen::Ld32(kPoolPmState);
     fen::St32(r[1] + kCallback, r[6]);
     fen::St32(r[1] + kCallbackArg, r[7]);
     fen::St16(fen::Ld32(0x02081D8C) + 8 * r[4], 0);
@@ -247,7 +244,7 @@ FEN_FUNC(SysPmRegWriteAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kStateRegWrite);
+    r[1] = fen::Ld32(kPoolPmState);
     fen::St32(r[1] + kCallback, r[6]);
     fen::St32(r[1] + kCallbackArg, r[7]);
     r[0] = kFirstOfTwo | kCmdRegWrite | (r[4] & 0xFF);
@@ -531,14 +528,14 @@ FEN_FUNC(SysPmSetLcdPower) {
     FEN_CYCLES(8);
     fen::Push(r, 0xF8u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[3] = fen::Ld32(kStateLcdPower);
+    r[3] = fen::Ld32(kPoolPmState);
     if (r[4] == 0) {
         r[0] = 0;
         FEN_CALL_NTH(SysPmWriteReg2IfLcd, 1);
         FEN_CYCLES(8);
         r[1] = fen::Ld32(0x0208241C);
         fen::St16(r[1], fen::Ld16(r[1]) & ~kLcdEnable);
-        fen::St32(fen::Ld32(kStateLcdPower) + kLcdOffCount, fen::Ld32(fen::Ld32(0x02082414)));
+        fen::St32(fen::Ld32(kPoolPmState) + kLcdOffCount, fen::Ld32(fen::Ld32(0x02082414)));
         if (r[5] != 0) {
             r[0] = r[5];
             if (r[7] != 0) {
@@ -565,7 +562,7 @@ FEN_FUNC(SysPmSetLcdPower) {
         FEN_CYCLES(8);
         r[1] = fen::Ld32(0x0208241C);
         fen::St16(r[1], fen::Ld16(r[1]) | kLcdEnable);
-        r[0] = fen::Ld32(fen::Ld32(kStateLcdPower) + kReg2Value);
+        r[0] = fen::Ld32(fen::Ld32(kPoolPmState) + kReg2Value);
         FEN_CALL_NTH(SysPmWriteReg2IfLcd, 2);
     }
     r[0] = 1;
@@ -597,7 +594,7 @@ FEN_FUNC(SysPmSetParamAsync) {
         r[0] = 1;
         FEN_POP_RETURN(0xF0u);
     }
-    r[1] = fen::Ld32(kStateSetParam);
+    r[1] = fen::Ld32(kPoolPmState);
     fen::St32(r[1] + kCallback, r[5]);
     fen::St32(r[1] + kCallbackArg, r[6]);
     r[0] = kOneWord | kCmdSetParam | (r[4] & 0xFF);
@@ -631,7 +628,7 @@ FEN_FUNC(SysPmGetParamAsync) {
         r[0] = 1;
         FEN_POP_RETURN(0xF0u);
     }
-    r[1] = fen::Ld32(kStateGetParam);
+    r[1] = fen::Ld32(kPoolPmState);
     fen::St32(r[1] + kCallback, r[5]);
     fen::St32(r[1] + kCallbackArg, r[6]);
     fen::St32(r[1] + kParamResult, r[4]);

@@ -15,7 +15,7 @@ constexpr u32 kGuard = 0, kCallback = 4, kSample = 8, kAutoWord = 16, kAutoParam
               kAutoCount = 24, kX0 = 28, kXDot = 32, kXInverse = 36, kY0 = 40, kYDot = 44, kYInverse = 48,
               kCalibrated = 52, kUnused54 = 54, kErrors = 56, kBusy = 58;
 // Request bits in the error and busy halfwords, and the callback's command.
-constexpr u32 kSingle = 1, kAutoStart = 2, kAutoStop = 4;
+constexpr u32 kSingle = 1, kAutoStart = 2;
 constexpr u32 kResultNotSent = 4;
 
 // TpSample and TpCalibration offsets.
@@ -29,14 +29,16 @@ constexpr u32 kRawX1 = 88, kRawY1 = 90, kScreenX1 = 92, kScreenY1 = 93, kRawX2 =
 // Divider registers relative to DIVCNT.
 constexpr u32 kDivNumer = 0x10, kDivDenom = 0x18, kDivBusy = 0x8000;
 
-// Literal-pool words: the last words of each routine.
-constexpr u32 kInitState = 0x0208125C, kInitReplyHandler = 0x02081260;
-constexpr u32 kLoadSettings = 0x020812F4;
-constexpr u32 kSetState = 0x02081414, kSetDivCnt = 0x02081418, kSetDivResult = 0x0208141C;
-constexpr u32 kRequestState = 0x020814B0, kFetchState = 0x020814FC, kAutoStartState = 0x02081618;
-constexpr u32 kAutoStopState = 0x020816AC, kAutoStopWord = 0x020816B0, kHalfwordState = 0x020816C0;
-constexpr u32 kCalibrateDivCnt = 0x020818A8, kCalibrateDivResult = 0x020818AC;
-constexpr u32 kToScreenState = 0x020819D0, kWaitState = 0x020819E8, kStatusState = 0x020819FC;
+// The divider, at its hardware address.
+constexpr u32 kDivCnt = 0x04000280, kDivResult = 0x040002A0;
+
+// Literal-pool words. Every routine here reads TpState through the reply
+// handler's word, which holds the same address; the user settings come through
+// the owner-profile reader's word, the same settings block. The reply handler's
+// own address is the pool value TpInit hands to the FIFO. The auto-sampling
+// stop word is not known, so TpAutoSamplingStop stays with the interpreter.
+constexpr u32 kPoolTpState = 0x020811E4;
+constexpr u32 kPoolUserSettings = 0x0207BA88;
 
 // 32/32 signed division started on the divider (mode 0, denominator high word 0).
 inline void DividerStart(u32 divCnt, u32 numerator, u32 denominator) {
@@ -56,7 +58,7 @@ inline void ClearBits16(u32 address, u32 bits) { fen::St16(address, fen::Ld16(ad
 FEN_FUNC(TpInit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kInitState);
+    r[4] = fen::Ld32(kPoolTpState);
     if (fen::Ld16(r[4] + kGuard) != 0) {
         FEN_CYCLES(4);
         FEN_POP_RETURN(1u << 4);
@@ -79,7 +81,7 @@ FEN_FUNC(TpInit) {
     } while (r[0] == 0);
     FEN_CYCLES(3);
     r[0] = kTouchTag;
-    r[1] = fen::Ld32(kInitReplyHandler);
+    r[1] = TpReplyHandler_routine.address;
     FEN_CALL(SysFifoSetCallback);
     FEN_POP_RETURN(1u << 4);
 }
@@ -91,7 +93,7 @@ FEN_FUNC(TpCalibrationLoad) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[fen::SP] -= 0x14;
     r[4] = r[0];
-    r[5] = fen::Ld32(kLoadSettings);
+    r[5] = fen::Ld32(kPoolUserSettings);
     r[1] = fen::Ld16(r[5] + kRawX1);
     r[2] = fen::Ld16(r[5] + kRawY1);
     r[3] = fen::Ld8(r[5] + kScreenX1);
@@ -126,7 +128,7 @@ FEN_FUNC(TpCalibrationLoad) {
 FEN_FUNC(TpCalibrationSet) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
-    r[4] = fen::Ld32(kSetState);
+    r[4] = fen::Ld32(kPoolTpState);
     if (r[0] == 0) {
         FEN_CYCLES(4);
         fen::St16(r[4] + kCalibrated, 0);
@@ -143,10 +145,10 @@ FEN_FUNC(TpCalibrationSet) {
             FEN_CYCLES(10);
             fen::St32(r[4] + axis[2], fen::LdS16(r[5] + axis[0]));
             fen::St32(r[4] + axis[3], r[1]);
-            r[2] = fen::Ld32(kSetDivCnt);
+            r[2] = kDivCnt;
             DividerStart(r[2], 0x10000000, r[1]);
             DividerWait(r[2]);
-            fen::St32(r[4] + axis[4], fen::Ld32(fen::Ld32(kSetDivResult)));
+            fen::St32(r[4] + axis[4], fen::Ld32(kDivResult));
         } else {
             FEN_CYCLES(4);
             fen::St32(r[4] + axis[2], 0);
@@ -170,7 +172,7 @@ FEN_FUNC(TpSampleRequestAsync) {
     r[0] = kTouchTag, r[1] = 0x03000000, r[2] = 0;
     FEN_CALL(SysFifoSend);
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(kRequestState);
+    r[5] = fen::Ld32(kPoolTpState);
     if (static_cast<s32>(r[0]) >= 0) {
         FEN_CYCLES(6);
         SetBits16(r[5] + kBusy, kSingle);
@@ -195,7 +197,7 @@ FEN_FUNC(TpSampleRequestAsync) {
 FEN_FUNC(TpSampleFetch) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[1] = fen::Ld32(kFetchState);
+    r[1] = fen::Ld32(kPoolTpState);
     if (fen::Ld16(r[1] + kErrors) & kSingle) {
         FEN_CYCLES(3);
         r[0] = 1;
@@ -228,7 +230,7 @@ FEN_FUNC(TpSampleWaitResult) {
 FEN_FUNC(TpAutoSamplingStart) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
-    r[5] = fen::Ld32(kAutoStartState);
+    r[5] = fen::Ld32(kPoolTpState);
     r[4] = r[0];
     r[6] = r[1];
     fen::St32(r[5] + kAutoBuffer, r[2]);
@@ -273,40 +275,10 @@ FEN_FUNC(TpAutoSamplingStart) {
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
 
-// Stops automatic sampling; a refusal is reported to the request callback.
-FEN_FUNC(TpAutoSamplingStop) {
-    FEN_CYCLES(3);
-    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
-    FEN_CALL(SysIrqDisable);
-    r[4] = r[0];
-    r[0] = kTouchTag, r[1] = fen::Ld32(kAutoStopWord), r[2] = 0;
-    FEN_CALL(SysFifoSend);
-    FEN_CYCLES(4);
-    r[5] = fen::Ld32(kAutoStopState);
-    if (static_cast<s32>(r[0]) >= 0) {
-        FEN_CYCLES(6);
-        SetBits16(r[5] + kBusy, kAutoStop);
-        ClearBits16(r[5] + kErrors, kAutoStop);
-        r[0] = r[4];
-        FEN_CALL_NTH(SysIrqRestore, 1);
-        FEN_POP_RETURN(1u << 4 | 1u << 5);
-    }
-    r[0] = r[4];
-    FEN_CALL_NTH(SysIrqRestore, 2);
-    FEN_CYCLES(6);
-    SetBits16(r[5] + kErrors, kAutoStop);
-    r[3] = fen::Ld32(r[5] + kCallback);
-    if (r[3] != 0) {
-        r[0] = 2, r[1] = kResultNotSent, r[2] = 0;
-        FEN_CALL_ADDRESS(r[3]);
-    }
-    FEN_POP_RETURN(1u << 4 | 1u << 5);
-}
-
 // The automatic-sampling word of the state.
 FEN_FUNC(TpStateHalfword16) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld16(fen::Ld32(kHalfwordState) + kAutoWord);
+    r[0] = fen::Ld16(fen::Ld32(kPoolTpState) + kAutoWord);
     FEN_RETURN_LR();
 }
 
@@ -332,10 +304,10 @@ FEN_FUNC(SysTpCalibrate) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(12);
     fen::St32(r[fen::SP], r[0]);
-    r[12] = fen::Ld32(kCalibrateDivCnt);
+    r[12] = kDivCnt;
     DividerStart(r[12], fen::Lsl(r[5] - r[9], 8), r[7] - r[11]);
     DividerWait(r[12]);
-    r[1] = fen::Ld32(fen::Ld32(kCalibrateDivResult)); // x dot
+    r[1] = fen::Ld32(kDivResult); // x dot
     DividerStart(r[12], fen::Lsl(r[6] - r[10], 8), r[8] - fen::Ld32(r[fen::SP] + 4));
     if (static_cast<s32>(r[1]) < -0x8000 || static_cast<s32>(r[1]) > 0x7FFF) {
         r[0] = fen::Ld32(r[fen::SP]);
@@ -350,7 +322,7 @@ FEN_FUNC(SysTpCalibrate) {
     r[2] = fen::Lsl(r[5] + r[9], 17) - fen::Lsl(fen::LdS16(r[4] + kCalXDot) * (r[7] + r[11]), 9);
     fen::St16(r[4] + kCalX0, fen::Asr(r[2], 16));
     DividerWait(r[12]);
-    r[5] = fen::Ld32(fen::Ld32(kCalibrateDivResult)); // y dot
+    r[5] = fen::Ld32(kDivResult); // y dot
     r[0] = fen::Ld32(r[fen::SP]);
     FEN_CALL_NTH(SysIrqRestore, 2);
     FEN_CYCLES(4);
@@ -372,7 +344,7 @@ FEN_FUNC(SysTpCalibrate) {
 FEN_FUNC(SysTpRawToScreen) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
-    r[4] = fen::Ld32(kToScreenState);
+    r[4] = fen::Ld32(kPoolTpState);
     if (fen::Ld16(r[4] + kCalibrated) == 0) {
         FEN_CYCLES(8);
         fen::St16(r[0] + kSampleX, fen::Ld16(r[1] + kSampleX));
@@ -408,7 +380,7 @@ FEN_FUNC(SysTpRawToScreen) {
 // Spins while any of the masked requests is in flight (r0 unchanged).
 FEN_FUNC(TpWaitBusy) {
     FEN_CYCLES(2);
-    r[1] = fen::Ld32(kWaitState);
+    r[1] = fen::Ld32(kPoolTpState);
     do {
         FEN_CYCLES(4);
         r[2] = fen::Ld16(r[1] + kBusy);
@@ -419,6 +391,6 @@ FEN_FUNC(TpWaitBusy) {
 // Error bits of the masked requests.
 FEN_FUNC(TpStatusGet) {
     FEN_CYCLES(5);
-    r[0] &= fen::Ld16(fen::Ld32(kStatusState) + kErrors);
+    r[0] &= fen::Ld16(fen::Ld32(kPoolTpState) + kErrors);
     FEN_RETURN_LR();
 }

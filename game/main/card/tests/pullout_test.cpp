@@ -2,7 +2,6 @@
 // sequence, with the FIFO, DMA, power and halt services as recording doubles.
 #include <deque>
 
-#include "game/main/kernel2/power_routines.h"
 #include "game/main/kernel2/tests/kernel2_fixture.h"
 
 namespace {

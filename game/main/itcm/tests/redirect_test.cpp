@@ -21,9 +21,9 @@ protected:
         ItcmTest::SetUp();
         Install<kIsActor, kHasCondition, kExists, kPrepare, kKindOf, kTargetCode, kRelation, kClearFlags, kCanSee,
                 kApplies, kDefInstInit>();
-        for (u32 pool : {0x01FFBDF0u, 0x01FFBE58u, 0x01FFBF70u}) Wr32(pool, kModeStatePtr);
+        Wr32(0x01FFBF74, kModeStatePtr);
         Wr32(kModeStatePtr, kModeState);
-        Wr32(0x01FFBF74, kKinds);
+        Wr32(0x01FFBF70, kKinds);
         Wr8(kKinds, 4), Wr8(kKinds + 1, 6);
         conditions.clear(), unseen.clear(), relation.clear();
         On(kIsActor, [this](u32* r) { r[0] = r[0] && Rd32(r[0]) == 1; });

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <deque>
+#include <string>
 
 #include "kernel2_fixture.h"
 
@@ -17,9 +18,6 @@ class CommandQueueTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        for (u32 pool : {0x0207CD30u, 0x0207CE4Cu, 0x0207CF10u, 0x0207D0C4u, 0x0207D164u, 0x0207D1B4u, 0x0207D1F0u,
-                         0x0207D22Cu, 0x0207D33Cu})
-            Wr(pool, kState);
         Wr(0x0207CD2C, kPool), Wr(0x0207D0C8, kPool), Wr(0x0207CD34, kLast - 0xAC8), Wr(0x0207CD38, kLast);
         Wr(0x0207CD3C, kShared);
         for (u32 pool : {0x0207CD40u, 0x0207D46Cu, 0x0207D498u, 0x0207D4C0u}) Wr(pool, kPointer);
@@ -68,114 +66,129 @@ protected:
     bool finishOnSpin = false;
 };
 
-TEST_F(CommandQueueTest, SetUpLinksThePoolAndSendsTheSharedAreaFirst) {
-    Wr(kShared + 12, 0x12345678);
+// The state-block routines stay with the interpreter; doubles stand in for
+// them here.
+TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
+    Fake(SysArm7CmdQueueSetup_routine.address, [this](u32*) {
+        log.push_back({5});
+        Call(SysArm7CmdFifoSetup_routine.address, {});
+    });
     Run(SysArm7CmdInit_routine.address, {});
-    EXPECT_EQ(sent, (std::vector<u32>{kPool}));
-    EXPECT_EQ(Rd(kPool + 4), 29u);
-    EXPECT_EQ(Rd(kPool + 8), kShared);
-    EXPECT_EQ(Rd(kPool), 0u);
-    EXPECT_EQ(Rd(kPointer), kShared);
-    const u32 expectState[9] = {kPool + 24, 0, 0, 0, kLast, 0, 1, 1, 2};
-    for (u32 i = 0; i < 9; i++) EXPECT_EQ(Q(4 * i), expectState[i]) << i;
-    EXPECT_EQ(Rd(kRing), kPool);
-    EXPECT_EQ(Rd(kLast), 0u);
-    EXPECT_EQ(Rd(kPool + 24 * 7), kPool + 24 * 8);
-    // Shared area: words cleared, the 16 entries' halfwords 0xFFFF, bytes +12..+31 untouched.
-    EXPECT_EQ(Rd(kShared + 12), 0x12345678u);
+    EXPECT_EQ(Rd(kFlag), 1u);
+    EXPECT_EQ(readyPolls, 3);
+    EXPECT_EQ(spins, 2); // a spin between polls while the ARM7 is not there yet
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1, kMutex}, {5}, {4, 7, SysArm7CmdFifoCallback_routine.address}}));
+    log.clear();
+    Run(SysArm7CmdInit_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {
+    for (u32 i = 0; i < 640; i += 4) Wr(kShared + i, 0x12345678);
+    Run(SysArm7SharedAreaInit_routine.address, {kShared});
+    EXPECT_EQ(Rd(kShared), 0u);
+    EXPECT_EQ(Rd(kShared + 4), 0u);
+    EXPECT_EQ(Rd(kShared + 8), 0u);
+    EXPECT_EQ(Rd(kShared + 12), 0x12345678u); // bytes +12..+31 untouched
     EXPECT_EQ(nds->ARM9Read16(kShared + 32), 0xFFFFu);
     EXPECT_EQ(Rd(kShared + 32 + 32), 0u);
     EXPECT_EQ(nds->ARM9Read16(kShared + 32 + 36 * 15 + 30), 0xFFFFu);
+    EXPECT_EQ(Rd(kShared + 32 + 36 * 15 + 32), 0u);
     EXPECT_EQ(nds->ARM9Read16(kShared + 608 + 30), 0xFFFFu);
-    EXPECT_EQ(readyPolls, 3); // waited for the ARM7's tag
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0], (std::vector<u32>{1, kMutex}));
-    EXPECT_EQ(log[1], (std::vector<u32>{4, 7, SysArm7CmdFifoCallback_routine.address}));
-    // The shared area and the records are flushed before the ARM7 reads them.
-    EXPECT_NE(std::find(log.begin(), log.end(), std::vector<u32>{2, kShared, 640}), log.end());
-    EXPECT_EQ(log.back(), (std::vector<u32>{2, kPool, 6144}));
-    EXPECT_EQ(Count(SysArm7CmdFreeCount_routine.address), 255u);
-    EXPECT_EQ(Count(SysArm7CmdInFlightCount_routine.address), 1u);
-    EXPECT_EQ(irqDepth, 0);
-    sent.clear();
-    Run(SysArm7CmdInit_routine.address, {});
-    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{2, kShared, 640}})); // flushed for the ARM7
 }
 
-TEST_F(CommandQueueTest, BatchesGoOutRetireInOrderAndCarryTags) {
-    Init();
-    Post(5), Post(6);
-    EXPECT_EQ(Count(SysArm7CmdPendingCount_routine.address), 2u);
-    EXPECT_EQ(Count(SysArm7CmdCurrentTag_routine.address), 2u); // the tag the pending ones will carry
-    EXPECT_EQ(Rd(kPool + 24 + 4), 5u);
-    EXPECT_EQ(Rd(kPool + 24 + 20), 0x405u);
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {2}), 1u);
-    EXPECT_EQ(sent, (std::vector<u32>{kPool + 24, 0})); // the batch, then the notify word
-    EXPECT_EQ(Count(SysArm7CmdCurrentTag_routine.address), 0u); // nothing pending: the last retired
-    EXPECT_EQ(Run(SysArm7CmdWait_routine.address, {0}), 0u);    // nothing finished
-    EXPECT_EQ(Q(28), 2u);
-    Wr(kShared, 2); // the ARM7 finished both batches: each wait retires one
-    EXPECT_EQ(Run(SysArm7CmdWait_routine.address, {0}), kPool);
-    EXPECT_EQ(Run(SysArm7CmdWait_routine.address, {0}), kPool + 24);
-    EXPECT_EQ(Run(SysArm7CmdWait_routine.address, {0}), 0u);
-    EXPECT_EQ(Q(4), 2u);
-    EXPECT_EQ(Count(SysArm7CmdFreeCount_routine.address), 256u);
-    EXPECT_EQ(Q(16), kPool + 48); // the last batch's last record ends the free list
-    EXPECT_EQ(Run(SysArm7CmdTagDone_routine.address, {2}), 1u);
-    EXPECT_EQ(Run(SysArm7CmdTagDone_routine.address, {3}), 0u);
-    EXPECT_EQ(irqDepth, 0);
+TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
+    u32 record = kPool + 48;
+    std::vector<u32> chained, allocFlags;
+    Fake(SysArm7CmdAlloc_routine.address, [&](u32* r) {
+        allocFlags.push_back(r[0]);
+        r[0] = record;
+    });
+    Fake(SysArm7CmdChain_routine.address, [&](u32* r) { chained.push_back(r[0]); });
+    Wr(kPool + 48, 0xAAAA);
+    Post(5);
+    EXPECT_EQ(allocFlags, (std::vector<u32>{1}));
+    EXPECT_EQ(chained, (std::vector<u32>{kPool + 48}));
+    const u32 expect[6] = {0xAAAA, 5, 0x105, 0x205, 0x305, 0x405}; // the next word is the chain's
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(kPool + 48 + 4 * i), expect[i]) << i;
+    record = 0; // no record: the command is dropped
+    Post(6);
+    EXPECT_EQ(chained.size(), 1u);
 }
 
-TEST_F(CommandQueueTest, RingIndicesWrapAfterNineBatches) {
-    Init();
-    Wr(kShared, 1);
-    Run(SysArm7CmdWait_routine.address, {0});
-    for (u32 i = 0; i < 8; i++) {
-        Post(i);
-        EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {0}), 1u);
-    }
-    Post(9);
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {0}), 0u); // eight in flight
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {0}), 0u);
-    Wr(kShared, 9);
-    for (u32 i = 0; i < 8; i++) EXPECT_NE(Run(SysArm7CmdWait_routine.address, {0}), 0u);
-    EXPECT_EQ(Q(20), 0u); // nine retired
-    EXPECT_EQ(Q(24), 0u); // nine sent
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {0}), 1u);
-    EXPECT_EQ(Q(24), 1u);
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {0}), 1u); // nothing pending: nothing sent
-    EXPECT_EQ(sent.size(), 9u);
-}
-
-TEST_F(CommandQueueTest, BlockingCallsWaitForTheArm7) {
-    Init();
-    finishOnSpin = true;
-    // Allocating the whole pool with blocking posts keeps flushing and retiring.
-    for (u32 i = 0; i < 300; i++) Post(i & 0x3F);
-    EXPECT_GT(spins, 0);
-    EXPECT_EQ(Count(SysArm7CmdPendingCount_routine.address) + Count(SysArm7CmdFreeCount_routine.address) +
-                  Count(SysArm7CmdInFlightCount_routine.address),
-              256u);
-    // A refused FIFO send is retried after waiting.
-    sendRefusals = {2};
-    EXPECT_EQ(Run(SysArm7CmdFlush_routine.address, {1}), 1u);
-    EXPECT_EQ(Count(SysArm7CmdPendingCount_routine.address), 0u);
-    // Waiting for a tag retires batches until it is done.
-    const u32 tag = Q(32) - 1;
-    EXPECT_EQ(Run(SysArm7CmdWaitTag_routine.address, {tag}), 1u);
-    EXPECT_EQ(Run(SysArm7CmdTagDone_routine.address, {tag}), 1u);
-    EXPECT_EQ(irqDepth, 0);
-}
-
-TEST_F(CommandQueueTest, TagComparisonWrapsAt2To32) {
+TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
     struct Case {
-        u32 finished, tag, done;
-    } cases[] = {{1, 0x80000001, 1}, {1, 2, 0}, {1, 1, 1}, {5, 3, 1}, {0xFFFFFFFF, 2, 0},
-                 {0x80000001, 1, 0}, {0x80000000, 1, 1}, {2, 0xFFFFFFF0, 1}};
+        const char* what;
+        u32 flags;
+        std::vector<u32> pops;     // FreePop's answers in turn
+        u32 free, pending;         // the counts behind the in-flight count
+        std::vector<u32> waits;    // Wait's answers in turn
+        std::vector<std::string> calls;
+        u32 result;
+    } cases[] = {
+        {"a free record", 0, {0x100}, 0, 0, {}, {"pop"}, 0x100},
+        {"none, may not wait", 0, {0}, 0, 0, {}, {"pop"}, 0},
+        {"all pending: flush, notify, wait", 1, {0, 0, 0x200}, 0, 256, {0, 0}, {"pop", "flush1", "notify", "wait1", "pop", "wait1", "pop"}, 0x200},
+        {"retired batches free one", 1, {0, 0x300}, 10, 0, {0x50, 0}, {"pop", "wait0", "wait0", "pop"}, 0x300},
+        {"retiring frees none", 1, {0, 0, 0x400}, 10, 0, {0, 0}, {"pop", "wait0", "pop", "notify", "wait1", "pop"}, 0x400},
+    };
     for (const Case& c : cases) {
-        Wr(kState + 4, c.finished);
-        EXPECT_EQ(Run(SysArm7CmdTagDone_routine.address, {c.tag}), c.done) << std::hex << c.finished << " " << c.tag;
+        std::vector<std::string> calls;
+        size_t pop = 0, wait = 0;
+        Fake(SysArm7CmdFreePop_routine.address, [&](u32* r) {
+            calls.push_back("pop");
+            r[0] = c.pops.at(pop++);
+        });
+        Fake(SysArm7CmdFreeCount_routine.address, [&](u32* r) { r[0] = c.free; });
+        Fake(SysArm7CmdPendingCount_routine.address, [&](u32* r) { r[0] = c.pending; });
+        Fake(SysArm7CmdFlush_routine.address, [&](u32* r) { calls.push_back("flush" + std::to_string(r[0])); });
+        Fake(SysArm7CmdWait_routine.address, [&](u32* r) {
+            calls.push_back("wait" + std::to_string(r[0]));
+            r[0] = c.waits.at(wait++);
+        });
+        Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        EXPECT_EQ(Run(SysArm7CmdAlloc_routine.address, {c.flags}), c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
     }
+}
+
+TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
+    struct Case {
+        const char* what;
+        std::vector<u32> done;  // TagDone's answers in turn
+        std::vector<u32> waits; // Wait's answers in turn
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"done at once", {1}, {}, {"done"}},
+        {"done after retiring", {0, 1}, {0x50, 0}, {"done", "wait0", "wait0", "done"}},
+        {"needs the notify and a blocking wait", {0, 0, 0, 1}, {0, 0x60}, {"done", "wait0", "done", "notify", "done", "wait1", "done"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        size_t done = 0, wait = 0;
+        Fake(SysArm7CmdTagDone_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], 0x1234u) << c.what;
+            calls.push_back("done");
+            r[0] = c.done.at(done++);
+        });
+        Fake(SysArm7CmdWait_routine.address, [&](u32* r) {
+            calls.push_back("wait" + std::to_string(r[0]));
+            r[0] = c.waits.at(wait++);
+        });
+        Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        EXPECT_EQ(Run(SysArm7CmdWaitTag_routine.address, {0x1234}), 1u) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLeft) {
+    sendRefusals = {2};
+    Run(SysArm7CmdNotify_routine.address, {});
+    EXPECT_EQ(sent, (std::vector<u32>{0}));
+    Fake(SysArm7CmdFreeCount_routine.address, [](u32* r) { r[0] = 200; });
+    Fake(SysArm7CmdPendingCount_routine.address, [](u32* r) { r[0] = 40; });
+    EXPECT_EQ(Run(SysArm7CmdInFlightCount_routine.address, {}), 16u);
 }
 
 TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {

@@ -1,6 +1,5 @@
 #include <deque>
 
-#include "game/main/kernel2/power_routines.h"
 #include "kernel2_fixture.h"
 
 namespace {
@@ -17,9 +16,7 @@ class PowerTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        for (u32 pool : {0x02081A38u, 0x02081A78u, 0x02081AC0u, 0x02081B54u, 0x02081C20u, 0x02081D1Cu, 0x02081D84u,
-                         0x02081E10u, 0x02082418u, 0x020824A0u, 0x0208250Cu})
-            Wr(pool, kState);
+        Wr(0x0208230C, kState); // sleep mode's word for the state, the one every routine reads
         for (u32 pool : {0x02081C24u, 0x02081D88u}) Wr(pool, kRegTable);
         for (u32 pool : {0x02081C28u, 0x02081B5Cu, 0x02081D8Cu}) Wr(pool, kRegTable + 4);
         Wr(0x02081D20, 0x01000000), Wr(0x02081E14, 0x01000000);

@@ -1,6 +1,5 @@
 #include <deque>
 
-#include "game/main/kernel2/power_routines.h"
 #include "kernel2_fixture.h"
 
 namespace {

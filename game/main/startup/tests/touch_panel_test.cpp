@@ -31,14 +31,8 @@ protected:
         nds = std::make_unique<DividerConsole>();
         AttachWithoutBinding(*nds);
         nds->arm9.R[fen::SP] = kStackTop;
-        for (u32 pool : {0x0208125Cu, 0x02081414u, 0x020814B0u, 0x020814FCu, 0x02081618u, 0x020816ACu, 0x020816C0u,
-                         0x020819D0u, 0x020819E8u, 0x020819FCu})
-            Pool(pool, kState);
-        Pool(0x02081260, 0x02080F6C); // the reply handler
-        Pool(0x020812F4, kSettings);
-        Pool(0x02081418, kDivCnt), Pool(0x020818A8, kDivCnt);
-        Pool(0x0208141C, kDivResult), Pool(0x020818AC, kDivResult);
-        Pool(0x020816B0, 0x02020000); // the stop request word
+        Pool(0x020811E4, kState);    // the state, through the reply handler's word
+        Pool(0x0207BA88, kSettings); // the user settings, through the owner-profile reader's word
         for (u32 i = 0; i < 64; i += 4) nds->Poke32(kState + i, 0);
         Double(SysIrqDisable_routine, [](u32* r) { r[0] = 0xC0; });
         Double(SysIrqRestore_routine);
@@ -228,11 +222,6 @@ TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFF}).r0, 1u);
     EXPECT_EQ(Run(TpStatusGet_routine, {6}).r0, 0u);
 
-    ASSERT_TRUE(Run(TpAutoSamplingStop_routine, {}).returned);
-    EXPECT_EQ(Peek16(kState + 56), 1u | 4u);
-    EXPECT_EQ(Calls().back().address, kCallback);
-    EXPECT_EQ(Calls().back().r0, 2u);
-
     nds->Poke32(kState + 4, 0); // no callback: nothing is called
     Calls().clear();
     ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
@@ -282,18 +271,8 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
     EXPECT_EQ(Run(TpStateHalfword16_routine, {}).r0, 0xBEEFu);
 }
 
-TEST_F(TouchTest, AutoSamplingStopSendsThePoolsWord) {
-    std::vector<u32> sent;
-    Double(SysFifoSend_routine, [&](u32* r) {
-        sent.push_back(r[1]);
-        r[0] = 0;
-    });
-    nds->Poke16(kState + 56, 4);
-    ASSERT_TRUE(Run(TpAutoSamplingStop_routine, {}).returned);
-    EXPECT_EQ(sent, (std::vector<u32>{0x02020000}));
-    EXPECT_EQ(Peek16(kState + 58), 4u);
-    EXPECT_EQ(Peek16(kState + 56), 0u);
-    // The wait watches only the masked bits.
+TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
+    nds->Poke16(kState + 58, 4);
     EXPECT_TRUE(Run(TpWaitBusy_routine, {1}, {}, {}, 200).returned);
     EXPECT_FALSE(Run(TpWaitBusy_routine, {4}, {}, {}, 200).returned);
 }
