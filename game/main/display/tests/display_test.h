@@ -73,27 +73,13 @@ protected:
     GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args,
                          std::initializer_list<u32> stackArgs = {}, int maxSlices = 20000) {
         nds->arm9.R[13] = kStackTop;
-        AttachWithoutBinding(*nds);
-        GuestCallResult out{};
-        GameFiberRunner game([&] {
-            u32* r = recomp.regs;
-            int i = 0;
-            for (u32 a : args) r[i++] = a;
-            r[13] -= static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7});
-            u32 at = r[13];
-            for (u32 word : stackArgs) RecompWrite32(at, word), at += 4;
-            r[14] = 0x01FFFF40;
-            RecompCallAddress(routine.address);
-            out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
+        GuestCallResult out = CallGuest(*nds, routine.address, args, stackArgs, maxSlices, [&](int) {
+            // What the frame loop does between ARM9 slices.
+            nds->gpu.gpu3d.Run();
+            nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift);
+            nds->arm9Target = nds->arm9Timestamp + 64;
         });
-        slices = game.Run(
-            [&](int) {
-                // What the frame loop does between ARM9 slices.
-                nds->gpu.gpu3d.Run();
-                nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift);
-                nds->arm9Target = nds->arm9Timestamp + 64;
-            },
-            maxSlices);
+        slices = out.slices;
         EXPECT_TRUE(out.returned);
         EXPECT_EQ(out.nextPc, 0x01FFFF40u) << "routine returned elsewhere";
         return out;
