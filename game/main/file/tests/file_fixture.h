@@ -12,6 +12,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace filetest {
 
@@ -101,11 +102,6 @@ struct HostFileSystem {
 };
 inline HostFileSystem fs;
 
-inline std::string GuestString(u32 a) {
-    std::string s;
-    for (u32 c; (c = RecompRead8(a)) != 0; a++) s.push_back(static_cast<char>(c));
-    return s;
-}
 // FsFile words: +36 start, +40 end, +44 position.
 inline void FsOpenDouble() {
     u32* r = recomp.regs;

@@ -11,6 +11,7 @@
 #include "game/declarations/main.h"
 #include "game/main/text/text_records.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace text_test {
 
@@ -23,18 +24,7 @@ using Action = DoubleAction;
 
 inline std::vector<Seen>& Log() { return callLog.calls; }
 
-inline std::string GuestString(u32 a, u32 limit = 4096) {
-    std::string s;
-    for (u32 i = 0; i < limit; i++) {
-        const u8 c = static_cast<u8>(RecompRead8(a + i));
-        if (!c) break;
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
-}
-inline void WriteGuestString(u32 a, const std::string& s) {
-    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? static_cast<u8>(s[i]) : 0);
-}
+inline constexpr auto& WriteGuestString = PutGuestString;
 
 class TextTest : public GameTest {
 protected:

@@ -12,6 +12,7 @@
 
 #include "game/main/text2/layout.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace text2test {
 
@@ -21,18 +22,7 @@ using namespace text2;
 using CallRecord = fentest::Call;
 inline std::vector<Call>& calls = callLog.calls;
 
-inline std::string GuestString(u32 a, u32 limit = 4096) {
-    std::string s;
-    for (u32 i = 0; i < limit; i++) {
-        const u8 c = RecompRead8(a + i);
-        if (!c) break;
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
-}
-inline void PutString(u32 a, const std::string& s) {
-    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? s[i] : 0);
-}
+inline constexpr auto& PutString = PutGuestString;
 
 // A small model of the C library's formatted print (%d %u %x %c %s %%, an
 // optional width), reading the format and the argument words from guest memory.
