@@ -103,23 +103,13 @@ protected:
     void SetIo16(u32 a, u16 v) { nds->ARM9Write16(a, v); }
     void SetIo32(u32 a, u32 v) { nds->ARM9Write32(a, v); }
 
-    // A recording double: each call appends its name and r0-r3.
-    struct CallRecord {
-        u32 address, r0, r1, r2, r3;
-    };
-    static inline std::vector<CallRecord>* calls = nullptr;
-    template <u32 Address>
-    static void Recorder() {
-        u32* r = recomp.regs;
-        if (calls) calls->push_back({Address, r[0], r[1], r[2], r[3]});
-        recomp.nextPc = r[14];
-    }
+    // A recording double (the shared call log); `callLog` is what the doubles saw.
+    using CallRecord = fentest::Call;
     template <u32 Address>
     void Record() {
-        calls = &callLog;
-        Double(Address, &Recorder<Address>);
+        Spy(Address);
     }
-    std::vector<CallRecord> callLog;
+    std::vector<fentest::Call>& callLog = fentest::callLog.calls;
 };
 
 } // namespace displaytest
