@@ -9,25 +9,14 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/hardware_console.h"
 
 namespace displaytest {
 
 using namespace fentest;
 
-class DisplayConsole : public TestConsole {
+class DisplayConsole : public HardwareConsole<0x04, 0x07> {
 public:
-    static bool Hardware(u32 a) { return a >= 0x04000000 && a < 0x08000000; }
-    u8 ARM9Read8(u32 a) override { return Hardware(a) ? NDS::ARM9Read8(a) : TestConsole::ARM9Read8(a); }
-    u16 ARM9Read16(u32 a) override { return Hardware(a) ? NDS::ARM9Read16(a) : TestConsole::ARM9Read16(a); }
-    u32 ARM9Read32(u32 a) override { return Hardware(a) ? NDS::ARM9Read32(a) : TestConsole::ARM9Read32(a); }
-    void ARM9Write8(u32 a, u8 v) override {
-        if (Hardware(a)) return NDS::ARM9Write8(a, v);
-        TestConsole::ARM9Write8(a, v);
-    }
-    void ARM9Write16(u32 a, u16 v) override {
-        if (Hardware(a)) return NDS::ARM9Write16(a, v);
-        TestConsole::ARM9Write16(a, v);
-    }
     void ARM9Write32(u32 a, u32 v) override {
         if (!Hardware(a)) return TestConsole::ARM9Write32(a, v);
         NDS::ARM9Write32(a, v);

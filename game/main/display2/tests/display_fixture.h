@@ -7,6 +7,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/hardware_console.h"
 
 namespace d2test {
 
@@ -19,16 +20,7 @@ using fen::u8;
 
 // Flat main RAM and I/O as in every game test; palette memory (0x05), VRAM
 // (0x06) and OAM (0x07) are the console's own.
-class VideoConsole : public TestConsole {
-public:
-    static bool Video(u32 a) { return (a >> 24) >= 0x05 && (a >> 24) <= 0x07; }
-    u8 ARM9Read8(u32 a) override { return Video(a) ? NDS::ARM9Read8(a) : TestConsole::ARM9Read8(a); }
-    u16 ARM9Read16(u32 a) override { return Video(a) ? NDS::ARM9Read16(a) : TestConsole::ARM9Read16(a); }
-    u32 ARM9Read32(u32 a) override { return Video(a) ? NDS::ARM9Read32(a) : TestConsole::ARM9Read32(a); }
-    void ARM9Write8(u32 a, u8 v) override { Video(a) ? NDS::ARM9Write8(a, v) : TestConsole::ARM9Write8(a, v); }
-    void ARM9Write16(u32 a, u16 v) override { Video(a) ? NDS::ARM9Write16(a, v) : TestConsole::ARM9Write16(a, v); }
-    void ARM9Write32(u32 a, u32 v) override { Video(a) ? NDS::ARM9Write32(a, v) : TestConsole::ARM9Write32(a, v); }
-};
+using VideoConsole = HardwareConsole<0x05, 0x07>;
 
 // Where the tests keep their data and where the stand-in heap hands out blocks.
 constexpr u32 kPalette = 0x05000000, kSubPalette = 0x05000400, kOam = 0x07000000;
