@@ -180,7 +180,6 @@ protected:
         Act(HeapAlloc_routine.address, [](u32* r) { BumpAlloc(r[1]); });
         Log<MemFree_routine.address>();
     }
-    void Fill(u32 address, u32 n, u8 value) { PlantBytes(address, std::vector<u8>(n, value)); }
     // FsFile doubles over `fs`; files go at 2 MiB steps of the notional image.
     void FileSystemDoubles() {
         fs = HostFileSystem{};

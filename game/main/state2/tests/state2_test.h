@@ -128,9 +128,6 @@ protected:
 
     void Put16(u32 a, u32 v) { this->nds->ARM9Write16(a, static_cast<u16>(v)); }
     void Put8(u32 a, u32 v) { this->nds->ARM9Write8(a, static_cast<u8>(v)); }
-    void Fill(u32 a, u32 n, u8 v) {
-        for (u32 i = 0; i < n; i++) Put8(a + i, v);
-    }
 
     struct Alloc {
         u32 address, size, kind;

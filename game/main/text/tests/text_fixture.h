@@ -42,9 +42,6 @@ protected:
         Plant32(pool, a);
         PlantString(a, s);
     }
-    void Fill(u32 a, u32 n, u8 v) {
-        for (u32 i = 0; i < n; i++) nds->ARM9Write8(a + i, v);
-    }
 };
 
 } // namespace text_test
