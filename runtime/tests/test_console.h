@@ -139,15 +139,19 @@ private:
 struct GuestCallResult {
     bool returned; // false: it never came back within the slice limit
     u32 r0, r1, n, z, c, v, nextPc;
+    int slices = 0; // slices the call took
 };
 
 // Calls the routine at `address` the way game code does (a native registered in
 // the current registry, else the interpreter until it returns) with r0-r3 from
 // `args`, `stackArgs` placed at the SP as the fifth and later parameters, and LR
 // = the runtime's reserved return word. A routine that halts or never returns
-// ends the call after `maxSlices` slices of 64 cycles.
+// ends the call after `maxSlices` slices of 64 cycles. `everySlice`, where
+// given, plays the rest of the console between slices instead and grants the
+// next slice itself.
 inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer_list<u32> args,
-                                 std::initializer_list<u32> stackArgs = {}, int maxSlices = 10000) {
+                                 std::initializer_list<u32> stackArgs = {}, int maxSlices = 10000,
+                                 const std::function<void(int)>& everySlice = {}) {
     AttachWithoutBinding(nds);
     GuestCallResult out{};
     GameFiberRunner game([&] {
@@ -161,7 +165,8 @@ inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer
         RecompCallAddress(address);
         out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
     });
-    game.Run([&](int) { nds.arm9Target += 64; }, maxSlices);
+    const int slices = everySlice ? game.Run(everySlice, maxSlices) : game.Run([&](int) { nds.arm9Target += 64; }, maxSlices);
+    out.slices = slices;
     return out;
 }
 

@@ -9,25 +9,14 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/hardware_console.h"
 
 namespace displaytest {
 
 using namespace fentest;
 
-class DisplayConsole : public TestConsole {
+class DisplayConsole : public HardwareConsole<0x04, 0x07> {
 public:
-    static bool Hardware(u32 a) { return a >= 0x04000000 && a < 0x08000000; }
-    u8 ARM9Read8(u32 a) override { return Hardware(a) ? NDS::ARM9Read8(a) : TestConsole::ARM9Read8(a); }
-    u16 ARM9Read16(u32 a) override { return Hardware(a) ? NDS::ARM9Read16(a) : TestConsole::ARM9Read16(a); }
-    u32 ARM9Read32(u32 a) override { return Hardware(a) ? NDS::ARM9Read32(a) : TestConsole::ARM9Read32(a); }
-    void ARM9Write8(u32 a, u8 v) override {
-        if (Hardware(a)) return NDS::ARM9Write8(a, v);
-        TestConsole::ARM9Write8(a, v);
-    }
-    void ARM9Write16(u32 a, u16 v) override {
-        if (Hardware(a)) return NDS::ARM9Write16(a, v);
-        TestConsole::ARM9Write16(a, v);
-    }
     void ARM9Write32(u32 a, u32 v) override {
         if (!Hardware(a)) return TestConsole::ARM9Write32(a, v);
         NDS::ARM9Write32(a, v);
@@ -73,27 +62,13 @@ protected:
     GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args,
                          std::initializer_list<u32> stackArgs = {}, int maxSlices = 20000) {
         nds->arm9.R[13] = kStackTop;
-        AttachWithoutBinding(*nds);
-        GuestCallResult out{};
-        GameFiberRunner game([&] {
-            u32* r = recomp.regs;
-            int i = 0;
-            for (u32 a : args) r[i++] = a;
-            r[13] -= static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7});
-            u32 at = r[13];
-            for (u32 word : stackArgs) RecompWrite32(at, word), at += 4;
-            r[14] = 0x01FFFF40;
-            RecompCallAddress(routine.address);
-            out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
+        GuestCallResult out = CallGuest(*nds, routine.address, args, stackArgs, maxSlices, [&](int) {
+            // What the frame loop does between ARM9 slices.
+            nds->gpu.gpu3d.Run();
+            nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift);
+            nds->arm9Target = nds->arm9Timestamp + 64;
         });
-        slices = game.Run(
-            [&](int) {
-                // What the frame loop does between ARM9 slices.
-                nds->gpu.gpu3d.Run();
-                nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift);
-                nds->arm9Target = nds->arm9Timestamp + 64;
-            },
-            maxSlices);
+        slices = out.slices;
         EXPECT_TRUE(out.returned);
         EXPECT_EQ(out.nextPc, 0x01FFFF40u) << "routine returned elsewhere";
         return out;
@@ -117,23 +92,13 @@ protected:
     void SetIo16(u32 a, u16 v) { nds->ARM9Write16(a, v); }
     void SetIo32(u32 a, u32 v) { nds->ARM9Write32(a, v); }
 
-    // A recording double: each call appends its name and r0-r3.
-    struct CallRecord {
-        u32 address, r0, r1, r2, r3;
-    };
-    static inline std::vector<CallRecord>* calls = nullptr;
-    template <u32 Address>
-    static void Recorder() {
-        u32* r = recomp.regs;
-        if (calls) calls->push_back({Address, r[0], r[1], r[2], r[3]});
-        recomp.nextPc = r[14];
-    }
+    // A recording double (the shared call log); `callLog` is what the doubles saw.
+    using CallRecord = fentest::Call;
     template <u32 Address>
     void Record() {
-        calls = &callLog;
-        Double(Address, &Recorder<Address>);
+        Spy(Address);
     }
-    std::vector<CallRecord> callLog;
+    std::vector<fentest::Call>& callLog = fentest::callLog.calls;
 };
 
 } // namespace displaytest

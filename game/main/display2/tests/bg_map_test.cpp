@@ -130,7 +130,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     EXPECT_EQ(calls[1].r1, 1u);
     EXPECT_EQ(calls[1].r2, kBgVram + 0x800);
     EXPECT_EQ(calls[1].r3, buffer);
-    EXPECT_EQ(calls[1].s0, 4096u);
+    EXPECT_EQ(calls[1].stack[0], 4096u);
     EXPECT_EQ(calls[2].r0, 3u);
     EXPECT_EQ(Peek8(kMap + 1), 0u);
     EXPECT_EQ(Peek16(kBgVram + 0x800 + 0x8D0), 0x0123u);

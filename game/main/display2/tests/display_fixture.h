@@ -7,6 +7,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/hardware_console.h"
 
 namespace d2test {
 
@@ -19,37 +20,21 @@ using fen::u8;
 
 // Flat main RAM and I/O as in every game test; palette memory (0x05), VRAM
 // (0x06) and OAM (0x07) are the console's own.
-class VideoConsole : public TestConsole {
-public:
-    static bool Video(u32 a) { return (a >> 24) >= 0x05 && (a >> 24) <= 0x07; }
-    u8 ARM9Read8(u32 a) override { return Video(a) ? NDS::ARM9Read8(a) : TestConsole::ARM9Read8(a); }
-    u16 ARM9Read16(u32 a) override { return Video(a) ? NDS::ARM9Read16(a) : TestConsole::ARM9Read16(a); }
-    u32 ARM9Read32(u32 a) override { return Video(a) ? NDS::ARM9Read32(a) : TestConsole::ARM9Read32(a); }
-    void ARM9Write8(u32 a, u8 v) override { Video(a) ? NDS::ARM9Write8(a, v) : TestConsole::ARM9Write8(a, v); }
-    void ARM9Write16(u32 a, u16 v) override { Video(a) ? NDS::ARM9Write16(a, v) : TestConsole::ARM9Write16(a, v); }
-    void ARM9Write32(u32 a, u32 v) override { Video(a) ? NDS::ARM9Write32(a, v) : TestConsole::ARM9Write32(a, v); }
-};
+using VideoConsole = HardwareConsole<0x05, 0x07>;
 
 // Where the tests keep their data and where the stand-in heap hands out blocks.
 constexpr u32 kPalette = 0x05000000, kSubPalette = 0x05000400, kOam = 0x07000000;
 constexpr u32 kBgVram = 0x06000000, kObjVram = 0x06400000, kLcdcBankF = 0x06890000;
 constexpr u32 kHeapBase = 0x02200000;
 
-// One call a double saw: its address, r0-r3 and the first two stack words.
-struct CallRecord {
-    u32 address, r0, r1, r2, r3, s0, s1;
-};
-inline std::vector<CallRecord> calls;
+using CallRecord = fentest::Call;
+inline std::vector<Call>& calls = callLog.calls;
 inline u32 heapNext = kHeapBase;
 
+// Logs a call to `address` from a double of a test's own.
 inline void Record(u32 address) {
     const u32* r = recomp.regs;
-    calls.push_back({address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
-}
-template <u32 kAddress>
-void Recorder() {
-    Record(kAddress);
-    recomp.nextPc = recomp.regs[fen::LR];
+    calls.push_back({address, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8)}});
 }
 // MemAlloc(size, kind): word-aligned blocks one after another, filled with a
 // pattern so that a routine that forgets to clear its block shows it.
@@ -78,7 +63,7 @@ inline void SignedDivision() {
 }
 
 // Replaces a routine by a recording double that returns at once.
-#define D2_RECORD(name) Double(name##_routine.address, d2test::Recorder<name##_routine.address>)
+#define D2_RECORD(name) Spy(name##_routine.address)
 
 class DisplayTest : public GameTest {
 protected:
@@ -89,7 +74,6 @@ protected:
         nds->gpu.MapVramAB(0, 0x81); // bank A: main BG at 0x06000000
         nds->gpu.MapVramAB(1, 0x82); // bank B: main OBJ at 0x06400000
         nds->gpu.MapVramFG(5, 0x80); // bank F: plain CPU view at 0x06890000
-        calls.clear();
         heapNext = kHeapBase;
         divisions = 0;
         Double(MemAlloc_routine.address, BumpAlloc);
@@ -98,17 +82,8 @@ protected:
         Double(kSignedDivision, SignedDivision);
     }
 
-    std::vector<CallRecord> CallsTo(u32 address) const {
-        std::vector<CallRecord> out;
-        for (const CallRecord& c : calls)
-            if (c.address == address) out.push_back(c);
-        return out;
-    }
-    std::vector<u32> Order() const {
-        std::vector<u32> out;
-        for (const CallRecord& c : calls) out.push_back(c.address);
-        return out;
-    }
+    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
+    std::vector<u32> Order() const { return callLog.Order(); }
     void Poke16(u32 a, u16 v) { nds->ARM9Write16(a, v); }
     void Poke8(u32 a, u8 v) { nds->ARM9Write8(a, v); }
     std::vector<u16> Halves(u32 address, u32 n) {

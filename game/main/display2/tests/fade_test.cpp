@@ -335,15 +335,7 @@ TEST_F(FadeTest, StartStopAndQueries) {
 }
 
 TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
-    for (u32 a : {kDetach, kActiveA, kActiveB, kVeneer, kVeneerB}) {
-        switch (a) {
-        case kDetach: Double(a, Recorder<kDetach>); break;
-        case kActiveA: Double(a, Recorder<kActiveA>); break;
-        case kActiveB: Double(a, Recorder<kActiveB>); break;
-        case kVeneer: Double(a, Recorder<kVeneer>); break;
-        default: Double(a, Recorder<kVeneerB>); break;
-        }
-    }
+    for (u32 a : {kDetach, kActiveA, kActiveB, kVeneer, kVeneerB}) Spy(a);
     Plant32(kFade, 0);
     Call(FadeDetachWork_routine, {kFade, kWork, 5, 6});
     Call(FadeSetActiveA_routine, {kFade, 20, 7, 8});

@@ -120,8 +120,8 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
     const u32 data = MakeBuffer(0, 8, kPalette);
     Plant32(0x0200A2B0, kWriterDouble);
     Plant32(0x0200A2C8, kReaderDouble);
-    Double(kWriterDouble, Recorder<kWriterDouble>);
-    Double(kReaderDouble, Recorder<kReaderDouble>);
+    Spy(kWriterDouble);
+    Spy(kReaderDouble);
     calls.clear();
     Call(PaletteBufWrite_routine, {kBuf, 5, 0x02130000, 0x77});
     Call(PaletteBufRead_routine, {kBuf, 0x02130010, 3, 0x77});

@@ -199,7 +199,7 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
 TEST_F(PaletteWorkTest, ApplyRunsTheStepOnlyWhenPending) {
     Make(0, 4, [](u32) { return Rgb{8, 8, 8}; });
     Plant32(kWork + 20, kStepDouble);
-    Double(kStepDouble, Recorder<kStepDouble>);
+    Spy(kStepDouble);
     for (u32 pending : {0u, 1u}) {
         SCOPED_TRACE(pending);
         calls.clear();

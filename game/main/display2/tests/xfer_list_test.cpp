@@ -76,7 +76,7 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
 
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
     Plant32(0x0201ABA8, kClearDouble);
-    Double(kClearDouble, Recorder<kClearDouble>);
+    Spy(kClearDouble);
     Poke16(kList + kCount, 99);
     Call(GfxXferListInit_routine, {kList});
     EXPECT_EQ(Count(), 0u);

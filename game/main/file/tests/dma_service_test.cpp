@@ -173,8 +173,8 @@ TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
             EXPECT_EQ(e.r1, 0x02140000u);
             EXPECT_EQ(e.r2, 0x06880000u);
             EXPECT_EQ(e.r3, 0x200u);
-            EXPECT_EQ(e.s0, kDoneRoutine);
-            EXPECT_EQ(e.s1, Rec(3));
+            EXPECT_EQ(e.stack[0], kDoneRoutine);
+            EXPECT_EQ(e.stack[1], Rec(3));
         }
     }
     EXPECT_EQ(Peek32(Rec(3) + 180), 9u) << "kinds that move nothing still count";

@@ -12,39 +12,30 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace filetest {
 
 using namespace fentest;
 
-struct Event {
-    u32 address;
-    u32 r0, r1, r2, r3;
-    u32 s0, s1; // the first two stack words at the call
-};
+using Event = fentest::Call;
 
-// State shared between the doubles (plain functions) and the running test.
+// State shared between the doubles (plain functions) and the running test;
+// the calls themselves go to the shared call log.
 struct Doubles {
-    std::vector<Event> events;
-    // Results a double returns, in order; a double with no script left returns `fallback`.
+    std::vector<Event>& events = callLog.calls;
+    // Results a double returns, in order; a double with no script left leaves r0 as it came.
     std::map<u32, std::deque<u32>> script;
     std::map<u32, std::function<void(u32*)>> actions; // run before the result is set
     u32 heapNext = 0;
-    u32 Count(u32 address) const {
-        u32 n = 0;
-        for (const Event& e : events) n += e.address == address;
-        return n;
-    }
-    std::vector<Event> Of(u32 address) const {
-        std::vector<Event> out;
-        for (const Event& e : events)
-            if (e.address == address) out.push_back(e);
-        return out;
-    }
-    std::vector<u32> Order() const {
-        std::vector<u32> out;
-        for (const Event& e : events) out.push_back(e.address);
-        return out;
+    u32 Count(u32 address) const { return callLog.Count(address); }
+    std::vector<Event> Of(u32 address) const { return callLog.To(address); }
+    std::vector<u32> Order() const { return callLog.Order(); }
+    void Reset() {
+        events.clear();
+        script.clear();
+        actions.clear();
+        heapNext = 0;
     }
 };
 inline Doubles doubles;
@@ -54,7 +45,7 @@ inline Doubles doubles;
 template <u32 Address>
 void Logged() {
     u32* r = recomp.regs;
-    doubles.events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+    doubles.events.push_back({Address, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8)}});
     if (auto a = doubles.actions.find(Address); a != doubles.actions.end()) a->second(r);
     if (auto s = doubles.script.find(Address); s != doubles.script.end() && !s->second.empty()) {
         r[0] = s->second.front();
@@ -111,11 +102,6 @@ struct HostFileSystem {
 };
 inline HostFileSystem fs;
 
-inline std::string GuestString(u32 a) {
-    std::string s;
-    for (u32 c; (c = RecompRead8(a)) != 0; a++) s.push_back(static_cast<char>(c));
-    return s;
-}
 // FsFile words: +36 start, +40 end, +44 position.
 inline void FsOpenDouble() {
     u32* r = recomp.regs;
@@ -174,7 +160,7 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        doubles = Doubles{};
+        doubles.Reset();
         doubles.heapNext = kHeap;
         // The string routines' word-at-a-time zero-byte test: addend and mask.
         for (u32 pool : {0x02089754u, 0x02089938u}) {
@@ -194,7 +180,6 @@ protected:
         Act(HeapAlloc_routine.address, [](u32* r) { BumpAlloc(r[1]); });
         Log<MemFree_routine.address>();
     }
-    void Fill(u32 address, u32 n, u8 value) { PlantBytes(address, std::vector<u8>(n, value)); }
     // FsFile doubles over `fs`; files go at 2 MiB steps of the notional image.
     void FileSystemDoubles() {
         fs = HostFileSystem{};

@@ -92,7 +92,7 @@ TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
     EXPECT_EQ(report[3].r1, 0x44u);
     EXPECT_EQ(report[3].r2, 4u);
     EXPECT_EQ(report[3].r3, 32u);
-    EXPECT_EQ(report[3].s0, kNameStrings + 0x60);
+    EXPECT_EQ(report[3].stack[0], kNameStrings + 0x60);
 }
 
 TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {

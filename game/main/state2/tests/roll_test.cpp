@@ -172,7 +172,7 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     EXPECT_EQ(debug[1].r0, kFormats + 64);
     EXPECT_EQ(debug[1].r1, 0u);
     EXPECT_EQ(debug[1].r3, 0u);
-    EXPECT_EQ(debug[1].stack0, 0u);
+    EXPECT_EQ(debug[1].stack[0], 0u);
 }
 
 TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {

@@ -3,9 +3,7 @@
 // console's own would run them, and a host bit packer to check images with.
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "game/main/state2/layout.h"
@@ -16,21 +14,8 @@ namespace state2test {
 using namespace fentest;
 using namespace state2;
 
-struct CallRecord {
-    u32 address, r0, r1, r2, r3, stack0;
-};
-
-inline std::map<u32, std::function<u32(u32* r)>> fakes;
-inline std::vector<CallRecord> calls;
-
-// Every fake logs its call, runs its host body for r0 and returns to LR.
-template <u32 Address>
-void Trampoline() {
-    u32* r = recomp.regs;
-    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13])});
-    r[0] = fakes[Address](r);
-    recomp.nextPc = r[14];
-}
+using CallRecord = fentest::Call;
+inline std::vector<Call>& calls = callLog.calls;
 
 // A bit stream over guest memory, least significant bit first: the routines of
 // the game's stream module, written from their description.
@@ -85,14 +70,15 @@ private:
     std::vector<u8> bits_;
 };
 
-class State2Test : public GameTest {
+// The recording fakes, heap, division and bit-stream services of the state
+// tests, over any game fixture (state3 builds on the state module's).
+template <class Base>
+class SaveFakes : public Base {
 protected:
     static constexpr u32 kHeapBase = 0x02300000;
 
     void SetUp() override {
-        GameTest::SetUp();
-        fakes.clear();
-        calls.clear();
+        Base::SetUp();
         allocs.clear();
         frees.clear();
         heapTop = kHeapBase;
@@ -106,12 +92,7 @@ protected:
             frees.push_back(r[0]);
             return r[0];
         });
-        Fake<HookDivS32_routine.address>([](u32* r) {
-            u32 rem;
-            const u32 q = fen::DivS32(r[0], r[1], &rem);
-            r[1] = rem;
-            return q;
-        });
+        this->Spy(HookDivS32_routine.address, SignedDivide);
         Fake<BitStreamInit_routine.address>([](u32* r) {
             StreamInit(r[0], r[1], r[2]);
             return r[0];
@@ -132,34 +113,21 @@ protected:
         Fake<BitStreamEnd_routine.address>([](u32* r) { return r[0]; });
     }
 
+    // A recording fake whose host body gives r0.
     template <u32 Address>
     void Fake(std::function<u32(u32* r)> body) {
-        fakes[Address] = std::move(body);
-        Double(Address, &Trampoline<Address>);
+        this->Spy(Address, ResultOf(std::move(body)));
     }
-    // A fake whose results come from a script, then 0.
+    // A fake whose results come from a script, then `after`.
     template <u32 Address>
-    void Script(std::vector<u32> results) {
-        auto queue = std::make_shared<std::deque<u32>>(results.begin(), results.end());
-        Fake<Address>([queue](u32*) {
-            if (queue->empty()) return 0u;
-            const u32 v = queue->front();
-            queue->pop_front();
-            return v;
-        });
+    void Script(std::vector<u32> results, u32 after = 0) {
+        this->Spy(Address, Scripted(std::move(results), after));
     }
-    std::vector<CallRecord> CallsTo(u32 address) const {
-        std::vector<CallRecord> out;
-        for (const CallRecord& c : calls)
-            if (c.address == address) out.push_back(c);
-        return out;
-    }
+    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
+    std::vector<u32> CallOrder() const { return callLog.Order(); }
 
-    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
-    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
-    void Fill(u32 a, u32 n, u8 v) {
-        for (u32 i = 0; i < n; i++) Put8(a + i, v);
-    }
+    void Put16(u32 a, u32 v) { this->nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void Put8(u32 a, u32 v) { this->nds->ARM9Write8(a, static_cast<u8>(v)); }
 
     struct Alloc {
         u32 address, size, kind;
@@ -168,5 +136,7 @@ protected:
     std::vector<u32> frees;
     u32 heapTop = kHeapBase;
 };
+
+using State2Test = SaveFakes<GameTest>;
 
 } // namespace state2test

@@ -336,7 +336,7 @@ TEST_F(TagFormatTest, UnknownTagsStopInTheFatalReport) {
         } else {
             EXPECT_EQ(calls[0].r2, static_cast<u32>(c.src[3]));
             EXPECT_EQ(calls[0].r3, static_cast<u32>(c.src[3]));
-            EXPECT_EQ(calls[0].stack0, kSrc + 2);
+            EXPECT_EQ(calls[0].stack[0], kSrc + 2);
         }
     }
 }

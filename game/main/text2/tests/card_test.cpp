@@ -50,17 +50,12 @@ protected:
                  {TextCanvasSetPaletteLevel_routine.address, "level"},
                  {TextCanvasDrawRule_routine.address, "rule"}}) {
             const std::string n = name;
-            fakes[address] = [this, n](u32* r) {
+            Fake(address, [this, n](u32* r) {
                 std::string args = n == "level" ? " " + std::to_string(r[0]) : "";
                 if (n == "rule") args = " " + std::to_string(r[0]) + "," + std::to_string(r[1]);
                 return log.push_back(n + args), 0u;
-            };
+            });
         }
-        Double(TextCanvasMarkUsed_routine.address, &Trampoline<TextCanvasMarkUsed_routine.address>);
-        Double(TextCanvasMarkDirty_routine.address, &Trampoline<TextCanvasMarkDirty_routine.address>);
-        Double(TextCanvasExportPalette_routine.address, &Trampoline<TextCanvasExportPalette_routine.address>);
-        Double(TextCanvasSetPaletteLevel_routine.address, &Trampoline<TextCanvasSetPaletteLevel_routine.address>);
-        Double(TextCanvasDrawRule_routine.address, &Trampoline<TextCanvasDrawRule_routine.address>);
         Fake<TextCanvasDrawString_routine.address>([this](u32* r) {
             return log.push_back("string " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + GuestString(r[2]) +
                                  " " + std::to_string(r[3])), 0u;
@@ -280,14 +275,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Script<Rand16Next_routine.address>({0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16});
     for (u32 a : {BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxLoad_routine.address,
                   BandFxSetDelay_routine.address, BandFxStep_routine.address, BandFxClose_routine.address}) {
-        fakes[a] = [this, a](u32* r) { return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u; };
+        Fake(a, [this, a](u32* r) { return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u; });
     }
-    Double(BandFxOpen_routine.address, &Trampoline<BandFxOpen_routine.address>);
-    Double(BandFxMarkLoadPending_routine.address, &Trampoline<BandFxMarkLoadPending_routine.address>);
-    Double(BandFxLoad_routine.address, &Trampoline<BandFxLoad_routine.address>);
-    Double(BandFxSetDelay_routine.address, &Trampoline<BandFxSetDelay_routine.address>);
-    Double(BandFxStep_routine.address, &Trampoline<BandFxStep_routine.address>);
-    Double(BandFxClose_routine.address, &Trampoline<BandFxClose_routine.address>);
 
     Call(CardSceneStart_routine, {});
     EXPECT_EQ(Peek32(kCardState + 8), kScene);

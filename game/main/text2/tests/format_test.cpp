@@ -34,7 +34,7 @@ TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
     EXPECT_EQ(tag[0].r1, 512u);
     EXPECT_EQ(tag[0].r2, scratch);
     EXPECT_EQ(tag[0].r3, 0x2040u);
-    EXPECT_EQ(tag[0].stack0, 0x02220000u);
+    EXPECT_EQ(tag[0].stack[0], 0x02220000u);
 }
 
 TEST_F(TextFormatTest, ParamBlockInitAndCopy) {

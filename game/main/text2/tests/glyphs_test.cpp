@@ -233,9 +233,9 @@ TEST_F(TextGlyphsTest, RulesAndFills) {
     Call(TextDrawRule_routine, {2, static_cast<u32>(-5), 7, 10}, {33});
     const auto rows = CallsTo(ItcmWindowHLine_routine.address);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack0}),
+    EXPECT_EQ((std::vector<u32>{rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
               (std::vector<u32>{static_cast<u32>(-5), 7, 10, 33}));
-    EXPECT_EQ((std::vector<u32>{rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack0}),
+    EXPECT_EQ((std::vector<u32>{rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
               (std::vector<u32>{static_cast<u32>(-5), 8, 10, 19}));
 
     Put8(PixelAt(2, 1), 9);

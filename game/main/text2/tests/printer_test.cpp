@@ -74,7 +74,7 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
     Plant32(0x020264F4, 0x66);
     std::vector<CallRecord> formats;
     Fake<TextFormatById_routine.address>([&formats](u32* r) {
-        formats.push_back({0, r[0], r[1], r[2], r[3], RecompRead32(r[13]), 0, 0, {}, {}});
+        formats.push_back({0, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), 0, 0}});
         PutString(r[0], "formatted " + std::to_string(r[2]));
         return 0u;
     });
@@ -103,9 +103,9 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0].r1, 1024u);
     EXPECT_EQ(formats[0].r3, 0x11u);
-    EXPECT_EQ(formats[0].stack0, 0u); // no parameter block
+    EXPECT_EQ(formats[0].stack[0], 0u); // no parameter block
     EXPECT_EQ(formats[1].r3, 0x22u);
-    EXPECT_EQ(formats[1].stack0, 0x02220000u);
+    EXPECT_EQ(formats[1].stack[0], 0x02220000u);
 }
 
 TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
@@ -143,15 +143,15 @@ TEST_F(TextPrinterTest, ColourGlyphAndRuleCallbacks) {
     EXPECT_EQ(glyph[0].r1, 10u);
     EXPECT_EQ(glyph[0].r2, 20u);
     EXPECT_EQ(glyph[0].r3, static_cast<u32>('x'));
-    EXPECT_EQ(glyph[0].stack0, 165u);
+    EXPECT_EQ(glyph[0].stack[0], 165u);
 
     Returns<ItcmWindowHLine_routine.address>(0);
     Call(TextPrinterDrawRuleCb_routine, {p, 3, 4, 0});
     const auto rows = CallsTo(ItcmWindowHLine_routine.address);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{rows[0].r0, rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack0}),
+    EXPECT_EQ((std::vector<u32>{rows[0].r0, rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
               (std::vector<u32>{static_cast<u32>(-2), 3, 4, 0, 165}));
-    EXPECT_EQ((std::vector<u32>{rows[1].r0, rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack0}),
+    EXPECT_EQ((std::vector<u32>{rows[1].r0, rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
               (std::vector<u32>{static_cast<u32>(-2), 3, 5, 0, 19}));
 }
 

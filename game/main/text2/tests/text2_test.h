@@ -12,41 +12,17 @@
 
 #include "game/main/text2/layout.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace text2test {
 
 using namespace fentest;
 using namespace text2;
 
-struct CallRecord {
-    u32 address, r0, r1, r2, r3, stack0, stack1, stack2;
-    std::string s0, s1; // strings at r0 and r1 when the fake asked for them
-};
+using CallRecord = fentest::Call;
+inline std::vector<Call>& calls = callLog.calls;
 
-inline std::map<u32, std::function<u32(u32* r)>> fakes;
-inline std::vector<CallRecord> calls;
-
-template <u32 Address>
-void Trampoline() {
-    u32* r = recomp.regs;
-    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4),
-                     RecompRead32(r[13] + 8), {}, {}});
-    r[0] = fakes[Address](r);
-    recomp.nextPc = r[14];
-}
-
-inline std::string GuestString(u32 a, u32 limit = 4096) {
-    std::string s;
-    for (u32 i = 0; i < limit; i++) {
-        const u8 c = RecompRead8(a + i);
-        if (!c) break;
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
-}
-inline void PutString(u32 a, const std::string& s) {
-    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? s[i] : 0);
-}
+inline constexpr auto& PutString = PutGuestString;
 
 // A small model of the C library's formatted print (%d %u %x %c %s %%, an
 // optional width), reading the format and the argument words from guest memory.
@@ -88,16 +64,9 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        fakes.clear();
-        calls.clear();
         heapTop = kHeapBase;
         dataTop = kData;
-        Fake<HookDivS32_routine.address>([](u32* r) {
-            u32 rem;
-            const u32 q = fen::DivS32(r[0], r[1], &rem);
-            r[1] = rem;
-            return q;
-        });
+        Spy(HookDivS32_routine.address, SignedDivide);
         // The C library's word-at-a-time zero-byte test: addend and mask.
         for (u32 pool : {0x02089754u, 0x02089938u}) {
             Plant32(pool, 0xFEFEFEFF);
@@ -111,41 +80,26 @@ protected:
             RecompWrite32(kList + 4, r[3]);
             return ModelPrint(r[0], r[1], kList);
         });
-        Fake<HookDivU32_routine.address>([](u32* r) {
-            u32 rem;
-            const u32 q = fen::DivU32(r[0], r[1], &rem);
-            r[1] = rem;
-            return q;
-        });
+        Spy(HookDivU32_routine.address, UnsignedDivide);
     }
 
+    // A recording fake whose host body gives r0.
     template <u32 Address>
     void Fake(std::function<u32(u32* r)> body) {
-        fakes[Address] = std::move(body);
-        Double(Address, &Trampoline<Address>);
+        Fake(Address, std::move(body));
     }
+    void Fake(u32 address, std::function<u32(u32* r)> body) { Spy(address, ResultOf(std::move(body))); }
     // A fake that returns a fixed value.
     template <u32 Address>
     void Returns(u32 value) {
-        Fake<Address>([value](u32*) { return value; });
+        Spy(Address, ReturnsValue(value));
     }
     // A fake whose results come from a script, then 0.
     template <u32 Address>
     void Script(std::vector<u32> results) {
-        auto queue = std::make_shared<std::deque<u32>>(results.begin(), results.end());
-        Fake<Address>([queue](u32*) {
-            if (queue->empty()) return 0u;
-            const u32 v = queue->front();
-            queue->pop_front();
-            return v;
-        });
+        Spy(Address, Scripted(std::move(results)));
     }
-    std::vector<CallRecord> CallsTo(u32 address) const {
-        std::vector<CallRecord> out;
-        for (const CallRecord& c : calls)
-            if (c.address == address) out.push_back(c);
-        return out;
-    }
+    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
 
     // A string in the data area; returns its address.
     u32 Str(const std::string& s) {
@@ -169,9 +123,6 @@ protected:
 
     void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
     void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
-    void Fill(u32 a, u32 n, u8 v) {
-        for (u32 i = 0; i < n; i++) Put8(a + i, v);
-    }
 
     u32 heapTop = kHeapBase;
     u32 dataTop = kData;
