@@ -165,6 +165,12 @@ HostFiber* HostFiberCreate(std::size_t commit, std::size_t reserve, HostFiberSta
 
 void HostFiberDelete(HostFiber* fiber) {
     if (!fiber || fiber == tlsMain || fiber == tlsCurrent) return;
+#if FEN_ASAN_FIBERS
+    // A suspended fiber's frames never return, so their redzones stay poisoned
+    // in the shadow after munmap; the next stack mapped here would inherit them
+    // and report its own locals as out of bounds.
+    if (fiber->mapping) __asan_unpoison_memory_region(fiber->mapping, fiber->mappingSize);
+#endif
     if (fiber->mapping) munmap(fiber->mapping, fiber->mappingSize);
     delete fiber;
 }
