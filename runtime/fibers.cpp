@@ -168,8 +168,13 @@ void HostFiberDelete(HostFiber* fiber) {
 #if FEN_ASAN_FIBERS
     // A suspended fiber's frames never return, so their redzones stay poisoned
     // in the shadow after munmap; the next stack mapped here would inherit them
-    // and report its own locals as out of bounds.
-    if (fiber->mapping) __asan_unpoison_memory_region(fiber->mapping, fiber->mappingSize);
+    // and report its own locals as out of bounds. Only the part above the saved
+    // stack pointer can hold live frames: clearing the whole reserve would
+    // commit its shadow pages for every fiber ever deleted.
+    if (fiber->mapping) {
+        const auto low = reinterpret_cast<std::uintptr_t>(fiber->sp);
+        __asan_unpoison_memory_region(fiber->sp, fiber->stackBase - low);
+    }
 #endif
     if (fiber->mapping) munmap(fiber->mapping, fiber->mappingSize);
     delete fiber;
