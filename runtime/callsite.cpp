@@ -10,8 +10,8 @@ using namespace fen;
 
 namespace {
 
-// A routine's calls lie before the next registered routine; the cap bounds the
-// scan where nothing follows.
+// A routine's calls lie before the next registered routine (entries inside it
+// do not end it); the cap bounds the scan where nothing follows.
 constexpr u32 kMaxRoutineBytes = 0x10000;
 
 s32 SignExtend(u32 v, int bits) { return static_cast<s32>(v << (32 - bits)) >> (32 - bits); }
@@ -66,7 +66,7 @@ namespace fen {
 
 u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind) {
     const u32 start = caller & ~1u;
-    const u32 next = RecompNextRegisteredAddress(start);
+    const u32 next = RecompNextRoutineStart(start);
     const u32 end = std::min<u64>(next, static_cast<u64>(start) + kMaxRoutineBytes);
     u32 ret = 0;
     if (nth) ret = (caller & 1) ? ScanThumb(start, end, callee, nth, kind) : ScanArm(start, end, callee, nth, kind);

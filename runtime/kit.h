@@ -24,6 +24,15 @@ constexpr int SP = 13, LR = 14, PC = 15;
 // the interpreter stops there and never executes it.
 constexpr u32 kFallbackReturn = 0x01FFFF40;
 
+// Registry-row mark (above the six enhancement bits, which alone are checked
+// by the lookup) of an entry that starts inside another routine's code or on
+// its pool words: the enclosing routine's call sites are searched past it.
+constexpr u16 kInsideEntry = 0x8000;
+
+// Set by a hook right before it runs the routine it wraps at its own address,
+// so that that routine's body runs instead of going back to the hook.
+inline u32 wrappedCall = 0;
+
 // Identity of a game routine: ARM address with bit 0 set for Thumb, overlay.
 struct Routine {
     u32 address;
@@ -70,6 +79,10 @@ inline u32 Ld32(u32 a) { return Ror(RecompRead32(a), (a & 3) * 8); }
 inline void St8(u32 a, u32 v) { RecompWrite8(a, v); }
 inline void St16(u32 a, u32 v) { RecompWrite16(a, v); }
 inline void St32(u32 a, u32 v) { RecompWrite32(a, v); }
+
+// The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
+// exception mode; in user and system mode, R13 and R14 themselves.
+u32* UserSpLr();
 
 // STMFD SP!, {mask} (PC excluded) and LDMFD SP!, {mask}; Pop returns the word
 // popped into PC when bit 15 is set.
@@ -251,7 +264,11 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_FUNC(name) FEN_FUNC_GUARDED(name, 0)
 // The same for a routine an enhancement patch rewrites: while one of the options
 // in `mask` is on, the patched ARM code runs in the interpreter instead.
-#define FEN_FUNC_GUARDED(name, mask)                                                                    \
+#define FEN_FUNC_GUARDED(name, mask) FEN_FUNC_ROW_(name, mask, mask)
+// A registry entry that starts inside another routine or on its pool words (it
+// is reached by computed calls and jumps, and by name).
+#define FEN_FUNC_INSIDE(name) FEN_FUNC_ROW_(name, 0, fen::kInsideEntry)
+#define FEN_FUNC_ROW_(name, mask, rowMask)                                                              \
     static void name##_body(fen::Frame& f, Tessarin::u32* const r);                                     \
     void name() {                                                                                       \
         if constexpr ((mask) != 0) {                                                                    \
@@ -264,19 +281,27 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fen::YieldCheck();                                                                              \
         name##_body(f, r);                                                                              \
     }                                                                                                   \
-    FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, mask, 0); \
+    FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Defines a routine without a registry row: for a routine whose address a
-// runtime hook owns, which runs this body itself.
-#define FEN_FUNC_UNREGISTERED(name)                                  \
-    static void name##_body(fen::Frame& f, Tessarin::u32* const r);  \
-    void name() {                                                    \
-        Tessarin::u32* const r = recomp.regs;                        \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]}; \
-        fen::YieldCheck();                                           \
-        name##_body(f, r);                                           \
-    }                                                                \
+// runtime hook owns. A call by name lands on that hook, as a call through the
+// registry does; the hook runs this body itself (RecompCallWrapped). With no
+// hook registered there, or with this very routine registered there, the body
+// runs directly.
+#define FEN_FUNC_UNREGISTERED(name)                                                      \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                      \
+    void name() {                                                                        \
+        if (fen::wrappedCall == name##_routine.address)                                  \
+            fen::wrappedCall = 0;                                                        \
+        else if (const RegistryEntry* fenRow = RecompLookupNative(name##_routine.address & ~1u); \
+                 fenRow && fenRow->native != &name)                                      \
+            return RecompCallAddress(name##_routine.address);                            \
+        Tessarin::u32* const r = recomp.regs;                                            \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                    \
+        fen::YieldCheck();                                                               \
+        name##_body(f, r);                                                               \
+    }                                                                                    \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Registers an existing body at a further address (byte-identical routines).

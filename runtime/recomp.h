@@ -21,7 +21,7 @@ struct RegistryEntry {
     Tessarin::u32 address;         // first instruction, Thumb bit clear
     Tessarin::u8 thumb;
     Tessarin::u8 overlay;          // 0xFF: main program and ITCM
-    Tessarin::u16 enhancementMask; // bit n: refused while enhancement n is on
+    Tessarin::u16 enhancementMask; // bit n < 6: refused while enhancement n is on; bit 15: fen::kInsideEntry
     Tessarin::u64 firstCode;       // first instruction word (low half); 0: not checked
     RecompNative native;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/nds.h"
+#include "runtime/kit.h"
 #include "runtime/runtime.h"
 
 using namespace Tessarin;
@@ -135,6 +136,13 @@ std::span<const RegistryEntry> RecompRegistryTable() { return registry.table; }
 u32 RecompNextRegisteredAddress(u32 address) {
     auto it = std::upper_bound(registry.table.begin(), registry.table.end(), address,
                                [](u32 a, const RegistryEntry& e) { return a < e.address; });
+    return it == registry.table.end() ? 0xFFFFFFFF : it->address;
+}
+
+u32 RecompNextRoutineStart(u32 address) {
+    auto it = std::upper_bound(registry.table.begin(), registry.table.end(), address,
+                               [](u32 a, const RegistryEntry& e) { return a < e.address; });
+    while (it != registry.table.end() && (it->enhancementMask & fen::kInsideEntry)) ++it;
     return it == registry.table.end() ? 0xFFFFFFFF : it->address;
 }
 

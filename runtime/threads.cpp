@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/nds.h"
+#include "runtime/kit.h"
 #include "runtime/runtime.h"
 
 using namespace Tessarin;
@@ -198,3 +199,19 @@ int RecompEnterIrqFromHook() {
     cpu->halted = 1;
     return 1;
 }
+
+namespace fen {
+
+u32* UserSpLr() {
+    ARMv5& cpu = *recomp.arm9;
+    switch (cpu.CPSR & 0x1F) {
+    case kModeFiq: return &cpu.R_FIQ[5];
+    case kModeIrq: return cpu.R_IRQ;
+    case kModeSvc: return cpu.R_SVC;
+    case kModeAbt: return cpu.R_ABT;
+    case kModeUnd: return cpu.R_UND;
+    default: return &cpu.R[13];
+    }
+}
+
+} // namespace fen

@@ -1,8 +1,9 @@
 @ End-to-end guest program for the runtime: a mini kernel with three threads
 @ switched by context save and exception return from its IRQ handler (reached
 @ through the BIOS vector), SWIs, a computed-branch table, calls through a
-@ function table, a longjmp that returns two frames out, a Thumb routine, and a
-@ soft reset back to the program entry. The runtime tests run it once fully
+@ function table, a longjmp that returns two frames out, a Thumb routine, a
+@ soft reset back to the program entry, and after it the kit's remaining
+@ patterns (kit_patterns). The runtime tests run it once fully
 @ interpreted and once with hand-written natives of several routines.
 @
 @ Threads yield by writing the test console's IRQ trigger register, so every
@@ -208,18 +209,21 @@ kernel_switch:                             @ r0 = BIOS frame {r0-r3, r12, lr}
     ldmfd sp!, {pc}
     .ltorg
 
+@ Marks the current thread done and yields for ever.
     .global thread_exit
 thread_exit:
-    ldr r0, =current_index
+    ldr r0, te_pool_index
     ldr r0, [r0]
-    ldr r1, =tcbs
+    ldr r1, te_pool_tcbs
     mov r2, #TCB_SIZE
     mla r1, r0, r2, r1
     mov r2, #1
     str r2, [r1, #TCB_DONE]
 1:  bl yield
     b 1b
-    .ltorg
+    .global te_pool_index, te_pool_tcbs
+te_pool_index: .word current_index
+te_pool_tcbs:  .word tcbs
 
     .global thread_a
 thread_a:
@@ -397,6 +401,7 @@ ml_pool: .word 1103515245
     .global final_phase
 final_phase:
     push {r4, lr}
+    bl kit_patterns
     ldr r0, =results_a
     mov r1, #(6 + 5 + 2)
     bl sum_words
@@ -431,12 +436,225 @@ final_phase:
     pop {r4, pc}
     .ltorg
 
+@ The kit's remaining patterns, each answering into kit_results: stack
+@ arguments, a variadic walk, answers in the flags, a 64-bit product, a Thumb
+@ routine calling ARM code, a mid-routine entry and a pool word run as code,
+@ a veneer that rewrites a register, and a bounded jump table.
+    .global kit_patterns
+kit_patterns:
+    push {r4-r7, lr}
+    sub sp, sp, #28                       @ seven outgoing stack words
+    mov r4, #0
+1:  add r0, r4, #4
+    mul r1, r0, r0
+    str r1, [sp, r4, lsl #2]
+    add r4, r4, #1
+    cmp r4, #7
+    blt 1b
+    ldr r5, kp_pool_results
+    bl last_arg
+    str r0, [r5]
+    mov r0, #10
+    mov r1, #3
+    mov r2, #5
+    ldr r3, kp_pool_odd
+    bl sum_va
+    str r0, [r5, #4]
+    add sp, sp, #28
+    mov r6, #0
+    mov r0, #5
+    mov r1, #1
+    mov r2, #7
+    mov r3, #1
+    bl cmp_pair                           @ 1:5 against 1:7, lower
+    adc r6, r6, r6
+    addeq r6, r6, #0x100
+    add r7, r1, r2                        @ r1-r3 as the comparison left them
+    add r7, r7, r3
+    mov r0, #9
+    mov r1, #9
+    bl cmp_words                          @ equal
+    adc r6, r6, r6
+    addeq r6, r6, #0x200
+    addmi r6, r6, #0x400
+    mov r0, #2
+    mov r2, #2
+    mov r1, #3
+    mov r3, #1
+    bl cmp_pair                           @ 3:2 against 1:2, higher
+    adc r6, r6, r6
+    addhi r6, r6, #0x800
+    str r6, [r5, #8]
+    str r7, [r5, #12]
+    ldr r0, kp_pool_odd
+    mvn r1, #0x0F
+    bl mul_shift
+    str r0, [r5, #16]
+    str r1, [r5, #20]
+    mov r0, #150
+    blx thumb_clamp
+    str r0, [r5, #24]
+    ldr r12, kp_pool_mid
+    mov r0, #300
+    mov r1, #200
+    blx r12
+    str r0, [r5, #28]
+    ldr r12, kp_pool_code
+    blx r12
+    str r0, [r5, #32]
+    bl pool_reader
+    str r0, [r5, #36]
+    mov r0, #130
+    bl clamp_veneer
+    str r0, [r5, #40]
+    mov r0, #40                           @ last: its callee's stacked LR stays
+    mov r1, #50
+    mov r2, #20
+    bl clamp_add
+    str r0, [r5, #44]
+    mov r4, #0
+2:  mov r0, r4
+    bl classify
+    add r1, r5, #48
+    str r0, [r1, r4, lsl #2]
+    add r4, r4, #1
+    cmp r4, #4
+    blt 2b
+    pop {r4-r7, pc}
+    .global kp_pool_results, kp_pool_odd, kp_pool_mid, kp_pool_code
+kp_pool_results: .word kit_results
+kp_pool_odd:     .word 0x80000001
+kp_pool_mid:     .word clamp_mid
+kp_pool_code:    .word pool_code
+
+@ The seventh stack argument.
+    .global last_arg
+last_arg:
+    ldr r0, [sp, #24]
+    bx lr
+
+@ Variadic: r0 words follow. The spill of r0-r3 lands right below the
+@ caller's stack words, so the walk runs on from r3 into them.
+    .global sum_va
+sum_va:
+    push {r0-r3}
+    push {r4, lr}
+    ldr r4, [sp, #8]
+    add r1, sp, #12
+    mov r0, #0
+1:  subs r4, r4, #1
+    ldrge r2, [r1], #4
+    eorge r0, r2, r0, ror #27
+    bgt 1b
+    pop {r4, lr}
+    add sp, sp, #16
+    bx lr
+
+@ r1:r0 against r3:r2, unsigned: the answer is in C and Z.
+    .global cmp_pair
+cmp_pair:
+    cmp r1, r3
+    cmpeq r0, r2
+    bx lr
+
+@ The same for two words, signed; left to the interpreter.
+    .global cmp_words
+cmp_words:
+    cmp r0, r1
+    bx lr
+
+@ Signed 64-bit product of r0 and r1: bits 16-47 in r0, the high word in r1.
+    .global mul_shift
+mul_shift:
+    smull r2, r1, r0, r1
+    mov r0, r2, lsr #16
+    orr r0, r0, r1, lsl #16
+    bx lr
+
+    .thumb
+@ r0 clamped to 100 by ARM code, plus one.
+    .global thumb_clamp
+    .thumb_func
+thumb_clamp:
+    push {r4, lr}
+    movs r1, #100
+    bl clamp_mid
+    adds r0, r0, #1
+    pop {r4, pc}
+    .arm
+
+@ r0 + r2 clamped to r1; calls are counted into the top half. Other code
+@ enters at clamp_mid, past the addition.
+    .global clamp_add, clamp_mid
+    .type clamp_mid, %function            @ so that the Thumb BL becomes a BLX
+clamp_add:
+    add r0, r0, r2
+clamp_mid:
+    push {r4, lr}
+    cmp r0, r1
+    movgt r0, r1
+    mov r4, r0
+    bl count_call
+    add r0, r4, r0, lsl #16
+    pop {r4, pc}
+
+@ Left to the interpreter: it keeps the return address on the stack, where a
+@ wrong one would show.
+    .global count_call
+count_call:
+    push {r4, lr}
+    ldr r4, cc_pool
+    ldr r0, [r4]
+    add r0, r0, #1
+    str r0, [r4]
+    pop {r4, pc}
+    .global cc_pool
+cc_pool: .word call_count
+
+@ Veneer: the limit becomes 100, then on into the clamp.
+    .global clamp_veneer
+clamp_veneer:
+    mov r1, #100
+    b clamp_mid
+
+@ Reads its pool word, which other code calls as a routine.
+    .global pool_reader, pool_code
+pool_reader:
+    ldr r0, pool_code
+    bx lr
+pool_code:
+    mov r0, #7
+    bx lr
+
+@ A jump table bounded at run time: 0-2 pick a case, anything else the default.
+    .global classify, cl_0, cl_1, cl_2, cl_default
+classify:
+    cmp r0, #2
+    addls pc, pc, r0, lsl #2
+    b cl_default
+    b cl_0
+    b cl_1
+    b cl_2
+cl_0:
+    mov r0, #0x10
+    bx lr
+cl_1:
+    mov r0, #0x20
+    bx lr
+cl_2:
+    mov r0, #0x30
+    bx lr
+cl_default:
+    mvn r0, #0
+    bx lr
+
     .data
     .global fn_table
 fn_table: .word square, triple
 
     .bss
     .global boot_count, tcbs, current_index, irq_count, results_a, results_b, unwind_result, jmpbuf, final_sum, done_flag
+    .global kit_results, call_count
     .balign 4
 results_a: .space 6 * 4
 results_b: .space 5 * 4
@@ -448,3 +666,5 @@ tcbs: .space 3 * TCB_SIZE
 jmpbuf: .space 8
 final_sum: .space 4
 done_flag: .space 4
+kit_results: .space 16 * 4
+call_count: .space 4

@@ -1,7 +1,7 @@
 // Hand-written natives of several routines of the end-to-end guest program,
 // written with the kit as translated game code is. The routines without a
-// native here (kernel_init, kernel_switch, thread_exit, triple, middle,
-// final_phase) run in the interpreter.
+// native here (kernel_init, kernel_switch, triple, middle, final_phase,
+// cmp_words, count_call) run in the interpreter.
 #include "e2e_guest_symbols.h"
 #include "runtime/kit.h"
 
@@ -22,6 +22,20 @@ FEN_ROUTINE(f2, kGuest_f2, kMainProgram, 0);
 FEN_ROUTINE(thrower, kGuest_thrower, kMainProgram, 0);
 FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
 FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
+FEN_ROUTINE(kit_patterns, kGuest_kit_patterns, kMainProgram, 0);
+FEN_ROUTINE(last_arg, kGuest_last_arg, kMainProgram, 0);
+FEN_ROUTINE(sum_va, kGuest_sum_va, kMainProgram, 0);
+FEN_ROUTINE(cmp_pair, kGuest_cmp_pair, kMainProgram, 0);
+FEN_ROUTINE(cmp_words, kGuest_cmp_words, kMainProgram, 0);
+FEN_ROUTINE(mul_shift, kGuest_mul_shift, kMainProgram, 0);
+FEN_ROUTINE(thumb_clamp, kGuest_thumb_clamp, kMainProgram, 1);
+FEN_ROUTINE(clamp_add, kGuest_clamp_add, kMainProgram, 0);
+FEN_ROUTINE(clamp_mid, kGuest_clamp_mid, kMainProgram, 0);
+FEN_ROUTINE(count_call, kGuest_count_call, kMainProgram, 0);
+FEN_ROUTINE(clamp_veneer, kGuest_clamp_veneer, kMainProgram, 0);
+FEN_ROUTINE(pool_reader, kGuest_pool_reader, kMainProgram, 0);
+FEN_ROUTINE(pool_code, kGuest_pool_code, kMainProgram, 0);
+FEN_ROUTINE(classify, kGuest_classify, kMainProgram, 0);
 
 namespace {
 constexpr fen::u32 kTcbSize = 72, kTcbDone = 68;
@@ -77,6 +91,22 @@ FEN_FUNC(irq_handler) {
     r[12] = fen::Ld32(kGuest_irqh_pool_switch);
     FEN_CALL_ADDRESS(r[12]);
     FEN_POP_RETURN(0);
+}
+
+// Marks the current thread done and never returns: it yields for ever.
+FEN_FUNC(thread_exit) {
+    FEN_CYCLES(7);
+    r[0] = fen::Ld32(kGuest_te_pool_index);
+    r[0] = fen::Ld32(r[0]);
+    r[1] = fen::Ld32(kGuest_te_pool_tcbs);
+    r[2] = kTcbSize;
+    r[1] = r[0] * r[2] + r[1];
+    r[2] = 1;
+    fen::St32(r[1] + kTcbDone, r[2]);
+    for (;;) {
+        FEN_CYCLES(4);
+        FEN_CALL(yield);
+    }
 }
 
 FEN_FUNC(thread_a) {
@@ -241,5 +271,221 @@ FEN_FUNC(mix_loop) {
         r[1] = fen::Subs(r[1], 1);
     } while (fen::NE());
     FEN_CYCLES(2);
+    FEN_RETURN_LR();
+}
+
+// The kit's remaining patterns, each answer stored into kit_results.
+FEN_FUNC(kit_patterns) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 14);
+    r[SP] -= 28; // seven outgoing stack words
+    r[4] = 0;
+    do {
+        FEN_CYCLES(6);
+        r[0] = r[4] + 4;
+        r[1] = r[0] * r[0];
+        fen::OutArg(r, r[4], r[1]);
+        r[4] = r[4] + 1;
+        fen::Subs(r[4], 7);
+    } while (fen::LT());
+    FEN_CYCLES(4);
+    r[5] = fen::Ld32(kGuest_kp_pool_results);
+    FEN_CALL(last_arg);
+    fen::St32(r[5], r[0]);
+    r[0] = 10;
+    r[1] = 3;
+    r[2] = 5;
+    r[3] = fen::Ld32(kGuest_kp_pool_odd);
+    FEN_CALL(sum_va);
+    FEN_CYCLES(10);
+    fen::St32(r[5] + 4, r[0]);
+    r[SP] += 28;
+    r[6] = 0;
+    r[0] = 5, r[1] = 1, r[2] = 7, r[3] = 1;
+    FEN_CALL_NTH(cmp_pair, 1); // the answer comes back in C and Z
+    FEN_CYCLES(6);
+    r[6] = r[6] + r[6] + recomp.C;
+    if (fen::EQ()) r[6] += 0x100;
+    r[7] = r[1] + r[2];
+    r[7] = r[7] + r[3];
+    r[0] = 9, r[1] = 9;
+    FEN_CALL(cmp_words);
+    FEN_CYCLES(8);
+    r[6] = r[6] + r[6] + recomp.C;
+    if (fen::EQ()) r[6] += 0x200;
+    if (fen::MI()) r[6] += 0x400;
+    r[0] = 2, r[2] = 2, r[1] = 3, r[3] = 1;
+    FEN_CALL_NTH(cmp_pair, 2);
+    FEN_CYCLES(7);
+    r[6] = r[6] + r[6] + recomp.C;
+    if (fen::HI()) r[6] += 0x800;
+    fen::St32(r[5] + 8, r[6]);
+    fen::St32(r[5] + 12, r[7]);
+    r[0] = fen::Ld32(kGuest_kp_pool_odd);
+    r[1] = ~0x0Fu;
+    FEN_CALL(mul_shift);
+    FEN_CYCLES(4);
+    fen::St32(r[5] + 16, r[0]);
+    fen::St32(r[5] + 20, r[1]);
+    r[0] = 150;
+    FEN_CALL(thumb_clamp);
+    FEN_CYCLES(5);
+    fen::St32(r[5] + 24, r[0]);
+    r[12] = fen::Ld32(kGuest_kp_pool_mid);
+    r[0] = 300;
+    r[1] = 200;
+    FEN_CALL_ADDRESS_NTH(r[12], 1);
+    FEN_CYCLES(3);
+    fen::St32(r[5] + 28, r[0]);
+    r[12] = fen::Ld32(kGuest_kp_pool_code);
+    FEN_CALL_ADDRESS_NTH(r[12], 2);
+    FEN_CYCLES(2);
+    fen::St32(r[5] + 32, r[0]);
+    FEN_CALL(pool_reader);
+    FEN_CYCLES(5);
+    fen::St32(r[5] + 36, r[0]);
+    r[0] = 130;
+    FEN_CALL(clamp_veneer);
+    FEN_CYCLES(3);
+    fen::St32(r[5] + 40, r[0]);
+    r[0] = 40, r[1] = 50, r[2] = 20;
+    FEN_CALL(clamp_add);
+    FEN_CYCLES(3);
+    fen::St32(r[5] + 44, r[0]);
+    r[4] = 0;
+    do {
+        FEN_CYCLES(7);
+        r[0] = r[4];
+        FEN_CALL(classify);
+        r[1] = r[5] + 48;
+        fen::St32(r[1] + fen::Lsl(r[4], 2), r[0]);
+        r[4] = r[4] + 1;
+        fen::Subs(r[4], 4);
+    } while (fen::LT());
+    FEN_CYCLES(2);
+    FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6 | 1u << 7);
+}
+
+FEN_FUNC(last_arg) {
+    FEN_CYCLES(4);
+    r[0] = fen::InArg(f, 6);
+    FEN_RETURN_LR();
+}
+
+// The spill of r0-r3 sits right below the caller's stack words, so the walk
+// runs on from the third variadic word into them.
+FEN_FUNC(sum_va) {
+    FEN_CYCLES(6);
+    fen::Push(r, 0xF);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = fen::Ld32(r[SP] + 8);
+    r[1] = r[SP] + 12;
+    r[0] = 0;
+    do {
+        FEN_CYCLES(5);
+        r[4] = fen::Subs(r[4], 1);
+        if (fen::GE()) {
+            r[2] = fen::Ld32(r[1]);
+            r[1] = r[1] + 4;
+            r[0] = r[2] ^ fen::Ror(r[0], 27);
+        }
+    } while (fen::GT());
+    FEN_CYCLES(4);
+    fen::Pop(r, 1u << 4 | 1u << 14);
+    r[SP] += 16;
+    FEN_RETURN_LR();
+}
+
+// Answers in C and Z; r0-r3 stay as they are.
+FEN_FUNC(cmp_pair) {
+    FEN_CYCLES(5);
+    fen::Subs(r[1], r[3]);
+    if (fen::EQ()) fen::Subs(r[0], r[2]);
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(mul_shift) {
+    FEN_CYCLES(8);
+    fen::SMull(r[2], r[1], r[0], r[1]);
+    r[0] = r[2] >> 16;
+    r[0] = r[0] | r[1] << 16;
+    FEN_RETURN_LR();
+}
+
+// Thumb code calling ARM code (BLX): LR and the next PC carry bit 0.
+FEN_FUNC(thumb_clamp) {
+    FEN_CYCLES(4);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[1] = 100;
+    fen::SetNZ(r[1]);
+    FEN_CALL(clamp_mid);
+    FEN_CYCLES(4);
+    r[0] = fen::Adds(r[0], 1);
+    FEN_POP_RETURN(1u << 4);
+}
+
+// Its call to count_call lies past the entry clamp_mid registers.
+FEN_FUNC(clamp_add) {
+    FEN_CYCLES(8);
+    r[0] = r[0] + r[2];
+    fen::Push(r, 1u << 4 | 1u << 14);
+    fen::Subs(r[0], r[1]);
+    if (fen::GT()) r[0] = r[1];
+    r[4] = r[0];
+    FEN_CALL(count_call);
+    FEN_CYCLES(3);
+    r[0] = r[4] + fen::Lsl(r[0], 16);
+    FEN_POP_RETURN(1u << 4);
+}
+
+// Entry one instruction into clamp_add.
+FEN_FUNC_INSIDE(clamp_mid) {
+    FEN_CYCLES(7);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    fen::Subs(r[0], r[1]);
+    if (fen::GT()) r[0] = r[1];
+    r[4] = r[0];
+    FEN_CALL(count_call);
+    FEN_CYCLES(3);
+    r[0] = r[4] + fen::Lsl(r[0], 16);
+    FEN_POP_RETURN(1u << 4);
+}
+
+// A veneer that rewrites r1 and continues into the clamp with LR as it came.
+FEN_FUNC(clamp_veneer) {
+    FEN_CYCLES(3);
+    r[1] = 100;
+    FEN_TAIL(clamp_mid);
+}
+
+FEN_FUNC(pool_reader) {
+    FEN_CYCLES(5);
+    r[0] = fen::Ld32(kGuest_pool_code);
+    FEN_RETURN_LR();
+}
+
+// Registered on pool_reader's pool word, which is also an instruction.
+FEN_FUNC_INSIDE(pool_code) {
+    FEN_CYCLES(4);
+    r[0] = 7;
+    FEN_RETURN_LR();
+}
+
+// A jump table with a run-time bound: out-of-range values take the default
+// branch, as the ARM code does.
+FEN_FUNC(classify) {
+    FEN_CYCLES(4);
+    fen::Subs(r[0], 2);
+    if (fen::LS()) {
+        switch (r[0]) {
+        case 0: r[0] = 0x10; break;
+        case 1: r[0] = 0x20; break;
+        case 2: r[0] = 0x30; break;
+        default: FEN_BAD_JUMP(r[0]);
+        }
+    } else {
+        r[0] = ~0u;
+    }
+    FEN_CYCLES(3);
     FEN_RETURN_LR();
 }

@@ -18,8 +18,11 @@ u32 RecompGuestCall(u32 routine, u32 r0, u32 r1, u32 r2, u32 r3, int stackCount,
 }
 
 void RecompCallWrapped(RecompNative translated, u32 address) {
-    if (translated)
+    if (translated) {
+        wrappedCall = address;
         translated();
-    else
+        wrappedCall = 0;
+    } else {
         RecompInterpCall(address);
+    }
 }

@@ -103,6 +103,14 @@ GuestResult RunWithNatives(std::unique_ptr<GuestConsole>& nds) {
     std::snprintf(line, sizeof line, "[post-reset] native %08X sp=", kGuest_sum_words);
     EXPECT_NE(log.find(line), std::string::npos);
     EXPECT_NE(log.find("[recomp] fresh fiber running after reset ("), std::string::npos);
+    // The flags answer came back through the interpreter too; the entries inside
+    // routines and on pool words ran as natives.
+    std::snprintf(line, sizeof line, "[recomp] interp call %08X lr=", kGuest_cmp_words);
+    EXPECT_NE(log.find(line), std::string::npos);
+    for (u32 native : {kGuest_clamp_mid, kGuest_pool_code, kGuest_sum_va, kGuest_thread_exit}) {
+        std::snprintf(line, sizeof line, "[recomp] interp call %08X lr=", native);
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
+    }
     return Snapshot(*nds, slices);
 }
 
@@ -124,6 +132,26 @@ TEST_F(EndToEnd, NativesEndInTheSameStateAsTheInterpreter) {
     EXPECT_EQ(word(oracle, kGuest_unwind_result), 0x42u);
     EXPECT_GT(word(oracle, kGuest_irq_count), 10u);
     EXPECT_NE(word(oracle, kGuest_final_sum), 0u);
+
+    // The kit's patterns: stack words, the variadic walk, flags, 64-bit pair,
+    // interworking, entries inside routines, veneer, bounded jump table.
+    u32 walk = 0;
+    for (u32 v : {3u, 5u, 0x80000001u, 16u, 25u, 36u, 49u, 64u, 81u, 100u}) walk = v ^ (walk >> 27 | walk << 5);
+    const s64 product = static_cast<s64>(static_cast<s32>(0x80000001u)) * -16;
+    const u32 kit[16] = {100,
+                         walk,
+                         0xC03, // lower: C clear; equal: C, Z; higher: C and HI
+                         9,     // r1 + r2 + r3 as the comparison left them
+                         static_cast<u32>(static_cast<u64>(product) >> 16),
+                         static_cast<u32>(static_cast<u64>(product) >> 32),
+                         0x10000 + 100 + 1,
+                         0x20000 + 200,
+                         7,
+                         0xE3A00007, // the pool word is MOV R0, #7
+                         0x30000 + 100,
+                         0x40000 + 50,
+                         0x10, 0x20, 0x30, 0xFFFFFFFF};
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(word(oracle, kGuest_kit_results + 4 * i), kit[i]) << "kit result " << i;
 
     EXPECT_EQ(result.regs, oracle.regs);
     size_t differences = 0, first = 0;

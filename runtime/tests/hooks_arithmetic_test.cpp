@@ -95,16 +95,20 @@ TEST_F(ArithmeticHookTest, SixtyFourBitArithmeticInRegisterPairs) {
 
 } // namespace
 
-// The system library's context save, as the hook sees it: stores SP at +0x38
-// of the record and returns 0.
+// The system library's context save, translated as the game code has it (the
+// hook owns its address): stores SP at +0x38 of the record and returns 0.
+FEN_ROUTINE(SysContextSave, 0x02079D08, kMainProgram, 0);
 int contextSaves = 0;
-void SysContextSave() {
-    u32* r = recomp.regs;
-    RecompWrite32(r[0] + 0x38, r[13]);
+FEN_FUNC_UNREGISTERED(SysContextSave) {
+    fen::St32(r[0] + 0x38, r[fen::SP]);
     r[0] = 0;
     contextSaves++;
-    recomp.nextPc = r[14];
+    FEN_RETURN_LR();
 }
+
+// The signed division by a name of the kind the declarations table gives, with
+// no translation of its own.
+FEN_ROUTINE(LibDivS32, 0x0208FEA4, kMainProgram, 0);
 
 namespace {
 
@@ -124,6 +128,56 @@ TEST_F(ArithmeticHookTest, ContextSaveLeavesOneReturnFrame) {
     EXPECT_EQ(fiber.returnFrames[0], (ReturnFrame{0x02005000, 0x023FF000}));
     EXPECT_EQ(fiber.returnFrames[1], (ReturnFrame{kContextResumePc, 0x023FE000}));
     recomp.currentFiber = nullptr;
+}
+
+// Calls by name to an address a hook owns land on the hook, as calls through
+// the registry do: the division routine's name, and the translated context
+// save (the hook wraps it and leaves its return frame).
+struct ByName {
+    u32 quotient, remainder, saves, frames, framePc, frameSp;
+} byName;
+constexpr u32 kByNameCaller = 0x02001000, kRecord = 0x02100000;
+
+void CallByNames() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kByNameCaller, r[fen::LR], r[fen::SP]};
+    fen::Push(r, 1u << 14);
+    r[0] = static_cast<u32>(-7), r[1] = 2;
+    FEN_CALL(LibDivS32);
+    byName.quotient = r[0], byName.remainder = r[1];
+    const int before = contextSaves;
+    r[0] = kRecord;
+    FEN_CALL(SysContextSave);
+    byName.saves = static_cast<u32>(contextSaves - before);
+    byName.frames = static_cast<u32>(recomp.currentFiber->returnFrames.size());
+    if (byName.frames) byName.framePc = recomp.currentFiber->returnFrames.back().pc;
+    if (byName.frames) byName.frameSp = recomp.currentFiber->returnFrames.back().sp;
+    FEN_POP_RETURN(0);
+}
+
+TEST_F(RuntimeTest, CallsByNameLandOnTheHooks) {
+    // ARM code at the division's address that gives another answer, were it run.
+    nds->Poke32(0x0208FEA4, 0xE3A00099); // MOV R0, #0x99
+    nds->Poke32(0x0208FEA8, 0xE12FFF1E); // BX LR
+    std::vector<RegistryEntry> rows(RecompLinkedRegistry().begin(), RecompLinkedRegistry().end());
+    rows.push_back({kByNameCaller, 0, 0xFF, 0, 0, CallByNames});
+    InstallRegistry(rows);
+    nds->arm9.R[13] = 0x023F0000;
+    for (bool viaRegistry : {false, true}) {
+        SCOPED_TRACE(viaRegistry ? "direct calls through the registry" : "direct calls");
+        recomp.directCallsViaRegistry = viaRegistry;
+        byName = {};
+        const GuestCallResult out = CallGuest(*nds, kByNameCaller, {});
+        ASSERT_TRUE(out.returned);
+        EXPECT_EQ(byName.quotient, static_cast<u32>(-3));
+        EXPECT_EQ(byName.remainder, static_cast<u32>(-1));
+        EXPECT_EQ(byName.saves, 1u) << "the hook ran the translated body once";
+        ASSERT_EQ(byName.frames, 1u) << "the hook left its return frame";
+        EXPECT_EQ(byName.framePc, kContextResumePc);
+        EXPECT_EQ(byName.frameSp, 0x023F0000u - 4);
+        EXPECT_EQ(nds->Peek32(kRecord + 0x38), 0x023F0000u - 4);
+    }
+    recomp.directCallsViaRegistry = false;
 }
 
 TEST(HookRegistry, EveryHookIsLinkedOnceAtItsAddress) {

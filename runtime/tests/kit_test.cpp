@@ -93,6 +93,41 @@ TEST_F(KitTest, ScanStopsAtTheNextRegisteredRoutine) {
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
 }
 
+// An entry inside a routine does not end it: the routine's calls past the
+// entry are still its own.
+TEST_F(KitTest, ScanPassesEntriesInsideTheRoutine) {
+    std::vector<RegistryEntry> rows = {{0x02010000, 0, kMainProgram, 0, 0, nullptr},
+                                       {0x02010004, 0, kMainProgram, fen::kInsideEntry, 0, nullptr},
+                                       {0x02010010, 0, kMainProgram, 0, 0, nullptr}};
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
+    nds->Poke32(0x02010014, Bl(0x02010014, 0x02020000)); // the next routine's
+    fen::CallSite site{};
+    EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
+    EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 2, fen::CallKind::Direct), fen::kFallbackReturn);
+    EXPECT_EQ(fen::ResolveReturn(site, 0x02010004, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
+    EXPECT_NE(RecompLookupNative(0x02010004), nullptr) << "the mark is no enhancement bit";
+}
+
+// STM/LDM with ^ from an exception mode reach the user bank's SP and LR.
+TEST_F(KitTest, UserBankSpAndLrFromEveryMode) {
+    ARMv5& cpu = nds->arm9;
+    cpu.CPSR = 0x1F;
+    cpu.R[13] = 0x02300000, cpu.R[14] = 0x02001234;
+    for (u32 mode : {0x11u, 0x12u, 0x13u, 0x17u, 0x1Bu, 0x1Fu}) {
+        SCOPED_TRACE(mode);
+        RecompWritePsr(0, 1, 0xC0 | mode);
+        u32* user = fen::UserSpLr();
+        EXPECT_EQ(user[0], 0x02300000u);
+        EXPECT_EQ(user[1], 0x02001234u);
+        user[0] += 8; // written through, seen back in system mode
+        RecompWritePsr(0, 1, 0x1F);
+        EXPECT_EQ(cpu.R[13], 0x02300008u);
+        cpu.R[13] = 0x02300000;
+    }
+}
+
 TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
     u32* r = recomp.regs;
     r[fen::SP] = 0x02300000;

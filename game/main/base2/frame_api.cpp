@@ -13,14 +13,12 @@ constexpr u32 kModeBlocked = 0, kLidActive = 2, kLoopWaiting = 3, kLastResult = 
               kTimeCount = 28, kTickPasses = 40, kWaitCount = 44, kMainTask = 52;
 constexpr u32 kWaitPriority = 11;
 
-// The literal pools, word by word at the end of each routine.
-constexpr u32 kPoolTimeControl = 0x02003818, kPoolTimeHalfword = 0x0200381C, kPoolTimeFactor = 0x02003820;
-constexpr u32 kPoolProcControl = 0x020038CC, kPoolProcDone = 0x020038D0, kPoolProcGo = 0x020038D4;
-constexpr u32 kPoolWaitControl = 0x02003988, kPoolWaitGo = 0x0200398C;
-constexpr u32 kPoolPostControl = 0x020039DC, kPoolPostDone = 0x020039E0;
-constexpr u32 kPoolPostWaitControl = 0x02003A34, kPoolPostWaitDone = 0x02003A38, kPoolPostWaitGo = 0x02003A3C;
-constexpr u32 kPoolIdleControl = 0x02003AAC;
-constexpr u32 kPoolTickControl = 0x02003AC8, kPoolTickSync = 0x02003ACC;
+// Pool words. Where a routine's own pool word for FrameControl or a frame
+// SyncObj is not known, it reads MainLoop's word for the same global: both
+// hold the same address.
+constexpr u32 kPoolFrameControl = 0x020035E0;
+constexpr u32 kPoolFrameGo = 0x020035CC, kPoolFrameDone = 0x020035D0, kPoolFrameTick = 0x020035D4;
+constexpr u32 kPoolTimeHalfword = 0x0200381C, kPoolTimeFactor = 0x02003820;
 
 // The priority bracket: a two-word save area at SP.
 #define PRIORITY_BRACKET_ENTER(nth)                                                                                    \
@@ -76,7 +74,7 @@ FEN_FUNC(FrameTimeGet) {
     FEN_CYCLES(4);
     fen::Push(r, 0x30u | 1u << 14);
     FEN_CALL(IrqMasterOff);
-    r[4] = fen::Ld32(fen::Ld32(kPoolTimeControl) + kTimeCount);
+    r[4] = fen::Ld32(fen::Ld32(kPoolFrameControl) + kTimeCount);
     fen::Subs(r[4], 0);
     if (fen::EQ()) {
         FEN_CYCLES(2);
@@ -119,7 +117,7 @@ FEN_FUNC(FrameProcSet) {
     PRIORITY_BRACKET_ENTER(1);
     FEN_CALL(GameLockEnter);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(kPoolProcControl);
+    r[6] = fen::Ld32(kPoolFrameControl);
     fen::St8(r[6] + kLidActive, 1);
     r[5] = fen::Ld32(r[6] + kFrameProc);
     fen::St32(r[6] + kFrameProc, r[4]);
@@ -131,9 +129,9 @@ FEN_FUNC(FrameProcSet) {
         if (fen::EQ()) {
             FEN_CYCLES(5);
             fen::St8(r[6] + kModeBlocked, 1);
-            r[0] = fen::Ld32(kPoolProcDone);
+            r[0] = fen::Ld32(kPoolFrameDone);
             FEN_CALL_NTH(SyncObjPost, 1);
-            r[0] = fen::Ld32(kPoolProcGo);
+            r[0] = fen::Ld32(kPoolFrameGo);
             FEN_CALL(SyncObjWait);
         }
     } else {
@@ -141,7 +139,7 @@ FEN_FUNC(FrameProcSet) {
         if (fen::NE()) {
             FEN_CYCLES(4);
             fen::St8(r[6] + kLoopWaiting, 0);
-            r[0] = fen::Ld32(kPoolProcDone);
+            r[0] = fen::Ld32(kPoolFrameDone);
             FEN_CALL_NTH(SyncObjPost, 2);
         }
     }
@@ -154,7 +152,7 @@ FEN_FUNC(FrameProcSet) {
 // Whether the main loop waits for the mode thread.
 FEN_FUNC(FrameCtlIsWaiting) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(0x020038E4) + kLoopWaiting);
+    r[0] = fen::Ld8(fen::Ld32(kPoolFrameControl) + kLoopWaiting);
     FEN_RETURN_LR();
 }
 
@@ -166,7 +164,7 @@ FEN_FUNC(FrameWait) {
     r[fen::SP] -= 8;
     PRIORITY_BRACKET_ENTER(1);
     FEN_CALL(GameLockEnter);
-    r[4] = fen::Ld32(kPoolWaitControl);
+    r[4] = fen::Ld32(kPoolFrameControl);
     r[5] = fen::Ld32(r[4] + kRunning);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(4);
@@ -179,7 +177,7 @@ FEN_FUNC(FrameWait) {
             r[0] = fen::Ld32(fen::Ld32(r[4] + kMainTask));
             FEN_CALL(SysThreadWakeupDirect);
         }
-        r[0] = fen::Ld32(kPoolWaitGo);
+        r[0] = fen::Ld32(kPoolFrameGo);
         FEN_CALL(SyncObjWait);
     } else {
         FEN_CYCLES(2);
@@ -202,13 +200,13 @@ FEN_FUNC(FrameHandshakePost) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kPoolPostControl);
+    r[4] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[4] + kLoopWaiting) != 0) {
         FEN_CYCLES(6);
         PRIORITY_BRACKET_ENTER(1);
         fen::St8(r[4] + kLoopWaiting, 0);
         fen::St8(r[4] + kLastResult, 0);
-        r[0] = fen::Ld32(kPoolPostDone);
+        r[0] = fen::Ld32(kPoolFrameDone);
         FEN_CALL(SyncObjPost);
         PRIORITY_BRACKET_LEAVE(1);
     }
@@ -221,14 +219,14 @@ FEN_FUNC(FrameHandshakePostWait) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kPoolPostWaitControl);
+    r[4] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[4] + kLoopWaiting) != 0) {
         FEN_CYCLES(6);
         PRIORITY_BRACKET_ENTER(1);
         fen::St8(r[4] + kLastResult, 0);
-        r[0] = fen::Ld32(kPoolPostWaitDone);
+        r[0] = fen::Ld32(kPoolFrameDone);
         FEN_CALL(SyncObjPost);
-        r[0] = fen::Ld32(kPoolPostWaitGo);
+        r[0] = fen::Ld32(kPoolFrameGo);
         FEN_CALL(SyncObjWait);
         PRIORITY_BRACKET_LEAVE(1);
     }
@@ -243,7 +241,7 @@ FEN_FUNC(FrameIdleSleep) {
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
     PRIORITY_BRACKET_ENTER(1);
-    r[4] = fen::Ld32(kPoolIdleControl);
+    r[4] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[4] + kIdleWaitsForMode) == 0) {
         FEN_CYCLES(4);
         fen::St8(r[4] + kVBlankSleep, 1);
@@ -269,9 +267,9 @@ FEN_FUNC(FrameIdleSleep) {
 FEN_FUNC(FrameTickWait) {
     FEN_CYCLES(3);
     fen::Push(r, 1u << 14);
-    r[0] = fen::Ld32(kPoolTickSync);
+    r[0] = fen::Ld32(kPoolFrameTick);
     FEN_CALL(SyncObjWait);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kPoolTickControl) + kTickPasses);
+    r[0] = fen::Ld32(fen::Ld32(kPoolFrameControl) + kTickPasses);
     FEN_POP_RETURN(0);
 }

@@ -1,5 +1,7 @@
 // The lid, sleep mode and the stop requests: whether a closed lid sleeps the
-// console or only mutes it, and the card-removed and backup-failure stops.
+// console, and the card-removed and backup-failure stops. The lid mute
+// (LidMuteUpdate, LidMuteRestore) stays with the interpreter: the pool words of
+// its sound-level save area are not known.
 #include "game/declarations/routines.h"
 #include "runtime/kit.h"
 
@@ -7,24 +9,19 @@ namespace {
 using fen::u32;
 
 // FrameControl
-constexpr u32 kSleepAllowed = 1, kLidMuted = 4, kShutdownDone = 5, kFileStopped = 15, kInputWhileClosed = 8, kLidForcedClosed = 11,
+constexpr u32 kSleepAllowed = 1, kShutdownDone = 5, kFileStopped = 15, kInputWhileClosed = 8, kLidForcedClosed = 11,
               kBackupFailed = 12, kCardRemoved = 13;
-// The saved sound levels
-constexpr u32 kSavedB = 0, kSavedA = 2;
 constexpr u32 kLidClosedBit = 15;
-constexpr u32 kSeqStopFade = 0x3F00;
 
-// The literal pools, word by word at the end of each routine.
-constexpr u32 kPoolLidControl = 0x02003B8C, kPoolKeyState = 0x02003B90;
-constexpr u32 kPoolMuteControl = 0x02003CB4, kPoolMuteRestoreFormat = 0x02003CB8, kPoolMuteSave = 0x02003CBC,
-              kPoolMuteFormat = 0x02003CC0;
-constexpr u32 kPoolRestoreControl = 0x02003D20, kPoolRestoreFormat = 0x02003D24, kPoolRestoreSave = 0x02003D28;
-constexpr u32 kPoolFatalControl = 0x02003D68, kPoolFatalFormat = 0x02003D6C;
-constexpr u32 kPoolCardFormat = 0x02003D8C, kPoolCardControl = 0x02003D90;
+// Pool words. Where a routine's own pool word for FrameControl, FrameTickSync
+// or MainLoop's display-line alarm is not known, it reads MainLoop's word for
+// the same global: both hold the same address.
+constexpr u32 kPoolFrameControl = 0x020035E0, kPoolFrameTick = 0x020035D4, kPoolLineAlarm = 0x020035EC;
+constexpr u32 kPoolKeyState = 0x02003B90;
+constexpr u32 kPoolFatalFormat = 0x02003D6C;
+constexpr u32 kPoolCardFormat = 0x02003D8C;
 constexpr u32 kPoolBackupFormat = 0x02003DB0, kPoolBackupControl = 0x02003DB4;
-constexpr u32 kPoolShutdownControl = 0x02003B50, kPoolShutdownTick = 0x02003B54, kPoolShutdownAlarm = 0x02003B58;
-constexpr u32 kPoolTerminateTask = 0x02003EBC, kPoolTerminateControl = 0x02003EC0, kPoolTerminateSync = 0x02003EC4,
-              kPoolTerminateFormat = 0x02003EC8;
+constexpr u32 kPoolTerminateTask = 0x02003EBC, kPoolTerminateSync = 0x02003EC4, kPoolTerminateFormat = 0x02003EC8;
 constexpr u32 kVBlankMask = 1, kBackupFailure = 1;
 } // namespace
 
@@ -33,7 +30,7 @@ constexpr u32 kVBlankMask = 1, kBackupFailure = 1;
 FEN_FUNC(FrameServicesShutdown) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kPoolShutdownControl);
+    r[4] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[4] + kShutdownDone) != 0) FEN_POP_RETURN(0x10u);
     FEN_CALL_NTH(TaskFindCurrent, 1);
     r[1] = 1;
@@ -43,7 +40,7 @@ FEN_FUNC(FrameServicesShutdown) {
     fen::Subs(r[0], 0);
     if (fen::NE()) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kPoolShutdownTick);
+        r[0] = fen::Ld32(kPoolFrameTick);
         FEN_CALL(SyncObjWait);
     }
     FEN_CYCLES(5);
@@ -53,7 +50,7 @@ FEN_FUNC(FrameServicesShutdown) {
         FEN_CALL(FileStopVeneer);
     }
     FEN_CALL(IrqMasterOff);
-    r[0] = fen::Ld32(kPoolShutdownAlarm);
+    r[0] = fen::Ld32(kPoolLineAlarm);
     FEN_CALL(SysVAlarmCancel);
     r[0] = kVBlankMask;
     r[1] = 0;
@@ -65,7 +62,7 @@ FEN_FUNC(FrameServicesShutdown) {
 // Whether the lid is closed (or reported closed by the game).
 FEN_FUNC(LidIsClosed) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(kPoolLidControl);
+    r[0] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[0] + kLidForcedClosed) != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
@@ -79,7 +76,7 @@ FEN_FUNC(LidIsClosed) {
 // A closed lid no longer sleeps the console, and input freezes.
 FEN_FUNC(SleepModeDisable) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02003BA8);
+    r[1] = fen::Ld32(kPoolFrameControl);
     r[0] = 0;
     fen::St8(r[1] + kSleepAllowed, r[0]);
     fen::St8(r[1] + kInputWhileClosed, r[0]);
@@ -89,7 +86,7 @@ FEN_FUNC(SleepModeDisable) {
 // A closed lid no longer sleeps the console; input goes on.
 FEN_FUNC(SleepModeDisableKeepInput) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02003BC4);
+    r[1] = fen::Ld32(kPoolFrameControl);
     fen::St8(r[1] + kSleepAllowed, 0);
     fen::St8(r[1] + kInputWhileClosed, 1);
     FEN_RETURN_LR();
@@ -101,7 +98,7 @@ FEN_FUNC(SleepModeEnable) {
     fen::Push(r, 1u << 14);
     FEN_CALL(LidMuteRestore);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02003BE8);
+    r[1] = fen::Ld32(kPoolFrameControl);
     fen::St8(r[1] + kSleepAllowed, 1);
     fen::St8(r[1] + kInputWhileClosed, 0);
     FEN_POP_RETURN(0);
@@ -110,82 +107,8 @@ FEN_FUNC(SleepModeEnable) {
 // Whether a closed lid sleeps the console.
 FEN_FUNC(SleepModeIsEnabled) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(0x02003BF8) + kSleepAllowed);
+    r[0] = fen::Ld8(fen::Ld32(kPoolFrameControl) + kSleepAllowed);
     FEN_RETURN_LR();
-}
-
-// For scenes that keep sleep mode off: mutes the sound while the lid is
-// closed and restores it when it opens.
-FEN_FUNC(LidMuteUpdate) {
-    FEN_CYCLES(5);
-    fen::Push(r, 0x30u | 1u << 14);
-    r[4] = fen::Ld32(kPoolMuteControl);
-    if (fen::Ld8(r[4] + kSleepAllowed) != 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(0x30u);
-    }
-    FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kLidMuted) != 0) {
-        FEN_CALL_NTH(LidIsClosed, 1);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) {
-            FEN_CYCLES(10);
-            r[0] = fen::Ld32(kPoolMuteRestoreFormat);
-            FEN_CALL_NTH(DebugFormat256, 1);
-            r[5] = fen::Ld32(kPoolMuteSave);
-            r[0] = fen::Ld16(r[5] + kSavedA);
-            FEN_CALL(SndReqPlayA);
-            r[0] = fen::Ld16(r[5] + kSavedB);
-            FEN_CALL(SndReqPlayB);
-            fen::St8(r[4] + kLidMuted, 0);
-        }
-        r[0] = 1;
-        FEN_POP_RETURN(0x30u);
-    }
-    FEN_CALL_NTH(LidIsClosed, 2);
-    fen::Subs(r[0], 1);
-    if (fen::NE()) {
-        r[0] = 0;
-        FEN_POP_RETURN(0x30u);
-    }
-    FEN_CYCLES(12);
-    r[0] = fen::Ld32(kPoolMuteFormat);
-    FEN_CALL_NTH(DebugFormat256, 2);
-    r[5] = fen::Ld32(kPoolMuteSave);
-    FEN_CALL(SndPlayingIdA);
-    fen::St16(r[5] + kSavedA, r[0]);
-    FEN_CALL(SndPlayingIdB);
-    fen::St16(r[5] + kSavedB, r[0]);
-    FEN_CALL(SndReqStopANow);
-    FEN_CALL(SndReqStopBNow);
-    FEN_CALL(SndReqStopCNow);
-    r[0] = kSeqStopFade;
-    FEN_CALL(SndReqSeqStopNow);
-    fen::St8(r[4] + kLidMuted, 1);
-    r[0] = 1;
-    FEN_POP_RETURN(0x30u);
-}
-
-// Undoes a lid mute when sleep mode comes back on.
-FEN_FUNC(LidMuteRestore) {
-    FEN_CYCLES(6);
-    fen::Push(r, 0x30u | 1u << 14);
-    r[4] = fen::Ld32(kPoolRestoreControl);
-    if (fen::Ld8(r[4] + kSleepAllowed) != 0 || fen::Ld8(r[4] + kLidMuted) == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(0x30u);
-    }
-    FEN_CYCLES(10);
-    r[0] = fen::Ld32(kPoolRestoreFormat);
-    FEN_CALL(DebugFormat256);
-    r[5] = fen::Ld32(kPoolRestoreSave);
-    r[0] = fen::Ld16(r[5] + kSavedA);
-    FEN_CALL(SndReqPlayA);
-    r[0] = fen::Ld16(r[5] + kSavedB);
-    FEN_CALL(SndReqPlayB);
-    fen::St8(r[4] + kLidMuted, 0);
-    r[0] = 1;
-    FEN_POP_RETURN(0x30u);
 }
 
 // Stops the calling thread for good once the card is gone; otherwise the
@@ -194,7 +117,7 @@ FEN_FUNC(FatalErrorCheck) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[4] = r[0];
-    if (fen::Ld8(fen::Ld32(kPoolFatalControl) + kCardRemoved) == 0) FEN_POP_RETURN(0x10u);
+    if (fen::Ld8(fen::Ld32(kPoolFrameControl) + kCardRemoved) == 0) FEN_POP_RETURN(0x10u);
     FEN_CYCLES(4);
     r[0] = fen::Ld32(kPoolFatalFormat);
     r[1] = r[4];
@@ -213,7 +136,7 @@ FEN_FUNC(CardRemovedNotice) {
     fen::Push(r, 1u << 14);
     r[0] = fen::Ld32(kPoolCardFormat);
     FEN_CALL(DebugFormat256);
-    fen::St8(fen::Ld32(kPoolCardControl) + kCardRemoved, 1);
+    fen::St8(fen::Ld32(kPoolFrameControl) + kCardRemoved, 1);
     FEN_POP_RETURN(0);
 }
 
@@ -236,7 +159,7 @@ FEN_FUNC(FrameTerminate) {
     FEN_CALL(TaskFindCurrent);
     r[6] = fen::Ld32(kPoolTerminateTask);
     r[6] = r[0] == r[6] ? 1 : 0;
-    r[5] = fen::Ld32(kPoolTerminateControl);
+    r[5] = fen::Ld32(kPoolFrameControl);
     if (fen::Ld8(r[5] + kFileStopped) == 0) {
         FEN_CYCLES(3);
         fen::St8(r[5] + kFileStopped, 1);

@@ -19,8 +19,9 @@ constexpr u32 kSleepWakeSources = 12;
 constexpr u32 kIrqCheckWord = 0x3FF8;
 // TickThreadMain's frame: held buttons at +0, TouchSnapshot at +4
 constexpr u32 kTickFrame = 40, kTickHeld = 0, kTickSnapshot = 4;
-constexpr u32 kPoolTickControl = 0x020036FC, kPoolTickSync = 0x02003700;
-constexpr u32 kPoolVBlankDtcm = 0x0200374C, kPoolVBlankControl = 0x02003748;
+// The tick thread and the V-blank handler read FrameControl and FrameTickSync
+// through MainLoop's pool words for them (their own words are not known).
+constexpr u32 kPoolVBlankDtcm = 0x0200374C;
 } // namespace
 
 // Start-up of the frame services, then the endless frame loop: wait for the
@@ -205,7 +206,7 @@ FEN_FUNC(TickThreadMain) {
         FEN_CYCLES(6);
         r[0] = 0;
         FEN_CALL(SysThreadSleepOn);
-        r[4] = fen::Ld32(kPoolTickControl);
+        r[4] = fen::Ld32(kPoolControl);
         fen::St32(r[4] + kTickPasses, fen::Ld32(r[4] + kTickPasses) + 1);
         if (fen::Ld8(r[4] + kCardRemoved) != 0) {
             r[0] = 0;
@@ -235,7 +236,7 @@ FEN_FUNC(TickThreadMain) {
                 FEN_CALL_NTH(Rand16Next, 2);
         }
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(kPoolTickSync);
+        r[0] = fen::Ld32(kPoolTick);
         FEN_CALL(SyncObjPulse);
         FEN_CALL(SndVeneer1849c);
     }
@@ -248,7 +249,7 @@ FEN_FUNC(VBlankIrqHandler) {
     fen::Push(r, 0x10u | 1u << 14);
     r[0] = fen::Ld32(kPoolVBlankDtcm) + kIrqCheckWord;
     fen::St32(r[0], fen::Ld32(r[0]) | kVBlankMask);
-    r[4] = fen::Ld32(kPoolVBlankControl);
+    r[4] = fen::Ld32(kPoolControl);
     fen::St32(r[4] + kVBlankCount, fen::Ld32(r[4] + kVBlankCount) + 1);
     if (fen::Ld8(r[4] + kVBlankSleep) != 0) {
         FEN_CYCLES(3);

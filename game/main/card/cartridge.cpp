@@ -33,7 +33,7 @@ constexpr u32 kResetDstPool = 0x02084760, kResetLenPool = 0x02084764, kLockReset
               kThreadEntryPool = 0x02084E28, kThreadStackPool = 0x02084E2C, kRecordClearPool = 0x02084E40,
               kThreadRecordPool = 0x02084F30;
 constexpr u32 kCaptureGuardPool = 0x02084CC8, kCaptureEnablePool = 0x02084CCC, kCaptureHalfPool = 0x02084CD0,
-              kHandshakePool = 0x02084CD4, kCaptureControlPool = 0x02084CD8, kHeaderBufferPool = 0x02084CDC,
+              kHandshakePool = 0x02084CD4, kHeaderBufferPool = 0x02084CDC,
               kSlotHeaderPool = 0x02084CE0, kCaptureFlagPool = 0x02084CE4, kInfoCapture = 0x02084CE8,
               kHandOverSourcePool = 0x02084CEC, kHandOverDestPool = 0x02084CF0;
 constexpr u32 kHandshakeDone = 0, kHandshakeLockId = 2;
@@ -185,7 +185,9 @@ FEN_FUNC(CartInfoCapture) {
     r[0] = fen::Ld16(r[9] + kHandshakeLockId), r[1] = r[13];
     FEN_CALL(CartBusAcquire);
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(kCaptureControlPool);
+    // The external memory control halfword, through CartTimingSave's pool word
+    // for it: this routine's own word is not known.
+    r[5] = fen::Ld32(kControlSave);
     r[6] = fen::Ld16(r[5]) & kSlotAccessBit;
     r[0] = r[13] + 8;
     FEN_CALL(CartTimingSave);

@@ -195,8 +195,7 @@ FEN_FUNC(SysThreadReschedule) {
     if (fen::Ld32(r[5] + kState) != kStateTerminated) {
         FEN_CYCLES(3);
         r[0] = r[5];
-        // Through the registry: the runtime's context-switch hook owns this address.
-        FEN_CALL_OVERLAY(SysContextSave);
+        FEN_CALL(SysContextSave); // lands on the runtime's context-switch hook where one is linked
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6); // resumed
     }
@@ -269,4 +268,118 @@ FEN_FUNC_UNREGISTERED(SysContextSave) {
     fen::St32(r[0] + kCtxPc, kContextResumePlus4);
     r[0] = 0;
     FEN_RETURN_LR();
+}
+
+namespace {
+// Coprocessor save and load routines, by the load image's pool words.
+constexpr u32 kIrqSwitchPoolCoprocSave = 0x020B4B44, kIrqSwitchPoolCoprocLoad = 0x020B4B48;
+constexpr u32 kInfoCurrent = 4, kInfoListHead = 8;
+constexpr u32 kPsrFlagsControl = 9;
+constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR12 = 1u << 12;
+} // namespace
+
+// The interrupt-return switch at its main-RAM load image, which nothing calls:
+// the ITCM copy (0x01FF96A8) runs in the interpreter.
+// At the end of interrupt handling, with r12 = SysThreadInfo and r1 = its
+// need-reschedule flag: when a switch was asked for, saves the interrupted
+// thread from the BIOS's stack frame and rewrites that frame, SPSR and the
+// user registers so that the BIOS's exception return resumes the next thread.
+FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
+    FEN_CYCLES(3);
+    fen::Subs(r[1], 0);
+    if (fen::EQ()) FEN_POP_RETURN(0);
+    FEN_CYCLES(7);
+    r[1] = 0;
+    fen::St16(r[12] + kInfoNeedReschedule, r[1]);
+    r[3] = 0xD2;
+    RecompWritePsr(0, kPsrControl, r[3]);
+    r[2] = r[12] + kInfoListHead;
+    r[1] = fen::Ld32(r[2]);
+    for (;;) {
+        FEN_CYCLES(7);
+        fen::Subs(r[1], 0);
+        if (fen::EQ()) break;
+        r[0] = fen::Ld16(r[1] + kState);
+        fen::Subs(r[0], kStateReady);
+        if (fen::EQ()) break;
+        r[1] = fen::Ld32(r[1] + kListNext);
+    }
+    FEN_CYCLES(3);
+    if (r[1] != 0) {
+        r[0] = fen::Ld32(r[12] + kInfoCurrent);
+        fen::Subs(r[1], r[0]);
+    }
+    if (r[1] == 0 || fen::EQ()) {
+        FEN_CYCLES(4);
+        r[3] = 0x92;
+        RecompWritePsr(0, kPsrControl, r[3]);
+        FEN_POP_RETURN(0);
+    }
+    FEN_CYCLES(3);
+    r[3] = fen::Ld32(r[12] + kInfoSwitchCallback);
+    fen::Subs(r[3], 0);
+    if (fen::NE()) {
+        FEN_CYCLES(5);
+        fen::Push(r, kR0 | kR1 | kR12);
+        FEN_CALL_ADDRESS_NTH(r[3], 1);
+        FEN_CYCLES(2);
+        fen::Pop(r, kR0 | kR1 | kR12);
+    }
+    // The interrupted thread: CPSR, coprocessor state, then its registers
+    // from the BIOS frame above the handler's return address.
+    FEN_CYCLES(12);
+    fen::St32(r[12] + kInfoCurrent, r[1]);
+    r[2] = RecompReadPsr(1);
+    fen::St32(r[0] + kCtxCpsr, r[2]);
+    fen::Push(r, kR0 | kR1);
+    r[0] = r[0] + kCtxCoproc;
+    r[1] = fen::Ld32(kIrqSwitchPoolCoprocSave);
+    FEN_CALL_ADDRESS_NTH(r[1], 2);
+    FEN_CYCLES(20);
+    fen::Pop(r, kR0 | kR1);
+    r[2] = fen::Ld32(r[fen::SP] + 4);
+    r[3] = fen::Ld32(r[fen::SP] + 8);
+    r[fen::SP] += 8;
+    fen::St32(r[0] + 4, r[2]);
+    fen::St32(r[0] + 8, r[3]);
+    r[0] += 8;
+    r[2] = fen::Ld32(r[fen::SP] + 4);
+    r[3] = fen::Ld32(r[fen::SP] + 8);
+    r[12] = fen::Ld32(r[fen::SP] + 12);
+    r[fen::LR] = fen::Ld32(r[fen::SP] + 16);
+    r[fen::SP] += 16;
+    const u32* user = fen::UserSpLr();
+    for (u32 i = 2; i <= 12; i++) fen::St32(r[0] + 4 * (i - 1), r[i]);
+    fen::St32(r[0] + 48, user[0]);
+    fen::St32(r[0] + 52, user[1]);
+    r[0] += 52;
+    r[0] += 4;
+    fen::St32(r[0], r[fen::LR]); // the IRQ-mode LR: the interrupted PC + 4
+    // The next thread: supervisor stack and coprocessor state first.
+    r[3] = 0xD3;
+    RecompWritePsr(0, kPsrControl, r[3]);
+    fen::St32(r[0] + 4, r[fen::SP]);
+    fen::Push(r, kR1);
+    r[0] = r[1] + kCtxCoproc;
+    r[1] = fen::Ld32(kIrqSwitchPoolCoprocLoad);
+    FEN_CALL_ADDRESS_NTH(r[1], 3);
+    FEN_CYCLES(24);
+    fen::Pop(r, kR1);
+    r[fen::SP] = fen::Ld32(r[1] + kCtxSvcSp);
+    r[3] = 0xD2;
+    RecompWritePsr(0, kPsrControl, r[3]);
+    r[2] = fen::Ld32(r[1] + kCtxCpsr);
+    RecompWritePsr(1, kPsrFlagsControl, r[2]);
+    r[fen::LR] = fen::Ld32(r[1] + kCtxPc);
+    const u32 next = r[1];
+    for (u32 i = 0; i <= 12; i++) r[i] = fen::Ld32(next + kCtxR0 + 4 * i);
+    u32* nextUser = fen::UserSpLr();
+    nextUser[0] = fen::Ld32(next + kCtxSp);
+    nextUser[1] = fen::Ld32(next + kCtxLr);
+    // STMDA over the frame's six words: r0-r3, r12, LR.
+    r[fen::SP] -= 24;
+    for (u32 i = 0; i < 4; i++) fen::St32(r[fen::SP] + 4 + 4 * i, r[i]);
+    fen::St32(r[fen::SP] + 20, r[12]);
+    fen::St32(r[fen::SP] + 24, r[fen::LR]);
+    FEN_POP_RETURN(0);
 }

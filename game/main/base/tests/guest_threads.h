@@ -44,6 +44,7 @@ protected:
         // game rows), so its two steps are repeated here.
         Fake(0x02079D08, [](u32* r) {
             const u32 context = r[0];
+            fen::wrappedCall = SysContextSave_routine.address;
             SysContextSave();
             RecompPushReturnFrame(context);
         });

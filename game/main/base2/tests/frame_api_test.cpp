@@ -46,12 +46,9 @@ protected:
         GameTest::SetUp();
         gLog.clear();
         for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
-        for (u32 pool : {0x020037B0u, 0x02003818u, 0x020038CCu, 0x020038E4u, 0x02003988u, 0x020039DCu, 0x02003A34u,
-                         0x02003AACu, 0x02003AC8u})
-            Plant32(pool, kControl);
-        for (u32 pool : {0x020038D4u, 0x0200398Cu, 0x02003A3Cu}) Plant32(pool, kGo);
-        for (u32 pool : {0x020038D0u, 0x020039E0u, 0x02003A38u}) Plant32(pool, kDone);
-        Plant32(0x02003ACC, kTick);
+        // Only the known pool words: a routine reading any other finds 0.
+        Plant32(0x020035E0, kControl), Plant32(0x020037B0, kControl);
+        Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
         Plant32(0x0200381C, kTimeHalf);
         Plant32(0x0200361C, kIme), Plant32(0x02003838, kIme);
         Plant32(0x020030F8, kResIme), Plant32(0x020030E0, kResIme);
@@ -115,8 +112,8 @@ TEST_F(FrameApiTest, FrameProcSetInstallsReplacesAndRemoves) {
         EXPECT_EQ(B(0), c.blocked);
         EXPECT_EQ(B(3), c.waiting);
         ExpectBracket();
-        EXPECT_EQ(gLog[1].what, "GameLockEnter");
-        EXPECT_EQ(gLog[2].what, "GameLockLeave");
+        EXPECT_EQ(gLog.at(1).what, "GameLockEnter");
+        EXPECT_EQ(gLog.at(2).what, "GameLockLeave");
     }
 }
 

@@ -49,12 +49,8 @@ protected:
     }
 
     void PlantFrameServices() {
-        for (u32 pool : {0x020035E0u, 0x020036FCu, 0x02003748u, 0x020038CCu, 0x02003988u, 0x020039DCu, 0x02003A34u,
-                         0x02003AACu, 0x02003AC8u, 0x02003B8Cu, 0x020037B0u, 0x020038E4u})
-            Wr(pool, kControl);
-        for (u32 pool : {0x020035CCu, 0x020038D4u, 0x0200398Cu, 0x02003A3Cu}) Wr(pool, kGo);
-        for (u32 pool : {0x020035D0u, 0x020038D0u, 0x020039E0u, 0x02003A38u}) Wr(pool, kDone);
-        for (u32 pool : {0x020035D4u, 0x02003700u, 0x02003ACCu}) Wr(pool, kTick);
+        Wr(0x020035E0, kControl), Wr(0x020037B0, kControl);
+        Wr(0x020035CC, kGo), Wr(0x020035D0, kDone), Wr(0x020035D4, kTick);
         Wr(0x020035D8, kMainPm);
         Wr(0x020035E4, kTickTask), Wr(0x020035E8, kTickParams);
         Wr(0x020035F8, kGameTask), Wr(0x02003600, kGameParams);

@@ -91,15 +91,13 @@ protected:
         for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
-        for (u32 pool : {0x020035E0u, 0x02003748u, 0x02003B50u, 0x02003EC0u, 0x02003B8Cu}) Plant32(pool, kControl);
-        Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick), Plant32(0x02003B54, kTick);
+        Plant32(0x020035E0, kControl);
+        Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
         Plant32(0x020035DC, 0x11111111), Plant32(0x020035FC, 0x80808080);
         Plant32(0x02003B90, kKeys);
         Plant32(0x0200374C, kDtcm);
         Plant32(0x020037A0, kGameByte);
         Plant32(0x02003EBC, kFileTask), Plant32(0x02003EC4, kFileSync), Plant32(0x02003EC8, 0x02301000);
-        Plant32(0x02003B58, 0x023000EC);
-        Plant32(0x020036FC, kControl), Plant32(0x02003700, kTick);
         Plant32(kControl + 52, kMainTask), Plant32(kMainTask, kMainThread);
         Double(kFrameRoutine, FrameRoutineDouble);
 #define D(Name) Double(Name##_routine.address, Name##Double)
@@ -143,13 +141,13 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
                         "TaskStart", "TaskFindCurrent", "TaskSetPriority", "TaskSetId", "DebugFormat256",
                         "ThreadPrioritySave"}));
     auto inits = Only("SyncObjInit");
-    EXPECT_EQ(inits[0].r0, kGo);
-    EXPECT_EQ(inits[1].r0, kDone);
-    EXPECT_EQ(inits[2].r0, kTick);
+    EXPECT_EQ(inits.at(0).r0, kGo);
+    EXPECT_EQ(inits.at(1).r0, kDone);
+    EXPECT_EQ(inits.at(2).r0, kTick);
     auto sets = Only("SysVAlarmSet");
-    EXPECT_EQ(sets[0].r1, 0u);
-    EXPECT_EQ(Only("TaskSetPriority")[0].r1, 15u);
-    EXPECT_EQ(Only("TaskSetId")[0].r1, 2u);
+    EXPECT_EQ(sets.at(0).r1, 0u);
+    EXPECT_EQ(Only("TaskSetPriority").at(0).r1, 15u);
+    EXPECT_EQ(Only("TaskSetId").at(0).r1, 2u);
     EXPECT_EQ(Peek32(kControl + 60), 0x11111111u);
     EXPECT_EQ(Peek32(kControl + 80), 0x80808080u);
     EXPECT_EQ(Peek32(kControl + 52), kMainTask);
@@ -250,7 +248,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
             EXPECT_GT(Count("SysPmSwitchRequest"), 2);
         if (c.sleeps < 0) {
             EXPECT_GT(Count("SysSleepMode"), 2);
-            EXPECT_EQ(Only("SysSleepMode")[0].r0, 12u);
+            EXPECT_EQ(Only("SysSleepMode").at(0).r0, 12u);
             EXPECT_EQ(B(11), 0u);
         } else {
             EXPECT_EQ(Count("SysSleepMode"), 0);
@@ -263,7 +261,7 @@ TEST_F(MainLoopTest, CardRemovalStopsTheLoop) {
     SetB(13, 1);
     RunLoop(5);
     ASSERT_GE(Count("ThreadHaltOrStop"), 1);
-    EXPECT_EQ(Only("ThreadHaltOrStop")[0].r0, 0u);
+    EXPECT_EQ(Only("ThreadHaltOrStop").at(0).r0, 0u);
 }
 
 // One pass of the tick thread, cut at its next sleep.
@@ -317,7 +315,7 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         EXPECT_EQ(TickPass(), c.pass);
         EXPECT_GT(Peek32(kControl + 40), 1u);
         if (c.card) {
-            EXPECT_EQ(Only("FrameTerminate")[0].r0, 0u) << "the card wins over the backup failure";
+            EXPECT_EQ(Only("FrameTerminate").at(0).r0, 0u) << "the card wins over the backup failure";
         }
         for (const Event& e : Only("SyncObjPulse")) EXPECT_EQ(e.r0, kTick);
     }
@@ -331,7 +329,7 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         Call(VBlankIrqHandler_routine, {});
         EXPECT_EQ(Count("SysThreadWakeupDirect"), static_cast<int>(sleeping));
         if (sleeping) {
-            EXPECT_EQ(Only("SysThreadWakeupDirect")[0].r0, kMainThread);
+            EXPECT_EQ(Only("SysThreadWakeupDirect").at(0).r0, kMainThread);
         }
         EXPECT_EQ(Count("FileVBlankTick"), 1);
     }
@@ -354,7 +352,9 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
     EXPECT_EQ(names, (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
                                                "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel",
                                                "SysIrqHandlerSet"}));
-    EXPECT_EQ(Only("SysIrqHandlerSet")[0].r1, 0u);
+    EXPECT_EQ(Only("SyncObjWait").at(0).r0, kTick);
+    EXPECT_EQ(Only("SysVAlarmCancel").at(0).r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
+    EXPECT_EQ(Only("SysIrqHandlerSet").at(0).r1, 0u);
     EXPECT_EQ(B(5), 1u);
     EXPECT_EQ(B(15), 1u);
     gLog.clear();
@@ -384,7 +384,7 @@ TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
         for (const Event& e : gLog) names.push_back(e.what);
         EXPECT_EQ(names, c.calls) << c.reason;
         EXPECT_EQ(B(15), 1u);
-        EXPECT_EQ(Only("DebugFormat256")[0].r1, c.reason);
+        EXPECT_EQ(Only("DebugFormat256").at(0).r1, c.reason);
     }
 }
 

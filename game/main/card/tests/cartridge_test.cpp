@@ -51,7 +51,7 @@ protected:
         for (u32 pool : {0x02084AECu, 0x02084D78u}) Wr(pool, kState);
         for (u32 pool : {0x02084768u, 0x020848B0u}) Wr(pool, kLockPart);
         for (u32 pool : {0x020848ACu, 0x020847A8u, 0x02084CE8u}) Wr(pool, kInfo);
-        for (u32 pool : {0x020848FCu, 0x02084930u, 0x02084CD8u}) Wr(pool, kControl);
+        for (u32 pool : {0x020848FCu, 0x02084930u}) Wr(pool, kControl);
         Wr(0x02084CD4, kHandshake), Wr(0x02084D1C, kHandshake), Wr(0x0208498C, kSlotLock), Wr(0x02084A48, kModeWord);
         Wr(0x020848B4, kOtherId), Wr(0x02084CC8, kGuardWord), Wr(0x02084CCC, kEnableHalf), Wr(0x02084CD0, kSavedHalf);
         Wr(0x02084CDC, kHeader), Wr(0x02084CE0, 0x08000080), Wr(0x02084CE4, kFlagBytes);
@@ -224,7 +224,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Fake(SysDCacheInvalidateRange_routine.address, [](u32*) {});
     Fake(SysDCacheFlushAll_routine.address, [](u32*) {});
     Fake(SysDmaCopy16_routine.address, [this](u32* r) {
-        log.push_back({'D', r[0], r[1], r[2], r[3]});
+        log.push_back({'D', r[0], r[1], r[2], r[3], nds->ARM9Read16(kControl) & 0x8000u});
         for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(r[2] + i, nds->ARM9Read8(r[1] + i));
     });
     Fake(SysCpuCopy32_routine.address, [this](u32* r) { log.push_back({'Y', r[0], r[1], r[2]}); });
@@ -242,7 +242,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     Insert(0xA55A, 0x45374651, 0x96);
     slotConsole->slot[0xB0] = 0x30, slotConsole->slot[0xB1] = 0x31;
     slotConsole->slot[0xB5] = 5, slotConsole->slot[0xB6] = 6, slotConsole->slot[0xB7] = 7;
-    nds->Poke16(kControl, 0x0000);
+    nds->Poke16(kControl, 0x8000); // the copy runs with bit 15 clear, then it is put back
     Wr(kState + 24, kUser);
 
     // Fill of the module block: the BIOS is not in this console; count the SWI only.
@@ -265,7 +265,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
     EXPECT_EQ(calls, (Log{{'I'},
                           {'C', 13, 0x02300400},
                           {'E', 0x40000},
-                          {'D', 1, 0x08000080, kHeader + 0x80, 64},
+                          {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
                           {'Y', 0x02100800, 0x02100900, 156},
                           {'S', 13, (kHeader - 0x02000000) * 2 + 1, 0},
                           {'E', 0x1234},
@@ -274,6 +274,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                           {'K', kThread},
                           {'C', 17, 0x02300600}})) << "a present, uncompared cartridge keeps region 3 as it is";
     EXPECT_EQ(irqDepth, 0);
+    EXPECT_EQ(nds->ARM9Read16(kControl) & 0x8000u, 0x8000u);
 
     log.clear();
     Run(CartPullOutInit_routine.address, {});

@@ -155,6 +155,7 @@ TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
 }
 
 TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
+    Install({Row(kCoprocSave, CoprocSave)}); // a call by name would land on anything registered at its address
     nds->arm9.CPSR = 0x1F;
     nds->arm9.R_SVC[0] = 0x02380000; // the supervisor sp
     for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x4000 + i;
@@ -244,6 +245,36 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].at, kContextLoad);
     EXPECT_EQ(calls[0].r0, Thread(0));
+}
+
+// The interrupt-return switch's paths that do not switch: a clear flag, and a
+// set flag with no other ready thread. (Switching is the thread-switch test's.)
+TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
+    constexpr u32 kReturn = fen::kFallbackReturn;
+    struct Case {
+        u32 flag, cpsrAfter, flagAfter;
+    } cases[] = {{0, 0x92, 0x0001}, {1, 0x92, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        MakeThread(0, 16, 1);
+        nds->Poke32(kInfo + 4, Thread(0));
+        nds->Poke32(kInfo + 8, Thread(0));
+        nds->Poke32(kInfo + 12, kCallback);
+        nds->Poke32(kInfo, 0x0001); // the halfword the handler read r1 from
+        nds->arm9.CPSR = 0x92;
+        nds->arm9.R[12] = kInfo;
+        nds->arm9.R[13] = kStackTop;
+        calls.clear();
+        // The handler's return address on top, the BIOS frame above it.
+        const auto res = fentest::CallGuest(*nds, 0x020B4A28, {0xA0, c.flag, 0xA2, 0xA3},
+                                            {kReturn, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5});
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(res.nextPc, kReturn);
+        EXPECT_EQ(nds->arm9.CPSR & 0xFF, c.cpsrAfter);
+        EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, c.flagAfter);
+        EXPECT_TRUE(calls.empty()) << "no callback without a switch";
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(nds->Peek32(nds->arm9.R[13] + 4 * i), 0xF0 + i) << "frame word " << i;
+    }
 }
 
 } // namespace

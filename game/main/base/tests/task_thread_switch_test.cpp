@@ -16,7 +16,7 @@ constexpr u32 kEntryB = 0x02200100, kEntryC = 0x02200110;
 constexpr u32 kStackB = 0x02300000, kStackC = 0x02302000;
 constexpr u32 kThreadB = kTaskB + 28, kThreadC = kTaskC + 28;
 
-class ThreadSwitchTest : public GuestThreadsTest {
+class TaskThreadSwitchTest : public GuestThreadsTest {
 protected:
     void Log(const std::string& what) { log.push_back(what); }
     std::string N(u32 v) { return std::to_string(v); }
@@ -30,7 +30,7 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(ThreadSwitchTest, PriorityChangesHandTheProcessorOverAtOnce) {
+TEST_F(TaskThreadSwitchTest, PriorityChangesHandTheProcessorOverAtOnce) {
     Body(kEntryB, [&] {
         Log("B runs at " + N(Priority(kThreadB)));
         Log("B lowered itself from " + N(Call(ThreadPrioritySet_routine.address, {30})));
@@ -47,7 +47,7 @@ TEST_F(ThreadSwitchTest, PriorityChangesHandTheProcessorOverAtOnce) {
                                              "B lowered itself from 5", "main lowered itself from 7"}));
 }
 
-TEST_F(ThreadSwitchTest, AWaiterGetsThePrioMutexInsideTheHoldersUnlock) {
+TEST_F(TaskThreadSwitchTest, AWaiterGetsThePrioMutexInsideTheHoldersUnlock) {
     Body(kEntryB, [&] {
         Log("B locks");
         Call(PrioMutexLock_routine.address, {kPm});
@@ -74,7 +74,7 @@ TEST_F(ThreadSwitchTest, AWaiterGetsThePrioMutexInsideTheHoldersUnlock) {
                                              "main released at 20"}));
 }
 
-TEST_F(ThreadSwitchTest, APulseWakesEveryWaiterAndCountsThem) {
+TEST_F(TaskThreadSwitchTest, APulseWakesEveryWaiterAndCountsThem) {
     u32 pulsed = 0;
     Body(kEntryB, [&] {
         Call(SyncObjWait_routine.address, {kSync});
@@ -99,7 +99,7 @@ TEST_F(ThreadSwitchTest, APulseWakesEveryWaiterAndCountsThem) {
                                              "left 0, main at 20"}));
 }
 
-TEST_F(ThreadSwitchTest, EachPostRunsTheWaitingConsumerBeforeThePostReturns) {
+TEST_F(TaskThreadSwitchTest, EachPostRunsTheWaitingConsumerBeforeThePostReturns) {
     Body(kEntryB, [&] {
         for (int i = 1; i <= 3; i++) {
             Call(SemaphoreWait_routine.address, {kSem});

@@ -1,0 +1,78 @@
+// Record layouts of the game's text module: the printer, its regions, the tag
+// formatter's parameter block and the text canvas. Byte offsets into guest
+// records; the records themselves stay in guest memory.
+#pragma once
+
+#include "game/declarations/hooks.h"
+#include "game/declarations/main.h"
+#include "runtime/kit.h"
+
+namespace text {
+using fen::u32;
+
+// TextPrinter (268 bytes): +0..+83 are a copy of the printer template.
+namespace printer {
+constexpr u32 kOriginX = 0, kOriginY = 4, kRightLimit = 8, kBottomLimit = 12, kFixedAdvance = 16, kLineHeight = 20;
+constexpr u32 kHurryFn = 24, kAdvancePollFn = 28, kSetupFn = 32, kStepEndFn = 36, kNewPageFn = 40, kScrollFn = 44,
+              kStyleFn = 48, kFontFn = 52, kWidthFn = 56, kCodedWidthFn = 60, kDrawFn = 64, kCodedDrawFn = 68,
+              kRuleFn = 72, kWaitEndFn = 76, kPromptFn = 80;
+constexpr u32 kTemplateSize = 84;
+constexpr u32 kUser = 84, kFont = 88, kState = 92, kFlags = 96, kFast = 98, kPerStep = 100, kCharDelay = 104,
+              kDefaultWait = 108, kKeyWait = 112, kDisplayTime = 116, kStepCount = 120, kCountdown = 124,
+              kBudget = 128, kTextStart = 132, kCursor = 136, kCode = 140, kPenX = 144, kPenY = 148, kStyle = 152,
+              kStyleSlots = 153, kOverride = 156, kWaitStart = 157, kPageClear = 160, kRegionCount = 164,
+              kHiddenStyle = 168, kRegions = 172;
+constexpr u32 kSize = 268;
+// TextPrinterRegion (24 bytes).
+constexpr u32 kRegionSize = 24, kRegionKind = 0, kRegionValue = 2, kRegionLeft = 4, kRegionTop = 8,
+              kRegionRight = 12, kRegionBottom = 16, kRegionOpen = 20;
+
+// States of the state word.
+constexpr u32 kIdle = 0, kFinished = 1, kFinishedAfterWait = 2, kNewPage = 3, kPrinting = 4, kCharWait = 5,
+              kCommandWait = 6, kTextEnd = 7, kKeyWaitState = 8, kPageWait = 9, kTimedClose = 10,
+              kWaitThenClosed = 11, kWaitBeforeText = 12, kWaitThenFinished2 = 13, kClose = 14, kScrolling = 15,
+              kClosed = 16;
+
+// Flags of the current text.
+constexpr u32 kFlagNoWaits = 0x0001, kFlagKeepPen = 0x0002, kFlagNewPage = 0x0004, kFlagWaitNeedsPoll = 0x0008,
+              kFlagTimedClose = 0x0010, kFlagTimedWaits = 0x0020, kFlagLineEnds = 0x0040, kFlagPageEnds = 0x0080,
+              kFlagRegionsShown = 0x0100, kFlagClosedState = 0x0200, kFlagFast = 0x0400, kFlagHurry = 0x0800,
+              kFlagSound = 0x1000, kFlagNoStepEnd = 0x4000, kFlagNoNewPage = 0x8000;
+
+// Style code that hides glyphs while they still advance the pen.
+constexpr u32 kStyleHidden = 'T', kStyleDefault = 'D';
+// Characters per step in fast mode.
+constexpr u32 kFastBudget = 1024;
+} // namespace printer
+
+// The window printer record of TextPrinterInit (280 bytes): window byte, the
+// printer at +4, two words at +272 and +276.
+namespace window_printer {
+constexpr u32 kWindow = 0, kPrinter = 4, kSize = 280;
+}
+
+// TextParamBlock (80 bytes): P0[4], A[5], B[5], C[5] (string pointers), speaker.
+namespace params {
+constexpr u32 kP0 = 0, kA = 16, kB = 36, kC = 56, kSpeaker = 76, kSize = 80;
+}
+
+// TextCanvas (64 bytes).
+namespace canvas {
+constexpr u32 kBitmap = 0, kMap = 4, kPalette = 8, kAltPalette = 12, kFontRoot = 16, kPaletteRoot = 20,
+              kFontFile = 28, kPaletteFile = 36, kGlyphCount = 44, kPaletteRow = 48, kTileOffset = 50, kUsed = 60;
+constexpr u32 kSize = 64;
+// The bitmap area of a canvas: 32 x 24 tiles of 32 bytes.
+constexpr u32 kTileBytes = 32, kTilesPerRow = 32, kRowBytes = 1024, kBitmapBytes = 0x6000, kScreenWidth = 256,
+              kScreenHeight = 192, kLineHeight = 24;
+} // namespace canvas
+
+// TextGlyphRec (8 bytes) of the proportional font.
+namespace glyph {
+constexpr u32 kData = 0, kCode = 4, kAdvance = 6, kSize = 8;
+constexpr u32 kPackedBytes = 288, kPixels = 576, kCell = 24;
+} // namespace glyph
+
+// One scratch buffer of the text-by-id ring.
+constexpr u32 kScratchSize = 1024, kScratchCount = 8;
+
+} // namespace text

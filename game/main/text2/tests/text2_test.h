@@ -1,0 +1,180 @@
+// Fixture of the text2 tests: recording fakes put at ARM addresses by name, a
+// bump allocator, and helpers to plant literal words, strings and records.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/main/text2/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace text2test {
+
+using namespace fentest;
+using namespace text2;
+
+struct CallRecord {
+    u32 address, r0, r1, r2, r3, stack0, stack1, stack2;
+    std::string s0, s1; // strings at r0 and r1 when the fake asked for them
+};
+
+inline std::map<u32, std::function<u32(u32* r)>> fakes;
+inline std::vector<CallRecord> calls;
+
+template <u32 Address>
+void Trampoline() {
+    u32* r = recomp.regs;
+    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4),
+                     RecompRead32(r[13] + 8), {}, {}});
+    r[0] = fakes[Address](r);
+    recomp.nextPc = r[14];
+}
+
+inline std::string GuestString(u32 a, u32 limit = 4096) {
+    std::string s;
+    for (u32 i = 0; i < limit; i++) {
+        const u8 c = RecompRead8(a + i);
+        if (!c) break;
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+inline void PutString(u32 a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? s[i] : 0);
+}
+
+// A small model of the C library's formatted print (%d %u %x %c %s %%, an
+// optional width), reading the format and the argument words from guest memory.
+inline u32 ModelPrint(u32 dst, u32 format, u32 list) {
+    std::string out;
+    for (u32 p = format;; p++) {
+        char c = static_cast<char>(RecompRead8(p));
+        if (!c) break;
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        int width = 0;
+        while ((c = static_cast<char>(RecompRead8(++p))) >= '0' && c <= '9') width = width * 10 + (c - '0');
+        std::string piece;
+        const u32 arg = c == '%' ? 0 : RecompRead32(list);
+        if (c != '%') list += 4;
+        char tmp[32];
+        switch (c) {
+        case 'd': std::snprintf(tmp, sizeof tmp, "%d", static_cast<s32>(arg)); piece = tmp; break;
+        case 'u': std::snprintf(tmp, sizeof tmp, "%u", arg); piece = tmp; break;
+        case 'x': std::snprintf(tmp, sizeof tmp, "%x", arg); piece = tmp; break;
+        case 'c': piece = std::string(1, static_cast<char>(arg)); break;
+        case 's': piece = GuestString(arg); break;
+        default: piece = "%"; break;
+        }
+        if (static_cast<int>(piece.size()) < width) piece.insert(0, width - piece.size(), ' ');
+        out += piece;
+    }
+    PutString(dst, out);
+    return static_cast<u32>(out.size());
+}
+
+class Text2Test : public GameTest {
+protected:
+    static constexpr u32 kHeapBase = 0x02300000;
+    // Where tests keep their strings and records.
+    static constexpr u32 kData = 0x02200000;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        fakes.clear();
+        calls.clear();
+        heapTop = kHeapBase;
+        dataTop = kData;
+        Fake<HookDivS32_routine.address>([](u32* r) {
+            u32 rem;
+            const u32 q = fen::DivS32(r[0], r[1], &rem);
+            r[1] = rem;
+            return q;
+        });
+        // The C library's word-at-a-time zero-byte test: addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool, 0xFEFEFEFF);
+            Plant32(pool + 4, 0x80808080);
+        }
+        Fake<StrPrintFormatV_routine.address>([](u32* r) { return ModelPrint(r[0], r[1], r[2]); });
+        // The variadic print with its values in r2 and r3 (no caller here passes more).
+        Fake<StrPrintFormat_routine.address>([](u32* r) {
+            constexpr u32 kList = 0x021FFE00;
+            RecompWrite32(kList, r[2]);
+            RecompWrite32(kList + 4, r[3]);
+            return ModelPrint(r[0], r[1], kList);
+        });
+        Fake<HookDivU32_routine.address>([](u32* r) {
+            u32 rem;
+            const u32 q = fen::DivU32(r[0], r[1], &rem);
+            r[1] = rem;
+            return q;
+        });
+    }
+
+    template <u32 Address>
+    void Fake(std::function<u32(u32* r)> body) {
+        fakes[Address] = std::move(body);
+        Double(Address, &Trampoline<Address>);
+    }
+    // A fake that returns a fixed value.
+    template <u32 Address>
+    void Returns(u32 value) {
+        Fake<Address>([value](u32*) { return value; });
+    }
+    // A fake whose results come from a script, then 0.
+    template <u32 Address>
+    void Script(std::vector<u32> results) {
+        auto queue = std::make_shared<std::deque<u32>>(results.begin(), results.end());
+        Fake<Address>([queue](u32*) {
+            if (queue->empty()) return 0u;
+            const u32 v = queue->front();
+            queue->pop_front();
+            return v;
+        });
+    }
+    std::vector<CallRecord> CallsTo(u32 address) const {
+        std::vector<CallRecord> out;
+        for (const CallRecord& c : calls)
+            if (c.address == address) out.push_back(c);
+        return out;
+    }
+
+    // A string in the data area; returns its address.
+    u32 Str(const std::string& s) {
+        const u32 a = dataTop;
+        PlantString(a, s);
+        dataTop += (static_cast<u32>(s.size()) + 8) & ~3u;
+        return a;
+    }
+    // A literal word pointing at a fresh string.
+    u32 PoolString(u32 pool, const std::string& s) {
+        const u32 a = Str(s);
+        Plant32(pool, a);
+        return a;
+    }
+    u32 Reserve(u32 size) {
+        const u32 a = dataTop;
+        for (u32 i = 0; i < size; i++) nds->ARM9Write8(a + i, 0);
+        dataTop += (size + 7) & ~3u;
+        return a;
+    }
+
+    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
+    void Fill(u32 a, u32 n, u8 v) {
+        for (u32 i = 0; i < n; i++) Put8(a + i, v);
+    }
+
+    u32 heapTop = kHeapBase;
+    u32 dataTop = kData;
+};
+
+} // namespace text2test
