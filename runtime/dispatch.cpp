@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/nds.h"
+#include "runtime/kit.h"
 #include "runtime/registry.h"
 #include "runtime/runtime.h"
 
@@ -229,6 +230,7 @@ void RecompShutdown() {
     maps.retired.clear();
     maps.interpCounts.clear();
     RecompClearRegistry();
+    fen::callSiteEpoch++;
     const bool trace = recomp.trace, noUnwind = recomp.noUnwind;
     recomp = RecompState{};
     recomp.watchStart = 1;

@@ -166,9 +166,15 @@ HostFiber* HostFiberCreate(std::size_t commit, std::size_t reserve, HostFiberSta
 void HostFiberDelete(HostFiber* fiber) {
     if (!fiber || fiber == tlsMain || fiber == tlsCurrent) return;
 #if FEN_ASAN_FIBERS
-    // A fiber deleted while parked inside calls leaves its frames' redzones
-    // poisoned; a later mapping at the same addresses must not inherit them.
-    if (fiber->mapping) __asan_unpoison_memory_region(fiber->mapping, fiber->mappingSize);
+    // A suspended fiber's frames never return, so their redzones stay poisoned
+    // in the shadow after munmap; the next stack mapped here would inherit them
+    // and report its own locals as out of bounds. Only the part above the saved
+    // stack pointer can hold live frames: clearing the whole reserve would
+    // commit its shadow pages for every fiber ever deleted.
+    if (fiber->mapping) {
+        const auto low = reinterpret_cast<std::uintptr_t>(fiber->sp);
+        __asan_unpoison_memory_region(fiber->sp, fiber->stackBase - low);
+    }
 #endif
     if (fiber->mapping) munmap(fiber->mapping, fiber->mappingSize);
     delete fiber;

@@ -52,11 +52,16 @@ struct Frame {
 struct CallSite {
     u32 caller;
     u32 ret;
+    u32 epoch;
 };
+// Moves on when the runtime shuts down: the next run may hold other code at the
+// same addresses (each test plants its own), so a site resolved before is stale.
+inline u32 callSiteEpoch = 1;
 enum class CallKind : u8 { Direct, Register };
 u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind);
 inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, CallKind kind) {
-    return site.caller == f.self ? site.ret : ResolveReturn(site, f.self, callee, nth, kind);
+    return site.caller == f.self && site.epoch == callSiteEpoch ? site.ret
+                                                                : ResolveReturn(site, f.self, callee, nth, kind);
 }
 
 // ---- time ----------------------------------------------------------------

@@ -5,6 +5,10 @@
 
 #include "runtime/fibers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 struct PingPong {
@@ -107,6 +111,64 @@ TEST(HostFiber, FloatingPointControlIsPerFiber) {
     HostFiberSwitch(fiber);
     EXPECT_EQ(p.seen, FE_UPWARD);
     HostFiberDelete(fiber);
+}
+
+struct ReuseProbe {
+    HostFiber* main;
+    std::uintptr_t base = 0;
+    const void* poisoned = nullptr;
+};
+
+// Leaves a chain of instrumented frames, each with a guarded array, live on
+// the fiber for good.
+[[gnu::noinline]] void SuspendDeep(int levels, ReuseProbe* probe) {
+    volatile char pad[256];
+    pad[0] = static_cast<char>(levels);
+    if (levels) SuspendDeep(levels - 1, probe);
+    for (;;) HostFiberSwitch(probe->main);
+}
+
+void AbandonedBody(void* param) {
+    auto* probe = static_cast<ReuseProbe*>(param);
+    probe->base = HostFiberStackBase();
+    SuspendDeep(64, probe);
+}
+
+// Everything below the running frame must be clean in the shadow: instrumented
+// prologues only poison redzones and take the rest as already addressable.
+void FreshBody(void* param) {
+    auto* probe = static_cast<ReuseProbe*>(param);
+    probe->base = HostFiberStackBase();
+    volatile char here = 0;
+    const auto top = reinterpret_cast<std::uintptr_t>(&here) - 0x1000;
+    const std::uintptr_t bottom = probe->base - 0x40000;
+#if defined(__SANITIZE_ADDRESS__)
+    probe->poisoned = __asan_region_is_poisoned(reinterpret_cast<void*>(bottom), top - bottom);
+#else
+    (void)top;
+    (void)bottom;
+#endif
+    for (;;) HostFiberSwitch(probe->main);
+}
+
+TEST(HostFiber, DeletedFiberLeavesNoPoisonForTheNextStackMappedThere) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only an AddressSanitizer build keeps a shadow";
+#endif
+    HostFiber* main = HostFiberConvertThread();
+    ReuseProbe first{main};
+    HostFiber* abandoned = HostFiberCreate(0x10000, 0x100000, AbandonedBody, &first);
+    ASSERT_NE(abandoned, nullptr);
+    HostFiberSwitch(abandoned);
+    HostFiberDelete(abandoned);
+
+    ReuseProbe second{main};
+    HostFiber* fresh = HostFiberCreate(0x10000, 0x100000, FreshBody, &second);
+    ASSERT_NE(fresh, nullptr);
+    HostFiberSwitch(fresh);
+    HostFiberDelete(fresh);
+    if (second.base != first.base) GTEST_SKIP() << "the new stack was mapped elsewhere";
+    EXPECT_EQ(second.poisoned, nullptr);
 }
 
 TEST(HostFiber, ManyFibersCanBeCreatedAndDeleted) {

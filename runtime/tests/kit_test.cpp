@@ -309,3 +309,17 @@ TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
 }
 
 } // namespace
+
+// A call site keeps its return address for the rest of the run only: after a
+// shutdown the same caller may hold other code.
+TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
+    const fen::Frame f{0x02010000, 0, 0};
+    fen::CallSite site{};
+    EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
+    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
+    EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn)
+        << "cached within the run";
+    RecompShutdown();
+    AttachWithoutBinding(*nds);
+    EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
+}
