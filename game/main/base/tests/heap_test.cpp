@@ -32,7 +32,7 @@ std::vector<u8> entriesAtDiagnostic;
 
 void DiagnosticDouble() {
     const u32* r = recomp.regs;
-    diagnostics.push_back({RecompRead32(r[0]), RecompRead32(r[0] + 4), r[1], r[2], r[3]});
+    diagnostics.push_back({RecompRead32(r[0]), RecompRead32(r[0] + 4), r[1], r[2], r[3], false});
     recomp.nextPc = r[14];
 }
 
@@ -157,7 +157,7 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     const std::vector<u8> before = Bytes(kEntries, 48);
     Double(DiagnosticFormat_routine.address, [] {
         diagnostics.push_back({RecompRead32(recomp.regs[0]), RecompRead32(recomp.regs[0] + 4), recomp.regs[1],
-                               recomp.regs[2], recomp.regs[3]});
+                               recomp.regs[2], recomp.regs[3], false});
         entriesAtDiagnostic.clear();
         for (u32 i = 0; i < 48; i++) entriesAtDiagnostic.push_back(static_cast<u8>(RecompRead8(kEntries + i)));
         recomp.nextPc = recomp.regs[14];

@@ -175,7 +175,7 @@ TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
         EXPECT_EQ(Peek32(kPm + 24), c.result ? kTask : 0u);
         EXPECT_EQ(Count(SysMutexLock_routine.address), c.result);
         for (const Event& e : events)
-            if (e.address == SemaphoreTryWait_routine.address) EXPECT_EQ(e.r0, kSem);
+            if (e.address == SemaphoreTryWait_routine.address) { EXPECT_EQ(e.r0, kSem); }
     }
 }
 

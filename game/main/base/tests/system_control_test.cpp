@@ -90,7 +90,7 @@ TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
         PlantString(kA, c.a);
         PlantString(kB, c.b);
         EXPECT_EQ(Call(StrMatchN_routine, {kA, kB, static_cast<u32>(c.n)}).r0, c.result);
-        if (c.n > 0) EXPECT_EQ(c.result, std::strncmp(c.a.c_str(), c.b.c_str(), static_cast<size_t>(c.n)) == 0 ? 1u : 0u);
+        if (c.n > 0) { EXPECT_EQ(c.result, std::strncmp(c.a.c_str(), c.b.c_str(), static_cast<size_t>(c.n)) == 0 ? 1u : 0u); }
     }
 }
 

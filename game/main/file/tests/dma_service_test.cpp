@@ -223,7 +223,7 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
         nds->Poke16(Rec(1) + 176, static_cast<u16>(flags));
         Call(DmaDoneCallback_routine, {Rec(1)});
         ASSERT_EQ(doubles.Count(SemaphorePostB_routine.address), flags & 0x200 ? 1u : 0u);
-        if (flags & 0x200) EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4);
+        if (flags & 0x200) { EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4); }
     }
 }
 

@@ -126,13 +126,13 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(e[0].r2, 0x55u);
             EXPECT_EQ(e[0].r3, kCallback);
         }
-        if (c.kind == 5) EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B";
+        if (c.kind == 5) { EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B"; }
         if (c.kind == 7) {
             const std::vector<u8> file = Pattern(300, 1);
             EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
             EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
         }
-        if (c.kind == 9 && c.state == 0) EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1));
+        if (c.kind == 9 && c.state == 0) { EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1)); }
         if (c.kind == 12) {
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
@@ -238,8 +238,8 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
             CallIn(FileRequestRun_routine.address, {kReq});
             // The hold is granted: the thread now waits on the hold semaphore.
             EXPECT_EQ(State(), 0u);
-            if (kind == 2) EXPECT_EQ(Peek32(kReply), 2u) << "the handle shows the lent lock";
-            if (kind == 4) EXPECT_EQ(Peek32(Peek32(kReply + 28) + 16), 10u) << "the open file, through the handle";
+            if (kind == 2) { EXPECT_EQ(Peek32(kReply), 2u) << "the handle shows the lent lock"; }
+            if (kind == 4) { EXPECT_EQ(Peek32(Peek32(kReply + 28) + 16), 10u) << "the open file, through the handle"; }
             EXPECT_EQ(doubles.Count(kind == 2 ? FileAccessBegin_routine.address : RomDevOpen_routine.address) +
                           (kind == 4 ? 1u : 0u),
                       1u);
