@@ -5,48 +5,14 @@ namespace {
 
 using namespace displaytest;
 
-constexpr u32 kSettings = 0x02110000, kGrid = 0x02110020, kPriorities = 0x02110040, kWindows = 0x02110080,
-              kBlend = 0x02110100, kPlanes = 0x02110140, kClearTables = 0x02110200, kClearAreas = 0x02120000;
+constexpr u32 kClearTables = 0x02110200, kClearAreas = 0x02120000;
 constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000;
 
 class DisplaySettingsTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        for (u32 pool : {0x02009080u, 0x02008F48u, 0x02008F60u, 0x02008F80u, 0x02008ECCu}) Pool(pool, kSettings);
-        for (u32 pool : {0x020091ACu, 0x020091C8u, 0x020091F4u}) Pool(pool, kGrid);
-        for (u32 n = 0; n < 5; n++) Pool(0x02009E58 + 4 * n, kGrid + n);
-        for (u32 pool : {0x0200911Cu, 0x020090BCu}) Pool(pool, kPriorities);
-        for (u32 n = 0; n < 4; n++) {
-            Pool(0x02009184 + 4 * n, kPriorities + 4 * n);
-            Pool(0x02009DBC + 4 * n, kPriorities + 4 * n);
-        }
-        Pool(0x0200A100, kWindows);
-        Pool(0x0200A104, kWindows + 1);
-        Pool(0x0200A108, kWindows + 2);
-        Pool(0x0200A10C, kPlanes);
-        const u32 groups[4] = {7, 12, 17, 22};
-        for (u32 g = 0; g < 4; g++) Pool(0x0200A110 + 4 * g, kWindows + groups[g]);
-        Pool(0x0200A120, kDispCntB);
-        Pool(0x02009E6C, kDispCntB);
-        for (u32 n = 0; n < 3; n++) Pool(0x02009220 + 4 * n, kWindows + n);
-        // The four group setters: layer bytes of one group, then its effects byte.
-        const u32 setters[4] = {0x0200922C, 0x02009290, 0x020092F4, 0x02009358};
-        for (u32 g = 0; g < 4; g++) {
-            for (u32 n = 0; n < 5; n++) Pool(setters[g] + 0x4C + 4 * n, kWindows + groups[g] + n);
-            Pool(setters[g] + 0x4C + 20, kWindows + 3 + g);
-        }
-        for (u32 pool : {0x02009468u, 0x02009494u, 0x020094C0u}) Pool(pool, kBlend);
-        for (u32 n = 0; n < 5; n++) {
-            Pool(0x02009F78 + 4 * n, kBlend + n);
-            Pool(0x02009598 + 4 * n, kBlend + n);
-        }
-        for (u32 pool : {0x020094E0u, 0x0200950Cu, 0x02009F8Cu}) Pool(pool, kBlend + 6);
-        for (u32 pool : {0x020094E4u, 0x02009510u, 0x02009F90u}) Pool(pool, kBlend + 8);
-        Pool(0x02009F94, 0x04000050);
-        Pool(0x02009F98, 0x04001050);
-        Pool(0x02009084, 0x0400006C);
-        Pool(0x02009088, 0x0400106C);
+        PlantSettingsPools();
         for (u32 t = 0; t < 5; t++) Pool(0x0200908C + 4 * t, kClearTables + 0x20 * t);
         const u32 planes[5] = {1, 2, 4, 8, 0x10};
         for (u32 n = 0; n < 5; n++) Plant32(kPlanes + 4 * n, planes[n]);
