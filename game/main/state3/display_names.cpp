@@ -194,7 +194,7 @@ FEN_FUNC(IdNameWithValue) {
     FEN_POP_RETURN(kR4ToR6);
 }
 
-// The name with the value the spec's mode asks for, when that value is not 0.
+// The name with the value the format record's mode asks for, when that value is not 0.
 FEN_FUNC(GameRecNameAppendValue) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
