@@ -133,12 +133,6 @@ void RecompBuildRegistry() {
 
 std::span<const RegistryEntry> RecompRegistryTable() { return registry.table; }
 
-u32 RecompNextRegisteredAddress(u32 address) {
-    auto it = std::upper_bound(registry.table.begin(), registry.table.end(), address,
-                               [](u32 a, const RegistryEntry& e) { return a < e.address; });
-    return it == registry.table.end() ? 0xFFFFFFFF : it->address;
-}
-
 u32 RecompNextRoutineStart(u32 address) {
     auto it = std::upper_bound(registry.table.begin(), registry.table.end(), address,
                                [](u32 a, const RegistryEntry& e) { return a < e.address; });

@@ -33,8 +33,7 @@ void RecompClearRegistry();
 // The sorted table as built.
 std::span<const RegistryEntry> RecompRegistryTable();
 
-// Lowest registered address above `address`, or 0xFFFFFFFF.
-Tessarin::u32 RecompNextRegisteredAddress(Tessarin::u32 address);
-// The same, passing over entries that start inside another routine: where the
-// routine at `address` ends at the latest.
+// Lowest registered address above `address`, passing over entries that start
+// inside another routine (where the routine at `address` ends at the latest),
+// or 0xFFFFFFFF.
 Tessarin::u32 RecompNextRoutineStart(Tessarin::u32 address);

@@ -118,8 +118,8 @@ TEST_F(RegistryTest, EmptyRegistryFindsNothingAndManyRowsIndexCorrectly) {
         EXPECT_EQ(RecompLookupNative(0x02000000 + i * 8)->native, (i & 1) ? NativeA : NativeB);
         EXPECT_EQ(RecompLookupNative(0x02000004 + i * 8), nullptr);
     }
-    EXPECT_EQ(RecompNextRegisteredAddress(0x02000000), 0x02000008u);
-    EXPECT_EQ(RecompNextRegisteredAddress(0x02000000 + 4999 * 8), 0xFFFFFFFFu);
+    EXPECT_EQ(RecompNextRoutineStart(0x02000000), 0x02000008u);
+    EXPECT_EQ(RecompNextRoutineStart(0x02000000 + 4999 * 8), 0xFFFFFFFFu);
 }
 
 TEST(OverlaySignatures, RowsMatchTheirSourceTable) {
