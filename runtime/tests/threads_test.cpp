@@ -38,7 +38,7 @@ TEST_F(ThreadsTest, EnterIrqFromHookMovesOnlyAWaitInProgress) {
     EXPECT_EQ(RecompEnterIrqFromHook(), 1);
     EXPECT_EQ(nds->arm9.halted, 1);
     EXPECT_EQ(nds->arm9.CPSR >> 31, 1u); // flags merged before the jump
-    if (CoreInterprets()) EXPECT_EQ(RecompCurrentPc(nds->arm9.R, nds->arm9.CPSR), 0x02001004u);
+    if (CoreInterprets()) { EXPECT_EQ(RecompCurrentPc(nds->arm9.R, nds->arm9.CPSR), 0x02001004u); }
 }
 
 TEST_F(ThreadsTest, NativeHaltWaitGivesUpSlicesUntilAnInterruptIsPending) {

@@ -254,7 +254,7 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         expected.insert(expected.end(), {kEnd, kClose});
         EXPECT_EQ(slots, expected);
         EXPECT_EQ(doubles.Of(kOpen)[0].r0, kHandle);
-        if (c.result != kFailed) EXPECT_TRUE(DataAt(kDst, c.result));
+        if (c.result != kFailed) { EXPECT_TRUE(DataAt(kDst, c.result)); }
     }
     // A failed open ends the read at once.
     doubles.events.clear();
@@ -338,7 +338,7 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
             EXPECT_EQ(doubles.Of(MemFree_routine.address)[0].r0, kHeap);
         }
         // One post after the allocation and one per slice that came in whole.
-        if (c.sliced) EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), 1 + c.chunks.size() - (c.cancelAfter ? 1 : 0));
+        if (c.sliced) { EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), 1 + c.chunks.size() - (c.cancelAfter ? 1 : 0)); }
     }
     // A failed open leaves the buffer alone.
     doubles.events.clear();

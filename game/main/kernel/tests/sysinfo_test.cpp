@@ -88,7 +88,7 @@ TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {
     nds->Poke32(0x0207AEF0, kE);
     auto word = [](u32 at) { return at * 0x9E3779B9u ^ 0x5BD1E995u; };
     for (u32 at = kA; at < kE + 0x10; at += 4) nds->Poke32(at, word(at));
-    auto h = [&](u32 at) { return nds->ARM9Read16(at); };
+    auto h = [&](u32 at) -> u32 { return nds->ARM9Read16(at); };
     auto w = [&](u32 at) { return nds->Peek32(at); };
     const u32 expected[8] = {
         h(kA) << 16 | h(kE),

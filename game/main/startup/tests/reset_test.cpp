@@ -275,7 +275,7 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
                                            SysWriteBufferDrain_routine.address}))
             << c.what;
         for (const Call& call : Calls())
-            if (call.address == SysIrqRestore_routine.address) EXPECT_EQ(call.r0, 0x80u);
+            if (call.address == SysIrqRestore_routine.address) { EXPECT_EQ(call.r0, 0x80u); }
     }
 }
 

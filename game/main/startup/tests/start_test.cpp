@@ -138,7 +138,7 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
     EXPECT_EQ(res.nextPc, kMainReturn);
     // All of DTCM is cleared; only the calls made since used the system stack.
     for (u32 i = 0; i < 0x3FFC; i += 4)
-        if (i < mainSp - kDtcm - 0x40 || i >= mainSp - kDtcm + 8) ASSERT_EQ(nds->Peek32(kDtcm + i), 0u) << "DTCM +" << i;
+        if (i < mainSp - kDtcm - 0x40 || i >= mainSp - kDtcm + 8) { ASSERT_EQ(nds->Peek32(kDtcm + i), 0u) << "DTCM +" << i; }
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FFC), kHandler);
     for (u32 i = 0; i < 0x400; i += 4) {
         ASSERT_EQ(nds->Peek32(kZeroArea + i), 0u) << i;

@@ -62,9 +62,9 @@ TEST_F(StartupTest, VCountZeroWaitMasksInterruptsUntilLineZeroAndRestoresIme) {
         });
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_FALSE(imeOnWhileWaiting) << c.what;
-        if (c.zeroAtSlice) EXPECT_TRUE(masked) << c.what;
+        if (c.zeroAtSlice) { EXPECT_TRUE(masked) << c.what; }
         EXPECT_EQ(nds->Peek32(kIme), c.ime) << c.what;
-        if (c.zeroAtSlice) EXPECT_GE(reads, c.zeroAtSlice) << c.what;
+        if (c.zeroAtSlice) { EXPECT_GE(reads, c.zeroAtSlice) << c.what; }
     }
 }
 
