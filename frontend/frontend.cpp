@@ -38,7 +38,9 @@ std::string BaseFolder() {
 }
 
 void FatalMessage(const char* text) {
+    NoteFatalError();
     std::fprintf(stderr, "%s\n", text);
+    WriteToTerminal(text);
     ShowErrorBox("Fen Recomp", text);
     std::exit(1);
 }

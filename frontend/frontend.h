@@ -25,8 +25,9 @@ int FrontendMain(int argc, char** argv);
 // The program's folder, ending in '/': SDL's base path, or "./" without one.
 std::string BaseFolder();
 
-// Logs `text`, shows it in an error box titled "Fen Recomp" and exits with code 1
-// (the exit logger still runs).
+// Logs `text`, writes it to the terminal the program was started from (if any),
+// shows it in an error box titled "Fen Recomp" and exits with code 1 (the exit
+// logger still runs and says the program stopped on an error).
 [[noreturn]] void FatalMessage(const char* text);
 
 // The cartridge for the ROM image with the save image as its backup memory

@@ -79,7 +79,7 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
-    EXPECT_EQ(Log(), std::string("Fen Recomp log\n") + kRomNotFoundText + "\n[exit] program exited normally\n");
+    EXPECT_EQ(Log(), std::string("Fen Recomp log\n") + kRomNotFoundText + "\n[exit] program stopped after the error above\n");
 }
 
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
@@ -88,7 +88,7 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     EXPECT_EQ(result.code, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("no-such-video-driver"), std::string::npos) << log;
-    EXPECT_TRUE(log.ends_with("[exit] program exited normally\n"));
+    EXPECT_TRUE(log.ends_with("[exit] program stopped after the error above\n"));
     EXPECT_FALSE(std::filesystem::exists(folder / "FenRecomp.ini")) << "stopped before the settings";
 }
 
@@ -99,7 +99,7 @@ TEST_F(Program, RomTheCartridgeReaderRefusesEndsTheStart) {
     ChildExit result = WaitChild(Start());
     EXPECT_EQ(result.code, 1);
     const std::string log = Log();
-    EXPECT_NE(log.find("Tessarin couldn't read the ROM.\n[exit] program exited normally\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("Tessarin couldn't read the ROM.\n[exit] program stopped after the error above\n")) << log;
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
