@@ -79,7 +79,9 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
-    EXPECT_EQ(Log(), std::string("Fen Recomp log\n") + kRomNotFoundText + "\n[exit] program stopped after the error above\n");
+    const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
+    EXPECT_EQ(Log(), "Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
+                         "\n[exit] program stopped after the error above\n");
 }
 
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
