@@ -37,20 +37,20 @@ std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
     struct stat before;
     std::FILE* file = nullptr;
     if (stat(path.c_str(), &before) != 0) {
-        why = errno == ENOENT ? "not found" : std::string("can't be read (") + std::strerror(errno) + ")";
+        why = errno == ENOENT ? "not found" : std::string("can't be read: ") + std::strerror(errno);
     } else if (S_ISDIR(before.st_mode)) {
         why = "is a folder";
     } else if (!S_ISREG(before.st_mode)) {
         why = "not a regular file";
     } else if (!(file = std::fopen(path.c_str(), "rb"))) {
-        why = std::string("can't be read (") + std::strerror(errno) + ")";
+        why = std::string("can't be read: ") + std::strerror(errno);
     }
     if (file) {
         struct stat info;
         if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
             why = "not a regular file";
         } else if (static_cast<u64>(info.st_size) > kLargestImage) {
-            why = "larger than any cartridge image (" + std::to_string(info.st_size) + " bytes)";
+            why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
         } else {
             try {
                 bytes.resize(static_cast<size_t>(info.st_size));

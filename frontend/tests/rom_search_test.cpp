@@ -195,7 +195,7 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
             {folder / "b.nds", "too short for a DS ROM image (256 bytes)"},
             {folder / "c.nds", "not a DS ROM image (no game code in its header)"},
             {folder / "d.nds", "its ARM9 program lies outside the file"},
-            {folder / "e.nds", "larger than any cartridge image (536870913 bytes)"},
+            {folder / "e.nds", "larger than any cartridge image: 536870913 bytes"},
         };
         ASSERT_EQ(refused.size(), expected.size());
         for (size_t i = 0; i < expected.size(); i++) {
