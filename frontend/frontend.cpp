@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform.h"
 #include "frontend/audio.h"
@@ -147,6 +148,15 @@ std::string NoDisplayText(const char* sdlError) {
            "that DISPLAY or WAYLAND_DISPLAY is set.";
 }
 
+// The video driver SDL chose when it is one that opens no window and the user
+// did not ask for it; null otherwise.
+const char* WindowlessVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return nullptr;
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    return chosen && SDL_strcasecmp(chosen, driver) == 0 ? nullptr : driver;
+}
+
 std::string UnwritableFolderText(const std::string& folder, const std::string& error) {
     return "Fen Recomp can't write to its folder\n" + folder + "\n(" + error +
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
@@ -177,6 +187,13 @@ int FrontendMain(int argc, char** argv) {
 
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) FatalMessage(NoDisplayText(SDL_GetError()).c_str());
+    if (const char* fallback = WindowlessVideoDriver()) {
+        // Without a display SDL falls back to drivers that show nothing: the
+        // game would run in a window nobody can see.
+        const std::string reason = std::string("no X11 or Wayland display found (SDL's ") + fallback +
+                                   " driver shows no window; set SDL_VIDEODRIVER=" + fallback + " to run without one)";
+        FatalMessage(NoDisplayText(reason.c_str()).c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         FatalMessage((std::string("Couldn't start the sound system: ") + SDL_GetError()).c_str());
 

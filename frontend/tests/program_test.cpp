@@ -41,7 +41,12 @@ protected:
         if (pid == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            if (videoDriver) {
+                setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            } else {  // SDL's own choice, on a machine without a display
+                unsetenv("SDL_VIDEODRIVER");
+                unsetenv("XDG_RUNTIME_DIR");
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (chdir("/") != 0) _exit(120);
             if (beforeExec) beforeExec();
@@ -254,6 +259,7 @@ TEST_F(Program, FatalMessagesAlsoReachTheTerminalItWasStartedFrom) {
         std::string text;
     } cases[] = {
         {"no-such-video-driver", [] {}, "Couldn't open a display: "},
+        {nullptr, [] {}, "Couldn't open a display: no X11 or Wayland display found"},
         {"dummy", [&] {}, "Couldn't read the save file\n" + save + "\n"},
         {"dummy", [&] { std::filesystem::remove(folder / "Gloamreach_USA.nds"); },
          "Couldn't find your Gloamreach ROM.\n"},
