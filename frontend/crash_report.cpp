@@ -1,7 +1,9 @@
 // Log rotation and the crash, abort, exit and watchdog reports. On this host
 // POSIX signals stand in for the exception filters: SIGSEGV, SIGBUS and SIGILL
 // play the fatal exceptions that the first-chance handler catches (exit code 4),
-// any other fatal signal ends the process by that signal after the report.
+// any other fatal signal ends the process by that signal after the report. A
+// signal another process sent is logged with its sender and ends the process
+// by that signal, with no dialog: nothing in the program failed.
 #include "frontend/crash_report.h"
 
 #include <SDL.h>
@@ -12,6 +14,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "frontend/frontend.h"
 #include "frontend/host.h"
@@ -21,12 +25,25 @@ namespace {
 
 std::atomic<const RuntimeView*> reportRuntime{nullptr};
 std::atomic<int> fatalSignalsSeen{0};
+std::atomic<bool> fatalErrorSeen{false};
+
+// Once a crash or abort report is written nothing may follow it in the log:
+// the watchdog stops, and a report waits for one it is in the middle of.
+std::atomic<bool> reportsClosed{false};
+std::atomic<bool> watchdogWriting{false};
+thread_local bool onWatchdogThread = false;
 
 constexpr size_t kCrashStackSize = 0x20000;
 alignas(16) char crashStack[kCrashStackSize];
 
 constexpr int kFirstChanceExitCode = 4;
 constexpr int kAbortExitCode = 3;
+
+std::string logPath;
+int terminal = -1;  // the terminal the log took the standard error stream from
+// Built before anything can crash: the handlers only read them.
+std::string crashDialogText, abortDialogText;
+void (*reportDialog)(const char* title, const char* text) = ShowErrorBox;
 
 const RuntimeView& ReportRuntime() {
     const RuntimeView* view = reportRuntime.load(std::memory_order_acquire);
@@ -43,46 +60,105 @@ bool FaultWasWrite(void* context) {
     return context && (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
 }
 
-void CrashExceptionFilter(int signal, siginfo_t* info, void* context) {
-    FlushReplayBuffer();
-    const RuntimeView& runtime = ReportRuntime();
-    std::fprintf(stderr, "\n*** CRASH: exception %08lX at %p", static_cast<unsigned long>(signal),
-                 FaultingInstruction(context));
-    if ((signal == SIGSEGV || signal == SIGBUS) && info)
-        std::fprintf(stderr, " (access %s %p)", FaultWasWrite(context) ? "write" : "read", info->si_addr);
-    std::fputc('\n', stderr);
+const char* SignalName(int signal) {
+    static thread_local char name[16];
+    const char* abbreviation = sigabbrev_np(signal);
+    std::snprintf(name, sizeof name, "SIG%s", abbreviation ? abbreviation : "?");
+    return name;
+}
+
+// kill and sigqueue carry the sender and no fault (si_code <= 0); abort() and
+// raise() in this process look the same but name this process as the sender.
+bool SentByAnotherProcess(const siginfo_t* info) {
+    return info && info->si_code <= 0 && info->si_pid != getpid();
+}
+
+bool HasAccessAddress(int signal, const siginfo_t* info) {
+    return info && (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0 && info->si_code != SI_KERNEL;
+}
+
+void CloseReports() {
+    reportsClosed.store(true);
+    if (onWatchdogThread) return;
+    // Bounded: a watchdog stopped inside its write must not keep the report out.
+    for (int waited = 0; watchdogWriting.load() && waited < 200; waited++) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+}
+
+void WriteToTerminalRaw(const char* text) {
+    if (terminal < 0) return;
+    const size_t length = std::strlen(text);
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = write(terminal, text + done, length - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void TellTheUser(const char* title, const std::string& text) {
+    WriteToTerminal(text.c_str());
+    reportDialog(title, text.c_str());
+}
+
+void WriteReportBlocks(const RuntimeView& runtime) {
     WriteRegistersBlock(stderr, runtime);
     WriteRing64Block(stderr, runtime);
     std::fputc('\n', stderr);
     if (runtime.printStatus) runtime.printStatus(stderr);
     std::fflush(stderr);
-    ShowErrorBox("Fen Recomp crashed",
-                 "Fen Recomp crashed. Details were written to recomp_log.txt next to FenRecomp.exe - send that file "
-                 "to Orla.");
+}
+
+void CrashExceptionFilter(int signal, siginfo_t* info, void* context) {
+    FlushReplayBuffer();
+    CloseReports();
+    const RuntimeView& runtime = ReportRuntime();
+    if (SentByAnotherProcess(info)) {
+        std::fprintf(stderr, "\n*** CRASH: %s sent by process %d (user %u), not a fault in the program\n",
+                     SignalName(signal), static_cast<int>(info->si_pid), static_cast<unsigned>(info->si_uid));
+        WriteReportBlocks(runtime);
+        return;
+    }
+    std::fprintf(stderr, "\n*** CRASH: %s (%s) at %p", SignalName(signal), sigdescr_np(signal),
+                 FaultingInstruction(context));
+    if (HasAccessAddress(signal, info))
+        std::fprintf(stderr, " (access %s %p)", FaultWasWrite(context) ? "write" : "read", info->si_addr);
+    std::fputc('\n', stderr);
+    WriteReportBlocks(runtime);
+    TellTheUser("Fen Recomp crashed", crashDialogText);
 }
 
 bool IsFirstChanceFatal(int signal) { return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL; }
 
-void FatalSignalHandler(int signal, siginfo_t* info, void* context) {
-    if (IsFirstChanceFatal(signal) && fatalSignalsSeen.fetch_add(1) == 0) {
-        std::fprintf(stderr, "\n*** FATAL (vectored) exception %08lX at %p\n", static_cast<unsigned long>(signal),
-                     FaultingInstruction(context));
-        CrashExceptionFilter(signal, info, context);
-        _exit(kFirstChanceExitCode);
-    }
-    CrashExceptionFilter(signal, info, context);
-    // End by the signal itself, as an unhandled fault would.
+void EndBySignal(int signal) {
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
 
-void AbortSignalHandler(int) {
+void FatalSignalHandler(int signal, siginfo_t* info, void* context) {
+    if (!SentByAnotherProcess(info) && IsFirstChanceFatal(signal) && fatalSignalsSeen.fetch_add(1) == 0) {
+        std::fprintf(stderr, "\n*** FATAL signal %s at %p\n", SignalName(signal), FaultingInstruction(context));
+        CrashExceptionFilter(signal, info, context);
+        _exit(kFirstChanceExitCode);
+    }
+    CrashExceptionFilter(signal, info, context);
+    // End by the signal itself, as an unhandled fault or a kill would.
+    EndBySignal(signal);
+}
+
+void AbortSignalHandler(int signal, siginfo_t* info, void*) {
     FlushReplayBuffer();
+    CloseReports();
+    if (SentByAnotherProcess(info)) {
+        std::fprintf(stderr, "\n*** ABORT: %s sent by process %d (user %u)\n", SignalName(signal),
+                     static_cast<int>(info->si_pid), static_cast<unsigned>(info->si_uid));
+        EndBySignal(signal);
+        return;
+    }
     std::fprintf(stderr, "\n*** ABORT (see messages above)\n");
     std::fflush(stderr);
-    ShowErrorBox("Fen Recomp stopped",
-                 "Fen Recomp hit an error it couldn't recover from. Details were written to recomp_log.txt next to "
-                 "FenRecomp.exe - send that file to Orla.");
+    TellTheUser("Fen Recomp stopped", abortDialogText);
     _exit(kAbortExitCode);
 }
 
@@ -95,25 +171,54 @@ void WriteRingWords(std::FILE* out, const RuntimeView& runtime, int count, bool 
     }
 }
 
+std::string WhereTheDetailsAre(const std::string& log) {
+    if (log.empty()) return "Details were written to the program's error output (no log file could be created).";
+    return "Details were written to " + log + " - please include that file when you report the problem.";
+}
+
 } // namespace
 
-void RotateLog(const std::string& baseFolder) {
+std::string CrashDialogText(const std::string& log) { return "Fen Recomp crashed. " + WhereTheDetailsAre(log); }
+
+std::string AbortDialogText(const std::string& log) {
+    return "Fen Recomp hit an error it couldn't recover from. " + WhereTheDetailsAre(log);
+}
+
+const std::string& LogPath() { return logPath; }
+
+void WriteToTerminal(const char* text) {
+    WriteToTerminalRaw(text);
+    WriteToTerminalRaw("\n");
+}
+
+void NoteFatalError() { fatalErrorSeen.store(true); }
+
+void SetReportDialog(void (*show)(const char* title, const char* text)) { reportDialog = show; }
+
+bool RotateLog(const std::string& baseFolder) {
     const std::string current = baseFolder + "recomp_log.txt", previous = baseFolder + "recomp_log_previous.txt";
     std::remove(previous.c_str());
     std::rename(current.c_str(), previous.c_str());
     // Opened aside and then put in place, so a log that cannot be created leaves
     // the standard error stream where it was instead of closing it.
-    const int log = open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int log = open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log >= 0) {
         std::fflush(stderr);
+        // Fatal messages still reach a terminal the program was started from.
+        if (terminal < 0 && isatty(STDERR_FILENO)) terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         dup2(log, STDERR_FILENO);
         close(log);
+        logPath = current;
     }
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::fprintf(stderr, "Fen Recomp log\n");
+    return log >= 0;
 }
 
 void InstallCrashReporters() {
+    crashDialogText = CrashDialogText(logPath);
+    abortDialogText = AbortDialogText(logPath);
+
     stack_t altStack{};
     altStack.ss_sp = crashStack;
     altStack.ss_size = kCrashStackSize;
@@ -128,8 +233,8 @@ void InstallCrashReporters() {
     std::atexit(ExitLogger);
 
     struct sigaction abortAction{};
-    abortAction.sa_handler = AbortSignalHandler;
-    abortAction.sa_flags = SA_ONSTACK;
+    abortAction.sa_sigaction = AbortSignalHandler;
+    abortAction.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&abortAction.sa_mask);
     sigaction(SIGABRT, &abortAction, nullptr);
 }
@@ -138,7 +243,8 @@ void SetReportRuntime(const RuntimeView* view) { reportRuntime.store(view, std::
 
 void ExitLogger() {
     FlushReplayBuffer();
-    std::fprintf(stderr, "[exit] program exited normally\n");
+    std::fputs(fatalErrorSeen.load() ? "[exit] program stopped after the error above\n" : "[exit] program exited normally\n",
+               stderr);
 }
 
 void WriteRegistersBlock(std::FILE* out, const RuntimeView& runtime) {
@@ -182,10 +288,17 @@ void WatchdogTick(WatchdogState& state, u64 frameCounter, std::FILE* out, const 
 }
 
 int WatchdogThread(void*) {
+    onWatchdogThread = true;
     WatchdogState state;
     for (;;) {
         SDL_Delay(kWatchdogPeriodMs);
+        watchdogWriting.store(true);
+        if (reportsClosed.load()) {
+            watchdogWriting.store(false);
+            return 0;
+        }
         WatchdogTick(state, FrameCounter.load(std::memory_order_relaxed), stderr, ReportRuntime());
+        watchdogWriting.store(false);
     }
 }
 

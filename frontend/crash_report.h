@@ -12,17 +12,33 @@ using Tessarin::s32;
 using Tessarin::u64;
 
 // Keeps the last run's log as recomp_log_previous.txt and points the standard
-// error stream, unbuffered, at a fresh recomp_log.txt. Failures are ignored.
-void RotateLog(const std::string& baseFolder);
+// error stream, unbuffered, at a fresh recomp_log.txt. False when the log could
+// not be created; the stream then stays where it was.
+bool RotateLog(const std::string& baseFolder);
+// The log file's path; empty when RotateLog could not create it.
+const std::string& LogPath();
+// Writes `text` and a line feed to the terminal the standard error stream was
+// taken from by RotateLog; nothing when it was not a terminal.
+void WriteToTerminal(const char* text);
 
 // Crash reporting: handlers for fatal signals and SIGABRT on a 128 KiB
 // alternate stack (so a stack overflow is still reported), and the exit logger.
+// Call after RotateLog: the dialogs name the log file.
 void InstallCrashReporters();
+
+// The texts of the crash and abort dialogs for a log at `logPath` (empty: none).
+std::string CrashDialogText(const std::string& logPath);
+std::string AbortDialogText(const std::string& logPath);
+// Replaces the error box the crash and abort reports show (tests).
+void SetReportDialog(void (*show)(const char* title, const char* text));
+
+// After this the exit logger says the program stopped on an error.
+void NoteFatalError();
 
 // The runtime the reports read (the live runtime unless a test stands in).
 void SetReportRuntime(const RuntimeView* view);
 
-// Registered with atexit: flushes the replay and writes the normal-exit line.
+// Registered with atexit: flushes the replay and writes the exit line.
 void ExitLogger();
 
 // Report blocks.
@@ -40,7 +56,7 @@ constexpr s32 kWatchdogMaxReports = 5;
 
 // One 500 ms step of the watchdog.
 void WatchdogTick(WatchdogState& state, u64 frameCounter, std::FILE* out, const RuntimeView& runtime);
-// Body of the "watchdog" SDL thread; runs for the life of the process.
+// Body of the "watchdog" SDL thread; runs until a crash or abort report.
 int WatchdogThread(void* unused);
 
 // Post-reset and periodic status lines, after the main loop counted a frame.

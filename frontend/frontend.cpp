@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform.h"
 #include "frontend/audio.h"
@@ -38,7 +39,9 @@ std::string BaseFolder() {
 }
 
 void FatalMessage(const char* text) {
+    NoteFatalError();
     std::fprintf(stderr, "%s\n", text);
+    WriteToTerminal(text);
     ShowErrorBox("Fen Recomp", text);
     std::exit(1);
 }
@@ -86,20 +89,130 @@ void RelaunchProgram(int argc, char** argv) {
         std::fprintf(stderr, "[frontend] couldn't start the program again for the slot switch\n");
 }
 
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+            line.action = CommandLine::Help;
+            return line;
+        } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {
+            line.action = CommandLine::Wrong;
+            line.error = "unknown option '" + arg + "'";
+            return line;
+        } else if (line.rom) {
+            line.action = CommandLine::Wrong;
+            line.error = "one ROM path only (a path with spaces needs quotes)";
+            return line;
+        } else {
+            line.rom = argv[i];
+        }
+    }
+    return line;
+}
+
+std::string UsageText(const std::string& programPath, const std::string& baseFolder) {
+    const std::string program = ProgramName(programPath);
+    return "Usage: " + program + " [ROM]\n"
+           "Runs Gloamreach (USA edition, game code QF7E) from your own ROM image.\n"
+           "\n"
+           "  ROM         path of the ROM image. Without it the program looks in its own\n"
+           "              folder, " + baseFolder + ", for Gloamreach_USA.nds and\n"
+           "              then every other *.nds file, and takes the first clean USA dump.\n"
+           "  -h, --help  show this text and exit\n"
+           "  --          the next argument is the ROM even if it starts with '-'\n"
+           "\n"
+           "Files it writes:\n"
+           "  in its own folder: FenRecomp.ini (settings), recomp_log.txt and\n"
+           "    recomp_log_previous.txt (logs), replay_last.rpl and replay_previous.rpl\n"
+           "  beside the ROM: the saves, named after it: NAME.sav (slot 1),\n"
+           "    NAME_slot2.sav and NAME_slot3.sav\n"
+           "\n"
+           "Environment (any value switches them on; all only add to the log):\n"
+           "  REF_VERBOSE   also log the console core's debug and information messages\n"
+           "  RECOMP_TRACE  log every native routine entered, interpreter call, interrupt,\n"
+           "                SWI and thread switch; status lines list the most interpreted\n"
+           "                addresses\n"
+           "  NOUNWIND      never unwind guest stack frames that return past their caller\n"
+           "                (for debugging the runtime)\n";
+}
+
+namespace {
+
+std::string NoDisplayText(const char* sdlError) {
+    return std::string("Couldn't open a display: ") + sdlError +
+           "\n\nFen Recomp needs a graphical desktop session (X11 or Wayland). Start it from one, or check "
+           "that DISPLAY or WAYLAND_DISPLAY is set.";
+}
+
+// The video driver SDL chose when it is one that opens no window and the user
+// did not ask for it; null otherwise.
+const char* WindowlessVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return nullptr;
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    return chosen && SDL_strcasecmp(chosen, driver) == 0 ? nullptr : driver;
+}
+
+std::string UnwritableFolderText(const std::string& folder, const std::string& error) {
+    return "Fen Recomp can't write to its folder\n" + folder + "\n(" + error +
+           ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
+           "not kept, and saves beside a ROM in this folder cannot be written. Move the program to a folder you "
+           "can write to.";
+}
+
+} // namespace
+
 int FrontendMain(int argc, char** argv) {
+    const CommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.action == CommandLine::Help) {
+        std::fputs(UsageText(ProgramPath(), BaseFolder()).c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.action == CommandLine::Wrong) {
+        std::fprintf(stderr, "%s: %s\n\n%s", ProgramName(ProgramPath()).c_str(), commandLine.error.c_str(),
+                     UsageText(ProgramPath(), BaseFolder()).c_str());
+        return 2;
+    }
+
     FrontendSession session;
     session.argc = argc;
     session.argv = argv;
 
-    RotateLog(BaseFolder());
+    const bool logged = RotateLog(BaseFolder());
     InstallCrashReporters();
 
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) FatalMessage(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) FatalMessage(NoDisplayText(SDL_GetError()).c_str());
+    if (const char* fallback = WindowlessVideoDriver()) {
+        // Without a display SDL falls back to drivers that show nothing: the
+        // game would run in a window nobody can see.
+        const std::string reason = std::string("no X11 or Wayland display found (SDL's ") + fallback +
+                                   " driver shows no window; set SDL_VIDEODRIVER=" + fallback + " to run without one)";
+        FatalMessage(NoDisplayText(reason.c_str()).c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        FatalMessage((std::string("Couldn't start the sound system: ") + SDL_GetError()).c_str());
 
     session.baseFolder = BaseFolder();
-    std::optional<FoundRom> rom = FindRom(session.baseFolder, argc > 1 ? argv[1] : nullptr, EditionChecksum());
-    if (!rom) FatalMessage(kRomNotFoundText);
+    if (!logged) {
+        const std::string error = FolderWriteError(session.baseFolder);
+        if (!error.empty()) {
+            const std::string text = UnwritableFolderText(session.baseFolder, error);
+            std::fprintf(stderr, "%s\n", text.c_str());
+            ShowWarningBox("Fen Recomp", text.c_str());
+        }
+    }
+
+    std::vector<RefusedRom> refused;
+    std::optional<FoundRom> rom = FindRom(session.baseFolder, commandLine.rom, EditionChecksum(), &refused);
+    // The not-found message lists the first few itself.
+    if (rom || refused.size() > kListedRefusals)
+        for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s: %s\n", r.path.c_str(), r.reason.c_str());
+    if (!rom) FatalMessage(RomNotFoundText(refused, ProgramPath(), session.baseFolder).c_str());
     session.rom = std::move(rom->bytes);
 
     SettingsPath = session.baseFolder + "FenRecomp.ini";
@@ -108,8 +221,8 @@ int FrontendMain(int argc, char** argv) {
     LoadedSave save = LoadSave(rom->path, SettingsBlock.save_slot, session.baseFolder);
     if (save.unreadable) {
         // Starting a new save here would replace the file at the first save write.
-        const std::string text = "Couldn't read the save file\n" + save.path +
-                                 "\n\nIt was left untouched. Check that the file can be read, or move it away to "
+        const std::string text = "Couldn't read the save file\n" + save.path + "\n(" + save.failure +
+                                 ").\n\nIt was left untouched. Check that the file can be read, or move it away to "
                                  "start a new save.";
         FatalMessage(text.c_str());
     }

@@ -22,11 +22,22 @@ constexpr const char* kVersionText = "v0.6.6";
 // The program's main function; returns the process exit code.
 int FrontendMain(int argc, char** argv);
 
+struct CommandLine {
+    enum Action { Run, Help, Wrong } action = Run;
+    const char* rom = nullptr;  // the ROM argument, if any
+    std::string error;          // why the line is wrong
+};
+// Options start with '-' and are never taken for a ROM path; "--" ends them.
+CommandLine ParseCommandLine(int argc, char** argv);
+// The --help text for the program at `programPath` whose folder is `baseFolder`.
+std::string UsageText(const std::string& programPath, const std::string& baseFolder);
+
 // The program's folder, ending in '/': SDL's base path, or "./" without one.
 std::string BaseFolder();
 
-// Logs `text`, shows it in an error box titled "Fen Recomp" and exits with code 1
-// (the exit logger still runs).
+// Logs `text`, writes it to the terminal the program was started from (if any),
+// shows it in an error box titled "Fen Recomp" and exits with code 1 (the exit
+// logger still runs and says the program stopped on an error).
 [[noreturn]] void FatalMessage(const char* text);
 
 // The cartridge for the ROM image with the save image as its backup memory

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -18,6 +21,11 @@ std::string ProgramPath() {
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof path)) return {};
     return std::string(path, static_cast<size_t>(length));
+}
+
+std::string ProgramName(const std::string& programPath) {
+    if (programPath.empty()) return "FenRecomp";
+    return programPath.substr(programPath.find_last_of('/') + 1);
 }
 
 namespace {
@@ -64,4 +72,17 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
 void ShowErrorBox(const char* title, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
+void ShowWarningBox(const char* title, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+std::string FolderWriteError(const std::string& folder) {
+    std::string probe = (folder.empty() ? "./" : folder) + ".fenrecomp-write-test-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
 }

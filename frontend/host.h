@@ -7,6 +7,9 @@
 
 // Absolute path of the running executable (from /proc/self/exe); empty when unknown.
 std::string ProgramPath();
+// The file name part of `programPath`, or "FenRecomp" when it is empty: what
+// the user types to start the program.
+std::string ProgramName(const std::string& programPath);
 
 // Names of the regular files in `folder` whose name ends in `suffix`, compared
 // without regard to letter case, sorted by name so the search order is stable.
@@ -16,5 +19,9 @@ std::vector<std::string> ListFilesWithSuffix(const std::string& folder, const st
 // current environment, without a shell. True when the process started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args);
 
-// A modal error box; without a display it fails quietly.
+// Modal error and warning boxes; without a display they fail quietly.
 void ShowErrorBox(const char* title, const char* text);
+void ShowWarningBox(const char* title, const char* text);
+
+// Why no file can be created in `folder`; empty when one can.
+std::string FolderWriteError(const std::string& folder);

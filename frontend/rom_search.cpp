@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,14 +13,11 @@
 #include "core/nds.h"
 #include "frontend/host.h"
 
-const char* const kRomNotFoundText =
-    "Couldn't find your Gloamreach ROM.\n\nPut your clean (unpatched) USA dump of\nGloamreach\nin the same folder as "
-    "FenRecomp.exe.\n\nPatched ROMs won't work: the recompiled code is built from the vanilla game.";
-
 namespace {
 
 // The largest cartridge image the ROM parser takes; no ROM or backup memory is bigger.
 constexpr u64 kLargestImage = 0x20000000;
+constexpr char kGameCode[] = "QF7E";
 constexpr u32 kHeaderSize = 0x200;
 constexpr u32 kOverlayEntrySize = 32;
 constexpr u32 kFatEntrySize = 8;
@@ -30,30 +30,49 @@ bool RangeInFile(u64 offset, u64 size, u64 fileSize) { return offset + size <= f
 
 } // namespace
 
-std::vector<u8> ReadWholeFile(const std::string& path) {
+std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
     std::vector<u8> bytes;
+    std::string why;
     // Checked before opening too: opening a named pipe would wait for a writer.
     struct stat before;
-    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && static_cast<u64>(info.st_size) <= kLargestImage) {
-        try {
-            bytes.resize(static_cast<size_t>(info.st_size));
-            if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        } catch (const std::bad_alloc&) {
-            bytes.clear();
-        }
+    std::FILE* file = nullptr;
+    if (stat(path.c_str(), &before) != 0) {
+        why = errno == ENOENT ? "not found" : std::string("can't be read: ") + std::strerror(errno);
+    } else if (S_ISDIR(before.st_mode)) {
+        why = "is a folder";
+    } else if (!S_ISREG(before.st_mode)) {
+        why = "not a regular file";
+    } else if (!(file = std::fopen(path.c_str(), "rb"))) {
+        why = std::string("can't be read: ") + std::strerror(errno);
     }
-    std::fclose(file);
+    if (file) {
+        struct stat info;
+        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+            why = "not a regular file";
+        } else if (static_cast<u64>(info.st_size) > kLargestImage) {
+            why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
+        } else {
+            try {
+                bytes.resize(static_cast<size_t>(info.st_size));
+                if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+                    bytes.clear();
+                    why = "can't be read to the end";
+                }
+            } catch (const std::bad_alloc&) {
+                bytes.clear();
+                why = "too large to load into memory";
+            }
+        }
+        std::fclose(file);
+    }
+    if (failure) *failure = why;
     return bytes;
 }
 
 RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedChecksum, u32* checksum) {
     const u64 size = rom.size();
     if (size < kHeaderSize) return RomVerdict::TooShort;
-    if (std::memcmp(&rom[0x0C], "QF7E", 4) != 0) return RomVerdict::WrongGameCode;
+    if (std::memcmp(&rom[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
     const u32 arm9Offset = ReadU32(rom, 0x20), arm9Size = ReadU32(rom, 0x2C);
     const u32 fatOffset = ReadU32(rom, 0x48);
     const u32 overlayOffset = ReadU32(rom, 0x50), overlaySize = ReadU32(rom, 0x54);
@@ -97,18 +116,71 @@ std::vector<std::string> RomCandidates(const std::string& baseFolder, const char
     return candidates;
 }
 
+std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
+                             std::optional<u32> expectedChecksum) {
+    char text[160];
+    switch (verdict) {
+    case RomVerdict::Accepted: return {};
+    case RomVerdict::TooShort:
+        return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
+    case RomVerdict::WrongGameCode: {
+        const char* code = reinterpret_cast<const char*>(&rom[0x0C]);
+        if (!std::all_of(code, code + 4, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            return "not a DS ROM image (no game code in its header)";
+        std::snprintf(text, sizeof text, "another game: game code %.4s, this program needs %s", code, kGameCode);
+        return text;
+    }
+    case RomVerdict::Arm9OutsideFile: return "not a complete DS image: its ARM9 program lies outside the file";
+    case RomVerdict::OverlayTableOutsideFile: return "not a complete DS image: its overlay table lies outside the file";
+    case RomVerdict::OverlayFileOutsideFile: return "not a complete DS image: an overlay file lies outside the file";
+    case RomVerdict::WrongChecksum:
+        std::snprintf(text, sizeof text,
+                      "not the clean USA edition: edition checksum (CRC-32) %08X, expected %08X; a patched copy "
+                      "or another edition",
+                      checksum, expectedChecksum.value_or(0));
+        return text;
+    }
+    return {};
+}
+
 std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* firstArgument,
-                                std::optional<u32> expectedChecksum) {
+                                std::optional<u32> expectedChecksum, std::vector<RefusedRom>* refused) {
     for (const std::string& candidate : RomCandidates(baseFolder, firstArgument)) {
-        std::vector<u8> bytes = ReadWholeFile(candidate);
+        std::string failure;
+        std::vector<u8> bytes = ReadWholeFile(candidate, &failure);
         u32 checksum = 0;
-        if (CheckRom(bytes, expectedChecksum, &checksum) != RomVerdict::Accepted) continue;
-        if (!expectedChecksum)
-            std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n", candidate.c_str(),
-                         checksum);
-        return FoundRom{candidate, std::move(bytes)};
+        const RomVerdict verdict = failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
+        if (failure.empty() && verdict == RomVerdict::Accepted) {
+            if (!expectedChecksum)
+                std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n",
+                             candidate.c_str(), checksum);
+            return FoundRom{candidate, std::move(bytes)};
+        }
+        if (!refused) continue;
+        // The usual name turns up again in the folder listing.
+        const bool listed = std::any_of(refused->begin(), refused->end(),
+                                        [&](const RefusedRom& r) { return r.path == candidate; });
+        if (!listed)
+            refused->push_back({candidate, failure.empty() ? RomRefusalReason(verdict, bytes, checksum, expectedChecksum)
+                                                           : failure});
     }
     return std::nullopt;
+}
+
+std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
+                            const std::string& baseFolder) {
+    const std::string program = ProgramName(programPath);
+    std::string text = "Couldn't find your Gloamreach ROM.\n\nPut your clean (unpatched) USA dump of\nGloamreach\n"
+                       "in the same folder as " + program + ":\n" + baseFolder + "\nor start " + program +
+                       " with the ROM's path:\n" + program + " path/to/Gloamreach_USA.nds\n\n"
+                       "Patched ROMs won't work: the recompiled code is built from the vanilla game.";
+    if (refused.empty()) return text;
+    text += "\n\nTried:";
+    for (size_t i = 0; i < refused.size() && i < kListedRefusals; i++)
+        text += "\n" + refused[i].path + ": " + refused[i].reason;
+    if (refused.size() > kListedRefusals)
+        text += "\n... and " + std::to_string(refused.size() - kListedRefusals) + " more, listed in the log";
+    return text;
 }
 
 std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
@@ -139,7 +211,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder) {
     LoadedSave save;
     save.path = SaveFileForSlot(romPath, slot);
-    save.image = ReadWholeFile(save.path);
+    save.image = ReadWholeFile(save.path, &save.failure);
     if (save.image.empty() && HoldsData(save.path)) {
         save.unreadable = true;
         return save;
@@ -155,7 +227,7 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
         }
         if (saves.size() == 1) {
             save.path = saves[0];
-            save.image = ReadWholeFile(save.path);
+            save.image = ReadWholeFile(save.path, &save.failure);
             save.unreadable = save.image.empty() && HoldsData(save.path);
         }
     }

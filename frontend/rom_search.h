@@ -13,7 +13,8 @@ using Tessarin::u8;
 
 // Reads a regular file whole; empty when it cannot be opened, is not a regular
 // file, is larger than any cartridge image, or cannot be read to the end.
-std::vector<u8> ReadWholeFile(const std::string& path);
+// `failure`, when given, receives why the file could not be read, or is cleared.
+std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure = nullptr);
 
 enum class RomVerdict {
     Accepted,
@@ -33,20 +34,38 @@ RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedCheck
 // The edition checksum this build carries, if any.
 std::optional<u32> EditionChecksum();
 
+// Why CheckRom gave `verdict` for `rom`, in the user's words; `checksum` is the
+// one CheckRom computed.
+std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
+                             std::optional<u32> expectedChecksum);
+
 struct FoundRom {
     std::string path;
     std::vector<u8> bytes;
+};
+
+struct RefusedRom {
+    std::string path;
+    std::string reason;
 };
 
 // The candidates in search order: the first argument, base + "Gloamreach_USA.nds",
 // then every *.nds in the base folder.
 std::vector<std::string> RomCandidates(const std::string& baseFolder, const char* firstArgument);
 
-// The first candidate that passes CheckRom, or none.
+// The first candidate that passes CheckRom, or none. `refused`, when given,
+// receives the candidates tried before, each path once, with the reason.
 std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* firstArgument,
-                                std::optional<u32> expectedChecksum);
+                                std::optional<u32> expectedChecksum, std::vector<RefusedRom>* refused = nullptr);
 
-extern const char* const kRomNotFoundText;
+// At most this many refused candidates are listed in the not-found message.
+constexpr size_t kListedRefusals = 10;
+
+// The message when no candidate was accepted: where the ROM belongs (beside
+// the program at `programPath`, in `baseFolder`, or named on its command line)
+// and the candidates tried, with the reason each was refused.
+std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
+                            const std::string& baseFolder);
 
 // The save file of a slot (1-3) beside the ROM.
 std::string SaveFileForSlot(const std::string& romPath, u32 slot);
@@ -55,6 +74,7 @@ struct LoadedSave {
     std::string path;
     std::vector<u8> image;  // empty: a new save
     bool unreadable = false;  // the file holds data that could not be read
+    std::string failure;      // why, when unreadable
 };
 
 // Resolves the slot's save file (with the single-*.sav fallback for slot 1) and reads it.

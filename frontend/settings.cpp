@@ -81,8 +81,21 @@ void ApplySettingsLine(Settings& settings, const char* line) {
 
 void ReadSettings() {
     if (std::FILE* file = std::fopen(SettingsPath.c_str(), "r")) {
+        // A line longer than the buffer is still one line: its start is parsed
+        // and the rest dropped, so the tail of a comment never becomes a setting.
         char line[kLineBuffer];
-        while (std::fgets(line, sizeof line, file)) ApplySettingsLine(SettingsBlock, line);
+        size_t length = 0;
+        for (int c; (c = std::getc(file)) != EOF;) {
+            if (length < sizeof line - 1) line[length++] = static_cast<char>(c);
+            if (c != '\n') continue;
+            line[length] = '\0';
+            ApplySettingsLine(SettingsBlock, line);
+            length = 0;
+        }
+        if (length > 0) {
+            line[length] = '\0';
+            ApplySettingsLine(SettingsBlock, line);
+        }
         std::fclose(file);
     }
     WriteSettings();

@@ -18,7 +18,7 @@ extern std::string SettingsPath;
 // defaults), then writes the file back in canonical form.
 void ReadSettings();
 
-// Applies one line (or one 255-character piece of a longer line) of the file.
+// Applies one line of the file (at most its first 255 characters).
 void ApplySettingsLine(Settings& settings, const char* line);
 
 // Rewrites SettingsPath from SettingsBlock; a file that cannot be written is skipped.

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -193,7 +194,10 @@ void PlatformWriteSave(const u8* data, u32 length, u32 writeOffset, u32 writeLen
     if (SavePath.empty()) return;
     std::string tmp = SavePath + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
+    if (!f) {
+        PlatformLog(LogError, "Platform: could not create save file %s: %s\n", tmp.c_str(), std::strerror(errno));
+        return;
+    }
     bool ok = std::fwrite(data, 1, length, f) == length;
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "frontend/frontend.h"
@@ -214,8 +216,9 @@ TEST(CrashReport, AccessViolationIsReportedWithRegistersRingAndStatusAndExitsWit
     EXPECT_EQ(child.code, 4);
     const std::string log = ReadText(folder / "recomp_log.txt");
     EXPECT_TRUE(std::regex_search(
-        log, std::regex("^Fen Recomp log\n\n\\*\\*\\* FATAL \\(vectored\\) exception 0000000B at 0x[0-9a-f]+\n"
-                        "\n\\*\\*\\* CRASH: exception 0000000B at 0x[0-9a-f]+ \\(access write 0x[0-9a-f]+\\)\n"
+        log, std::regex("^Fen Recomp log\n\n\\*\\*\\* FATAL signal SIGSEGV at 0x[0-9a-f]+\n"
+                        "\n\\*\\*\\* CRASH: SIGSEGV \\(Segmentation fault\\) at 0x[0-9a-f]+ "
+                        "\\(access write 0x[0-9a-f]+\\)\n"
                         "ARM9 regs: r0=10000000 [^\n]* r15=1000000F\n"
                         "last native functions:\n A0000000 A0000001 [\\s\\S]* A000003F\n<status dump>\n$")))
         << log;
@@ -227,7 +230,7 @@ TEST(CrashReport, CrashBeforeTheRuntimeIsBoundHasNoRegisters) {
     ChildExit child = CrashChild(folder, &kUnbound, WriteToForbiddenPage);
     EXPECT_EQ(child.code, 4);
     const std::string log = ReadText(folder / "recomp_log.txt");
-    EXPECT_NE(log.find("*** CRASH: exception 0000000B"), std::string::npos);
+    EXPECT_NE(log.find("*** CRASH: SIGSEGV"), std::string::npos);
     EXPECT_EQ(log.find("ARM9 regs:"), std::string::npos);
 }
 
@@ -235,7 +238,7 @@ TEST(CrashReport, StackOverflowIsStillReported) {
     ScratchFolder folder;
     ChildExit child = CrashChild(folder, &kBound, OverflowTheStack);
     EXPECT_EQ(child.code, 4);
-    EXPECT_NE(ReadText(folder / "recomp_log.txt").find("*** FATAL (vectored) exception 0000000B"), std::string::npos);
+    EXPECT_NE(ReadText(folder / "recomp_log.txt").find("*** FATAL signal SIGSEGV"), std::string::npos);
 }
 
 TEST(CrashReport, OtherFaultsAreReportedAndEndTheProcessByTheirSignal) {
@@ -244,7 +247,7 @@ TEST(CrashReport, OtherFaultsAreReportedAndEndTheProcessByTheirSignal) {
     EXPECT_FALSE(child.exited);
     EXPECT_EQ(child.signal, SIGFPE);
     const std::string log = ReadText(folder / "recomp_log.txt");
-    EXPECT_NE(log.find("\n*** CRASH: exception 00000008 at 0x"), std::string::npos);
+    EXPECT_NE(log.find("\n*** CRASH: SIGFPE (Floating point exception) at 0x"), std::string::npos);
     EXPECT_NE(log.find("<status dump>"), std::string::npos);
     EXPECT_EQ(log.find("FATAL"), std::string::npos);
     EXPECT_EQ(log.find("(access"), std::string::npos);
@@ -265,6 +268,95 @@ TEST(CrashReport, NormalExitFlushesTheReplayAndSaysSo) {
     EXPECT_EQ(child.code, 0);
     EXPECT_EQ(ReadText(folder / "recomp_log.txt"), "Fen Recomp log\n[exit] program exited normally\n");
     EXPECT_EQ(ReadBytes(folder / "replay_last.rpl").size(), 16u + 10 * 6);
+}
+
+// The crash and abort dialogs, noted in a file instead of shown.
+std::string dialogNote;
+void NoteDialog(const char* title, const char* text) { fentest::WriteText(dialogNote, std::string(title) + "\n" + text); }
+// A user who reads the dialog longer than the watchdog waits for a frame.
+void ReadDialogSlowly(const char* title, const char* text) {
+    NoteDialog(title, text);
+    SDL_Delay(3 * 1000 + 2 * kWatchdogPeriodMs);
+}
+
+struct DialogCase {
+    const char* name;
+    void (*fail)();
+    int exitCode;
+    const char* title;
+    const char* reportEnd;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
+
+class ReportWithDialogOpen : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(ReportWithDialogOpen, StaysTheLastThingInTheLogAndNamesTheLogFile) {
+    ScratchFolder folder;
+    dialogNote = folder / "dialog";
+    ChildExit child = RunInChild([&] {
+        RotateLog(folder.Base());
+        InstallCrashReporters();
+        SetReportDialog(ReadDialogSlowly);
+        FillFakeRuntime(64);
+        SetReportRuntime(&kBound);
+        FrameCounter = 42;  // frames ran, then none: the watchdog is armed
+        SDL_DetachThread(SDL_CreateThread(WatchdogThread, "watchdog", nullptr));
+        SDL_Delay(2 * kWatchdogPeriodMs);
+        GetParam().fail();
+    });
+    EXPECT_EQ(child.code, GetParam().exitCode);
+    const std::string log = ReadText(folder / "recomp_log.txt");
+    EXPECT_TRUE(log.ends_with(GetParam().reportEnd)) << log;
+    EXPECT_EQ(log.find("WATCHDOG"), std::string::npos) << log;
+    const std::string dialog = ReadText(dialogNote);
+    EXPECT_EQ(dialog.rfind(std::string(GetParam().title) + "\n", 0), 0u) << dialog;
+    EXPECT_NE(dialog.find(folder / "recomp_log.txt"), std::string::npos) << dialog;
+    EXPECT_EQ(dialog.find(".exe"), std::string::npos) << dialog;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportWithDialogOpen,
+    ::testing::Values(DialogCase{"Crash", WriteToForbiddenPage, 4, "Fen Recomp crashed", "<status dump>\n"},
+                      DialogCase{"Abort", [] { std::abort(); }, 3, "Fen Recomp stopped",
+                                 "*** ABORT (see messages above)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrashReport, SignalFromAnotherProcessNamesTheSenderAndShowsNoDialog) {
+    struct Case {
+        int signal;
+        std::string line;
+    } cases[] = {
+        {SIGSEGV, "\n*** CRASH: SIGSEGV sent by process " + std::to_string(getpid()) + " (user " +
+                      std::to_string(getuid()) + "), not a fault in the program\nARM9 regs:"},
+        {SIGBUS, "\n*** CRASH: SIGBUS sent by process " + std::to_string(getpid())},
+        {SIGABRT, "\n*** ABORT: SIGABRT sent by process " + std::to_string(getpid()) + " (user " +
+                      std::to_string(getuid()) + ")\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        dialogNote = folder / "dialog";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            unsetenv("DISPLAY");
+            RotateLog(folder.Base());
+            InstallCrashReporters();
+            SetReportDialog(NoteDialog);
+            FillFakeRuntime(64);
+            SetReportRuntime(&kBound);
+            std::fprintf(stderr, "ready\n");
+            for (;;) pause();
+        }
+        for (int i = 0; i < 500 && ReadText(folder / "recomp_log.txt").find("ready") == std::string::npos; i++)
+            SDL_Delay(10);
+        kill(pid, c.signal);
+        ChildExit child = fentest::WaitChild(pid);
+        EXPECT_EQ(child.signal, c.signal) << "ends by the signal it was sent";
+        const std::string log = ReadText(folder / "recomp_log.txt");
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("(access"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(dialogNote)) << strsignal(c.signal);
+    }
 }
 
 TEST(LogFile, RotationKeepsOneEarlierRun) {

@@ -92,7 +92,9 @@ TEST(FilterHandOff, PostsTheScreensAsShown) {
         ASSERT_EQ(job.input.size(), static_cast<size_t>(row.width) * row.height);
         EXPECT_EQ(job.input.front(), row.firstPixel);
         EXPECT_EQ(job.input.back(), row.lastPixel);
-        if (row.twoScreen) EXPECT_EQ(job.input[192 * 256], 0x01000000u | 43) << "the bottom screen follows the top";
+        if (row.twoScreen) {
+            EXPECT_EQ(job.input[192 * 256], 0x01000000u | 43) << "the bottom screen follows the top";
+        }
 
         // A finished image with no texture to take it is dropped, not shown.
         job.pending = false;

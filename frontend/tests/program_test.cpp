@@ -1,10 +1,14 @@
 // The program itself, run from a copy in a scratch folder (its base folder) with
 // no display: start-up, fatal messages, the log, the settings file and the replay.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "frontend/rom_search.h"
@@ -30,15 +34,22 @@ protected:
 
     // Starts the copy from another working folder, so only its own path can
     // tell it where its files are.
-    pid_t Start(std::vector<std::string> args = {}, const char* videoDriver = "dummy") {
+    pid_t Start(std::vector<std::string> args = {}, const char* videoDriver = "dummy",
+                const std::function<void()>& beforeExec = {}) {
         args.insert(args.begin(), folder / "FenRecomp");
         pid_t pid = fork();
         if (pid == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            if (videoDriver) {
+                setenv("SDL_VIDEODRIVER", videoDriver, 1);
+            } else {  // SDL's own choice, on a machine without a display
+                unsetenv("SDL_VIDEODRIVER");
+                unsetenv("XDG_RUNTIME_DIR");
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (chdir("/") != 0) _exit(120);
+            if (beforeExec) beforeExec();
             std::vector<char*> argv;
             for (std::string& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
@@ -61,6 +72,51 @@ protected:
 
     std::string Log() { return ReadText(folder / "recomp_log.txt"); }
 
+    struct Outcome {
+        ChildExit exit;
+        std::string out, err;
+    };
+    // Runs the copy to its end and collects its standard output and error
+    // stream; with `terminal` the error stream is a pseudo-terminal, as when
+    // the program is started from a shell.
+    Outcome Run(std::vector<std::string> args, const char* videoDriver = "dummy", bool terminal = false,
+                const std::function<void()>& beforeExec = {}) {
+        int out[2], err[2];
+        EXPECT_EQ(pipe(out), 0);
+        if (terminal) EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
+        else EXPECT_EQ(pipe(err), 0);
+        const pid_t pid = Start(std::move(args), videoDriver, [&] {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+            if (beforeExec) beforeExec();
+        });
+        close(out[1]);
+        close(err[1]);
+        Outcome outcome;
+        pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        std::string* texts[2] = {&outcome.out, &outcome.err};
+        for (int open = 2; open > 0;) {
+            poll(streams, 2, 20000);
+            for (int i = 0; i < 2; i++) {
+                if (streams[i].fd < 0 || !streams[i].revents) continue;
+                char buffer[4096];
+                const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    texts[i]->append(buffer, static_cast<size_t>(n));
+                } else {  // end of a pipe; EIO once a terminal's last writer is gone
+                    close(streams[i].fd);
+                    streams[i].fd = -1;
+                    open--;
+                }
+            }
+        }
+        outcome.exit = WaitChild(pid);
+        // A terminal turns line feeds into carriage return and line feed.
+        if (terminal) std::erase(outcome.err, '\r');
+        return outcome;
+    }
+
     // An image of the game that passes this build's checks, long enough for
     // the cartridge reader.
     std::vector<u8> Rom() {
@@ -79,7 +135,9 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
-    EXPECT_EQ(Log(), std::string("Fen Recomp log\n") + kRomNotFoundText + "\n[exit] program exited normally\n");
+    const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
+    EXPECT_EQ(Log(), "Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
+                         "\n[exit] program stopped after the error above\n");
 }
 
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
@@ -87,8 +145,9 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     ChildExit result = WaitChild(Start({}, "no-such-video-driver"));
     EXPECT_EQ(result.code, 1);
     const std::string log = Log();
+    EXPECT_NE(log.find("Couldn't open a display: "), std::string::npos) << log;
     EXPECT_NE(log.find("no-such-video-driver"), std::string::npos) << log;
-    EXPECT_TRUE(log.ends_with("[exit] program exited normally\n"));
+    EXPECT_TRUE(log.ends_with("[exit] program stopped after the error above\n"));
     EXPECT_FALSE(std::filesystem::exists(folder / "FenRecomp.ini")) << "stopped before the settings";
 }
 
@@ -99,7 +158,7 @@ TEST_F(Program, RomTheCartridgeReaderRefusesEndsTheStart) {
     ChildExit result = WaitChild(Start());
     EXPECT_EQ(result.code, 1);
     const std::string log = Log();
-    EXPECT_NE(log.find("Tessarin couldn't read the ROM.\n[exit] program exited normally\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("Tessarin couldn't read the ROM.\n[exit] program stopped after the error above\n")) << log;
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
@@ -111,9 +170,10 @@ TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) 
 
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Fen Recomp log\n", 0), 0u);
-    if (!EditionChecksum())
+    if (!EditionChecksum()) {
         EXPECT_NE(log.find("[rom] no edition checksum built in; accepting " + folder / "Gloamreach_USA.nds"),
                   std::string::npos);
+    }
     EXPECT_TRUE(log.ends_with("[exit] program exited normally\n")) << log;
 
     const std::string settings = ReadText(folder / "FenRecomp.ini");
@@ -134,7 +194,9 @@ TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
     ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
     ChildExit result = WaitChild(Start());
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(Log().find("Couldn't read the save file\n" + save), std::string::npos);
+    EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(larger than any cartridge image: 536870913 bytes)"),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u);
 }
 
@@ -144,11 +206,94 @@ TEST_F(Program, RomGivenAsArgumentKeepsItsSavesBesideItAndTheLogsHere) {
     WriteFile(games / "gloam.sav", std::vector<u8>(64, 0x77));
     ChildExit result = CloseAfterFrames(Start({games / "gloam.nds"}), 60);
     EXPECT_EQ(result.code, 0);
-    if (!EditionChecksum()) EXPECT_NE(Log().find("accepting " + games / "gloam.nds"), std::string::npos);
+    if (!EditionChecksum()) {
+        EXPECT_NE(Log().find("accepting " + games / "gloam.nds"), std::string::npos);
+    }
     const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
     ASSERT_GE(replay.size(), 12u + 64);
     EXPECT_EQ(replay[8], 64) << "the replay starts from the save beside the ROM";
     EXPECT_EQ(replay[12], 0x77);
+}
+
+TEST_F(Program, OptionsAreNeverRomPaths) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;  // the start of standard output
+        std::string err;  // the start of the error stream
+    } cases[] = {
+        {{"--help"}, 0, "Usage: FenRecomp [ROM]\n", ""},
+        {{"-h"}, 0, "Usage: FenRecomp [ROM]\n", ""},
+        {{"--fullscreen"}, 2, "", "FenRecomp: unknown option '--fullscreen'\n\nUsage: FenRecomp [ROM]\n"},
+        {{"-"}, 2, "", "FenRecomp: unknown option '-'\n\nUsage:"},
+        {{"My", "Game.nds"}, 2, "", "FenRecomp: one ROM path only (a path with spaces needs quotes)\n\nUsage:"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_TRUE(outcome.exit.exited);
+        EXPECT_EQ(outcome.exit.code, c.code) << c.args[0];
+        EXPECT_EQ(outcome.out.rfind(c.out, 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt")) << "no run, no log: " << c.args[0];
+    }
+    const std::string usage = Run({"--help"}).out;
+    for (const std::string& part : {folder.Base(), std::string("Gloamreach_USA.nds"), std::string("FenRecomp.ini"),
+                                    std::string("recomp_log.txt"), std::string("replay_last.rpl"),
+                                    std::string("_slot2.sav"), std::string("REF_VERBOSE"),
+                                    std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+
+    // After "--" a name that starts with '-' is a ROM path.
+    EXPECT_EQ(Run({"--", "-gloam.nds"}).exit.code, 1);
+    EXPECT_NE(Log().find("\n-gloam.nds: not found\n"), std::string::npos) << Log();
+}
+
+TEST_F(Program, FatalMessagesAlsoReachTheTerminalItWasStartedFrom) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    const std::string save = folder / "Gloamreach_USA.sav";
+    WriteFile(save, {});
+    ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
+    struct Case {
+        const char* videoDriver;
+        std::function<void()> prepare;
+        std::string text;
+    } cases[] = {
+        {"no-such-video-driver", [] {}, "Couldn't open a display: "},
+        {nullptr, [] {}, "Couldn't open a display: no X11 or Wayland display found"},
+        {"dummy", [&] {}, "Couldn't read the save file\n" + save + "\n"},
+        {"dummy", [&] { std::filesystem::remove(folder / "Gloamreach_USA.nds"); },
+         "Couldn't find your Gloamreach ROM.\n"},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        const Outcome outcome = Run({}, c.videoDriver, true);
+        EXPECT_EQ(outcome.exit.code, 1);
+        EXPECT_EQ(outcome.err.rfind(c.text, 0), 0u) << outcome.err;
+        EXPECT_NE(Log().find(c.text), std::string::npos) << "and the log has it too";
+        EXPECT_EQ(outcome.err.find("Fen Recomp log"), std::string::npos) << "the rest goes to the log";
+    }
+}
+
+TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
+    // The program runs as an ordinary user in a folder it may only read.
+    ASSERT_EQ(chmod(folder.Base().c_str(), 0555), 0);
+    std::filesystem::permissions(folder / "FenRecomp", std::filesystem::perms::owner_all |
+                                                          std::filesystem::perms::group_exec |
+                                                          std::filesystem::perms::others_exec |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+    const bool root = geteuid() == 0;
+    const Outcome outcome = Run({}, "dummy", false, [&] {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+    });
+    chmod(folder.Base().c_str(), 0700);
+    if (outcome.exit.code == 122) GTEST_SKIP() << "cannot run as another user here";
+    EXPECT_EQ(outcome.exit.code, 1) << outcome.err;
+    const std::string warning = "Fen Recomp can't write to its folder\n" + folder.Base() + "\n(Permission denied).";
+    EXPECT_EQ(outcome.err.rfind("Fen Recomp log\n" + warning, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("can't write", warning.size()), std::string::npos) << "one warning only";
+    EXPECT_NE(outcome.err.find("Couldn't find your Gloamreach ROM."), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/platform.h"
+#include "frontend/crash_report.h"
 #include "frontend/tests/test_files.h"
 
 namespace {
@@ -94,6 +95,12 @@ TEST(RomCheck, SmallestImageWithNoCodeIsWellFormed) {
     EXPECT_EQ(CheckRom(rom, 0x00000000u), RomVerdict::Accepted);  // CRC-32 of nothing
 }
 
+u32 CheckRomChecksum(const std::vector<u8>& rom) {
+    u32 checksum = 0;
+    CheckRom(rom, std::nullopt, &checksum);
+    return checksum;
+}
+
 class RomSearch : public ::testing::Test {
 protected:
     std::string Place(const std::string& name, const std::vector<u8>& bytes) {
@@ -160,6 +167,61 @@ TEST_F(RomSearch, OnlyAPatchedCopyFindsNothing) {
 }
 
 TEST_F(RomSearch, EmptyFolderFindsNothing) { EXPECT_EQ(Found(), std::nullopt); }
+
+TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
+    std::vector<u8> garbage(0x300, 0x01);
+    std::vector<u8> truncated = clean.bytes;
+    truncated.resize(Rom::kArm9Offset + 0x10);
+    Place("Gloamreach_USA.nds", OtherGame());
+    Place("a.nds", Patched());
+    Place("b.nds", std::vector<u8>(0x100));
+    Place("c.nds", garbage);
+    Place("d.nds", truncated);
+    const std::string huge = Place("e.nds", {});
+    ASSERT_EQ(truncate(huge.c_str(), 0x20000001), 0);
+    std::filesystem::create_directory(folder / "games");
+
+    char checksums[64];
+    std::snprintf(checksums, sizeof checksums, "CRC-32) %08X, expected %08X", CheckRomChecksum(Patched()),
+                  clean.Checksum());
+    const std::pair<std::string, std::string> arguments[] = {{"/no/such/file.nds", "not found"},
+                                                             {folder / "games", "is a folder"}};
+    for (const auto& [argument, argumentReason] : arguments) {
+        std::vector<RefusedRom> refused;
+        EXPECT_EQ(FindRom(folder.Base(), argument.c_str(), clean.Checksum(), &refused), std::nullopt);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {argument, argumentReason},
+            {folder / "Gloamreach_USA.nds", "another game: game code ZF7E, this program needs QF7E"},
+            {folder / "a.nds", checksums},
+            {folder / "b.nds", "too short for a DS ROM image (256 bytes)"},
+            {folder / "c.nds", "not a DS ROM image (no game code in its header)"},
+            {folder / "d.nds", "its ARM9 program lies outside the file"},
+            {folder / "e.nds", "larger than any cartridge image: 536870913 bytes"},
+        };
+        ASSERT_EQ(refused.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_EQ(refused[i].path, expected[i].first);
+            EXPECT_NE(refused[i].reason.find(expected[i].second), std::string::npos)
+                << refused[i].path << ": " << refused[i].reason;
+        }
+    }
+}
+
+TEST(RomNotFound, SaysWhereTheRomGoesAndListsWhatWasTried) {
+    std::vector<RefusedRom> refused = {{"games/gloam.nds", "not found"}, {"/opt/fen/other.nds", "another game"}};
+    const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
+    EXPECT_EQ(text.rfind("Couldn't find your Gloamreach ROM.\n", 0), 0u);
+    EXPECT_NE(text.find("in the same folder as FenRecomp:\n/opt/fen/\nor start FenRecomp with the ROM's path:\n"
+                        "FenRecomp path/to/Gloamreach_USA.nds\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("\n\nTried:\ngames/gloam.nds: not found\n/opt/fen/other.nds: another game")) << text;
+    EXPECT_EQ(text.find(".exe"), std::string::npos);
+
+    refused.resize(kListedRefusals + 3, {"/opt/fen/x.nds", "too short"});
+    const std::string many = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
+    EXPECT_TRUE(many.ends_with("\n/opt/fen/x.nds: too short\n... and 3 more, listed in the log")) << many;
+}
 
 TEST(SaveFiles, SlotPathsLieBesideTheRom) {
     struct Case {
@@ -279,6 +341,24 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
         ASSERT_EQ(save.image.size(), kSize);
         EXPECT_EQ(std::count(save.image.begin(), save.image.end(), save.image[0]), static_cast<long>(kSize));
     }
+}
+
+TEST_F(SaveLoading, SaveWriteWithoutItsTemporaryFileLogsAnErrorAndKeepsTheOldSave) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    WriteFile(path, image);
+    std::filesystem::create_directory(path + ".tmp");  // no file can be created there, whoever runs the test
+    fentest::ChildExit child = fentest::RunInChild([&] {
+        RotateLog(folder.Base());
+        Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;
+        Tessarin::SaveWriteCount = 0;
+        const std::vector<u8> fresh(512, 0x11);
+        Tessarin::PlatformWriteSave(fresh.data(), static_cast<u32>(fresh.size()), 0, static_cast<u32>(fresh.size()));
+        _exit(static_cast<int>(Tessarin::SaveWriteCount));
+    });
+    EXPECT_EQ(child.code, 0) << "not counted as a save, so no save indicator";
+    EXPECT_EQ(ReadBytes(path), image);
+    const std::string log = fentest::ReadText(folder / "recomp_log.txt");
+    EXPECT_NE(log.find("could not create save file " + path + ".tmp: Is a directory\n"), std::string::npos) << log;
 }
 
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {

@@ -88,17 +88,25 @@ TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {
     EXPECT_EQ(SettingsBlock.filter, 3u);
 }
 
-TEST_F(SettingsFile, LongLineIsReadInPiecesOfAtMost255Characters) {
-    // The comment fills exactly 255 characters, so "filter = 4" starts a piece of its own.
-    std::string line = ";" + std::string(254, 'x') + "filter = 4\n";
-    WriteText(SettingsPath, line + "; " + std::string(300, 'y') + "\n");
-    ReadSettings();
-    EXPECT_EQ(SettingsBlock.filter, 4u);
-
-    SettingsBlock = Settings{};
-    WriteText(SettingsPath, ";" + std::string(250, 'x') + "filter = 4\n");
-    ReadSettings();
-    EXPECT_EQ(SettingsBlock.filter, 0u) << "the key straddles two pieces";
+TEST_F(SettingsFile, OverLongLineIsOneLineWhoseTailIsDropped) {
+    struct Case {
+        std::string text;
+        u32 display;
+    } cases[] = {
+        // A commented-out setting pushed past the read buffer stays commented out.
+        {";" + std::string(254, ' ') + "display = 2\n", 0},
+        {";" + std::string(1000, ' ') + "display = 2\n", 0},
+        // The start of a long line is read as usual; the line after it too.
+        {"display = 1" + std::string(400, ' ') + "display = 2\n", 1},
+        {"; " + std::string(300, 'y') + "\ndisplay = 2\n", 2},
+        {std::string(255, ';') + "\ndisplay = 2", 2},
+    };
+    for (const Case& c : cases) {
+        SettingsBlock = Settings{};
+        WriteText(SettingsPath, c.text);
+        ReadSettings();
+        EXPECT_EQ(SettingsBlock.display, c.display) << c.text.size() << " characters: " << c.text.substr(0, 20);
+    }
 }
 
 struct LineCase {
