@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/dsi/aes.h"
-#include "core/tests/dsi_hex.h"
+#include "core/tests/aes_hex.h"
 
 namespace Tessarin {
 namespace {

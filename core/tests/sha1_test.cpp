@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/dsi/sha1.h"
-#include "core/tests/dsi_hex.h"
+#include "core/tests/aes_hex.h"
 
 namespace Tessarin {
 namespace {
