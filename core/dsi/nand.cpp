@@ -262,21 +262,28 @@ u32 NANDMount::ListDirectoryAt(const std::string& path, u32 depth) {
     return FatOk;
 }
 
-bool NANDMount::ImportFileFromMemory(const char* path, const u8* data, u32 length) {
-    if (!path || !data || length == 0) return false;
+u32 WriteNandFile(const char* path, const u8* data, u32 length, bool* opened) {
     FatVolFile f;
-    if (FatVolOpen(&f, path, kOpenCreate) != FatOk) return false;
-    bool ok = true;
-    for (u32 at = 0; at < length && ok; at += kCopyPiece) {
+    u32 r = FatVolOpen(&f, path, kOpenCreate);
+    if (opened) *opened = r == FatOk;
+    if (r != FatOk) return r;
+    for (u32 at = 0; at < length && r == FatOk; at += kCopyPiece) {
         u32 n = std::min(kCopyPiece, length - at);
         u32 written = 0;
-        ok = FatVolWrite(&f, data + at, n, &written) == FatOk && written == n;
+        r = FatVolWrite(&f, data + at, n, &written);
+        if (r == FatOk && written != n) r = FatDenied;
     }
-    ok = FatVolClose(&f) == FatOk && ok;
-    if (!ok) {
+    u32 c = FatVolClose(&f);
+    return r != FatOk ? r : c;
+}
+
+bool NANDMount::ImportFileFromMemory(const char* path, const u8* data, u32 length) {
+    if (!path || !data || length == 0) return false;
+    bool opened = false;
+    if (WriteNandFile(path, data, length, &opened) != FatOk) {
         // A full or damaged volume: the caller must not take a cut-off copy
         // for the whole file.
-        PlatformLog(LogError, "NAND: writing %s failed\n", path);
+        if (opened) PlatformLog(LogError, "NAND: writing %s failed\n", path);
         return false;
     }
     PlatformLog(LogDebug, "Imported file from memory to %s\n", path);

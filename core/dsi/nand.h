@@ -105,6 +105,11 @@ private:
     void RemoveDirectoryAt(const std::string& path, u32 depth);
 };
 
+// Creates (or truncates) a NAND file holding `length` bytes; the FAT
+// library's result, FatDenied when the volume took fewer bytes. `opened`
+// tells an open failure from a failed write.
+u32 WriteNandFile(const char* path, const u8* data, u32 length, bool* opened = nullptr);
+
 // SHA-1 of the settings (bytes 0x88-0x1AF) into the digest at offset 0.
 void UpdateUserSettingsDigest(u8* record);
 
