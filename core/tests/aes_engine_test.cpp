@@ -54,6 +54,8 @@ std::vector<u8> BytesOf(const std::vector<u32>& words) {
     return out;
 }
 
+const std::vector<u8> kNistKey = Hex("2b7e151628aed2a6abf7158809cf4f3c");
+
 struct AesEngineTest : ::testing::Test {
     AesEngineTest() : nds(testing::MakeConsole()), aes(*nds) {
         aes.CheckNdmas = [this](u32 cpu, u32 mode) { starts.push_back({cpu, mode}); };
@@ -76,6 +78,13 @@ struct AesEngineTest : ::testing::Test {
         for (int j = 0; j < 12; j++) reg[11 - j] = nonce[j];
         LoadCounter(reg);
     }
+    // The CTR example of NIST SP 800-38A, `blocks` long.
+    void StartNistCtr(u32 blocks, u32 control) {
+        LoadKey(kNistKey);
+        LoadCounter(Reversed(Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")));
+        aes.WriteBlockCount(blocks << 16);
+        aes.WriteControl(kStart | 2u << 28 | control);
+    }
     void LoadMac(const std::vector<u8>& registerBytes) {
         for (u32 at = 0; at < 16; at += 4) aes.WriteMac(at, LoadLE<u32>(registerBytes.data() + at), 0xFFFFFFFF);
     }
@@ -96,16 +105,12 @@ struct AesEngineTest : ::testing::Test {
     std::vector<std::pair<u32, u32>> starts, stops;
 };
 
-const std::vector<u8> kNistKey = Hex("2b7e151628aed2a6abf7158809cf4f3c");
 const std::vector<u8> kNistPlain = Hex(
     "6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
     "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
 
 TEST_F(AesEngineTest, CtrReproducesTheNistExampleAndRaisesItsInterrupt) {
-    LoadKey(kNistKey);
-    LoadCounter(Reversed(Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")));
-    aes.WriteBlockCount(4u << 16);
-    aes.WriteControl(kStart | kIrqEnable | 2u << 28);
+    StartNistCtr(4, kIrqEnable);
     EXPECT_EQ(starts, (std::vector<std::pair<u32, u32>>{{1, 42}}));
     std::vector<u32> out = Stream(WordsOf(kNistPlain));
     EXPECT_EQ(BytesOf(out), Hex("874d6191b620e3261bef6864990db6ce 9806f66b7970fdff8617187bb9fffdff"
@@ -240,10 +245,7 @@ TEST_F(AesEngineTest, StartWithoutBlocksEndsAtOnce) {
 }
 
 TEST_F(AesEngineTest, ASecondStartWhileBusyRestartsNothing) {
-    LoadKey(kNistKey);
-    LoadCounter(Reversed(Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")));
-    aes.WriteBlockCount(2u << 16);
-    aes.WriteControl(kStart | 2u << 28);
+    StartNistCtr(2, 0);
     std::vector<u32> words = WordsOf(kNistPlain);
     std::vector<u32> out = Stream(std::vector<u32>(words.begin(), words.begin() + 4));
     aes.WriteBlockCount(9u << 16);
@@ -290,10 +292,7 @@ TEST_F(AesEngineTest, ResetLoadsTheConsolesInitialKeys) {
 }
 
 TEST_F(AesEngineTest, SavestateResumesATransferMidway) {
-    LoadKey(kNistKey);
-    LoadCounter(Reversed(Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")));
-    aes.WriteBlockCount(4u << 16);
-    aes.WriteControl(kStart | 2u << 28);
+    StartNistCtr(4, 0);
     std::vector<u32> words = WordsOf(kNistPlain);
     std::vector<u32> out = Stream(std::vector<u32>(words.begin(), words.begin() + 6));
 
