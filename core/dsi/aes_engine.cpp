@@ -170,7 +170,7 @@ u32 DSi_AESEngine::ReadOutputFifo() {
     u32 result;
     if (outputFifo.IsEmpty()) {
         PlatformLog(LogWarn, "!!! AES OUTPUT FIFO EMPTY\n");
-        result = outputFifo.Previous();
+        result = outputFifo.LastPopped();
     } else {
         result = outputFifo.Pop();
     }

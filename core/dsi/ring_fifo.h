@@ -1,8 +1,10 @@
-// A fixed-capacity ring FIFO of N entries, as the DSi's units keep them
-// inside their objects (no allocation). Callers test fullness and emptiness
-// themselves; the savestate order is count, read position, write position,
-// then the entries.
+// Fixed-capacity FIFO of N entries of one width, as the DSi units keep them
+// (microphone samples, SD/MMC data, AES blocks). Callers check fullness and
+// emptiness themselves; a savestate stores the count and both positions
+// before the entries.
 #pragma once
+
+#include <algorithm>
 
 #include "core/savestate.h"
 #include "core/types.h"
@@ -11,49 +13,49 @@ namespace Tessarin {
 
 template <typename T, u32 N>
 struct RingFifo {
-    static_assert((N & (N - 1)) == 0, "the positions wrap by masking");
-
     T entries[N] = {};
     u32 count = 0;
     u32 readPos = 0;
     u32 writePos = 0;
 
-    static constexpr u32 Capacity() { return N; }
-    u32 Level() const { return count; }
+    static constexpr u32 kCapacity = N;
+
     bool IsEmpty() const { return count == 0; }
     bool IsFull() const { return count >= N; }
+    u32 Level() const { return count; }
 
-    void Clear() {
-        count = 0;
-        readPos = 0;
-        writePos = 0;
-        entries[0] = 0;
-    }
     void Push(T value) {
         entries[writePos] = value;
-        writePos = (writePos + 1) & (N - 1);
+        writePos = (writePos + 1) % N;
         count++;
     }
+
     T Pop() {
         T value = entries[readPos];
-        readPos = (readPos + 1) & (N - 1);
+        readPos = (readPos + 1) % N;
         count--;
         return value;
     }
-    T Peek() const { return entries[readPos]; }
-    // The entry before the read position: the one popped last.
-    T Previous() const { return entries[(readPos - 1) & (N - 1)]; }
+
+    // The entry just before the read position: what a port that is read
+    // while empty hands out again.
+    T LastPopped() const { return entries[(readPos + N - 1) % N]; }
+
+    void Clear() {
+        count = readPos = writePos = 0;
+        entries[0] = T{};
+    }
 
     void DoSavestate(Savestate* state) {
         state->Var(count);
         state->Var(readPos);
         state->Var(writePos);
-        SavestateBytes(state, entries, sizeof entries);
+        SavestateBytes(state, entries, sizeof(entries));
         if (!state->saving) {
-            // A damaged state must not index past the entries.
-            readPos &= N - 1;
-            writePos &= N - 1;
-            if (count > N) count = N;
+            // A state from elsewhere must not index past the entries.
+            count = std::min(count, N);
+            readPos %= N;
+            writePos %= N;
         }
     }
 };

@@ -403,7 +403,7 @@ u32 DSi_SDController::TransmitData(u8* buffer, u32 length) {
     }
     for (u32 n = 0; n < length / 2; n++) {
         // An empty FIFO gives its last halfword again.
-        u16 half = current.IsEmpty() ? current.Previous() : current.Pop();
+        u16 half = current.IsEmpty() ? current.LastPopped() : current.Pop();
         buffer[n * 2] = u8(half);
         buffer[n * 2 + 1] = u8(half >> 8);
     }
