@@ -105,6 +105,11 @@ private:
     void RemoveDirectoryAt(const std::string& path, u32 depth);
 };
 
+// The system-file reads under the names the console's boot code uses.
+inline bool NandReadHwInfoS(NANDMount& mount, u8* out) { return mount.ReadHardwareInfoS(out); }
+inline bool NandReadHwInfoN(NANDMount& mount, u8* out) { return mount.ReadHardwareInfoN(out); }
+inline bool NandReadSettings(NANDMount& mount, u8* out) { return mount.ReadUserSettings(out); }
+
 // Creates (or truncates) a NAND file holding `length` bytes; the FAT
 // library's result, FatDenied when the volume took fewer bytes. `opened`
 // tells an open failure from a failed write.
