@@ -456,5 +456,48 @@ TEST_F(SdMmcTest, SavestateKeepsHalfTheResponse) {
     EXPECT_EQ(Card(0).blockSize, 512u) << "the card's own section came back too";
 }
 
+
+// A card that records what the controller asks of it.
+class RecordingCard : public DSi_SDDevice {
+public:
+    using DSi_SDDevice::DSi_SDDevice;
+    void Reset() override { resets++; }
+    void DoSavestate(Savestate*) override {}
+    void SendCommand(u8 cmd, u32 arg) override { commands.push_back(cmd); }
+    u32 ContinueTransfer() override { return 0; }
+    u32 resets = 0;
+    std::vector<u8> commands;
+};
+
+TEST(SdioController, CardInterruptAndCommandRouting) {
+    auto nds = testing::MakeConsole();
+    DSi_SDController sdio(*nds);
+    auto owned = std::make_unique<RecordingCard>(&sdio);
+    RecordingCard* card = owned.get();
+    sdio.AttachDevice(0, std::move(owned));
+    sdio.Reset();
+    EXPECT_EQ(card->resets, 1u);
+    const u32 base = 0x04004A00;
+    EXPECT_EQ(sdio.Read(base + 0x01C) & 0xA0, 0xA0) << "the wireless slot always reads present";
+
+    sdio.Write(base + 0x000, 0x40 | 52);  // type 1 still goes to the card
+    sdio.Write(base + 0x002, 1);
+    sdio.Write(base + 0x000, 5);          // port 1 is empty
+    EXPECT_EQ(card->commands, std::vector<u8>{52});
+
+    sdio.Write(base + 0x002, 0);
+    card->IrqPending = 1;
+    sdio.Write(base + 0x038, 0xC006);  // card interrupt unmasked
+    sdio.Write(base + 0x034, 1);
+    EXPECT_EQ(sdio.Read(base + 0x036) & 1, 1);
+    EXPECT_EQ(nds->IF2, 1u << 10 | 1u << 11) << "controller and card bits of the second register";
+    nds->IF2 = 0;
+    sdio.SetCardIrq();
+    EXPECT_EQ(nds->IF2, 0u) << "no new edge";
+    card->IrqPending = 0;
+    sdio.SetCardIrq();
+    EXPECT_EQ(sdio.Read(base + 0x036) & 1, 0);
+}
+
 } // namespace
 } // namespace Tessarin
