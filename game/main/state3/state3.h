@@ -5,7 +5,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 #include "game/main/state2/layout.h"
 #include "runtime/kit.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace basetest {
 

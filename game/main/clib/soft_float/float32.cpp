@@ -1,7 +1,7 @@
 // Single-precision soft float of the game's C library: every floating-point
 // operation the game does on binary32 values runs through these leaf routines.
 #include "game/declarations/routines.h"
-#include "game/main/softfloat/rounding.h"
+#include "game/main/clib/soft_float/rounding.h"
 #include "runtime/kit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // conversions, the formatted output and overlay 0's network code do their
 // binary64 arithmetic through these routines.
 #include "game/declarations/routines.h"
-#include "game/main/softfloat/rounding.h"
+#include "game/main/clib/soft_float/rounding.h"
 #include "runtime/kit.h"
 
 namespace {

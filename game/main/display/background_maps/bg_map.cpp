@@ -1,7 +1,7 @@
 // Background tile maps: the main-memory copy of a text background's screen
 // data with its scroll offsets, sent to VRAM by DMA when it has changed.
 #include "game/declarations/main.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

@@ -3,7 +3,7 @@
 // records attached to the fade. No display register is written here.
 #include "game/declarations/main.h"
 #include "game/declarations/hooks.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

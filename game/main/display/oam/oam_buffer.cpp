@@ -2,7 +2,7 @@
 // ordered by level into a shadow of the object attribute memory whose unused
 // slots are hidden, and copied to OAM when marked dirty.
 #include "game/declarations/main.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

@@ -3,7 +3,7 @@
 // palette work records and uploaded whole or by the 16-colour rows marked as
 // changed.
 #include "game/declarations/main.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

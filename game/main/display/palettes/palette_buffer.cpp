@@ -2,7 +2,7 @@
 // palette memory or an extended-palette area in the frame's upload phase when
 // they have changed.
 #include "game/declarations/main.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

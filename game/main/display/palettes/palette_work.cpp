@@ -4,7 +4,7 @@
 // records that the fades drive together.
 #include "game/declarations/main.h"
 #include "game/declarations/hooks.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

@@ -2,7 +2,7 @@
 // block's tiles and colours loaded into OBJ VRAM and the panel's palette set.
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
-#include "game/main/display3/panel_layout.h"
+#include "game/main/display/panels/panel_layout.h"
 #include "runtime/kit.h"
 
 

@@ -1,7 +1,7 @@
 // The four OBJ panels and the block that holds them: set-up once, then per
 // frame clear, palette preparation, OAM ordering and the uploads.
 #include "game/declarations/main.h"
-#include "game/main/display3/panel_layout.h"
+#include "game/main/display/panels/panel_layout.h"
 #include "runtime/kit.h"
 
 using namespace display3;

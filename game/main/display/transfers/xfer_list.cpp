@@ -2,7 +2,7 @@
 // pixel expansions into OBJ VRAM, done at once or collected during the frame
 // and done together at its upload.
 #include "game/declarations/main.h"
-#include "game/main/display2/records.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 using namespace display2;

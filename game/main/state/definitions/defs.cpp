@@ -3,7 +3,7 @@
 // one-field accessors by id or through a DefInst or DefSlot.
 #include "game/declarations/main.h"
 #include "game/declarations/hooks.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

@@ -2,7 +2,7 @@
 // any id out of range or not valid), reading its fields, the 4-byte high table
 // of the ids from 444 on, and the record's name text.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

@@ -2,7 +2,7 @@
 // record), record-level tests, a record's value from its id's two value
 // halfwords, and three lookups over small game tables.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

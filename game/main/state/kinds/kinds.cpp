@@ -1,7 +1,7 @@
 // The kind entry table: three words per kind id (ids from 600 on fold to
 // id - 600), with a default word for any kind that is not valid.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using fen::s32;

@@ -1,7 +1,7 @@
 // The three GameRec arrays: clearing them, selecting the current one, its slot
 // word, how many of its records may be used, and record addresses.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

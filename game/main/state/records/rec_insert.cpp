@@ -1,7 +1,7 @@
 // Putting a record into the current GameRec array and changing records where
 // they stand: decrements, flag changes, owner rewrites and remaps.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

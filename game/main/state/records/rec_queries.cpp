@@ -1,7 +1,7 @@
 // Read-only questions about the current GameRec array: counts, sums, tests,
 // searches by index, and a copy of one record.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

@@ -2,7 +2,7 @@
 // first) and settling id-183 records into the slot word; most of them re-pack
 // the array so that the used records stay at the front.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

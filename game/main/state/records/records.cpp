@@ -2,7 +2,7 @@
 // an id in the current array or the store, and keeping a list packed and
 // normalised (stacks merged up to 99, ordered by the id's sort key).
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

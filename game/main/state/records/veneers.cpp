@@ -1,7 +1,7 @@
 // Forwarders of the game-state module to routines named by pool words, the id
 // sort key used to order record lists, and a 16-entry key-pair table.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using fen::s32;

@@ -2,7 +2,7 @@
 // by slot, counted, summed and searched by linear scans; inserted into below
 // the store's capacity, emptied, compacted and normalised through a GameRec list.
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 
 namespace {
 using namespace gamestate;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game/main/state/tests/state_fixture.h"
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 #include "game/main/state3/state3.h"
 
 namespace state3test {

@@ -2,7 +2,7 @@
 // describes the device in the shared command block, moves data through a
 // 256-byte bounce buffer and sends numbered commands on FIFO tag 11.
 #include "game/declarations/routines.h"
-#include "game/main/card/card_request.h"
+#include "game/main/system/card/card_request.h"
 #include "runtime/kit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // per card-transfer interrupt, or polled by the CPU with a one-page buffer for
 // unaligned parts. Every finished read checks the chip id for a swapped card.
 #include "game/declarations/routines.h"
-#include "game/main/card/card_request.h"
+#include "game/main/system/card/card_request.h"
 #include "runtime/kit.h"
 
 namespace {

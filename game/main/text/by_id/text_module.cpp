@@ -1,6 +1,6 @@
 // The text module's globals and start-up, the text file, glyph codes, text by
 // id into the scratch ring, and the module's veneers.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

@@ -5,7 +5,7 @@
 // name no literal of their own for it read it through TextCanvasCreate's
 // literal (0x02015500), and the current kind through TextCanvasOpenKind's
 // (0x0201636C).
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::s32;

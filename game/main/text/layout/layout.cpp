@@ -1,7 +1,7 @@
 // Texts turned into pixels without the printer: lines split by the tag
 // formatter, measured, aligned in a 256-pixel field and drawn from the
 // run-length packed 24x24 proportional font into a 4-bit tile bitmap.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::s32;

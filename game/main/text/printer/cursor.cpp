@@ -1,7 +1,7 @@
 // Character reading and copying at a text cursor (hex escapes and two-byte
 // codes), bounded appending, and the parsers of bracketed-tag keywords and
 // arguments.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

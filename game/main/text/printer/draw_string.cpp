@@ -1,5 +1,5 @@
 // Draws a string at a window position with a printer that lives for one call.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

@@ -1,6 +1,6 @@
 // The text printer engine: one step of the printer's state machine per call,
 // with the bracketed commands a printer text carries.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::s32;

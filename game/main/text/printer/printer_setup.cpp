@@ -1,6 +1,6 @@
 // Printer set-up from a template, pen and style setters, the start of a text,
 // and the copy-out of the recorded regions.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

@@ -1,6 +1,6 @@
 // Walks over printer texts without drawing them: the width of the rest of a
 // line, the start of the next page, and the text of a recorded region.
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

@@ -2,7 +2,7 @@
 // lower-case tags from the caller's parameter block and passing the upper-case
 // printer commands through.
 #include "game/declarations/hooks.h"
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 
 namespace {
 using fen::u32;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_fixture.h"
+#include "game/main/base/tests/file_fixture.h"
 #include "runtime/fibers.h"
 
 namespace filetest {

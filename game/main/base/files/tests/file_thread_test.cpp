@@ -1,6 +1,6 @@
 // The file thread and its request queue on two guest threads, over the ROM
 // device and a host file system.
-#include "file_layer_fixture.h"
+#include "game/main/base/files/tests/file_layer_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The file loading API end to end: the requester's entry routines, the file
 // thread, the ROM device and a host file system.
-#include "file_layer_fixture.h"
+#include "game/main/base/files/tests/file_layer_fixture.h"
 
 namespace {
 

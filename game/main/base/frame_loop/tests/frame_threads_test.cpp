@@ -4,7 +4,7 @@
 // the tick thread, and the V-blank, served by VBlankIrqHandler.
 #include <vector>
 
-#include "game/main/base/tests/guest_threads.h"
+#include "game/main/base/tests/guest_threads_test.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "game/declarations/main.h"
-#include "game/main/display3/tests/recorder.h"
+#include "game/main/display/tests/recorder.h"
 
 namespace {
 

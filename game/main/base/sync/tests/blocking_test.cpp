@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

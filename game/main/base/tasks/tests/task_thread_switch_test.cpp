@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/main/base/tests/guest_threads.h"
+#include "game/main/base/tests/guest_threads_test.h"
 
 namespace {
 

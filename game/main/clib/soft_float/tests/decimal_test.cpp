@@ -1,7 +1,7 @@
 // Decimal records of doubles against the host's exact decimal output (glibc's
 // printf prints exact, correctly rounded digits) and the host's strtod for the
 // round trip, and the record arithmetic on hand-made records.
-#include "decimal_fixture.h"
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
 namespace {

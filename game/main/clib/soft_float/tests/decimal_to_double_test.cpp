@@ -1,6 +1,6 @@
 // The nearest double to a decimal record, against the host's strtod, and the
 // library's own choices at the ends of the range.
-#include "decimal_fixture.h"
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "softfloat_fixture.h"
+#include "game/main/clib/soft_float/tests/soft_float_fixture.h"
 
 namespace softfloat_test {
 namespace {

@@ -1,6 +1,6 @@
 // Text to double through the scanner's string entry points: decimal text
 // against the host's strtod, the words, hexadecimal numbers and range errors.
-#include "decimal_fixture.h"
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
 namespace {

@@ -1,6 +1,6 @@
 // Background tile maps: cell offsets per map size, the scroll word written
 // every frame, and the DMA upload read back from the console's VRAM.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fades: frame-by-frame level ramps from hand-computed tables, the effect
 // each level installs into the attached work records, the end rules of the
 // colour effects, and the pool-routed veneers.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

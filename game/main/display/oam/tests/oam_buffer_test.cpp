@@ -1,6 +1,6 @@
 // OAM buffers: ordering by level and submission, the capacity drop, level
 // clamps, and the upload read back from the console's OAM.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // OBJ palette sets: set-up, row marking from hand-computed tables, the
 // prepare phase, and uploads whole or by marked rows read back from the
 // console's palette memory and VRAM.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

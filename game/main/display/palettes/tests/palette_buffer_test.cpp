@@ -1,7 +1,7 @@
 // Palette buffers on the console's palette memory and VRAM: set-up, clearing,
 // whole-buffer uploads with the extended-palette brackets, and the two
 // pool-routed colour accessors.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

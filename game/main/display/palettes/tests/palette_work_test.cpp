@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "game/declarations/main.h"
-#include "game/main/display3/panel_layout.h"
-#include "game/main/display3/tests/recorder.h"
+#include "game/main/display/panels/panel_layout.h"
+#include "game/main/display/tests/recorder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // VRAM transfer records and lists: copies, zero-fills and nibble expansions
 // read back from the console's OBJ VRAM, destinations advanced by the written
 // size, and the 224-record limit.
-#include "game/main/display2/tests/display_fixture.h"
+#include "game/main/display/tests/video_memory_test.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Class-15 matching against a host model written from the rules, and the
 // record searches and the id list over a planted record list.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

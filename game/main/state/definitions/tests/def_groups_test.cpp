@@ -1,6 +1,6 @@
 // Instance groups: split and join through the group table, the group flags on
 // a group's first entry, moving a group by one place, and the group count.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

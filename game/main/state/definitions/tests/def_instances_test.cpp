@@ -1,7 +1,7 @@
 // Definition instances and slots: counts with their adjustments, the
 // conversions between the two forms, the block searches and the random merge
 // and removal, with the definition records behind a fake accessor.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // formatter behind StrPrintFormatV, and the values each layout passes.
 #include <cstdio>
 
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

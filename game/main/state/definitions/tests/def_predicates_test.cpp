@@ -1,6 +1,6 @@
 // Definition id predicates: the fixed sets with planted literal members, the
 // lists of the game data, and the validity ranges at each of their edges.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

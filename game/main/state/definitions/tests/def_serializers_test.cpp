@@ -2,7 +2,7 @@
 // field tables, and their round trip through the readers.
 #include <random>
 
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

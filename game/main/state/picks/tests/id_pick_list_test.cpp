@@ -1,6 +1,6 @@
 // Id pick lists: lists run-length encoded by a host encoder, the pick checked
 // against a host model of the class and id scans, and a run that overshoots.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The pick sets and counters of the game state on a planted state image.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The roll list (clear, strike, its 88-bit save piece) and its refill: a small
 // roll file, kinds and type rows behind fakes, and scripted random draws that
 // steer each step of the draw to a hand-computed list.
-#include "game/main/state2/tests/state2_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <deque>
 #include <string>
 
-#include "kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

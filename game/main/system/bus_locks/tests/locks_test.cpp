@@ -1,4 +1,4 @@
-#include "kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

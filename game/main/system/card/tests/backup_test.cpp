@@ -3,7 +3,7 @@
 // tag 11 through the card's FIFO callback.
 #include <deque>
 
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // sequence, with the FIFO, DMA, power and halt services as recording doubles.
 #include <deque>
 
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/cart/nds_cart.h"
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

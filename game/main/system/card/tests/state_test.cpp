@@ -1,6 +1,6 @@
 // The card client's state, ownership locks, request waits and card thread, with
 // the kernel's thread, cache and FIFO services as recording doubles.
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The second-slot cartridge module on a console whose slot ROM is a host array;
 // the kernel's IRQ, lock, FIFO, DMA and thread services are recording doubles.
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

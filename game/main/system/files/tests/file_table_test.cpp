@@ -2,7 +2,7 @@
 // in guest memory for a small tree, read through the memory table procedure.
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
-#include "path_table.h"
+#include "game/main/system/files/tests/path_table.h"
 
 namespace {
 

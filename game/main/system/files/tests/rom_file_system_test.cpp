@@ -9,10 +9,10 @@
 
 #include "core/cart/nds_cart.h"
 #include "game/declarations/main.h"
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_threads.h"
-#include "path_table.h"
+#include "game/main/system/files/tests/path_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <random>
 #include <set>
 
-#include "kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/main.h"
-#include "kernel_console.h"
+#include "game/main/system/tests/kernel_console.h"
 
 namespace {
 

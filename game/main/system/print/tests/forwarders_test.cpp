@@ -1,6 +1,6 @@
 // The formatted-output forwarders: what the formatter named in their pools
 // receives, and that the caller gets its result and its stack back.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

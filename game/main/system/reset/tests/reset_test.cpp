@@ -2,7 +2,7 @@
 // page reads against a scripted card, and the two-step hand-shake with the ARM7.
 #include <string>
 
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

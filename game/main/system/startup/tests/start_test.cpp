@@ -1,6 +1,6 @@
 // Start-up: unpacking, autoload, protection unit, the entry's stacks and
 // clearing, the main routine's order, and the BIOS-call stubs.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

@@ -1,5 +1,5 @@
 // The static-initialiser runner and the debugger character channel.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

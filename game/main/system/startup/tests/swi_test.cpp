@@ -1,6 +1,6 @@
 // Routines that are a software interrupt: the BIOS-call stubs and the debugger
 // channel, run through a stand-in BIOS handler in the interpreter.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

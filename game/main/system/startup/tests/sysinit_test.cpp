@@ -1,5 +1,5 @@
 // The library's initialisation order and the wait for display line 0.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

@@ -1,6 +1,6 @@
 #include <deque>
 
-#include "kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

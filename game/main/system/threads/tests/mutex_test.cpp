@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
-#include "kernel_console.h"
+#include "game/main/system/tests/kernel_console.h"
 
 namespace {
 

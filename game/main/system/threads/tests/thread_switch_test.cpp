@@ -10,7 +10,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/guest_threads.h"
-#include "kernel_console.h"
+#include "game/main/system/tests/kernel_console.h"
 
 namespace {
 

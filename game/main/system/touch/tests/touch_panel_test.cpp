@@ -1,6 +1,6 @@
 // Touch-panel client: calibration on the divider, conversion, and the request
 // state against FIFO doubles and a scripted reply from the ARM7's side.
-#include "startup_fixture.h"
+#include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {

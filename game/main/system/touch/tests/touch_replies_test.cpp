@@ -1,6 +1,6 @@
 // The touch channel's reply handler and the parameter record copies, on a
 // console with guest memory; the user's callback and the halt are doubles.
-#include "game/main/kernel2/tests/kernel2_fixture.h"
+#include "game/tests/fixture/ipc_test.h"
 
 namespace {
 

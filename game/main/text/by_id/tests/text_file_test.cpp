@@ -1,6 +1,6 @@
 // Text lookup by id and text variants over small synthetic files served by
 // fakes of the file services.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

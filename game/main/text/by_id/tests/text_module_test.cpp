@@ -2,7 +2,7 @@
 // search, the scratch ring and the module's veneers.
 #include <algorithm>
 
-#include "text_fixture.h"
+#include "game/main/text/tests/text_fixture.h"
 
 namespace text_test {
 namespace {

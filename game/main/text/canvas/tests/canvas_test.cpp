@@ -1,7 +1,7 @@
 // The text canvas: creation per file set, palettes, release, clearing, rules,
 // strings with their map cells, messages and the canvas kinds, with recording
 // doubles for the display, file and heap services.
-#include "canvas_fixture.h"
+#include "game/main/text/tests/canvas_fixture.h"
 
 namespace text_test {
 namespace {

@@ -1,6 +1,6 @@
 // Fonts, text palettes, frame styles and the window system's start-up, with
 // the file, palette and window services as recording fakes.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

@@ -1,6 +1,6 @@
 // Glyph lookup and drawing, the small font, the colour letters and the
 // content routines, on a window of planted tiles read back pixel by pixel.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

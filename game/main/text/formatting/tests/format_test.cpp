@@ -2,7 +2,7 @@
 // matcher and the two number routines, over the real C library's printer.
 #include <cstdio>
 
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

@@ -1,6 +1,6 @@
 // The item, number, list and fixed-text tag handlers, with the game-state,
 // variable and roster services as fakes and texts by id as "T<id>".
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

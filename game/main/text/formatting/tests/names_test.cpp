@@ -1,6 +1,6 @@
 // The name tag handlers over a small roster block, with the roster and
 // selector services as fakes.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

@@ -1,6 +1,6 @@
 // Measuring, glyph lookup, line splitting and rendering into the tile bitmap,
 // checked against a host picture read back through an independent tile reader.
-#include "canvas_fixture.h"
+#include "game/main/text/tests/canvas_fixture.h"
 
 namespace text_test {
 namespace {

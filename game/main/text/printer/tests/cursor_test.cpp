@@ -1,6 +1,6 @@
 // Character reading and copying at a cursor, bounded appends and the tag
 // argument parsers, against hand-computed tables.
-#include "text_fixture.h"
+#include "game/main/text/tests/text_fixture.h"
 
 namespace text_test {
 namespace {

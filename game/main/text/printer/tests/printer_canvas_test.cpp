@@ -2,7 +2,7 @@
 // scratch ring, printed in one call by the one-call drawing routine, with a
 // draw callback that renders the synthetic font into the canvas bitmap; the
 // pixels are read back through the independent tile reader.
-#include "canvas_fixture.h"
+#include "game/main/text/tests/canvas_fixture.h"
 
 namespace text_test {
 namespace {

@@ -1,6 +1,6 @@
 // The printer's bracketed commands, one text per row, against hand-computed
 // pens, states and callback calls.
-#include "printer_fixture.h"
+#include "game/main/text/printer/tests/printer_fixture.h"
 
 namespace text_test {
 namespace {

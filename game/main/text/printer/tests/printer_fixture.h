@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "text_fixture.h"
+#include "game/main/text/tests/text_fixture.h"
 
 namespace text_test {
 

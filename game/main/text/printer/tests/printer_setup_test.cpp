@@ -1,6 +1,6 @@
 // Printer set-up, the setters, the start of a text, the region copy-out, the
 // scanners and the one-call drawing routine.
-#include "printer_fixture.h"
+#include "game/main/text/printer/tests/printer_fixture.h"
 
 namespace text_test {
 namespace {

@@ -1,6 +1,6 @@
 // The printer engine step by step: placing, wrapping, line and page breaks,
 // the waits and their endings, scrolling and the finished states.
-#include "printer_fixture.h"
+#include "game/main/text/printer/tests/printer_fixture.h"
 
 namespace text_test {
 namespace {

@@ -1,5 +1,5 @@
 // The copy family against host models of each rule, and the escape decoding.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

@@ -1,6 +1,6 @@
 // Text records, parameter entries and the character-code conversions over
 // planted code tables.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {

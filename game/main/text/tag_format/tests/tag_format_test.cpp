@@ -3,7 +3,7 @@
 // formatted print, and a recording fatal report.
 #include <cstdio>
 
-#include "text_fixture.h"
+#include "game/main/text/tests/text_fixture.h"
 
 namespace text_test {
 namespace {

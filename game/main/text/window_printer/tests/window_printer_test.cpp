@@ -1,6 +1,6 @@
 // The window text printer: set-up, the one-shot draw sequences with the
 // engine as fakes, the forwarders and the engine's callbacks.
-#include "game/main/text2/tests/text2_test.h"
+#include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
 namespace {
