@@ -1,13 +1,26 @@
-// The game's lasting state records, shared by the routines that read them:
-// the GameState object (reached through a pointer cell named by a pool word),
-// its 6-byte GameRec records and 4-byte GamePair form, the 1000-slot store, and
-// the 16-byte id records (DefRec16) that give every id its class.
+// Record layouts of the game's lasting state, shared by the state library's
+// routines: the GameState object (reached through a pointer cell named by a
+// pool word), its 6-byte GameRec records and 4-byte GamePair form, the
+// 1000-slot store, the 16-byte id records (DefRec16) that give every id its
+// class, the definition instances and slots, the roll list, the list blocks of
+// the requirement and holdings lists, and the register masks of their frames.
 #pragma once
 
+#include "game/declarations/hooks.h"
+#include "game/declarations/main.h"
 #include "runtime/kit.h"
 
 namespace gamestate {
+using fen::s16;
+using fen::s32;
+using fen::u16;
 using fen::u32;
+using fen::u8;
+
+constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8,
+              kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+constexpr u32 kR0ToR3 = 0x000F, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
+              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // GameState fields.
 constexpr u32 kArrays = 0;          // three GameRec[50], 300 bytes each
@@ -21,8 +34,10 @@ constexpr u32 kStoreSlots = 1000;
 constexpr u32 kPickSet = 4906;      // u8: active pick set
 constexpr u32 kPick8Active = 4908;  // u32: active 8-entry pick block
 constexpr u32 kPick8Blocks = 4912;  // GamePair[8] per set, 32 bytes apart
+constexpr u32 kPick8SetBytes = 32;
 constexpr u32 kPick4Active = 4976;  // u32: active 4-entry pick block
 constexpr u32 kPick4Blocks = 4980;  // GamePair[4] per set, 16 bytes apart
+constexpr u32 kPick4SetBytes = 16;
 constexpr u32 kSlotWords = 5012;    // s32 per array
 constexpr u32 kCounterWord = 5024;  // s32, clamped
 constexpr u32 kCounterHalfA = 5028; // s16
@@ -65,6 +80,26 @@ constexpr u32 kDefSlotId = 2; // u16 id of a 6-byte DefSlot
 // read the same descriptor through it.
 constexpr u32 kDefDescPool = 0x020139E8;
 
+// DefInst: 8 bytes; blocks of four carry one more byte at +32.
+constexpr u32 kInstSize = 8, kInstFlags = 0, kInstFlags2 = 2, kInstId = 4, kInstCount = 6, kInstExtra = 7;
+constexpr u32 kInstBlockByte = 32;
+// DefSlot: 6 bytes.
+constexpr u32 kSlotSize = 6, kSlotFlags = 0, kSlotId = 2, kSlotExtra = 4;
+// Flag bits of DefInst +0 and DefSlot +0.
+constexpr u32 kUsed = 0x01, kJoinsPrevious = 0x02, kGroupFlagB = 0x04, kGroupFlagA = 0x08, kMoveMark = 0x80;
+// A four-entry block holds at most 99 of anything.
+constexpr u32 kCountCap = 99;
+
+// Roll records: 8 bytes {s16 key, u16 weight, u16 carried, u16 threshold}.
+constexpr u32 kRollKey = 0, kRollWeight = 2, kRollThreshold = 6, kRollRecordSize = 8;
+constexpr u32 kRollListKeys = 8, kRollKeyBits = 11;
+
+// BitStream: {cur, end, bit index, bit count}.
+constexpr u32 kStreamSize = 16, kStreamBitIndex = 8;
+
+// ListBlock: {u32 element array (0 when empty), u32 count}; heap kind 6.
+constexpr u32 kListArray = 0, kListCount = 4, kListBytes = 8, kListHeap = 6;
+
 // Pool words that hold the address of the GameState pointer cell. A routine
 // whose own pool word is not known here reads the same cell through the word
 // of GameFindId (records) or of GameStoreCountUsed (store).
@@ -73,5 +108,9 @@ constexpr u32 kStorePool = 0x0200FDAC;
 
 // GameState's address, through a pool word.
 inline u32 GameStateVia(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 GameStateAddress() { return GameStateVia(kGameStatePool); }
+
+inline s32 S(u32 v) { return static_cast<s32>(v); }
+inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 } // namespace gamestate

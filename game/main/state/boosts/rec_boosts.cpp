@@ -3,9 +3,9 @@
 // reports the gain as a category and may raise four byte fields at random; the
 // fixed single-field boosts of layout A; and the level-up of the first used
 // definition slot.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kBonusTablePool = 0x02011AAC, kAmountPool = 0x02011AA8, kBonus136Pool = 0x02011AA0,
@@ -230,7 +230,7 @@ FEN_FUNC(RecSlotLevelUp) {
     r[7] = S(r[0]) < S(fen::LdS16(fen::Ld32(kLevelChancePool))) ? kLevelBig : kLevelSmall;
     for (r[8] = 0; r[8] < kSlotCount; r[8]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kASlots + r[8] * state2::kSlotSize + state2::kSlotFlags) & state2::kUsed) break;
+        if (fen::Ld8(r[4] + kASlots + r[8] * gamestate::kSlotSize + gamestate::kSlotFlags) & gamestate::kUsed) break;
     }
     if (r[8] == kSlotCount) {
         FEN_CYCLES(5);
@@ -240,7 +240,7 @@ FEN_FUNC(RecSlotLevelUp) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(4);
-    r[8] = r[4] + kASlots + r[8] * state2::kSlotSize; // the slot
+    r[8] = r[4] + kASlots + r[8] * gamestate::kSlotSize; // the slot
     r[9] = 0;                                        // changed
     r[0] = r[8];
     FEN_CALL(DefSlotHalf0);
@@ -250,14 +250,14 @@ FEN_FUNC(RecSlotLevelUp) {
         r[0] = r[8];
         FEN_CALL(DefSlotByte14);
         FEN_CYCLES(9);
-        const u32 old = fen::Ld8(r[8] + state2::kSlotExtra);
+        const u32 old = fen::Ld8(r[8] + gamestate::kSlotExtra);
         const u32 v = (old + r[7]) & 0xFF;
-        fen::St8(r[8] + state2::kSlotExtra, v);
-        if (v >= r[0]) fen::St8(r[8] + state2::kSlotExtra, r[0]);
-        r[9] = fen::Ld8(r[8] + state2::kSlotExtra) != old ? 1 : 0;
+        fen::St8(r[8] + gamestate::kSlotExtra, v);
+        if (v >= r[0]) fen::St8(r[8] + gamestate::kSlotExtra, r[0]);
+        r[9] = fen::Ld8(r[8] + gamestate::kSlotExtra) != old ? 1 : 0;
     }
     FEN_CYCLES(5);
-    if (r[5] != 0) fen::St16(r[5], fen::Ld16(r[8] + state2::kSlotId));
+    if (r[5] != 0) fen::St16(r[5], fen::Ld16(r[8] + gamestate::kSlotId));
     if (r[6] != 0) fen::St32(r[6], r[7]);
     r[0] = r[9] != 0 ? r[7] : 0;
     FEN_POP_RETURN(kR4ToR9);

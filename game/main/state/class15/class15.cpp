@@ -1,8 +1,8 @@
 // Class-15 ids: whether one fits a kind and its two type bytes, the searches of
 // the current record list by group, and the list of every fitting id.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kClass15 = 15, kClass15First = 444;
@@ -13,7 +13,6 @@ constexpr u32 kListBoundPool = 0x020114F4;
 constexpr u32 kListScratchBytes = 2800, kListScratchIds = 1400;
 constexpr u32 kModeMatchKind9 = 9, kModeMatchKind10 = 10;
 
-inline u32 Sext16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 } // namespace
 
 // Position of a class-15 id in the class-15 tables; 0 for any other id.
@@ -88,7 +87,7 @@ FEN_FUNC(Rec16Kind15Match) {
 FEN_FUNC(GameRecKind15Match) {
     FEN_CYCLES(5);
     r[12] = fen::Ld8(r[0] + kRecFlags);
-    if (!(r[12] & kRecUsed) || (r[12] & kRecMarked)) {
+    if (!(r[12] & kRecUsed) || (r[12] & kRecMark)) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_RETURN_LR();
@@ -115,7 +114,7 @@ FEN_FUNC(GameRecsFindKind15Id) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(8);
-        r[5] = fen::Ld32(GameStateAddress() + kGsCurrentRecs) + r[4] * kRecSize;
+        r[5] = fen::Ld32(GameStateAddress() + kCurrentArray) + r[4] * kRecBytes;
         r[0] = r[5];
         r[1] = r[10];
         r[2] = r[9];
@@ -158,7 +157,7 @@ FEN_FUNC(GameRecsFindKind15Copy) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(9);
-        r[5] = fen::Ld32(GameStateAddress() + kGsCurrentRecs) + r[4] * kRecSize;
+        r[5] = fen::Ld32(GameStateAddress() + kCurrentArray) + r[4] * kRecBytes;
         r[0] = r[5];
         r[1] = r[9];
         r[2] = r[8];

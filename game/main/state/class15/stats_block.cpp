@@ -1,9 +1,9 @@
 // The stats block: what the fitting class-15 records of the current list add
 // for a kind (four capped bonus bytes and one flag bit per record group), and
 // the word bit sets it keeps its flags in.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kFlagTablePool = 0x02011390;
@@ -33,7 +33,7 @@ FEN_FUNC(GameStatsBlock) {
     for (r[9] = 0; S(Sext16(r[9])) < S(r[8]); r[9] = Sext16(r[9] + 1)) {
         FEN_CYCLES(8);
         // The current list's address is read for every record.
-        r[11] = fen::Ld32(GameStateVia(state2::kGameStateCellPool) + gamestate::kCurrentArray) + r[9] * kRecBytes;
+        r[11] = fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) + r[9] * kRecBytes;
         r[0] = r[11], r[1] = r[5], r[2] = r[6], r[3] = r[7];
         FEN_CALL(GameRecKind15Match);
         FEN_CYCLES(3);
@@ -42,7 +42,7 @@ FEN_FUNC(GameStatsBlock) {
         bool seen = false;
         for (u32 k = 0; k < r[10] && !seen; k++) {
             FEN_CYCLES(6);
-            const u32 other = fen::Ld32(GameStateVia(state2::kGameStateCellPool) + gamestate::kCurrentArray) +
+            const u32 other = fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) +
                               fen::LdS16(r[fen::SP] + 2 * k) * kRecBytes;
             seen = fen::LdS16(other + kRecId) == id;
         }
@@ -54,7 +54,7 @@ FEN_FUNC(GameStatsBlock) {
     }
     for (r[9] = 0; r[9] < r[10]; r[9]++) {
         FEN_CYCLES(8);
-        r[11] = fen::LdS16(fen::Ld32(GameStateVia(state2::kGameStateCellPool) + gamestate::kCurrentArray) +
+        r[11] = fen::LdS16(fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) +
                            fen::LdS16(r[fen::SP] + 2 * r[9]) * kRecBytes + kRecId);
         r[0] = r[11];
         FEN_CALL(Rec16Kind15Index);

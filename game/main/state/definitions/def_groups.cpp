@@ -1,9 +1,9 @@
 // Groups inside a block of instances: an entry with flag 0x02 continues the
 // group before it, and a group's first entry carries the group flags 0x04 and
 // 0x08. Blocks are taken apart into a table of groups, rearranged and joined.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kTable4Bytes = 4 * 4 * kInstSize, kTable8Bytes = 8 * 8 * kInstSize;

@@ -1,9 +1,9 @@
 // Definition instances (8 bytes, with a count) and their stored slots (6 bytes):
 // initialising, counting, converting, copying, searching and rearranging the
 // blocks of four that records of the game embed.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 // Signed halfwords that raise an instance's count while flag 0x100, 0x200 or
@@ -15,7 +15,6 @@ constexpr u32 kCopyClearsFlags2 = 0x0004;
 constexpr u32 kKindFlagBit = 57, kGroupAdjust9 = 74, kGroupAdjust10 = 75;
 constexpr u32 kNotFound = 0xFFFFFFFF;
 
-inline u32 Sext16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline void CopyHalves(u32 dst, u32 src, u32 halves) {
     for (u32 i = 0; i < halves; i++) fen::St16(dst + 2 * i, fen::Ld16(src + 2 * i));
 }

@@ -1,8 +1,8 @@
 // The one-line text of a definition instance: name, extra-byte text, counts, a
 // group marker and a highlight value, in one of six layouts of a style record.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kDefaultStylePool = 0x02013738, kExtraFormatPool = 0x0201373C, kLayout0FormatPool = 0x02013740;

@@ -1,8 +1,8 @@
 // Fixed groups of definition ids (sets in the code, lists in the game data,
 // ranges with holes) and the validity tests of a block of four stored slots.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kSetALiteral = 0x02014CE8, kSetBLiteral = 0x02013E10, kListAPool = 0x02013E50;
@@ -12,7 +12,6 @@ constexpr u32 kValidABounds = 0x02014EEC, kValidBBounds = 0x02014FF8; // A, B, C
 constexpr u32 kOutsideSetAExtra = 138;
 constexpr u32 kNotFound = 0xFFFFFFFF;
 
-inline u32 Sext16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 
 // Scans a zero-terminated list of u16 ids.
 u32 InList(u32 list, u32 id) {

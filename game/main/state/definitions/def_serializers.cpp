@@ -1,9 +1,9 @@
 // Definition slots (21 bits) and instances (29 bits) in the save image and the
 // exchange records: fields written least significant bit first, narrower than
 // in memory.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kFlagBits = 4, kFlags2Bits = 1, kIdBits = 10, kCountBits = 7, kExtraBits = 7, kBlockByteBits = 8;

@@ -8,7 +8,6 @@
 namespace {
 using namespace gamestate;
 using fen::u32;
-constexpr u32 kLr = 1u << 14;
 constexpr u32 kRatedPlain = 0, kRatedPercent = 99, kRatedWhole = 125;
 constexpr u32 kSecondTextBase = 3860, kNameTextBase = 8174;
 inline u32 Records() { return fen::Ld32(fen::Ld32(kDefDescPool) + kDefDescRecords); }

@@ -1,8 +1,8 @@
 // The shown line of a record: the id's name decorated by the game's format
 // strings (count, amount, marks, wraps) and an optional value column.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 // Format strings, each the address held in its pool word.

@@ -1,9 +1,9 @@
 // Holdings lists: the store slots and then, from a fresh group of eight, the
 // records of the current array whose ids are holdings, in one array a screen
 // marks entries of and then removes at once.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 // HoldEntry: {u32 source, s16 index, u8 mark, u8 spare}.

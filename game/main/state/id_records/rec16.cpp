@@ -7,8 +7,6 @@
 namespace {
 using namespace gamestate;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
-constexpr u32 kR0ToR3 = 0xF, kR3 = 1u << 3;
 constexpr u32 kCountPool = 0x0200E860, kHighBoundPool = 0x0200E7BC;
 constexpr u32 kNameTextBase = 0x1A76;
 constexpr u32 kClassNamed15 = 15;

@@ -8,8 +8,6 @@ namespace {
 using namespace gamestate;
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
-inline s32 S(u32 v) { return static_cast<s32>(v); }
 // A 16-bit window test: (id - start) taken modulo 65,536.
 inline bool InWindow16(u32 id, u32 start, u32 width) { return ((id - start) & 0xFFFF) <= width; }
 } // namespace

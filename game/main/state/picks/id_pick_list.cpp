@@ -1,15 +1,14 @@
 // Picking an id from one of the game's pick lists: 16 class thresholds and 364
 // id thresholds, run-length encoded in the game data.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kListTablePool = 0x0200E1F0, kRunBiasPool = 0x0200E1F4;
 constexpr u32 kEntries = 380, kClasses = 16, kIds = 364, kBufferBytes = 2 * kEntries;
 constexpr u32 kFallbackId = 85;
 
-inline u32 Sext16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 } // namespace
 
 // The first id of the first class whose threshold reaches a whose own threshold

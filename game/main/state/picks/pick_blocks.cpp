@@ -2,14 +2,14 @@
 // compact, sort, add an id and refill from one of the game's pick lists. Each
 // operation reads the active block's address anew, so it always works on the
 // set selected at that moment. The twins share one body per operation.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 // These routines' own pool words for GameState are not known; the id search's
 // word (0x0200D30C) holds the same pointer cell.
-u32 ActiveBlock(u32 activeField) { return fen::Ld32(GameStateVia(state2::kGameStateCellPool) + activeField); }
+u32 ActiveBlock(u32 activeField) { return fen::Ld32(GameStateVia(gamestate::kGameStatePool) + activeField); }
 u32 Entry(u32 block, u32 k) { return block + fen::Lsl(k, 2); }
 
 template <u32 N>

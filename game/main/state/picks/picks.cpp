@@ -1,8 +1,8 @@
 // The two pick sets of the game state (an 8-entry and a 4-entry block each, one
 // set active) and the counters that follow them.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kWord5024MaxPool = 0x02010750, kWord5024AddTargetPool = 0x02010778;
@@ -21,15 +21,15 @@ void ClearPairs(u32 block, u32 n) {
 FEN_FUNC(GamePicksInit) {
     FEN_CYCLES(4);
     r[0] = GameStateAddress();
-    ClearPairs(r[0] + kGsPick8Set0, kBlock8Pairs);
-    ClearPairs(r[0] + kGsPick8Set1, kBlock8Pairs);
-    ClearPairs(r[0] + kGsPick4Set0, kBlock4Pairs);
-    ClearPairs(r[0] + kGsPick4Set1, kBlock4Pairs);
+    ClearPairs(r[0] + kPick8Blocks, kBlock8Pairs);
+    ClearPairs(r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
+    ClearPairs(r[0] + kPick4Blocks, kBlock4Pairs);
+    ClearPairs(r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
     FEN_CYCLES(6);
-    fen::St32(r[0] + kGsWord5024, 0);
-    fen::St16(r[0] + kGsHalf5028, 0);
-    fen::St16(r[0] + kGsHalf5030, 0);
-    fen::St16(r[0] + kGsHalf5032, 0);
+    fen::St32(r[0] + kCounterWord, 0);
+    fen::St16(r[0] + kCounterHalfA, 0);
+    fen::St16(r[0] + kCounterHalfB, 0);
+    fen::St16(r[0] + kCounterHalfC, 0);
     FEN_RETURN_LR();
 }
 
@@ -37,8 +37,8 @@ FEN_FUNC(GamePicksInit) {
 FEN_FUNC(GamePicksClearSet1) {
     FEN_CYCLES(4);
     r[0] = GameStateAddress();
-    ClearPairs(r[0] + kGsPick8Set1, kBlock8Pairs);
-    ClearPairs(r[0] + kGsPick4Set1, kBlock4Pairs);
+    ClearPairs(r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
+    ClearPairs(r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
     FEN_RETURN_LR();
 }
 
@@ -46,15 +46,15 @@ FEN_FUNC(GamePicksClearSet1) {
 FEN_FUNC(GamePickSetSelect) {
     FEN_CYCLES(9);
     r[1] = GameStateAddress();
-    fen::St8(r[1] + kGsPickSet, r[0]);
-    fen::St32(r[1] + kGsPick8Active, r[1] + kGsPick8Set0 + fen::Lsl(r[0], 5));
-    fen::St32(r[1] + kGsPick4Active, r[1] + kGsPick4Set0 + fen::Lsl(r[0], 4));
+    fen::St8(r[1] + kPickSet, r[0]);
+    fen::St32(r[1] + kPick8Active, r[1] + kPick8Blocks + fen::Lsl(r[0], 5));
+    fen::St32(r[1] + kPick4Active, r[1] + kPick4Blocks + fen::Lsl(r[0], 4));
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameWord5024Get) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(GameStateAddress() + kGsWord5024);
+    r[0] = fen::Ld32(GameStateAddress() + kCounterWord);
     FEN_RETURN_LR();
 }
 
@@ -66,50 +66,50 @@ FEN_FUNC(GameWord5024Set) {
         r[0] = r[1];
     else if (static_cast<s32>(r[0]) < 0)
         r[0] = 0;
-    fen::St32(GameStateAddress() + kGsWord5024, r[0]);
+    fen::St32(GameStateAddress() + kCounterWord, r[0]);
     FEN_RETURN_LR();
 }
 
 // Hands counter + d to the routine that stores it.
 FEN_FUNC(GameWord5024Add) {
     FEN_CYCLES(6);
-    r[0] = r[0] + fen::Ld32(GameStateAddress() + kGsWord5024);
+    r[0] = r[0] + fen::Ld32(GameStateAddress() + kCounterWord);
     FEN_JUMP(fen::Ld32(kWord5024AddTargetPool));
 }
 
 FEN_FUNC(GameHalf5028Get) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(GameStateAddress() + kGsHalf5028);
+    r[0] = fen::LdS16(GameStateAddress() + kCounterHalfA);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameHalf5028Set) {
     FEN_CYCLES(4);
-    fen::St16(GameStateAddress() + kGsHalf5028, r[0]);
+    fen::St16(GameStateAddress() + kCounterHalfA, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameHalf5030Get) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(GameStateAddress() + kGsHalf5030);
+    r[0] = fen::Ld16(GameStateAddress() + kCounterHalfB);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameHalf5030Set) {
     FEN_CYCLES(4);
-    fen::St16(GameStateAddress() + kGsHalf5030, r[0]);
+    fen::St16(GameStateAddress() + kCounterHalfB, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameHalf5032Get) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(GameStateAddress() + kGsHalf5032);
+    r[0] = fen::Ld16(GameStateAddress() + kCounterHalfC);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameHalf5032Set) {
     FEN_CYCLES(4);
-    fen::St16(GameStateAddress() + kGsHalf5032, r[0]);
+    fen::St16(GameStateAddress() + kCounterHalfC, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -117,10 +117,10 @@ FEN_FUNC(GameHalf5032Set) {
 FEN_FUNC(GameHalf5032Dec) {
     FEN_CYCLES(5);
     r[1] = GameStateAddress();
-    r[0] = fen::Ld16(r[1] + kGsHalf5032);
+    r[0] = fen::Ld16(r[1] + kCounterHalfC);
     if (r[0] != 0) {
         FEN_CYCLES(2);
-        fen::St16(r[1] + kGsHalf5032, r[0] - 1);
+        fen::St16(r[1] + kCounterHalfC, r[0] - 1);
     }
     FEN_RETURN_LR();
 }

@@ -7,10 +7,8 @@ namespace {
 using namespace gamestate;
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
 constexpr u32 kCapacityUnset = 0xFFFFFFFF; // game variable 0x49 before it is chosen
 constexpr u32 kCapacityQuery = 2;
-inline s32 S(u32 v) { return static_cast<s32>(v); }
 } // namespace
 
 // A fresh game: all 150 records and the three slot words cleared, array 0 current.

@@ -8,9 +8,7 @@ namespace {
 using namespace gamestate;
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
 constexpr u32 kMaskUsedApartMark = 0x0B;
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 inline u32 CurrentArray() { return fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray); }
 } // namespace
 

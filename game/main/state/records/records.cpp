@@ -7,8 +7,6 @@
 namespace {
 using namespace gamestate;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kLr = 1u << 14;
 constexpr u32 kClassOne = 6;                        // value 1
 constexpr u32 kClassGivenFirst = 12;                // 12 to 14 take a given value
 constexpr u32 kClassPairKept = 187;                 // keeps a pair's value too

@@ -2,9 +2,9 @@
 // pass a selector and two bounds, as a list of picks that carry how much of
 // every required id is held among the records and in the store; the holdings
 // tests they count with; freeing list blocks.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kReqEntries = 24, kReqDefBytes = 36;

@@ -1,9 +1,9 @@
 // Requirement picks: what the screens ask of one pick of a requirement list,
 // and taking an entry, which removes the required units from the store first
 // and then from the records.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kReqId = 0, kReqType = 4, kReqHalf18 = 18, kReqNeeds = 20, kReqNeedBytes = 4, kReqNeedAmount = 2;

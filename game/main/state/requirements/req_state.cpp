@@ -2,9 +2,9 @@
 // the game state is built with, the picked table entry and the countdown that
 // renews it, and the periodic update that steps them together with four game
 // variables.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kBound8 = gamestate::kReqBoundByte, kBound12 = gamestate::kReqBoundWord,

@@ -1,9 +1,9 @@
 // Refilling the roll list: records of the roll data file drawn by weight from
 // three sources (the roster's kinds, random kinds, the type bytes of the kinds
 // chosen), each record only when its threshold is within the progress value.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kScratchSizePool = 0x0201309C, kStartFormatPool = 0x020130A0, kRosterFormatPool = 0x020130A4;
@@ -23,7 +23,6 @@ constexpr u32 kLocals = 336, kFrame = 368;
 constexpr u32 kLocT = 0, kLocM = 4, kLocLeft = 8, kLocQ = 12, kLocC0 = 16, kLocG = 20, kLocProduced = 24,
               kLocTypeCount = 28;
 
-inline u32 Sext16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline u32 Local(const u32* r, u32 at) { return fen::Ld32(r[fen::SP] + kLocals + at); }
 inline void SetLocal(const u32* r, u32 at, u32 v) { fen::St32(r[fen::SP] + kLocals + at, v); }
 inline u32 Pick(const u32* r, u32 i) { return r[4] + kPicks + i * kPickSize; }

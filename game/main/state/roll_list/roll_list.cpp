@@ -1,9 +1,9 @@
 // The roll list: eight keys into the roll data file, cleared, struck and kept
 // in the save image with 11 bits each. The file's own routines (load, unload,
 // find, collect) read its descriptor and are not translated here.
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
 
-using namespace state2;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kClearListPool = 0x02012ADC, kRemoveListPool = 0x0201318C, kReadListPool = 0x020131EC;

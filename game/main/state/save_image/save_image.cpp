@@ -1,9 +1,9 @@
 // The game state's piece of the save image: its lasting fields packed least
 // significant bit first, narrower than in memory (27,662 bits, no header or
 // checksum), and the single-record and single-pair forms of the exchange data.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kSavePool = 0x0200DC40, kLoadPool = 0x0200DF28;

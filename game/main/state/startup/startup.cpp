@@ -1,8 +1,8 @@
 // Start-up and reset of the game state: loading the game data files once, and
 // resetting all of the state or the second record array with its pick set.
-#include "game/main/state3/state3.h"
+#include "game/main/state/layout.h"
 
-using namespace state3;
+using namespace gamestate;
 
 namespace {
 constexpr u32 kInitValuePool = 0x0200CAB4, kInitCellPool = 0x0200CAB8;

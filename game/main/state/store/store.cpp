@@ -8,10 +8,8 @@ namespace {
 using namespace gamestate;
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
 constexpr u32 kIdTestPool = 0x0200EB60; // the id test behind GameStateVeneerC
 constexpr u32 kHeapDefault = 0;
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 inline u32 Store() { return GameStateVia(kStorePool); }
 inline u32 IdAt(u32 state, u32 i) { return state + kStoreIds + 2 * i; }
 inline u32 ValueAt(u32 state, u32 i) { return state + kStoreValues + 2 * i; }

@@ -1,18 +1,22 @@
-// Fixture of the state2 tests: recording fakes put at ARM addresses by name, a
-// bump allocator for MemAlloc, the game's bit-stream routines as the
-// console's own would run them, and a host bit packer to check images with.
+// Fixtures of the state tests that save, load and allocate: recording fakes put
+// at ARM addresses by name, a bump allocator for MemAlloc, the game's
+// bit-stream routines as the console's own would run them, and a host bit
+// packer to check images with. State2Test has them over the game fixture,
+// State3Test over the GameState object and DefRec16 table of the state
+// fixture (so the real record, store and pair routines run).
 #pragma once
 
 #include <functional>
 #include <vector>
 
-#include "game/main/state2/layout.h"
+#include "game/main/state/layout.h"
+#include "game/main/state/tests/state_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace state2test {
 
 using namespace fentest;
-using namespace state2;
+using namespace gamestate;
 
 using CallRecord = fentest::Call;
 inline std::vector<Call>& calls = callLog.calls;
@@ -71,7 +75,7 @@ private:
 };
 
 // The recording fakes, heap, division and bit-stream services of the state
-// tests, over any game fixture (state3 builds on the state module's).
+// tests, over any game fixture (State3Test builds on the state fixture).
 template <class Base>
 class SaveFakes : public Base {
 protected:
@@ -140,3 +144,17 @@ protected:
 using State2Test = SaveFakes<GameTest>;
 
 } // namespace state2test
+
+namespace state3test {
+
+using namespace statetest;
+using state2test::BitPacker;
+using state2test::CallRecord;
+using namespace gamestate;
+
+class State3Test : public state2test::SaveFakes<StateTest> {
+protected:
+    s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
+};
+
+} // namespace state3test

@@ -18,7 +18,7 @@ class Class15MatchTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
-        Plant32(kGameStateCellPool, kCell);
+        Plant32(kGameStatePool, kCell);
         Plant32(kCell, kState);
         Plant32(kState + 900, kRecs);
         Plant32(0x02011164, kGroupsId);

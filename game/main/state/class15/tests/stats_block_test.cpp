@@ -2,7 +2,7 @@
 #include <array>
 #include <set>
 
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // behind StrPrintFormatV that walks the spilled argument words.
 #include <string>
 
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

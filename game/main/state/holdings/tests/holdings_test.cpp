@@ -1,6 +1,6 @@
 // Holdings lists over the real store and record routines; holdings are the ids
 // 169 to 172 (wide) and any id the class routine answers 0 for.
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // families, against host models of compact and sort.
 #include <algorithm>
 
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

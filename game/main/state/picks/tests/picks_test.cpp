@@ -18,7 +18,7 @@ class PickSetTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
-        Plant32(kGameStateCellPool, kCell);
+        Plant32(kGameStatePool, kCell);
         Plant32(kCell, kState);
         Plant32(0x02010750, kMax);
         Plant32(0x02010778, kAddTarget);

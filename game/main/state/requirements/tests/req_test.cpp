@@ -5,7 +5,7 @@
 #include <array>
 #include <map>
 
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

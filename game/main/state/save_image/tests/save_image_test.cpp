@@ -2,7 +2,7 @@
 // table, round trips, truncation of wide fields, and loading damaged images.
 #include <random>
 
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Start-up and reset sequences: their call order, the data files, and a reset
 // of array 1 over the real record and pick-set routines.
-#include "game/main/state3/tests/state3_test.h"
+#include "game/main/state/tests/save_fakes.h"
 
 namespace {
 
