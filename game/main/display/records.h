@@ -1,9 +1,11 @@
-// Guest record layouts shared by the palette, fade and OBJ palette-set routines.
+// Guest record layouts of the display library: the palette buffers and palette
+// work records that the palette, fade and OBJ palette-set routines share, and
+// the register masks of their frames.
 #pragma once
 
 #include "runtime/kit.h"
 
-namespace display2 {
+namespace display {
 
 using Tessarin::s16;
 using Tessarin::s32;
@@ -31,4 +33,4 @@ inline void CopyColour(u32 to, u32 from) {
     for (u32 i = 0; i < 4; i++) fen::St8(to + i, fen::Ld8(from + i));
 }
 
-} // namespace display2
+} // namespace display

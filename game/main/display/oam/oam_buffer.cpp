@@ -5,7 +5,7 @@
 #include "game/main/display/records.h"
 #include "runtime/kit.h"
 
-using namespace display2;
+using namespace display;
 
 namespace {
 // OamBuffer

@@ -5,7 +5,7 @@
 #include "game/main/display/records.h"
 #include "runtime/kit.h"
 
-using namespace display2;
+using namespace display;
 
 namespace {
 // The routines that store a colour record into a halfword and read it back

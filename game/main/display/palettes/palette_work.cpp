@@ -7,7 +7,7 @@
 #include "game/main/display/records.h"
 #include "runtime/kit.h"
 
-using namespace display2;
+using namespace display;
 
 namespace {
 // Where the setters and the reset find their step routines.

@@ -6,7 +6,7 @@
 #include "runtime/kit.h"
 
 
-using namespace display3;
+using namespace display;
 
 namespace {
 using fen::s16;

@@ -4,7 +4,7 @@
 
 #include "runtime/kit.h"
 
-namespace display3 {
+namespace display {
 using fen::u32;
 
 // GfxPanel, 112 bytes.
@@ -27,4 +27,4 @@ constexpr u32 kBlockGlobalPool = 0x0201BCBC;
 constexpr u32 kPanelEntryLimit = 128;
 constexpr u32 kPriorityLevels = 320;
 
-} // namespace display3
+} // namespace display

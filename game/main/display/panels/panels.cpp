@@ -4,7 +4,7 @@
 #include "game/main/display/panels/panel_layout.h"
 #include "runtime/kit.h"
 
-using namespace display3;
+using namespace display;
 
 namespace {
 constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;

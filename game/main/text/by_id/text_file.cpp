@@ -1,8 +1,8 @@
 // Strings by id out of the text file, the copy-by-id conveniences, and the
 // text-variant file that maps a key to short lists of text ids.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kTextFilePool = 0x020257F8;

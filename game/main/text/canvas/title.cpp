@@ -1,7 +1,7 @@
 // Title messages on the text canvas and the global pair of frame countdowns.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kTitleTablePool = 0x020179FC;

@@ -2,9 +2,9 @@
 // shown on the text canvas or as graphics pool objects, static, sliding in, or
 // with a scene of animated objects around it.
 #include "game/declarations/ov10.h"
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 // CardState: +4 the work block, +8 the scene block. CardStart's pool word names

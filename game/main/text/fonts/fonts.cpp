@@ -1,8 +1,8 @@
 // Fonts, the text colours in three palette buffers, window-frame styles and
 // the start-up of the window system's records.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kMemoryKind = 1, kFrameResourceKind = 0x300;

@@ -1,9 +1,9 @@
 // Glyph lookup and drawing into window content: the two large fonts of
 // 12-pixel glyphs with their drop shadow, the small font of pixel blocks
 // reached through a character map, the colour letters and width queries.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 // Pools of each routine: the font state and the font table's columns.

@@ -1,8 +1,8 @@
 // Formatting by text id, the 80-byte parameter block, the formatted-print
 // wrappers, the tag-name matcher and the padded and digit-grouped numbers.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kPaddedValueFormatPool = 0x02023784, kPaddedFormatPool = 0x02023788;

@@ -1,8 +1,8 @@
 // Tag handlers for items, definitions, numbers, lists, texts chosen by game
 // variables, repeated marks and texts at fixed id offsets.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kItemMask = 0x70000, kNameOrBufferMask = 0x30000;
@@ -76,8 +76,8 @@ FEN_FUNC(TextMappedNameByCode) {
     r[0] = r[fen::SP];
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(4);
-    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(kMappedIdPool)) TEXT2_PRINT(1, kMappedQuotedPool, r[fen::SP]);
-    else TEXT2_PRINT(2, kMappedPlainPool, r[fen::SP]);
+    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(kMappedIdPool)) TEXT_HANDLER_PRINT(1, kMappedQuotedPool, r[fen::SP]);
+    else TEXT_HANDLER_PRINT(2, kMappedPlainPool, r[fen::SP]);
     r[fen::SP] += kTextBufferSize;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -156,7 +156,7 @@ FEN_FUNC(TextVarStringByCode) {
     r[0] = r[fen::SP];
     r[1] &= 0xFF;
     FEN_CALL(TextCopy35DE);
-    TEXT2_PRINT(1, kVarStringFormatPool, r[fen::SP]);
+    TEXT_HANDLER_PRINT(1, kVarStringFormatPool, r[fen::SP]);
     r[fen::SP] += kTextBufferSize;
     FEN_POP_RETURN(kR4);
 }
@@ -251,7 +251,7 @@ FEN_FUNC(TextDefNameByCode) {
         FEN_CALL_NTH(TextPrintFormatB, 1);
         r[0] = r[4];
     } else {
-        TEXT2_PRINT(2, kDefPlainPool, r[fen::SP] + kText);
+        TEXT_HANDLER_PRINT(2, kDefPlainPool, r[fen::SP] + kText);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR8);
@@ -262,8 +262,8 @@ FEN_FUNC(TextSignedNumber) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (static_cast<s32>(r[1]) < 0) TEXT2_PRINT(1, kSignedNegativePool, 0 - r[1]);
-    else TEXT2_PRINT(2, kSignedPositivePool, r[1]);
+    if (static_cast<s32>(r[1]) < 0) TEXT_HANDLER_PRINT(1, kSignedNegativePool, 0 - r[1]);
+    else TEXT_HANDLER_PRINT(2, kSignedPositivePool, r[1]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -338,14 +338,14 @@ FEN_FUNC(TextVar49Name) {
             FEN_CYCLES(2);
             r[0] = r[fen::SP] + kLocal;
             FEN_CALL(NameBufferCopyOut);
-            TEXT2_PRINT(1, kVar49FormatPool, r[fen::SP] + kLocal);
+            TEXT_HANDLER_PRINT(1, kVar49FormatPool, r[fen::SP] + kLocal);
         }
     } else if (r[5] == 1 && r[6] == 3) {
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kLocal;
         r[1] = fen::Ld32(kVar49Mode1TextPool);
         FEN_CALL_NTH(TextCopyByIdVeneer, 2);
-        TEXT2_PRINT(2, kVar49FormatPool, r[fen::SP] + kLocal);
+        TEXT_HANDLER_PRINT(2, kVar49FormatPool, r[fen::SP] + kLocal);
     } else {
         FEN_CYCLES(2);
         r[0] = fen::Ld32(kVar49DefaultPool);
@@ -364,7 +364,7 @@ FEN_FUNC(TextNameOrBufferByCode) {
         FEN_CYCLES(2);
         r[0] = RefId(r[1]);
         FEN_CALL(DefIdNameText);
-        TEXT2_PRINT(1, kNameOrBufferFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(1, kNameOrBufferFormatPool, r[0]);
         break;
     case 1:
         FEN_CYCLES(2);
@@ -466,7 +466,7 @@ enum class OffsetOutput { CopyById, ScratchCopy, ScratchPrint };
             r[0] = r[4];                                             \
             FEN_CALL(StrCopy);                                       \
         } else {                                                     \
-            TEXT2_PRINT(1, formatPool, r[0]);                        \
+            TEXT_HANDLER_PRINT(1, formatPool, r[0]);                        \
         }                                                            \
     }                                                                \
     r[0] = r[4];                                                     \
@@ -494,8 +494,8 @@ FEN_FUNC(TextNameOrBufferB) {
         r[0] = r[fen::SP];
         r[1] = (r[5] + kNameBTextBase) & 0xFFFF;
         FEN_CALL(TextCopyById);
-        if (r[5] == kNameBSpecialId) TEXT2_PRINT(1, kNameBSpecialPool, r[fen::SP]);
-        else TEXT2_PRINT(2, kNameBFormatPool, r[fen::SP]);
+        if (r[5] == kNameBSpecialId) TEXT_HANDLER_PRINT(1, kNameBSpecialPool, r[fen::SP]);
+        else TEXT_HANDLER_PRINT(2, kNameBFormatPool, r[fen::SP]);
         break;
     case 1:
         FEN_CYCLES(2);

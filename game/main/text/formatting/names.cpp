@@ -1,9 +1,9 @@
 // Tag handlers that name persons and kinds: by reference word, by selector,
 // the initial of a name, and the three handlers that look a tag argument up
 // in a keyword table.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 // TextNameByCode.
@@ -42,7 +42,7 @@ FEN_FUNC(TextKindNameByCode) {
         FEN_CYCLES(4);
         r[0] = SignedId(r[6]);
         FEN_CALL_NTH(KindNameText, 1);
-        TEXT2_PRINT(1, kKindFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(1, kKindFormatPool, r[0]);
         break;
     case 1:
         FEN_CYCLES(4);
@@ -59,7 +59,7 @@ FEN_FUNC(TextKindNameByCode) {
         }
         r[0] = fen::LdS16(entry + kMemberKind);
         FEN_CALL_NTH(KindNameText, 2);
-        TEXT2_PRINT(2, kKindFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(2, kKindFormatPool, r[0]);
         break;
     }
     case 3: {
@@ -71,7 +71,7 @@ FEN_FUNC(TextKindNameByCode) {
         }
         r[0] = fen::LdS16(record + kStateRecordKind);
         FEN_CALL_NTH(KindNameText, 3);
-        TEXT2_PRINT(3, kKindFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(3, kKindFormatPool, r[0]);
         break;
     }
     case 6:
@@ -86,7 +86,7 @@ FEN_FUNC(TextKindNameByCode) {
         FEN_CYCLES(4);
         r[0] = SignedId(r[6]);
         FEN_CALL_NTH(KindNameText, 4);
-        TEXT2_PRINT(4, kKindFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(4, kKindFormatPool, r[0]);
         r[0] = SignedId(r[6]);
         FEN_CALL(KindDefByte18);
         FEN_CYCLES(4);
@@ -110,7 +110,7 @@ FEN_FUNC(TextKindNameByCode) {
         }
         r[0] = fen::LdS16(entry + kMemberKind);
         FEN_CALL_NTH(KindNameText, 5);
-        TEXT2_PRINT(5, kKindSecondFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(5, kKindSecondFormatPool, r[0]);
         break;
     }
     default:
@@ -136,7 +136,7 @@ FEN_FUNC(TextNameByCode) {
         FEN_CYCLES(4);
         r[0] = SignedId(r[6]);
         FEN_CALL(KindNameText);
-        TEXT2_PRINT(1, kNameKindFormatPool, r[0]);
+        TEXT_HANDLER_PRINT(1, kNameKindFormatPool, r[0]);
         break;
     case 1:
         FEN_CYCLES(4);
@@ -159,8 +159,8 @@ FEN_FUNC(TextNameByCode) {
         r[0] = r[6];
         FEN_CALL(RosterMemberIsSelected);
         FEN_CYCLES(3);
-        if (r[0] != 0) TEXT2_PRINT(2, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
-        else TEXT2_PRINT(3, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
+        if (r[0] != 0) TEXT_HANDLER_PRINT(2, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
+        else TEXT_HANDLER_PRINT(3, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
         break;
     }
     case 3: {
@@ -176,8 +176,8 @@ FEN_FUNC(TextNameByCode) {
         r[2] = kNameFieldSize;
         FEN_CALL_NTH(TextCopyBounded, 2);
         FEN_CYCLES(3);
-        if (fen::Ld8(r[5] + kStateRecordFlag) != 0) TEXT2_PRINT(4, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
-        else TEXT2_PRINT(5, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
+        if (fen::Ld8(r[5] + kStateRecordFlag) != 0) TEXT_HANDLER_PRINT(4, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
+        else TEXT_HANDLER_PRINT(5, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
         break;
     }
     case 5:
@@ -225,7 +225,7 @@ FEN_FUNC(TextKindNameBySelector) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CALL(KindNameText);
-    TEXT2_PRINT(1, kSelectorKindFormatPool, r[0]);
+    TEXT_HANDLER_PRINT(1, kSelectorKindFormatPool, r[0]);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4);
 }
@@ -254,7 +254,7 @@ FEN_FUNC(TextCharacterName) {
         FEN_CYCLES(2);
         r[0] = r[fen::SP] + kName;
         FEN_CALL(PoolJumpTen);
-        TEXT2_PRINT(1, kCharOtherFormatPool, r[fen::SP] + kName);
+        TEXT_HANDLER_PRINT(1, kCharOtherFormatPool, r[fen::SP] + kName);
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR7);
     }
@@ -311,13 +311,13 @@ FEN_FUNC(TextCharacterName) {
             FEN_CALL_NTH(TextCopyBounded, 2);
             FEN_CYCLES(2);
             if (IsPartySelector(r[5])) {
-                TEXT2_PRINT(2, kCharPlainFormatPool, r[fen::SP] + kName);
+                TEXT_HANDLER_PRINT(2, kCharPlainFormatPool, r[fen::SP] + kName);
             } else {
                 r[0] = r[6];
                 FEN_CALL(RosterMemberIsSelected);
                 FEN_CYCLES(2);
-                if (r[0] != 0) TEXT2_PRINT(3, kCharPlainFormatPool, r[fen::SP] + kName);
-                else TEXT2_PRINT(4, kCharOtherFormatPool, r[fen::SP] + kName);
+                if (r[0] != 0) TEXT_HANDLER_PRINT(3, kCharPlainFormatPool, r[fen::SP] + kName);
+                else TEXT_HANDLER_PRINT(4, kCharOtherFormatPool, r[fen::SP] + kName);
             }
             r[fen::SP] += kFrame;
             FEN_POP_RETURN(kR4ToR7);
@@ -325,8 +325,8 @@ FEN_FUNC(TextCharacterName) {
     }
     // The plain format: party members alike, the rest with their own format.
     FEN_CYCLES(3);
-    if (IsPartySelector(r[5])) TEXT2_PRINT(5, kCharPlainFormatPool, r[fen::SP] + kName);
-    else TEXT2_PRINT(6, kCharNamedFormatPool, r[fen::SP] + kName);
+    if (IsPartySelector(r[5])) TEXT_HANDLER_PRINT(5, kCharPlainFormatPool, r[fen::SP] + kName);
+    else TEXT_HANDLER_PRINT(6, kCharNamedFormatPool, r[fen::SP] + kName);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -377,13 +377,13 @@ FEN_FUNC(TextNameInitial) {
     FEN_CYCLES(4);
     fen::St8(fen::Ld32(r[fen::SP] + kDstCursor), 0);
     if (r[6] == 0) {
-        TEXT2_PRINT(1, kInitialKindPool, r[fen::SP] + kInitial);
+        TEXT_HANDLER_PRINT(1, kInitialKindPool, r[fen::SP] + kInitial);
     } else {
         r[0] = r[5];
         FEN_CALL(RosterMemberIsSelected);
         FEN_CYCLES(2);
-        if (r[0] != 0) TEXT2_PRINT(2, kInitialInTeamPool, r[fen::SP] + kInitial);
-        else TEXT2_PRINT(3, kInitialOtherPool, r[fen::SP] + kInitial);
+        if (r[0] != 0) TEXT_HANDLER_PRINT(2, kInitialInTeamPool, r[fen::SP] + kInitial);
+        else TEXT_HANDLER_PRINT(3, kInitialOtherPool, r[fen::SP] + kInitial);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR6);

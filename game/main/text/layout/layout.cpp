@@ -7,7 +7,6 @@ namespace {
 using fen::s32;
 using fen::u32;
 using namespace text;
-constexpr u32 kR4ToR11 = 0x0FF0, kLr = 1u << 14;
 
 constexpr u32 kLineBufferSize = 256, kLineFlags = 0x440;
 constexpr u32 kHashAdvance = 8, kSpaceAdvance = 6;

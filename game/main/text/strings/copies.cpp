@@ -1,8 +1,8 @@
 // Byte-string copies: plain, bounded in three ways, a bounded comparison, and
 // the copies that turn '~' escapes (a tilde and two hex digits) into one byte.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kEscape = '~';

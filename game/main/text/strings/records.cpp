@@ -1,9 +1,9 @@
 // The 128-byte text records, the 20-byte parameter entries beside them, the
 // "???" placeholder, and conversions between game byte strings and strings of
 // 16-bit character codes.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kRecordsAPool = 0x02024FC4, kRecordsBPool = 0x02024FD4;

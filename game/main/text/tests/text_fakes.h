@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace text2test {
 
 using namespace fentest;
-using namespace text2;
+using namespace text;
 
 using CallRecord = fentest::Call;
 inline std::vector<Call>& calls = callLog.calls;

@@ -1,8 +1,8 @@
 // Pixel work drawn straight into window content: rules with a shadow line,
 // fills of transparent pixels, unpacked images and 16-colour palette rows.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kContentWordPool = 0x02027620, kSlotTablePool = 0x02027644;

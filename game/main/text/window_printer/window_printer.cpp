@@ -1,9 +1,9 @@
 // The window text printer: a printer engine bound to a window slot, the
 // one-shot draw routines, the forwarders window modules drive a printer
 // through, and the callbacks the engine calls while it prints.
-#include "game/main/text2/layout.h"
+#include "game/main/text/records.h"
 
-using namespace text2;
+using namespace text;
 
 namespace {
 constexpr u32 kTemplatePool = 0x02025EE4;
@@ -194,11 +194,11 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
 
 // Forwarders: a window module holding a printer reaches the engine routine
 // named by the word after the code, on the engine object.
-#define TEXT2_PRINTER_FORWARDER(address) \
+#define TEXT_HANDLER_PRINTER_FORWARDER(address) \
     FEN_CYCLES(4);                        \
     r[0] += kPrinterEngine;               \
     FEN_JUMP(fen::Ld32((address) + 12))
-FEN_FUNC(TextPrinterFwd613c) { TEXT2_PRINTER_FORWARDER(0x0202613C); }
+FEN_FUNC(TextPrinterFwd613c) { TEXT_HANDLER_PRINTER_FORWARDER(0x0202613C); }
 
 // The pen origin from two values, through a pair on the stack.
 FEN_FUNC(TextPrinterSetOriginXY) {
@@ -214,16 +214,16 @@ FEN_FUNC(TextPrinterSetOriginXY) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(TextPrinterFwd6174) { TEXT2_PRINTER_FORWARDER(0x02026174); }
-FEN_FUNC(TextPrinterFwd6184) { TEXT2_PRINTER_FORWARDER(0x02026184); }
-FEN_FUNC(TextPrinterFwd6194) { TEXT2_PRINTER_FORWARDER(0x02026194); }
-FEN_FUNC(TextPrinterFwd61a4) { TEXT2_PRINTER_FORWARDER(0x020261A4); }
-FEN_FUNC(TextPrinterFwd61b4) { TEXT2_PRINTER_FORWARDER(0x020261B4); }
-FEN_FUNC(TextPrinterFwd61c4) { TEXT2_PRINTER_FORWARDER(0x020261C4); }
-FEN_FUNC(TextPrinterFwd61d4) { TEXT2_PRINTER_FORWARDER(0x020261D4); }
-FEN_FUNC(TextPrinterFwd61e4) { TEXT2_PRINTER_FORWARDER(0x020261E4); }
-FEN_FUNC(TextPrinterFwd61f4) { TEXT2_PRINTER_FORWARDER(0x020261F4); }
-FEN_FUNC(TextPrinterFwd6204) { TEXT2_PRINTER_FORWARDER(0x02026204); }
+FEN_FUNC(TextPrinterFwd6174) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026174); }
+FEN_FUNC(TextPrinterFwd6184) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026184); }
+FEN_FUNC(TextPrinterFwd6194) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026194); }
+FEN_FUNC(TextPrinterFwd61a4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261A4); }
+FEN_FUNC(TextPrinterFwd61b4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261B4); }
+FEN_FUNC(TextPrinterFwd61c4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261C4); }
+FEN_FUNC(TextPrinterFwd61d4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261D4); }
+FEN_FUNC(TextPrinterFwd61e4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261E4); }
+FEN_FUNC(TextPrinterFwd61f4) { TEXT_HANDLER_PRINTER_FORWARDER(0x020261F4); }
+FEN_FUNC(TextPrinterFwd6204) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026204); }
 
 // The one-shot sequence after the string is known: a printer on the stack for
 // the window, the pen at (x, y) (r5, r6), the text (r7) with the flags (r8),

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace display3test;
-using namespace display3;
+using namespace display;
 using fen::s16;
 using fen::s32;
 using fen::u16;

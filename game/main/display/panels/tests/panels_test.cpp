@@ -11,7 +11,7 @@
 namespace {
 
 using namespace display3test;
-using namespace display3;
+using namespace display;
 using fen::u8;
 
 constexpr u32 kGlobal = 0x02100000, kBlock = 0x02110000;
