@@ -1,6 +1,7 @@
-// The file module's tests: a GameTest with a log of the calls that reach test
-// doubles, doubles that only log or answer from a script, and a bump allocator
-// standing in for the game heap.
+// The file layer's tests (files, message queues, overlay groups, packs and the
+// DMA service): a GameTest whose logging doubles answer from a script or run an
+// action, a bump allocator standing in for the game heap, and the ROM file
+// system as the file layer sees it.
 #pragma once
 
 #include <algorithm>
@@ -40,17 +41,21 @@ struct Doubles {
 };
 inline Doubles doubles;
 
-// Logs the call, runs the address's action, then answers r0 from its script
-// (r0 unchanged when there is none) and returns to LR.
-template <u32 Address>
-void Logged() {
-    u32* r = recomp.regs;
-    doubles.events.push_back({Address, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8)}});
-    if (auto a = doubles.actions.find(Address); a != doubles.actions.end()) a->second(r);
-    if (auto s = doubles.script.find(Address); s != doubles.script.end() && !s->second.empty()) {
+// What a logging double does after the record: runs the address's action,
+// then answers r0 from its script (r0 unchanged when there is none).
+inline void Answer(u32 address, u32* r) {
+    if (auto a = doubles.actions.find(address); a != doubles.actions.end()) a->second(r);
+    if (auto s = doubles.script.find(address); s != doubles.script.end() && !s->second.empty()) {
         r[0] = s->second.front();
         s->second.pop_front();
     }
+}
+// A logging double's whole work, for doubles of a test's own that log too:
+// the record, the action and script, the return to LR.
+inline void Logged(u32 address) {
+    u32* r = recomp.regs;
+    LogCall(address);
+    Answer(address, r);
     recomp.nextPc = r[14];
 }
 
@@ -169,7 +174,9 @@ protected:
         }
     }
     template <u32 Address>
-    void Log() { Double(Address, Logged<Address>); }
+    void Log() {
+        Spy(Address, [](u32* r) { Answer(Address, r); });
+    }
     void Script(u32 address, std::initializer_list<u32> results) { doubles.script[address] = results; }
     void Act(u32 address, std::function<void(u32*)> action) { doubles.actions[address] = std::move(action); }
     // A bump allocator at MemAlloc (r0 = size) and HeapAlloc (r1 = size); MemFree only logs.

@@ -12,11 +12,12 @@
 #include <functional>
 #include <vector>
 
+#include "game/tests/fixture/guest_threads.h"
 #include "game/tests/fixture/ipc_test.h"
 
 namespace basetest {
 
-using namespace k2test;
+using namespace fentest;
 
 // Kernel records
 constexpr u32 kSystem = 0x02107000, kInfo = kSystem + 36, kMainThread = 0x02108000, kIdleThread = 0x02108100;
@@ -28,26 +29,20 @@ constexpr u32 kTaskMutex = 0x02109000, kTaskTable = 0x02109040, kTaskCounts = 0x
               kGameMutex = 0x02109100, kGameRecord = 0x02109140, kCreationLock = 0x02109180, kCounters = 0x021091C0;
 constexpr u32 kThreadPriority = 112, kThreadState = 100;
 
-class GuestThreadsTest : public KernelTest {
+class GuestThreadsTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
-        fakes.erase(SysIrqDisable_routine.address);
-        fakes.erase(SysIrqRestore_routine.address);
+        IpcTest::SetUp();
+        RemoveRow(SysIrqDisable_routine.address);
+        RemoveRow(SysIrqRestore_routine.address);
         nds->arm9.CPSR = 0x1F;
         PlantKernel();
         PlantTaskLayer();
         Fake(kCoprocNop, [](u32*) {});
         Fake(kThreadExit, [](u32*) { FAIL() << "a thread body returned"; });
-        // The runtime's context-save hook, as registered at the kernel's save: the
-        // hooks' object is not linked into these tests (its rows would count as
-        // game rows), so its two steps are repeated here.
-        Fake(0x02079D08, [](u32* r) {
-            const u32 context = r[0];
-            fen::wrappedCall = SysContextSave_routine.address;
-            SysContextSave();
-            RecompPushReturnFrame(context);
-        });
+        // The runtime's context-save hook: the hooks' object is not linked into
+        // these tests (its rows would count as game rows).
+        Fake(SysContextSave_routine.address, [](u32*) { GuestThreads::ContextSwitchHook(); });
         Fake(kIdleEntry, [this](u32*) { Idle(); });
         Fake(kIrqDispatch, [this](u32*) {
             const u32 bits = RecompRead32(kIrqAcknowledge) & RecompRead32(kIrqEnable);
@@ -79,12 +74,7 @@ protected:
     }
 
     void PlantKernel() {
-        for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u,
-                         0x02079A60u, 0x02079C44u, 0x02079C78u, 0x02079400u})
-            Wr(pool, kSystem);
-        for (u32 pool : {0x02079404u, 0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) Wr(pool, kInfo);
-        Wr(0x02079B08, kIdleThread);
-        Wr(0x02079650, 0xFDDB597D), Wr(0x02079654, 0x7BF9DD5B), Wr(0x02079658, kThreadExit);
+        GuestThreads::PlantKernelPools(*nds, kSystem, kInfo, kIdleThread, kThreadExit);
         Wr(0x02079D50, kCoprocNop);
         // A resumed context returns to its saver with r0 = 1, and the scheduler
         // then returns at once. The scheduler's own ARM code is not in these

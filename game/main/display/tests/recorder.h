@@ -8,7 +8,7 @@
 
 #include "game/tests/fixture/game_test.h"
 
-namespace display3test {
+namespace recordertest {
 
 using fen::u32;
 
@@ -19,11 +19,6 @@ inline std::vector<Call>& gCalls = fentest::callLog.calls;
 inline std::map<u32, u32> gResults;
 // Runs after a double has logged its call, for doubles that must act.
 inline std::map<u32, void (*)()> gActions;
-
-// The calls logged to one address, in order.
-inline std::vector<Call> CallsTo(u32 address) { return fentest::callLog.To(address); }
-// The addresses called, in order.
-inline std::vector<u32> CallOrder() { return fentest::callLog.Order(); }
 
 class RecordingTest : public fentest::GameTest {
 protected:
@@ -41,4 +36,4 @@ protected:
     }
 };
 
-} // namespace display3test
+} // namespace recordertest

@@ -31,16 +31,11 @@ using CallRecord = fentest::Call;
 inline std::vector<Call>& calls = callLog.calls;
 inline u32 heapNext = kHeapBase;
 
-// Logs a call to `address` from a double of a test's own.
-inline void Record(u32 address) {
-    const u32* r = recomp.regs;
-    calls.push_back({address, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8)}});
-}
 // MemAlloc(size, kind): word-aligned blocks one after another, filled with a
 // pattern so that a routine that forgets to clear its block shows it.
 inline void BumpAlloc() {
     u32* r = recomp.regs;
-    Record(MemAlloc_routine.address);
+    LogCall(MemAlloc_routine.address);
     const u32 block = heapNext, size = (r[0] + 3) & ~3u;
     for (u32 i = 0; i < size + 0x20; i++) RecompWrite8(block + i, 0xA5);
     heapNext += size + 0x20;
@@ -69,7 +64,7 @@ class DisplayTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        nds = std::make_unique<VideoConsole>();
+        UseConsole<VideoConsole>();
         nds->POWCNT1 = 0x0203; // both 2D engines on: palette memory and OAM answer
         nds->gpu.MapVramAB(0, 0x81); // bank A: main BG at 0x06000000
         nds->gpu.MapVramAB(1, 0x82); // bank B: main OBJ at 0x06400000
@@ -82,10 +77,6 @@ protected:
         Double(kSignedDivision, SignedDivision);
     }
 
-    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
-    std::vector<u32> Order() const { return callLog.Order(); }
-    void Poke16(u32 a, u16 v) { nds->ARM9Write16(a, v); }
-    void Poke8(u32 a, u8 v) { nds->ARM9Write8(a, v); }
     std::vector<u16> Halves(u32 address, u32 n) {
         std::vector<u16> out(n);
         for (u32 i = 0; i < n; i++) out[i] = Peek16(address + 2 * i);

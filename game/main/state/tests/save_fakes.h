@@ -86,52 +86,36 @@ protected:
         allocs.clear();
         frees.clear();
         heapTop = kHeapBase;
-        Fake<MemAlloc_routine.address>([this](u32* r) {
+        this->template Fake<MemAlloc_routine.address>([this](u32* r) {
             const u32 a = heapTop;
             allocs.push_back({a, r[0], r[1]});
             heapTop += (r[0] + 15) & ~7u;
             return a;
         });
-        Fake<MemFree_routine.address>([this](u32* r) {
+        this->template Fake<MemFree_routine.address>([this](u32* r) {
             frees.push_back(r[0]);
             return r[0];
         });
         this->Spy(HookDivS32_routine.address, SignedDivide);
-        Fake<BitStreamInit_routine.address>([](u32* r) {
+        this->template Fake<BitStreamInit_routine.address>([](u32* r) {
             StreamInit(r[0], r[1], r[2]);
             return r[0];
         });
-        Fake<BitStreamInitClear_routine.address>([](u32* r) {
+        this->template Fake<BitStreamInitClear_routine.address>([](u32* r) {
             StreamInit(r[0], r[1], r[2]);
             for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, 0);
             return r[0];
         });
-        Fake<BitStreamWriteBits_routine.address>([](u32* r) {
+        this->template Fake<BitStreamWriteBits_routine.address>([](u32* r) {
             StreamWrite(r[0], r[1], r[2]);
             return r[0];
         });
-        Fake<BitStreamReadBits_routine.address>([](u32* r) {
+        this->template Fake<BitStreamReadBits_routine.address>([](u32* r) {
             StreamRead(r[0], r[1], r[2]);
             return r[0];
         });
-        Fake<BitStreamEnd_routine.address>([](u32* r) { return r[0]; });
+        this->template Fake<BitStreamEnd_routine.address>([](u32* r) { return r[0]; });
     }
-
-    // A recording fake whose host body gives r0.
-    template <u32 Address>
-    void Fake(std::function<u32(u32* r)> body) {
-        this->Spy(Address, ResultOf(std::move(body)));
-    }
-    // A fake whose results come from a script, then `after`.
-    template <u32 Address>
-    void Script(std::vector<u32> results, u32 after = 0) {
-        this->Spy(Address, Scripted(std::move(results), after));
-    }
-    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
-    std::vector<u32> CallOrder() const { return callLog.Order(); }
-
-    void Put16(u32 a, u32 v) { this->nds->ARM9Write16(a, static_cast<u16>(v)); }
-    void Put8(u32 a, u32 v) { this->nds->ARM9Write8(a, static_cast<u8>(v)); }
 
     struct Alloc {
         u32 address, size, kind;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "runtime/tests/test_console.h"
+#include "game/tests/fixture/registry_test.h"
 
 namespace kerneltest {
 
@@ -37,36 +37,23 @@ public:
     std::vector<u32> byteStores;
 };
 
-// A runtime test on a KernelConsole with the linked registry (the routines
-// under test) and the doubles a test adds, and a guest stack in main RAM.
-// Calls by name reach a double only with recomp.directCallsViaRegistry set.
-class KernelTest : public ::testing::Test {
+// A registry test on a KernelConsole (`console`) with a guest stack in main
+// RAM; `Install` puts a test's rows in front of the linked routines.
+class KernelTest : public fentest::RegistryTest {
 protected:
     void SetUp() override {
-        RecompShutdown();
-        nds = std::make_unique<KernelConsole>();
+        RegistryTest::SetUp();
+        console = &UseConsole<KernelConsole>();
         nds->arm9.R[13] = kStackTop;
-        Install({});
     }
-    void TearDown() override {
-        RecompShutdown();
-        RecompUseRegistryTable({});
-    }
-    void Install(std::initializer_list<RegistryEntry> extra) {
-        // A test's rows go first: at a shared address the lookup takes the first row.
-        auto linked = RecompLinkedRegistry();
-        rows.assign(extra.begin(), extra.end());
-        rows.insert(rows.end(), linked.begin(), linked.end());
-        fentest::InstallRegistry(rows);
-    }
+    // A call that may not come back: the test checks `returned`.
     fentest::GuestCallResult Call(u32 address, std::initializer_list<u32> args) {
         nds->arm9.R[13] = kStackTop;
         return fentest::CallGuest(*nds, address, args);
     }
 
     static constexpr u32 kStackTop = 0x023FF000;
-    std::unique_ptr<KernelConsole> nds;
-    std::vector<RegistryEntry> rows;
+    KernelConsole* console = nullptr;
 };
 
 // Where the interrupt routines' literal pools point in the tests.
@@ -77,7 +64,7 @@ constexpr u32 kRecords = 0x02100100;
 constexpr u32 kSourceBits = 0x02100200;
 constexpr u32 kWaitQueue = 0x02100300;
 
-inline void PlantIrqPools(KernelConsole& nds) {
+inline void PlantIrqPools(fentest::TestConsole& nds) {
     for (u32 pool : {0x02078C64u, 0x02078C94u, 0x02078CC4u, 0x02078CF0u}) nds.Poke32(pool, kIme);
     nds.Poke32(0x020789EC, kRecords);
     nds.Poke32(0x020789F0, kSourceBits);
@@ -99,8 +86,6 @@ inline void PlantIrqPools(KernelConsole& nds) {
     for (u32 i = 0; i < 8; i++) nds.Poke16(kSourceBits + 2 * i, sourceBits[i]);
 }
 
-inline RegistryEntry Row(u32 address, RecompNative native) {
-    return {address, 0, kMainProgram, 0, 0, native};
-}
+using fentest::Row;
 
 } // namespace kerneltest

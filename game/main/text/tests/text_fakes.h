@@ -83,24 +83,6 @@ protected:
         Spy(HookDivU32_routine.address, UnsignedDivide);
     }
 
-    // A recording fake whose host body gives r0.
-    template <u32 Address>
-    void Fake(std::function<u32(u32* r)> body) {
-        Fake(Address, std::move(body));
-    }
-    void Fake(u32 address, std::function<u32(u32* r)> body) { Spy(address, ResultOf(std::move(body))); }
-    // A fake that returns a fixed value.
-    template <u32 Address>
-    void Returns(u32 value) {
-        Spy(Address, ReturnsValue(value));
-    }
-    // A fake whose results come from a script, then 0.
-    template <u32 Address>
-    void Script(std::vector<u32> results) {
-        Spy(Address, Scripted(std::move(results)));
-    }
-    std::vector<CallRecord> CallsTo(u32 address) const { return callLog.To(address); }
-
     // A string in the data area; returns its address.
     u32 Str(const std::string& s) {
         const u32 a = dataTop;
@@ -120,9 +102,6 @@ protected:
         dataTop += (size + 7) & ~3u;
         return a;
     }
-
-    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
-    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
 
     u32 heapTop = kHeapBase;
     u32 dataTop = kData;

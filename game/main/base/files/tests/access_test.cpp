@@ -30,10 +30,10 @@ protected:
             r[0] = old;
         });
         Log<FatalErrorCheck_routine.address>();
-        Double(FsFileOpen_routine.address, Logged<FsFileOpen_routine.address>);
-        Double(FsFileRead_routine.address, Logged<FsFileRead_routine.address>);
-        Double(FsFileSeek_routine.address, Logged<FsFileSeek_routine.address>);
-        Double(FsFileClose_routine.address, Logged<FsFileClose_routine.address>);
+        Log<FsFileOpen_routine.address>();
+        Log<FsFileRead_routine.address>();
+        Log<FsFileSeek_routine.address>();
+        Log<FsFileClose_routine.address>();
     }
     u32 Fatal() const {
         u32 n = 0;
@@ -131,7 +131,7 @@ TEST_F(AccessTest, LengthIsEndMinusStart) {
 
 TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
     constexpr u32 kTarget = 0x02120000;
-    Double(kTarget, Logged<kTarget>);
+    Log<kTarget>();
     struct Case { const fen::Routine* routine; u32 targetPool, argumentPool; } cases[] = {
         {&FileStopVeneer_routine, 0x020081D4, 0x020081D8},
         {&FatalErrorVeneer_routine, 0x020081E8, 0x020081EC},

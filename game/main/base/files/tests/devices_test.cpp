@@ -47,7 +47,7 @@ protected:
             for (u32 a = recomp.regs[0]; RecompRead8(a); a++) hooked.push_back(static_cast<char>(RecompRead8(a)));
             recomp.nextPc = recomp.regs[14];
         });
-        Double(kInit, Logged<kInit>);
+        Log<kInit>();
         Log<DebugFormat256_routine.address>();
         Double(StrPrintFormat_routine.address, PrintFormat);
     }

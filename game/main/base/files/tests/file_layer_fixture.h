@@ -83,7 +83,7 @@ inline void SleepDouble() {
 }
 inline void SemInitDouble() {
     threads.tokens[recomp.regs[0]] = recomp.regs[2];
-    Logged<SemaphoreInit_routine.address>();
+    Logged(SemaphoreInit_routine.address);
 }
 inline void SemWaitDouble() {
     doubles.events.push_back({SemaphoreWait_routine.address, recomp.regs[0], 0, 0, 0, 0, 0});
@@ -95,12 +95,12 @@ inline void SemWaitDouble() {
 }
 inline void SemPostDouble() {
     threads.tokens[recomp.regs[0]]++;
-    Logged<SemaphorePost_routine.address>();
+    Logged(SemaphorePost_routine.address);
     recomp.regs[0] = 1;
 }
 inline void TryWaitLockDouble() {
     u32& tokens = threads.tokens[recomp.regs[1]];
-    Logged<PrioMutexTryWaitLock_routine.address>();
+    Logged(PrioMutexTryWaitLock_routine.address);
     recomp.regs[0] = tokens > 0;
     if (tokens) tokens--;
 }
@@ -144,7 +144,7 @@ protected:
         Log<SysRtcInit_routine.address>();
         Log<SysRtcGetDateTime_routine.address>();
         Double(StrPrintFormat_routine.address, PrintFormat);
-        Double(kNoop, Logged<kNoop>);
+        Log<kNoop>();
         Call(FileLayerInit_routine, {kStrings + 0x40});
     }
     void PlantPools() {

@@ -78,7 +78,7 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
 
 TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
     AddFile("a.bin", Pattern(300, 1));
-    Double(kCallback, Logged<kCallback>);
+    Log<kCallback>();
     std::string callbackPath;
     struct Case {
         const char* name;

@@ -60,18 +60,18 @@ protected:
         Fill(kDev, 64, 0);
         Plant32(kDev, kKind);
         for (u32 off = 20; off <= 60; off += 4) Plant32(kDev + off, kSlot + 0x100 * (off / 4));
-        Double(kQuery, Logged<kQuery>);
-        Double(kStat, Logged<kStat>);
-        Double(kOpen, Logged<kOpen>);
+        Log<kQuery>();
+        Log<kStat>();
+        Log<kOpen>();
         // An open sets the size, as the ROM device does.
         Act(kOpen, [](u32* r) { RecompWrite32(r[0] + 16, file.size); });
-        Double(kClose, Logged<kClose>);
-        Double(kBegin, Logged<kBegin>);
-        Double(kEnd, Logged<kEnd>);
+        Log<kClose>();
+        Log<kBegin>();
+        Log<kEnd>();
         Double(kRead, DeviceRead);
-        Double(kWrite, Logged<kWrite>);
-        Double(kParsedAction, Logged<kParsedAction>);
-        Double(kPathAction, Logged<kPathAction>);
+        Log<kWrite>();
+        Log<kParsedAction>();
+        Log<kPathAction>();
         // Parsing writes the unit; every lookup finds the fake device.
         Log<FilePathParse_routine.address>();
         Act(FilePathParse_routine.address, [](u32* r) { RecompWrite32(r[0] + 4, kUnit); });

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace display3test;
+using namespace recordertest;
 using fen::s32;
 using fen::u16;
 using fen::u8;

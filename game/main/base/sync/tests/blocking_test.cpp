@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kInfo = 0x02101000, kThreads = 0x02102000, kTasks = 0x02103000;
 constexpr u32 kGameMutex = 0x02104000, kGameRecord = 0x02104040, kCreationLock = 0x02104080,
@@ -26,10 +26,10 @@ constexpr u32 kQueueCount = 28;                             // SysMessageQueue
 u32 ThreadAt(u32 n) { return kThreads + 0x100 * n; }
 u32 TaskAt(u32 n) { return kTasks + 0x40 * n; }
 
-class BlockingTest : public KernelTest {
+class BlockingTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         for (u32 pool : {0x02079404u, 0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) Wr(pool, kInfo);
         for (u32 pool : {0x020026B0u, 0x020026E0u}) Wr(pool, kGameMutex);
         for (u32 pool : {0x020026B4u, 0x020026DCu}) Wr(pool, kGameRecord);

@@ -71,11 +71,9 @@ protected:
             PutString(kPowTexts + 0x40 * i, PowerDigits(powers[i]));
             nds->Poke32(0x0208D000 + 4 * i, kPowTexts + 0x40 * i);
         }
-        // The linked registry and the division hooks' stand-ins.
-        rows.assign(RecompLinkedRegistry().begin(), RecompLinkedRegistry().end());
+        // The division hooks' stand-ins.
         AddRowIfMissing(0x0208FE3C, TestDivU64);
         AddRowIfMissing(0x0208FE48, TestModU64);
-        InstallRegistry(rows);
     }
     void PutString(u32 address, const std::string& s) {
         for (size_t i = 0; i <= s.size(); i++) nds->ARM9Write8(address + static_cast<u32>(i), i < s.size() ? s[i] : 0);
@@ -97,17 +95,11 @@ protected:
     }
     // A stand-in for a routine of another part of the program, unless it is linked.
     void AddRowIfMissing(u32 address, RecompNative native) {
-        for (const RegistryEntry& e : rows)
-            if (e.address == address && e.overlay == kMainProgram) return;
-        rows.push_back({address, 0, kMainProgram, 0, 0, native});
+        if (!Linked(address)) AddRows({Row(address, native)});
     }
     // A stand-in that takes the place of the linked routine, so that the unit
     // under test does not depend on that routine's pool words.
-    void ReplaceRow(u32 address, RecompNative native) {
-        std::erase_if(rows, [address](const RegistryEntry& e) { return e.address == address && e.overlay == kMainProgram; });
-        rows.push_back({address, 0, kMainProgram, 0, 0, native});
-    }
-    std::vector<RegistryEntry> rows;
+    void ReplaceRow(u32 address, RecompNative native) { AddRows({Row(address, native)}); }
 };
 
 
@@ -127,7 +119,6 @@ protected:
     void SetUp() override {
         DecimalTest::SetUp();
         AddRowIfMissing(kPowNative, TestPow);
-        InstallRegistry(rows);
         nds->Poke32(0x0208C8E4, kPowNative);
         nds->Poke32(0x0208DCE4, 0x3FF00000);
         nds->Poke32(0x0208DCE8, 0xBFF00000);
@@ -191,7 +182,6 @@ protected:
         DecimalToDoubleTest::SetUp();
         AddRowIfMissing(kReaderNative, TestStringReader);
         ReplaceRow(0x02086450, TestStoredNaN);
-        InstallRegistry(rows);
         recomp.directCallsViaRegistry = true;  // the stand-ins take calls by name too
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;

@@ -15,8 +15,7 @@
 
 #include <unistd.h>
 
-#include "runtime/registry.h"
-#include "runtime/tests/test_console.h"
+#include "game/tests/fixture/registry_test.h"
 
 namespace softfloat_test {
 
@@ -43,11 +42,10 @@ inline double D(u64 v) { return std::bit_cast<double>(v); }
 inline bool IsNaN32(u32 v) { return (v << 1) > 0xFF000000; }
 inline bool IsNaN64(u64 v) { return (v << 1) > 0xFFE0000000000000ull; }
 
-class SoftFloatTest : public RuntimeTest {
+class SoftFloatTest : public RegistryTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        InstallRegistry(RecompLinkedRegistry());
+        RegistryTest::SetUp();
         AttachWithoutBinding(*nds);
         // Stand-ins for the ROM's reciprocal estimates (single: 2^31 / d, double:
         // 2^28 / h): the value at the middle of each run of divisors that share

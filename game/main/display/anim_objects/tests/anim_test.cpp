@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace display3test;
+using namespace recordertest;
 using fen::u16;
 using fen::u8;
 

@@ -12,7 +12,7 @@ constexpr u32 kScrollRegister = 0x04000014; // BG1HOFS: HOFS in the low half, VO
 // The DMA service stand-in: a 32-bit copy of the request, done at once.
 void DmaCopyAtOnce() {
     const u32* r = recomp.regs;
-    Record(DmaRequest_routine.address);
+    LogCall(DmaRequest_routine.address);
     const u32 size = RecompRead32(r[13]);
     for (u32 i = 0; i < size; i += 4) RecompWrite32(r[2] + i, RecompRead32(r[3] + i));
     recomp.nextPc = r[fen::LR];
@@ -96,7 +96,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
 TEST_F(BgMapTest, PutCellOnAnUnknownSizeKindWritesNothing) {
     Make(0);
     const u32 buffer = Peek32(kMap + 24);
-    Poke8(kMap, 4);
+    Put8(kMap, 4);
     PutCell(0, 0, 0x1234);
     PutCell(1, 1, 0x1234);
     EXPECT_EQ(Bytes(buffer, 2048), std::vector<u8>(2048, 0));
@@ -109,7 +109,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Call(BgMapSetScroll_routine, {kMap, kPos});
     EXPECT_EQ(Peek32(kMap + 4), 0x3FFu);
     EXPECT_EQ(Peek32(kMap + 8), 0x2FFu);
-    for (u32 i = 0; i < 4096; i += 2) Poke16(kBgVram + 0x800 + i, 0x5555);
+    for (u32 i = 0; i < 4096; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
     PutCell(40, 3, 0x0123);
     calls.clear();
 
@@ -122,7 +122,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Call(BgMapMarkDirty_routine, {kMap});
     Call(BgMapUpload_routine, {kMap});
     EXPECT_EQ(Peek32(kScrollRegister), 0x00FF01FFu);
-    ASSERT_EQ(Order(), (std::vector<u32>{SysDCacheFlushRange_routine.address, DmaRequest_routine.address,
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, DmaRequest_routine.address,
                                          DmaChannelWaitIdle_routine.address}));
     EXPECT_EQ(calls[0].r0, buffer);
     EXPECT_EQ(calls[0].r1, 4096u);

@@ -48,7 +48,7 @@ protected:
         Log<SysObjExtPalEndLoad_routine.address>();
         Log<SysSubBgExtPalBeginLoad_routine.address>();
         Log<SysSubBgExtPalEndLoad_routine.address>();
-        Double(kWaitRoutine, Logged<kWaitRoutine>);
+        Log<kWaitRoutine>();
         Fill(kRecords, 4 * kRecSize, 0);
         Fill(kDescs, 80, 0);
     }

@@ -35,7 +35,7 @@ void AttachBehindHead() {
     RecompWrite32(work + 32, head);
     if (next) RecompWrite32(next + 32, work);
     RecompWrite32(head + 36, work);
-    Record(kAttach);
+    LogCall(kAttach);
     recomp.nextPc = r[fen::LR];
 }
 
@@ -48,8 +48,8 @@ protected:
         const s16 starts[] = {0, -256, 256}, targets[] = {0, -256, 256};
         const u32 states[] = {1, 3, 2};
         for (u32 m = 0; m < 3; m++) {
-            Poke16(kStartLevels + 2 * m, static_cast<u16>(starts[m]));
-            Poke16(kTargets + 2 * m, static_cast<u16>(targets[m]));
+            Put16(kStartLevels + 2 * m, static_cast<u16>(starts[m]));
+            Put16(kTargets + 2 * m, static_cast<u16>(targets[m]));
             Plant32(kRampStates + 4 * m, states[m]);
         }
         Plant32(0x0200B904, kStartLevels);
@@ -75,9 +75,9 @@ protected:
         Plant32(kFade + 4, state);
         Plant32(kFade + 8, remaining);
         Plant32(kFade + 12, total);
-        Poke16(kFade + 16, static_cast<u16>(target));
-        Poke16(kFade + 18, static_cast<u16>(delta));
-        Poke16(kFade + 20, static_cast<u16>(level));
+        Put16(kFade + 16, static_cast<u16>(target));
+        Put16(kFade + 18, static_cast<u16>(delta));
+        Put16(kFade + 20, static_cast<u16>(level));
     }
     // Levels after each FadeStep until it returns 0 (at most `limit` steps).
     std::vector<s32> Ramp(u32 limit) {
@@ -225,8 +225,8 @@ TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
         installed.clear();
         Set(c.effect, 1, 0, 0, c.level, 0, c.level);
-        Poke16(kFade + 22, 0x2211);
-        Poke16(kFade + 24, 0x4433);
+        Put16(kFade + 22, 0x2211);
+        Put16(kFade + 24, 0x4433);
         Call(FadeUpdate_routine, {kFade});
         EXPECT_EQ(State(), 0u);
         if (!c.routine) {

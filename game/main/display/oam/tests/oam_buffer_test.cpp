@@ -12,7 +12,7 @@ class OamBufferTest : public DisplayTest {
 protected:
     void Make(u32 n, u32 m) { Call(OamBufferInit_routine, {kOamBuf, n, m, kOam + 0x10}, {6}); }
     void Add(u16 a0, u16 a1, u16 a2, u32 level) {
-        Poke16(kAttrs, a0), Poke16(kAttrs + 2, a1), Poke16(kAttrs + 4, a2);
+        Put16(kAttrs, a0), Put16(kAttrs + 2, a1), Put16(kAttrs + 4, a2);
         Call(OamBufferAdd_routine, {kOamBuf, kAttrs, level});
     }
     std::vector<u16> Slot(u32 i) { return Halves(Peek32(kOamBuf + 28) + 8 * i, 4); }
@@ -48,7 +48,7 @@ TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
 
 TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
     Make(4, 3);
-    for (u32 i = 0; i < 4; i++) Poke16(Peek32(kOamBuf + 28) + 8 * i + 6, static_cast<u16>(0x7770 + i));
+    for (u32 i = 0; i < 4; i++) Put16(Peek32(kOamBuf + 28) + 8 * i + 6, static_cast<u16>(0x7770 + i));
     Add(0xA0, 0xA1, 0xA2, 1);
     Add(0xB0, 0xB1, 0xB2, 0);
     Add(0xC0, 0xC1, 0xC2, 1);
@@ -101,7 +101,7 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
     Make(3, 2);
     Add(0x1111, 0x2222, 0x3333, 0);
     Call(OamBufferOrder_routine, {kOamBuf});
-    for (u32 i = 0; i < 32; i++) Poke16(kOam + 2 * i, 0x4444);
+    for (u32 i = 0; i < 32; i++) Put16(kOam + 2 * i, 0x4444);
     calls.clear();
     Call(OamBufferUpload_routine, {kOamBuf});
     EXPECT_TRUE(calls.empty());
@@ -109,7 +109,7 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
 
     Call(OamBufferMarkDirty_routine, {kOamBuf});
     Call(OamBufferUpload_routine, {kOamBuf});
-    ASSERT_EQ(Order(), std::vector<u32>{SysDCacheFlushRange_routine.address});
+    ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
     EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));
     EXPECT_EQ(calls[0].r1, 24u);
     EXPECT_EQ(Halves(kOam + 0x10, 12),

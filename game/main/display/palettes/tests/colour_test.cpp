@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace display3test;
+using namespace recordertest;
 using fen::u8;
 
 constexpr u32 kColour = 0x02120000, kWord = 0x02120010, kData = 0x02121000, kTable = 0x02130000;

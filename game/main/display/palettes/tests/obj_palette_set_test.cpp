@@ -30,7 +30,7 @@ protected:
     }
     u32 Rows() { return Peek16(kSet + 122); }
     void FillPalette(u32 at, u32 bytes, u16 value) {
-        for (u32 i = 0; i < bytes; i += 2) Poke16(at + i, value);
+        for (u32 i = 0; i < bytes; i += 2) Put16(at + i, value);
     }
 };
 
@@ -76,8 +76,8 @@ TEST_F(ObjPaletteSetTest, WritesMarkTheRowsTheyTouch) {
     Make(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << static_cast<s32>(c.count));
-        Poke16(kSet + 122, 0);
-        Poke16(kSet + 124 + 2 * 5, 0);
+        Put16(kSet + 122, 0);
+        Put16(kSet + 124 + 2 * 5, 0);
         Call(GfxPalSetWriteStd_routine, {kSet, c.start, c.count, kColours});
         EXPECT_EQ(Rows(), c.rows);
         Call(GfxPalSetWriteExt_routine, {kSet, 5, c.start, c.count}, {kColours});
@@ -90,8 +90,8 @@ TEST_F(ObjPaletteSetTest, WritesMarkTheRowsTheyTouch) {
 TEST_F(ObjPaletteSetTest, WritesLandInTheWorkRecordsAndMarkThemPending) {
     Make(true);
     PlantColours(3);
-    Poke8(kSet + 28, 0);
-    Poke8(kSet + 88, 0);
+    Put8(kSet + 28, 0);
+    Put8(kSet + 88, 0);
     Call(GfxPalSetWriteStd_routine, {kSet, 0x10007, 3, kColours});
     Call(GfxPalSetWriteExt_routine, {kSet, 2, 40, 3}, {kColours});
     EXPECT_EQ(Peek8(kSet + 28), 1u);
@@ -115,8 +115,8 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
     PlantColours(16);
     Call(GfxPalSetWriteStd_routine, {kSet, 0, 16, kColours});
     Call(GfxPalSetWriteExt_routine, {kSet, 1, 0, 16}, {kColours});
-    Poke8(kSet + 8, 0);
-    Poke8(kSet + 68, 0);
+    Put8(kSet + 8, 0);
+    Put8(kSet + 68, 0);
     Call(GfxPalSetPrepare_routine, {kSet});
     EXPECT_EQ(Peek8(kSet + 28), 0u);
     EXPECT_EQ(Peek8(kSet + 88), 0u);
@@ -127,8 +127,8 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
 
     // Without the presence bits nothing is converted.
     Call(GfxPalSetWriteStd_routine, {kSet, 0, 1, kColours});
-    Poke8(kSet + 120, 2);
-    Poke8(kSet + 8, 0);
+    Put8(kSet + 120, 2);
+    Put8(kSet + 8, 0);
     Call(GfxPalSetPrepare_routine, {kSet});
     EXPECT_EQ(Peek8(kSet + 28), 1u);
     EXPECT_EQ(Peek8(kSet + 8), 0u);
@@ -137,11 +137,11 @@ TEST_F(ObjPaletteSetTest, PrepareConvertsPendingColoursOfThePresentPalettes) {
 TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
     Make(false);
     const u32 data = Peek32(kSet + 16);
-    for (u32 i = 0; i < 256; i++) Poke16(data + 2 * i, static_cast<u16>(i + 1));
+    for (u32 i = 0; i < 256; i++) Put16(data + 2 * i, static_cast<u16>(i + 1));
     FillPalette(kObjPalette, 512, 0x7FFF);
-    Poke8(kSet + 120, Peek8(kSet + 120) | 1);
-    Poke16(kSet + 122, 0x8001);
-    Poke8(kSet + 8, 1);
+    Put8(kSet + 120, Peek8(kSet + 120) | 1);
+    Put16(kSet + 122, 0x8001);
+    Put8(kSet + 8, 1);
     calls.clear();
     Call(GfxPalSetUpload_routine, {kSet});
     std::vector<u16> want(256, 0x7FFF);
@@ -157,7 +157,7 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
 
     // Marks made while the buffer is clean are dropped unwritten.
     FillPalette(kObjPalette, 512, 0x7FFF);
-    Poke16(kSet + 122, 0x0010);
+    Put16(kSet + 122, 0x0010);
     Call(GfxPalSetUpload_routine, {kSet});
     EXPECT_EQ(Halves(kObjPalette, 256), std::vector<u16>(256, 0x7FFF));
     EXPECT_EQ(Rows(), 0u);
@@ -168,16 +168,16 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
 TEST_F(ObjPaletteSetTest, RowModeOnAnExtendedAreaBracketsEachRow) {
     Make(false);
     const u32 data = Peek32(kSet + 16);
-    for (u32 i = 0; i < 256; i++) Poke16(data + 2 * i, static_cast<u16>(0x100 + i));
+    for (u32 i = 0; i < 256; i++) Put16(data + 2 * i, static_cast<u16>(0x100 + i));
     Plant32(kSet + 0, 2);
     Plant32(kSet + 12, kLcdcBankF);
     FillPalette(kLcdcBankF, 128, 0x7FFF);
-    Poke8(kSet + 120, Peek8(kSet + 120) | 1);
-    Poke16(kSet + 122, 0x0002);
-    Poke8(kSet + 8, 1);
+    Put8(kSet + 120, Peek8(kSet + 120) | 1);
+    Put16(kSet + 122, 0x0002);
+    Put8(kSet + 8, 1);
     calls.clear();
     Call(GfxPalSetUpload_routine, {kSet});
-    EXPECT_EQ(Order(), (std::vector<u32>{SysDCacheFlushRange_routine.address, SysObjExtPalBeginLoad_routine.address,
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, SysObjExtPalBeginLoad_routine.address,
                                          SysObjExtPalEndLoad_routine.address}));
     EXPECT_EQ(Peek16(kLcdcBankF + 30), 0x7FFFu);
     EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[0], 0x110u);
@@ -188,12 +188,12 @@ TEST_F(ObjPaletteSetTest, RowModeOnAnExtendedAreaBracketsEachRow) {
 TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {
     Make(true);
     const u32 data = Peek32(kSet + 16), ext = Peek32(kSet + 76);
-    for (u32 i = 0; i < 256; i++) Poke16(data + 2 * i, static_cast<u16>(i ^ 0x2AA));
-    for (u32 i = 0; i < 4096; i++) Poke16(ext + 2 * i, static_cast<u16>(i));
-    Poke8(kSet + 8, 1);
-    Poke8(kSet + 68, 1);
-    Poke16(kSet + 122, 0x0F0F);
-    Poke16(kSet + 124 + 6, 0x00F0);
+    for (u32 i = 0; i < 256; i++) Put16(data + 2 * i, static_cast<u16>(i ^ 0x2AA));
+    for (u32 i = 0; i < 4096; i++) Put16(ext + 2 * i, static_cast<u16>(i));
+    Put8(kSet + 8, 1);
+    Put8(kSet + 68, 1);
+    Put16(kSet + 122, 0x0F0F);
+    Put16(kSet + 124 + 6, 0x00F0);
     calls.clear();
     Call(GfxPalSetUpload_routine, {kSet});
     EXPECT_EQ(Halves(kObjPalette, 256), Halves(data, 256));
@@ -205,9 +205,9 @@ TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {
     // Each palette's marks stay when that palette is absent.
     for (auto [flags, stdRows, extRows] : {std::tuple{8u, 0x0F0Fu, 0u}, {4u, 0u, 0x00F0u}}) {
         SCOPED_TRACE(flags);
-        Poke8(kSet + 120, static_cast<u8>(flags));
-        Poke16(kSet + 122, 0x0F0F);
-        Poke16(kSet + 124 + 6, 0x00F0);
+        Put8(kSet + 120, static_cast<u8>(flags));
+        Put16(kSet + 122, 0x0F0F);
+        Put16(kSet + 124 + 6, 0x00F0);
         Call(GfxPalSetUpload_routine, {kSet});
         EXPECT_EQ(Rows(), stdRows);
         EXPECT_EQ(Peek16(kSet + 124 + 6), extRows);

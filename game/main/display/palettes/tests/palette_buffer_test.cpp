@@ -27,13 +27,13 @@ protected:
     u32 MakeBuffer(u32 kind, u32 count, u32 destination) {
         Call(PaletteBufInit_routine, {kBuf, kind, count, destination}, {3});
         const u32 data = Peek32(kBuf + 16);
-        for (u32 i = 0; i < count; i++) Poke16(data + 2 * i, static_cast<u16>(0x0101 * (i + 1) & 0x7FFF));
+        for (u32 i = 0; i < count; i++) Put16(data + 2 * i, static_cast<u16>(0x0101 * (i + 1) & 0x7FFF));
         return data;
     }
 };
 
 TEST_F(PaletteBufferTest, InitTakesABlackBlockFromTheHeapAndIsNotDirty) {
-    Poke8(kBuf + 8, 1);
+    Put8(kBuf + 8, 1);
     Call(PaletteBufInit_routine, {kBuf, 2, 6, 0x06891234}, {3});
     const u32 data = Peek32(kBuf + 16);
     EXPECT_EQ(Peek32(kBuf + 0), 2u);
@@ -52,7 +52,7 @@ TEST_F(PaletteBufferTest, InitTakesABlackBlockFromTheHeapAndIsNotDirty) {
 TEST_F(PaletteBufferTest, ClearWritesExactlyCountEntries) {
     for (u32 count : {0u, 1u, 5u, 0xFFFFFFFFu, 0x80000000u}) {
         SCOPED_TRACE(count);
-        for (u32 i = 0; i < 8; i++) Poke16(0x02120000 + 2 * i, 0x1111);
+        for (u32 i = 0; i < 8; i++) Put16(0x02120000 + 2 * i, 0x1111);
         Plant32(kBuf + 4, count);
         Plant32(kBuf + 16, 0x02120000);
         Call(PaletteBufClear_routine, {kBuf});
@@ -76,7 +76,7 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         heapNext = kHeapBase;
-        for (u32 i = 0; i < 18; i++) Poke16(c.destination + 2 * i, 0x7FFF);
+        for (u32 i = 0; i < 18; i++) Put16(c.destination + 2 * i, 0x7FFF);
         const u32 data = MakeBuffer(c.kind, 16, c.destination);
         calls.clear();
         Call(PaletteBufSetDirty_routine, {kBuf});
@@ -88,7 +88,7 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
         EXPECT_EQ(Peek8(kBuf + 8), 0u);
         std::vector<u32> order{SysDCacheFlushRange_routine.address};
         if (c.begin) order.push_back(c.begin), order.push_back(c.end);
-        EXPECT_EQ(Order(), order);
+        EXPECT_EQ(CallOrder(), order);
         EXPECT_EQ(calls[0].r0, data);
         EXPECT_EQ(calls[0].r1, 32u);
     }
@@ -97,7 +97,7 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
 TEST_F(PaletteBufferTest, UploadOfACleanBufferNeitherFlushesNorCopies) {
     for (u32 kind : {0u, 2u}) {
         SCOPED_TRACE(kind);
-        Poke16(kPalette, 0x1234);
+        Put16(kPalette, 0x1234);
         MakeBuffer(kind, 4, kPalette);
         calls.clear();
         Call(PaletteBufUpload_routine, {kBuf});

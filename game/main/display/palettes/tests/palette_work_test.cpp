@@ -203,8 +203,8 @@ TEST_F(PaletteWorkTest, ApplyRunsTheStepOnlyWhenPending) {
     for (u32 pending : {0u, 1u}) {
         SCOPED_TRACE(pending);
         calls.clear();
-        Poke8(kWork + 8, static_cast<u8>(pending));
-        Poke8(kBuf + 8, 0);
+        Put8(kWork + 8, static_cast<u8>(pending));
+        Put8(kBuf + 8, 0);
         Call(PaletteWorkApply_routine, {kWork});
         ASSERT_EQ(calls.size(), pending);
         if (pending) {

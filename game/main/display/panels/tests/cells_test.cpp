@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace display3test;
+using namespace recordertest;
 using namespace display;
 using fen::s16;
 using fen::s32;

@@ -23,7 +23,7 @@ protected:
         Plant32(at, 0x1234), Plant32(at + 4, 0), Plant32(at + 8, 0);
     }
     void FillVram(u32 bytes, u16 value) {
-        for (u32 i = 0; i < bytes; i += 2) Poke16(kObjVram + i, value);
+        for (u32 i = 0; i < bytes; i += 2) Put16(kObjVram + i, value);
     }
     u32 Count() { return Peek16(kList + kCount); }
     // A record's fields: size, source, destination, parameter, kind.
@@ -42,7 +42,7 @@ TEST_F(XferListTest, RecordSetDoublesTheSizeOfExpansions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        Poke8(kRec + 15, 0x77);
+        Put8(kRec + 15, 0x77);
         EXPECT_EQ(Call(GfxXferRecSet_routine, {kRec, kObjVram, kSrc, c.size}, {c.kind, c.param}).r0, c.stored);
         EXPECT_EQ(Record(kRec), (std::vector<u32>{c.stored, kSrc, kObjVram, c.param & 0xFFFF, c.kind & 0xFF}));
         EXPECT_EQ(Peek8(kRec + 15), 0x77u);
@@ -77,7 +77,7 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
     Plant32(0x0201ABA8, kClearDouble);
     Spy(kClearDouble);
-    Poke16(kList + kCount, 99);
+    Put16(kList + kCount, 99);
     Call(GfxXferListInit_routine, {kList});
     EXPECT_EQ(Count(), 0u);
     ASSERT_EQ(calls.size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
     EXPECT_EQ(calls[0].r1, 3584u);
     EXPECT_EQ(calls[0].r2, kList + kCount);
     EXPECT_EQ(calls[0].r3, 0u);
-    Poke16(kList + kCount, 5);
+    Put16(kList + kCount, 5);
     EXPECT_EQ(Call(GfxXferListReset_routine, {kList}).r0, kList + kCount);
     EXPECT_EQ(Count(), 0u);
 }
@@ -99,7 +99,7 @@ TEST_F(XferListTest, AddFillsTheNextRecordUpToTheLimit) {
     EXPECT_EQ(Record(kList), (std::vector<u32>{0x40, kSrc, kObjVram, 4, 1}));
     EXPECT_EQ(Record(kList + 16), (std::vector<u32>{0x10, 0, kObjVram + 0x40, 0, 0}));
 
-    Poke16(kList + kCount, 223);
+    Put16(kList + kCount, 223);
     Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {0, 0});
     EXPECT_EQ(Count(), 224u);
     EXPECT_EQ(Record(kList + 223 * 16)[0], 0x20u);
@@ -122,7 +122,7 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Blocks({{kSrc, 0x20}, {0, 0x10}, {kSrc + 0x40, 0x08}});
-        Poke16(kList + kCount, 1);
+        Put16(kList + kCount, 1);
         Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, c.mode}, {c.param});
         EXPECT_EQ(Count(), 4u);
         for (u32 i = 0; i < 3; i++) EXPECT_EQ(Record(kList + 16 * (i + 1)), c.records[i]) << i;
@@ -131,12 +131,12 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
 
 TEST_F(XferListTest, AddBlocksStopsAtAnEmptyEntryAndAtAFullList) {
     Blocks({});
-    Poke16(kList + kCount, 0);
+    Put16(kList + kCount, 0);
     Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
     EXPECT_EQ(Count(), 0u);
 
     Blocks({{kSrc, 0x20}, {kSrc, 0x20}, {kSrc, 0x20}});
-    Poke16(kList + kCount, 223);
+    Put16(kList + kCount, 223);
     Plant32(kList + kCount + 4, 0x5A5A5A5A);
     Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
     EXPECT_EQ(Count(), 224u);

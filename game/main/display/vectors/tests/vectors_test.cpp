@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace display3test;
+using namespace recordertest;
 using fen::s32;
 using fen::s64;
 

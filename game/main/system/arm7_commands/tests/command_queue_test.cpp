@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kPointer = 0x02100100, kRing = 0x02100200, kFlag = 0x02100300;
 constexpr u32 kMutex = 0x02100400, kSlots = 0x02100500, kPool = 0x02110000, kShared = 0x02120000;
@@ -14,10 +14,10 @@ constexpr u32 kLast = kPool + 255 * 24;
 
 // The ARM7 end: batch words arrive through the FIFO double; the ARM7 finishes
 // batches (writing the finished tag to the shared area) when the ARM9 spins.
-class CommandQueueTest : public KernelTest {
+class CommandQueueTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x0207CD2C, kPool), Wr(0x0207D0C8, kPool), Wr(0x0207CD34, kLast - 0xAC8), Wr(0x0207CD38, kLast);
         Wr(0x0207CD3C, kShared);
         for (u32 pool : {0x0207CD40u, 0x0207D46Cu, 0x0207D498u, 0x0207D4C0u}) Wr(pool, kPointer);

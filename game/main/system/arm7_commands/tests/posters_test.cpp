@@ -2,13 +2,13 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 // Every post as the queue would receive it: id, then argument words 0-3.
-class PosterTest : public KernelTest {
+class PosterTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
             posts.push_back({r[0], r[1], r[2], r[3], Rd(r[fen::SP])});
         });

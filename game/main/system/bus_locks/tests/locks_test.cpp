@@ -2,14 +2,14 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kLock = 0x02100000, kIdMask = 0x02100100, kExmemcnt = 0x04000204, kBusRoutine = 0x02300000;
 
-class LockTest : public KernelTest {
+class LockTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         // The BIOS's software-interrupt vector returns at once: wait-by-loop
         // costs nothing here but is counted.
         nds->Reset();

@@ -7,17 +7,17 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kThreadInfo = 0x02100C00,
               kBuffer = 0x02200000, kDone = 0x02300000, kStartMask = 0x00000003;
 constexpr u32 kCurrentThread = 0x02150000;
 using Log = std::vector<std::vector<u32>>;
 
-class CardBackupTest : public KernelTest {
+class CardBackupTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         for (u32 pool : {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu,
                          0x020843B0u})
             Wr(pool, kState);

@@ -6,15 +6,15 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kPowerFlags = 0x02100100, kUser = 0x02300000, kRegistered = 0x02300100;
 constexpr u32 kSpinCount = 0x1234;
 
-class CardPullOutTest : public KernelTest {
+class CardPullOutTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         // The BIOS's software-interrupt vector returns at once, so wait-by-loop is only counted.
         nds->Reset();
         nds->Poke32(0xFFFF0008, 0xE1B0F00E); // movs pc, lr
@@ -140,7 +140,7 @@ TEST_F(CardPullOutTest, NotifyRetriesWithBiosWaitsUntilTheFifoTakesIt) {
 
 TEST_F(CardPullOutTest, ARealStopHaltsTheConsole) {
     // Everything but the FIFO and DMA doubles runs for real; the halt never returns.
-    fakes.erase(SysHaltForever_routine.address);
+    RemoveRow(SysHaltForever_routine.address);
     expectHang = true;
     maxSlices = 200;
     nds->Poke16(kPowerFlags, 0);

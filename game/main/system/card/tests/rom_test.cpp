@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kRomBase = 0x02100600,
               kPage = kRomBase + 32, kHeaderCell = 0x02100900, kHeader = 0x02100A00, kThreadInfo = 0x02100C00,
@@ -29,10 +29,10 @@ public:
     void ARM9Write32(u32 a, u32 v) override { Card(a) ? ARM9IOWrite32(a & ~3u, v) : IpcConsole::ARM9Write32(a, v); }
 };
 
-class CardRomTest : public KernelTest {
+class CardRomTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         auto console = std::make_unique<CardConsole>();
         nds = std::move(console);
         AttachWithoutBinding(*nds);

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kBootType = 0x02100504,
               kRomBase = 0x02100600, kRelocated = 0x02101000, kEntry = 0x02300000, kStackTopWord = 0x02380000,
@@ -12,10 +12,10 @@ constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kB
 constexpr u32 kNoOwner = 0xFFFFFFFD;
 using Log = std::vector<std::vector<u32>>;
 
-class CardStateTest : public KernelTest {
+class CardStateTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         for (u32 pool : {0x02083134u, 0x020831B8u, 0x02083244u, 0x0208333Cu, 0x020833D8u, 0x020833F4u, 0x02083430u,
                          0x02084360u, 0x02084400u})
             Wr(pool, kState);

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kLockPart = 0x02100040, kHandshake = 0x02100060, kInfo = 0x02100080,
               kSlotLock = 0x021000A0, kModeWord = 0x021000C0, kOtherId = 0x021000C4, kGuardWord = 0x021000C8,
@@ -35,10 +35,10 @@ public:
     u8 slot[0x100] = {};
 };
 
-class CartTest : public KernelTest {
+class CartTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         auto console = std::make_unique<SlotConsole>();
         slotConsole = console.get();
         nds = std::move(console);

@@ -22,7 +22,7 @@ protected:
             nds->ARM9Write8(kSrc + i, static_cast<u8>(i * 7 + 1));
             nds->ARM9Write8(kDst + i, 0xEE);
         }
-        nds->byteStores.clear();
+        console->byteStores.clear();
     }
     std::vector<u8> Bytes(u32 at, u32 n) { return {nds->Host(at), nds->Host(at) + n}; }
 };
@@ -70,7 +70,7 @@ TEST_F(CpuCopyTest, ByteFillMatchesMemsetWithoutByteStores) {
             std::memset(expected.data() + 4 + offset, 0x5A, n);
             Call(0x0207C40C, {kDst + 4 + offset, 0x5A, n});
             EXPECT_EQ(Bytes(kDst, 32), expected) << "offset " << offset << " n " << n;
-            EXPECT_TRUE(nds->byteStores.empty()) << "offset " << offset << " n " << n;
+            EXPECT_TRUE(console->byteStores.empty()) << "offset " << offset << " n " << n;
         }
     }
 }
@@ -84,7 +84,7 @@ TEST_F(CpuCopyTest, ByteCopyMatchesMemcpyWithoutByteStores) {
                 std::memcpy(expected.data() + 4 + to, nds->Host(kSrc + 4 + from), n);
                 Call(0x0207C4C8, {kSrc + 4 + from, kDst + 4 + to, n});
                 EXPECT_EQ(Bytes(kDst, 32), expected) << "from " << from << " to " << to << " n " << n;
-                EXPECT_TRUE(nds->byteStores.empty()) << "from " << from << " to " << to << " n " << n;
+                EXPECT_TRUE(console->byteStores.empty()) << "from " << from << " to " << to << " n " << n;
             }
         }
     }

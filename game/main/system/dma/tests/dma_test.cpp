@@ -2,16 +2,16 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kSrc = 0x02200000, kDst = 0x02280000, kCallback = 0x02300000, kSettle = 0x02100000;
 
 // The ARM9's DMA channels of the core run between slices, as the frame loop
 // runs them while the CPU is off the bus.
-class DmaTest : public KernelTest {
+class DmaTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
         Fake(SysIrqDmaHandlerSet_routine.address, [this](u32* r) { handlers.push_back({r[0], r[1], r[2]}); });
         Fake(kCallback, [this](u32* r) { callbacks.push_back(r[0]); });

@@ -2,16 +2,16 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kVector1 = 0x02110000, kVector2 = 0x02110100, kBlock = 0x02110200, kCtx = 0x02110400;
 constexpr u32 kExStackTop = 0x02118000, kArgWord = 0x02110600, kHandlerWord = 0x02110604, kUser = 0x02310000;
 constexpr u32 kEntryFrame = 0x02200000, kSysSp = 0x02201000;
 
-class ExceptionTest : public KernelTest {
+class ExceptionTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x0207AB84, kVector1), Wr(0x0207AB90, kVector2 - 0xFDC), Wr(0x0207AB8C, 0x0207AB94);
         for (u32 pool : {0x0207AB88u, 0x0207AC10u, 0x0207AD20u}) Wr(pool, kBlock);
         Wr(0x0207AC14, kExStackTop), Wr(0x0207ACB8, kCtx), Wr(0x0207AD28, kCtx);

@@ -4,16 +4,16 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kCallbacks = 0x02100000, kShared = 0x027FF000, kInitFlag = 0x02100100;
 constexpr u32 kSync = 0x04000180, kFifoCnt = 0x04000184, kHandler = 0x02300000;
 constexpr u32 kArm9Ready = kShared + 0x388, kArm7Ready = kShared + 0x38C;
 
-class FifoTest : public KernelTest {
+class FifoTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x0207DA94, kInitFlag);
         for (u32 pool : {0x0207DA9Cu, 0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kCallbacks);
         for (u32 pool : {0x0207DA98u, 0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kShared);

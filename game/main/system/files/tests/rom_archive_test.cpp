@@ -25,7 +25,7 @@ void Recorder() {
     recomp.nextPc = r[14];
 }
 
-std::vector<Recorded> CallsTo(u32 address) {
+std::vector<Recorded> RecordsTo(u32 address) {
     std::vector<Recorded> out;
     for (const Recorded& c : calls)
         if (c.address == address) out.push_back(c);
@@ -91,7 +91,7 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
         calls.clear();
         PlantString(kPath, c.path);
         EXPECT_EQ(Call(FsPathFind_routine, {kFile, kPath, kIdOut, 0}).r0, c.result);
-        const auto run = CallsTo(FsFileRunCommand_routine.address);
+        const auto run = RecordsTo(FsFileRunCommand_routine.address);
         if (c.archive == 0) {
             EXPECT_TRUE(run.empty());
             continue;
@@ -172,7 +172,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     EXPECT_EQ(Peek32(kArchive + 52), kFnt);
     EXPECT_EQ(Peek32(kArchive + 68), 0u);
     EXPECT_EQ(Peek32(kArchive + 80), 0x02000999u);
-    EXPECT_EQ(CallsTo(FsArchiveResume_routine.address).size(), 1u);
+    EXPECT_EQ(RecordsTo(FsArchiveResume_routine.address).size(), 1u);
     EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u) << "nothing loaded any more";
 }
 
@@ -212,11 +212,11 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         EXPECT_EQ(Peek32(kState + 4), 3u);
         EXPECT_EQ(Peek32(kState + 8), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
         EXPECT_EQ(Peek32(kState + 12), 0u);
-        ASSERT_EQ(CallsTo(0x0207EDF4).size(), 1u);
-        EXPECT_EQ(CallsTo(0x0207EDF4)[0].args[1], kName);
-        EXPECT_EQ(CallsTo(0x0207EDF4)[0].args[2], 3u);
-        ASSERT_EQ(CallsTo(0x02084304).size(), 1u);
-        const auto proc = CallsTo(0x0207F318), tables = CallsTo(0x0207EF2C);
+        ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);
+        EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[1], kName);
+        EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[2], 3u);
+        ASSERT_EQ(RecordsTo(0x02084304).size(), 1u);
+        const auto proc = RecordsTo(0x0207F318), tables = RecordsTo(0x0207EF2C);
         ASSERT_EQ(proc.size(), 1u);
         if (c.indicator == 2) {
             EXPECT_EQ(proc[0].args[1], 0x02000100u);
@@ -253,19 +253,19 @@ TEST_F(RomArchiveTest, RomProcedures) {
     Plant32(kState + 4, 2);
 
     EXPECT_EQ(Call(FsRomRead_routine, {kArchive, 0x02150000, 0x8000, 0x200}).r0, 6u);
-    ASSERT_EQ(CallsTo(0x0208420C).size(), 1u);
-    EXPECT_EQ(CallsTo(0x0208420C)[0].args,
+    ASSERT_EQ(RecordsTo(0x0208420C).size(), 1u);
+    EXPECT_EQ(RecordsTo(0x0208420C)[0].args,
               (std::vector<u32>{2, 0x8000, 0x02150000, 0x200, FsRomReadDone_routine.address, kArchive, 1,
-                                CallsTo(0x0208420C)[0].args[7]}));
+                                RecordsTo(0x0208420C)[0].args[7]}));
     EXPECT_EQ(Reg(13), kStackTop);
 
     for (u32 pulled : {0u, 1u}) {
         calls.clear();
         results[1] = pulled;
         Call(FsRomReadDone_routine, {kArchive});
-        ASSERT_EQ(CallsTo(0x0207F338).size(), 1u);
-        EXPECT_EQ(CallsTo(0x0207F338)[0].args[0], kArchive);
-        EXPECT_EQ(CallsTo(0x0207F338)[0].args[1], pulled ? 5u : 0u);
+        ASSERT_EQ(RecordsTo(0x0207F338).size(), 1u);
+        EXPECT_EQ(RecordsTo(0x0207F338)[0].args[0], kArchive);
+        EXPECT_EQ(RecordsTo(0x0207F338)[0].args[1], pulled ? 5u : 0u);
     }
 
     calls.clear();

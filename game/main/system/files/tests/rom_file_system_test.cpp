@@ -67,7 +67,7 @@ std::vector<u8> Rom(const std::vector<u8>& fnt, const std::vector<FileSpan>& fat
 }
 
 // Routes the game-card registers and the card data word to the core's slot.
-class CardConsole : public k2test::IpcConsole {
+class CardConsole : public fentest::IpcConsole {
 public:
     static bool Card(u32 a) { return (a >= 0x040001A0 && a < 0x040001B0) || (a & ~3u) == 0x04100010; }
     u8 ARM9Read8(u32 a) override { return Card(a) ? ARM9IORead8(a) : IpcConsole::ARM9Read8(a); }
@@ -246,8 +246,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         run = {};
-        auto console = std::make_unique<CardConsole>();
-        nds = std::move(console);
+        UseConsole<CardConsole>();
         const std::vector<u8> fnt = NameTableBytes();
         const std::vector<FileSpan> fat = AllocationTable();
         std::vector<u8> rom = Rom(fnt, fat);
@@ -260,16 +259,13 @@ protected:
 
         busy = {};
         lookups.clear();
-        rows_.insert(rows_.begin(), {GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kBusyEntry, BusyBody),
-                                     Row(kGrammarEntry, GrammarBody),
-                                     Row(kSwitchCallback, SwitchCallback), Row(kBusLock, BusLock),
-                                     Row(kBusLock + 4, BusUnlock)});
-        InstallRegistry(rows_);
+        AddRows({GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kBusyEntry, BusyBody),
+                 Row(kGrammarEntry, GrammarBody), Row(kSwitchCallback, SwitchCallback), Row(kBusLock, BusLock),
+                 Row(kBusLock + 4, BusUnlock)});
         GuestThreads::Plant(*nds, 0, kSwitchCallback);
         PlantFileSystem(static_cast<u32>(fnt.size()), static_cast<u32>(8 * fat.size()));
         PlantCard();
     }
-    static RegistryEntry Row(u32 address, RecompNative native) { return {address, 0, kMainProgram, 0, 0, native}; }
 
     // The tables the cartridge carries.
     virtual std::vector<u8> NameTableBytes() { return NameTable(); }

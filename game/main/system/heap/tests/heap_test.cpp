@@ -6,16 +6,16 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kInfoTable = 0x02100000; // heap info block per arena id
 constexpr u32 kArenaStart = 0x02200000;
 constexpr u32 kArenaLo = 0x027FFDA0, kArenaHi = 0x027FFDC4;
 
-class HeapTest : public KernelTest {
+class HeapTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         for (u32 pool : {0x0207A8F0u, 0x0207A958u, 0x0207A988u, 0x0207AA30u, 0x0207AAC8u}) Wr(pool, kInfoTable);
     }
     // One arena of `count` heap slots, then one heap over [lo, end); gives the heap's start.
@@ -250,10 +250,10 @@ TEST_F(HeapTest, RandomSequencesKeepTheInvariantsAndMatchAFirstFitModel) {
 }
 
 // Pool words of the default bounds.
-class ArenaTest : public KernelTest {
+class ArenaTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Fake(SysConfigWordGet_routine.address, [this](u32* r) { r[0] = configWord; });
         Fake(SysProtectionRegion1Set_routine.address, [this](u32* r) { regions.push_back({1, r[0]}); });
         Fake(SysProtectionRegion2Set_routine.address, [this](u32* r) { regions.push_back({2, r[0]}); });

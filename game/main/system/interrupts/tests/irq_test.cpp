@@ -89,15 +89,15 @@ TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
         nds->IE[0] = c.ie;
         nds->IF[0] = c.ifBits;
         nds->IME[0] = c.ime;
-        nds->imeAtInterruptWrites.clear();
+        console->imeAtInterruptWrites.clear();
         const auto res = Call(c.address, {c.arg});
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.r0, c.result) << std::hex << c.address;
         EXPECT_EQ(nds->IE[0], c.ieAfter) << std::hex << c.address;
         EXPECT_EQ(nds->IF[0], c.ifAfter) << std::hex << c.address;
         EXPECT_EQ(nds->IME[0], c.ime) << std::hex << c.address;
-        ASSERT_EQ(nds->imeAtInterruptWrites.size(), 1u);
-        EXPECT_EQ(nds->imeAtInterruptWrites[0], 0u);
+        ASSERT_EQ(console->imeAtInterruptWrites.size(), 1u);
+        EXPECT_EQ(console->imeAtInterruptWrites[0], 0u);
     }
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kRegTable = 0x02100100, kCounter = 0x02100200, kPowCnt = 0x04000304;
 constexpr u32 kResult = 0x02100300, kMutex = 0x02100400, kCallback = 0x02310000;
@@ -12,10 +12,10 @@ constexpr u32 kResult = 0x02100300, kMutex = 0x02100400, kCallback = 0x02310000;
 // The ARM7 end: request words arrive through the FIFO double; the scripted
 // replies come back through the FIFO receive routine, which the waiting side
 // runs itself while IRQs are masked.
-class PowerTest : public KernelTest {
+class PowerTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x0208230C, kState); // sleep mode's word for the state, the one every routine reads
         for (u32 pool : {0x02081C24u, 0x02081D88u}) Wr(pool, kRegTable);
         for (u32 pool : {0x02081C28u, 0x02081B5Cu, 0x02081D8Cu}) Wr(pool, kRegTable + 4);

@@ -4,17 +4,17 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kIme = 0x04000208, kCardSlotState = 0x02100300, kCounter = 0x02100304;
 constexpr u32 kCardStatus = 0x02100308, kNodes = 0x02100400, kCallback = 0x02310000;
 
 // The sequence's neighbours are doubles that log what they were asked; the
 // counter word advances by itself between slices (the V-blank count).
-class SleepTest : public KernelTest {
+class SleepTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x0208230C, kState), Wr(0x02081CB8, kState), Wr(0x02082310, kIme), Wr(0x02082314, 0xFFFFFFFF);
         Wr(0x02082318, kCardSlotState), Wr(0x0208231C, kCounter), Wr(0x02082320, kCardStatus), Wr(0x02082324, 77);
         Wr(0x02081CBC, 0x03006000), Wr(0x02081CC0, 0x01000000);
@@ -124,7 +124,7 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
 }
 
 TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
-    fakes.erase(SysPmSleepStart_routine.address); // the real one here
+    RemoveRow(SysPmSleepStart_routine.address); // the real one here
     std::vector<u32> sent;
     Fake(SysPmTryLock_routine.address, [&](u32* r) { r[0] = tryLock; });
     Fake(SysPmSendWord_routine.address, [&](u32* r) {
@@ -143,7 +143,7 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
     EXPECT_TRUE(sent.empty());
 }
 
-class CallbackListTest : public KernelTest {
+class CallbackListTest : public IpcTest {
 protected:
     u32 Node(u32 i) { return kNodes + 12 * i; }
     std::vector<u32> List(u32 head) {

@@ -2,15 +2,15 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kBank = 0x02100000, kBank2 = 0x02101000, kArchiveA = 0x02110000, kArchiveB = 0x02111000;
 constexpr u32 kVolumeTable = 0x02120000;
 
-class BankTest : public KernelTest {
+class BankTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Fake(SysArm7CmdLock_routine.address, [this](u32* r) {
             lockDepth++;
             r[1] = r[2] = r[3] = 0xBAD;

@@ -4,16 +4,16 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kQueue = 0x02100000, kBuffer = 0x02100100, kOut = 0x02100200;
 
 // Sleeping runs the next scripted "other thread" in place: what it does to the
 // queue is what the sleeper sees when it wakes and tests again.
-class MessageTest : public KernelTest {
+class MessageTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
             slept.push_back(r[0]);
             ASSERT_FALSE(others.empty()) << "would sleep for ever";

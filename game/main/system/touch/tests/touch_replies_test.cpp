@@ -4,15 +4,15 @@
 
 namespace {
 
-using namespace k2test;
+using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kShared = 0x02100100, kBuffer = 0x02100200, kUser = 0x02300000;
 constexpr u32 kParams = 0x02100400, kRecord = 0x02100500;
 
-class TouchReplyTest : public KernelTest {
+class TouchReplyTest : public IpcTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
+        IpcTest::SetUp();
         Wr(0x020811E4, kState), Wr(0x020811E8, kShared);
         Wr(kState + 4, kUser), Wr(kState + 20, kBuffer);
         nds->Poke16(kState + 24, 4);

@@ -46,11 +46,11 @@ TEST_F(TextTest, StartUpSequences) {
                                   &TextNoOpA_routine, &TextFileSelect_routine})
         Stub(*r);
     Call(TextModuleStart_routine, {});
-    EXPECT_EQ(Order(), (std::vector<u32>{TextQueryTableByte_routine.address, TextFileStart_routine.address,
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextQueryTableByte_routine.address, TextFileStart_routine.address,
                                          TextSplitThreeChars_routine.address}));
     Log().clear();
     Call(TextModuleRestart_routine, {});
-    EXPECT_EQ(Order(), (std::vector<u32>{TextNoOpA_routine.address, TextFileSelect_routine.address,
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextNoOpA_routine.address, TextFileSelect_routine.address,
                                          TextNoOpA_routine.address}));
 }
 
@@ -97,7 +97,7 @@ TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
         PlantBytes(kState, {c.open});
         Call(TextFileSelect_routine, {});
         std::vector<u32> order;
-        for (u32 a : Order())
+        for (u32 a : CallOrder())
             if (a != TextGlobalByte0_routine.address) order.push_back(a);
         EXPECT_EQ(order, c.calls);
         EXPECT_EQ(Peek8(kState), static_cast<u8>(c.wanted));

@@ -188,7 +188,7 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
         lines = n;
         Log().clear();
         Call(TextCanvasShowMessageId_routine, {4});
-        EXPECT_EQ(Order(), (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
                                              TextCanvasMarkUsed_routine.address, TextCountLinesById_routine.address,
                                              TextCanvasDrawId_routine.address, TextCanvasMarkDirty_routine.address}));
         EXPECT_EQ(CallsTo(DefIdTextId_routine.address)[0].r0, 3u);
@@ -299,7 +299,7 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 5u);
     Log().clear();
     Call(TextCanvasCloseKind_routine, {});
-    EXPECT_EQ(Order(), (std::vector<u32>{kClose, TextCanvasRelease_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClose, TextCanvasRelease_routine.address}));
 
     // A kind without routines.
     Plant32(kKindWord, 1);
@@ -307,7 +307,7 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 10u);
     EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 2u);
     Call(TextCanvasCloseKind_routine, {});
-    EXPECT_EQ(Order(), (std::vector<u32>{TextCanvasRelease_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextCanvasRelease_routine.address}));
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0, 0, 1});
     EXPECT_EQ(created[2], 0u);
     EXPECT_TRUE(CallsTo(kOpen).empty());
