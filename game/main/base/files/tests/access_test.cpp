@@ -1,6 +1,6 @@
 // The file-access lock and the retrying wrappers over file-system doubles that
 // answer from a script.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // real string routines and the completion format "%s:%s".
 #include <string>
 
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

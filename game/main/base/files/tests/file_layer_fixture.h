@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 #include "runtime/fibers.h"
 
 namespace filetest {

@@ -1,6 +1,6 @@
 // Device operations over a fake device whose slots are doubles: the read slot
 // serves a host-side file of a chosen size, byte i holding i * 7 mod 251.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the game image at offset 0x1000 (byte i holds i mod 253).
 #include <string>
 
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Game message queues over the kernel's real message routines, with the heap and
 // the creation lock as doubles.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

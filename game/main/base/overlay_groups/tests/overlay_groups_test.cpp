@@ -2,7 +2,7 @@
 // group-to-overlay tables are planted (group k loads overlay 100 + k and
 // unloads overlay 200 + k). The loader has no registry row of its own (the
 // runtime's hook owns its address); here it is put at that address directly.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

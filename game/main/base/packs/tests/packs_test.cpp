@@ -1,6 +1,6 @@
 // Pack files built on the host, read through the real retrying wrappers from a
 // host file system: six packs, one of them empty, with entries of size 0.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "game/declarations/main.h"
-#include "game/main/display/tests/recorder.h"
+#include "game/tests/fixture/recorder.h"
 
 namespace {
 

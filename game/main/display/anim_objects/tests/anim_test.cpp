@@ -2,7 +2,7 @@
 // the real MemZero8 and GfxAttrMaskInit; the forwarding entries by what their
 // targets receive.
 #include "game/declarations/main.h"
-#include "game/main/display/tests/recorder.h"
+#include "game/tests/fixture/recorder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The DMA channel service with the system library's DMA, resource and lock
 // routines as doubles: descriptors, handler records and the template are planted.
-#include "game/main/base/tests/file_fixture.h"
+#include "game/tests/fixture/file_fixture.h"
 
 namespace {
 

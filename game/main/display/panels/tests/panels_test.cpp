@@ -6,7 +6,7 @@
 
 #include "game/declarations/main.h"
 #include "game/main/display/panels/panel_layout.h"
-#include "game/main/display/tests/recorder.h"
+#include "game/tests/fixture/recorder.h"
 
 namespace {
 
