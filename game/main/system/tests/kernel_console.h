@@ -1,6 +1,7 @@
 // The kernel tests' console: the runtime's flat-memory test console with IME
 // reachable by halfword (as the library's IE/IF routines access it) and a log
-// of the IME value seen by every IE/IF write and of every 8-bit store.
+// of the IME value seen by every IE/IF write and of every 8-bit store; the
+// fixture over it and the interrupt routines' pool words.
 #pragma once
 
 #include <vector>

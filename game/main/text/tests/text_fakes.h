@@ -1,5 +1,6 @@
-// Fixture of the text2 tests: recording fakes put at ARM addresses by name, a
-// bump allocator, and helpers to plant literal words, strings and records.
+// Fixture of the text tests over fakes: recording fakes put at ARM addresses
+// by name, a model of the C library's formatted print, a bump allocator, and
+// helpers to plant literal words, strings and records.
 #pragma once
 
 #include <cstdio>

@@ -1,7 +1,7 @@
-# The kernel tests' guest code, assembled with arm-none-eabi: one binary per
+# The thread tests' guest code, assembled with arm-none-eabi: one binary per
 # section (each planted at its own address) and a header of its symbols.
 if(TARGET fen_game_tests)
-  set(_kdir ${CMAKE_CURRENT_BINARY_DIR}/kernel_guest)
+  set(_kdir ${CMAKE_CURRENT_BINARY_DIR}/threads_guest)
   set(_ksrc ${CMAKE_CURRENT_LIST_DIR}/switch_guest.s)
   set(_klds ${CMAKE_CURRENT_LIST_DIR}/switch_guest.ld)
   file(MAKE_DIRECTORY ${_kdir})
