@@ -12,7 +12,7 @@ function(fen_layer name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 
-  # Tests live beside the code at any depth (core/tests/, game/main/clib/tests/ ...).
+  # Tests live beside the code at any depth (core/tests/, game/main/clib/strings/tests/ ...).
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER tests INCLUDE REGEX "/tests/")
   list(FILTER tests EXCLUDE REGEX "/guest/")

@@ -6,7 +6,7 @@ set(counts "")
 foreach(src ${srcs})
   set(overlay 255)
   if(src MATCHES "/ov([0-9]+)/")
-    set(overlay ${CMAKE_MATCH_1})
+    math(EXPR overlay "${CMAKE_MATCH_1}") # ov08 is overlay 8, not an octal literal
   endif()
   file(STRINGS ${src} lines REGEX "FEN_(FUNC|FUNC_GUARDED|FUNC_INSIDE|ALSO_AT|REGISTER)\\(")
   set(n 0)

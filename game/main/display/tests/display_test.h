@@ -50,7 +50,7 @@ class DisplayTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        nds = std::make_unique<DisplayConsole>();
+        UseConsole<DisplayConsole>();
         nds->gpu.Reset();
         // Both 2D engines and the 3D engine powered, as after start-up.
         nds->ARM9Write16(0x04000304, 0x820F);

@@ -1,38 +1,18 @@
-// The ITCM routines' test fixture: the runtime's flat-memory console with the
-// linked ITCM rows plus recording doubles planted at the callees' addresses.
+// The ITCM routines' test fixture: the linked ITCM rows on a console that logs
+// its geometry-port writes, with recording doubles at the callees' addresses.
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/routines.h"
-#include "runtime/tests/test_console.h"
+#include "game/tests/fixture/registry_test.h"
 
 namespace itcmtest {
 
 using namespace Tessarin;
-
-// One call a double saw: its address and r0-r3.
-struct Call {
-    u32 address, r0, r1, r2, r3;
-};
-
-// Doubles are plain natives; each forwards to the behaviour the test set for
-// its address, recorded in call order.
-struct Doubles {
-    std::vector<Call> log;
-    std::vector<std::pair<u32, std::function<void(u32*)>>> behaviours;
-};
-inline Doubles* gDoubles = nullptr;
-
-template <u32 Address>
-void DoubleAt() {
-    u32* r = recomp.regs;
-    gDoubles->log.push_back({Address, r[0], r[1], r[2], r[3]});
-    for (auto& [a, fn] : gDoubles->behaviours)
-        if (a == Address) fn(r);
-    recomp.nextPc = r[14];
-}
+using Call = fentest::Call;
 
 // The flat console with a log of 32-bit writes to the geometry engine's ports.
 class GeoConsole : public fentest::TestConsole {
@@ -44,39 +24,33 @@ public:
     std::vector<std::pair<u32, u32>> portWrites;
 };
 
-class ItcmTest : public fentest::RuntimeTest {
+// What the doubles saw (the shared call log) and the behaviours a test set
+// for their addresses, run in the order they were set.
+struct Doubles {
+    std::vector<Call>& log = fentest::callLog.calls;
+    std::vector<std::pair<u32, std::function<void(u32*)>>> behaviours;
+};
+
+class ItcmTest : public fentest::RegistryTest {
 protected:
     void SetUp() override {
-        fentest::RuntimeTest::SetUp();
-        nds = std::make_unique<GeoConsole>();
-        geo = static_cast<GeoConsole*>(nds.get());
-        doubles = {};
-        gDoubles = &doubles;
+        fentest::RegistryTest::SetUp();
+        geo = &UseConsole<GeoConsole>();
+        doubles.behaviours.clear();
         fentest::AttachWithoutBinding(*nds);
         recomp.directCallsViaRegistry = true;
         nds->arm9.R[13] = 0x02380000;
+        // The ITCM rows alone: callees outside are the test's doubles.
+        std::erase_if(linked_, [](const RegistryEntry& e) { return e.address < 0x01FF8000 || e.address >= 0x01FFC000; });
+        Reinstall();
     }
-    void TearDown() override {
-        recomp.directCallsViaRegistry = false;
-        gDoubles = nullptr;
-        fentest::RuntimeTest::TearDown();
-    }
-    // The ITCM rows the program links, and a double per callee address.
+    // The ITCM rows the program links, and a recording double per callee address.
     template <u32... Addresses>
     void Install() {
-        rows.clear();
-        for (const RegistryEntry& e : RecompLinkedRegistry())
-            if (e.address >= 0x01FF8000 && e.address < 0x01FFC000) rows.push_back(e);
-        (rows.push_back({Addresses, 0, kMainProgram, 0, 0, &DoubleAt<Addresses>}), ...);
-        fentest::InstallRegistry(rows);
+        fentest::RegistryTest::Install();
+        (Spy(Addresses, [this](u32* r) { Behave(Addresses, r); }), ...);
     }
     void On(u32 address, std::function<void(u32*)> fn) { doubles.behaviours.push_back({address, std::move(fn)}); }
-    std::vector<Call> CallsTo(u32 address) const {
-        std::vector<Call> out;
-        for (const Call& c : doubles.log)
-            if (c.address == address) out.push_back(c);
-        return out;
-    }
     fentest::GuestCallResult Run(u32 address, std::initializer_list<u32> args,
                                  std::initializer_list<u32> stackArgs = {}) {
         return fentest::CallGuest(*nds, address, args, stackArgs, 1000000);
@@ -89,8 +63,13 @@ protected:
     void Wr32(u32 a, u32 v) { nds->Poke32(a, v); }
 
     Doubles doubles;
-    std::vector<RegistryEntry> rows;
     GeoConsole* geo = nullptr;
+
+private:
+    void Behave(u32 address, u32* r) {
+        for (auto& [a, fn] : doubles.behaviours)
+            if (a == address) fn(r);
+    }
 };
 
 } // namespace itcmtest

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
-#include "game/main/state/game_state.h"
+#include "game/main/state/layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace statetest {

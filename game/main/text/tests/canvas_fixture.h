@@ -6,7 +6,7 @@
 #include <array>
 #include <map>
 
-#include "text_fixture.h"
+#include "game/main/text/tests/text_fixture.h"
 
 namespace text_test {
 

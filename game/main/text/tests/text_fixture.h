@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
-#include "game/main/text/text_records.h"
+#include "game/main/text/records.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -31,12 +31,6 @@ protected:
     // A recording double at an address; the action runs after the record.
     void Stub(u32 address, Action action = {}) { Spy(address, std::move(action)); }
     void Stub(const fen::Routine& routine, Action action = {}) { Stub(routine.address, std::move(action)); }
-    // A double that returns a constant in r0.
-    void Returns(u32 address, u32 value) {
-        Stub(address, [value](u32* r) { r[0] = value; });
-    }
-    static std::vector<Seen> CallsTo(u32 address) { return callLog.To(address); }
-    static std::vector<u32> Order() { return callLog.Order(); }
     // A zero-terminated string planted at `a`, with its address in the pool word.
     void PlantPooled(u32 pool, u32 a, const std::string& s) {
         Plant32(pool, a);

@@ -1,0 +1,157 @@
+// The file-access lock and the retrying wrappers over file-system doubles that
+// answer from a script.
+#include "game/tests/fixture/file_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kLock = 0x02100000, kSave = 0x02100100, kTask = 0x02100200, kFile = 0x02100300;
+constexpr u32 kPath = 0x02100400, kDst = 0x02110000;
+
+u32 priority; // the current task's priority, as the task doubles see it
+
+class AccessTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        Plant32(0x0200818C, kLock);
+        Plant32(0x020081C4, kLock);
+        Plant32(0x02008190, kSave);
+        Plant32(0x020081C0, kSave);
+        Log<PrioMutexLock_routine.address>();
+        Log<PrioMutexUnlock_routine.address>();
+        Log<TaskFindCurrent_routine.address>();
+        Act(TaskFindCurrent_routine.address, [](u32* r) { r[0] = kTask; });
+        Log<TaskSetPriority_routine.address>();
+        Act(TaskSetPriority_routine.address, [](u32* r) {
+            const u32 old = priority;
+            priority = r[1];
+            r[0] = old;
+        });
+        Log<FatalErrorCheck_routine.address>();
+        Log<FsFileOpen_routine.address>();
+        Log<FsFileRead_routine.address>();
+        Log<FsFileSeek_routine.address>();
+        Log<FsFileClose_routine.address>();
+    }
+    u32 Fatal() const {
+        u32 n = 0;
+        for (const Event& e : doubles.Of(FatalErrorCheck_routine.address)) n += e.r0 == 1;
+        EXPECT_EQ(n, doubles.Count(FatalErrorCheck_routine.address)) << "always code 1";
+        return n;
+    }
+};
+
+TEST_F(AccessTest, TheLockRunsItsHolderAtNineteenAndGivesThePriorityBack) {
+    // The ceiling may already have raised the caller when the lock returns.
+    for (u32 before : {8u, 25u}) {
+        SCOPED_TRACE(before);
+        doubles.events.clear();
+        priority = before;
+        Plant32(kSave + 4, 0xEEEE);
+        EXPECT_EQ(Call(FileAccessBegin_routine, {}).r0, before);
+        EXPECT_EQ(priority, 19u);
+        EXPECT_EQ(Peek32(kSave + 4), before);
+        Call(FileAccessEnd_routine, {});
+        EXPECT_EQ(priority, before);
+        EXPECT_EQ(Peek32(kSave + 4), 0u);
+        const auto locks = doubles.Of(PrioMutexLock_routine.address);
+        const auto unlocks = doubles.Of(PrioMutexUnlock_routine.address);
+        ASSERT_EQ(locks.size(), 1u);
+        ASSERT_EQ(unlocks.size(), 1u);
+        EXPECT_EQ(locks[0].r0, kLock);
+        EXPECT_EQ(unlocks[0].r0, kLock);
+        for (const Event& e : doubles.Of(TaskSetPriority_routine.address)) EXPECT_EQ(e.r0, kTask);
+    }
+}
+
+TEST_F(AccessTest, OpenRetriesUntilTheFileSystemDelivers) {
+    Script(FsFileOpen_routine.address, {0, 0, 1});
+    EXPECT_EQ(Call(FileOpenRetry_routine, {kFile, kPath}).r0, 1u);
+    EXPECT_EQ(doubles.Count(FsFileOpen_routine.address), 3u);
+    EXPECT_EQ(Fatal(), 2u);
+    for (const Event& e : doubles.Of(FsFileOpen_routine.address)) {
+        EXPECT_EQ(e.r0, kFile);
+        EXPECT_EQ(e.r1, kPath);
+    }
+}
+
+TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
+    struct Call_ { u32 dst, count; };
+    struct Case { u32 count; std::initializer_list<u32> reads; std::vector<Call_> calls; u32 fatal, result; } cases[] = {
+        {0, {}, {}, 0, 0},
+        {0x80000000, {}, {}, 0, 0}, // a negative count reads nothing
+        {100, {0xFFFFFFFF, 100}, {{kDst, 100}, {kDst, 100}}, 1, 100},
+        {100, {40, 0, 60}, {{kDst, 100}, {kDst + 40, 60}, {kDst + 40, 60}}, 0, 100},
+        {100, {70, 0xFFFFFFFE, 30}, {{kDst, 100}, {kDst + 70, 30}, {kDst + 70, 30}}, 1, 100},
+        {10, {12}, {{kDst, 10}}, 0, 12}, // more than asked ends the loop as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes, " << c.reads.size() << " reads");
+        doubles.events.clear();
+        Script(FsFileRead_routine.address, c.reads);
+        EXPECT_EQ(Call(FileReadExact_routine, {kFile, kDst, c.count}).r0, c.result);
+        const auto reads = doubles.Of(FsFileRead_routine.address);
+        ASSERT_EQ(reads.size(), c.calls.size());
+        for (size_t i = 0; i < reads.size(); i++) {
+            EXPECT_EQ(reads[i].r0, kFile);
+            EXPECT_EQ(reads[i].r1, c.calls[i].dst) << i;
+            EXPECT_EQ(reads[i].r2, c.calls[i].count) << i;
+        }
+        EXPECT_EQ(Fatal(), c.fatal);
+    }
+}
+
+TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
+    for (u32 result : {1u, 0u}) {
+        SCOPED_TRACE(result);
+        doubles.events.clear();
+        Script(FsFileSeek_routine.address, {result});
+        EXPECT_EQ(Call(FileSeekChecked_routine, {kFile, 0x800, 3}).r0, result);
+        const auto seeks = doubles.Of(FsFileSeek_routine.address);
+        ASSERT_EQ(seeks.size(), 1u);
+        EXPECT_EQ(seeks[0].r1, 0x800u);
+        EXPECT_EQ(seeks[0].r2, 3u);
+        Script(FsFileClose_routine.address, {result});
+        EXPECT_EQ(Call(FileCloseChecked_routine, {kFile}).r0, result);
+        EXPECT_EQ(doubles.Count(FsFileClose_routine.address), 1u);
+        EXPECT_EQ(Fatal(), result ? 0u : 2u);
+    }
+}
+
+TEST_F(AccessTest, LengthIsEndMinusStart) {
+    struct Case { u32 start, end, length; } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}};
+    for (const Case& c : cases) {
+        Plant32(kFile + 36, c.start);
+        Plant32(kFile + 40, c.end);
+        EXPECT_EQ(Call(FileGetLength_routine, {kFile}).r0, c.length);
+    }
+}
+
+TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
+    constexpr u32 kTarget = 0x02120000;
+    Log<kTarget>();
+    struct Case { const fen::Routine* routine; u32 targetPool, argumentPool; } cases[] = {
+        {&FileStopVeneer_routine, 0x020081D4, 0x020081D8},
+        {&FatalErrorVeneer_routine, 0x020081E8, 0x020081EC},
+        {&FileStopPollVeneer_routine, 0x020081FC, 0x02008200},
+        {&FileInitVeneer_routine, 0x0200820C, 0},
+    };
+    for (const Case& c : cases) {
+        doubles.events.clear();
+        Plant32(c.targetPool, kTarget);
+        if (c.argumentPool) Plant32(c.argumentPool, 0x5A5A);
+        Call(*c.routine, {0x11, 0x22, 0x33, 0x44});
+        ASSERT_EQ(doubles.events.size(), 1u);
+        EXPECT_EQ(doubles.events[0].r0, c.argumentPool ? 0x5A5Au : 0x11u);
+        EXPECT_EQ(doubles.events[0].r1, 0x22u);
+        EXPECT_EQ(doubles.events[0].r2, 0x33u);
+    }
+    Plant32(0x020082F0, 0x02100500);
+    Plant32(0x02100500, 0);
+    Call(FileVBlankTick_routine, {});
+    EXPECT_EQ(Peek32(0x02100500), 2u);
+}
+
+} // namespace

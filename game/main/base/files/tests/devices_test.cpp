@@ -1,0 +1,190 @@
+// Device lookup and path parsing over a planted device table, with the game's
+// real string routines and the completion format "%s:%s".
+#include <string>
+
+#include "game/tests/fixture/file_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kTable = 0x02100000, kDevices = 0x02100100, kDefaultWord = 0x02100080, kStrings = 0x02100400;
+constexpr u32 kDevBuffer = 0x02100600, kDirBuffer = 0x02100680, kParsed = 0x02100800, kOut = 0x02100A00;
+constexpr u32 kPath = 0x02100B00, kUnit = 0x02100C00;
+constexpr u32 kInit = 0x02110000, kHook = 0x02110100;
+constexpr u32 kDefaultArg = 0x0210F000;
+const char* const kNames[] = {"dev", "rom", "card"};
+
+u32 Device(u32 i) { return kDevices + 0x40 * i; }
+std::string hooked;
+
+class DevicesTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        for (u32 i = 0; i < 3; i++) {
+            PlantString(kStrings + 0x20 * i, kNames[i]);
+            Plant32(kTable + 4 * i, Device(i));
+            Fill(Device(i), 0x40, 0);
+            Plant32(Device(i), i);
+            Plant32(Device(i) + 8, kStrings + 0x20 * i);
+            Plant32(Device(i) + 12, kInit);
+        }
+        Plant32(kTable + 12, 0);
+        Plant32(kDefaultWord, Device(1));
+        Plant32(Device(1) + 16, kHook); // the ROM device sees completed paths first
+        for (u32 a : {0x02007464u, 0x020074B0u, 0x0200753Cu, 0x020074D8u}) Plant32(a, kTable);
+        for (u32 a : {0x020074B4u, 0x02007540u, 0x020074D4u}) Plant32(a, kDefaultWord);
+        PlantString(kStrings + 0x80, "%s:%s");
+        PlantString(kStrings + 0xA0, "rom");
+        PlantString(kStrings + 0xC0, "/");
+        PlantString(kStrings + 0xE0, "%s");
+        Plant32(0x0200724C, kStrings + 0x80);
+        Plant32(0x02007250, kStrings + 0xA0);
+        Plant32(0x02007338, kStrings + 0xC0);
+        Double(kHook, [] {
+            hooked = "";
+            for (u32 a = recomp.regs[0]; RecompRead8(a); a++) hooked.push_back(static_cast<char>(RecompRead8(a)));
+            recomp.nextPc = recomp.regs[14];
+        });
+        Log<kInit>();
+        Log<DebugFormat256_routine.address>();
+        Double(StrPrintFormat_routine.address, PrintFormat);
+    }
+    std::string Field(u32 address, u32 size) {
+        std::string s;
+        for (u32 i = 0; i < size && Peek8(address + i); i++) s.push_back(static_cast<char>(Peek8(address + i)));
+        return s;
+    }
+};
+
+TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePath) {
+    struct Case {
+        const char* path;
+        u32 kind, unit;
+        const char* device;
+        std::vector<std::string> dirs;
+        const char* name; // the stored name field
+        const char* rest;
+        const char* built;
+        const char* hook; // the path the ROM device's hook saw, or "" when it was not called
+    } cases[] = {
+        {"dev2:a/b/c.bin", 0, 2, "dev", {"a", "b"}, "c         bin", "a/b/c.bin", "a/b/c.bin", ""},
+        {"x:", 1, 0, "x", {}, "", "", "", "x:"},
+        {"notes", 1, 0, "rom", {}, "notes", "notes", "notes", "rom:notes"},
+        {"rom:abcdefghijk", 1, 0, "rom", {}, "abcdefghijk", "abcdefghijk", "abcdefghij.k", "rom:abcdefghijk"},
+        {"rom:d/x.y.z", 1, 0, "rom", {"d"}, "y         z", "d/x.y.z", "d/y.z", "rom:d/x.y.z"},
+        {"card1:w/x/y/z/save.dat", 2, 1, "card", {"w", "x", "y", "z"}, "save      dat", "w/x/y/z/save.dat",
+         "w/x/y/z/save.dat", ""},
+        {"zzz9:f", 1, 9, "zzz", {}, "f", "f", "f", "zzz9:f"}, // unknown devices are the default device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        hooked = "";
+        Fill(kParsed, 236, 0xEE);
+        PlantString(kPath, c.path);
+        Call(FilePathParse_routine, {kParsed, kPath});
+        EXPECT_EQ(Peek32(kParsed), c.kind);
+        EXPECT_EQ(Peek32(kParsed + 4), c.unit);
+        EXPECT_EQ(Peek32(kParsed + 8), c.dirs.size());
+        EXPECT_EQ(Field(kParsed + 12, 16), c.device);
+        for (u32 i = 0; i < c.dirs.size(); i++) EXPECT_EQ(Field(kParsed + 28 + 16 * i, 16), c.dirs[i]) << i;
+        EXPECT_EQ(Field(kParsed + 92, 16), c.name);
+        EXPECT_EQ(Field(kParsed + 108, 128), c.rest);
+        EXPECT_EQ(hooked, c.hook);
+        Fill(kOut, 64, 0xEE);
+        Call(FilePathBuild_routine, {kParsed, kOut});
+        EXPECT_EQ(String(kOut), c.built);
+    }
+}
+
+TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
+    struct Case { const char* path; const char* name; u32 unit; u32 restOffset; } cases[] = {
+        {"card3:x", "card", 3, 6}, {"rom:", "rom", 0, 4}, {"abc", "abc", 0, 3}, {"7:x", "", 7, 2},
+        {"", "", 0, 0}, {":q", "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PlantString(kPath, c.path);
+        Plant32(kUnit, 0xEEEE);
+        Fill(kOut, 16, 0xEE);
+        EXPECT_EQ(Call(FilePathSplitDevice_routine, {kOut, kUnit, kPath}).r0, kPath + c.restOffset);
+        EXPECT_EQ(String(kOut, 16), c.name);
+        EXPECT_EQ(Peek32(kUnit), c.unit);
+    }
+}
+
+TEST_F(DevicesTest, NameDecodeStopsAtPaddingAndAtAZeroByte) {
+    struct Case { std::vector<u8> field; const char* decoded; } cases[] = {
+        {{'s', 'a', 'v', 'e', ' ', ' ', ' ', ' ', ' ', ' ', 'd', 'a', 't', 0}, "save.dat"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'e', 'x', 't', 'e', 'n', 's', 'i'}, "abcdefghij.exten"},
+        {{'n', 'o', 't', 'e', 's', 0}, "notes"},
+        {{'b', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'x', ' ', 'y', 0}, "b.x"},
+        {{' ', 0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoded);
+        Fill(kParsed + 92, 16, 0);
+        PlantBytes(kParsed + 92, c.field);
+        Fill(kOut, 32, 0xEE);
+        Call(FileNameDecode_routine, {kParsed, kOut});
+        EXPECT_EQ(String(kOut, 32), c.decoded);
+    }
+}
+
+TEST_F(DevicesTest, LookupsFallBackToTheDefaultDevice) {
+    struct Case { const char* name; u32 device; } cases[] = {{"dev", Device(0)}, {"card", Device(2)}, {"ro", Device(1)}, {"", Device(1)}};
+    for (const Case& c : cases) {
+        PlantString(kPath, c.name);
+        EXPECT_EQ(Call(FileDeviceFind_routine, {kPath}).r0, c.device) << c.name;
+    }
+    PlantString(kPath, "card2:x/y");
+    EXPECT_EQ(Call(FileDeviceFindByPath_routine, {kUnit, kPath}).r0, Device(2));
+    EXPECT_EQ(Peek32(kUnit), 2u);
+    EXPECT_EQ(Call(FileHandleDevice_routine, {0}).r0, Device(1));
+    Plant32(kOut, 2);
+    EXPECT_EQ(Call(FileHandleDevice_routine, {kOut}).r0, Device(2));
+}
+
+TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
+    Plant32(0x02007074, kDevBuffer);
+    Plant32(0x02007078, kDirBuffer);
+    Plant32(0x0200707C, kStrings + 0xE0);
+    Plant32(0x02007080, kStrings + 0x100);
+    struct Case { bool given; const char* path; const char* device; const char* dir; } cases[] = {
+        {true, "card:/save/slots", "card", "/save/slots"},
+        {true, "rom:", "rom", "-"},
+        {true, "files", "-", "files"},
+        {false, "", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        doubles.events.clear();
+        PlantString(kDevBuffer, "-");
+        PlantString(kDirBuffer, "-");
+        PlantString(kPath, c.path);
+        Call(FileDefaultPathSet_routine, {c.given ? kPath : 0});
+        EXPECT_EQ(String(kDevBuffer), c.device);
+        EXPECT_EQ(String(kDirBuffer), c.dir);
+        ASSERT_EQ(doubles.Count(DebugFormat256_routine.address), 1u);
+        EXPECT_EQ(doubles.events.back().r0, kStrings + 0x100);
+        EXPECT_EQ(doubles.events.back().r1, kDevBuffer);
+        EXPECT_EQ(doubles.events.back().r2, kDirBuffer);
+    }
+}
+
+TEST_F(DevicesTest, DevicesInitGivesTheStartArgumentToTheDefaultKindOnly) {
+    PlantString(kStrings + 0x100, "card");
+    Plant32(0x0200708C, kStrings + 0x100);
+    Plant32(0x02007098, kDefaultArg);
+    Call(FileDevicesInit_routine, {});
+    const auto inits = doubles.Of(kInit);
+    ASSERT_EQ(inits.size(), 3u);
+    EXPECT_EQ(inits[0].r0, 0u);
+    EXPECT_EQ(inits[1].r0, 0u);
+    EXPECT_EQ(inits[2].r0, kDefaultArg);
+    EXPECT_EQ(Call(FileDefaultNameGet_routine, {}).r0, kStrings + 0x100);
+    EXPECT_EQ(Call(FileDefaultArgGet_routine, {}).r0, kDefaultArg);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// The file thread and its request queue on two guest threads, over the ROM
+// device and a host file system.
+#include "game/main/base/files/tests/file_layer_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kReq = 0x02140000, kReply = 0x02140200, kInfo = 0x02140300, kDst = 0x02200000, kBuf = 0x02140400;
+constexpr u32 kCallback = 0x02190100;
+
+class FileThreadTest : public FileLayerTest {
+protected:
+    // A request built with the layer's own FileRequestBuild, inside the requester.
+    void Build(u32 kind, const char* path, std::initializer_list<std::pair<u32, u32>> params = {}) {
+        PlantString(kReq + 0x100 - 40, path); // a scratch copy the build reads
+        CallIn(FileRequestBuild_routine.address, {kReq, kReply, kind, path ? kReq + 0x100 - 40 : 0});
+        for (auto [offset, value] : params) RecompWrite32(kReq + offset, value);
+    }
+    u32 State() { return Peek32(kReply + 36); }
+};
+
+TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
+    EXPECT_EQ(Peek32(kQueue + 20), 8u) << "queue capacity";
+    EXPECT_EQ(Peek32(kQueue + 36), 8u);
+    EXPECT_EQ(Peek32(kQueueLock + 32), 8u) << "ceiling";
+    EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+    EXPECT_EQ(threads.tokens[kWaitSem], 0u);
+    EXPECT_EQ(threads.tokens[kHoldSem], 0u);
+    const auto allocs = doubles.Of(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 3u); // queue buffer, slot table, thread stack
+    EXPECT_EQ(allocs[1].r0, 0x800u);
+    EXPECT_EQ(allocs[1].r1, 0x70Du);
+    EXPECT_EQ(allocs[2].r0, 0x2000u);
+    EXPECT_EQ(allocs[2].r1, 0x0Eu);
+    const u32 table = SlotTable();
+    EXPECT_EQ(table, kHeap + 32);
+    EXPECT_EQ(Peek32(kParams + 4), table + 0x800) << "the stack block";
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek32(table + 256 * i), 0u) << "slot " << i << " free";
+    const auto create = doubles.Of(TaskCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].r0, kTask);
+    EXPECT_EQ(create[0].r1, kParams);
+    EXPECT_EQ(create[0].r2, 0u);
+    // The start lock is initialised held and given up only once the thread exists.
+    std::vector<u32> tail;
+    for (const Event& e : doubles.events)
+        if ((e.address == PrioMutexUnlock_routine.address && e.r0 == kStartLock) || e.address == TaskCreate_routine.address ||
+            e.address == TaskStart_routine.address)
+            tail.push_back(e.address);
+    EXPECT_EQ(tail, (std::vector<u32>{TaskCreate_routine.address, PrioMutexUnlock_routine.address, TaskStart_routine.address}));
+    // The ROM device was started with the start argument of the default kind.
+    EXPECT_EQ(doubles.Of(PrioMutexInit_routine.address).back().r0, kRomLock);
+    EXPECT_EQ(Peek32(kGlobals), 0u);
+    EXPECT_EQ(Peek32(kGlobals + 4 + 36), 0u);
+    EXPECT_EQ(Peek32(kGlobals + 44 + 20), 4u);
+}
+
+TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
+    AddFile("data/map.bin", Pattern(5000, 3));
+    AsRequester([&] {
+        Build(8, "rom:data/map.bin", {{12, kDst}});
+        CallIn(FileReplyInit_routine.address, {kReply});
+        CallIn(FileRequestRun_routine.address, {kReq});
+    });
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Peek32(kReply + 16), 5000u);
+    EXPECT_EQ(Peek32(kReply + 20), 5000u);
+    EXPECT_EQ(Peek32(kReply + 28), 0u) << "the handle is no longer lent";
+    EXPECT_EQ(Peek32(kReply + 32), 8u);
+    EXPECT_EQ(Bytes(kDst, 5000), Pattern(5000, 3));
+    EXPECT_GE(Sleeps(), 1u) << "the file thread waited on its queue";
+    EXPECT_EQ(threads.tokens[kSlotSem], 8u) << "the slot's token came back";
+    EXPECT_EQ(threads.tokens[kWaitSem], 0u);
+    EXPECT_EQ(Peek32(SlotTable()), 0u);
+    EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+}
+
+TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
+    AddFile("a.bin", Pattern(300, 1));
+    Log<kCallback>();
+    std::string callbackPath;
+    struct Case {
+        const char* name;
+        u32 kind;
+        const char* path;
+        std::vector<std::pair<u32, u32>> params;
+        u32 answer; // what the kind-3 routine and the device's other slots answer
+        u32 state;
+    } cases[] = {
+        {"callback true", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 1, 0},
+        {"callback false", 3, "rom:a.bin", {{12, kCallback}, {16, 0x55}}, 0, 2},
+        {"read at most", 7, "rom:a.bin", {{12, kDst}, {20, 100}}, 0, 0},
+        {"sliced read", 9, "rom:a.bin", {{12, kDst}, {24, 128}}, 0, 0},
+        {"sliced read to an unaligned buffer", 9, "rom:a.bin", {{12, kDst + 1}, {24, 128}}, 0, 3},
+        {"path query", 5, "rom:a.bin", {{16, kInfo}}, 0x77, 0},
+        {"parsed action", 13, "rom:a.bin", {}, 1, 0},
+        {"parsed action answering 0", 13, "rom:a.bin", {}, 0, 2},
+        {"write", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 1, 0},
+        {"write answering 0", 12, "rom:a.bin", {{16, kDst}, {20, 4}}, 0, 2},
+        {"raw action answering 0", 14, "rom:a.bin", {}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doubles.events.clear();
+        doubles.actions[kCallback] = [&callbackPath, &c](u32* r) {
+            callbackPath = GuestString(r[1]);
+            r[0] = c.answer;
+        };
+        doubles.actions[kNoop] = [&c](u32* r) { r[0] = c.answer; };
+        Fill(kDst, 400, 0xEE);
+        Plant32(kInfo, 0xEEEEEEEE);
+        AsRequester([&] {
+            Build(c.kind, c.path);
+            for (auto [offset, value] : c.params) RecompWrite32(kReq + offset, value);
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), c.state == 3 ? 1u : 0u);
+        if (c.kind == 3) {
+            const auto e = doubles.Of(kCallback);
+            ASSERT_EQ(e.size(), 1u);
+            EXPECT_EQ(e[0].r0, kReply);
+            EXPECT_EQ(callbackPath, c.path);
+            EXPECT_EQ(e[0].r2, 0x55u);
+            EXPECT_EQ(e[0].r3, kCallback);
+        }
+        if (c.kind == 5) { EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B"; }
+        if (c.kind == 7) {
+            const std::vector<u8> file = Pattern(300, 1);
+            EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
+            EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
+        }
+        if (c.kind == 9 && c.state == 0) { EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1)); }
+        if (c.kind == 12) {
+            const auto writes = doubles.Of(kNoop);
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.back().r2, kDst);
+            EXPECT_EQ(writes.back().r3, 4u);
+        }
+        EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+    }
+}
+
+TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
+    AddFile("e.bin", {});
+    AddFile("f.bin", Pattern(77, 0));
+    struct Case { const char* path; std::vector<u32> info; } cases[] = {
+        {"rom:f.bin", {0, 0xFFFFFFFF, 0, 77, 0xFFFFFFFF, 0}},
+        {"rom:e.bin", {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0}},
+        {"rom:missing.bin", {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Fill(kInfo, 24, 0xEE);
+        AsRequester([&] {
+            Build(6, c.path, {{16, kInfo}});
+            CallIn(FileInfoInit_routine.address, {kInfo});
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), c.info[i]) << i;
+        EXPECT_EQ(State(), 0u);
+    }
+}
+
+TEST_F(FileThreadTest, ACancelledTransferEndsCancelled) {
+    AddFile("big.bin", Pattern(0x100000, 5));
+    // The requester's side sets the cancel byte through the lent handle after the first slice.
+    doubles.actions[SemaphorePostIfZero_routine.address] = [this](u32*) {
+        if (const u32 handle = Peek32(kReply + 28)) nds->ARM9Write8(handle + 12, 1);
+    };
+    AsRequester([&] {
+        Build(11, "rom:big.bin", {{16, kBuf}, {20, 0x40000}, {28, 0x02140500}, {36, 5}});
+        CallIn(FileReplyInit_routine.address, {kReply});
+        CallIn(FileRequestRun_routine.address, {kReq});
+    });
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek32(kBuf), 0u);
+    EXPECT_EQ(Peek32(kBuf + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(doubles.Count(MemFree_routine.address), 1u);
+    EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), 0u);
+}
+
+TEST_F(FileThreadTest, AFreeingRequestOnlyFreesItsSlot) {
+    Fill(kReply, 40, 0xDD);
+    AsRequester([&] {
+        Build(1, "rom:x");
+        const u32 slot = CallIn(FileRequestEnqueue_routine.address, {kReq});
+        EXPECT_EQ(slot, SlotTable());
+        EXPECT_EQ(threads.tokens[kSlotSem], 7u);
+        CallIn(MsgQueueSend_routine.address, {kQueue, slot, 1});
+        RunFileThread();
+    });
+    EXPECT_EQ(Peek32(kReply + 36), 0xDDDDDDDDu) << "no reply is touched";
+    EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "nobody is woken";
+    EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+    EXPECT_EQ(Peek32(SlotTable()), 0u);
+}
+
+TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {
+    struct Case { u32 kind, stateBefore, reported; bool queued; } cases[] = {
+        {8, 4, 5, false}, {8, 5, 5, false}, {15, 0, 3, true}, {0, 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.stateBefore);
+        doubles.events.clear();
+        AsRequester([&] {
+            Build(c.kind, "rom:p", {{12, 0xA}, {16, 0xB}, {20, 0xC}});
+            CallIn(FileReplyInit_routine.address, {kReply});
+            RecompWrite32(kReply + 36, c.stateBefore);
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        const auto diag = doubles.Of(DiagnosticFormat_routine.address);
+        ASSERT_EQ(diag.size(), 1u);
+        EXPECT_EQ(Peek32(diag[0].r0), 0x4C4F4331u) << "the location pair, copied to the stack";
+        EXPECT_EQ(Peek32(diag[0].r0 + 4), 0x4C4F4332u);
+        EXPECT_EQ(diag[0].r1, kStrings + 0x340);
+        EXPECT_EQ(diag[0].r2, kStrings + 0x200 + 8 * c.kind) << "the kind's name";
+        EXPECT_EQ(GuestString(diag[0].r3), "rom:p");
+        const u32 sp = diag[0].r0 - 28; // the stack words sit below the location
+        const u32 words[7] = {c.reported, c.kind, c.queued ? c.kind : 0u, kReply, 0xA, 0xB, 0xC};
+        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(sp + 4 * i), words[i]) << i;
+        EXPECT_EQ(Sleeps() > 0, c.queued);
+        EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+    }
+}
+
+TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
+    AddFile("h.bin", Pattern(10, 0));
+    for (u32 kind : {2u, 4u}) {
+        SCOPED_TRACE(kind);
+        doubles.events.clear();
+        AsRequester([&] {
+            Build(kind, "rom:h.bin");
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+            // The hold is granted: the thread now waits on the hold semaphore.
+            EXPECT_EQ(State(), 0u);
+            if (kind == 2) { EXPECT_EQ(Peek32(kReply), 2u) << "the handle shows the lent lock"; }
+            if (kind == 4) { EXPECT_EQ(Peek32(Peek32(kReply + 28) + 16), 10u) << "the open file, through the handle"; }
+            EXPECT_EQ(doubles.Count(kind == 2 ? FileAccessBegin_routine.address : RomDevOpen_routine.address) +
+                          (kind == 4 ? 1u : 0u),
+                      1u);
+            // The holder ends the hold, the file thread runs and acknowledges.
+            CallIn(SemaphorePost_routine.address, {kHoldSem});
+            RunFileThread();
+            EXPECT_EQ(threads.tokens[kHoldSem], 1u);
+            CallIn(SemaphoreWait_routine.address, {kHoldSem});
+        });
+        EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek32(kReply + 28), 0u);
+        EXPECT_EQ(threads.tokens[kHoldSem], 0u);
+        EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "the end of the hold wakes nobody";
+        EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+    }
+}
+
+TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
+    AsRequester([&] {
+        Build(8, "rom:q");
+        const u32 table = SlotTable();
+        RecompWrite32(table, 8); // slot 0 in use
+        EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 256);
+        EXPECT_EQ(Bytes(table + 256, 256), Bytes(kReq, 256));
+        // Eight requests queued or running, no token left: the ninth waits until the
+        // file thread has finished one (slot 3, a freeing request) and given its token back.
+        for (u32 i = 0; i < 8; i++) RecompWrite32(table + 256 * i, 1);
+        threads.tokens[kSlotSem] = 0;
+        CallIn(MsgQueueSend_routine.address, {kQueue, table + 3 * 256, 1});
+        EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 3 * 256);
+        EXPECT_EQ(Peek32(table + 3 * 256), 8u);
+    });
+    EXPECT_EQ(doubles.Count(PrioMutexWaitLock_routine.address), 1u);
+    EXPECT_EQ(threads.tokens[kSlotSem], 0u);
+}
+
+TEST_F(FileThreadTest, RecordInitialisers) {
+    Fill(kReply, 40, 0xEE);
+    Call(FileReplyInit_routine, {kReply});
+    const u32 reply[10] = {0, 0xFFFFFFFF, 0, 0xEEEEEE00, 0xFFFFFFFF, 0, 0, 0, 0, 0};
+    for (u32 i = 0; i < 10; i++) EXPECT_EQ(Peek32(kReply + 4 * i), reply[i]) << i;
+    Fill(kReq, 256, 0xEE);
+    PlantString(kReq + 0x200, "rom:some/path.bin");
+    Call(FileRequestBuild_routine, {kReq, kReply, 10, kReq + 0x200});
+    EXPECT_EQ(Peek32(kReq), 10u);
+    EXPECT_EQ(Peek32(kReq + 4), kReply);
+    EXPECT_EQ(Peek16(kReq + 8), 0u);
+    for (u32 off = 12; off <= 36; off += 4) EXPECT_EQ(Peek32(kReq + off), 0u) << off;
+    EXPECT_EQ(String(kReq + 40), "rom:some/path.bin");
+    Call(FileRequestBuild_routine, {kReq, 0, 0, 0});
+    EXPECT_EQ(Peek8(kReq + 40), 0u);
+    EXPECT_EQ(Peek8(kReq + 41), 'o') << "only the first byte is cleared";
+}
+
+TEST_F(FileThreadTest, DateStamp) {
+    doubles.actions[SysRtcGetDateTime_routine.address] = [](u32* r) {
+        const u32 date[3] = {26, 12, 16}, time[3] = {23, 59, 7};
+        for (u32 i = 0; i < 3; i++) RecompWrite32(r[0] + 4 * i, date[i]), RecompWrite32(r[1] + 4 * i, time[i]);
+    };
+    Call(FileDateTimeRead_routine, {kInfo});
+    const u32 dt[7] = {0, 7, 59, 23, 16, 12, 2026};
+    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), dt[i]) << i;
+    Call(FileDateTimeFormat_routine, {kInfo, kDst});
+    EXPECT_EQ(String(kDst), "2026/12/16 23:59:7");
+    doubles.events.clear();
+    Call(FileDateStampPrint_routine, {});
+    EXPECT_EQ(doubles.Count(SysRtcInit_routine.address), 1u);
+    const auto print = doubles.Of(DebugFormat256_routine.address);
+    ASSERT_EQ(print.size(), 1u);
+    EXPECT_EQ(print[0].r0, kStrings + 0x140);
+    EXPECT_EQ(print[0].r1, kStrings + 0x130);
+    EXPECT_EQ(String(print[0].r2), "2026/12/16 23:59:7");
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// Game message queues over the kernel's real message routines, with the heap and
+// the creation lock as doubles.
+#include "game/tests/fixture/file_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kQueue = 0x02100000, kLock = 0x02100100, kOut = 0x02100200;
+
+class MsgQueueTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        HeapDoubles();
+        Log<PrioMutexLock_routine.address>();
+        Log<PrioMutexUnlock_routine.address>();
+        Log<SysThreadWakeupQueue_routine.address>();
+        Plant32(0x02002F78, kLock);
+    }
+};
+
+TEST_F(MsgQueueTest, CreateTakesAWordPerMessageFromTheHeapUnderTheLock) {
+    Fill(kQueue, 40, 0xCC);
+    Call(MsgQueueCreate_routine, {kQueue, 3});
+    EXPECT_EQ(doubles.Order(), (std::vector<u32>{PrioMutexLock_routine.address, MemAlloc_routine.address,
+                                                 PrioMutexUnlock_routine.address}));
+    EXPECT_EQ(doubles.events[0].r0, kLock);
+    EXPECT_EQ(doubles.events[1].r0, 12u);
+    EXPECT_EQ(doubles.events[1].r1, 1u);
+    EXPECT_EQ(doubles.events[2].r0, kLock);
+    const u32 expected[10] = {0, 0, 0, 0, kHeap, 3, 0, 0, kHeap, 3};
+    for (u32 i = 0; i < 10; i++) EXPECT_EQ(Peek32(kQueue + 4 * i), expected[i]) << i;
+}
+
+TEST_F(MsgQueueTest, SendAndReceiveWithoutBlockingReportFullAndEmpty) {
+    Call(MsgQueueCreate_routine, {kQueue, 2});
+    // Any non-zero block argument asks to block; these never need to.
+    EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x11, 0}).r0, 1u);
+    EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x22, 0x100}).r0, 1u);
+    EXPECT_EQ(Call(MsgQueueSend_routine, {kQueue, 0x33, 0}).r0, 0u);
+    Plant32(kOut, 0);
+    EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, 0, 0}).r0, 1u) << "a null out pointer drops the message";
+    EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(kOut), 0x22u);
+    EXPECT_EQ(Call(MsgQueueReceive_routine, {kQueue, kOut, 0}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), 0x22u);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// Pack files built on the host, read through the real retrying wrappers from a
+// host file system: six packs, one of them empty, with entries of size 0.
+#include "game/tests/fixture/file_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kTableWord = 0x02100000, kNames = 0x02100010, kNameStrings = 0x02100100, kDst = 0x02200000,
+              kBuf = 0x02100300;
+constexpr u32 kRecordSize = 84;
+
+struct Pack {
+    u32 header;
+    std::vector<std::vector<u8>> entries;
+};
+
+// Header, count, the entry table, then the entries in reverse order with gaps.
+std::vector<u8> Build(const Pack& p) {
+    const u32 n = static_cast<u32>(p.entries.size());
+    std::vector<u8> out(8 + 8 * n, 0);
+    const auto put = [&](u32 at, u32 v) { for (u32 i = 0; i < 4; i++) out[at + i] = static_cast<u8>(v >> (8 * i)); };
+    put(0, p.header);
+    put(4, n);
+    for (u32 i = n; i-- > 0;) {
+        out.insert(out.end(), 3, 0xAB);
+        put(8 + 8 * i, static_cast<u32>(out.size()));
+        put(12 + 8 * i, static_cast<u32>(p.entries[i].size()));
+        out.insert(out.end(), p.entries[i].begin(), p.entries[i].end());
+    }
+    return out;
+}
+
+class PacksTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        HeapDoubles();
+        FileSystemDoubles();
+        Log<FileAccessBegin_routine.address>();
+        Log<FileAccessEnd_routine.address>();
+        Log<FatalErrorCheck_routine.address>();
+        Log<DebugFormat256_routine.address>();
+        Plant32(0x0200820C, FsFileInit_routine.address); // the file veneer prepares the record
+        for (u32 pool : {0x0200C334u, 0x0200C354u, 0x0200C384u, 0x0200C3DCu}) Plant32(pool, kTableWord);
+        Plant32(0x0200C338, kNames);
+        Plant32(0x0200C358, PackEntrySize_routine.address);
+        Plant32(0x0200C470, 0x02100400);
+        packs = {
+            {0x11, {Pattern(10, 1), Pattern(0, 0), Pattern(300, 2)}},
+            {0x22, {}},
+            {0x33, {Pattern(2048, 3)}},
+            {0x44, {Pattern(1, 4), Pattern(5, 5), Pattern(7, 6), Pattern(0, 0)}},
+            {0x55, {Pattern(64, 7)}},
+            {0x66, {Pattern(4096 + 3, 8), Pattern(12, 9)}},
+        };
+        for (u32 n = 0; n < 6; n++) {
+            const std::string name = "pack/p" + std::to_string(n) + ".bin";
+            AddFile(name, Build(packs[n]));
+            PlantString(kNameStrings + 0x20 * n, name);
+            Plant32(kNames + 4 * n, kNameStrings + 0x20 * n);
+        }
+        Call(PackOpen_routine, {});
+        table = Peek32(kTableWord);
+    }
+    u32 Record(u32 n) const { return table + kRecordSize * n; }
+    std::vector<Pack> packs;
+    u32 table = 0;
+};
+
+TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
+    const auto allocs = doubles.Of(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 7u);
+    EXPECT_EQ(allocs[0].r0, 504u);
+    EXPECT_EQ(allocs[0].r1, 0u);
+    EXPECT_EQ(table, kHeap);
+    for (u32 n = 0; n < 6; n++) {
+        SCOPED_TRACE(n);
+        const u32 count = static_cast<u32>(packs[n].entries.size());
+        EXPECT_EQ(allocs[1 + n].r0, 8 * count) << "N = 0 asks for 0 bytes";
+        EXPECT_EQ(Peek32(Record(n) + 4), packs[n].header);
+        EXPECT_EQ(Peek32(Record(n) + 8), count);
+        const std::vector<u8> file = Build(packs[n]);
+        EXPECT_EQ(Bytes(Peek32(Record(n)), 8 * count), std::vector<u8>(file.begin() + 8, file.begin() + 8 + 8 * count));
+        EXPECT_EQ(Peek32(Record(n) + 12 + 36), fs.files[n].start) << "the file stays open";
+    }
+    EXPECT_EQ(doubles.Count(FileAccessBegin_routine.address), 6u);
+    EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), 6u);
+    EXPECT_EQ(doubles.Count(FatalErrorCheck_routine.address), 0u);
+    const auto report = doubles.Of(DebugFormat256_routine.address);
+    ASSERT_EQ(report.size(), 6u);
+    EXPECT_EQ(report[3].r1, 0x44u);
+    EXPECT_EQ(report[3].r2, 4u);
+    EXPECT_EQ(report[3].r3, 32u);
+    EXPECT_EQ(report[3].stack[0], kNameStrings + 0x60);
+}
+
+TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {
+    for (u32 n = 0; n < 6; n++) {
+        for (u32 i = 0; i < packs[n].entries.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "pack " << n << " entry " << i);
+            const std::vector<u8>& entry = packs[n].entries[i];
+            const u32 size = static_cast<u32>(entry.size());
+            EXPECT_EQ(Call(PackRecordDispatch_routine, {n, i}).r0, size);
+            for (int pass = 0; pass < 2; pass++) {
+                Fill(kDst, size + 4, 0xEE);
+                EXPECT_EQ(Call(PackReadEntryInto_routine, {n, i, kDst}).r0, size);
+                EXPECT_EQ(Bytes(kDst, size), entry);
+                EXPECT_EQ(Peek8(kDst + size), 0xEEu) << "nothing past the entry";
+            }
+        }
+    }
+    EXPECT_EQ(doubles.Count(FileAccessBegin_routine.address), doubles.Count(FileAccessEnd_routine.address));
+}
+
+TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
+    struct Case { u32 pack, entry, kind; } cases[] = {{0, 2, 0x70D}, {0, 1, 3}, {5, 0, 1}, {3, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pack << "/" << c.entry);
+        doubles.events.clear();
+        const std::vector<u8>& entry = packs[c.pack].entries[c.entry];
+        const u32 size = static_cast<u32>(entry.size());
+        const u32 block = doubles.heapNext;
+        Fill(kBuf, 8, 0xEE);
+        EXPECT_EQ(Call(PackLoadEntry_routine, {c.pack, c.entry, kBuf, c.kind}).r0, size);
+        const auto alloc = doubles.Of(MemAlloc_routine.address);
+        ASSERT_EQ(alloc.size(), 1u);
+        EXPECT_EQ(alloc[0].r0, size);
+        EXPECT_EQ(alloc[0].r1, c.kind);
+        EXPECT_EQ(Peek32(kBuf), block);
+        EXPECT_EQ(Peek32(kBuf + 4), size);
+        EXPECT_EQ(Bytes(block, size), entry);
+        EXPECT_EQ(doubles.Order().front(), MemAlloc_routine.address) << "allocates before taking the lock";
+    }
+}
+
+} // namespace

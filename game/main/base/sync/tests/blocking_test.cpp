@@ -1,0 +1,315 @@
+// The game lock, PrioMutexes, wake-up objects and semaphores over the kernel's
+// real mutex and message-queue routines. Threads are records in guest memory;
+// the kernel's sleep runs the next scripted step of "another thread" in place
+// (the running thread switched in SysThreadInfo while it runs), so a sleeper
+// retests what that thread left behind, as it does after a real switch.
+// Priorities live in the thread records (+112).
+#include <deque>
+#include <functional>
+#include <utility>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kInfo = 0x02101000, kThreads = 0x02102000, kTasks = 0x02103000;
+constexpr u32 kGameMutex = 0x02104000, kGameRecord = 0x02104040, kCreationLock = 0x02104080,
+              kMutexCounter = 0x021040C0, kSyncCounter = 0x021040C8, kSemCounter = 0x021040D0;
+constexpr u32 kPm = 0x02105000, kSync = 0x02105100, kSem = 0x02105200, kOut = 0x02105400;
+constexpr u32 kPriority = 112;
+constexpr u32 kOwner = 8, kCount = 12;                     // SysMutex
+constexpr u32 kPmOwner = 24, kPmRestore = 28, kPmCeiling = 32; // PrioMutex
+constexpr u32 kQueueCount = 28;                             // SysMessageQueue
+
+u32 ThreadAt(u32 n) { return kThreads + 0x100 * n; }
+u32 TaskAt(u32 n) { return kTasks + 0x40 * n; }
+
+class BlockingTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        for (u32 pool : {0x02079404u, 0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) Wr(pool, kInfo);
+        for (u32 pool : {0x020026B0u, 0x020026E0u}) Wr(pool, kGameMutex);
+        for (u32 pool : {0x020026B4u, 0x020026DCu}) Wr(pool, kGameRecord);
+        Wr(0x02002CA8, kCreationLock);
+        Wr(0x020028F4, kMutexCounter);
+        Wr(0x0200299C, kSyncCounter);
+        Wr(0x02002B1C, kSemCounter);
+        Wr(0x02002900, SysMutexUnlock_routine.address);
+        Wr(0x0200290C, SysMutexLock_routine.address);
+        for (u32 pool : {0x020029B4u, 0x02002B34u, 0x02002B4Cu}) Wr(pool, SysMessageSend_routine.address);
+        for (u32 n = 0; n < 4; n++) {
+            Wr(TaskAt(n), ThreadAt(n));
+            Wr(ThreadAt(n) + kPriority, 20);
+        }
+        Running(0);
+        Fake(SysThreadGetPriority_routine.address, [this](u32* r) { r[0] = Rd(r[0] + kPriority); });
+        Fake(SysThreadSetPriority_routine.address, [this](u32* r) {
+            Wr(r[0] + kPriority, r[1]);
+            sets.push_back({r[0], r[1]});
+            r[0] = 1;
+        });
+        Fake(TaskFindCurrent_routine.address, [this](u32* r) { r[0] = TaskAt((Rd(kInfo + 4) - kThreads) / 0x100); });
+        Fake(SysThreadWakeupQueue_routine.address, [this](u32* r) {
+            woken.push_back(r[0]);
+            // A waiter of higher priority takes its message at once.
+            if (r[0] == kSync + 8 + 8 && waiters > 0) {
+                waiters--;
+                AsThread(3, [&] { EXPECT_EQ(Call(SysMessageReceive_routine.address, {kSync + 8, kOut, 0}), 1u); });
+            }
+        });
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            const u32 sleeper = Rd(kInfo + 4);
+            sleeps.push_back({sleeper, Rd(sleeper + kPriority)});
+            ASSERT_FALSE(others.empty()) << "would sleep for ever";
+            auto [thread, step] = std::move(others.front());
+            others.pop_front();
+            AsThread(thread, step);
+            (void)r;
+        });
+    }
+    void Running(u32 n) { Wr(kInfo + 4, ThreadAt(n)); }
+    // Runs a step as another thread, then gives the processor back.
+    void AsThread(u32 n, const std::function<void()>& step) {
+        u32 saved[16];
+        std::copy(recomp.regs, recomp.regs + 16, saved);
+        const u32 was = Rd(kInfo + 4);
+        Running(n);
+        step();
+        Running((was - kThreads) / 0x100);
+        std::copy(saved, saved + 16, recomp.regs);
+    }
+    u32 Priority(u32 n) { return Rd(ThreadAt(n) + kPriority); }
+    void SetPriority(u32 n, u32 p) { Wr(ThreadAt(n) + kPriority, p); }
+    // A fresh PrioMutex, released by thread 0, with a ceiling.
+    void MakePm(u32 ceiling) {
+        Run(PrioMutexInit_routine.address, {kPm});
+        Wr(kPm + kPmCeiling, ceiling);
+        Run(PrioMutexUnlock_routine.address, {kPm});
+    }
+
+    struct Set { u32 thread, priority; };
+    std::vector<Set> sets, sleeps;
+    std::vector<u32> woken;
+    std::deque<std::pair<u32, std::function<void()>>> others;
+    int waiters = 0;
+};
+
+TEST_F(BlockingTest, GameLockRaisesTo7AndNestedEntriesRestore7) {
+    OnGame([&] {
+        Call(GameLockEnter_routine.address, {});
+        EXPECT_EQ(Priority(0), 7u);
+        EXPECT_EQ(Rd(kGameRecord), ThreadAt(0));
+        EXPECT_EQ(Rd(kGameRecord + 4), 20u);
+        EXPECT_EQ(Rd(kGameMutex + kOwner), ThreadAt(0));
+        Call(GameLockEnter_routine.address, {});
+        EXPECT_EQ(Rd(kGameRecord + 4), 7u) << "the nested entry overwrites the record";
+        EXPECT_EQ(Rd(kGameMutex + kCount), 2u);
+        Call(GameLockLeave_routine.address, {});
+        EXPECT_EQ(Priority(0), 7u);
+        Call(GameLockLeave_routine.address, {});
+        EXPECT_EQ(Priority(0), 7u);
+        EXPECT_EQ(Rd(kGameMutex + kOwner), 0u);
+    });
+}
+
+TEST_F(BlockingTest, AThreadWaitsForTheGameLockAtPriority7) {
+    SetPriority(1, 30);
+    OnGame([&] {
+        Call(GameLockEnter_routine.address, {});
+        Running(1);
+        others.push_back({0, [&] { Call(GameLockLeave_routine.address, {}); }});
+        Call(GameLockEnter_routine.address, {});
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].thread, ThreadAt(1));
+        EXPECT_EQ(sleeps[0].priority, 7u) << "raised before waiting";
+        EXPECT_EQ(Priority(0), 20u) << "the holder's leave restored it";
+        EXPECT_EQ(Rd(kGameMutex + kOwner), ThreadAt(1));
+        EXPECT_EQ(Rd(kGameRecord), ThreadAt(1));
+        EXPECT_EQ(Rd(kGameRecord + 4), 30u);
+        Call(GameLockLeave_routine.address, {});
+        EXPECT_EQ(Priority(1), 30u);
+    });
+}
+
+TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
+    SetPriority(0, 12);
+    Wr(kMutexCounter, 4), Wr(kMutexCounter + 4, 4);
+    Run(PrioMutexInit_routine.address, {kPm});
+    EXPECT_EQ(Rd(kPm + kOwner), ThreadAt(0));
+    EXPECT_EQ(Rd(kPm + kCount), 1u);
+    EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+    EXPECT_EQ(Rd(kPm + kPmRestore), 0u);
+    EXPECT_EQ(Rd(kPm + kPmCeiling), 0u);
+    EXPECT_EQ(Rd(kMutexCounter), 5u);
+    EXPECT_EQ(Rd(kMutexCounter + 4), 5u);
+    EXPECT_EQ(Rd(kCreationLock + kOwner), 0u);
+    EXPECT_EQ(Rd(kGameMutex + kOwner), 0u);
+    EXPECT_EQ(Priority(0), 12u);
+    ASSERT_GE(sets.size(), 1u);
+    EXPECT_EQ(sets[0].priority, 7u) << "created at priority 7";
+}
+
+TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
+    struct Case { u32 priority, ceiling, held, restore; } cases[] = {
+        {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0}, {20, 0, 20, 0}, {0, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.priority << " ceiling " << c.ceiling);
+        SetPriority(0, 20);
+        MakePm(c.ceiling);
+        SetPriority(0, c.priority);
+        OnGame([&] {
+            Call(PrioMutexLock_routine.address, {kPm});
+            EXPECT_EQ(Priority(0), c.held);
+            EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
+            EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+            Call(PrioMutexUnlock_routine.address, {kPm});
+            EXPECT_EQ(Priority(0), c.priority);
+            EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
+        });
+        Fresh();
+    }
+}
+
+TEST_F(BlockingTest, NestedLockKeepsTheHolderAtTheCeiling) {
+    MakePm(7);
+    OnGame([&] {
+        Call(PrioMutexLock_routine.address, {kPm});
+        Call(PrioMutexLock_routine.address, {kPm});
+        EXPECT_EQ(Rd(kPm + kPmRestore), 0u);
+        Call(PrioMutexUnlock_routine.address, {kPm});
+        Call(PrioMutexUnlock_routine.address, {kPm});
+        EXPECT_EQ(Priority(0), 7u);
+        EXPECT_EQ(Rd(kPm + kOwner), 0u);
+    });
+}
+
+TEST_F(BlockingTest, ASecondThreadWaitsAtTheCeilingUntilTheCreatorsFirstUnlock) {
+    Run(PrioMutexInit_routine.address, {kPm});
+    Wr(kPm + kPmCeiling, 7);
+    OnGame([&] {
+        Running(1);
+        others.push_back({0, [&] {
+            // The waiter's values are not written yet: the record is the creator's.
+            EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+            Call(PrioMutexUnlock_routine.address, {kPm});
+        }});
+        Call(PrioMutexLock_routine.address, {kPm});
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].priority, 7u);
+        EXPECT_EQ(Rd(kPm + kOwner), ThreadAt(1));
+        EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(1));
+        EXPECT_EQ(Rd(kPm + kPmRestore), 20u);
+        Call(PrioMutexUnlock_routine.address, {kPm});
+        EXPECT_EQ(Priority(1), 20u);
+        EXPECT_EQ(Priority(0), 20u);
+    });
+}
+
+TEST_F(BlockingTest, TryLockNeverWaitsAndUndoesTheCeilingOnFailure) {
+    MakePm(7);
+    OnGame([&] {
+        Running(1);
+        Call(PrioMutexLock_routine.address, {kPm});
+        Running(0);
+        EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 0u) << "held by another thread";
+        EXPECT_EQ(Priority(0), 20u);
+        EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(1));
+        Running(1);
+        EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 0u) << "held by the caller";
+        EXPECT_EQ(Rd(kPm + kCount), 1u);
+        EXPECT_EQ(Priority(1), 7u);
+        Call(PrioMutexUnlock_routine.address, {kPm});
+        Running(0);
+        EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 1u);
+        EXPECT_EQ(Priority(0), 7u);
+        EXPECT_EQ(Rd(kPm + kPmRestore), 20u);
+        EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+    });
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
+    Run(SyncObjInit_routine.address, {kSync});
+    OnGame([&] {
+        Call(SyncObjPost_routine.address, {kSync});
+        EXPECT_EQ(Call(SyncObjPost_routine.address, {kSync}), 0u) << "a second post is dropped";
+        Call(SyncObjWait_routine.address, {kSync});
+        EXPECT_TRUE(sleeps.empty());
+        others.push_back({1, [&] { Call(SyncObjPost_routine.address, {kSync}); }});
+        Call(SyncObjWait_routine.address, {kSync});
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].priority, 6u);
+        EXPECT_EQ(Priority(0), 20u);
+        EXPECT_EQ(Rd(kSync + 8 + kQueueCount), 0u);
+    });
+}
+
+TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
+    struct Case { u32 pending; int waiters; s32 result; } cases[] = {{0, 0, 0}, {1, 0, -1}, {0, 1, 1}, {0, 3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pending << " pending, " << c.waiters << " waiters");
+        Run(SyncObjInit_routine.address, {kSync});
+        if (c.pending) Run(SyncObjPost_routine.address, {kSync});
+        waiters = c.waiters;
+        sets.clear();
+        EXPECT_EQ(static_cast<s32>(Run(SyncObjPulse_routine.address, {kSync})), c.result);
+        EXPECT_EQ(Rd(kSync + 8 + kQueueCount), 0u) << "left empty";
+        EXPECT_EQ(waiters, 0) << "every waiter was woken";
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_EQ(sets[0].priority, 7u);
+        EXPECT_EQ(sets[1].priority, 20u);
+        Fresh();
+    }
+}
+
+TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
+    Run(SemaphoreInit_routine.address, {kSem, 8, 8});
+    OnGame([&] {
+        for (int i = 0; i < 8; i++) ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
+        EXPECT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 0u);
+        EXPECT_EQ(Priority(0), 20u);
+        EXPECT_EQ(Call(SemaphorePostIfZero_routine.address, {kSem}), 0u);
+        EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 0u);
+        others.push_back({1, [&] { Call(SemaphorePost_routine.address, {kSem}); }});
+        Call(SemaphoreWait_routine.address, {kSem});
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].priority, 6u);
+        EXPECT_EQ(Priority(0), 20u);
+    });
+    Fresh();
+    Run(SemaphoreInit_routine.address, {kSem, 4, 6});
+    EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 4u) << "the initial tokens are clamped to the capacity";
+    EXPECT_EQ(Rd(kSemCounter), 2u);
+}
+
+TEST_F(BlockingTest, WaitLockTakesTheTokenFirstThenTheMutex) {
+    MakePm(7);
+    Run(SemaphoreInit_routine.address, {kSem, 2, 0});
+    OnGame([&] {
+        Running(1);
+        Call(PrioMutexLock_routine.address, {kPm});
+        Running(0);
+        // Thread 0 waits for a token at 6, then for the mutex at the ceiling.
+        others.push_back({1, [&] { Call(PrioMutexUnlockPost_routine.address, {kPm, kSem}); }});
+        Call(PrioMutexWaitLock_routine.address, {kPm, kSem});
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].priority, 6u);
+        EXPECT_EQ(Priority(0), 7u);
+        EXPECT_EQ(Priority(1), 20u);
+        EXPECT_EQ(Rd(kPm + kOwner), ThreadAt(0));
+        EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+        EXPECT_EQ(Rd(kPm + kPmRestore), 20u);
+        EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 0u);
+        Call(PrioMutexUnlockPost_routine.address, {kPm, kSem});
+        EXPECT_EQ(Priority(0), 20u);
+        EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 1u);
+        EXPECT_EQ(Call(PrioMutexTryWaitLock_routine.address, {kPm, kSem}), 1u);
+        EXPECT_EQ(Call(PrioMutexTryWaitLock_routine.address, {kPm, kSem}), 0u) << "no token left";
+    });
+}
+
+} // namespace

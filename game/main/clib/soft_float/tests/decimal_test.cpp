@@ -1,0 +1,212 @@
+// Decimal records of doubles against the host's exact decimal output (glibc's
+// printf prints exact, correctly rounded digits) and the host's strtod for the
+// round trip, and the record arithmetic on hand-made records.
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
+
+namespace softfloat_test {
+namespace {
+
+// 32 digits of x and the exponent of the last one, as the formatted output gets them.
+TEST_F(DecimalTest, DigitsOfDoublesRoundTripAndMatchExactDecimalOutput) {
+    nds->Poke16(kRequest + 2, 32);
+    std::mt19937 rng(0x5EED0140);
+    std::vector<double> xs = {1.0, 0.5, 123.5, 1e23, 9007199254740993.0, 3.0};
+    for (int i = 0; i < 600; i++) {
+        // Odd integers times 2^n with n in -45..106: the library's power of two
+        // is exact, so its digits are the correctly rounded ones.
+        const u64 m = (u64{rng()} << 32 | rng()) >> (11 + rng() % 53) | 1;
+        xs.push_back(std::ldexp(static_cast<double>(m), static_cast<int>(rng() % 152) - 45));
+    }
+    const size_t exactCases = xs.size();
+    for (double x : {0.1, 1e300, 5e-324, 1.7976931348623157e308, 2.2250738585072014e-308}) xs.push_back(x);
+    for (int i = 0; i < 300; i++) {
+        u64 bits = RandomDouble(rng) & ~0x8000000000000000ull;
+        if ((bits >> 52) == 0x7FF) bits ^= 0x4000000000000000ull;
+        xs.push_back(D(bits));
+    }
+    for (size_t i = 0; i < xs.size(); i++) {
+        const double x = xs[i];
+        Call(kDecimalFromDoubleDigits, {kRequest, Lo(Bits(x)), Hi(Bits(x)), kRecR});
+        const Record rec = GetRecord(kRecR);
+        ASSERT_EQ(rec.digits.size(), 32u) << x;
+        const std::string text = rec.digits + "e" + std::to_string(rec.exponent);
+        // Any 32 digits within a unit of the last place read back as x.
+        ASSERT_EQ(Bits(std::strtod(text.c_str(), nullptr)), Bits(x)) << text;
+        if (i < exactCases) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.31e", x);
+            std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 31);
+            ASSERT_EQ(rec.digits, digits) << buf;
+            ASSERT_EQ(rec.exponent, std::atoi(std::strchr(buf, 'e') + 1) - 31) << buf;
+        }
+    }
+}
+
+TEST_F(DecimalTest, RecordsOfDoubles) {
+    struct Case {
+        u64 x;
+        u32 sign;
+        int exponent;
+        std::string digits;
+    } cases[] = {
+        {0, 0, 0, "0"},
+        {0x8000000000000000ull, 1, 0, "0"},
+        {0x7FF0000000000000ull, 0, 0, "I"},
+        {0xFFF0000000000000ull, 1, 0, "I"},
+        {0xFFF8000000000001ull, 1, 0, "N"},
+        {Bits(1.0), 0, 0, "1"},
+        {Bits(0.5), 0, -1, "5"},
+        {Bits(123.5), 0, 2, "1235"},
+        {Bits(-123.5), 1, 2, "1235"},
+        {Bits(0.1), 0, -1, "10000000000000000555111512312578"}, // the 33rd digit, a 2, cut off
+    };
+    for (const Case& c : cases) {
+        Call(kDecimalFromDouble, {kRecR, Lo(c.x), Hi(c.x)});
+        const Record rec = GetRecord(kRecR);
+        EXPECT_EQ(rec.sign, c.sign) << std::hex << c.x;
+        EXPECT_EQ(rec.exponent, c.exponent) << std::hex << c.x;
+        EXPECT_EQ(rec.digits, c.digits) << std::hex << c.x;
+    }
+    struct DigitsCase {
+        double x;
+        int request;
+        std::string digits;
+        int exponent;
+    } digitCases[] = {
+        {1.0, 32, "1" + std::string(31, '0'), -31},
+        {2.5, 1, "2", 0},
+        {3.5, 1, "4", 0},
+        {1.0, 40, "1" + std::string(31, '0'), -31},
+        {123.5, 0, "1235", -1},
+        {123.5, -3, "1235", -1},
+    };
+    for (const DigitsCase& c : digitCases) {
+        nds->Poke16(kRequest + 2, static_cast<Tessarin::u16>(c.request));
+        Call(kDecimalFromDoubleDigits, {kRequest, Lo(Bits(c.x)), Hi(Bits(c.x)), kRecR});
+        const Record rec = GetRecord(kRecR);
+        EXPECT_EQ(rec.digits, c.digits) << c.x << " " << c.request;
+        EXPECT_EQ(rec.exponent, c.exponent) << c.x << " " << c.request;
+    }
+}
+
+// Every power from -46 to 108 is exact or correctly rounded to 32 digits.
+TEST_F(DecimalTest, PowersOfTwo) {
+    for (int n = -46; n <= 108; n++) {
+        Call(kDecimalPow2, {kRecR, static_cast<u32>(n)});
+        const Record rec = GetRecord(kRecR);
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%.31e", std::ldexp(1.0, n));
+        std::string want = std::string(1, buf[0]) + std::string(buf + 2, 31);
+        while (want.size() > 1 && want.back() == '0' && want.size() > rec.digits.size()) want.pop_back();
+        std::string got = rec.digits;
+        got.resize(want.size(), '0');
+        EXPECT_EQ(got, want) << n;
+        EXPECT_EQ(rec.exponent, std::atoi(std::strchr(buf, 'e') + 1)) << n;
+    }
+}
+
+TEST_F(DecimalTest, RecordArithmetic) {
+    struct RoundCase {
+        std::string in;
+        u32 n;
+        std::string out;
+        int exponent;
+    } roundCases[] = {
+        {"12345", 3, "123", 4}, {"12350", 3, "124", 4}, {"12450", 3, "124", 4},
+        {"124501", 3, "125", 4}, {"99951", 3, "100", 5}, {"12345", 0, "12345", 4}, {"12345", 5, "12345", 4},
+    };
+    for (const RoundCase& c : roundCases) {
+        PutRecord(kRecR, 4, c.in);
+        Call(kDecimalRoundDigits, {kRecR, c.n});
+        const Record rec = GetRecord(kRecR);
+        EXPECT_EQ(rec.digits, c.out) << c.in;
+        EXPECT_EQ(rec.exponent, c.exponent) << c.in;
+    }
+
+    Call(kDecimalFromUint64, {kRecR, 0xFFFFFFFF, 0xFFFFFFFF});
+    EXPECT_EQ(GetRecord(kRecR).digits, "18446744073709551615");
+    EXPECT_EQ(GetRecord(kRecR).exponent, 19);
+    Call(kDecimalFromUint64, {kRecR, 0, 0});
+    EXPECT_EQ(GetRecord(kRecR).digits, "");
+    EXPECT_EQ(GetRecord(kRecR).exponent, -1);
+
+    PutRecord(kRecA, 0, "5");
+    PutRecord(kRecB, 0, "2");
+    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    EXPECT_EQ(GetRecord(kRecR).digits, "10");
+    EXPECT_EQ(GetRecord(kRecR).exponent, 1);
+    // 17 x 11...1 (33 ones... ) products of 33 digits: ...5 after the 32nd rounds to even.
+    PutRecord(kRecA, 0, "5");
+    PutRecord(kRecB, 0, "1" + std::string(30, '0') + "13"); // x5 = 5 0..0 65: the 33rd digit is 5
+    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
+    PutRecord(kRecB, 0, "1" + std::string(30, '0') + "11"); // 5 0..0 55 -> ...6 (odd 5 rounds up)
+    Call(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
+
+    const std::string d32 = "1234567890123456789012345678901";
+    struct TextCase {
+        std::string text;
+        std::string digits;
+    } textCases[] = {
+        {d32 + "24", d32 + "2"}, {d32 + "26", d32 + "3"}, {d32 + "25", d32 + "2"},
+        {d32 + "35", d32 + "4"}, {d32 + "2501", d32 + "3"}, {"99", "99"},
+    };
+    for (const TextCase& c : textCases) {
+        PutString(kText, c.text);
+        Call(kDecimalFromDigitText, {kRecR, kText, 7});
+        EXPECT_EQ(GetRecord(kRecR).digits, c.digits) << c.text;
+        EXPECT_EQ(GetRecord(kRecR).exponent, 7);
+    }
+
+    struct CompareCase {
+        int ea;
+        std::string a;
+        int eb;
+        std::string b;
+        u32 equal, less;
+    } compareCases[] = {
+        {0, "1", 0, "10", 1, 0},  {0, "1", 0, "11", 0, 1}, {0, "12", 0, "11", 0, 0}, {-1, "9", 0, "1", 0, 1},
+        {3, "0", 0, "1", 0, 1},   {0, "0", 5, "0", 1, 0},  {0, "1", 9, "0", 0, 0},   {0, "123", 0, "123", 1, 0},
+    };
+    for (const CompareCase& c : compareCases) {
+        PutRecord(kRecA, c.ea, c.a);
+        PutRecord(kRecB, c.eb, c.b);
+        EXPECT_EQ(Call(kDecimalEqual, {kRecA, kRecB}).r[0], c.equal) << c.a << " " << c.b;
+        EXPECT_EQ(Call(kDecimalLess, {kRecA, kRecB}).r[0], c.less) << c.a << " " << c.b;
+    }
+
+    struct SubtractCase {
+        int ea;
+        std::string a;
+        int eb;
+        std::string b;
+        int exponent;
+        std::string digits;
+    } subtractCases[] = {
+        {0, "5", 0, "5", -999, "0"},
+        {0, "1", -1, "1", -1, "9"},
+        {2, "1", 0, "1", 1, "99"},
+        // 31 digits of the subtrahend in the window, rounded by its 32nd.
+        {0, "1", -1, std::string(31, '1') + "6", -1, std::string(31, '8')},
+        {0, "1", -1, std::string(31, '1') + "4", -1, std::string(30, '8') + "9"},
+        {0, "1", -1, std::string(31, '1') + "5", -1, std::string(31, '8')}, // tie: the odd 9 goes down
+        {0, "123", 0, "122", -2, "1"},
+    };
+    for (const SubtractCase& c : subtractCases) {
+        PutRecord(kRecA, c.ea, c.a);
+        PutRecord(kRecB, c.eb, c.b);
+        Call(kDecimalSubtract, {kRecR, kRecA, kRecB});
+        const Record rec = GetRecord(kRecR);
+        EXPECT_EQ(rec.digits, c.digits) << c.a << " - " << c.b;
+        if (c.exponent != -999) {
+            EXPECT_EQ(rec.exponent, c.exponent) << c.a << " - " << c.b;
+        }
+    }
+
+    for (u64 v : {0ull, 1ull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull, 0x0123456789ABCDEFull})
+        EXPECT_EQ(Call(kBitCount64, {Lo(v), Hi(v)}).r[0], static_cast<u32>(__builtin_popcountll(v)));
+}
+
+} // namespace
+} // namespace softfloat_test

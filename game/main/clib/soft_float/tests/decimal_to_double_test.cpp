@@ -1,0 +1,65 @@
+// The nearest double to a decimal record, against the host's strtod, and the
+// library's own choices at the ends of the range.
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
+
+namespace softfloat_test {
+namespace {
+
+// Against the host's strtod, which rounds correctly (ties to even).
+TEST_F(DecimalToDoubleTest, NearestDouble) {
+    std::mt19937 rng(0x5EED0133);
+    for (int i = 0; i < 400; i++) {
+        std::string digits;
+        int exponent;
+        if (i % 2) {
+            // 17 significant digits of a random double: converts back to it.
+            u64 bits = RandomDouble(rng) & ~0x8000000000000000ull;
+            if ((bits >> 52) == 0x7FF || (bits << 1) == 0) bits = 0x3FF0000000000001ull + i;
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.16e", D(bits));
+            digits = std::string(1, buf[0]) + std::string(buf + 2, 16);
+            exponent = std::atoi(std::strchr(buf, 'e') + 1) - 16;
+        } else {
+            // Up to 20 random digits at any exponent, over- and underflow included.
+            const u32 count = 1 + rng() % 20;
+            digits = std::string(1, static_cast<char>('1' + rng() % 9));
+            while (digits.size() < count) digits += static_cast<char>('0' + rng() % 10);
+            exponent = static_cast<int>(rng() % 700) - 360;
+        }
+        const std::string text = digits + "e" + std::to_string(exponent);
+        const bool negative = rng() % 2;
+        u64 want = Bits(std::strtod(text.c_str(), nullptr));
+        // The sign is applied as 0 - x, so a negative value that underflows to
+        // zero comes back as +0 where strtod gives -0.
+        if (negative && want != 0) want ^= 0x8000000000000000ull;
+        ASSERT_EQ(Convert(negative, digits, exponent), want) << (negative ? "-" : "") << text;
+    }
+}
+
+TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
+    EXPECT_EQ(Convert(false, "", 0), 0u);
+    EXPECT_EQ(Convert(true, "0", 5), 0x8000000000000000ull);
+    EXPECT_EQ(Convert(false, "I", 0), 0x7FF0000000000000ull);
+    EXPECT_EQ(Convert(true, "I", 0), 0xFFF0000000000000ull);
+    EXPECT_EQ(Convert(false, "N", 0), 0x7FF8000000000000ull);
+    EXPECT_EQ(Convert(true, "N", 0), 0xFFF8000000000000ull);
+    // Halfway between two doubles: the even one.
+    EXPECT_EQ(Convert(false, "9007199254740993", 0), Bits(9007199254740992.0));
+    EXPECT_EQ(Convert(false, "9007199254740995", 0), Bits(9007199254740996.0));
+    // The largest finite double to 32 digits, and anything above it.
+    EXPECT_EQ(Convert(false, "17976931348623157081452742373170", 277), 0x7FEFFFFFFFFFFFFFull);
+    EXPECT_EQ(Convert(false, "17976931348623157081452742373171", 277), 0x7FF0000000000000ull);
+    // Above the largest double's digits is infinity, even below the halfway
+    // point to 2^1024 where IEEE rounding would give the largest double.
+    EXPECT_EQ(Convert(false, "17976931348623158", 292), 0x7FF0000000000000ull);
+    EXPECT_EQ(Convert(true, "1", 309), 0xFFF0000000000000ull);
+    // Underflow: the smallest denormal, and below half of it zero.
+    EXPECT_EQ(Convert(false, "49406564584124654", -340), 1u);
+    EXPECT_EQ(Convert(false, "1", -400), 0u);
+    EXPECT_EQ(Convert(true, "1", -400), 0u); // 0 - (+0) is +0
+    // Digits beyond what a double can hold stop the accumulation.
+    EXPECT_EQ(Convert(false, "12345678901234567890", 0), Bits(12345678901234567890.0));
+}
+
+} // namespace
+} // namespace softfloat_test

@@ -1,0 +1,81 @@
+// Text to double through the scanner's string entry points: decimal text
+// against the host's strtod, the words, hexadecimal numbers and range errors.
+#include "game/main/clib/soft_float/tests/decimal_fixture.h"
+
+namespace softfloat_test {
+namespace {
+
+// Decimal text against the host's strtod: value and end pointer.
+TEST_F(StrToDoubleTest, DecimalTextMatchesTheHost) {
+    std::mt19937 rng(0x5EED0132);
+    std::vector<std::string> texts = {"1", "-2.5", "  +3.25e2x", ".5", "0.05", "1.50", "1e5", "1E-5", "123456789012345678901234",
+                                      "0.000000000000000000000000012345678901234567890123", "4.9406564584124654e-324",
+                                      "2.2250738585072014e-308", "1.7976931348623157e308", "7e22", "1e23"};
+    for (int i = 0; i < 300; i++) {
+        char buf[64];
+        const u64 bits = RandomDouble(rng) & ~0x8000000000000000ull;
+        if ((bits >> 52) == 0x7FF || (bits >> 52) == 0) continue; // denormals are range errors here
+        std::snprintf(buf, sizeof buf, rng() % 2 ? "%.17g" : "%.6e", D(bits));
+        texts.push_back(buf);
+    }
+    for (const std::string& text : texts) {
+        char* end;
+        const double want = std::strtod(text.c_str(), &end);
+        const Parsed got = Parse(text);
+        EXPECT_EQ(got.value, Bits(want)) << text;
+        EXPECT_EQ(got.consumed, static_cast<u32>(end - text.c_str())) << text;
+    }
+}
+
+TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
+    struct Case {
+        const char* text;
+        u64 value;
+        u32 consumed, error;
+    } cases[] = {
+        {"inf", 0x7FF0000000000000ull, 3, 34},           // an infinity is above the largest double
+        {"  -InFiNiTy!", 0xFFF0000000000000ull, 11, 34},
+        {"infin", 0, 0, 0},                              // stops at letter 5: no number
+        {"nan", 0x7FF8000000000000ull, 3, 0},
+        {"NaN(1a)", 0x7FF8000000000000ull, 7, 0},
+        {"nan(1a", 0, 0, 0},
+        {"-nan", 0x7FFFFFFFFFFFFFFFull, 4, 0},           // 0 - NaN: the arithmetic's default NaN
+        {"0x1p4", Bits(16.0), 5, 0},
+        {"0x1.8", Bits(1.5), 5, 0},
+        {"0x10", Bits(16.0), 4, 0},
+        {"-0x1p-1", Bits(-0.5), 7, 0},
+        {"0x100000000000000", Bits(72057594037927936.0), 17, 0},
+        {"0x1.123456789abcdef123", 0x3FF123456789ABCDull, 22, 0}, // truncated, not rounded
+        {"0x0.01", Bits(0.00390625), 6, 0},
+        {"0xg", 0, 2, 0}, // the end pointer lands after the x (strtod: after the 0)
+        {"0x1p99999", 0, 9, 34},
+        {"0x1p-99999", 0, 10, 34},
+        {"0x1P+3", Bits(8.0), 6, 0},
+        {"1e400", 0x7FF0000000000000ull, 5, 34},
+        {"-1e400", 0xFFF0000000000000ull, 6, 34},
+        {"1e-310", Bits(1e-310), 6, 34},
+        // A result that underflows to zero is no range error here (strtod
+        // reports one): the library tests only non-zero results.
+        {"1e-400", 0, 6, 0},
+        {"1e999999", 0x7FF0000000000000ull, 8, 34},     // exponent above the limit word
+        {"1e-999999", 0, 9, 34},
+        {"-", 0, 0, 0},
+        {".x", 0, 0, 0},
+        {"- -5", Bits(-5.0), 4, 0},
+        {"12345678901234567890123", Bits(12345678901234567890123.0), 23, 0},
+    };
+    for (const Case& c : cases) {
+        const Parsed got = Parse(c.text);
+        EXPECT_EQ(got.value, c.value) << c.text;
+        EXPECT_EQ(got.consumed, c.consumed) << c.text;
+        EXPECT_EQ(got.error, c.error) << c.text;
+    }
+    // The entry without an end pointer jumps to the full one with r1 = 0.
+    nds->Poke32(kEndSlot, 0x12345678);
+    PutString(kInput, "2.5");
+    EXPECT_EQ(Call(kStrToDoubleNoEnd, {kInput, kEndSlot}).d(), Bits(2.5));
+    EXPECT_EQ(nds->Peek32(kEndSlot), 0x12345678u);
+}
+
+} // namespace
+} // namespace softfloat_test

@@ -1,0 +1,150 @@
+// Background tile maps: cell offsets per map size, the scroll word written
+// every frame, and the DMA upload read back from the console's VRAM.
+#include "game/main/display/tests/video_memory_test.h"
+
+namespace {
+
+using namespace d2test;
+
+constexpr u32 kMap = 0x02100000, kPos = 0x02100040, kSizes = 0x02180000;
+constexpr u32 kScrollRegister = 0x04000014; // BG1HOFS: HOFS in the low half, VOFS in the high
+
+// The DMA service stand-in: a 32-bit copy of the request, done at once.
+void DmaCopyAtOnce() {
+    const u32* r = recomp.regs;
+    LogCall(DmaRequest_routine.address);
+    const u32 size = RecompRead32(r[13]);
+    for (u32 i = 0; i < size; i += 4) RecompWrite32(r[2] + i, RecompRead32(r[3] + i));
+    recomp.nextPc = r[fen::LR];
+}
+
+class BgMapTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        const u32 sizes[] = {2048, 4096, 4096, 8192};
+        for (u32 k = 0; k < 4; k++) Plant32(kSizes + 4 * k, sizes[k]);
+        Plant32(0x0200B310, kSizes);
+        Plant32(0x0200B3BC, 0x1FF);
+        Double(DmaRequest_routine.address, DmaCopyAtOnce);
+        D2_RECORD(DmaChannelWaitIdle);
+    }
+    void Make(u32 kind) {
+        Call(BgMapInit_routine, {kMap, kind, kScrollRegister, kBgVram + 0x800}, {4});
+    }
+    void PutCell(u32 x, u32 y, u16 cell) {
+        Plant32(kPos, x);
+        Plant32(kPos + 4, y);
+        Call(BgMapPutCell_routine, {kMap, kPos, cell});
+    }
+};
+
+TEST_F(BgMapTest, InitTakesAClearedBufferOfTheKindsSize) {
+    const u32 sizes[] = {2048, 4096, 4096, 8192};
+    for (u32 kind = 0; kind < 4; kind++) {
+        SCOPED_TRACE(kind);
+        heapNext = kHeapBase;
+        calls.clear();
+        Plant32(kMap, 0xFFFFFFFF);
+        Make(kind);
+        const u32 buffer = Peek32(kMap + 24);
+        EXPECT_EQ(Peek8(kMap + 0), kind);
+        EXPECT_EQ(Peek8(kMap + 1), 0u);
+        EXPECT_EQ(Peek32(kMap + 4), 0u);
+        EXPECT_EQ(Peek32(kMap + 8), 0u);
+        EXPECT_EQ(Peek32(kMap + 12), kScrollRegister);
+        EXPECT_EQ(Peek32(kMap + 16), kBgVram + 0x800);
+        EXPECT_EQ(Peek32(kMap + 20), sizes[kind]);
+        ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, sizes[kind]);
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 4u);
+        EXPECT_EQ(Bytes(buffer, sizes[kind]), std::vector<u8>(sizes[kind], 0));
+        EXPECT_EQ(Peek8(buffer + sizes[kind]), 0xA5u) << "filled past the size";
+        EXPECT_EQ(Call(BgMapGetBuffer_routine, {kMap}).r0, buffer);
+    }
+}
+
+TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
+    struct Case {
+        u32 kind, x, y, offset;
+    };
+    const Case cases[] = {
+        {0, 31, 31, 31 * 64 + 62},
+        {2, 3, 50, 50 * 64 + 6},
+        {1, 10, 5, 5 * 64 + 20},
+        {1, 40, 3, 0x8D0},
+        {3, 5, 40, 0xA0A},          // rows 32 to 63 take the upper blocks' formula
+        {3, 0, 32, 0x800},          // ... and land where column 32 of row 0 lies
+        {3, 33, 33, 0x1042},
+        {3, 2, 70, 0x1000 + 38 * 64 + 4},
+        {3, 31, 64, 0x1000 + 32 * 64 + 62},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.x << "," << c.y);
+        heapNext = kHeapBase;
+        Make(c.kind);
+        const u32 buffer = Peek32(kMap + 24), size = Peek32(kMap + 20);
+        PutCell(c.x, c.y, 0xBEEF);
+        ASSERT_LT(c.offset + 1, size);
+        std::vector<u8> want(size, 0);
+        want[c.offset] = 0xEF, want[c.offset + 1] = 0xBE;
+        EXPECT_EQ(Bytes(buffer, size), want);
+        EXPECT_EQ(Peek8(kMap + 1), 0u) << "put marks nothing";
+    }
+}
+
+TEST_F(BgMapTest, PutCellOnAnUnknownSizeKindWritesNothing) {
+    Make(0);
+    const u32 buffer = Peek32(kMap + 24);
+    Put8(kMap, 4);
+    PutCell(0, 0, 0x1234);
+    PutCell(1, 1, 0x1234);
+    EXPECT_EQ(Bytes(buffer, 2048), std::vector<u8>(2048, 0));
+}
+
+TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
+    Make(1);
+    const u32 buffer = Peek32(kMap + 24);
+    PlantBytes(kPos, {0xFF, 0x03, 0, 0, 0xFF, 0x02, 0, 0}); // x 0x3FF, y 0x2FF
+    Call(BgMapSetScroll_routine, {kMap, kPos});
+    EXPECT_EQ(Peek32(kMap + 4), 0x3FFu);
+    EXPECT_EQ(Peek32(kMap + 8), 0x2FFu);
+    for (u32 i = 0; i < 4096; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
+    PutCell(40, 3, 0x0123);
+    calls.clear();
+
+    Call(BgMapUpload_routine, {kMap});
+    EXPECT_EQ(Peek32(kScrollRegister), (0x2FFu & 0x1FF) << 16 | (0x3FF & 0x1FF));
+    EXPECT_TRUE(calls.empty()) << "a clean map sends no cells";
+    EXPECT_EQ(Peek16(kBgVram + 0x800), 0x5555u);
+
+    Plant32(kScrollRegister, 0);
+    Call(BgMapMarkDirty_routine, {kMap});
+    Call(BgMapUpload_routine, {kMap});
+    EXPECT_EQ(Peek32(kScrollRegister), 0x00FF01FFu);
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, DmaRequest_routine.address,
+                                         DmaChannelWaitIdle_routine.address}));
+    EXPECT_EQ(calls[0].r0, buffer);
+    EXPECT_EQ(calls[0].r1, 4096u);
+    EXPECT_EQ(calls[1].r0, 3u);
+    EXPECT_EQ(calls[1].r1, 1u);
+    EXPECT_EQ(calls[1].r2, kBgVram + 0x800);
+    EXPECT_EQ(calls[1].r3, buffer);
+    EXPECT_EQ(calls[1].stack[0], 4096u);
+    EXPECT_EQ(calls[2].r0, 3u);
+    EXPECT_EQ(Peek8(kMap + 1), 0u);
+    EXPECT_EQ(Peek16(kBgVram + 0x800 + 0x8D0), 0x0123u);
+    EXPECT_EQ(Peek16(kBgVram + 0x800), 0u);
+    EXPECT_EQ(Peek16(kBgVram + 0x800 + 4094), 0u);
+}
+
+TEST_F(BgMapTest, FreeGivesTheBufferBack) {
+    Make(0);
+    const u32 buffer = Peek32(kMap + 24);
+    Call(BgMapFree_routine, {kMap});
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, buffer);
+    EXPECT_EQ(Peek32(kMap + 24), 0u);
+}
+
+} // namespace

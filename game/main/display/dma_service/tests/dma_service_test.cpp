@@ -1,0 +1,230 @@
+// The DMA channel service with the system library's DMA, resource and lock
+// routines as doubles: descriptors, handler records and the template are planted.
+#include "game/tests/fixture/file_fixture.h"
+
+namespace {
+
+using namespace filetest;
+
+constexpr u32 kRecords = 0x02100000, kDescs = 0x02100400, kTemplate = 0x02100500, kMutex = 0x02100600,
+              kCounter = 0x02100640, kHandler = 0x02100700, kReq = 0x02100800;
+// Routines of the handler record.
+constexpr u32 kDoneRoutine = 0x02110000, kWaitRoutine = 0x02110100;
+constexpr u32 kRecSize = 188;
+
+u32 Rec(u32 ch) { return kRecords + kRecSize * ch; }
+u32 Desc(u32 ch) { return kDescs + 20 * ch; }
+
+class DmaServiceTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        for (u32 a : {0x02005A8Cu, 0x02005B14u, 0x02005D0Cu}) Plant32(a, kMutex);
+        for (u32 a : {0x02005A90u, 0x02005B10u, 0x02005D04u, 0x02005D8Cu, 0x02005DDCu, 0x02005E0Cu})
+            Plant32(a, kRecords);
+        for (u32 a : {0x02005A94u, 0x02005B0Cu, 0x02005D08u, 0x02005D88u}) Plant32(a, kDescs);
+        Plant32(0x02005A98, kTemplate);
+        Plant32(0x02005D10, kCounter);
+        Plant32(kHandler, kDoneRoutine);
+        Plant32(kHandler + 8, kWaitRoutine);
+        Log<PrioMutexInit_routine.address>();
+        Log<PrioMutexLock_routine.address>();
+        Log<PrioMutexUnlock_routine.address>();
+        Log<SemaphoreInit_routine.address>();
+        Log<SemaphoreWait_routine.address>();
+        Log<SemaphorePostB_routine.address>();
+        Log<ResourceMaskNotHeld_routine.address>();
+        Log<ResourceMaskAcquire_routine.address>();
+        Log<ResourceMaskRelease_routine.address>();
+        Log<SysDmaIsBusy_routine.address>();
+        Act(SysDmaIsBusy_routine.address, [](u32* r) { r[0] = 0; }); // idle unless scripted
+        Log<SysDmaCopy16Async_routine.address>();
+        Log<SysDmaCopy32Async_routine.address>();
+        Log<SysDmaSend16Async_routine.address>();
+        Log<SysDmaSend32Async_routine.address>();
+        Log<SysBgExtPalBeginLoad_routine.address>();
+        Log<SysBgExtPalEndLoad_routine.address>();
+        Log<SysObjExtPalBeginLoad_routine.address>();
+        Log<SysObjExtPalEndLoad_routine.address>();
+        Log<SysSubBgExtPalBeginLoad_routine.address>();
+        Log<SysSubBgExtPalEndLoad_routine.address>();
+        Log<kWaitRoutine>();
+        Fill(kRecords, 4 * kRecSize, 0);
+        Fill(kDescs, 80, 0);
+    }
+    // A channel ready for requests: the handler record in place, default flags.
+    void Channel(u32 ch, u32 defaults) {
+        Plant32(Rec(ch) + 184, kHandler);
+        Plant32(Desc(ch) + 12, defaults);
+    }
+    void Request(u32 ch, u32 flags, u32 size, u32 src, u32 dst) {
+        nds->Poke16(kReq, static_cast<u16>(ch));
+        nds->Poke16(kReq + 2, static_cast<u16>(flags));
+        Plant32(kReq + 4, size);
+        Plant32(kReq + 8, src);
+        Plant32(kReq + 12, dst);
+        Call(DmaRequestRun_routine, {kReq});
+    }
+};
+
+TEST_F(DmaServiceTest, InitBuildsFourChannelsFromTheirDescriptors) {
+    for (u32 i = 0; i < 172; i += 4) Plant32(kTemplate + i, 0xA0000000 + i);
+    Fill(kRecords, 4 * kRecSize, 0xEE);
+    // Channel 0: semaphore, handler, resources; 1: template, handler, resources; 2 and 3: no resources.
+    nds->ARM9Write8(Desc(0) + 8, 1);
+    for (u32 ch : {0u, 1u}) nds->Poke16(Desc(ch) + 4, 0x10);
+    for (u32 ch = 0; ch < 4; ch++) Plant32(Desc(ch) + 16, kHandler + ch);
+    Script(ResourceMaskNotHeld_routine.address, {0x10, 0});
+    Call(DmaChannelsInit_routine, {});
+    EXPECT_EQ(Peek32(kMutex + 32), 7u) << "ceiling";
+    ASSERT_EQ(doubles.Count(SemaphoreInit_routine.address), 1u);
+    const Event sem = doubles.Of(SemaphoreInit_routine.address)[0];
+    EXPECT_EQ(sem.r0, Rec(0) + 4);
+    EXPECT_EQ(sem.r1, 1u);
+    EXPECT_EQ(sem.r2, 0u);
+    for (u32 ch = 0; ch < 4; ch++) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(Peek16(Rec(ch)), ch);
+        EXPECT_EQ(Peek16(Rec(ch) + 176), 0u);
+        EXPECT_EQ(Peek32(Rec(ch) + 180), 0u);
+        EXPECT_EQ(Peek32(Rec(ch) + 184), ch < 2 ? kHandler + ch : 0u) << "a descriptor without resources keeps none";
+    }
+    EXPECT_EQ(Peek32(Rec(1) + 4), 0xA0000000u);
+    EXPECT_EQ(Peek32(Rec(1) + 4 + 168), 0xA00000A8u);
+    EXPECT_EQ(Peek32(Rec(2) + 4 + 84), 0xA0000054u);
+    // Setting a handler waits through the old one (none yet: the busy bit) and
+    // takes only the resources the caller lacks.
+    const auto acquire = doubles.Of(ResourceMaskAcquire_routine.address);
+    ASSERT_EQ(acquire.size(), 2u);
+    EXPECT_EQ(acquire[0].r0, 0x10u);
+    EXPECT_EQ(acquire[1].r0, 0u);
+}
+
+TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
+    nds->Poke16(Desc(2) + 4, 0x30);
+    Plant32(Rec(2) + 184, kHandler);
+    Script(ResourceMaskNotHeld_routine.address, {0x20});
+    EXPECT_EQ(Call(DmaChannelSetHandler_routine, {2, 0x02120000}).r0, kHandler);
+    EXPECT_EQ(Peek32(Rec(2) + 184), 0x02120000u);
+    EXPECT_EQ(doubles.Order(),
+              (std::vector<u32>{ResourceMaskNotHeld_routine.address, ResourceMaskAcquire_routine.address, kWaitRoutine,
+                                PrioMutexLock_routine.address, PrioMutexUnlock_routine.address,
+                                ResourceMaskRelease_routine.address}));
+    EXPECT_EQ(doubles.events[0].r0, 0x30u);
+    EXPECT_EQ(doubles.events[2].r0, 2u) << "the old handler's wait gets the channel";
+    EXPECT_EQ(doubles.events[5].r0, 0x20u);
+    // Without resources in the descriptor nothing changes.
+    doubles.events.clear();
+    nds->Poke16(Desc(3) + 4, 0);
+    Plant32(Rec(3) + 184, kHandler);
+    EXPECT_EQ(Call(DmaChannelSetHandler_routine, {3, 0x02120000}).r0, 0u);
+    EXPECT_EQ(Peek32(Rec(3) + 184), kHandler);
+    EXPECT_TRUE(doubles.events.empty());
+}
+
+TEST_F(DmaServiceTest, RequestFlagsTakeTheDefaultsUnlessTheRequestRefusesThem) {
+    struct Case { u32 flags, defaults, stored; } cases[] = {
+        {0x0001, 0x0000, 0x0001}, {0x0001, 0x0200, 0x0201}, {0x0401, 0x0100, 0x0601},
+        {0x0801, 0x0300, 0x0801}, {0x0401, 0x0000, 0x0601}, {0x0001, 0xFFFF0100, 0x0101},
+    };
+    Channel(1, 0);
+    u32 serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " defaults " << c.defaults);
+        Plant32(Desc(1) + 12, c.defaults);
+        doubles.events.clear();
+        Request(1, c.flags, 0x40, 0x02140000, 0x06000000);
+        EXPECT_EQ(Peek16(Rec(1) + 176), c.stored);
+        EXPECT_EQ(Peek32(Rec(1) + 180), ++serial);
+        EXPECT_EQ(Peek32(kCounter), serial);
+        EXPECT_EQ(doubles.Count(kWaitRoutine), (c.stored & 0x100) ? 2u : 1u) << "0x100 waits for the end too";
+    }
+}
+
+TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
+    using V = std::vector<u32>;
+    const u32 lock = PrioMutexLock_routine.address, unlock = PrioMutexUnlock_routine.address;
+    const u32 c16 = SysDmaCopy16Async_routine.address, c32 = SysDmaCopy32Async_routine.address;
+    struct Case { u32 kind; V calls; } cases[] = {
+        {0, {c16}},
+        {1, {c32}},
+        {2, {SysDmaSend16Async_routine.address}},
+        {3, {SysDmaSend32Async_routine.address}},
+        {4, {SysBgExtPalBeginLoad_routine.address, c32, SysBgExtPalEndLoad_routine.address}},
+        {5, {SysObjExtPalBeginLoad_routine.address, c32, SysObjExtPalEndLoad_routine.address}},
+        {6, {SysSubBgExtPalBeginLoad_routine.address, c32, SysSubBgExtPalEndLoad_routine.address}},
+        {7, {}},
+        {0xFF, {}},
+    };
+    Channel(3, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        doubles.events.clear();
+        Request(3, 0x800 | c.kind, 0x200, 0x02140000, 0x06880000);
+        V expected{kWaitRoutine, lock};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        expected.push_back(unlock);
+        EXPECT_EQ(doubles.Order(), expected);
+        for (const Event& e : doubles.events) {
+            if (e.address != c16 && e.address != c32 && e.address != SysDmaSend16Async_routine.address &&
+                e.address != SysDmaSend32Async_routine.address)
+                continue;
+            EXPECT_EQ(e.r0, 3u);
+            EXPECT_EQ(e.r1, 0x02140000u);
+            EXPECT_EQ(e.r2, 0x06880000u);
+            EXPECT_EQ(e.r3, 0x200u);
+            EXPECT_EQ(e.stack[0], kDoneRoutine);
+            EXPECT_EQ(e.stack[1], Rec(3));
+        }
+    }
+    EXPECT_EQ(Peek32(Rec(3) + 180), 9u) << "kinds that move nothing still count";
+}
+
+TEST_F(DmaServiceTest, RequestFromArgumentsAndTwoInARowWaitForEachOther) {
+    Channel(0, 0);
+    Call(DmaRequest_routine, {0, 0x0801, 0x06000000, 0x02140000}, {0x80});
+    Call(DmaRequest_routine, {0, 0x0801, 0x06000100, 0x02140100}, {0x40});
+    const u32 c32 = SysDmaCopy32Async_routine.address, lock = PrioMutexLock_routine.address,
+              unlock = PrioMutexUnlock_routine.address;
+    EXPECT_EQ(doubles.Order(), (std::vector<u32>{kWaitRoutine, lock, c32, unlock, kWaitRoutine, lock, c32, unlock}));
+    const auto copies = doubles.Of(c32);
+    EXPECT_EQ(copies[1].r1, 0x02140100u);
+    EXPECT_EQ(copies[1].r2, 0x06000100u);
+    EXPECT_EQ(copies[1].r3, 0x40u);
+}
+
+TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) {
+    nds->Poke16(Rec(2) + 176, 0x0301);
+    Call(DmaChannelWait_routine, {0xFFFF0002});
+    EXPECT_EQ(doubles.Order(), std::vector<u32>{SemaphoreWait_routine.address});
+    EXPECT_EQ(doubles.events[0].r0, Rec(2) + 4);
+    EXPECT_EQ(Peek16(Rec(2) + 176), 0x0101u);
+    doubles.events.clear();
+    Script(SysDmaIsBusy_routine.address, {1, 1, 0});
+    Call(DmaChannelWait_routine, {2});
+    EXPECT_EQ(doubles.Count(SysDmaIsBusy_routine.address), 3u);
+    EXPECT_EQ(doubles.Count(SemaphoreWait_routine.address), 0u);
+    // The idle wait without a handler polls the same way.
+    doubles.events.clear();
+    Script(SysDmaIsBusy_routine.address, {1, 0});
+    Call(DmaChannelWaitIdle_routine, {2});
+    EXPECT_EQ(doubles.Count(SysDmaIsBusy_routine.address), 2u);
+}
+
+TEST_F(DmaServiceTest, BusyAndCompletion) {
+    struct Case { u32 flags, hardware, busy; } cases[] = {{0x0200, 0, 1}, {0x0000, 0, 0}, {0x0000, 0x101, 1}, {0x0100, 0x100, 0}};
+    for (const Case& c : cases) {
+        nds->Poke16(Rec(1) + 176, static_cast<u16>(c.flags));
+        Script(SysDmaIsBusy_routine.address, {c.hardware});
+        EXPECT_EQ(Call(DmaChannelBusy_routine, {1}).r0, c.busy) << std::hex << c.flags << " " << c.hardware;
+    }
+    for (u32 flags : {0x0201u, 0x0001u}) {
+        doubles.events.clear();
+        nds->Poke16(Rec(1) + 176, static_cast<u16>(flags));
+        Call(DmaDoneCallback_routine, {Rec(1)});
+        ASSERT_EQ(doubles.Count(SemaphorePostB_routine.address), flags & 0x200 ? 1u : 0u);
+        if (flags & 0x200) { EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4); }
+    }
+}
+
+} // namespace

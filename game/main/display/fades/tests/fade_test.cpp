@@ -1,0 +1,389 @@
+// Fades: frame-by-frame level ramps from hand-computed tables, the effect
+// each level installs into the attached work records, the end rules of the
+// colour effects, and the pool-routed veneers.
+#include "game/main/display/tests/video_memory_test.h"
+
+namespace {
+
+using namespace d2test;
+
+constexpr u32 kFade = 0x02100000, kColour = 0x02100100, kWork = 0x02100200, kBuf = 0x02100300;
+constexpr u32 kStartLevels = 0x02180000, kTargets = 0x02180020, kRampStates = 0x02180040;
+constexpr u32 kAttach = 0x02310000, kDetach = 0x02310010, kActiveA = 0x02310020, kActiveB = 0x02310030,
+              kVeneer = 0x02310040, kVeneerB = 0x02310050;
+
+// The list setter a double saw: its level and the effect colour it was given.
+struct Installed {
+    u32 routine, head, level, colour;
+};
+std::vector<Installed> installed;
+template <u32 kAddress>
+void ListSpy() {
+    const u32* r = recomp.regs;
+    installed.push_back({kAddress, r[0], r[1], 0});
+    u32 colour = 0;
+    if (kAddress != PaletteListSetDarken_routine.address)
+        for (u32 i = 0; i < 4; i++) colour |= static_cast<u32>(RecompRead8(r[2] + i)) << (8 * i);
+    installed.back().colour = colour;
+    recomp.nextPc = r[fen::LR];
+}
+// Attach stand-in: links the record right behind the head.
+void AttachBehindHead() {
+    const u32* r = recomp.regs;
+    const u32 head = r[0], work = r[1], next = RecompRead32(head + 36);
+    RecompWrite32(work + 36, next);
+    RecompWrite32(work + 32, head);
+    if (next) RecompWrite32(next + 32, work);
+    RecompWrite32(head + 36, work);
+    LogCall(kAttach);
+    recomp.nextPc = r[fen::LR];
+}
+
+class FadeTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        installed.clear();
+        // Mode 0 normal, 1 toward black, 2 toward the full colour effect.
+        const s16 starts[] = {0, -256, 256}, targets[] = {0, -256, 256};
+        const u32 states[] = {1, 3, 2};
+        for (u32 m = 0; m < 3; m++) {
+            Put16(kStartLevels + 2 * m, static_cast<u16>(starts[m]));
+            Put16(kTargets + 2 * m, static_cast<u16>(targets[m]));
+            Plant32(kRampStates + 4 * m, states[m]);
+        }
+        Plant32(0x0200B904, kStartLevels);
+        Plant32(0x0200BA00, kTargets);
+        Plant32(0x0200BA04, kRampStates);
+        for (auto [pool, target] : {std::pair{0x0200B914u, kAttach}, {0x0200B924u, kDetach},
+                                    {0x0200BB70u, kActiveA}, {0x0200BB84u, kActiveB},
+                                    {0x0200BC5Cu, kVeneer}, {0x0200C01Cu, kVeneerB}})
+            Plant32(pool, target);
+    }
+    void SpyOnLists() {
+        Double(PaletteListSetDarken_routine.address, ListSpy<PaletteListSetDarken_routine.address>);
+        Double(PaletteListSetBlend_routine.address, ListSpy<PaletteListSetBlend_routine.address>);
+        Double(PaletteListSetFill_routine.address, ListSpy<PaletteListSetFill_routine.address>);
+        Double(PaletteListSetTint_routine.address, ListSpy<PaletteListSetTint_routine.address>);
+        Double(PaletteListSetMultiply_routine.address, ListSpy<PaletteListSetMultiply_routine.address>);
+    }
+    s32 Level() { return static_cast<s16>(Peek16(kFade + 20)); }
+    u32 State() { return Peek32(kFade + 4); }
+    // Fade fields: effect, state, remaining, total, target, delta, level.
+    void Set(u32 effect, u32 state, u32 remaining, u32 total, s32 target, s32 delta, s32 level) {
+        Plant32(kFade + 0, effect);
+        Plant32(kFade + 4, state);
+        Plant32(kFade + 8, remaining);
+        Plant32(kFade + 12, total);
+        Put16(kFade + 16, static_cast<u16>(target));
+        Put16(kFade + 18, static_cast<u16>(delta));
+        Put16(kFade + 20, static_cast<u16>(level));
+    }
+    // Levels after each FadeStep until it returns 0 (at most `limit` steps).
+    std::vector<s32> Ramp(u32 limit) {
+        std::vector<s32> levels;
+        for (u32 i = 0; i < limit && Call(FadeStep_routine, {kFade}).r0 == 1; i++) levels.push_back(Level());
+        return levels;
+    }
+};
+
+TEST_F(FadeTest, RampsFollowHandComputedLevelTables) {
+    struct Case {
+        const char* what;
+        s32 startLevel;
+        const fen::Routine* starter;
+        std::vector<u32> args;
+        u32 state, delta, total;
+        std::vector<s32> levels;
+    };
+    const Case cases[] = {
+        {"normal from black over 10", -256, &FadeToNormal_routine, {kFade, 10}, 2, 256, 10,
+         {-230, -204, -179, -153, -128, -102, -76, -51, -25, 0}},
+        {"normal from +100 over 3", 100, &FadeToNormal_routine, {kFade, 3}, 3, 100, 3, {66, 33, 0}},
+        {"to black over 4", 0, &FadeToMode_routine, {kFade, 1, 4}, 3, 256, 4, {-64, -128, -192, -256}},
+        {"to full colour over 4", 0, &FadeToMode_routine, {kFade, 2, 4}, 2, 256, 4, {64, 128, 192, 256}},
+        {"to black from -100 over 3", -100, &FadeToMode_routine, {kFade, 1, 3}, 3, 156, 3, {-152, -204, -256}},
+        {"range -256 to 0 over 4", 77, &FadeRange_routine, {kFade, 4, static_cast<u32>(-256), 0}, 2, 256, 4,
+         {-192, -128, -64, 0}},
+        {"range 100 to -20 over 3", 0, &FadeRange_routine, {kFade, 3, 100, static_cast<u32>(-20)}, 3, 120, 3,
+         {60, 20, -20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(0, 0, 0, 0, 0, 0, c.startLevel);
+        std::vector<u32> a = c.args;
+        if (a.size() == 2) Call(*c.starter, {a[0], a[1]});
+        else if (a.size() == 3) Call(*c.starter, {a[0], a[1], a[2]});
+        else Call(*c.starter, {a[0], a[1], a[2], a[3]});
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek16(kFade + 18), c.delta);
+        EXPECT_EQ(Peek32(kFade + 8), c.total);
+        EXPECT_EQ(Peek32(kFade + 12), c.total);
+        EXPECT_EQ(Ramp(40), c.levels);
+        EXPECT_EQ(State(), 0u);
+    }
+}
+
+// No frames, or nothing to do: the level is set at once and shown one frame.
+TEST_F(FadeTest, StartersSetTheLevelAtOnceWithoutFramesOrDistance) {
+    struct Case {
+        const char* what;
+        s32 startLevel;
+        const fen::Routine* starter;
+        u32 a1, a2;
+        s32 level;
+    };
+    const Case cases[] = {
+        {"normal, 0 frames", -256, &FadeToNormal_routine, 0, 0, 0},
+        {"normal, already there", 0, &FadeToNormal_routine, 12, 0, 0},
+        {"mode 2, 0 frames", 0, &FadeToMode_routine, 2, 0, 256},
+        {"mode 1, already there", -256, &FadeToMode_routine, 1, 12, -256},
+        {"hold, 0 frames", 90, &FadeToNormalHold_routine, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(0, 0, 9, 9, 0, 0, c.startLevel);
+        Call(*c.starter, {kFade, c.a1, c.a2});
+        EXPECT_EQ(Level(), c.level);
+        EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), c.level);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Peek32(kFade + 8), 0u);
+        EXPECT_EQ(Peek32(kFade + 12), 0u);
+        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 1u);
+        EXPECT_EQ(Ramp(5), std::vector<s32>{c.level});
+        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 0u);
+    }
+}
+
+TEST_F(FadeTest, NegativeFrameCountsMeanThirtyFrames) {
+    Set(0, 0, 0, 0, 0, 0, -256);
+    Call(FadeToNormal_routine, {kFade, static_cast<u32>(-5)});
+    EXPECT_EQ(Peek32(kFade + 12), 30u);
+    Set(0, 0, 0, 0, 0, 0, 0);
+    Call(FadeToMode_routine, {kFade, 2, static_cast<u32>(-1)});
+    EXPECT_EQ(Peek32(kFade + 12), 30u);
+    EXPECT_EQ(Ramp(40).size(), 30u);
+    Call(FadeRange_routine, {kFade, static_cast<u32>(-1), 0, 10});
+    EXPECT_EQ(Peek32(kFade + 8), 30u);
+}
+
+// Equal ends: shown once, but the frame count is kept; 0 frames leaves a
+// ramp that reaches its target at the first step.
+TEST_F(FadeTest, RangeSetsEffectLevelsAndKeepsTheFrameCount) {
+    Set(0, 0, 0, 0, 0, 0, 0);
+    Call(FadeRange_routine, {kFade, 5, 7, 7});
+    EXPECT_EQ(Peek32(kFade + 0), 1u);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek16(kFade + 18), 0u);
+    EXPECT_EQ(Peek32(kFade + 8), 5u);
+    EXPECT_EQ(Level(), 7);
+    Call(FadeRange_routine, {kFade, 0, 40, 10});
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Ramp(5), std::vector<s32>{10});
+}
+
+// States 4 and 5 keep the target level on show after the ramp.
+TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
+    Set(0, 0, 0, 0, 0, 0, -256);
+    Call(FadeToNormalHold_routine, {kFade, 2});
+    EXPECT_EQ(Peek32(kFade + 0), 1u);
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Ramp(5), (std::vector<s32>{-128, 0, 0, 0, 0}));
+    EXPECT_EQ(State(), 4u);
+    Set(0, 0, 0, 0, 0, 0, 60);
+    Call(FadeToNormalHold_routine, {kFade, 3});
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Ramp(4), (std::vector<s32>{40, 20, 0, 0}));
+    for (u32 state : {0u, 6u, 0xFFFFFFFFu}) {
+        Set(0, state, 3, 3, 0, 10, 10);
+        EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 0u) << state;
+        EXPECT_EQ(Level(), 10);
+    }
+}
+
+TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
+    SpyOnLists();
+    const u32 darken = PaletteListSetDarken_routine.address, blend = PaletteListSetBlend_routine.address,
+              fill = PaletteListSetFill_routine.address, tint = PaletteListSetTint_routine.address,
+              multiply = PaletteListSetMultiply_routine.address;
+    const u32 own = 0x44332211, cold = 0xFFFF9090, warm = 0xFF80C0FF, white = 0xFFFFFFFF;
+    struct Case {
+        u32 effect;
+        s32 level;
+        u32 routine, passed, colour;
+    };
+    const Case cases[] = {
+        {1, -100, darken, 156, 0},     {1, 0, darken, 256, 0},       {2, 64, blend, 192, own},
+        {3, 64, fill, 64, own},        {4, 64, tint, 192, own},      {5, 64, multiply, 64, own},
+        {6, 64, tint, 192, cold},      {7, 64, multiply, 64, cold},  {8, 64, tint, 192, warm},
+        {9, 64, multiply, 64, warm},   {10, 64, blend, 208, white},  {10, 256, blend, 64, white},
+        {10, -2, blend, 257, white},   {11, 64, blend, 48, white},   {11, 0, blend, 64, white},
+        {11, 256, blend, 0, white},    {11, 258, blend, 0, white},   {11, 300, blend, 0xFFF5, white},
+        {2, 300, blend, 0xFFD4, own},  {0, 64, 0, 0, 0},             {12, 64, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
+        installed.clear();
+        Set(c.effect, 1, 0, 0, c.level, 0, c.level);
+        Put16(kFade + 22, 0x2211);
+        Put16(kFade + 24, 0x4433);
+        Call(FadeUpdate_routine, {kFade});
+        EXPECT_EQ(State(), 0u);
+        if (!c.routine) {
+            EXPECT_TRUE(installed.empty());
+            continue;
+        }
+        ASSERT_EQ(installed.size(), 1u);
+        EXPECT_EQ(installed[0].routine, c.routine);
+        EXPECT_EQ(installed[0].head, kFade + 28);
+        EXPECT_EQ(installed[0].level, c.passed);
+        EXPECT_EQ(installed[0].colour, c.colour);
+    }
+}
+
+// After a ramp has ended the colour effects that reached their far end are
+// over; darkening and unknown effects stay.
+TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
+    SpyOnLists();
+    struct Case {
+        u32 effect;
+        s32 level;
+        u32 after;
+    };
+    const Case cases[] = {
+        {2, 256, 0}, {2, 255, 2}, {4, 300, 0}, {6, 256, 0}, {8, 256, 0}, {10, 256, 0}, {10, 0, 10},
+        {3, 0, 0},   {3, 1, 3},   {5, -4, 0},  {7, 0, 0},   {9, 0, 0},   {11, 0, 0},   {11, 256, 11},
+        {1, 0, 1},   {1, -256, 1}, {12, 256, 12}, {12, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
+        Set(c.effect, 0, 0, 0, 0, 0, c.level);
+        Call(FadeUpdate_routine, {kFade});
+        EXPECT_EQ(Peek32(kFade + 0), c.after);
+    }
+    EXPECT_TRUE(installed.empty());
+    // Nothing at all to do: not even a step.
+    Set(0, 0, 0, 0, 0, 0, 0);
+    Plant32(kFade + 8, 7);
+    Call(FadeUpdate_routine, {kFade});
+    EXPECT_EQ(Peek32(kFade + 8), 7u);
+    // An unknown effect still steps its level.
+    Set(12, 2, 2, 2, 256, 256, 0);
+    Call(FadeUpdate_routine, {kFade});
+    EXPECT_EQ(Level(), 128);
+    EXPECT_TRUE(installed.empty());
+}
+
+TEST_F(FadeTest, EffectApplyAndRevertRampToTheRightEnd) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 effect;
+        s32 target;
+        u32 state;
+    };
+    const Case cases[] = {
+        {&FadeEffectApply_routine, 1, -256, 3}, {&FadeEffectApply_routine, 2, 256, 2},
+        {&FadeEffectApply_routine, 4, 256, 2},  {&FadeEffectApply_routine, 12, 256, 2},
+        {&FadeEffectApply_routine, 3, 0, 3},    {&FadeEffectApply_routine, 11, 0, 3},
+        {&FadeEffectRevert_routine, 3, 256, 2}, {&FadeEffectRevert_routine, 9, 256, 2},
+        {&FadeEffectRevert_routine, 1, 0, 3},   {&FadeEffectRevert_routine, 2, 0, 3},
+        {&FadeEffectRevert_routine, 10, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.routine->address << " effect " << c.effect);
+        Set(0, 0, 0, 0, 0, 0, 128);
+        PlantBytes(kColour, {0x12, 0x34, 0x56, 0x78});
+        Call(*c.routine, {kFade, c.effect, 8, kColour});
+        EXPECT_EQ(Peek32(kFade + 0), c.effect);
+        EXPECT_EQ(Bytes(kFade + 22, 4), (std::vector<u8>{0x12, 0x34, 0x56, 0x78}));
+        EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), c.target);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek32(kFade + 12), 8u);
+    }
+}
+
+TEST_F(FadeTest, StartStopAndQueries) {
+    Set(5, 3, 4, 4, 9, 9, 9);
+    Call(FadeStart_routine, {kFade, 1});
+    EXPECT_EQ(Peek32(kFade + 0), 0u);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek32(kFade + 8), 0u);
+    EXPECT_EQ(Peek32(kFade + 12), 0u);
+    EXPECT_EQ(Level(), -256);
+    EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), -256);
+    EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 1u);
+
+    for (u32 i = 28; i < 68; i += 4) Plant32(kFade + i, 0xFFFFFFFF);
+    Call(FadeStartWithLayer_routine, {kFade, 2});
+    EXPECT_EQ(Peek32(kFade + 28 + 36), 0u);
+    EXPECT_EQ(Level(), 256);
+    EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 2u);
+
+    // Stop cuts the list; the attached record keeps its effect.
+    Double(kAttach, AttachBehindHead);
+    Plant32(kWork + 20, 0x1234);
+    Call(FadeAttachWork_routine, {kFade, kWork});
+    EXPECT_EQ(Peek32(kFade + 28 + 36), kWork);
+    Set(3, 2, 4, 4, 256, 256, 100);
+    Call(FadeStop_routine, {kFade});
+    EXPECT_EQ(Peek32(kFade + 28 + 36), 0u);
+    EXPECT_EQ(Peek32(kWork + 32), 0u);
+    EXPECT_EQ(Peek32(kWork + 20), 0x1234u);
+    EXPECT_EQ(Level(), 0);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 0u);
+}
+
+TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
+    for (u32 a : {kDetach, kActiveA, kActiveB, kVeneer, kVeneerB}) Spy(a);
+    Plant32(kFade, 0);
+    Call(FadeDetachWork_routine, {kFade, kWork, 5, 6});
+    Call(FadeSetActiveA_routine, {kFade, 20, 7, 8});
+    EXPECT_EQ(Peek32(kFade), 1u);
+    Plant32(kFade, 0);
+    Call(FadeSetActiveB_routine, {kFade, 1, 20, 9});
+    EXPECT_EQ(Peek32(kFade), 1u);
+    Call(FadeVeneer_routine, {1, 2, 3, 4});
+    Call(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4});
+    ASSERT_EQ(calls.size(), 5u);
+    const u32 want[5][5] = {
+        {kDetach, kFade + 28, kWork, 5, 6},     {kActiveA, kFade, 20, 1, 8},
+        {kActiveB, kFade, 1, 20, 1},            {kVeneer, 1, 2, 3, 4},
+        {kVeneerB, kFade, 0x1234, 0x1111, 0x12340000},
+    };
+    for (u32 i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].address, want[i][0]);
+        EXPECT_EQ(calls[i].r0, want[i][1]);
+        EXPECT_EQ(calls[i].r1, want[i][2]);
+        EXPECT_EQ(calls[i].r2, want[i][3]);
+        EXPECT_EQ(calls[i].r3, want[i][4]);
+    }
+}
+
+// A darkening fade over four frames on a real work record, frame by frame
+// through the prepare phase: darken levels 192, 128, 64 and 0.
+TEST_F(FadeTest, DarkeningFadeDimsThePaletteFrameByFrame) {
+    Double(kAttach, AttachBehindHead);
+    Plant32(0x0200A58C, PaletteStepPlain_routine.address);
+    Plant32(0x0200A648, PaletteStepDarken_routine.address);
+    Call(PaletteBufInit_routine, {kBuf, 0, 2, kPalette}, {0});
+    Call(PaletteWorkInit_routine, {kWork, kBuf, 0, 2}, {0});
+    PlantBytes(Peek32(kWork + 24), {200, 100, 50, 0, 200, 100, 50, 0});
+    Call(FadeStartWithLayer_routine, {kFade, 0});
+    Call(FadeAttachWork_routine, {kFade, kWork});
+    Call(FadeEffectApply_routine, {kFade, 1, 4, kColour});
+    const u16 want[] = {18 | 9 << 5 | 4 << 10, 12 | 6 << 5 | 3 << 10, 6 | 3 << 5 | 1 << 10, 0, 0};
+    const u32 data = Peek32(kBuf + 16);
+    for (u32 frame = 0; frame < 5; frame++) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, frame < 4 ? 1u : 0u);
+        Call(FadeUpdate_routine, {kFade});
+        Call(PaletteWorkApply_routine, {kWork});
+        EXPECT_EQ(Peek16(data), want[frame]);
+        EXPECT_EQ(Peek16(data + 2), want[frame]);
+    }
+    EXPECT_EQ(Peek32(kFade + 0), 1u) << "darkening stays installed";
+}
+
+} // namespace

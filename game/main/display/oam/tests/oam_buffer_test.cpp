@@ -1,0 +1,122 @@
+// OAM buffers: ordering by level and submission, the capacity drop, level
+// clamps, and the upload read back from the console's OAM.
+#include "game/main/display/tests/video_memory_test.h"
+
+namespace {
+
+using namespace d2test;
+
+constexpr u32 kOamBuf = 0x02100000, kAttrs = 0x02100040;
+
+class OamBufferTest : public DisplayTest {
+protected:
+    void Make(u32 n, u32 m) { Call(OamBufferInit_routine, {kOamBuf, n, m, kOam + 0x10}, {6}); }
+    void Add(u16 a0, u16 a1, u16 a2, u32 level) {
+        Put16(kAttrs, a0), Put16(kAttrs + 2, a1), Put16(kAttrs + 4, a2);
+        Call(OamBufferAdd_routine, {kOamBuf, kAttrs, level});
+    }
+    std::vector<u16> Slot(u32 i) { return Halves(Peek32(kOamBuf + 28) + 8 * i, 4); }
+    u32 Used() { return Peek32(kOamBuf + 8); }
+};
+
+TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
+    Make(3, 5);
+    const auto allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 3u);
+    EXPECT_EQ(allocs[0].r0, 10u);
+    EXPECT_EQ(allocs[1].r0, 24u);
+    EXPECT_EQ(allocs[2].r0, 24u);
+    for (const CallRecord& c : allocs) EXPECT_EQ(c.r1, 6u);
+    EXPECT_EQ(Peek32(kOamBuf + 12), kHeapBase);
+    EXPECT_EQ(Peek32(kOamBuf + 0), 3u);
+    EXPECT_EQ(Peek32(kOamBuf + 4), 5u);
+    EXPECT_EQ(Used(), 0u);
+    EXPECT_EQ(Peek8(kOamBuf + 20), 0u);
+    EXPECT_EQ(Peek32(kOamBuf + 24), kOam + 0x10);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Slot(i), (std::vector<u16>{0x200, 0, 0, 0})) << i;
+    EXPECT_EQ(Halves(Peek32(kOamBuf + 12), 5), std::vector<u16>(5, 0xFFFF));
+
+    // Without levels there are no heads and no entries.
+    heapNext = kHeapBase;
+    calls.clear();
+    Make(2, 0);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kOamBuf + 12), 0u);
+    EXPECT_EQ(Peek32(kOamBuf + 16), 0u);
+    EXPECT_EQ(Slot(1), (std::vector<u16>{0x200, 0, 0, 0}));
+}
+
+TEST_F(OamBufferTest, OrderPutsHigherLevelsFirstAndEachLevelInSubmissionOrder) {
+    Make(4, 3);
+    for (u32 i = 0; i < 4; i++) Put16(Peek32(kOamBuf + 28) + 8 * i + 6, static_cast<u16>(0x7770 + i));
+    Add(0xA0, 0xA1, 0xA2, 1);
+    Add(0xB0, 0xB1, 0xB2, 0);
+    Add(0xC0, 0xC1, 0xC2, 1);
+    EXPECT_EQ(Used(), 3u);
+    Call(OamBufferOrder_routine, {kOamBuf});
+    // The fourth halfword (the affine word) is never written by ordering.
+    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
+    EXPECT_EQ(Slot(1), (std::vector<u16>{0xC0, 0xC1, 0xC2, 0x7771}));
+    EXPECT_EQ(Slot(2), (std::vector<u16>{0xB0, 0xB1, 0xB2, 0x7772}));
+    EXPECT_EQ(Slot(3), (std::vector<u16>{0x200, 0, 0, 0x7773}));
+    EXPECT_EQ(Used(), 0u);
+    EXPECT_EQ(Halves(Peek32(kOamBuf + 12), 3), std::vector<u16>(3, 0xFFFF));
+    EXPECT_EQ(Peek8(kOamBuf + 20), 0u) << "ordering does not mark the buffer dirty";
+
+    // With nothing queued the shadow keeps what it holds.
+    Call(OamBufferOrder_routine, {kOamBuf});
+    EXPECT_EQ(Slot(0), (std::vector<u16>{0xA0, 0xA1, 0xA2, 0x7770}));
+    // After a clear every slot is hidden.
+    Call(OamBufferClear_routine, {kOamBuf});
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i), (std::vector<u16>{0x200, 0, 0, 0})) << i;
+}
+
+TEST_F(OamBufferTest, AFullBufferDropsFurtherEntries) {
+    Make(4, 2);
+    for (u16 i = 0; i < 5; i++) Add(static_cast<u16>(i + 1), 0, 0, i & 1);
+    EXPECT_EQ(Used(), 4u);
+    Call(OamBufferOrder_routine, {kOamBuf});
+    // Level 1 (entries 2, 4) then level 0 (1, 3); entry 5 never got in.
+    const u16 want[] = {2, 4, 1, 3};
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i)[0], want[i]) << i;
+}
+
+TEST_F(OamBufferTest, LevelsOutOfRangeAreClamped) {
+    Make(4, 320);
+    Add(1, 0, 0, static_cast<u32>(-5));
+    Add(2, 0, 0, 400);
+    Add(3, 0, 0, 319);
+    const u32 heads = Peek32(kOamBuf + 12), entries = Peek32(kOamBuf + 16);
+    EXPECT_EQ(Peek16(heads + 0), 0u);
+    EXPECT_EQ(Peek16(heads + 2 * 319), 2u);
+    EXPECT_EQ(Peek16(entries + 8 * 2 + 6), 1u) << "entry 3 chains to entry 2 at the same level";
+    EXPECT_EQ(Peek16(entries + 8 * 1 + 6), 0xFFFFu);
+    Call(OamBufferOrder_routine, {kOamBuf});
+    EXPECT_EQ(Slot(0)[0], 2u);
+    EXPECT_EQ(Slot(1)[0], 3u);
+    EXPECT_EQ(Slot(2)[0], 1u);
+}
+
+TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
+    Make(3, 2);
+    Add(0x1111, 0x2222, 0x3333, 0);
+    Call(OamBufferOrder_routine, {kOamBuf});
+    for (u32 i = 0; i < 32; i++) Put16(kOam + 2 * i, 0x4444);
+    calls.clear();
+    Call(OamBufferUpload_routine, {kOamBuf});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Peek16(kOam + 0x10), 0x4444u);
+
+    Call(OamBufferMarkDirty_routine, {kOamBuf});
+    Call(OamBufferUpload_routine, {kOamBuf});
+    ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
+    EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));
+    EXPECT_EQ(calls[0].r1, 24u);
+    EXPECT_EQ(Halves(kOam + 0x10, 12),
+              (std::vector<u16>{0x1111, 0x2222, 0x3333, 0, 0x200, 0, 0, 0, 0x200, 0, 0, 0}));
+    EXPECT_EQ(Peek16(kOam + 0x0E), 0x4444u);
+    EXPECT_EQ(Peek16(kOam + 0x28), 0x4444u);
+    EXPECT_EQ(Peek8(kOamBuf + 20), 0u);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// Colour words against hand-computed values, the buffer CRC against the
+// published CRC-32 check value and a bitwise host CRC (with the game's real
+// table and CRC routines), and the veneer by what its target receives.
+#include <string>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/recorder.h"
+
+namespace {
+
+using namespace recordertest;
+using fen::u8;
+
+constexpr u32 kColour = 0x02120000, kWord = 0x02120010, kData = 0x02121000, kTable = 0x02130000;
+constexpr u32 kVeneerTarget = 0x02300000;
+
+// Reflected CRC-32, bit by bit.
+u32 HostCrc32(const std::vector<u8>& bytes) {
+    u32 crc = 0xFFFFFFFF;
+    for (u8 b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; i++) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+class ColourTest : public RecordingTest {
+protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        Plant32(0x02004FC8, 0xEDB88320);
+        Plant32(0x02004F7C, kVeneerTarget);
+        Record<MemAlloc_routine.address>();
+        gResults[MemAlloc_routine.address] = kTable;
+        Record<MemFree_routine.address>();
+        Record<kVeneerTarget>();
+    }
+};
+
+TEST_F(ColourTest, ColourWordDropsTheLowBits) {
+    struct Case { u8 red, green, blue; u32 word; };
+    const Case cases[] = {{0xFF, 0xFF, 0xFF, 0x7FFF}, {0x07, 0x07, 0x07, 0},      {0x08, 0x10, 0x20, 0x1041},
+                          {0xF8, 0, 0, 0x001F},       {0, 0xF8, 0, 0x03E0},       {0, 0, 0xF8, 0x7C00},
+                          {0x80, 0x40, 0x2F, 0x1510}};
+    for (const Case& c : cases) {
+        PlantBytes(kColour, {c.red, c.green, c.blue, 0x77});
+        Plant32(kWord, 0xAAAAAAAA);
+        Call(ColorRgb8To15_routine, {kWord, kColour});
+        EXPECT_EQ(Peek32(kWord), 0xAAAA0000u | c.word) << +c.red << " " << +c.green << " " << +c.blue;
+    }
+}
+
+TEST_F(ColourTest, BufferCrcBuildsAndFreesItsTable) {
+    const std::string check = "123456789";
+    std::vector<u8> varied(1000);
+    for (size_t i = 0; i < varied.size(); i++) varied[i] = static_cast<u8>(i * 37 + (i >> 3));
+    struct Case { std::vector<u8> bytes; u32 crc; };
+    const Case cases[] = {{{}, 0}, {{check.begin(), check.end()}, 0xCBF43926}, {varied, HostCrc32(varied)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        gCalls.clear();
+        PlantBytes(kData, c.bytes);
+        EXPECT_EQ(Call(Crc32Buffer_routine, {kData, static_cast<u32>(c.bytes.size())}).r0, c.crc);
+        ASSERT_EQ(gCalls.size(), 2u);
+        EXPECT_EQ(gCalls[0].address, MemAlloc_routine.address);
+        EXPECT_EQ(gCalls[0].r0, 1024u);
+        EXPECT_EQ(gCalls[0].r1, 15u);
+        EXPECT_EQ(gCalls[1].address, MemFree_routine.address);
+        EXPECT_EQ(gCalls[1].r0, kTable);
+    }
+    EXPECT_EQ(Peek32(kTable + 4), 0x77073096u) << "the table was built in the allocated block";
+}
+
+TEST_F(ColourTest, VeneerKeepsEveryArgument) {
+    Call(PoolWordVeneer_routine, {11, 22, 33, 44});
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].address, kVeneerTarget);
+    EXPECT_EQ((std::vector<u32>{gCalls[0].r0, gCalls[0].r1, gCalls[0].r2, gCalls[0].r3}),
+              (std::vector<u32>{11, 22, 33, 44}));
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Palette buffers on the console's palette memory and VRAM: set-up, clearing,
+// whole-buffer uploads with the extended-palette brackets, and the two
+// pool-routed colour accessors.
+#include "game/main/display/tests/video_memory_test.h"
+
+namespace {
+
+using namespace d2test;
+
+constexpr u32 kBuf = 0x02100000;
+constexpr u32 kWriterDouble = 0x02310000, kReaderDouble = 0x02310100;
+
+class PaletteBufferTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        D2_RECORD(SysBgExtPalBeginLoad);
+        D2_RECORD(SysBgExtPalEndLoad);
+        D2_RECORD(SysObjExtPalBeginLoad);
+        D2_RECORD(SysObjExtPalEndLoad);
+        D2_RECORD(SysSubBgExtPalBeginLoad);
+        D2_RECORD(SysSubBgExtPalEndLoad);
+        D2_RECORD(SysSubObjExtPalBeginLoad);
+        D2_RECORD(SysSubObjExtPalEndLoad);
+    }
+    // A buffer of `count` colours 0x0101 * (i + 1) bound for `destination`.
+    u32 MakeBuffer(u32 kind, u32 count, u32 destination) {
+        Call(PaletteBufInit_routine, {kBuf, kind, count, destination}, {3});
+        const u32 data = Peek32(kBuf + 16);
+        for (u32 i = 0; i < count; i++) Put16(data + 2 * i, static_cast<u16>(0x0101 * (i + 1) & 0x7FFF));
+        return data;
+    }
+};
+
+TEST_F(PaletteBufferTest, InitTakesABlackBlockFromTheHeapAndIsNotDirty) {
+    Put8(kBuf + 8, 1);
+    Call(PaletteBufInit_routine, {kBuf, 2, 6, 0x06891234}, {3});
+    const u32 data = Peek32(kBuf + 16);
+    EXPECT_EQ(Peek32(kBuf + 0), 2u);
+    EXPECT_EQ(Peek32(kBuf + 4), 6u);
+    EXPECT_EQ(Peek8(kBuf + 8), 0u);
+    EXPECT_EQ(Peek32(kBuf + 12), 0x06891234u);
+    EXPECT_EQ(data, kHeapBase);
+    ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 12u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 3u);
+    EXPECT_EQ(Halves(data, 6), std::vector<u16>(6, 0));
+    EXPECT_EQ(Peek16(data + 12), 0xA5A5u) << "cleared past the count";
+}
+
+// The count is compared signed: 0 and negative counts clear nothing.
+TEST_F(PaletteBufferTest, ClearWritesExactlyCountEntries) {
+    for (u32 count : {0u, 1u, 5u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        for (u32 i = 0; i < 8; i++) Put16(0x02120000 + 2 * i, 0x1111);
+        Plant32(kBuf + 4, count);
+        Plant32(kBuf + 16, 0x02120000);
+        Call(PaletteBufClear_routine, {kBuf});
+        const u32 cleared = static_cast<s32>(count) > 0 ? count : 0;
+        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek16(0x02120000 + 2 * i), i < cleared ? 0 : 0x1111) << i;
+    }
+}
+
+TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
+    struct Case {
+        u32 kind, destination, begin, end;
+    };
+    const Case cases[] = {
+        {0, kPalette, 0, 0},
+        {1, kLcdcBankF, SysBgExtPalBeginLoad_routine.address, SysBgExtPalEndLoad_routine.address},
+        {2, kLcdcBankF, SysObjExtPalBeginLoad_routine.address, SysObjExtPalEndLoad_routine.address},
+        {3, kLcdcBankF, SysSubBgExtPalBeginLoad_routine.address, SysSubBgExtPalEndLoad_routine.address},
+        {4, kLcdcBankF, SysSubObjExtPalBeginLoad_routine.address, SysSubObjExtPalEndLoad_routine.address},
+        {7, kSubPalette, 0, 0}, // above 4: a plain copy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        heapNext = kHeapBase;
+        for (u32 i = 0; i < 18; i++) Put16(c.destination + 2 * i, 0x7FFF);
+        const u32 data = MakeBuffer(c.kind, 16, c.destination);
+        calls.clear();
+        Call(PaletteBufSetDirty_routine, {kBuf});
+        Call(PaletteBufUpload_routine, {kBuf});
+        std::vector<u16> want(16);
+        for (u32 i = 0; i < 16; i++) want[i] = static_cast<u16>(0x0101 * (i + 1));
+        EXPECT_EQ(Halves(c.destination, 16), want);
+        EXPECT_EQ(Peek16(c.destination + 32), 0x7FFFu) << "copied past the buffer";
+        EXPECT_EQ(Peek8(kBuf + 8), 0u);
+        std::vector<u32> order{SysDCacheFlushRange_routine.address};
+        if (c.begin) order.push_back(c.begin), order.push_back(c.end);
+        EXPECT_EQ(CallOrder(), order);
+        EXPECT_EQ(calls[0].r0, data);
+        EXPECT_EQ(calls[0].r1, 32u);
+    }
+}
+
+TEST_F(PaletteBufferTest, UploadOfACleanBufferNeitherFlushesNorCopies) {
+    for (u32 kind : {0u, 2u}) {
+        SCOPED_TRACE(kind);
+        Put16(kPalette, 0x1234);
+        MakeBuffer(kind, 4, kPalette);
+        calls.clear();
+        Call(PaletteBufUpload_routine, {kBuf});
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(Peek16(kPalette), 0x1234u);
+    }
+}
+
+TEST_F(PaletteBufferTest, FreeGivesTheBlockBack) {
+    const u32 data = MakeBuffer(0, 4, kPalette);
+    Call(PaletteBufFree_routine, {kBuf});
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, data);
+    EXPECT_EQ(Peek32(kBuf + 16), 0u);
+}
+
+// The accessors continue in the game's colour writer and reader with the
+// entry's address and the record's; the writer still finds the record in r2.
+TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress) {
+    const u32 data = MakeBuffer(0, 8, kPalette);
+    Plant32(0x0200A2B0, kWriterDouble);
+    Plant32(0x0200A2C8, kReaderDouble);
+    Spy(kWriterDouble);
+    Spy(kReaderDouble);
+    calls.clear();
+    Call(PaletteBufWrite_routine, {kBuf, 5, 0x02130000, 0x77});
+    Call(PaletteBufRead_routine, {kBuf, 0x02130010, 3, 0x77});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].address, kWriterDouble);
+    EXPECT_EQ(calls[0].r0, data + 10);
+    EXPECT_EQ(calls[0].r1, 0x02130000u);
+    EXPECT_EQ(calls[0].r2, 0x02130000u);
+    EXPECT_EQ(calls[1].address, kReaderDouble);
+    EXPECT_EQ(calls[1].r0, 0x02130010u);
+    EXPECT_EQ(calls[1].r1, data + 6);
+    EXPECT_EQ(calls[0].r3, 0x77u);
+    EXPECT_EQ(calls[1].r3, 0x77u);
+}
+
+TEST_F(PaletteBufferTest, DirtyAndPendingStoresSetByteEight) {
+    for (const fen::Routine* rt : {&PaletteBufSetDirty_routine, &PaletteWorkMarkPending_routine}) {
+        Plant32(kBuf + 8, 0);
+        Call(*rt, {kBuf});
+        EXPECT_EQ(Peek32(kBuf + 8), 1u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// Guest record layouts of the display library: the palette buffers and palette
+// work records that the palette, fade and OBJ palette-set routines share, and
+// the register masks of their frames.
+#pragma once
+
+#include "runtime/kit.h"
+
+namespace display {
+
+using Tessarin::s16;
+using Tessarin::s32;
+using Tessarin::u16;
+using Tessarin::u32;
+using Tessarin::u8;
+
+constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+
+// PaletteBuf: one palette of 15-bit colours in main memory and where it goes.
+constexpr u32 kBufKind = 0, kBufCount = 4, kBufDirty = 8, kBufDestination = 12, kBufData = 16;
+// Target kinds above the plain copy: the four extended-palette areas, reached
+// only while their banks are mapped for the CPU.
+constexpr u32 kKindMainBgExt = 1, kKindMainObjExt = 2, kKindSubBgExt = 3, kKindSubObjExt = 4;
+
+// PaletteWork: 8-bit source colours of a run of a buffer and the step routine
+// that turns them into the buffer's colours.
+constexpr u32 kWorkBuffer = 0, kWorkCount = 4, kWorkPending = 8, kWorkLevel = 10, kWorkColour = 12,
+              kWorkUnused = 16, kWorkStep = 20, kWorkArray = 24, kWorkDestination = 28, kWorkPrev = 32,
+              kWorkNext = 36;
+
+// Copies a 4-byte colour record byte by byte: records sit at halfword offsets.
+inline void CopyColour(u32 to, u32 from) {
+    for (u32 i = 0; i < 4; i++) fen::St8(to + i, fen::Ld8(from + i));
+}
+
+} // namespace display

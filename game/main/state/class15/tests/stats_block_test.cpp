@@ -1,0 +1,135 @@
+// The stats block over a planted record list, the bonus caps and the word bit sets.
+#include <array>
+#include <set>
+
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state3test;
+
+constexpr u32 kFlagTable = 0x02140000, kRowTable = 0x02140400, kContrib = 0x02140800; // 4 tables, 0x100 apart
+constexpr u32 kBlock = 0x02150000, kBits = 0x02150100, kFactor = 0x02150200;
+constexpr u32 kFirstClass15 = 444;
+
+class StatsBlockTest : public State3Test {
+protected:
+    void SetUp() override {
+        State3Test::SetUp();
+        Plant32(0x02011390, kFlagTable);
+        Plant32(0x02010F6C, kRowTable);
+        for (u32 i = 0; i < 4; i++) Plant32(0x02010F70 + 4 * i, kContrib + 0x100 * i);
+        Plant32(0x0201141C, kFactor);
+        Fake<GameRecCapacity_routine.address>([](u32*) { return 50u; });
+        Fake<Rec16Kind15Index_routine.address>([](u32* r) { return r[0] - kFirstClass15; });
+        // A record fits when its id is listed as fitting and its flags show it used.
+        Fake<GameRecKind15Match_routine.address>([this](u32* r) {
+            const s32 id = PeekS16(r[0] + 4);
+            return (Peek8(r[0]) & 1) && fits.count(id) && r[1] == 33 && r[2] == 4 && r[3] == 5 ? 1u : 0u;
+        });
+    }
+    // Id kFirstClass15 + k: flag bit, bonus row, and that row's four contributions.
+    void Id(u32 k, u32 flagBit, u32 row, std::array<s8, 4> d) {
+        fits.insert(static_cast<s32>(kFirstClass15 + k));
+        Put8(kFlagTable + 2 * k, flagBit);
+        Put8(kRowTable + 2 * k, row);
+        for (u32 i = 0; i < 4; i++) Put8(kContrib + 0x100 * i + 4 * row, static_cast<u8>(d[i]));
+    }
+    std::vector<u8> Block() { return Bytes(kBlock, 24); }
+    std::set<s32> fits;
+};
+
+TEST_F(StatsBlockTest, NoFittingRecordGivesAZeroBlock) {
+    for (u32 i = 0; i < 24; i++) Put8(kBlock + i, 0xEE);
+    PutArray(0, {{1, 0, 1, 500}, {0, 0, 1, 444}});
+    Id(0, 3, 1, {1, 1, 1, 1}); // id 444 fits but its record is not used
+    Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
+    EXPECT_EQ(Block(), std::vector<u8>(24, 0));
+}
+
+TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
+    Id(0, 3, 1, {10, 20, 30, -1});   // id 444
+    Id(1, 3, 2, {1, 2, 3, 4});       // id 445: same flag bit as 444
+    Id(2, 0, 3, {5, 0, 0, 0});       // id 446: flag bit 0 sets nothing
+    Id(3, 159, 4, {0, 0, 0, 7});     // id 447: the last bit of the block
+    PutArray(0, {{1, 0, 1, 444}, {1, 0, 1, 445}, {1, 0, 1, 444}, {1, 0, 1, 446}, {1, 0, 1, 447}, {1, 0, 1, 999}});
+    Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
+    const std::vector<u8> b = Block();
+    EXPECT_EQ(b[0], 16);
+    EXPECT_EQ(b[1], 22);
+    EXPECT_EQ(b[2], 33);
+    EXPECT_EQ(b[3], 255); // -1 stores 255, which the later sums keep at the cap
+    EXPECT_EQ(Peek32(kBlock + 4), 1u << 3);
+    EXPECT_EQ(Peek32(kBlock + 20), 1u << 31);
+    EXPECT_EQ(Peek32(kBlock + 8) | Peek32(kBlock + 12) | Peek32(kBlock + 16), 0u);
+}
+
+TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
+    std::vector<Rec> recs;
+    for (u32 k = 0; k < 50; k++) {
+        Id(k, 0, 1, {1, 0, 0, 0});
+        recs.push_back({1, 0, 1, static_cast<s32>(kFirstClass15 + k)});
+    }
+    PutArray(0, recs);
+    Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
+    EXPECT_EQ(Peek8(kBlock), 50);
+}
+
+TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
+    struct Case {
+        u32 field;
+        u8 start;
+        s8 d;
+        u8 want;
+    } cases[] = {
+        {0, 250, 10, 255}, {0, 3, -5, 255}, {1, 255, 1, 255}, {1, 3, -3, 0},
+        {2, 3, -5, 254},   {2, 3, -3, 0},   {3, 250, 10, 255}, {3, 200, -100, 100},
+    };
+    for (const Case& c : cases) {
+        std::array<s8, 4> d{0, 0, 0, 0};
+        d[c.field] = c.d;
+        Id(9, 0, 7, d);
+        for (u32 i = 0; i < 4; i++) Put8(kBlock + i, i == c.field ? c.start : 0);
+        Call(GameBonusAdd_routine, {kFirstClass15 + 9, kBlock, kBlock + 1, kBlock + 2}, {kBlock + 3});
+        EXPECT_EQ(Peek8(kBlock + c.field), c.want) << c.field << " " << int(c.start) << " " << int(c.d);
+    }
+}
+
+TEST_F(StatsBlockTest, WordBitsSetAndTest) {
+    struct Case {
+        u32 n, word, bit;
+    } cases[] = {{1, 0, 1}, {31, 0, 31}, {32, 1, 0}, {77, 2, 13}, {159, 4, 31}};
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 5; i++) Plant32(kBits + 4 * i, 0);
+        Call(WordBitsSet_routine, {kBits, c.n});
+        for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kBits + 4 * i), i == c.word ? 1u << c.bit : 0u) << c.n;
+        EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n}).r0, 1u) << c.n;
+        EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n - 1}).r0, 0u) << c.n;
+    }
+    Plant32(kBits, 1);
+    Call(WordBitsSet_routine, {kBits, 0});
+    EXPECT_EQ(Peek32(kBits), 1u) << "set of bit 0 does nothing";
+    EXPECT_EQ(Call(WordBitsTest_routine, {kBits, 0}).r0, 1u) << "bit 0 is tested like any other";
+    Plant32(kBits, 0);
+    Call(WordBitsSet_routine, {kBits, 0});
+    EXPECT_EQ(Peek32(kBits), 0u);
+}
+
+TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {
+    struct Case {
+        bool f76, f77, f78;
+        s16 g;
+        s32 want;
+    } cases[] = {
+        {true, false, true, 10, 40}, {true, true, true, 10, 60}, {false, false, false, 10, 0},
+        {false, true, false, -7, -14}, {true, true, true, 6000, static_cast<s16>(36000)},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 24; i += 4) Plant32(kBlock + i, 0);
+        Put16(kFactor, static_cast<u16>(c.g));
+        Plant32(kBlock + 4 + 8, (c.f76 ? 1u << 12 : 0) | (c.f77 ? 1u << 13 : 0) | (c.f78 ? 1u << 14 : 0));
+        EXPECT_EQ(static_cast<s32>(Call(GameStatsBlockSum76_routine, {kBlock}).r0), c.want);
+    }
+}
+
+} // namespace

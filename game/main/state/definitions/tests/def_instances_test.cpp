@@ -1,0 +1,260 @@
+// Definition instances and slots: counts with their adjustments, the
+// conversions between the two forms, the block searches and the random merge
+// and removal, with the definition records behind a fake accessor.
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state2test;
+
+constexpr u32 kAdjust = 0x02140000, kInst = 0x02141000, kSlots = 0x02142000, kIds = 0x02143000, kEight = 0x02144000;
+constexpr u32 kBits = 0x02145000;
+
+struct Slot {
+    u32 flags, id, extra;
+    bool operator==(const Slot&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Slot& s) { return o << "{" << s.flags << "," << s.id << "," << s.extra << "}"; }
+
+class DefInstanceBlockTest : public State2Test {
+protected:
+    void SetUp() override {
+        State2Test::SetUp();
+        for (u32 i = 0; i < 3; i++) Plant32(0x02013AC4 + 4 * i, kAdjust + 2 * i);
+        Adjust(0, 0, 0);
+        Fake<DefInstByte8_routine.address>([this](u32* r) { return base[Peek16(r[0] + 4)]; });
+    }
+    void Adjust(s16 a, s16 b, s16 c) {
+        Put16(kAdjust, static_cast<u16>(a));
+        Put16(kAdjust + 2, static_cast<u16>(b));
+        Put16(kAdjust + 4, static_cast<u16>(c));
+    }
+    void PutSlots(const std::vector<Slot>& slots, u32 at = kSlots) {
+        for (u32 i = 0; i < slots.size(); i++) {
+            const u32 a = at + 6 * i;
+            Put8(a, slots[i].flags);
+            Put8(a + 1, 0xA0 + i);
+            Put16(a + 2, slots[i].id);
+            Put8(a + 4, slots[i].extra);
+            Put8(a + 5, 0xB0 + i);
+        }
+    }
+    std::vector<Slot> Slots(u32 n = 4, u32 at = kSlots) {
+        std::vector<Slot> out;
+        for (u32 i = 0; i < n; i++) out.push_back({Peek8(at + 6 * i), Peek16(at + 6 * i + 2), Peek8(at + 6 * i + 4)});
+        return out;
+    }
+    void PutInst(u32 at, u32 flags, u32 flags2, u32 id, u32 count, u32 extra) {
+        Put8(at, flags);
+        Put8(at + 1, 0x77);
+        Put16(at + 2, flags2);
+        Put16(at + 4, id);
+        Put8(at + 6, count);
+        Put8(at + 7, extra);
+    }
+    std::map<u32, u32> base;
+};
+
+TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
+    struct Case {
+        u32 base, flags2;
+        s16 a, b, c;
+        s32 want;
+    } cases[] = {
+        {95, 0x0300, 3, 4, 50, 99},          {95, 0x0300, -100, 3, 50, -2},
+        {40, 0x0000, 9, 9, 9, 40},           {40, 0x0400, 9, 9, 9, 49},
+        {40, 0x0700, 1, 2, 4, 47},           {150, 0x0000, 0, 0, 0, 99},
+        {99, 0x0100, 0, 0, 0, 99},           {200, 0x0100, 32767, 0, 0, -32569},
+        {40, 0x00FF, 9, 9, 9, 40},           {0, 0x0200, -1, -5, 0, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.base << " flags " << std::hex << c.flags2);
+        base[12] = c.base;
+        Adjust(c.a, c.b, c.c);
+        PutInst(kInst, 1, c.flags2, 12, 0, 0);
+        EXPECT_EQ(static_cast<s32>(Call(DefInstCount_routine, {kInst}).r0), c.want);
+    }
+}
+
+TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {
+    base[30] = 150;
+    base[31] = 12;
+    Adjust(5, 5, 5);
+    PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
+    Call(DefInstInit_routine, {kInst, 30});
+    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{5, 0x77, 0, 0, 30, 0, 99, 0}));
+    PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
+    Call(DefInstInitB_routine, {kInst, 31});
+    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{5, 0x77, 0, 0, 31, 0, 12, 0}));
+    // Id 0 only clears the flags byte.
+    PutInst(kInst, 0xFF, 0x1234, 44, 0xEE, 0xDD);
+    Call(DefInstInitB_routine, {kInst, 0});
+    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{0, 0x77, 0x34, 0x12, 44, 0, 0xEE, 0xDD}));
+}
+
+TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
+    bool bit = false, group74 = false, group75 = false;
+    Fake<BitArrayTest_routine.address>([&](u32* r) { return r[1] == 57 && bit ? 1u : 0u; });
+    Fake<KindDefByte24At_routine.address>([](u32* r) { return r[0] + 10 * (r[1] + 1); });
+    Fake<GameRecsFindKind15Id_routine.address>([&](u32* r) {
+        return (r[0] == 74 && group74) || (r[0] == 75 && group75) ? 555u : 0u;
+    });
+    for (u32 m = 0; m < 8; m++) {
+        bit = m & 1, group74 = m & 2, group75 = m & 4;
+        calls.clear();
+        EXPECT_EQ(Call(DefInstFlagsFor_routine, {7, kBits}).r0, (bit ? 0x100u : 0) | (group74 ? 0x200u : 0) | (group75 ? 0x400u : 0));
+        auto searches = CallsTo(GameRecsFindKind15Id_routine.address);
+        ASSERT_EQ(searches.size(), 2u);
+        for (u32 i = 0; i < 2; i++) {
+            EXPECT_EQ(searches[i].r0, 74 + i);
+            EXPECT_EQ(searches[i].r1, 7u);
+            EXPECT_EQ(searches[i].r2, 17u);
+            EXPECT_EQ(searches[i].r3, 27u);
+        }
+        EXPECT_EQ(CallsTo(BitArrayTest_routine.address).at(0).r0, kBits);
+    }
+}
+
+TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
+    // One instance to a slot: an unused one only clears the slot's flags.
+    PutSlots({{0xFF, 999, 99}});
+    PutInst(kInst, 0x2D, 0x0701, 321, 45, 6);
+    Call(DefSlotFromInst_routine, {kSlots, kInst});
+    EXPECT_EQ(Slots(1)[0], (Slot{0x2D, 321, 6}));
+    PutInst(kInst, 0x2C, 0x0701, 123, 45, 7);
+    Call(DefSlotFromInst_routine, {kSlots, kInst});
+    EXPECT_EQ(Slots(1)[0], (Slot{0x00, 321, 6}));
+    // A block of four stores unused instances whole.
+    for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, i == 2 ? 0x0C : 0x01 | i << 1, 0xFFFF, 100 + i, 50, 60 + i);
+    Call(DefSlotsFromInsts_routine, {kSlots, kInst});
+    EXPECT_EQ(Slots(), (std::vector<Slot>{{0x01, 100, 60}, {0x03, 101, 61}, {0x0C, 102, 62}, {0x07, 103, 63}}));
+    EXPECT_EQ(Peek8(kSlots + 1), 0xA0u);
+    // And back: the counts come from the records, +2 is cleared, unused ones keep their bytes.
+    base[100] = 120, base[101] = 5, base[103] = 0;
+    for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, 0xFF, 0xFFFF, 0xFFFF, 0xEE, 0xEE);
+    Put8(kInst + 32, 0x99);
+    Call(DefInstsFromSlots_routine, {kInst, kSlots});
+    EXPECT_EQ(Bytes(kInst, 33), (std::vector<u8>{0x01, 0x77, 0, 0, 100, 0, 120, 60,   0x03, 0x77, 0, 0, 101, 0, 5, 61,
+                                                 0x00, 0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE,
+                                                 0x07, 0x77, 0, 0, 103, 0, 0, 63,      0}));
+    // Slots from ids: 0 empties a slot and leaves its other bytes.
+    const u16 ids[] = {17, 0, 1023, 0xFFFF};
+    for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, ids[i]);
+    Call(DefSlotsFromIds_routine, {kSlots, kIds});
+    EXPECT_EQ(Slots(), (std::vector<Slot>{{5, 17, 0}, {0, 101, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}}));
+}
+
+TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
+    struct Case {
+        u32 used[4];
+        u32 want;
+    } cases[] = {{{1, 0, 1, 1}, 1}, {{1, 1, 1, 1}, 4}, {{0, 1, 1, 1}, 0}, {{1, 1, 1, 0}, 3}};
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 8; i++) PutInst(kEight + 8 * i, 0xF3, 0xAAAA, 900 + i, 9, 9);
+        for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, c.used[i] ? 0x0B : 0x0A, 0x0707, 10 + i, 20 + i, 30 + i);
+        EXPECT_EQ(Call(DefInstsCopyUsed_routine, {kEight, kInst}).r0, c.want);
+        for (u32 i = 0; i < 8; i++) {
+            SCOPED_TRACE(i);
+            if (i < c.want) {
+                EXPECT_EQ(Bytes(kEight + 8 * i, 8), (std::vector<u8>{0x0B, 0x77, 0x03, 0x07, static_cast<u8>(10 + i), 0,
+                                                                     static_cast<u8>(20 + i), static_cast<u8>(30 + i)}));
+            } else {
+                EXPECT_EQ(Bytes(kEight + 8 * i, 8), (std::vector<u8>{0, 0x77, 0xAA, 0xAA, static_cast<u8>(900 + i), 3, 9, 9}));
+            }
+        }
+    }
+}
+
+TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
+    // Slots: used 40, unused 41, used 42, used 40.
+    PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 40, 0}});
+    const struct { u32 id, want; } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
+    for (auto c : finds) {
+        EXPECT_EQ(Call(DefSlotFindId_routine, {kSlots, c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(Call(DefSlotFindIdB_routine, {kSlots, c.id}).r0, c.want) << c.id;
+    }
+    EXPECT_EQ(Call(DefSlotFindFree_routine, {kSlots}).r0, 1u);
+    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 3u);
+    PutSlots({{1, 40, 0}, {1, 41, 0}, {1, 42, 0}, {1, 40, 0}});
+    EXPECT_EQ(Call(DefSlotFindFree_routine, {kSlots}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 4u);
+    PutSlots({{0, 40, 0}, {0, 41, 0}, {0, 42, 0}, {2, 40, 0}});
+    EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 0u);
+
+    // Instances: the scan stops at the first unused entry; an unused probe never matches.
+    PutInst(kInst + 0, 1, 0, 50, 0, 0);
+    PutInst(kInst + 8, 1, 0, 51, 0, 0);
+    PutInst(kInst + 16, 0, 0, 52, 0, 0);
+    PutInst(kInst + 24, 1, 0, 53, 0, 0);
+    const struct { u32 flags, id, want; } has[] = {{1, 50, 1}, {1, 51, 1}, {1, 52, 0}, {1, 53, 0}, {0, 50, 0}, {0xFE, 50, 0}};
+    for (auto c : has) {
+        PutInst(kEight, c.flags, 0, c.id, 0, 0);
+        EXPECT_EQ(Call(DefInstsHasId_routine, {kInst, kEight}).r0, c.want) << c.id << " flags " << c.flags;
+    }
+}
+
+TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
+    struct Case {
+        std::vector<Slot> before;
+        std::vector<u16> ids;
+        std::vector<u32> random;
+        std::vector<Slot> after;
+        const char* what;
+    } cases[] = {
+        {{{1, 10, 1}, {0, 11, 1}, {1, 12, 1}, {0, 13, 1}}, {12, 20, 10, 21}, {},
+         {{1, 10, 1}, {5, 20, 0}, {1, 12, 1}, {5, 21, 0}}, "present ones kept, new ones into free slots"},
+        {{{1, 10, 1}, {0, 11, 1}, {1, 12, 1}, {0, 13, 1}}, {20, 0, 21, 22}, {}, {{1, 10, 1}, {5, 20, 0}, {1, 12, 1}, {0, 13, 1}},
+         "the list ends at id 0"},
+        // Full block: 10 and 11 claimed, 30 replaces one of slots 2, 3 (draw 7: 7 mod 2 = 1: slot 3).
+        {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {11, 10, 30, 0}, {7},
+         {{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {5, 30, 0}}, "random unclaimed slot"},
+        // 30 takes slot 2 (draw 4 mod 2 = 0), then 31 must take slot 3, the only unclaimed one.
+        {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {11, 10, 30, 31}, {4, 9},
+         {{1, 10, 1}, {1, 11, 1}, {5, 30, 0}, {5, 31, 0}}, "claimed slots are not drawn again"},
+        // Draws of 5 over 4, 3, 2 and 1 unclaimed slots: slots 1, 3, 2, 0.
+        {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {40, 41, 42, 43}, {5, 5, 5, 5},
+         {{5, 43, 0}, {5, 40, 0}, {5, 42, 0}, {5, 41, 0}}, "four draws over a shrinking set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutSlots(c.before);
+        for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, c.ids[i]);
+        Script<Rand16Next_routine.address>(c.random);
+        calls.clear();
+        Call(DefSlotsMerge_routine, {kSlots, kIds});
+        EXPECT_EQ(Slots(), c.after);
+        EXPECT_EQ(CallsTo(Rand16Next_routine.address).size(), c.random.size());
+    }
+}
+
+TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
+    struct Case {
+        std::vector<Slot> before;
+        u32 n, random, removed;
+        std::vector<Slot> after;
+    } cases[] = {
+        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 6, 12, {{1, 10, 1}, {1, 11, 2}, {1, 13, 4}, {0, 13, 4}}},
+        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 65535, 13, {{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {0, 13, 4}}},
+        {{{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {1, 13, 4}}, 4, 4, 10, {{1, 11, 2}, {1, 12, 3}, {1, 13, 4}, {0, 13, 4}}},
+        // Two used among three: the draw picks index 1 of the block, not the second used slot.
+        {{{1, 10, 1}, {0, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 3, 3, 11, {{1, 10, 1}, {1, 12, 3}, {0, 12, 3}, {1, 13, 4}}},
+    };
+    for (const Case& c : cases) {
+        PutSlots(c.before);
+        Script<Rand16Next_routine.address>({c.random});
+        EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, c.n}).r0, c.removed);
+        EXPECT_EQ(Slots(), c.after);
+    }
+}
+
+TEST_F(DefInstanceBlockTest, RemoveRandomWithNoUsedSlotChangesNothing) {
+    PutSlots({{0, 10, 1}, {2, 11, 2}, {0, 12, 3}, {1, 13, 4}});
+    Script<Rand16Next_routine.address>({5});
+    calls.clear();
+    EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, 3}).r0, 0u);
+    EXPECT_EQ(Slots(), (std::vector<Slot>{{0, 10, 1}, {2, 11, 2}, {0, 12, 3}, {1, 13, 4}}));
+    EXPECT_TRUE(CallsTo(Rand16Next_routine.address).empty());
+    EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, 0}).r0, 0u);
+}
+
+} // namespace

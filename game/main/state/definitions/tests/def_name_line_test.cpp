@@ -1,0 +1,154 @@
+// The instance name line: planted formats and marker texts, a small host
+// formatter behind StrPrintFormatV, and the values each layout passes.
+#include <cstdio>
+
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state2test;
+
+constexpr u32 kTexts = 0x02180000, kStyle = 0x02181000, kDefaultStyle = 0x02181100, kInst = 0x02182000;
+constexpr u32 kDst = 0x02183000, kScratch = 0x02184000, kTable = 0x02185000, kBuffers = 0x02186000;
+
+std::string GuestText(u32 a) {
+    std::string s;
+    for (u8 c; (c = static_cast<u8>(RecompRead8(a))) != 0; a++) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+// %s, %d and %c over the argument words, enough for the planted formats.
+u32 FormatInto(u32* r) {
+    const std::string format = GuestText(r[1]);
+    std::string out;
+    u32 arg = r[2];
+    for (size_t i = 0; i < format.size(); i++) {
+        if (format[i] != '%') {
+            out.push_back(format[i]);
+            continue;
+        }
+        const u32 v = RecompRead32(arg);
+        arg += 4;
+        switch (format[++i]) {
+        case 's': out += GuestText(v); break;
+        case 'd': out += std::to_string(static_cast<s32>(v)); break;
+        default: out.push_back(static_cast<char>(v)); break;
+        }
+    }
+    for (size_t i = 0; i <= out.size(); i++) RecompWrite8(r[0] + static_cast<u32>(i), i < out.size() ? out[i] : 0);
+    return static_cast<u32>(out.size());
+}
+
+class DefInstNameLineTest : public State2Test {
+protected:
+    void SetUp() override {
+        State2Test::SetUp();
+        const char* texts[] = {"%c%d", "%s[%s]", "+", "-", "%c%s%s%s %d/%d", "%c<%s>%s%s %d/%d", "%s %d/%d"};
+        for (u32 i = 0; i < 7; i++) {
+            PlantString(kTexts + 32 * i, texts[i]);
+            Plant32(0x0201373C + 4 * i, kTexts + 32 * i);
+        }
+        Plant32(0x02013738, kDefaultStyle);
+        PutStyle(kDefaultStyle, 1, 0, 0);
+        Fake<StrPrintFormatV_routine.address>(FormatInto);
+        Fake<TextByIdToScratch_routine.address>([](u32* r) {
+            const std::string name = "N" + std::to_string(r[0]);
+            for (size_t i = 0; i <= name.size(); i++)
+                RecompWrite8(kScratch + static_cast<u32>(i), i < name.size() ? name[i] : 0);
+            return kScratch;
+        });
+        Fake<DefInstCount_routine.address>([this](u32*) { return static_cast<u32>(count); });
+        Fake<DefIdInSetA_routine.address>([](u32* r) { return r[0] == 60 ? 1u : 0u; });
+    }
+    void PutStyle(u32 at, u32 layout, u32 highlight, u32 highlightSetA) {
+        Plant32(at, layout);
+        Put8(at + 8, highlight);
+        Put8(at + 9, highlightSetA);
+    }
+    void PutInst(u32 flags, u32 flags2, u32 id, u32 stored, u32 extra) {
+        Put8(kInst, flags);
+        Put16(kInst + 2, flags2);
+        Put16(kInst + 4, id);
+        Put8(kInst + 6, stored);
+        Put8(kInst + 7, extra);
+    }
+    s32 count = 0;
+};
+
+TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
+    struct Case {
+        u32 flags, flags2, id, stored, extra;
+        s32 count;
+        u32 layout, highlight, highlightSetA;
+        const char* line;
+    } cases[] = {
+        {0x01, 0, 7, 3, 0, 3, 0, 0, 0, "N8181[]"},
+        {0x01, 0, 7, 3, 5, 3, 0, 0, 0, "N8181[V5]"},
+        {0x09, 0, 7, 3, 5, 9, 1, 0, 0, "M+N8181V5 3/9"},
+        {0x05, 0, 7, 3, 5, 9, 1, 0, 0, "M-N8181V5 3/9"},
+        {0x09, 0, 7, 3, 5, 9, 2, 0, 0, "M+N8181V5 3/9"},
+        {0x09, 0, 7, 3, 5, 9, 3, 0, 0, "M<->N8181V5 3/9"},
+        {0x05, 0, 7, 3, 5, 9, 3, 0, 0, "M<+>N8181V5 3/9"},
+        {0x05, 0, 7, 3, 5, 9, 4, 0, 0, "M+N8181V5 3/9"},
+        {0x21, 0, 7, 200, 127, -2, 5, 0, 0, "N8181 200/-2"},
+        {0x21, 0, 7, 3, 0, 3, 1, 0, 0, "W-N8181 3/3"},
+        {0x01, 0x0001, 7, 3, 0, 3, 1, 0, 0, "W-N8181 3/3"},
+        {0x01, 0x0100, 7, 3, 0, 3, 1, 0, 0, "M-N8181 3/3"},
+        {0x01, 0, 7, 3, 0, 3, 1, 1, 0, "W-N8181 3/3"},
+        {0x01, 0, 60, 3, 0, 3, 1, 0, 1, "W-N8234 3/3"},
+        {0x01, 0, 61, 3, 0, 3, 1, 0, 1, "M-N8235 3/3"},
+        {0x01, 0, 0xFFFF, 3, 0, 3, 0, 0, 0, "N8173[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PutInst(c.flags, c.flags2, c.id, c.stored, c.extra);
+        PutStyle(kStyle, c.layout, c.highlight, c.highlightSetA);
+        count = c.count;
+        PlantString(kDst, "untouched");
+        const u32 length = Call(DefInstNameFormat_routine, {kDst, kInst, kStyle}).r0;
+        EXPECT_EQ(String(kDst), c.line);
+        EXPECT_EQ(length, std::string(c.line).size());
+    }
+}
+
+TEST_F(DefInstNameLineTest, DefaultStyleAndLayoutsPastFive) {
+    PutInst(0x09, 0, 7, 3, 5);
+    count = 4;
+    Call(DefInstNameFormat_routine, {kDst, kInst, 0});
+    EXPECT_EQ(String(kDst), "M+N8181V5 3/4");
+    // Layout 6 writes nothing, but the extra text is still formatted.
+    for (u32 layout : {6u, 0xFFFFFFFFu}) {
+        PutStyle(kStyle, layout, 0, 0);
+        PlantString(kDst, "untouched");
+        calls.clear();
+        Call(DefInstNameFormat_routine, {kDst, kInst, kStyle});
+        EXPECT_EQ(String(kDst), "untouched");
+        ASSERT_EQ(CallsTo(StrPrintFormatV_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(StrPrintFormatV_routine.address)[0].r1, kTexts);
+        EXPECT_TRUE(CallsTo(TextByIdToScratch_routine.address).empty());
+    }
+}
+
+TEST_F(DefInstNameLineTest, ToSlotRegistersTheTextBuffer) {
+    Plant32(0x02024FE4, kBuffers);
+    PutInst(0x01, 0, 7, 3, 0);
+    PutStyle(kStyle, 0, 0, 0);
+    for (u32 n : {0u, 3u, 9u}) {
+        Plant32(kTable + 16 + 4 * n, 0);
+        Call(DefInstNameToSlot_routine, {kTable, n, kInst, kStyle});
+        EXPECT_EQ(Peek32(kTable + 16 + 4 * n), n | 0x10000);
+        EXPECT_EQ(String(kBuffers + 128 * n), "N8181[]");
+    }
+}
+
+TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
+    PlantString(kTexts + 0x300, "%d,%d,%d,%d,%s");
+    PlantString(kTexts + 0x380, "ok");
+    const u32 n = CallWith(StrPrintFormatD_routine.address, {kDst, kTexts + 0x300, 1, static_cast<u32>(-2)},
+                           {3, 4, kTexts + 0x380}).r0;
+    EXPECT_EQ(String(kDst), "1,-2,3,4,ok");
+    EXPECT_EQ(n, 11u);
+    EXPECT_EQ(Reg(13), callSp);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Definition id predicates: the fixed sets with planted literal members, the
+// lists of the game data, and the validity ranges at each of their edges.
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state2test;
+
+constexpr u32 kListA = 0x02150000, kListB = 0x02150100, kInst = 0x02150200, kSlots = 0x02150300;
+
+class DefIdPredicateTest : public State2Test {
+protected:
+    void PlantList(u32 at, const std::vector<u16>& ids) {
+        for (u32 i = 0; i < ids.size(); i++) Put16(at + 2 * i, ids[i]);
+        Put16(at + 2 * static_cast<u32>(ids.size()), 0);
+    }
+    void Bounds(u32 pool, u32 a, u32 b, u32 c) {
+        Plant32(pool, a);
+        Plant32(pool + 4, b);
+        Plant32(pool + 8, c);
+    }
+};
+
+TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
+    Plant32(0x02014CE8, 400);
+    Plant32(0x02013E10, 500);
+    Plant32(0x02014D14, 300);
+    Plant32(0x02014D80, 310);
+    Plant32(0x02014DB8, 320);
+    Plant32(0x02014DFC, 330);
+    struct Case {
+        fen::Routine routine;
+        std::vector<u32> members;
+    } cases[] = {
+        {DefIdInSetA_routine, {8, 60, 75, 100, 151, 153, 156, 205, 348, 400}},
+        {DefIdIsPairA_routine, {300, 350}},
+        {DefIdIsPairB_routine, {310, 397}},
+        {DefIdInSetC_routine, {320, 138, 518}},
+        {DefIdInSetD_routine, {330, 480, 496, 436}},
+        {DefIdInSetE_routine, {131, 150, 177, 247}},
+    };
+    for (const Case& c : cases) {
+        for (u32 id = 0; id < 1100; id++) {
+            const bool member = std::find(c.members.begin(), c.members.end(), id) != c.members.end();
+            ASSERT_EQ(Call(c.routine, {id}).r0, member ? 1u : 0u) << std::hex << c.routine.address << std::dec << " id " << id;
+        }
+        // Full 32-bit compare: a member plus 0x10000 is no member.
+        EXPECT_EQ(Call(c.routine, {c.members[0] + 0x10000}).r0, 0u);
+    }
+    const std::vector<u32> setB = {25, 26, 27, 34, 83, 84, 171, 217, 241, 284, 500, 653, 737};
+    for (u32 id = 0; id < 1100; id++) {
+        Put16(kInst + 4, id);
+        Put16(kInst, 0);
+        const bool member = std::find(setB.begin(), setB.end(), id) != setB.end();
+        ASSERT_EQ(Call(DefInstIdInSetB_routine, {kInst}).r0, member ? 1u : 0u) << id;
+    }
+    for (u32 id = 0; id < 500; id++) {
+        const bool setA = std::find(cases[0].members.begin(), cases[0].members.end(), id) != cases[0].members.end();
+        ASSERT_EQ(Call(DefIdOutsideSetA_routine, {id}).r0, !setA && id != 138 ? 1u : 0u) << id;
+    }
+}
+
+TEST_F(DefIdPredicateTest, ListsEndAtTheirFirstZero) {
+    Plant32(0x02013E50, kListA);
+    Plant32(0x02014D54, kListB);
+    PlantList(kListA, {5, 900, 0xFFFF, 7});
+    PlantList(kListB, {});
+    Put16(kListB + 2, 5); // behind the terminator
+    const struct { u32 id, inA; } cases[] = {{5, 1}, {900, 1}, {0xFFFF, 1}, {7, 1}, {6, 0}, {0, 0}, {0x10005, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(Call(DefIdInListA_routine, {c.id}).r0, c.inA) << c.id;
+        EXPECT_EQ(Call(DefIdInListB_routine, {c.id}).r0, 0u) << c.id;
+    }
+    // Entries after the terminator are not reached.
+    Put16(kListA + 4, 0);
+    EXPECT_EQ(Call(DefIdInListA_routine, {0xFFFF}).r0, 0u);
+    EXPECT_EQ(Call(DefIdInListA_routine, {900}).r0, 1u);
+}
+
+TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
+    // A = 470, B = 400, C = 600: holes at 0, 352, [358, 360), (360, 400), (400, 435], 470, and from 600.
+    Bounds(0x02014EEC, 470, 400, 600);
+    Bounds(0x02014FF8, 470, 400, 600);
+    const struct { u32 id, valid; } cases[] = {
+        {0, 0},   {1, 1},   {351, 1}, {352, 0}, {353, 1}, {357, 1}, {358, 0}, {359, 0}, {360, 1},
+        {361, 0}, {399, 0}, {400, 1}, {401, 0}, {435, 0}, {436, 1}, {469, 1}, {470, 0}, {471, 1},
+        {599, 1}, {600, 0}, {0xFFFFFFFF, 0}, {467, 1}, {469, 1},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(Call(DefIdValidA_routine, {c.id}).r0, c.valid) << c.id;
+        EXPECT_EQ(Call(DefIdValidB_routine, {c.id}).r0, c.valid) << c.id;
+    }
+    EXPECT_EQ(Call(DefIdValidA_routine, {468}).r0, 1u);
+    EXPECT_EQ(Call(DefIdValidB_routine, {468}).r0, 0u);
+}
+
+TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
+    Bounds(0x02014EEC, 470, 400, 600);
+    Bounds(0x02014FF8, 470, 400, 600);
+    struct Case {
+        u32 flags[4], ids[4];
+        u32 allA, firstB;
+    } cases[] = {
+        {{1, 1, 1, 1}, {1, 2, 3, 4}, 1, 0xFFFFFFFF},
+        {{0, 0, 0, 0}, {0, 352, 700, 0}, 1, 0xFFFFFFFF},
+        {{1, 0, 1, 1}, {1, 0, 3, 700}, 0, 3},
+        {{1, 1, 0, 1}, {5, 468, 0, 0}, 0, 1}, // id 0 in a used slot fails both
+        {{3, 1, 0, 1}, {5, 468, 0, 4}, 1, 1}, // 468 fails only the second test
+        {{2, 1, 0, 1}, {0, 6, 0, 4}, 1, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 4; i++) {
+            Put8(kSlots + 6 * i, c.flags[i]);
+            Put16(kSlots + 6 * i + 2, c.ids[i]);
+        }
+        EXPECT_EQ(Call(DefSlotsAllValidA_routine, {kSlots}).r0, c.allA);
+        EXPECT_EQ(Call(DefSlotsFirstInvalidB_routine, {kSlots}).r0, c.firstB);
+        EXPECT_EQ(Call(DefSlotsAllValidB_routine, {kSlots}).r0, c.firstB == 0xFFFFFFFF ? 1u : 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// Record name lines with planted format strings and a small host formatter
+// behind StrPrintFormatV that walks the spilled argument words.
+#include <string>
+
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state3test;
+
+constexpr u32 kFormats = 0x021A0000, kNames = 0x021A1000, kDigitsRec = 0x021A2000, kDigits = 0x021A2100,
+              kDivisors = 0x021A2200, kRec = 0x021A3000, kSpec = 0x021A3100, kDst = 0x021A4000;
+
+std::string GuestText(u32 a) {
+    std::string s;
+    for (u8 c; (c = static_cast<u8>(RecompRead8(a))) != 0; a++) s.push_back(static_cast<char>(c));
+    return s;
+}
+void PutText(u32 a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); i++) RecompWrite8(a + static_cast<u32>(i), i < s.size() ? s[i] : 0);
+}
+
+// %s and %d over the argument words.
+u32 FormatInto(u32* r) {
+    const std::string format = GuestText(r[1]);
+    std::string out;
+    u32 arg = r[2];
+    for (size_t i = 0; i < format.size(); i++) {
+        if (format[i] != '%') {
+            out.push_back(format[i]);
+            continue;
+        }
+        const u32 v = RecompRead32(arg);
+        arg += 4;
+        out += format[++i] == 's' ? GuestText(v) : std::to_string(static_cast<s32>(v));
+    }
+    PutText(r[0], out);
+    return static_cast<u32>(out.size());
+}
+
+struct Spec {
+    u32 mode, mark;
+    s16 columnArg;
+    u32 showCount;
+};
+
+class DisplayNamesTest : public State3Test {
+protected:
+    void SetUp() override {
+        State3Test::SetUp();
+        const std::pair<u32, const char*> formats[] = {
+            {0x0200D60C, "A[%s x%d]"}, {0x0200D610, "%s x%d"}, {0x0200D614, "A[%s]"}, {0x0200D618, "P[%s]"},
+            {0x0200D61C, "V[%s]"},     {0x0200D620, "AM[%s]"}, {0x0200D624, "am[%s]"}, {0x0200D628, "F[%s]"},
+            {0x0200D62C, "(%s)"},      {0x0200D630, "<%s>"},   {0x0200D764, "%s|%d|%s"}, {0x0200D768, "%s=%s"},
+        };
+        u32 at = kFormats;
+        for (auto [pool, text] : formats) {
+            PlantString(at, text);
+            Plant32(pool, at);
+            at += 32;
+        }
+        // The string copy's zero-byte test: its addend and mask.
+        Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080);
+        Plant32(0x0200D814, kDigitsRec);
+        Plant32(kDigitsRec + 4, kDigits);
+        PlantString(kDigits, "0123456789");
+        Plant32(0x0200D818, kDivisors);
+        const u32 divisors[] = {100000, 10000, 1000, 100, 10};
+        for (u32 i = 0; i < 5; i++) Plant32(kDivisors + 4 * i, divisors[i]);
+        Fake<StrPrintFormatV_routine.address>(FormatInto);
+        Fake<Rec16NameText_routine.address>([](u32* r) {
+            PutText(kNames, "N" + std::to_string(static_cast<s32>(r[0])));
+            return kNames;
+        });
+        Fake<GameRecCalc_routine.address>([](u32* r) { return RecompRead16(r[0] + 2) * 3u; });
+        Fake<TextVeneer238e0_routine.address>([](u32* r) {
+            PutText(r[0], "$" + std::to_string(r[1]));
+            return r[0];
+        });
+        Fake<GameRecValueA_routine.address>([](u32* r) { return static_cast<u32>(RecompRead16(r[0] + 2)); });
+        Fake<GameRecValueB_routine.address>([](u32* r) { return RecompRead16(r[0] + 2) + 1000u; });
+        Def16(40, 0), Def16(41, 13), Def16(42, 15), Def16(43, 4), Def16(44, 1), Def16(183, 4);
+    }
+    void PutSpec(const Spec& s) {
+        Plant32(kSpec, s.mode);
+        Put8(kSpec + 4, s.mark);
+        Put16(kSpec + 6, static_cast<u16>(s.columnArg));
+        Put8(kSpec + 8, s.showCount);
+    }
+};
+
+struct NameCase {
+    const char* what;
+    s32 id;
+    u32 flags, value;
+    bool withSpec;
+    Spec spec;
+    u32 alt, wrap;
+    const char* want;
+    u32 result;
+};
+
+TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
+    const NameCase cases[] = {
+        {"class 0 with count, plain", 40, 1, 12, true, {0, 0, 0, 1}, 0, 0, "N40 x12", 0},
+        {"class 0 with count, alternative", 40, 1, 12, true, {0, 0, 0, 1}, 1, 0, "A[N40 x12]", 0},
+        {"class 1 without count", 44, 1, 12, true, {0, 0, 0, 0}, 0, 0, "P[N44]", 0},
+        {"no spec never shows the count", 40, 1, 12, false, {}, 1, 0, "A[N40]", 0},
+        {"class 13, alternative", 41, 1, 0, false, {}, 1, 0, "V[N41]", 0},
+        {"class 13, plain", 41, 1, 0, false, {}, 0, 0, "N41", 0},
+        {"id 183: the amount text", 183, 1, 10, false, {}, 1, 0, "AM[$30]", 0},
+        {"id 183, plain", 183, 1, 10, false, {}, 0, 0, "am[$30]", 0},
+        {"class 15, alternative", 42, 1, 0, false, {}, 1, 0, "F[N42]", 0},
+        {"class 15, plain", 42, 1, 0, false, {}, 0, 0, "N42", 0},
+        {"other class, alternative", 43, 1, 0, false, {}, 1, 0, "A[N43]", 0},
+        {"other class, plain", 43, 1, 0, false, {}, 0, 0, "N43", 0},
+        {"flags bit 3 wraps", 43, 0x09, 0, false, {}, 0, 1, "(N43)", 0},
+        {"wrap on request", 43, 0x01, 0, false, {}, 0, 1, "<N43>", 0},
+        {"the mark after a bit-3 wrap", 43, 0x19, 0, true, {0, 1, 0, 0}, 0, 0, "(N435", 0},
+        {"the mark after a requested wrap", 43, 0x11, 0, true, {0, 1, 0, 0}, 0, 1, "<N432", 0},
+        {"the mark without flags bit 4", 43, 0x09, 0, true, {0, 1, 0, 0}, 0, 0, "(N43)", 0},
+        {"mode 1 without flags bit 1", 43, 0x01, 7, true, {1, 0, 0, 0}, 0, 0, "N43", 0},
+        {"mode 1 with flags bit 1", 43, 0x03, 7, true, {1, 0, 0, 0}, 0, 0, "N43=7", 1},
+        {"mode 2 shows value A always", 43, 0x01, 7, true, {2, 0, 0, 0}, 0, 0, "N43=7", 0},
+        {"mode 3 with flags bit 1: value B", 43, 0x03, 5, true, {3, 0, 0, 0}, 0, 0, "N43=1005", 1},
+        {"mode 4: value B", 43, 0x01, 5, true, {4, 0, 0, 0}, 0, 0, "N43=1005", 0},
+        {"a value of 0 adds no column", 43, 0x03, 0, true, {1, 0, 0, 0}, 0, 0, "N43", 1},
+        {"modes above 4 behave as 0", 43, 0x03, 7, true, {7, 0, 0, 0}, 0, 0, "N43", 0},
+        {"the padded column", 43, 0x01, 42, true, {2, 0, -3, 0}, 0, 0, "N43|-3|\x7f\x7f\x7f\x7f" "42", 0},
+    };
+    for (const NameCase& c : cases) {
+        PutRec(kRec, {c.flags, 0, c.value, c.id});
+        PutSpec(c.spec);
+        PlantString(kDst, "garbage garbage garbage");
+        const u32 got = Call(GameRecFormatName_routine, {kDst, kRec, c.withSpec ? kSpec : 0, c.alt}, {c.wrap | 0xAB00}).r0;
+        EXPECT_EQ(String(kDst), c.want) << c.what;
+        EXPECT_EQ(got, c.result) << c.what;
+    }
+}
+
+TEST_F(DisplayNamesTest, StyleEntryPointsAskForNoWrap) {
+    PutRec(kRec, {1, 0, 0, 43});
+    Call(GameRecFormatNameA_routine, {kDst, kRec, 0});
+    EXPECT_EQ(String(kDst), "A[N43]");
+    Call(GameRecFormatNameB_routine, {kDst, kRec, 0});
+    EXPECT_EQ(String(kDst), "N43");
+}
+
+TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
+    PutSpec({2, 0, 0, 0});
+    Call(IdNameWithValue_routine, {kDst, 43, kSpec});
+    EXPECT_EQ(String(kDst), "N43=1");
+    Call(IdNameWithValue_routine, {kDst, 43, 0});
+    EXPECT_EQ(String(kDst), "N43");
+}
+
+TEST_F(DisplayNamesTest, NumberToDigits) {
+    const struct { u32 value, pad; const char* want; u32 count; } cases[] = {
+        {7, 0, "7", 1},
+        {7, 1, "\x7f\x7f\x7f\x7f\x7f" "7", 1},
+        {0, 0, "0", 1},
+        {40503, 0, "40503", 5},
+        {40503, 1, "\x7f" "40503", 5},
+        {1500000, 0, "900000", 6},
+        {999999, 1, "999999", 6},
+    };
+    for (auto c : cases) {
+        PlantString(kDst, "xxxxxxxxxxxx");
+        EXPECT_EQ(Call(NumberToDigits_routine, {c.value, kDst, c.pad}).r0, c.count) << c.value;
+        EXPECT_EQ(String(kDst), c.want) << c.value;
+    }
+}
+
+TEST_F(DisplayNamesTest, FormatCSpillsRegisterArgumentsBeforeTheStackOnes) {
+    PlantString(kFormats + 0x400, "%d %d %s %d");
+    PlantString(kNames + 0x100, "s");
+    const u32 got = CallWith(StrPrintFormatC_routine.address, {kDst, kFormats + 0x400, 1, 2}, {kNames + 0x100, 4}).r0;
+    EXPECT_EQ(String(kDst), "1 2 s 4");
+    EXPECT_EQ(got, 7u) << "the formatter's result";
+    EXPECT_EQ(Reg(13), callSp);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// The kind entry table: folded kinds, the bound and the default words.
+#include "game/main/state/tests/state_fixture.h"
+
+namespace {
+using namespace statetest;
+
+class KindsTest : public StateTest {
+protected:
+    static constexpr u32 kCell = 0x02160000, kTable = 0x02160100, kBound = 40;
+    void SetUp() override {
+        StateTest::SetUp();
+        Plant32(kCell, kTable);
+        for (u32 pool : {0x020138C8u, 0x0201393Cu, 0x02013988u}) Plant32(pool, kCell);
+        Plant32(0x020138F0, kBound);
+        Plant32(0x020138C4, 0xD0), Plant32(0x02013938, 0xD4), Plant32(0x02013984, 0xD8);
+        for (u32 k = 0; k < kBound; k++)
+            for (u32 w = 0; w < 3; w++) Plant32(kTable + 12 * k + 4 * w, k * 16 + w);
+    }
+};
+
+TEST_F(KindsTest, FoldedKindsAndDefaults) {
+    struct Case {
+        s32 kind;
+        bool valid;
+        u32 entry;
+    } cases[] = {{1, true, 1},       {601, true, 1},     {39, true, 39},   {639, true, 39},  {40, false, 0},
+                 {640, false, 0},    {600, false, 0},    {0, false, 0},    {-1, false, 0},   {599, false, 0},
+                 {600 + 65536 + 5, true, 5}}; // the fold keeps 16 bits
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const u32 k = static_cast<u32>(c.kind);
+        EXPECT_EQ(Call(KindEntryWord0_routine, {k}).r0, c.valid ? c.entry * 16 + 0 : 0xD0u);
+        EXPECT_EQ(Call(KindEntryWord4_routine, {k}).r0, c.valid ? c.entry * 16 + 1 : 0xD4u);
+        EXPECT_EQ(Call(KindEntryWord8_routine, {k}).r0, c.valid ? c.entry * 16 + 2 : 0xD8u);
+    }
+    struct Valid {
+        s32 k;
+        u32 invalid;
+    } ids[] = {{0, 1}, {1, 0}, {39, 0}, {40, 1}, {-5, 1}, {601, 1}};
+    for (const Valid& v : ids) EXPECT_EQ(Call(KindIdInvalid_routine, {static_cast<u32>(v.k)}).r0, v.invalid) << v.k;
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The pick sets and counters of the game state on a planted state image.
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state2test;
+
+constexpr u32 kCell = 0x021A0000, kState = 0x021A1000, kMax = 5000, kAddTarget = 0x021B0000;
+
+u32 added = 0;
+void AddTarget() {
+    added = recomp.regs[0];
+    recomp.regs[0] = 0xACED;
+    recomp.nextPc = recomp.regs[14];
+}
+
+class PickSetTest : public State2Test {
+protected:
+    void SetUp() override {
+        State2Test::SetUp();
+        Plant32(kGameStatePool, kCell);
+        Plant32(kCell, kState);
+        Plant32(0x02010750, kMax);
+        Plant32(0x02010778, kAddTarget);
+        Double(kAddTarget, AddTarget);
+        Fill(kState + 4900, 140, 0xA5);
+    }
+};
+
+TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
+    Call(GamePickSetSelect_routine, {1});
+    Call(GamePicksInit_routine, {});
+    const std::vector<u8> before = Bytes(kState + 4900, 140);
+    for (u32 off = 4900; off < 5040; off++) {
+        const bool pairs = (off >= 4912 && off < 4976) || (off >= 4980 && off < 5012);
+        const bool counters = off >= 5024 && off < 5034;
+        const u8 want = pairs || counters ? 0 : off == 4906 ? 1 : before[off - 4900];
+        ASSERT_EQ(Peek8(kState + off), want) << "+" << off;
+    }
+    EXPECT_EQ(Peek32(kState + 4908), kState + 4944);
+    EXPECT_EQ(Peek32(kState + 4976), kState + 4996);
+    EXPECT_EQ(Peek8(kState + 4907), 0xA5u);
+    EXPECT_EQ(Peek32(kState + 5012), 0xA5A5A5A5u);
+}
+
+TEST_F(PickSetTest, ClearSet1LeavesSet0) {
+    Call(GamePicksClearSet1_routine, {});
+    for (u32 off = 4900; off < 5040; off++) {
+        const bool set1 = (off >= 4944 && off < 4976) || (off >= 4996 && off < 5012);
+        ASSERT_EQ(Peek8(kState + off), set1 ? 0u : 0xA5u) << "+" << off;
+    }
+}
+
+TEST_F(PickSetTest, SelectPointsBothBlocksIntoTheSet) {
+    for (u32 set : {0u, 1u, 0u}) {
+        Call(GamePickSetSelect_routine, {set});
+        EXPECT_EQ(Peek8(kState + 4906), set);
+        EXPECT_EQ(Peek32(kState + 4908), kState + 4912 + 32 * set);
+        EXPECT_EQ(Peek32(kState + 4976), kState + 4980 + 16 * set);
+    }
+}
+
+TEST_F(PickSetTest, CounterWordIsClampedOnStore) {
+    const struct { u32 v, stored; } cases[] = {
+        {static_cast<u32>(-5), 0}, {0, 0}, {1, 1}, {kMax, kMax}, {kMax + 1, kMax}, {0x80000000, 0}, {0x7FFFFFFF, kMax}};
+    for (auto c : cases) {
+        Call(GameWord5024Set_routine, {c.v});
+        EXPECT_EQ(Peek32(kState + 5024), c.stored) << c.v;
+        EXPECT_EQ(Call(GameWord5024Get_routine, {}).r0, c.stored);
+    }
+    // Add hands the unclamped sum to the storing routine and returns its answer.
+    Plant32(kState + 5024, 0xFFFFFFF0);
+    EXPECT_EQ(Call(GameWord5024Add_routine, {0x20}).r0, 0xACEDu);
+    EXPECT_EQ(added, 0x10u);
+}
+
+TEST_F(PickSetTest, HalfwordCounters) {
+    Call(GameHalf5028Set_routine, {0x1FFFF});
+    EXPECT_EQ(Call(GameHalf5028Get_routine, {}).r0, 0xFFFFFFFFu);
+    Call(GameHalf5030Set_routine, {0xFFFF});
+    EXPECT_EQ(Call(GameHalf5030Get_routine, {}).r0, 0xFFFFu);
+    EXPECT_EQ(Peek16(kState + 5028), 0xFFFFu);
+    const struct { u32 v, after; } decs[] = {{0, 0}, {1, 0}, {2, 1}, {0xFFFF, 0xFFFE}, {0x18000, 0x7FFF}};
+    for (auto c : decs) {
+        Call(GameHalf5032Set_routine, {c.v});
+        Call(GameHalf5032Dec_routine, {});
+        EXPECT_EQ(Call(GameHalf5032Get_routine, {}).r0, c.after) << c.v;
+    }
+    EXPECT_EQ(Peek16(kState + 5034), 0xA5A5u);
+}
+
+} // namespace

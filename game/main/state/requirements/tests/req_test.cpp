@@ -1,0 +1,509 @@
+// Requirement lists, picks and the requirement state over a synthetic 24-entry
+// table, with the real record and store routines and game variables kept in a
+// host map.
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state3test;
+
+constexpr u32 kTable = 0x02160000;
+constexpr u32 kKeyRoutine = 0x02410000, kClassRoutine = 0x02410100, kPackRoutine = 0x02410200,
+              kVeneerTarget = 0x02410300;
+constexpr s32 kSpecial = 190;
+constexpr u32 kPick = 0x02170000;
+
+struct Need {
+    s32 id, amount;
+};
+struct Entry {
+    s32 id;
+    u32 type, b8;
+    s32 b12;
+    std::vector<Need> needs;
+};
+
+class ReqTest : public State3Test {
+protected:
+    void SetUp() override {
+        State3Test::SetUp();
+        for (u32 i = 0; i < 24 * 36; i += 4) Plant32(kTable + i, 0);
+        for (u32 i = 0; i < 24; i++) Put(i, {0, 9, 0, 0, {}}); // type 9: passes no selector but 9 (and 3 in ReqCount)
+        Plant32(0x02012950, kTable);
+        Plant32(0x02012AA4, kTable + 4), Plant32(0x02012AA8, kTable + 8), Plant32(0x02012AAC, kTable + 12);
+        Plant32(0x02012AB0, kTable);
+        for (u32 pool : {0x02012AB4u, 0x02011EE4u, 0x02012870u}) Plant32(pool, static_cast<u32>(kSpecial));
+        for (u32 pool : {0x02011D98u, 0x020126C4u, 0x02012718u, 0x02011B38u, 0x02011F10u, 0x02011F2Cu, 0x02011F44u,
+                         0x02011F5Cu, 0x02012214u, 0x02012278u, 0x02012250u, 0x02012290u})
+            Plant32(pool, kStateCell);
+        Plant32(0x0200D1F8, kKeyRoutine);
+        Fake<kKeyRoutine>([this](u32* r) {
+            auto it = keys.find(static_cast<s32>(r[0]));
+            return static_cast<u32>(it == keys.end() ? 0 : it->second);
+        });
+        Plant32(0x0200CAF8, kClassRoutine);
+        Fake<kClassRoutine>([this](u32* r) {
+            auto it = classAnswers.find(static_cast<s32>(r[0]));
+            if (it == classAnswers.end()) return 5u;
+            return classCalls[static_cast<s32>(r[0])]++ == 0 ? it->second.first : it->second.second;
+        });
+        Plant32(0x0200F38C, kPackRoutine);
+        Fake<kPackRoutine>([](u32* r) { return r[0]; });
+    }
+
+    void Put(u32 i, const Entry& e) {
+        const u32 a = kTable + 36 * i;
+        Put16(a + 0, static_cast<u32>(e.id));
+        Plant32(a + 4, e.type);
+        Put8(a + 8, e.b8);
+        Plant32(a + 12, static_cast<u32>(e.b12));
+        Put16(a + 18, 0x1000 + i);
+        for (u32 j = 0; j < 4; j++) {
+            const Need n = j < e.needs.size() ? e.needs[j] : Need{0, 0};
+            Put16(a + 20 + 4 * j, static_cast<u32>(n.id));
+            Put16(a + 22 + 4 * j, static_cast<u32>(n.amount));
+        }
+        entries[i] = e;
+    }
+    static bool TypeMatch(u32 sel, u32 type) { return sel == type || (sel == 0 && type != 2); }
+    bool Passes(u32 i, u32 sel, u32 b8, s32 b12, bool countAll) const {
+        const Entry& e = entries.at(i);
+        return ((countAll && sel == 3) || TypeMatch(sel, e.type)) && e.b8 <= b8 && e.b12 <= b12;
+    }
+    // The picks of a list in order, as table indices.
+    std::vector<u32> ListIndices(u32 block) {
+        std::vector<u32> out;
+        const u32 array = Peek32(block), n = Peek32(block + 4);
+        for (u32 k = 0; k < n; k++) out.push_back((Peek32(array + 24 * k) - kTable) / 36);
+        return out;
+    }
+
+    std::map<u32, Entry> entries;
+    std::map<s32, s32> keys;
+    std::map<s32, std::pair<u32, u32>> classAnswers; // first and later answers of the class routine
+    std::map<s32, u32> classCalls;
+};
+
+// ---- lists -------------------------------------------------------------------
+
+TEST_F(ReqTest, TypeMatchFollowsTheSelector) {
+    const struct { u32 sel, type, want; } cases[] = {
+        {0, 0, 1}, {0, 1, 1}, {0, 2, 0}, {0, 3, 1}, {1, 1, 1}, {1, 0, 0}, {2, 2, 1}, {2, 0, 0}, {3, 3, 1}, {3, 1, 0},
+    };
+    for (auto c : cases) EXPECT_EQ(Call(ReqTypeMatch_routine, {c.sel, c.type}).r0, c.want) << c.sel << " " << c.type;
+}
+
+TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
+    const u32 types[] = {0, 1, 2, 3};
+    for (u32 i = 0; i < 24; i++)
+        Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
+    Put(23, {223, 2, 0, -1, {{300, 1}}});
+    const struct { u32 sel, b8; s32 b12; } cases[] = {
+        {0, 255, 1000}, {1, 3, 40}, {2, 5, 0}, {2, 0, -1}, {3, 255, 1000}, {3, 2, 50}, {0, 0, -61},
+    };
+    for (auto c : cases) {
+        u32 want = 0;
+        for (u32 i = 0; i < 24; i++) want += Passes(i, c.sel, c.b8, c.b12, true);
+        EXPECT_EQ(Call(ReqCount_routine, {c.sel, c.b8, static_cast<u32>(c.b12)}).r0, want) << c.sel << " " << c.b8;
+        for (u32 i = 0; i < 24; i++) {
+            Plant32(kPick, 0xEEEEEEEE);
+            const u32 got = Call(ReqPickFill_routine, {kPick, i, c.sel, c.b8}, {static_cast<u32>(c.b12)}).r0;
+            EXPECT_EQ(got, Passes(i, c.sel, c.b8, c.b12, false) ? 1u : 0u) << c.sel << " entry " << i;
+            EXPECT_EQ(Peek32(kPick), got ? kTable + 36 * i : 0xEEEEEEEEu) << "a rejected pick is untouched";
+        }
+    }
+}
+
+TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
+    // Entry 5 (id 170, so the special requirement counts ids 169 to 172 too).
+    Put(5, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {0, 0}, {301, 4}}});
+    PutArray(0, {{1, 0, 1, 300}, {0, 0, 1, 300}, {1, 0, 1, 171}, {1, 0, 1, 172}, {1, 0, 1, 12}});
+    PutSlot(0, 300, 0), PutSlot(1, 300, 0), PutSlot(2, 300, 0), PutSlot(3, 169, 1), PutSlot(4, 44, 1);
+    classAnswers[12] = {0, 0};  // a holding by class
+    classAnswers[44] = {7, 1};  // a holding on the second question
+    for (u32 i = 0; i < 24; i += 2) Put16(kPick + i, 0xEEEE);
+    EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 5, 1, 0}, {0}).r0, 1u);
+    EXPECT_EQ(Peek16(kPick + 20), 2u) << "requirement 3 lies behind a zero id";
+    EXPECT_EQ(Peek16(kPick + 4), 2u) << "records of id 300, used or not";
+    EXPECT_EQ(Peek16(kPick + 12), 3u);
+    EXPECT_EQ(Peek16(kPick + 6), 3u) << "used records 171, 172 (wide) and 12 (class)";
+    EXPECT_EQ(Peek16(kPick + 14), 2u) << "slots 169 (wide) and 44";
+    EXPECT_EQ(Peek16(kPick + 8), 0xEEEEu) << "counts after the stop are not written";
+    EXPECT_EQ(Peek16(kPick + 16), 0xEEEEu);
+    EXPECT_EQ(Peek16(kPick + 22), 0xEEEEu);
+}
+
+TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
+    const struct { s32 id; u32 wide; std::pair<u32, u32> answers; u32 want, asks; } cases[] = {
+        {170, 1, {5, 5}, 1, 0}, {170, 0, {0, 0}, 1, 1}, {170, 0, {3, 3}, 0, 2},
+        {20, 1, {4, 1}, 1, 2},  {20, 1, {4, 2}, 0, 2},  {168, 1, {0, 9}, 1, 1},
+    };
+    for (auto c : cases) {
+        classAnswers[c.id] = c.answers;
+        classCalls.clear();
+        state2test::calls.clear();
+        EXPECT_EQ(Call(HoldIdMatches_routine, {static_cast<u32>(c.id), c.wide}).r0, c.want) << c.id << " " << c.wide;
+        EXPECT_EQ(CallsTo(kClassRoutine).size(), c.asks) << c.id << " " << c.wide;
+    }
+}
+
+TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
+    // Keys 2, 2, 1 in table order end as 1, the second 2, the first 2.
+    Put(3, {30, 2, 0, 0, {}});
+    Put(7, {31, 2, 0, 0, {}});
+    Put(9, {32, 2, 0, 0, {}});
+    keys = {{30, 2}, {31, 2}, {32, 1}};
+    const u32 block = Call(ReqListBuild_routine, {2, 0, 0}).r0;
+    EXPECT_EQ(ListIndices(block), (std::vector<u32>{9, 7, 3}));
+    ASSERT_EQ(allocs.size(), 2u);
+    EXPECT_EQ(allocs[0].size, 8u);
+    EXPECT_EQ(allocs[0].kind, 6u);
+    EXPECT_EQ(allocs[1].size, 72u);
+    EXPECT_EQ(allocs[1].kind, 6u);
+    EXPECT_EQ(Peek16(Peek32(block) + 20), 0u) << "no requirements";
+}
+
+TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
+    std::vector<s32> keyOf;
+    for (u32 i = 0; i < 24; i++) {
+        Put(i, {static_cast<s32>(400 + i), 0, 0, 0, {}});
+        keys[400 + i] = static_cast<s32>((i * 7) % 24) - 12;
+    }
+    const u32 block = Call(ReqListBuild_routine, {0, 0, 0}).r0;
+    const std::vector<u32> got = ListIndices(block);
+    ASSERT_EQ(got.size(), 24u);
+    for (u32 k = 1; k < 24; k++) EXPECT_LE(keys[400 + got[k - 1]], keys[400 + got[k]]);
+}
+
+TEST_F(ReqTest, EmptyListsAndThePickedList) {
+    u32 block = Call(ReqListBuild_routine, {2, 0, 0}).r0;
+    EXPECT_EQ(Peek32(block), 0u);
+    EXPECT_EQ(Peek32(block + 4), 0u);
+    EXPECT_EQ(allocs.size(), 1u);
+
+    Put16(kState + 5042, 0xFFFF);
+    allocs.clear();
+    EXPECT_EQ(Call(ReqListBuildOrPicked_routine, {2, 0, 0}).r0, 0u);
+    EXPECT_TRUE(allocs.empty());
+
+    Put(6, {60, 2, 4, 0, {{300, 1}}});
+    Put16(kState + 5042, 6);
+    block = Call(ReqListBuildOrPicked_routine, {2, 4, 0}).r0;
+    EXPECT_EQ(ListIndices(block), (std::vector<u32>{6}));
+    EXPECT_EQ(Peek16(Peek32(block) + 20), 1u);
+
+    block = Call(ReqListBuildOrPicked_routine, {2, 3, 0}).r0; // entry 6 fails the byte bound
+    EXPECT_EQ(Peek32(block + 4), 1u);
+    EXPECT_EQ(Bytes(Peek32(block), 24), std::vector<u8>(24, 0)) << "a rejected entry leaves a zeroed pick";
+
+    Put(8, {61, 1, 0, 0, {}});
+    block = Call(ReqListBuildOrPicked_routine, {1, 0, 0}).r0;
+    EXPECT_EQ(ListIndices(block), (std::vector<u32>{8})) << "other selectors build the list";
+}
+
+TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
+    PutArray(0, {{1, 0, 1, 169}, {0, 0, 1, 170}, {1, 0, 1, 20}, {1, 0, 1, 21}});
+    PutSlot(0, 169, 0), PutSlot(5, 172, 0), PutSlot(999, 20, 0), PutSlot(7, 0, 5);
+    classAnswers[20] = {0, 0};
+    EXPECT_EQ(Call(GameRecCountMatching_routine, {1}).r0, 2u);
+    EXPECT_EQ(Call(GameRecCountMatching_routine, {0}).r0, 1u);
+    EXPECT_EQ(Call(GameStoreCountMatching_routine, {1}).r0, 3u) << "slot 999 counts";
+    EXPECT_EQ(Call(GameStoreCountMatching_routine, {0}).r0, 1u);
+}
+
+TEST_F(ReqTest, FreeingListBlocks) {
+    constexpr u32 kWord = 0x02171000, kBlock = 0x02171100;
+    const struct { fen::Routine routine; u32 array; std::vector<u32> freed; } cases[] = {
+        {ListBlockFree_routine, 0x02172000, {0x02172000, kBlock}},
+        {ListBlockFree_routine, 0, {kBlock}},
+        {ListBlockFreeA_routine, 0, {0, kBlock}},
+        {ListBlockFreeB_routine, 0x02172000, {0x02172000, kBlock}},
+    };
+    for (const auto& c : cases) {
+        frees.clear();
+        Plant32(kWord, kBlock);
+        Plant32(kBlock, c.array);
+        Call(c.routine, {kWord});
+        EXPECT_EQ(frees, c.freed);
+        EXPECT_EQ(Peek32(kWord), 0u);
+        frees.clear();
+        Call(c.routine, {kWord});
+        EXPECT_TRUE(frees.empty()) << "a word holding 0 frees nothing";
+    }
+}
+
+// ---- picks ---------------------------------------------------------------------
+
+TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
+    Put(2, {-5, 1, 0, 0, {{300, 2}, {301, 3}, {0, 7}, {302, 9}}});
+    Put(4, {44, 4, 0, 0, {}});
+    Put(6, {45, 0, 0, 0, {{kSpecial, 1}}});
+    const u32 pick = kPick;
+    Plant32(pick, kTable + 36 * 2);
+    EXPECT_EQ(Call(ReqPickId_routine, {pick}).r0, static_cast<u32>(-5));
+    EXPECT_EQ(Call(ReqPickIsType1_routine, {pick}).r0, 1u);
+    EXPECT_EQ(Call(ReqPickHalf18_routine, {pick}).r0, 0x1002u);
+    EXPECT_EQ(Call(ReqPickNeedTotal_routine, {pick}).r0, 5u);
+    EXPECT_EQ(Call(ReqPickFirstIsSpecial_routine, {pick}).r0, 0u);
+    const struct { s16 recs0, store0, recs1, store1; u32 want; } held[] = {
+        {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
+    };
+    for (auto h : held) {
+        Put16(pick + 4, static_cast<u16>(h.recs0)), Put16(pick + 12, static_cast<u16>(h.store0));
+        Put16(pick + 6, static_cast<u16>(h.recs1)), Put16(pick + 14, static_cast<u16>(h.store1));
+        EXPECT_EQ(Call(ReqPickSatisfied_routine, {pick}).r0, h.want) << h.recs0 << h.store0 << h.recs1 << h.store1;
+    }
+    Plant32(pick, kTable + 36 * 4);
+    EXPECT_EQ(Call(ReqPickIsType1_routine, {pick}).r0, 0u);
+    EXPECT_EQ(Call(ReqPickNeedTotal_routine, {pick}).r0, 0u);
+    EXPECT_EQ(Call(ReqPickSatisfied_routine, {pick}).r0, 1u);
+    Plant32(pick, kTable + 36 * 6);
+    EXPECT_EQ(Call(ReqPickFirstIsSpecial_routine, {pick}).r0, 1u);
+}
+
+struct ConsumeCase {
+    const char* what;
+    u32 storeHeld, recsHeld, amount;
+    u32 storeLeft, recsLeft;
+};
+
+TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
+    Def16(300, 4); // value 0 for its pair
+    const ConsumeCase cases[] = {
+        {"3 in the store, 2 records, amount 4", 3, 2, 4, 0, 1},
+        {"held short of the amount: all of it goes", 1, 1, 4, 0, 0},
+        {"the store alone covers it", 3, 2, 2, 1, 2},
+        {"held exactly", 2, 2, 4, 0, 0},
+    };
+    for (const ConsumeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 1000; i++) PutSlot(i, 0, 0);
+        for (u32 i = 0; i < 50; i++) PutRec(RecAddr(0, i), {0, 0, 0, 0});
+        for (u32 i = 0; i < c.storeHeld; i++) PutSlot(2 * i, 300, 0);
+        PutSlot(1, 301, 0);
+        for (u32 i = 0; i < c.recsHeld; i++) PutRec(RecAddr(0, i), {1, 0, 1, 300});
+        Put(0, {90, 0, 0, 0, {{300, static_cast<s32>(c.amount)}}});
+        ASSERT_EQ(Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0}).r0, 1u);
+        if (c.storeHeld + c.recsHeld == c.amount) {
+            EXPECT_EQ(Call(ReqPickSatisfied_routine, {kPick}).r0, 1u);
+        }
+        state2test::calls.clear();
+        Call(ReqPickConsume_routine, {kPick});
+        u32 store = 0, recs = 0;
+        for (u32 i = 0; i < 1000; i++) store += Slot(i).first == 300;
+        for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == 300;
+        EXPECT_EQ(store, c.storeLeft);
+        EXPECT_EQ(recs, c.recsLeft);
+        EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld ? 300 : 301) << "the store is compacted";
+        EXPECT_EQ(Peek16(kPick + 12), c.storeLeft) << "held counts refreshed";
+        EXPECT_EQ(Peek16(kPick + 4), c.recsLeft);
+        EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u) << "the records are packed";
+    }
+}
+
+TEST_F(ReqTest, ConsumeOfAnEntryWithoutRequirementsOnlyPacks) {
+    Put(0, {90, 0, 0, 0, {}});
+    PutSlot(3, 77, 1);
+    Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0});
+    Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Slot(0), std::make_pair(77, 1u));
+    EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
+}
+
+TEST_F(ReqTest, ConsumeOfTheSpecialRequirementRefreshesTheWideCounts) {
+    Def16(171, 4);
+    Put(0, {170, 0, 0, 0, {{kSpecial, 1}}});
+    PutSlot(0, 171, 0), PutSlot(1, 172, 0);
+    Call(ReqPickFill_routine, {kPick, 0, 0, 0}, {0});
+    EXPECT_EQ(Peek16(kPick + 12), 2u);
+    Call(ReqPickConsume_routine, {kPick});
+    // The special id's own pair is searched for and not found: nothing goes,
+    // and the counts are taken again over the wide ids.
+    EXPECT_EQ(Peek16(kPick + 12), 2u);
+    EXPECT_EQ(Slot(0).first, 171);
+}
+
+TEST_F(ReqTest, AFailedSearchLeavesTheCurrentArrayAndItsNeighboursAlone) {
+    // Held counts from an older state: the store and array 1 no longer hold the id.
+    Def16(300, 4);
+    Select(1);
+    PutRec(RecAddr(0, 49), {1, 0, 5, 55});
+    PutSlot(999, 88, 3);
+    Put(0, {90, 0, 0, 0, {{300, 3}}});
+    Plant32(kPick, kTable);
+    Put16(kPick + 4, 2), Put16(kPick + 12, 2), Put16(kPick + 20, 1);
+    Call(ReqPickConsume_routine, {kPick});
+    EXPECT_EQ(Peek8(kState + 904), 1u) << "the current-array index";
+    EXPECT_EQ(GetRec(RecAddr(0, 49)), (Rec{1, 0, 5, 55})) << "the record before array 1";
+    EXPECT_EQ(Slot(0), std::make_pair(88, 3u)) << "slot 999 survives and is compacted to the front";
+}
+
+TEST_F(ReqTest, VeneerPassesTheValueAsSecondArgument) {
+    Plant32(0x02011DB0, kVeneerTarget);
+    Plant32(0x02011DB4, 0xABCD);
+    Fake<kVeneerTarget>([](u32* r) { return r[1] * 2; });
+    EXPECT_EQ(Call(GameVeneer11d9c_routine, {21}).r0, 42u);
+    const auto c = CallsTo(kVeneerTarget);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].r0, 1u);
+    EXPECT_EQ(c[0].r1, 21u);
+    EXPECT_EQ(c[0].r2, 0xABCDu);
+}
+
+// ---- requirement state ---------------------------------------------------------
+
+class ReqStateTest : public ReqTest {
+protected:
+    static constexpr u32 kTierWords = 0x02173000, kTierBytes = 0x02173100;
+    void SetUp() override {
+        ReqTest::SetUp();
+        Fake<GameVarGet_routine.address>([this](u32* r) { return r[0] == 0 ? vars[r[1]] : 0xDEAD; });
+        Fake<GameVarSet_routine.address>([this](u32* r) {
+            if (r[0] == 0) vars[r[1]] = r[2];
+            setOrder.push_back(r[1]);
+            return 0u;
+        });
+        Fake<RankTableScan_routine.address>([this](u32*) { return scan; });
+        Fake<GameVarDerived49_routine.address>([this](u32*) { return derived; });
+        Fake<ProgressValue60Set_routine.address>([](u32* r) { return r[0]; });
+        Plant32(0x02012218, kTierWords), Plant32(0x0201221C, kTierBytes), Plant32(0x02012220, kTable);
+        Plant32(0x02011F9C, 30);
+        for (u32 k = 0; k < 6; k++) {
+            Plant32(kTierWords + 8 * k, 100 * (k + 1));
+            Put16(kTierBytes + 8 * k, 0x700 + 2 * k); // the byte is the low byte
+        }
+        Seed(1234);
+    }
+    u32 Picked() { return Peek16(kState + 5042); }
+    u32 Countdown() { return Peek16(kState + 5040); }
+    std::map<u32, u32> vars;
+    std::vector<u32> setOrder;
+    u32 scan = 0, derived = 0;
+};
+
+TEST_F(ReqStateTest, ResetClearsTheStateAndFourVariables) {
+    Put8(kState + 5034, 9), Plant32(kState + 5036, 77), Put16(kState + 5040, 2), Put16(kState + 5042, 4);
+    for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) vars[v] = 3;
+    Call(GameReqStateReset_routine, {});
+    EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(ReqListBuildOrPicked_routine, {2, 255, 1000}).r0, 0u);
+    EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0u);
+    EXPECT_EQ(setOrder, (std::vector<u32>{0x6D, 0x6B, 0x6C, 0x6A}));
+    for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) EXPECT_EQ(vars[v], 0u) << v;
+}
+
+TEST_F(ReqStateTest, SmallAccessors) {
+    Put8(kState + 5034, 0xF1), Plant32(kState + 5036, 0xFFFFFFF0u), Put16(kState + 5042, 3);
+    EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0xF1u);
+    EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0xFFFFFFF0u);
+    EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 1u);
+    Call(GameReqPickClear_routine, {});
+    EXPECT_EQ(Picked(), 0xFFFFu);
+    const struct { u16 start, afterStep, done; } steps[] = {{2, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0xFFFF, 0xFFFE, 0}};
+    for (auto s : steps) {
+        Put16(kState + 5040, s.start);
+        EXPECT_EQ(Call(GameReqCountdownDone_routine, {}).r0, s.start == 0 ? 1u : 0u);
+        Call(GameReqCountdownStep_routine, {});
+        EXPECT_EQ(Countdown(), s.afterStep);
+        EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, static_cast<u32>(static_cast<s16>(s.afterStep)));
+    }
+    const struct { u32 v, want; } incs[] = {{0, 1}, {29, 30}, {30, 30}, {45, 30}, {0xFFFFFFFF, 0}};
+    for (auto c : incs) {
+        vars[0x6C] = c.v;
+        state2test::calls.clear();
+        Call(GameReqVar6cIncrement_routine, {});
+        EXPECT_EQ(vars[0x6C], c.want) << c.v;
+        ASSERT_EQ(CallsTo(ProgressValue60Set_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(ProgressValue60Set_routine.address)[0].r0, c.want);
+    }
+}
+
+TEST_F(ReqStateTest, APickStaysForTwoUpdatesAndIsRenewedAtTheThird) {
+    Put(11, {50, 2, 0, 0, {}});
+    Call(GameReqStateReset_routine, {});
+    const u32 want[][2] = {{11, 2}, {11, 1}, {11, 0}, {11, 2}, {11, 1}};
+    u32 builds = 0;
+    for (auto w : want) {
+        const size_t before = allocs.size();
+        Call(GameReqUpdate_routine, {});
+        builds += allocs.size() != before;
+        EXPECT_EQ(Picked(), w[0]);
+        EXPECT_EQ(Countdown(), w[1]);
+    }
+    EXPECT_EQ(builds, 2u);
+    EXPECT_EQ(frees.size(), 4u) << "each list built is freed with its array";
+    Call(GameReqPickClear_routine, {});
+    Call(GameReqUpdate_routine, {});
+    EXPECT_EQ(Picked(), 11u);
+    EXPECT_EQ(Countdown(), 2u) << "a cleared pick is renewed at once";
+}
+
+TEST_F(ReqStateTest, TheRemainderOfTheRandomNumberChoosesAmongTheSortedPicks) {
+    Put(4, {50, 2, 0, 0, {}});
+    Put(10, {51, 2, 0, 0, {}});
+    Put(15, {52, 2, 0, 0, {}});
+    keys = {{50, 3}, {51, 1}, {52, 2}}; // sorted: 10, 15, 4
+    const u32 order[] = {10, 15, 4};
+    for (u16 seed : {0, 1, 77, 999, 65000}) {
+        Seed(seed);
+        Put16(kState + 5042, 0xFFFF);
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(Picked(), order[NextOf(seed) % 3]) << seed;
+    }
+}
+
+TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
+    Put(4, {50, 2, 5, 0, {}}); // needs bound8 5
+    for (int i = 0; i < 3; i++) {
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(Picked(), 0xFFFFu);
+        EXPECT_EQ(Countdown(), 2u);
+    }
+}
+
+TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
+    Put(0, {60, 0, 3, 50, {}});
+    Put(1, {61, 2, 3, 50, {}});
+    Put(2, {62, 1, 0, 80, {}});
+    const struct { u32 refresh, source, scan; u32 want6a; u32 wantByte, wantWord; } cases[] = {
+        {1, 50, 3, 1, 3, 50},    // entry 0 joins (entry 1 is type 2)
+        {0x101, 50, 3, 1, 3, 50},  // only the low byte asks
+        {2, 50, 3, 0, 0, 0},     // no refresh
+        {1, 50, 0x102, 0, 2, 50}, // byte 2: nothing more passes
+        {1, 90, 0, 1, 0, 90},    // entry 2 joins by the word bound
+    };
+    for (auto c : cases) {
+        Put8(kState + 5034, 0), Plant32(kState + 5036, 0);
+        vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};
+        scan = c.scan;
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(vars[0x6A], c.want6a) << c.refresh << " " << c.source << " " << c.scan;
+        EXPECT_EQ(Peek8(kState + 5034), c.wantByte);
+        EXPECT_EQ(Peek32(kState + 5036), c.wantWord);
+        EXPECT_EQ(vars[0x71], c.refresh) << "the request is not cleared here";
+    }
+}
+
+TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
+    // Tier row k: word 100 (k + 1), byte 2k.
+    const struct { u32 stepped, tier; s32 word; u32 derived; u32 wantTier, wantStepped; } cases[] = {
+        {0, 0, 100, 0, 1, 1}, {0, 2, 300, 4, 3, 1}, {0, 2, 299, 4, 2, 0}, {0, 2, 300, 3, 2, 0},
+        {0, 5, 9999, 99, 5, 0}, {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
+    };
+    for (auto c : cases) {
+        Plant32(kState + 5036, static_cast<u32>(c.word));
+        vars = {{0x6B, c.stepped}, {0x6D, c.tier}};
+        derived = c.derived;
+        Call(GameReqUpdate_routine, {});
+        EXPECT_EQ(vars[0x6D], c.wantTier) << c.tier << " " << c.word << " " << c.derived;
+        EXPECT_EQ(vars[0x6B], c.wantStepped);
+    }
+}
+
+} // namespace

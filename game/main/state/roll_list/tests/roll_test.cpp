@@ -1,0 +1,230 @@
+// The roll list (clear, strike, its 88-bit save piece) and its refill: a small
+// roll file, kinds and type rows behind fakes, and scripted random draws that
+// steer each step of the draw to a hand-computed list.
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state2test;
+
+constexpr u32 kList = 0x02190000, kBuf = 0x02190100, kRecords = 0x02191000, kTypeTable = 0x02192000;
+constexpr u32 kEntries = 0x02193000, kFormats = 0x02194000;
+
+struct RollRecord {
+    s16 key;
+    u16 weight, threshold;
+};
+
+class RollListTest : public State2Test {
+protected:
+    void SetUp() override {
+        State2Test::SetUp();
+        for (u32 pool : {0x02012ADCu, 0x0201314Cu, 0x0201318Cu, 0x020131ECu, 0x0201324Cu, 0x020130B0u}) Plant32(pool, kList);
+    }
+    void PutList(const std::vector<u16>& keys) {
+        for (u32 i = 0; i < 8; i++) Put16(kList + 2 * i, i < keys.size() ? keys[i] : 0);
+    }
+    std::vector<u16> List() {
+        std::vector<u16> out;
+        for (u32 i = 0; i < 8; i++) out.push_back(Peek16(kList + 2 * i));
+        return out;
+    }
+};
+
+TEST_F(RollListTest, ClearAndRemove) {
+    PutList({5, 0xFFFF, 7, 5, 9, 1, 2, 3});
+    const struct { u32 key, result; std::vector<u16> after; } cases[] = {
+        {5, 1, {0, 0xFFFF, 7, 5, 9, 1, 2, 3}},
+        {5, 1, {0, 0xFFFF, 7, 0, 9, 1, 2, 3}},
+        {5, 0, {0, 0xFFFF, 7, 0, 9, 1, 2, 3}},
+        {0xFFFF, 0, {0, 0xFFFF, 7, 0, 9, 1, 2, 3}}, // keys compare sign-extended
+        {0xFFFFFFFF, 1, {0, 0, 7, 0, 9, 1, 2, 3}},
+        {3, 1, {0, 0, 7, 0, 9, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Call(RollListRemove_routine, {c.key}).r0, c.result) << c.key;
+        EXPECT_EQ(List(), c.after) << c.key;
+    }
+    Call(RollListClear_routine, {});
+    EXPECT_EQ(List(), std::vector<u16>(8, 0));
+}
+
+TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
+    const std::vector<u16> keys = {2100, 2047, 0, 1, 0x8001, 1024, 0x7FF0, 300};
+    PutList(keys);
+    BitPacker want;
+    for (u16 k : keys) want.Put(k, 11);
+    Fill(kBuf, 16, 0xA5);
+    EXPECT_EQ(Call(RollListWrite_routine, {kBuf, 11}).r0, 0u); // 88 bits end on a byte
+    std::vector<u8> image = want.Bytes(11);
+    image.resize(16, 0xA5);
+    EXPECT_EQ(Bytes(kBuf, 16), image);
+    PutList(std::vector<u16>(8, 0xFFFF));
+    EXPECT_EQ(Call(RollListRead_routine, {kBuf, 11}).r0, 0u);
+    EXPECT_EQ(List(), (std::vector<u16>{52, 2047, 0, 1, 1, 1024, 2032, 300}));
+}
+
+// The refill's world: five roll records, three kinds and two type rows.
+class RollRefillTest : public RollListTest {
+protected:
+    void SetUp() override {
+        RollListTest::SetUp();
+        const RollRecord records[] = {{11, 3, 0}, {12, 3, 0}, {13, 5, 9}, {21, 2, 0}, {22, 4, 5}};
+        for (u32 i = 0; i < 5; i++) {
+            Put16(kRecords + 8 * i, static_cast<u16>(records[i].key));
+            Put16(kRecords + 8 * i + 2, records[i].weight);
+            Put16(kRecords + 8 * i + 4, 0xCCCC);
+            Put16(kRecords + 8 * i + 6, records[i].threshold);
+        }
+        // Type 4 lists key 21, type 5 keys 22 and 99 (not in the file).
+        Put16(kTypeTable + 3 * 8, 21);
+        Put16(kTypeTable + 4 * 8, 22);
+        Put16(kTypeTable + 4 * 8 + 2, 99);
+        Plant32(0x020130AC, kTypeTable);
+        Plant32(0x0201309C, 2824);
+        Plant32(0x020130A8, 3);
+        for (u32 i = 0; i < 2; i++) Plant32(0x020130A0 + 4 * i, kFormats + 64 * i);
+        Plant32(0x020130B4, kFormats + 192);
+        Fake<GameVarDerived49_routine.address>([](u32*) { return 5u; });
+        Fake<RollFileFind_routine.address>([](u32* r) {
+            for (u32 i = 0; i < 5; i++)
+                if (static_cast<u32>(static_cast<s16>(RecompRead16(kRecords + 8 * i))) == r[0] && r[0] != 0)
+                    return kRecords + 8 * i;
+            return 0u;
+        });
+        Fake<KindDefHalf52At_routine.address>([](u32* r) {
+            const u32 keys[4][4] = {{0, 0, 0, 0}, {11, 0, 13, 0}, {12, 0, 0, 0}, {0, 0, 0, 0}};
+            return r[0] < 4 && r[1] < 4 ? keys[r[0]][r[1]] : 0;
+        });
+        Fake<KindDefByte20At_routine.address>([](u32* r) {
+            const u32 types[4][2] = {{0, 0}, {4, 0}, {0, 0}, {0, 5}};
+            return r[0] < 4 && r[1] < 2 ? types[r[0]][r[1]] : 0;
+        });
+        Fake<GameKeyPairLookup_routine.address>([this](u32* r) { return r[0] == 2 ? pairKeyOf2 : 0; });
+        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0]; });
+        Fake<KindGroupFirst_routine.address>([](u32* r) { return r[0]; });
+        Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
+        Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
+        Fake<RosterActiveList_routine.address>([this](u32* r) {
+            for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(100 + i));
+            return static_cast<u32>(roster.size());
+        });
+        Fake<StateBlockEntryAt_routine.address>([](u32* r) { return kEntries + 68 * (r[0] - 100); });
+        Fake<DebugFormat256_routine.address>([](u32* r) { return r[0]; });
+        Fake<RollFileLoad_routine.address>([this](u32*) { return ownLoad; });
+        Fake<RollFileUnload_routine.address>([](u32*) { return 1u; });
+    }
+    void Roster(const std::vector<u32>& kinds) {
+        roster = kinds;
+        for (u32 i = 0; i < kinds.size(); i++) Put16(kEntries + 68 * i + 4, kinds[i]);
+    }
+    std::vector<u32> ArgsOf(u32 address) {
+        std::vector<u32> out;
+        for (const CallRecord& c : CallsTo(address)) out.push_back(c.r0);
+        return out;
+    }
+    std::vector<u32> roster;
+    u32 pairKeyOf2 = 0, ownLoad = 1;
+};
+
+TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
+    constexpr u32 kPick = 0x02195000, kFlags = 0x02195100;
+    struct Case {
+        u32 kind, pair, added, count, sum;
+        std::vector<u32> records;
+        u32 flagged;
+    } cases[] = {
+        {1, 0, 1, 1, 3, {kRecords}, 4},                      // key 13 is over the progress value
+        {2, 22, 1, 2, 7, {kRecords + 8, kRecords + 32}, 0},  // the paired key at threshold = progress
+        {2, 13, 1, 1, 3, {kRecords + 8}, 0},
+        {3, 0, 0, 0, 0, {}, 5},                              // nothing found, the type still flagged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        pairKeyOf2 = c.pair;
+        Fill(kPick, 28, 0xEE);
+        Fill(kFlags, 18, 0);
+        EXPECT_EQ(Call(RollKindCollect_routine, {c.kind, kPick, kFlags}).r0, c.added);
+        EXPECT_EQ(Peek32(kPick), c.count);
+        EXPECT_EQ(Peek32(kPick + 4), c.sum);
+        for (u32 i = 0; i < c.records.size(); i++) EXPECT_EQ(Peek32(kPick + 8 + 4 * i), c.records[i]);
+        for (u32 t = 0; t < 18; t++) EXPECT_EQ(Peek8(kFlags + t), t == c.flagged && t ? 1u : 0u) << t;
+    }
+}
+
+TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
+    Roster({});
+    PutList({7, 7, 7, 7, 7, 7, 7, 7});
+    Script<Rand16Range_routine.address>({0, 4});
+    // Candidates 0 (kind 1) then 1 (kind 3); type record 1 (key 22); draws 5 (no pick), 3, 2.
+    Script<Rand16Below_routine.address>({0, 1, 1, 5, 3, 2});
+    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u16>{22, 11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 2824u);
+    EXPECT_EQ(allocs[0].kind, 15u);
+    EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
+    EXPECT_EQ(CallsTo(RollFileUnload_routine.address).size(), 1u);
+    const auto debug = CallsTo(DebugFormat256_routine.address);
+    ASSERT_EQ(debug.size(), 2u);
+    EXPECT_EQ(debug[0].r0, kFormats);
+    EXPECT_EQ(debug[1].r0, kFormats + 64);
+    EXPECT_EQ(debug[1].r1, 0u);
+    EXPECT_EQ(debug[1].r3, 0u);
+    EXPECT_EQ(debug[1].stack[0], 0u);
+}
+
+TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
+    Roster({2, 2, 1});
+    ownLoad = 0;
+    Script<Rand16Range_routine.address>({2, 8});
+    // Roster draws 1 (kind 1), 1 (already drawn: again), 0 (kind 2); candidates 0, 0, 0 (kinds 1, 2 chosen,
+    // then 3); type record 0 (key 21); draws 5 (no pick has 5 below its own sum), 2, 2, 1.
+    Script<Rand16Below_routine.address>({1, 1, 0, 0, 0, 0, 0, 5, 2, 2, 1});
+    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u16>{11, 12, 21, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{2, 2, 2, 3, 2, 1, 2, 8, 8, 5, 2}));
+    EXPECT_EQ(CallsTo(RollKindCollect_routine.address).size(), 0u); // called natively, not through the registry
+    EXPECT_TRUE(CallsTo(RollFileUnload_routine.address).empty());
+    const auto debug = CallsTo(DebugFormat256_routine.address);
+    ASSERT_EQ(debug.size(), 2u);
+    EXPECT_EQ(debug[1].r1, 2u); // t
+    EXPECT_EQ(debug[1].r3, 2u); // m: kinds 2 and 1
+}
+
+TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {
+    Roster({});
+    pairKeyOf2 = 11; // kind 2's pick holds keys 12 and 11
+    Script<Rand16Range_routine.address>({0, 8});
+    Script<Rand16Below_routine.address>({0, 0, 0, 1, 4, 0});
+    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u16>{11, 21, 0, 0, 0, 0, 0, 0}));
+    // One draw per pick: the duplicate spent kind 2's pick.
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 1, 11, 8, 2}));
+    const auto debug = CallsTo(DebugFormat256_routine.address);
+    ASSERT_EQ(debug.size(), 3u);
+    EXPECT_EQ(debug[2].r0, kFormats + 192);
+    EXPECT_EQ(debug[2].r1, 11u);
+}
+
+TEST_F(RollRefillTest, NothingQualifyingClearsTheList) {
+    Plant32(0x020130A8, 0);
+    for (u32 own : {1u, 0u}) {
+        SCOPED_TRACE(own);
+        ownLoad = own;
+        calls.clear();
+        frees.clear();
+        allocs.clear();
+        Roster({});
+        PutList({7, 7, 7, 7, 7, 7, 7, 7});
+        Script<Rand16Range_routine.address>({0, 4});
+        EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 0u);
+        EXPECT_EQ(List(), std::vector<u16>(8, 0));
+        EXPECT_EQ(frees, std::vector<u32>{allocs.at(0).address});
+        EXPECT_EQ(CallsTo(RollFileUnload_routine.address).size(), own);
+        EXPECT_TRUE(CallsTo(Rand16Below_routine.address).empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The game state's piece of the save image: its lasting fields packed least
+// significant bit first, narrower than in memory (27,662 bits, no header or
+// checksum), and the single-record and single-pair forms of the exchange data.
+#include "game/main/state/layout.h"
+
+using namespace gamestate;
+
+namespace {
+constexpr u32 kSavePool = 0x0200DC40, kLoadPool = 0x0200DF28;
+constexpr u32 kStreamBytes = 16, kStreamBitIndex = 8;
+
+// Field widths.
+constexpr u32 kFlagsBits = 8, kValueBits = 11, kIdBits = 11, kOwnerBits = 3;
+constexpr u32 kStoreBits = 11, kPickBits = 11, kPairBits = 10;
+constexpr u32 kSlotWordBits = 24, kCounterWordBits = 24, kHalfABits = 12, kHalfBBits = 12, kHalfCBits = 8,
+              kBoundByteBits = 8, kBoundWordBits = 16, kCountdownBits = 16, kPickedBits = 16;
+constexpr u32 kArrays = 3, kPickSets = 2, kPick8 = 8, kPick4 = 4;
+constexpr u32 kPick8SetBytes = 32, kPick4SetBytes = 16;
+
+// One routine body serves both directions: the save writes each field, the
+// load reads it back in the same order.
+template <bool Write>
+void Bits(fen::Frame& f, u32* r, u32 source, u32 bits, bool& left) {
+    left = true;
+    r[0] = r[fen::SP], r[1] = source, r[2] = bits;
+    if constexpr (Write)
+        FEN_CALL(BitStreamWriteBits);
+    else
+        FEN_CALL(BitStreamReadBits);
+    left = false;
+}
+
+#define STATE_BITS(source, bits)               \
+    do {                                       \
+        FEN_CYCLES(4);                         \
+        bool fenLeft;                          \
+        Bits<Write>(f, r, (source), (bits), fenLeft); \
+        if (fenLeft) return;                   \
+    } while (0)
+
+template <bool Write>
+void StateImage(fen::Frame& f, u32* r, u32 pool) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4ToR7 | kLr);
+    r[fen::SP] -= kStreamBytes;
+    r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
+    if constexpr (Write)
+        FEN_CALL(BitStreamInitClear);
+    else
+        FEN_CALL(BitStreamInit);
+
+    // GameRec arrays: flags, value, id, owner.
+    for (r[5] = 0; r[5] < kArrays; r[5]++) {
+        for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
+            r[4] = GameStateVia(pool) + r[5] * gamestate::kArrayBytes + r[6] * kRecBytes;
+            STATE_BITS(r[4] + kRecFlags, kFlagsBits);
+            STATE_BITS(r[4] + kRecValue, kValueBits);
+            STATE_BITS(r[4] + kRecId, kIdBits);
+            STATE_BITS(r[4] + kRecOwner, kOwnerBits);
+        }
+    }
+    // Store ids, then store values.
+    r[4] = GameStateVia(pool);
+    for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++) STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits);
+    r[4] = GameStateVia(pool);
+    for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
+        STATE_BITS(r[4] + gamestate::kStoreValues + 2 * r[5], kStoreBits);
+    // Pick sets: the 8-entry block, then the 4-entry block of each set.
+    for (r[5] = 0; r[5] < kPickSets; r[5]++) {
+        r[4] = GameStateVia(pool);
+        for (r[6] = 0; r[6] < kPick8; r[6]++) {
+            r[7] = r[4] + gamestate::kPick8Blocks + r[5] * kPick8SetBytes + r[6] * kPairBytes;
+            STATE_BITS(r[7] + kPairId, kPickBits);
+            STATE_BITS(r[7] + kPairValue, kPickBits);
+        }
+        for (r[6] = 0; r[6] < kPick4; r[6]++) {
+            r[7] = r[4] + gamestate::kPick4Blocks + r[5] * kPick4SetBytes + r[6] * kPairBytes;
+            STATE_BITS(r[7] + kPairId, kPickBits);
+            STATE_BITS(r[7] + kPairValue, kPickBits);
+        }
+    }
+    // Slot words and counters.
+    r[4] = GameStateVia(pool);
+    for (r[5] = 0; r[5] < kArrays; r[5]++) STATE_BITS(r[4] + gamestate::kSlotWords + 4 * r[5], kSlotWordBits);
+    r[4] = GameStateVia(pool);
+    STATE_BITS(r[4] + gamestate::kCounterWord, kCounterWordBits);
+    STATE_BITS(r[4] + gamestate::kCounterHalfA, kHalfABits);
+    STATE_BITS(r[4] + gamestate::kCounterHalfB, kHalfBBits);
+    STATE_BITS(r[4] + gamestate::kCounterHalfC, kHalfCBits);
+    STATE_BITS(r[4] + gamestate::kReqBoundByte, kBoundByteBits);
+    STATE_BITS(r[4] + gamestate::kReqBoundWord, kBoundWordBits);
+    STATE_BITS(r[4] + gamestate::kReqCountdown, kCountdownBits);
+    STATE_BITS(r[4] + gamestate::kReqPicked, kPickedBits);
+
+    FEN_CYCLES(2);
+    r[0] = r[fen::SP];
+    FEN_CALL(BitStreamEnd);
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[fen::SP] += kStreamBytes;
+    FEN_POP_RETURN(kR4ToR7);
+}
+
+// One GameRec in 33 bits (flags, value, id, owner) on the caller's stream.
+template <bool Write>
+void RecordForm(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[5] = r[0], r[4] = r[1];
+    const u32 fields[4][2] = {{kRecFlags, kFlagsBits}, {kRecValue, kValueBits}, {kRecId, kIdBits},
+                              {kRecOwner, kOwnerBits}};
+    for (u32 i = 0; i < 4; i++) {
+        FEN_CYCLES(4);
+        r[0] = r[5], r[1] = r[4] + fields[i][0], r[2] = fields[i][1];
+        if constexpr (Write) {
+            switch (i) {
+            case 0: FEN_CALL_NTH(BitStreamWriteBits, 1); break;
+            case 1: FEN_CALL_NTH(BitStreamWriteBits, 2); break;
+            case 2: FEN_CALL_NTH(BitStreamWriteBits, 3); break;
+            default: FEN_CALL_NTH(BitStreamWriteBits, 4); break;
+            }
+        } else {
+            switch (i) {
+            case 0: FEN_CALL_NTH(BitStreamReadBits, 1); break;
+            case 1: FEN_CALL_NTH(BitStreamReadBits, 2); break;
+            case 2: FEN_CALL_NTH(BitStreamReadBits, 3); break;
+            default: FEN_CALL_NTH(BitStreamReadBits, 4); break;
+            }
+        }
+    }
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// One GamePair in 20 bits (id, value).
+template <bool Write>
+void PairForm(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[5] = r[0], r[4] = r[1];
+    r[1] = r[4] + kPairId, r[2] = kPairBits;
+    if constexpr (Write)
+        FEN_CALL_NTH(BitStreamWriteBits, 1);
+    else
+        FEN_CALL_NTH(BitStreamReadBits, 1);
+    FEN_CYCLES(4);
+    r[0] = r[5], r[1] = r[4] + kPairValue, r[2] = kPairBits;
+    if constexpr (Write)
+        FEN_CALL_NTH(BitStreamWriteBits, 2);
+    else
+        FEN_CALL_NTH(BitStreamReadBits, 2);
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+} // namespace
+
+// Packs the game state into the buffer (cleared first); r0 = the stream's bit
+// index in its last byte.
+FEN_FUNC(GameStateSave) { StateImage<true>(f, r, kSavePool); }
+
+// Reads the game state back from an image; fields beyond their saved width keep
+// their high bits, the current-array and pick-set selections stay as they are.
+FEN_FUNC(GameStateLoad) { StateImage<false>(f, r, kLoadPool); }
+
+FEN_FUNC(GameRecWrite) { RecordForm<true>(f, r); }
+
+FEN_FUNC(GameRecRead) { RecordForm<false>(f, r); }
+
+FEN_FUNC(GamePairWrite) { PairForm<true>(f, r); }
+
+FEN_FUNC(GamePairRead) { PairForm<false>(f, r); }

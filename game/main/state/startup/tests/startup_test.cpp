@@ -1,0 +1,114 @@
+// Start-up and reset sequences: their call order, the data files, and a reset
+// of array 1 over the real record and pick-set routines.
+#include "game/main/state/tests/save_fakes.h"
+
+namespace {
+
+using namespace state3test;
+
+constexpr u32 kCell = 0x02190F00, kBufferG = 0x02190F10;
+constexpr u32 kPathA = 0x02191000, kOutA = 0x02191100, kPathB = 0x02191200, kOutB = 0x02191300, kPathC = 0x02191400;
+
+class GameStateStartupTest : public State3Test {
+protected:
+    template <u32 Address>
+    void Log() {
+        Fake<Address>([](u32* r) { return r[0]; });
+    }
+    std::vector<u32> Order() const { return CallOrder(); }
+};
+
+TEST_F(GameStateStartupTest, DataLoadInitStoresTheWordThenRunsItsSteps) {
+    Plant32(0x0200CAB4, 0x12345678);
+    Plant32(0x0200CAB8, kCell);
+    Log<GameDataFilesLoad_routine.address>();
+    Log<GameStateVeneerF_routine.address>();
+    Log<GameStateNopA_routine.address>();
+    Log<GameStateNopB_routine.address>();
+    Log<GameReqStateReset_routine.address>();
+    Call(GameDataLoadInit_routine, {});
+    EXPECT_EQ(Peek32(kCell), 0x12345678u);
+    EXPECT_EQ(Order(), (std::vector<u32>{GameDataFilesLoad_routine.address, GameStateVeneerF_routine.address,
+                                         GameStateNopA_routine.address, GameStateNopB_routine.address,
+                                         GameReqStateReset_routine.address}));
+}
+
+TEST_F(GameStateStartupTest, ResetAllRunsItsFourResetsInOrder) {
+    Log<GameRecsInitAll_routine.address>();
+    Log<GameStateVeneerG_routine.address>();
+    Log<GamePicksInit_routine.address>();
+    Log<GameReqStateReset_routine.address>();
+    Call(GameStateResetAll_routine, {});
+    EXPECT_EQ(Order(), (std::vector<u32>{GameRecsInitAll_routine.address, GameStateVeneerG_routine.address,
+                                         GamePicksInit_routine.address, GameReqStateReset_routine.address}));
+}
+
+TEST_F(GameStateStartupTest, ResetArray1LeavesArrays0And2AndTheSelection) {
+    for (u32 a = 0; a < 3; a++)
+        for (u32 k = 0; k < 50; k++) PutRec(RecAddr(a, k), {1, a + 1, 10 + k, static_cast<s32>(100 * a + k + 1)});
+    for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 7 + a);
+    for (u32 i = 0; i < 48; i += 4) Plant32(kState + 4912 + i, 0x00050003);
+    for (u32 i = 0; i < 32; i += 4) Plant32(kState + 4980 + i, 0x00060004);
+    Select(2);
+    const std::vector<Rec> array0 = GetArray(0), array2 = GetArray(2);
+    Call(GameStateResetArray1_routine, {});
+    EXPECT_EQ(GetArray(0), array0);
+    EXPECT_EQ(GetArray(2), array2);
+    for (const Rec& rec : GetArray(1)) EXPECT_EQ(rec.flags & 1, 0u);
+    EXPECT_EQ(Peek32(kState + 900), kState + 600);
+    EXPECT_EQ(Peek8(kState + 904), 2u);
+    EXPECT_EQ(Peek32(kState + 5012), 7u);
+    EXPECT_EQ(Peek32(kState + 5020), 9u);
+    EXPECT_EQ(Peek32(kState + 4912), 0x00050003u) << "pick set 0 stays";
+    EXPECT_EQ(Peek32(kState + 4944), 0u) << "pick set 1 is cleared";
+    EXPECT_EQ(Peek32(kState + 4980), 0x00060004u);
+    EXPECT_EQ(Peek32(kState + 4996), 0u);
+}
+
+TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) {
+    Plant32(0x0200E748, kPathA), Plant32(0x0200E74C, kOutA);
+    Plant32(0x0200E750, kPathB), Plant32(0x0200E754, kOutB);
+    Plant32(0x0200E758, kBufferG), Plant32(0x0200E75C, kPathC);
+    u32 nextData = 0x02400000;
+    Fake<FileLoadToBuffer_routine.address>([&nextData](u32* r) {
+        RecompWrite32(r[0], nextData);
+        RecompWrite32(r[0] + 4, 0x100);
+        nextData += 0x1000;
+        return 1u;
+    });
+    Fake<RelocContainerOpen_routine.address>([](u32* r) { return r[0]; });
+    Fake<FileBufferIsEmpty_routine.address>([](u32* r) { return RecompRead32(r[0]) == 0 ? 1u : 0u; });
+    Fake<FileBufferClear_routine.address>([](u32* r) {
+        RecompWrite32(r[0], 0);
+        RecompWrite32(r[0] + 4, 0);
+        return r[0];
+    });
+    Plant32(kBufferG, 0), Plant32(kBufferG + 4, 0x99);
+
+    Call(GameDataFilesLoad_routine, {});
+    auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ(loads[0].r1, kPathA);
+    EXPECT_EQ(loads[0].r2, 1u);
+    EXPECT_EQ(loads[1].r1, kPathB);
+    EXPECT_EQ(loads[2].r0, kBufferG);
+    EXPECT_EQ(loads[2].r1, kPathC);
+    EXPECT_EQ(loads[2].r2, 1u);
+    auto opens = CallsTo(RelocContainerOpen_routine.address);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].r0, kOutA);
+    EXPECT_EQ(opens[0].r1, 0x02400000u);
+    EXPECT_EQ(opens[1].r0, kOutB);
+    EXPECT_EQ(opens[1].r1, 0x02401000u);
+    EXPECT_EQ(CallsTo(FileBufferClear_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
+
+    state2test::calls.clear();
+    Call(GameDataFilesLoad_routine, {});
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 2u) << "C is kept";
+    EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).size(), 2u);
+    EXPECT_TRUE(CallsTo(FileBufferClear_routine.address).empty());
+    EXPECT_EQ(Peek32(kBufferG), 0x02402000u);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kPointer = 0x02100100, kRing = 0x02100200, kFlag = 0x02100300;
+constexpr u32 kMutex = 0x02100400, kSlots = 0x02100500, kPool = 0x02110000, kShared = 0x02120000;
+constexpr u32 kLast = kPool + 255 * 24;
+
+// The ARM7 end: batch words arrive through the FIFO double; the ARM7 finishes
+// batches (writing the finished tag to the shared area) when the ARM9 spins.
+class CommandQueueTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x0207CD2C, kPool), Wr(0x0207D0C8, kPool), Wr(0x0207CD34, kLast - 0xAC8), Wr(0x0207CD38, kLast);
+        Wr(0x0207CD3C, kShared);
+        for (u32 pool : {0x0207CD40u, 0x0207D46Cu, 0x0207D498u, 0x0207D4C0u}) Wr(pool, kPointer);
+        Wr(0x0207CE50, kRing), Wr(0x0207D0CC, kRing), Wr(0x0207CC40, kFlag), Wr(0x0207CC44, kMutex);
+        for (u32 pool : {0x0207D3ACu, 0x0207D3CCu, 0x0207D3FCu, 0x0207D440u}) Wr(pool, kSlots);
+        Wr(0x0207D2CC, SysArm7CmdFifoCallback_routine.address);
+        Fake(SysMutexInit_routine.address, [this](u32* r) { log.push_back({1, r[0]}); });
+        Fake(SysDCacheFlushRange_routine.address, [this](u32* r) { log.push_back({2, r[0], r[1]}); });
+        Fake(SysDCacheInvalidateRange_routine.address, [this](u32* r) { log.push_back({3, r[0], r[1]}); });
+        Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({4, r[0], r[1]}); });
+        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 3; });
+        Fake(SysSpinWait_routine.address, [this](u32*) {
+            spins++;
+            if (finishOnSpin) Wr(kShared, Rd(kShared) + 1);
+        });
+        Fake(SysFifoSend_routine.address, [this](u32* r) {
+            if (!sendRefusals.empty() && sendRefusals.front()-- > 0) {
+                r[0] = 0xFFFFFFFE;
+                return;
+            }
+            if (!sendRefusals.empty()) sendRefusals.pop_front();
+            EXPECT_EQ(r[0], 7u);
+            sent.push_back(r[1]);
+            r[0] = 0;
+        });
+    }
+    void Init() {
+        Run(SysArm7CmdInit_routine.address, {});
+        sent.clear(), log.clear();
+    }
+    u32 Q(u32 offset) { return Rd(kState + offset); }
+    void Post(u32 id) {
+        OnGame([&] {
+            recomp.regs[13] -= 8;
+            Wr(recomp.regs[13], id + 0x400);
+            Call(SysArm7CmdPost_routine.address, {id, id + 0x100, id + 0x200, id + 0x300});
+            recomp.regs[13] += 8;
+        });
+    }
+    u32 Count(u32 routine) { return Run(routine, {}); }
+
+    std::vector<std::vector<u32>> log;
+    std::vector<u32> sent;
+    std::deque<int> sendRefusals; // per send: how many refusals before it goes
+    int readyPolls = 0, spins = 0;
+    bool finishOnSpin = false;
+};
+
+// The state-block routines stay with the interpreter; doubles stand in for
+// them here.
+TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
+    Fake(SysArm7CmdQueueSetup_routine.address, [this](u32*) {
+        log.push_back({5});
+        Call(SysArm7CmdFifoSetup_routine.address, {});
+    });
+    Run(SysArm7CmdInit_routine.address, {});
+    EXPECT_EQ(Rd(kFlag), 1u);
+    EXPECT_EQ(readyPolls, 3);
+    EXPECT_EQ(spins, 2); // a spin between polls while the ARM7 is not there yet
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1, kMutex}, {5}, {4, 7, SysArm7CmdFifoCallback_routine.address}}));
+    log.clear();
+    Run(SysArm7CmdInit_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {
+    for (u32 i = 0; i < 640; i += 4) Wr(kShared + i, 0x12345678);
+    Run(SysArm7SharedAreaInit_routine.address, {kShared});
+    EXPECT_EQ(Rd(kShared), 0u);
+    EXPECT_EQ(Rd(kShared + 4), 0u);
+    EXPECT_EQ(Rd(kShared + 8), 0u);
+    EXPECT_EQ(Rd(kShared + 12), 0x12345678u); // bytes +12..+31 untouched
+    EXPECT_EQ(nds->ARM9Read16(kShared + 32), 0xFFFFu);
+    EXPECT_EQ(Rd(kShared + 32 + 32), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kShared + 32 + 36 * 15 + 30), 0xFFFFu);
+    EXPECT_EQ(Rd(kShared + 32 + 36 * 15 + 32), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kShared + 608 + 30), 0xFFFFu);
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{2, kShared, 640}})); // flushed for the ARM7
+}
+
+TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
+    u32 record = kPool + 48;
+    std::vector<u32> chained, allocFlags;
+    Fake(SysArm7CmdAlloc_routine.address, [&](u32* r) {
+        allocFlags.push_back(r[0]);
+        r[0] = record;
+    });
+    Fake(SysArm7CmdChain_routine.address, [&](u32* r) { chained.push_back(r[0]); });
+    Wr(kPool + 48, 0xAAAA);
+    Post(5);
+    EXPECT_EQ(allocFlags, (std::vector<u32>{1}));
+    EXPECT_EQ(chained, (std::vector<u32>{kPool + 48}));
+    const u32 expect[6] = {0xAAAA, 5, 0x105, 0x205, 0x305, 0x405}; // the next word is the chain's
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(kPool + 48 + 4 * i), expect[i]) << i;
+    record = 0; // no record: the command is dropped
+    Post(6);
+    EXPECT_EQ(chained.size(), 1u);
+}
+
+TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        std::vector<u32> pops;     // FreePop's answers in turn
+        u32 free, pending;         // the counts behind the in-flight count
+        std::vector<u32> waits;    // Wait's answers in turn
+        std::vector<std::string> calls;
+        u32 result;
+    } cases[] = {
+        {"a free record", 0, {0x100}, 0, 0, {}, {"pop"}, 0x100},
+        {"none, may not wait", 0, {0}, 0, 0, {}, {"pop"}, 0},
+        {"all pending: flush, notify, wait", 1, {0, 0, 0x200}, 0, 256, {0, 0}, {"pop", "flush1", "notify", "wait1", "pop", "wait1", "pop"}, 0x200},
+        {"retired batches free one", 1, {0, 0x300}, 10, 0, {0x50, 0}, {"pop", "wait0", "wait0", "pop"}, 0x300},
+        {"retiring frees none", 1, {0, 0, 0x400}, 10, 0, {0, 0}, {"pop", "wait0", "pop", "notify", "wait1", "pop"}, 0x400},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        size_t pop = 0, wait = 0;
+        Fake(SysArm7CmdFreePop_routine.address, [&](u32* r) {
+            calls.push_back("pop");
+            r[0] = c.pops.at(pop++);
+        });
+        Fake(SysArm7CmdFreeCount_routine.address, [&](u32* r) { r[0] = c.free; });
+        Fake(SysArm7CmdPendingCount_routine.address, [&](u32* r) { r[0] = c.pending; });
+        Fake(SysArm7CmdFlush_routine.address, [&](u32* r) { calls.push_back("flush" + std::to_string(r[0])); });
+        Fake(SysArm7CmdWait_routine.address, [&](u32* r) {
+            calls.push_back("wait" + std::to_string(r[0]));
+            r[0] = c.waits.at(wait++);
+        });
+        Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        EXPECT_EQ(Run(SysArm7CmdAlloc_routine.address, {c.flags}), c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
+    struct Case {
+        const char* what;
+        std::vector<u32> done;  // TagDone's answers in turn
+        std::vector<u32> waits; // Wait's answers in turn
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"done at once", {1}, {}, {"done"}},
+        {"done after retiring", {0, 1}, {0x50, 0}, {"done", "wait0", "wait0", "done"}},
+        {"needs the notify and a blocking wait", {0, 0, 0, 1}, {0, 0x60}, {"done", "wait0", "done", "notify", "done", "wait1", "done"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        size_t done = 0, wait = 0;
+        Fake(SysArm7CmdTagDone_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], 0x1234u) << c.what;
+            calls.push_back("done");
+            r[0] = c.done.at(done++);
+        });
+        Fake(SysArm7CmdWait_routine.address, [&](u32* r) {
+            calls.push_back("wait" + std::to_string(r[0]));
+            r[0] = c.waits.at(wait++);
+        });
+        Fake(SysArm7CmdNotify_routine.address, [&](u32*) { calls.push_back("notify"); });
+        EXPECT_EQ(Run(SysArm7CmdWaitTag_routine.address, {0x1234}), 1u) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLeft) {
+    sendRefusals = {2};
+    Run(SysArm7CmdNotify_routine.address, {});
+    EXPECT_EQ(sent, (std::vector<u32>{0}));
+    Fake(SysArm7CmdFreeCount_routine.address, [](u32* r) { r[0] = 200; });
+    Fake(SysArm7CmdPendingCount_routine.address, [](u32* r) { r[0] = 40; });
+    EXPECT_EQ(Run(SysArm7CmdInFlightCount_routine.address, {}), 16u);
+}
+
+TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
+    std::vector<u32> calls;
+    Fake(0x02310000, [&](u32* r) { calls.push_back(r[0]); });
+    for (u32 i = 0; i < 8 * 12; i += 4) Wr(kSlots + i, 0xEEEEEEEE);
+    Run(SysArm7CallbackSlotsInit_routine.address, {});
+    EXPECT_EQ(Rd(kSlots + 12 * 7), 0u);
+    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 8), 0u);
+    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 9), 0xEEu); // padding untouched
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0, 0}); // slot 0, sequence 0: no callback yet
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}), 1u);
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0});
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0002, 0}); // stale sequence
+    Run(SysArm7CallbackSlotBump_routine.address, {2});
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0102, 0}); // cancelled
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x0202, 0});
+    EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2}));
+    nds->ARM9Write8(kSlots + 12 * 2 + 8, 0xFF);
+    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}), 0u); // wraps
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
+    Wr(kPointer, kShared);
+    Wr(kShared, 0x11), Wr(kShared + 4, 0x22), Wr(kShared + 8, 0xABCD1234);
+    EXPECT_EQ(Run(SysArm7FinishedTagRead_routine.address, {}), 0x11u);
+    EXPECT_EQ(Run(SysArm7SharedStatusRead_routine.address, {}), 0x22u);
+    EXPECT_EQ(Run(SysArm7SharedHalfRead_routine.address, {}), 0x1234u);
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{3, kShared, 4}, {3, kShared + 4, 4}, {3, kShared + 8, 2}}));
+    // The lock pair jumps to its pool's routines with its pool's object.
+    std::vector<u32> seen;
+    Fake(0x02320000, [&](u32* r) { seen.push_back(r[0]); });
+    Wr(0x0207CC54, 0x02320000), Wr(0x0207CC58, 0x51), Wr(0x0207CC68, 0x02320000), Wr(0x0207CC6C, 0x52);
+    Run(SysArm7CmdLock_routine.address, {});
+    Run(SysArm7CmdUnlock_routine.address, {});
+    EXPECT_EQ(seen, (std::vector<u32>{0x51, 0x52}));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+// Every post as the queue would receive it: id, then argument words 0-3.
+class PosterTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], Rd(r[fen::SP])});
+        });
+        Fake(SysArm7CallbackSlotBump_routine.address, [this](u32* r) { bumps.push_back(r[0]); });
+        Fake(SysArm7CallbackSlotSet_routine.address, [this](u32* r) {
+            slotSets.push_back({r[0], r[1], r[2]});
+            r[0] = sequence = (sequence + 1) & 0xFF;
+        });
+    }
+    // Calls a poster with r0-r3 and up to six stack words; gives the record posted.
+    std::vector<u32> Post(u32 routine, std::vector<u32> regs, std::vector<u32> stack = {}) {
+        posts.clear();
+        OnGame([&] {
+            u32* r = recomp.regs;
+            r[fen::SP] -= 24;
+            for (size_t i = 0; i < stack.size(); i++) Wr(r[fen::SP] + 4 * i, stack[i]);
+            regs.resize(4, 0x3333);
+            Call(routine, {regs[0], regs[1], regs[2], regs[3]});
+            EXPECT_EQ(r[fen::SP], kStackTop - 24) << std::hex << routine;
+            r[fen::SP] += 24;
+        });
+        EXPECT_EQ(posts.size(), 1u) << std::hex << routine;
+        return posts.empty() ? std::vector<u32>{} : posts[0];
+    }
+    std::vector<std::vector<u32>> posts, slotSets;
+    std::vector<u32> bumps;
+    u32 sequence = 0xFE;
+};
+
+TEST_F(PosterTest, RecordsCarryTheTablesPacking) {
+    using V = std::vector<u32>;
+    struct Case {
+        u32 routine;
+        V regs, stack, record;
+    } cases[] = {
+        {SysArm7Cmd01_routine.address, {0xA, 0xB, 0xC, 0xD}, {}, {1, 0xA, 0, 0xD, 0}}, // word 2 = caller's r3
+        {SysArm7Cmd02_routine.address, {1, 2, 3, 4}, {}, {2, 1, 2, 3, 4}},
+        {SysArm7Cmd03_routine.address, {0xA, 0xB, 0xC, 0xE}, {}, {3, 0xA, 0, 0xE, 0}},
+        {SysArm7Cmd06_routine.address, {1, 2, 3, 4}, {}, {6, 1, 2, 3, 4}},
+        {SysArm7Cmd07_routine.address, {0x11, 2, 3, 4}, {0x1FF}, {7, 0xFF000011, 2, 3, 4}},
+        {SysArm7Cmd07Offset12_routine.address, {0x11, 2, 3}, {}, {7, 0x02000011, 2, 12, 3}},
+        {SysArm7Cmd09_routine.address, {1, 2, 3, 4}, {}, {9, 1, 2, 3, 0}},
+        {SysArm7Cmd12_routine.address, {1, 2, 3, 4}, {}, {12, 1, 2, 3, 4}},
+        {SysArm7Cmd14_routine.address, {0x1, 0x2, 0x3, 0x4}, {0x5, 0x6, 0x7, 0x8, 0x9, 0xA},
+         {14, 0x1 | 0x9u << 16, 0x3, 0x6 | 0x8u << 22 | 0x7u << 24, 0x5 | 0xAu << 16 | 0x2u << 24 | 0x4u << 26}},
+        {SysArm7Cmd15_routine.address, {1, 2, 3, 4}, {5, 6}, {15, 1, 3 | 4u << 8, 5u << 8 | 6, 2}},
+        {SysArm7Cmd16_routine.address, {1, 2, 3, 4}, {5}, {16, 1, 2 | 3u << 8, 5 | 4u << 8, 0}},
+        {SysArm7Cmd17_routine.address, {1, 1, 0xC, 0xD}, {0, 0, 0}, {17, 0xC, 0xD, 0xC0000000, 0}},
+        {SysArm7Cmd17_routine.address, {1, 3, 0xC, 0xD}, {0, 0, 0}, {17, 0xC, 0xD, 0xC0000000, 0}},
+        {SysArm7Cmd17_routine.address, {0, 0, 0xC, 0xD}, {1, 1, 1}, {17, 0xC, 0xD, 0x38000000, 0}},
+        {SysArm7Cmd19_routine.address, {1, 2, 3, 4}, {}, {19, 1, 2, 0, 0}},
+        {SysArm7Cmd20_routine.address, {1, 2, 3, 4}, {}, {20, 1, 2, 3, 0}},
+        {SysArm7Cmd21_routine.address, {1, 2, 3, 4}, {}, {21, 1, 2, 0, 0}},
+        {SysArm7Cmd25_routine.address, {1, 2, 3, 4}, {}, {25, 1, 2, 3, 4}},
+        {SysArm7Cmd26_routine.address, {1, 2, 3, 4}, {}, {26, 1, 2, 0, 0}},
+        {SysArm7Cmd27_routine.address, {1, 2, 3, 4}, {}, {27, 1, 2, 0, 0}},
+        {SysArm7Cmd31_routine.address, {1, 2, 3, 4}, {}, {31, 1, 2, 0, 0}},
+        {SysArm7Cmd32_routine.address, {1, 2, 3, 4}, {}, {32, 1, 2, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Post(c.routine, c.regs, c.stack), c.record) << std::hex << c.routine;
+}
+
+TEST_F(PosterTest, Command13CancelsTheSlotsOfItsLowByte) {
+    struct Case {
+        u32 slots;
+        std::vector<u32> bumped;
+    } cases[] = {{0x100, {}}, {0x85, {0, 2, 7}}, {0x1FF, {0, 1, 2, 3, 4, 5, 6, 7}}, {0, {}}};
+    for (const Case& c : cases) {
+        bumps.clear();
+        EXPECT_EQ(Post(SysArm7Cmd13_routine.address, {1, 2, c.slots, 4}), (std::vector<u32>{13, 1, 2, c.slots, 4}));
+        EXPECT_EQ(bumps, c.bumped) << std::hex << c.slots;
+    }
+}
+
+TEST_F(PosterTest, Command18PostsTheSlotsNewSequenceNumber) {
+    EXPECT_EQ(Post(SysArm7Cmd18_routine.address, {3, 0xB, 0xC, 0x02345678}, {0x99}),
+              (std::vector<u32>{18, 3, 0xB, 0xC, 0xFF}));
+    EXPECT_EQ(Post(SysArm7Cmd18_routine.address, {3, 0xB, 0xC, 0x02345678}, {0x99}),
+              (std::vector<u32>{18, 3, 0xB, 0xC, 0x00}));
+    EXPECT_EQ(slotSets, (std::vector<std::vector<u32>>{{3, 0x02345678, 0x99}, {3, 0x02345678, 0x99}}));
+}
+
+TEST_F(PosterTest, ForwardersJumpWithTheirFixedArguments) {
+    std::vector<std::vector<u32>> seen;
+    Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });
+    Wr(0x0207C858, 0x02310000), Wr(0x0207C870, 0x02310000);
+    OnGame([&] {
+        Call(SysArm7CmdParamForward6_routine.address, {0xA, 0xB, 0xC, 0xD});
+        Call(SysArm7CmdParamForward4_routine.address, {0xA, 0xB, 0xC, 0xD});
+    });
+    EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 6, 0xB, 2}, {0xA, 4, 0xB, 1}}));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kLock = 0x02100000, kIdMask = 0x02100100, kExmemcnt = 0x04000204, kBusRoutine = 0x02300000;
+
+class LockTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        // The BIOS's software-interrupt vector returns at once: wait-by-loop
+        // costs nothing here but is counted.
+        nds->Reset();
+        nds->Poke32(0xFFFF0008, 0xE1B0F00E); // movs pc, lr
+        nds->arm9.R_SVC[0] = 0x023F8000;
+        nds->arm9.R[13] = kStackTop;
+        nds->arm9.CPSR = 0x1F;
+        Fake(SysIrqFiqDisable_routine.address, [this](u32* r) { r[0] = 0xC0 + fiqDepth++; });
+        Fake(SysIrqFiqRestore_routine.address, [this](u32* r) { fiqDepth--; });
+        Fake(SysSwapWord_routine.address, [this](u32* r) {
+            const u32 old = Rd(r[1]);
+            Wr(r[1], r[0]);
+            r[0] = old;
+        });
+        Fake(kBusRoutine, [this](u32* r) {
+            busCalls.push_back({Rd(kLock), nds->ARM9Read16(kLock + 4), irqDepth + fiqDepth});
+            r[1] = 0xBAD; // bus routines may clobber the scratch registers
+        });
+        Wr(0x0207908C, kIdMask), Wr(0x020790D8, kIdMask), Wr(0x02079090, 0xFFFFFFFD);
+        Wr(0x02078E4C, SysLockSpin_routine.address), Wr(0x02078ED0, SysLockRelease_routine.address);
+    }
+    u32 Try(u32 id, u32 control = 0, u32 fiq = 0) { return Run(SysLockTry_routine.address, {id, kLock, control, fiq}); }
+    u32 Release(u32 id, u32 control = 0, u32 fiq = 0) {
+        return Run(SysLockRelease_routine.address, {id, kLock, control, fiq});
+    }
+    u32 Owner() { return nds->ARM9Read16(kLock + 4); }
+
+    int fiqDepth = 0;
+    struct BusCall {
+        u32 flag, owner;
+        int masked;
+        bool operator==(const BusCall&) const = default;
+    };
+    std::vector<BusCall> busCalls;
+};
+
+TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
+    struct Case {
+        u32 fiq;
+        int irqs, fiqs;
+    } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 0, 1}};
+    for (const Case& c : cases) {
+        Wr(kLock, 0), Wr(kLock + 4, 0);
+        busCalls.clear(), irqRestores.clear();
+        EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
+        EXPECT_EQ(Rd(kLock), 70u);
+        EXPECT_EQ(Owner(), 70u);
+        // The bus routine runs masked, before the owner is recorded.
+        EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
+        EXPECT_EQ(static_cast<int>(irqRestores.size()), c.irqs);
+        EXPECT_EQ(irqDepth + fiqDepth, 0);
+    }
+}
+
+TEST_F(LockTest, TryOnAHeldLockLeavesTheOwnerButTakesTheFlag) {
+    Wr(kLock, 127), Wr(kLock + 4, 127);
+    EXPECT_EQ(Try(70, kBusRoutine), 127u);
+    EXPECT_EQ(Rd(kLock), 70u);
+    EXPECT_EQ(Owner(), 127u);
+    EXPECT_TRUE(busCalls.empty());
+}
+
+TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
+    Wr(kLock, 70), Wr(kLock + 4, 70);
+    EXPECT_EQ(Release(71, kBusRoutine), 0xFFFFFFFEu);
+    EXPECT_EQ(Rd(kLock), 70u);
+    EXPECT_EQ(Owner(), 70u);
+    EXPECT_TRUE(irqRestores.empty());
+    EXPECT_EQ(Release(70, kBusRoutine, 1), 0u);
+    EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
+    EXPECT_EQ(Rd(kLock), 0u);
+    EXPECT_EQ(fiqDepth, 0);
+}
+
+TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
+    Wr(kLock, 5), Wr(kLock + 4, 5);
+    peer = [&](int slice) {
+        if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
+    };
+    EXPECT_EQ(Run(SysLockSpin_routine.address, {70, kLock, 0, 0}), 0u);
+    EXPECT_EQ(Owner(), 70u);
+    EXPECT_GT(recomp.swiCount, 0u);
+    EXPECT_EQ(recomp.swiRing[0].number, 3u);
+    // A negative flag ends the wait with that value.
+    Wr(kLock, 0x80000000);
+    const u32 before = recomp.swiCount;
+    EXPECT_EQ(Run(SysLockSpin_routine.address, {71, kLock, 0, 0}), 0x80000000u);
+    EXPECT_EQ(recomp.swiCount, before);
+}
+
+TEST_F(LockTest, BusControlRoutinesFlipOnlyTheirExmemcntBit) {
+    for (u32 pool : {0x02078FA0u, 0x02078FB8u, 0x02079008u, 0x02079020u}) Wr(pool, kExmemcnt);
+    struct Case {
+        u32 routine, before, after;
+    } cases[] = {
+        {SysGbaSlotToArm7_routine.address, 0x6000, 0x6080}, {SysGbaSlotToArm9_routine.address, 0xE8FF, 0xE87F},
+        {SysCardSlotToArm7_routine.address, 0x6000, 0x6800}, {SysCardSlotToArm9_routine.address, 0xE8FF, 0xE0FF},
+    };
+    for (const Case& c : cases) {
+        nds->Poke16(kExmemcnt, static_cast<u16>(c.before));
+        Run(c.routine, {});
+        EXPECT_EQ(nds->ARM9Read16(kExmemcnt), c.after) << std::hex << c.routine;
+    }
+}
+
+TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
+    Wr(kIdMask, 0xFFFFFFFF), Wr(kIdMask + 4, 0xFFFF0000);
+    OnGame([&] {
+        for (u32 id = 64; id < 112; id++) ASSERT_EQ(Call(SysLockIdAlloc_routine.address, {}), id);
+        EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 0xFFFFFFFDu);
+        Call(SysLockIdFree_routine.address, {100});
+        EXPECT_EQ(Rd(kIdMask + 4), 1u << 27);
+        Call(SysLockIdFree_routine.address, {70});
+        EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 70u);
+        EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 100u);
+        for (u32 id : {10u, 63u, 128u, 200u, 351u}) Call(SysLockIdFree_routine.address, {id});
+    });
+    EXPECT_EQ(Rd(kIdMask), 0u);
+    EXPECT_EQ(Rd(kIdMask + 4), 0u);
+}
+
+TEST_F(LockTest, OwnerReadAndForwarders) {
+    Wr(kLock + 4, 0xAB12007F);
+    EXPECT_EQ(Run(SysLockOwnerRead_routine.address, {kLock}), 0x7Fu);
+    // Each forwarder passes its pool's lock word and bus routine to its target.
+    std::vector<std::vector<u32>> seen;
+    Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });
+    for (u32 pool : {0x02078F54u, 0x02078F68u, 0x02078F80u, 0x02078FCCu, 0x02078FE8u}) Wr(pool, 0x02310000);
+    Wr(0x02078F58, 0xA1), Wr(0x02078F5C, 0xB1), Wr(0x02078F84, 0xA2), Wr(0x02078F88, 0xB2);
+    Wr(0x02078FD0, 0xA3), Wr(0x02078FD4, 0xB3), Wr(0x02078FEC, 0xA4), Wr(0x02078FF0, 0xB4);
+    OnGame([&] {
+        for (u32 routine : {SysBusLockFiqForward_routine.address, SysBusLockAlias_routine.address,
+                            SysCardTryLockRaw_routine.address, SysCardLockRaw_routine.address,
+                            SysCardUnlockRaw_routine.address})
+            Call(routine, {9, 0xEE, 0xEE, 5});
+    });
+    EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{9, 0xA1, 0xB1, 1},
+                                                   {9, 0x02310000, 0xEE, 5},
+                                                   {9, 0xA2, 0xB2, 1},
+                                                   {9, 0xA3, 0xB3, 5},
+                                                   {9, 0xA4, 0xB4, 5}}));
+}
+
+TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
+    constexpr u32 kFlag = 0x02100200, kMask = 0x02100300;
+    Wr(0x02078DE4, kFlag), Wr(0x02078DE8, kLock), Wr(0x02078DEC, kMask), Wr(0x02078DF0, kExmemcnt);
+    Wr(kLock, 0x55), Wr(kLock + 4, 0x00010000); // extension set: the ARM7 is not ready
+    std::vector<u32> fills;
+    Fake(SysCpuFill32_routine.address, [&](u32* r) { fills = {r[0], r[1], r[2]}; });
+    peer = [&](int slice) {
+        if (slice == 30) nds->Poke16(kLock + 6, 0);
+    };
+    nds->Poke16(kExmemcnt, 0x6000);
+    Run(SysBusLockInit_routine.address, {});
+    EXPECT_EQ(Rd(kFlag), 1u);
+    EXPECT_EQ(Rd(kLock), 127u);
+    EXPECT_EQ(Owner(), 127u);
+    EXPECT_EQ(Rd(kMask), 0xFFFFFFFFu);
+    EXPECT_EQ(Rd(kMask + 4), 0xFFFF0000u);
+    EXPECT_EQ(fills, (std::vector<u32>{0, kMask + 16, 40}));
+    EXPECT_EQ(nds->ARM9Read16(kExmemcnt), 0x6880u);
+    EXPECT_GT(recomp.swiCount, 0u);
+    // Once done, never again.
+    Wr(kLock, 0);
+    Run(SysBusLockInit_routine.address, {});
+    EXPECT_EQ(Rd(kLock), 0u);
+}
+
+TEST_F(LockTest, MemInterfaceInit) {
+    std::vector<u32> calls;
+    Fake(SysByteStore_routine.address, [&](u32* r) { calls.push_back(0x100 | r[0]); });
+    Fake(SysDmaStopChannel_routine.address, [&](u32* r) { calls.push_back(0x200 | r[0]); });
+    Run(SysMemInterfaceInit_routine.address, {});
+    EXPECT_EQ(calls, (std::vector<u32>{0x103, 0x200}));
+}
+
+} // namespace

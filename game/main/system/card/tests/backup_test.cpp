@@ -1,0 +1,253 @@
+// Backup memory requests against a scripted ARM7 that serves a host save array:
+// each command's reply carries out the command block's transfer and answers on
+// tag 11 through the card's FIFO callback.
+#include <deque>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kThreadInfo = 0x02100C00,
+              kBuffer = 0x02200000, kDone = 0x02300000, kStartMask = 0x00000003;
+constexpr u32 kCurrentThread = 0x02150000;
+using Log = std::vector<std::vector<u32>>;
+
+class CardBackupTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        for (u32 pool : {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu,
+                         0x020843B0u})
+            Wr(pool, kState);
+        Wr(0x0208380C, kStartMask);
+        for (u32 i = 0; i < 6; i++) Wr(0x02083810 + 4 * i, 0x1000 * (i + 1) + 7);
+        Wr(0x02083AF8, CardBackupExecute_routine.address), Wr(0x02083AFC, kThreadInfo), Wr(0x02083C70, kThreadInfo);
+        Wr(0x02083364, kAccess), Wr(kAccess, 1), Wr(kThreadInfo + 4, kCurrentThread);
+        Wr(kState, kBlock), Wr(kState + 276, 1);
+        save.assign(0x2000, 0xFF);
+        Fake(SysByteCopy_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[1] + i, nds->ARM9Read8(r[0] + i));
+        });
+        Fake(SysByteFill_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[0] + i, r[1]);
+        });
+        for (u32 a : {SysDCacheFlushRange_routine.address, SysDCacheInvalidateRange_routine.address,
+                      SysWriteBufferDrain_routine.address, SysThreadWakeupQueue_routine.address})
+            Fake(a, [](u32*) {});
+        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 3; });
+        Fake(SysSpinWait_routine.address, [this](u32* r) { spins.push_back(r[0]); });
+        Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { woken.push_back(r[0]); });
+        Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
+        Fake(kDone, [this](u32* r) { done.push_back({r[0], Rd(kState + 276)}); });
+        // The ARM9's sends: the command number, then (command 0) the block address.
+        Fake(SysFifoSend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 11u);
+            EXPECT_EQ(r[2], 1u);
+            if (refusals > 0) {
+                refusals--;
+                r[0] = 0xFFFFFFFE;
+                return;
+            }
+            sent.push_back(r[1]);
+            r[0] = 0;
+        });
+        // The thread sleeps until the reply: the ARM7 does the work, then answers on tag 11.
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            Serve();
+            u32 saved[16];
+            std::copy(r, r + 16, saved);
+            Call(CardFifoCallback_routine.address, {11, 0, 1});
+            std::copy(saved, saved + 16, r);
+        });
+    }
+    // The ARM7: carries out the command in +4 of CardState on the block's fields.
+    void Serve() {
+        const u32 command = Rd(kState + 4), src = Rd(kBlock + 12), dst = Rd(kBlock + 16), len = Rd(kBlock + 20);
+        commands.push_back({command, len});
+        u32 result = 0;
+        if (!results.empty()) result = results.front(), results.pop_front();
+        if (result == 0 && command == 6)
+            for (u32 i = 0; i < len; i++) nds->ARM9Write8(dst + i, save.at(src + i));
+        if (result == 0 && command == 8)
+            for (u32 i = 0; i < len; i++) save.at(dst + i) = nds->ARM9Read8(src + i);
+        Wr(kBlock, result);
+    }
+    u32 Request(u32 src, u32 dst, u32 len, u32 command, u32 tries, u32 mode, u32 async = 0, u32 callback = 0) {
+        u32 out = 0;
+        OnGame([&] {
+            u32* r = recomp.regs;
+            r[13] -= 24;
+            const u32 args[] = {0x5A, async, command, tries, mode};
+            for (u32 i = 0; i < 5; i++) RecompWrite32(r[13] + 4 * i, args[i]);
+            r[0] = src, r[1] = dst, r[2] = len, r[3] = callback;
+            r[14] = fen::kFallbackReturn;
+            RecompCallAddress(CardBackupRequest_routine.address);
+            EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn);
+            out = r[0];
+            r[13] += 24;
+        });
+        return out;
+    }
+    std::vector<u8> save;
+    std::vector<u32> sent, spins, woken;
+    Log commands, done;
+    std::deque<u32> results;
+    int readyPolls = 0, refusals = 0, halts = 0;
+};
+
+TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
+    struct Case {
+        u32 type;
+        std::vector<std::pair<u32, u32>> words; // offset, value
+        u8 byteParam;
+        u32 mask;
+    } cases[] = {
+        {0x0901, {{24, 512}, {28, 16}, {36, 16}, {40, 1}, {44, 5}}, 0xF0, 0x4340},
+        {0x0D01, {{24, 8192}, {28, 32}, {36, 32}, {40, 2}, {44, 5}}, 0, 0x4340},
+        {0x1001, {{24, 65536}, {28, 128}, {36, 128}, {40, 2}, {44, 10}}, 0, 0x4340},
+        {0x1101, {{24, 131072}, {28, 256}, {36, 256}, {40, 3}, {44, 5}}, 0, 0x4340},
+        {0x1302, {{24, 0x80000}, {28, 65536}, {36, 256}, {40, 3}, {44, 5}, {48, 25}, {52, 300}, {64, 0x1007}, {80, 300}},
+         0xFF, 0xB40 | 0x480},
+        {0x1502, {{28, 65536}, {48, 23}, {52, 300}, {56, 2 * 0x1007}, {60, 0x2007}, {64, 500}, {68, 0x1007}}, 0, 0x5480 | 0xB40},
+        {0x1602, {{32, 4096}, {56, 0x3007}, {60, 0x4007}, {64, 600}, {68, 3000}, {72, 70}, {76, 150}}, 0, 0xD000 | 0xB40},
+        {0x011702, {{56, 0x5007}, {60, 0x6007}, {64, 1000}, {68, 3000}}, 0x84, 0x5000 | 0xB40},
+        {0x021702, {{56, 0}, {64, 0}}, 0xFF, 0xB40},
+        {0x0F03, {{24, 32768}, {28, 32768}, {36, 32768}, {40, 2}, {44, 0}}, 0, 0x4340},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.type);
+        for (u32 o = 0; o < 96; o += 4) Wr(kBlock + o, 0xABABABAB);
+        Run(CardBackupParamsSet_routine.address, {c.type});
+        EXPECT_EQ(Rd(kBlock), 0xABABABABu) << "the result word stays";
+        EXPECT_EQ(Rd(kBlock + 4), c.type);
+        for (auto [offset, value] : c.words) EXPECT_EQ(Rd(kBlock + offset), value) << offset;
+        EXPECT_EQ(nds->ARM9Read8(kBlock + 84), c.byteParam);
+        EXPECT_EQ(Rd(kBlock + 88), kStartMask | c.mask);
+        EXPECT_EQ(Rd(kBlock + 8), 0xABABABABu);
+    }
+    for (u32 type : {0x2001u, 0x0E01u, 0x0004u, 0x1102u}) { // exponent 32, unknown sizes and kinds
+        Wr(kBlock, 0);
+        Run(CardBackupParamsSet_routine.address, {type});
+        EXPECT_EQ(Rd(kBlock), 3u) << type;
+        EXPECT_EQ(Rd(kBlock + 4), 0u);
+        EXPECT_EQ(Rd(kBlock + 24), 0u);
+    }
+    Wr(kBlock, 9);
+    Run(CardBackupParamsSet_routine.address, {0});
+    EXPECT_EQ(Rd(kBlock), 9u);
+    EXPECT_EQ(Rd(kBlock + 88), kStartMask);
+    EXPECT_EQ(Rd(kBlock + 24), 0u);
+}
+
+TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
+    refusals = 2;
+    EXPECT_EQ(Run(CardBackupIdentify_routine.address, {0x0D01}), 1u);
+    EXPECT_EQ(sent, (std::vector<u32>{0, kBlock, 2, 6}));
+    EXPECT_EQ(commands, (Log{{0, 0}, {2, 0}, {6, 1}}));
+    EXPECT_EQ(spins, (std::vector<u32>{100, 100}));
+    EXPECT_EQ(Rd(kState + 260), kCurrentThread);
+    EXPECT_EQ(woken, (std::vector<u32>(3, kCurrentThread)));
+    EXPECT_EQ(nds->ARM9Read8(kState + 288), 0xFF);
+    EXPECT_EQ(Rd(kState + 276), 0x3u);
+    EXPECT_EQ(Run(CardBackupTypeGet_routine.address, {}), 0x0D01u);
+    EXPECT_EQ(Run(CardBackupSizeGet_routine.address, {}), 8192u);
+    EXPECT_EQ(Run(CardBackupSectorSizeGet_routine.address, {}), 32u);
+
+    sent.clear();
+    results = {0, 5};
+    EXPECT_EQ(Run(CardBackupIdentify_routine.address, {0x0D01}), 0u);
+    EXPECT_EQ(sent, (std::vector<u32>{2, 6}));
+    EXPECT_EQ(halts, 0);
+    Run(CardBackupIdentify_routine.address, {0});
+    EXPECT_EQ(halts, 1);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
+    Wr(kState + 276, 0x3); // channel open
+    for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 13 + 1));
+    EXPECT_EQ(Request(kBuffer, 0x100, 600, 8, 10, 2), 1u);
+    EXPECT_EQ(commands, (Log{{8, 256}, {9, 256}, {8, 256}, {9, 256}, {8, 88}, {9, 88}}));
+    for (u32 i = 0; i < 600; i++) ASSERT_EQ(save[0x100 + i], static_cast<u8>(i * 13 + 1)) << i;
+    EXPECT_EQ(save[0xFF], 0xFF);
+    EXPECT_EQ(save[0x100 + 600], 0xFF);
+
+    commands.clear();
+    for (u32 i = 0; i < 700; i++) nds->ARM9Write8(kBuffer + 0x1000 + i, 0);
+    EXPECT_EQ(Request(0x100, kBuffer + 0x1000, 600, 6, 1, 0), 1u);
+    EXPECT_EQ(commands, (Log{{6, 256}, {6, 256}, {6, 88}}));
+    for (u32 i = 0; i < 600; i++) ASSERT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + i), static_cast<u8>(i * 13 + 1)) << i;
+    EXPECT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + 600), 0);
+    EXPECT_EQ(Rd(kState + 276), 0x3u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
+    Wr(kState + 276, 0x3);
+    struct Case {
+        const char* name;
+        u32 len, command, tries, mode, flagsBefore;
+        std::deque<u32> results;
+        Log expected;
+        u32 ret, finalResult;
+    } cases[] = {
+        {"retry then success", 16, 8, 3, 1, 0x3, {4, 4, 0}, {{8, 16}, {8, 16}, {8, 16}}, 1, 0},
+        {"retries run out", 16, 8, 2, 1, 0x3, {4, 4, 0}, {{8, 16}, {8, 16}}, 0, 4},
+        {"zero tries still sends once", 16, 8, 0, 1, 0x3, {4}, {{8, 16}}, 0, 4},
+        {"failing verify ends the request", 300, 8, 1, 2, 0x3, {0, 6}, {{8, 256}, {9, 256}}, 0, 6},
+        {"failure ends the request", 300, 6, 1, 0, 0x3, {2}, {{6, 256}}, 0, 2},
+        {"empty request sends one command", 0, 6, 1, 3, 0x3, {}, {{6, 0}}, 1, 0},
+        {"cancel", 300, 6, 1, 0, 0x43, {}, {}, 0, 7},
+        {"other commands pass through in mode 3", 40, 12, 1, 3, 0x3, {}, {{12, 40}}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clear();
+        done.clear();
+        results = c.results;
+        Wr(kState + 276, c.flagsBefore);
+        const bool toDevice = c.mode == 1 || c.mode == 2;
+        EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0, kDone),
+                  c.ret);
+        EXPECT_EQ(commands, c.expected);
+        EXPECT_EQ(Rd(kBlock), c.finalResult);
+        EXPECT_EQ(done, (Log{{0x5A, 0x3}})) << "a failed request still completes";
+    }
+}
+
+TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
+    Wr(kState + 276, 0x3);
+    Wr(kBlock + 28, 100), Wr(kBlock + 32, 64);
+    Request(0, 0, 250, 11, 1, 3);
+    Request(0, 0, 130, 15, 1, 3);
+    EXPECT_EQ(commands, (Log{{11, 100}, {11, 100}, {11, 50}, {15, 64}, {15, 64}, {15, 2}}));
+
+    Fake(CardRequestSubmit_routine.address, [this](u32* r) { sent.push_back(0x1000 + r[0]); });
+    sent.clear();
+    EXPECT_EQ(Request(0, 0, 16, 6, 1, 0, 1, kDone), 1u);
+    EXPECT_EQ(sent, (std::vector<u32>{0x1000 + CardBackupExecute_routine.address}));
+    EXPECT_EQ(Rd(kState + 276), 0x7u);
+    EXPECT_EQ(Rd(kState + 44), 6u);
+
+    // The card thread runs the task: the callback comes at its completion.
+    Wr(kState + 260, kState + 68);
+    Run(CardBackupExecute_routine.address, {kState});
+    EXPECT_EQ(done, (Log{{0x5A, 0x3}}));
+    EXPECT_EQ(woken.back(), kState + 68);
+}
+
+TEST_F(CardBackupTest, FifoCallbackWakesOnlyOnFlaggedTag11Replies) {
+    Wr(kState + 260, kCurrentThread);
+    for (auto [tag, flag, wakes] : {std::tuple{11u, 1u, true}, {11u, 0u, false}, {14u, 1u, false}}) {
+        woken.clear();
+        Wr(kState + 276, 0x27);
+        Run(CardFifoCallback_routine.address, {tag, 0x3FFFFFF, flag});
+        EXPECT_EQ(Rd(kState + 276), wakes ? 0x7u : 0x27u);
+        EXPECT_EQ(woken, wakes ? std::vector<u32>{kCurrentThread} : std::vector<u32>{});
+    }
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// Card ROM reads against the core's real game-card slot, holding a synthetic
+// cartridge whose bytes encode their own offset; the kernel's interrupt,
+// cache and thread services are recording doubles.
+#include <cstring>
+
+#include "core/cart/nds_cart.h"
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kRomBase = 0x02100600,
+              kPage = kRomBase + 32, kHeaderCell = 0x02100900, kHeader = 0x02100A00, kThreadInfo = 0x02100C00,
+              kIdCell = 0x02100D10, kDst = 0x02200000, kDone = 0x02300000, kExcludedLow = 0x01FF8000;
+constexpr u32 kChipId = 0x00000FC2, kRomSize = 0x20000, kRomControl = 0x00416017;
+using Log = std::vector<std::vector<u32>>;
+
+// The synthetic cartridge's byte at ROM offset i.
+u8 RomByte(u32 i) { return static_cast<u8>(i ^ (i >> 8) * 0x3B ^ (i >> 16) * 0x5D); }
+
+// Routes the game-card registers and the card data word to the core's slot.
+class CardConsole : public IpcConsole {
+public:
+    static bool Card(u32 a) { return (a >= 0x040001A0 && a < 0x040001B0) || (a & ~3u) == 0x04100010; }
+    u8 ARM9Read8(u32 a) override { return Card(a) ? ARM9IORead8(a) : IpcConsole::ARM9Read8(a); }
+    u32 ARM9Read32(u32 a) override { return Card(a) ? ARM9IORead32(a & ~3u) : IpcConsole::ARM9Read32(a); }
+    void ARM9Write8(u32 a, u8 v) override { Card(a) ? ARM9IOWrite8(a, v) : IpcConsole::ARM9Write8(a, v); }
+    void ARM9Write32(u32 a, u32 v) override { Card(a) ? ARM9IOWrite32(a & ~3u, v) : IpcConsole::ARM9Write32(a, v); }
+};
+
+class CardRomTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        auto console = std::make_unique<CardConsole>();
+        nds = std::move(console);
+        AttachWithoutBinding(*nds);
+        nds->arm9.R[13] = kStackTop;
+        std::vector<u8> rom(kRomSize);
+        for (u32 i = 0; i < kRomSize; i++) rom[i] = RomByte(i);
+        std::memcpy(&rom[0x0C], "QF7E", 4);
+        Tessarin::NDSCart::RomListEntry entry{0, kRomSize, 0};
+        auto cart = std::make_unique<Tessarin::NDSCart::CartRetail>(rom.data(), kRomSize, kChipId, false, entry,
+                                                                    nullptr, nullptr, 0);
+        cart->Reset();
+        nds->SetNdsCart(std::move(cart));
+        nds->ndsCartSlot.SetupDirectBoot("game");
+        // The card's transfers advance with the ARM9's time.
+        peer = [this](int) { nds->RunSystem(nds->arm9Timestamp >> nds->arm9ClockShift); };
+
+        for (u32 pool : {0x02083D14u, 0x02083DBCu, 0x02083E98u, 0x02084014u, 0x0208410Cu, 0x02084208u, 0x020842F4u})
+            Wr(pool, kState);
+        for (u32 pool : {0x02083D70u, 0x02083DC8u, 0x02084110u, 0x0208416Cu}) Wr(pool, 0x040001A4);
+        for (u32 pool : {0x02083DC0u, 0x02084114u, 0x02084170u}) Wr(pool, 0x04100010);
+        for (u32 pool : {0x020842F0u, 0x02083DC4u, 0x02084204u}) Wr(pool, kPage);
+        Wr(0x02083D74, 0x040001A1), Wr(0x02084020, kHeaderCell), Wr(0x02084168, kHeaderCell);
+        Wr(0x020842F8, kRomBase), Wr(0x02084300, kThreadInfo), Wr(0x02083364, kAccess), Wr(kAccess, 1);
+        Wr(0x0208437C, CardRomReadPages_routine.address), Wr(0x020846E0, kIdCell);
+        Wr(0x02084018, kExcludedLow), Wr(0x0208401C, 0x1FF), Wr(0x020842FC, CardRomReadCpu_routine.address);
+        Wr(kHeaderCell, kHeader), Wr(kHeader + 0x60, kRomControl);
+        nds->Poke16(kIdCell, 1), Wr(kIdCell - 16, kChipId);
+        Wr(kThreadInfo + 4, 0x02150000);
+        Wr(kState, kBlock), Wr(kState + 280, 0xFFFFFFFF), Wr(kState + 284, 0xFFFFFFFF), Wr(kState + 276, 1);
+        Wr(kPage, CardRomReadPages_routine.address), Wr(kPage + 8, 0x1FE00);
+        Fake(SysByteCopy_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[1] + i, nds->ARM9Read8(r[0] + i));
+        });
+        Fake(SysThreadWakeupQueue_routine.address, [this](u32* r) { log.push_back({'Q', r[0]}); });
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) { log.push_back({'Z', r[0]}); });
+        Fake(CardPullOutFifoCallback_routine.address, [this](u32* r) { log.push_back({'X', r[0], r[1], r[2]}); });
+        Fake(kDone, [this](u32* r) { log.push_back({'C', r[0], Rd(kState + 276), Rd(kBlock)}); });
+        Fake(SysDtcmBaseGet_routine.address, [](u32* r) { r[0] = 0x027E0000; });
+        Fake(SysDmaStopChannel_routine.address, [this](u32* r) { log.push_back({'D', r[0]}); });
+    }
+    // A synchronous CPU read of `len` bytes at ROM offset `offset`.
+    void Read(u32 offset, u32 dst, u32 len, u32 channel = 0xFFFFFFFF) {
+        OnGame([&] {
+            u32* r = recomp.regs;
+            r[13] -= 16;
+            RecompWrite32(r[13], kDone), RecompWrite32(r[13] + 4, 0xA5), RecompWrite32(r[13] + 8, 0);
+            r[0] = channel, r[1] = offset, r[2] = dst, r[3] = len;
+            r[14] = fen::kFallbackReturn;
+            RecompCallAddress(CardRomRead_routine.address);
+            EXPECT_EQ(recomp.nextPc, fen::kFallbackReturn);
+            r[13] += 16;
+        });
+    }
+    void ExpectRom(u32 dst, u32 offset, u32 len) {
+        for (u32 i = 0; i < len; i++) {
+            ASSERT_EQ(nds->ARM9Read8(dst + i), RomByte(offset + i)) << std::hex << "offset " << offset + i;
+        }
+    }
+    Log log;
+};
+
+TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
+    Wr(kBlock, 5);
+    for (u32 i = 0; i < 0x100; i++) nds->ARM9Write8(kDst + i, 0xEE);
+    Read(0x9010, kDst + 1, 100);
+    ExpectRom(kDst + 1, 0x9010, 100);
+    EXPECT_EQ(nds->ARM9Read8(kDst), 0xEE);
+    EXPECT_EQ(nds->ARM9Read8(kDst + 101), 0xEE);
+    EXPECT_EQ(Rd(kPage + 8), 0x9000u);
+    ExpectRom(kPage + 32, 0x9000, 512);
+    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
+    EXPECT_EQ(Rd(kState + 260), 0x02150000u) << "the caller's thread runs the request";
+    EXPECT_EQ(Rd(kState + 36), 0u);
+    EXPECT_EQ(Rd(kState + 28), 0x9010u + 100);
+
+    // The head of a read in the same page comes from the buffer, with no page command.
+    for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kPage + 32 + 0x100 + i, 0x40 + i);
+    Read(0x9100, kDst + 0x80, 16);
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kDst + 0x80 + i), 0x40 + i);
+}
+
+TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
+    struct Case {
+        u32 offset, dst, len;
+        u32 bufferedAfter;
+    } cases[] = {
+        {0xA000, kDst + 4, 0x600, 0x1FE00},     // three direct pages, buffer untouched
+        {0xA000, kDst + 0x1002, 0x400, 0xA200}, // unaligned destination: every page buffered
+        {0xB080, kDst + 0x2000, 0x500, 0xB400}, // mid-page start: head and tail buffered
+        {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.len);
+        Wr(kPage + 8, 0x1FE00);
+        Read(c.offset, c.dst, c.len);
+        ExpectRom(c.dst, c.offset, c.len);
+        EXPECT_EQ(Rd(kPage + 8), c.bufferedAfter);
+        EXPECT_EQ(Rd(kState + 276), 1u);
+    }
+}
+
+TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
+    Wr(kBlock, 3);
+    Read(0x9000, kDst, 0);
+    EXPECT_EQ(log, (Log{{'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
+
+    // The recorded id sits 16 or 1040 bytes below the cell, by the cell's halfword.
+    for (u16 cell : {u16{1}, u16{0}}) {
+        log.clear();
+        nds->Poke16(kIdCell, cell);
+        Wr(kIdCell - 16, cell ? 0x1234 : kChipId);
+        Wr(kIdCell - 1040, cell ? kChipId : 0x1234);
+        Read(0x9000, kDst, 4);
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[0], (std::vector<u32>{'X', 14, 17, 0}));
+        EXPECT_EQ(log[2], (std::vector<u32>{'C', 0xA5, 1, 0})) << "the read still completes";
+    }
+}
+
+TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
+    Fake(CardRomDmaPageStart_routine.address, [this](u32*) { log.push_back({'P'}); });
+    for (u32 name : {SysICacheInvalidateRange_routine.address, SysICacheInvalidateAll_routine.address,
+                     SysDCacheInvalidateRange_routine.address, SysWriteBufferDrain_routine.address,
+                     SysDCacheFlushAll_routine.address, SysIrqHandlerSet_routine.address,
+                     SysIrqAcknowledge_routine.address, SysIrqEnableMask_routine.address})
+        Fake(name, [this, name](u32* r) { log.push_back({name, r[0], r[1]}); });
+    Wr(0x02084024, CardRomDmaIrq_routine.address);
+    struct Case {
+        const char* name;
+        u32 channel, source, dst, len;
+        u32 dma;
+    } cases[] = {
+        {"aligned", 1, 0x9000, kDst, 0x400, 1},
+        {"cpu channel", 4, 0x9000, kDst, 0x400, 0},
+        {"destination not 32-aligned", 1, 0x9000, kDst + 4, 0x400, 0},
+        {"source not page-aligned", 1, 0x9004, kDst, 0x400, 0},
+        {"length not whole pages", 1, 0x9000, kDst, 0x404, 0},
+        {"empty", 1, 0x9000, kDst, 0, 0},
+        {"data TCM", 1, 0x9000, 0x027E3E00, 0x200, 0},
+        {"ends below the TCM", 1, 0x9000, 0x027DFE00, 0x200, 1},
+        {"reaches into the excluded area", 1, 0x9000, 0x01FF7E00, 0x400, 0},
+        {"ends at the excluded area", 1, 0x9000, 0x01FF7C00, 0x400, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Wr(kState + 40, c.channel), Wr(kState + 28, c.source), Wr(kState + 32, c.dst), Wr(kState + 36, c.len);
+        Wr(kPage + 4, 0);
+        EXPECT_EQ(Run(CardRomReadPrepare_routine.address, {kPage}), c.dma);
+        EXPECT_EQ(Rd(kPage + 4), (kRomControl & 0x58FFFFFF) | 0xA1000000u);
+        if (c.dma) {
+            EXPECT_EQ(log, (Log{{SysICacheInvalidateRange_routine.address, c.dst, c.len},
+                                {SysDCacheInvalidateRange_routine.address, c.dst, c.len},
+                                {SysWriteBufferDrain_routine.address, c.dst, c.len}, // registers as the invalidation left them
+                                {SysIrqHandlerSet_routine.address, 0x80000, CardRomDmaIrq_routine.address},
+                                {SysIrqAcknowledge_routine.address, 0x80000, CardRomDmaIrq_routine.address},
+                                {SysIrqEnableMask_routine.address, 0x80000, CardRomDmaIrq_routine.address},
+                                {'P'}}));
+        } else {
+            EXPECT_TRUE(log.empty());
+        }
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
+    Fake(CardRomDmaPageStart_routine.address, [this](u32*) { log.push_back({'P', Rd(kState + 28), Rd(kState + 32)}); });
+    Fake(SysIrqDisableMask_routine.address, [this](u32* r) { log.push_back({'M', r[0]}); });
+    Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { log.push_back({'A', r[0]}); });
+    Wr(kState + 40, 2), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
+    Wr(kState + 56, kDone), Wr(kState + 60, 0x77), Wr(kState + 276, 0x5), Wr(kBlock, 9);
+    Run(CardRomDmaIrq_routine.address, {});
+    EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}}));
+    log.clear();
+    Run(CardRomDmaIrq_routine.address, {});
+    EXPECT_EQ(log, (Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, 1, 0}}));
+    EXPECT_EQ(Rd(kState + 36), 0u);
+}
+
+TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
+    Fake(CardRequestSubmit_routine.address, [this](u32* r) { log.push_back({'S', r[0]}); });
+    OnGame([&] {
+        u32* r = recomp.regs;
+        r[13] -= 16;
+        RecompWrite32(r[13], kDone), RecompWrite32(r[13] + 4, 0xA5), RecompWrite32(r[13] + 8, 1);
+        r[0] = 0xFFFFFFFF, r[1] = 0x9000, r[2] = kDst, r[3] = 0x20;
+        r[14] = fen::kFallbackReturn;
+        RecompCallAddress(CardRomRead_routine.address);
+        r[13] += 16;
+    });
+    EXPECT_EQ(log, (Log{{'S', CardRomReadCpu_routine.address}}));
+    EXPECT_EQ(Rd(kState + 276), 0x5u);
+    EXPECT_EQ(Rd(kState + 56), kDone);
+    EXPECT_EQ(Rd(kState + 60), 0xA5u);
+    Wr(kRomBase, 0x100);
+    Wr(kState + 276, 1);
+    log.clear();
+    Read(0x9000, kDst, 8);
+    ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
+}
+
+TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
+    constexpr u32 kWait = 0x02300400;
+    Fake(CardRomReadPrepare_routine.address, [this](u32* r) {
+        log.push_back({'P', r[0], Rd(kState + 40), Rd(kState + 28), Rd(kState + 32), Rd(kState + 36)});
+        r[0] = 1;
+    });
+    Fake(kWait, [this](u32*) { log.push_back({'W'}); });
+    Wr(0x02084370, kWait);
+    Wr(kRomBase, 0x20);
+    Read(0x9000, kDst, 0x400, 3);
+    EXPECT_EQ(log, (Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}}));
+    EXPECT_EQ(Rd(kState + 276), 0x5u) << "the interrupt handler ends the request";
+}
+
+} // namespace

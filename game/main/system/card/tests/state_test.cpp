@@ -1,0 +1,266 @@
+// The card client's state, ownership locks, request waits and card thread, with
+// the kernel's thread, cache and FIFO services as recording doubles.
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kBootType = 0x02100504,
+              kRomBase = 0x02100600, kRelocated = 0x02101000, kEntry = 0x02300000, kStackTopWord = 0x02380000,
+              kTag11 = 0x02300100, kReader = 0x02300200, kTask = 0x02300300;
+constexpr u32 kNoOwner = 0xFFFFFFFD;
+using Log = std::vector<std::vector<u32>>;
+
+class CardStateTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        for (u32 pool : {0x02083134u, 0x020831B8u, 0x02083244u, 0x0208333Cu, 0x020833D8u, 0x020833F4u, 0x02083430u,
+                         0x02084360u, 0x02084400u})
+            Wr(pool, kState);
+        Wr(0x02083340, kBlock), Wr(0x02083344, kBootType), Wr(0x02083348, kRelocated), Wr(0x0208334C, kEntry);
+        Wr(0x02083350, kStackTopWord), Wr(0x02083354, kTag11), Wr(0x02083364, kAccess), Wr(0x0208338C, kAccess);
+        Wr(0x02083478, CardOwnerLock_routine.address), Wr(0x02084364, kRomBase);
+        Wr(0x02083C88, CardRequestIsIdle_routine.address), Wr(0x02083C7C, CardRequestWait_routine.address);
+        Wr(kState + 8, kNoOwner);
+        auto record = [this](char tag, int n) {
+            return [this, tag, n](u32* r) {
+                std::vector<u32> e{static_cast<u32>(tag)};
+                for (int i = 0; i < n; i++) e.push_back(r[i]);
+                log.push_back(e);
+            };
+        };
+        Fake(SysCpuFillFast32_routine.address, record('F', 3));
+        Fake(SysDCacheFlushRange_routine.address, record('D', 2));
+        Fake(SysByteCopy_routine.address, record('B', 3));
+        Fake(SysThreadCreate_routine.address, [this](u32* r) {
+            log.push_back({'C', r[0], r[1], r[2], r[3], Rd(r[13]), Rd(r[13] + 4)});
+        });
+        Fake(SysThreadWakeupDirect_routine.address, record('W', 1));
+        Fake(SysThreadWakeupQueue_routine.address, record('Q', 1));
+        Fake(SysThreadSetPriority_routine.address, record('P', 2));
+        Fake(SysFifoSetCallback_routine.address, record('S', 2));
+        Fake(SysCardLockRaw_routine.address, record('L', 1));
+        Fake(SysCardUnlockRaw_routine.address, record('U', 1));
+        Fake(CardRomPageReaderGet_routine.address, [this](u32* r) {
+            log.push_back({'R'});
+            r[0] = kReader;
+        });
+        Fake(CardPullOutSetup_routine.address, record('O', 0));
+        Fake(SysHaltForever_routine.address, record('H', 0));
+        // A sleeper is woken by whatever `wake` does to the state.
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            log.push_back({'Z', r[0]});
+            if (wake) wake();
+        });
+    }
+    u32 Lock(u32 id, u32 target) { return Run(CardOwnerLock_routine.address, {id, target}); }
+    u32 Unlock(u32 id, u32 target) { return Run(CardOwnerUnlock_routine.address, {id, target}); }
+    Log log;
+    std::function<void()> wake;
+};
+
+TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
+    for (u32 o = 0; o < 300; o += 4) Wr(kState + o, 0x5A5A5A5A);
+    Wr(kState + 276, 0);
+    Wr(kBlock, 0x77);
+    Run(CardInit_routine.address, {});
+    EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},
+                        {'D', kBlock, 96},
+                        {'B', kRelocated, kRelocated - 0x380, 352},
+                        {'C', kState + 68, kEntry, 0, kStackTopWord, 1024, 4},
+                        {'W', kState + 68},
+                        {'S', 11, kTag11},
+                        {'R'},
+                        {'O'}}));
+    const std::pair<u32, u32> fields[] = {{0, kBlock},     {8, kNoOwner},  {12, 0},   {16, 0},   {20, 0},
+                                          {24, 0},         {28, 0},        {32, 0},   {36, 0},   {40, 0xFFFFFFFF},
+                                          {56, 0},         {60, 0},        {264, 4},  {268, 0},  {272, 0},
+                                          {276, 1},        {280, 0xFFFFFFFF}, {284, 0xFFFFFFFF}, {44, 0x5A5A5A5A}};
+    for (auto [offset, value] : fields) EXPECT_EQ(Rd(kState + offset), value) << offset;
+    EXPECT_EQ(Rd(kAccess), 1u);
+    EXPECT_EQ(Rd(kRomBase), 0u);
+    EXPECT_EQ(Rd(kRomBase + 32), kReader);
+    EXPECT_EQ(irqDepth, 0);
+
+    // Later calls change nothing, not even the priority or the page reader.
+    log.clear();
+    Wr(kState + 264, 18), Wr(kRomBase, 0x1234), Wr(kRomBase + 32, 0);
+    Run(CardInit_routine.address, {});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Rd(kState + 264), 18u);
+    EXPECT_EQ(Rd(kRomBase), 0x1234u);
+    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {20}), 18u);
+}
+
+TEST_F(CardStateTest, BootTypeTwoLeavesCardAccessOffAndTheCheckHalts) {
+    nds->Poke16(kBootType, 2);
+    Run(CardStateInit_routine.address, {});
+    for (const auto& e : log) EXPECT_NE(e[0], u32{'B'});
+    EXPECT_EQ(Rd(kAccess), 0u);
+    EXPECT_EQ(Run(CardAccessIsEnabled_routine.address, {}), 0u);
+    log.clear();
+    Run(CardAccessCheck_routine.address, {});
+    EXPECT_EQ(log, (Log{{'H'}}));
+
+    log.clear();
+    Run(CardAccessEnable_routine.address, {7});
+    EXPECT_EQ(Run(CardAccessIsEnabled_routine.address, {}), 7u);
+    Run(CardAccessCheck_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CardStateTest, PrioritySetReturnsTheOldPriorityAndMovesTheThread) {
+    Run(CardStateInit_routine.address, {});
+    log.clear();
+    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {18}), 4u);
+    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}}));
+    EXPECT_EQ(Run(CardThreadPrioritySet_routine.address, {9}), 18u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
+    Wr(kState, kBlock);
+    for (int i = 0; i < 2; i++) {
+        Wr(kBlock, 9);
+        Lock(0x41, 1);
+        EXPECT_EQ(Rd(kBlock), 0u) << "the result word is cleared";
+    }
+    EXPECT_EQ(Rd(kState + 8), 0x41u);
+    EXPECT_EQ(Rd(kState + 12), 2u);
+    EXPECT_EQ(Rd(kState + 24), 1u);
+    Wr(kBlock, 9);
+    Unlock(0x41, 1);
+    EXPECT_EQ(Rd(kState + 8), 0x41u);
+    EXPECT_EQ(Rd(kBlock), 0u);
+    EXPECT_TRUE(log.empty());
+    Unlock(0x41, 1);
+    EXPECT_EQ(Rd(kState + 8), kNoOwner);
+    EXPECT_EQ(Rd(kState + 24), 0u);
+    EXPECT_EQ(Rd(kState + 12), 0u);
+    EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardStateTest, MisuseHalts) {
+    Wr(kState, kBlock);
+    struct Case {
+        const char* name;
+        u32 owner, nesting, target;
+        bool lock;
+        u32 id, askedTarget;
+        size_t halts;
+    } cases[] = {
+        {"owner asks for the other target", 0x41, 1, 1, true, 0x41, 2, 1},
+        {"unlock by another id", 0x41, 1, 1, false, 0x42, 1, 1},
+        {"unlock with no nesting", 0x41, 0, 1, false, 0x41, 1, 1},
+        {"unlock of the other target", 0x41, 1, 1, false, 0x41, 2, 1},
+        {"unlock of a free module", kNoOwner, 0, 0, false, 0x41, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wr(kState + 8, c.owner), Wr(kState + 12, c.nesting), Wr(kState + 24, c.target);
+        log.clear();
+        c.lock ? Lock(c.id, c.askedTarget) : Unlock(c.id, c.askedTarget);
+        size_t halts = 0;
+        for (const auto& e : log) halts += e[0] == 'H';
+        EXPECT_EQ(halts, c.halts);
+    }
+}
+
+TEST_F(CardStateTest, ASecondIdWaitsForTheOwnerWhateverItsTarget) {
+    Wr(kState, kBlock);
+    Lock(0x41, 1);
+    int sleeps = 0;
+    wake = [&] {
+        if (++sleeps == 3) Wr(kState + 8, kNoOwner), Wr(kState + 12, 0), Wr(kState + 24, 0); // the owner's unlock
+    };
+    Lock(0x42, 2);
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_EQ(Rd(kState + 8), 0x42u);
+    EXPECT_EQ(Rd(kState + 24), 2u);
+    EXPECT_EQ(Rd(kState + 12), 1u);
+    EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 16}));
+}
+
+TEST_F(CardStateTest, BusAndBackupLocksOrderTheHardwareLockInsideOwnership) {
+    Wr(kState, kBlock);
+    Fake(SysCardLockRaw_routine.address, [this](u32* r) { log.push_back({'L', r[0], Rd(kState + 8), Rd(kState + 24)}); });
+    Fake(SysCardUnlockRaw_routine.address, [this](u32* r) { log.push_back({'U', r[0], Rd(kState + 8)}); });
+    Run(CardBusLock_routine.address, {0x41});
+    Run(CardBusUnlock_routine.address, {0x41});
+    EXPECT_EQ(log, (Log{{'L', 0x41, 0x41, 1}, {'U', 0x41, 0x41}, {'Q', kState + 16}}));
+    EXPECT_EQ(Rd(kState + 8), kNoOwner);
+
+    log.clear();
+    Run(CardBackupLock_routine.address, {0x43});
+    EXPECT_EQ(Rd(kState + 8), 0x43u);
+    EXPECT_EQ(Rd(kState + 24), 2u);
+    Run(CardBusLock_routine.address, {0x43});
+    EXPECT_EQ(log.front(), std::vector<u32>{'H'}) << "the same id asking for the ROM halts";
+    Wr(kState + 12, 1);
+    log.clear();
+    Run(CardBackupUnlock_routine.address, {0x43});
+    EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
+    EXPECT_EQ(Rd(kState + 8), kNoOwner);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
+    Wr(kState, kBlock);
+    for (u32 result : {0u, 4u}) {
+        log.clear();
+        Wr(kState + 276, 0x1 | 0x4);
+        Wr(kBlock, result);
+        EXPECT_EQ(Run(CardRequestIsIdle_routine.address, {}), 0u);
+        int sleeps = 0;
+        wake = [&] {
+            if (++sleeps == 2) Wr(kState + 276, 0x1);
+        };
+        EXPECT_EQ(Run(CardRequestWait_routine.address, {}), result == 0 ? 1u : 0u);
+        EXPECT_EQ(log, (Log{{'Z', kState + 268}, {'Z', kState + 268}}));
+        EXPECT_EQ(Run(CardRequestIsIdle_routine.address, {}), 1u);
+    }
+
+    // The backup unlock waits for a running request before releasing.
+    Run(CardBackupLock_routine.address, {0x43});
+    Wr(kState + 276, 0x5);
+    log.clear();
+    wake = [&] { Wr(kState + 276, 0x1); };
+    Run(CardBackupUnlock_routine.address, {0x43});
+    EXPECT_EQ(log, (Log{{'Z', kState + 268}, {'Q', kState + 16}}));
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
+    Wr(kState + 264, 18), Wr(kState + 276, 0x5);
+    Run(CardRequestSubmit_routine.address, {kTask});
+    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'W', kState + 68}}));
+    EXPECT_EQ(Rd(kState + 260), kState + 68);
+    EXPECT_EQ(Rd(kState + 64), kTask);
+    EXPECT_EQ(Rd(kState + 276), 0xDu);
+
+    // The thread runs each task once per hand-over and sleeps between them.
+    std::vector<u32> runs;
+    Fake(kTask, [&](u32* r) {
+        runs.push_back(r[0]);
+        Wr(kState + 276, Rd(kState + 276) & ~0x4Cu);
+    });
+    int handOvers = 1;
+    wake = [&] {
+        if (handOvers < 3) {
+            handOvers++;
+            Wr(kState + 276, Rd(kState + 276) | 0x8);
+        }
+    };
+    expectHang = true;
+    maxSlices = 300;
+    log.clear();
+    Run(CardThreadMain_routine.address, {});
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(runs, (std::vector<u32>(3, kState)));
+    EXPECT_EQ(log[0], (std::vector<u32>{'Z', 0}));
+}
+
+} // namespace

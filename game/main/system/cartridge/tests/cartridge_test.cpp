@@ -1,0 +1,329 @@
+// The second-slot cartridge module on a console whose slot ROM is a host array;
+// the kernel's IRQ, lock, FIFO, DMA and thread services are recording doubles.
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kLockPart = 0x02100040, kHandshake = 0x02100060, kInfo = 0x02100080,
+              kSlotLock = 0x021000A0, kModeWord = 0x021000C0, kOtherId = 0x021000C4, kGuardWord = 0x021000C8,
+              kEnableHalf = 0x021000CC, kSavedHalf = 0x021000D0, kFlagBytes = 0x021000E1, kHeader = 0x02100200,
+              kCell = 0x02100300, kThread = 0x02100400, kSecondTask = 0x02100500, kThreadRecord = 0x02100600,
+              kPosted = 0x02100700, kControl = 0x04000204, kRoutine = 0x02300000, kDoneCb = 0x02300100,
+              kUser = 0x02300200, kFill = 0x02300300;
+using Log = std::vector<std::vector<u32>>;
+
+// The slot's ROM window reads from `slot`.
+class SlotConsole : public IpcConsole {
+public:
+    static bool Slot(u32 a) { return a >= 0x08000000 && a < 0x08000100; }
+    u8 ARM9Read8(u32 a) override {
+        if (!Slot(a)) return IpcConsole::ARM9Read8(a);
+        controlAtRead = IpcConsole::ARM9Read16(0x04000204);
+        return slot[a & 0xFF];
+    }
+    u16 controlAtRead = 0;
+    u16 ARM9Read16(u32 a) override {
+        return Slot(a) ? static_cast<u16>(slot[a & 0xFE] | slot[(a & 0xFE) + 1] << 8) : IpcConsole::ARM9Read16(a);
+    }
+    u32 ARM9Read32(u32 a) override {
+        if (!Slot(a)) return IpcConsole::ARM9Read32(a);
+        const u32 b = a & 0xFC;
+        return slot[b] | slot[b + 1] << 8 | slot[b + 2] << 16 | u32(slot[b + 3]) << 24;
+    }
+    u8 slot[0x100] = {};
+};
+
+class CartTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        auto console = std::make_unique<SlotConsole>();
+        slotConsole = console.get();
+        nds = std::move(console);
+        nds->Reset();
+        AttachWithoutBinding(*nds);
+        nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS's SWI vector: movs pc, lr
+        nds->arm9.R_SVC[0] = 0x023F8000;
+        nds->arm9.R[13] = kStackTop;
+        nds->arm9.CPSR = 0x1F;
+        for (u32 pool : {0x02084AECu, 0x02084D78u}) Wr(pool, kState);
+        for (u32 pool : {0x02084768u, 0x020848B0u}) Wr(pool, kLockPart);
+        for (u32 pool : {0x020848ACu, 0x020847A8u, 0x02084CE8u}) Wr(pool, kInfo);
+        for (u32 pool : {0x020848FCu, 0x02084930u}) Wr(pool, kControl);
+        Wr(0x02084CD4, kHandshake), Wr(0x02084D1C, kHandshake), Wr(0x0208498C, kSlotLock), Wr(0x02084A48, kModeWord);
+        Wr(0x020848B4, kOtherId), Wr(0x02084CC8, kGuardWord), Wr(0x02084CCC, kEnableHalf), Wr(0x02084CD0, kSavedHalf);
+        Wr(0x02084CDC, kHeader), Wr(0x02084CE0, 0x08000080), Wr(0x02084CE4, kFlagBytes);
+        Wr(0x02084CEC, 0x02100800), Wr(0x02084CF0, 0x02100900);
+        Wr(0x02084E20, kCell), Wr(0x02084E24, kSecondTask), Wr(0x02084E28, CartTaskThreadMain_routine.address);
+        Wr(0x02084E2C, 0x02380000), Wr(0x02084E40, kFill), Wr(0x02084F30, kThreadRecord);
+        nds->Poke16(kLockPart + 6, 0x47);
+        nds->Poke16(kHandshake + 2, 0x47);
+        Fake(SysCardTryLockRaw_routine.address, [this](u32* r) {
+            log.push_back({'T', r[0], nds->ARM9Read16(kControl), static_cast<u32>(irqDepth)});
+            r[0] = refusals > 0 ? (refusals--, 1) : 0;
+        });
+        Fake(SysBusLockAlias_routine.address, [this](u32* r) { log.push_back({'R', r[0], nds->ARM9Read16(kControl)}); });
+        Fake(SysFifoSend_routine.address, [this](u32* r) {
+            log.push_back({'S', r[0], r[1], r[2]});
+            r[0] = 0;
+        });
+        Fake(SysHaltForever_routine.address, [this](u32*) { log.push_back({'H'}); });
+        Fake(SysDataPermissionSet_routine.address, [this](u32* r) { log.push_back({'P', r[0], r[1]}); });
+        Fake(kUser, [this](u32* r) {
+            log.push_back({'U', r[0]});
+            r[0] = decision;
+        });
+    }
+    // A cartridge in the slot: fixed byte, identifying halfword and game code.
+    void Insert(u16 id, u32 gameCode, u8 fixed = 0x96) {
+        u8* s = slotConsole->slot;
+        s[0xB2] = fixed, s[0xBE] = id & 0xFF, s[0xBF] = id >> 8;
+        for (int i = 0; i < 4; i++) s[0xAC + i] = static_cast<u8>(gameCode >> (8 * i));
+    }
+    void Record(u16 id, u32 gameCode, u8 flags) {
+        nds->Poke16(kInfo, id), nds->ARM9Write8(kInfo + 5, flags), Wr(kInfo + 8, gameCode);
+    }
+    SlotConsole* slotConsole = nullptr;
+    Log log;
+    int refusals = 0;
+    u32 decision = 0;
+};
+
+TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
+    struct Case {
+        const char* name;
+        u16 recordedId;
+        u8 flags;
+        u16 slotId;
+        u32 slotCode;
+        u8 fixed;
+        u32 present;
+        bool touchesSlot;
+    } cases[] = {
+        {"same cartridge", 0x1234, 0, 0x1234, 0xC0DE, 0x96, 1, true},
+        {"other id", 0x1234, 0, 0x4321, 0xC0DE, 0x96, 0, true},
+        {"other game code, not compared", 0x1234, 0, 0x1234, 0xBEEF, 0x96, 1, true},
+        {"other game code, compared", 0x1234, 1, 0x1234, 0xBEEF, 0x96, 0, true},
+        {"same game code, compared", 0x1234, 1, 0x1234, 0xC0DE, 0x96, 1, true},
+        {"no fixed byte: the other halfword", 0x5555, 0, 0x1234, 0xC0DE, 0x00, 1, true},
+        {"nothing recorded", 0xFFFF, 0, 0xFFFF, 0xC0DE, 0x96, 0, false},
+        {"already found removed", 0x1234, 2, 0x1234, 0xC0DE, 0x96, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record(c.recordedId, 0xC0DE, c.flags);
+        Insert(c.slotId, c.slotCode, c.fixed);
+        nds->Poke16(kOtherId, 0x5555);
+        nds->Poke16(kControl, 0x8013); // access times 0 and 1, other bits kept
+        log.clear();
+        slotConsole->controlAtRead = 0;
+        EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
+        const u8 removed = c.present ? 0 : 2;
+        EXPECT_EQ(nds->ARM9Read8(kInfo + 5), c.touchesSlot ? (c.flags | removed) : c.flags);
+        if (c.touchesSlot) {
+            // Under the lock with IRQs off, the slot read at its slowest access times.
+            EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
+            EXPECT_EQ(slotConsole->controlAtRead, 0x800F);
+        } else {
+            EXPECT_TRUE(log.empty());
+        }
+        EXPECT_EQ(nds->ARM9Read16(kControl), 0x8013);
+        EXPECT_EQ(irqDepth, 0);
+    }
+    // Once found removed, the cartridge stays removed.
+    Record(0x1234, 0xC0DE, 0);
+    Insert(0x9999, 0xC0DE);
+    EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
+    Insert(0x1234, 0xC0DE);
+    EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 0u);
+}
+
+TEST_F(CartTest, BusAcquireWaitsForTheLockUnlessAnArm9OwnerHoldsIt) {
+    FEN_REQUIRE_INTERPRETER();
+    Record(0x1234, 0, 0), Insert(0x1234, 0);
+    refusals = 2;
+    const u32 swis = recomp.swiCount;
+    EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 1u);
+    EXPECT_EQ(recomp.swiCount, swis + 2);
+    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(irqDepth, 0);
+
+    log.clear();
+    nds->Poke16(kSlotLock + 4, 0x40);
+    EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), 1u);
+    EXPECT_TRUE(log.empty()) << "an ARM9 owner's lock is neither taken nor given back";
+}
+
+TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
+    struct Case {
+        u32 mode;
+        u8 flags;
+        bool present;
+        Log expected;
+    } cases[] = {
+        {0, 0, false, {{'P', 0xF000, 0x5000}}},
+        {1, 0, false, {{'P', 0xF000, 0x1000}}},
+        {0, 0, true, {}},
+        {0, 1, true, {{'P', 0xF000, 0x5000}}},
+    };
+    for (const Case& c : cases) {
+        Record(0x1234, 0, c.flags);
+        Insert(c.present ? 0x1234 : 0x4321, 0);
+        log.clear();
+        Run(CartAccessModeSet_routine.address, {c.mode});
+        Log permissions;
+        for (const auto& e : log)
+            if (e[0] == 'P') permissions.push_back(e);
+        EXPECT_EQ(permissions, c.expected);
+        EXPECT_EQ(Rd(kModeWord), c.mode);
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
+    nds->Poke16(kHandshake, 0);
+    Run(CartHandshakeCallback_routine.address, {13, 1 + 64, 0});
+    EXPECT_EQ(nds->ARM9Read16(kHandshake), 1u);
+    Run(CartHandshakeCallback_routine.address, {13, 2, 0});
+    EXPECT_EQ(log, (Log{{'H'}}));
+
+    struct Case {
+        const char* name;
+        u32 data, reported, callback, decision;
+        Log expected;
+    } cases[] = {
+        {"no callback: carry on", 17, 0, 0, 0, {}},
+        {"callback declines", 17, 0, kUser, 0, {{'U', 0}}},
+        {"callback stops", 17 + 128, 0, kUser, 1, {{'U', 0}, {'S', 13, 2, 0}, {'H'}}},
+        {"reported before", 17, 1, kUser, 1, {}},
+        {"other data halts", 3, 1, 0, 0, {{'H'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Wr(kState + 12, c.reported), Wr(kState + 24, c.callback);
+        decision = c.decision;
+        Run(CartFifoCallback_routine.address, {13, c.data, 0});
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(Rd(kState + 12), 1u);
+    }
+}
+
+TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
+    Fake(SysFifoInitForward_routine.address, [this](u32*) { log.push_back({'I'}); });
+    int polls = 0;
+    Fake(SysFifoIsRemoteTagReady_routine.address, [&](u32* r) { r[0] = ++polls >= 2; });
+    Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({'C', r[0], r[1]}); });
+    Fake(SysLockIdAlloc_routine.address, [](u32* r) { r[0] = 0x47; });
+    Fake(SysIrqSetMask_routine.address, [this](u32* r) {
+        log.push_back({'E', r[0]});
+        r[0] = r[0] == 0x40000 ? 0x1234 : 0x40000;
+    });
+    Fake(SysDCacheInvalidateRange_routine.address, [](u32*) {});
+    Fake(SysDCacheFlushAll_routine.address, [](u32*) {});
+    Fake(SysDmaCopy16_routine.address, [this](u32* r) {
+        log.push_back({'D', r[0], r[1], r[2], r[3], nds->ARM9Read16(kControl) & 0x8000u});
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(r[2] + i, nds->ARM9Read8(r[1] + i));
+    });
+    Fake(SysCpuCopy32_routine.address, [this](u32* r) { log.push_back({'Y', r[0], r[1], r[2]}); });
+    // The ARM7 acknowledges the hand-over at once.
+    Fake(SysFifoSend_routine.address, [this](u32* r) {
+        log.push_back({'S', r[0], r[1], r[2]});
+        nds->Poke16(kHandshake, 1);
+        r[0] = 0;
+    });
+    Fake(CartTaskThreadStart_routine.address, [this](u32* r) { log.push_back({'K', r[0]}); });
+    Wr(0x02084AF0, 0x02300400), Wr(0x02084AF4, 0x02300500), Wr(0x02084AF8, kThread), Wr(0x02084AFC, 0x02300600);
+    Wr(0x02084760, kState + 0x100), Wr(0x02084764, 0x01000008); // BIOS fill of 8 words, unused here
+    nds->Poke16(kEnableHalf, 1), nds->Poke16(kSavedHalf, 0x77), nds->Poke16(kHandshake, 0);
+    nds->ARM9Write8(kFlagBytes, 0), nds->ARM9Write8(kFlagBytes - 1, 0);
+    Insert(0xA55A, 0x45374651, 0x96);
+    slotConsole->slot[0xB0] = 0x30, slotConsole->slot[0xB1] = 0x31;
+    slotConsole->slot[0xB5] = 5, slotConsole->slot[0xB6] = 6, slotConsole->slot[0xB7] = 7;
+    nds->Poke16(kControl, 0x8000); // the copy runs with bit 15 clear, then it is put back
+    Wr(kState + 24, kUser);
+
+    // Fill of the module block: the BIOS is not in this console; count the SWI only.
+    FEN_REQUIRE_INTERPRETER();
+    Run(CartPullOutInit_routine.address, {});
+    EXPECT_EQ(nds->ARM9Read16(kInfo), 0xA55Au);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(nds->ARM9Read8(kInfo + 2 + i), 5 + i);
+    EXPECT_EQ(nds->ARM9Read16(kInfo + 6), 0x3130u);
+    EXPECT_EQ(Rd(kInfo + 8), 0x45374651u);
+    EXPECT_EQ(nds->ARM9Read8(kFlagBytes), 1u) << "the cartridge was found present";
+    EXPECT_EQ(nds->ARM9Read8(kFlagBytes - 1), 1u);
+    EXPECT_EQ(nds->ARM9Read16(kSavedHalf), 0x77u);
+    EXPECT_EQ(Rd(kGuardWord), 1u);
+    EXPECT_EQ(Rd(kState + 8), 1u);
+    EXPECT_EQ(Rd(kState + 24), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kLockPart + 6), 0x47u);
+    Log calls;
+    for (const auto& e : log)
+        if (e[0] != 'T' && e[0] != 'R') calls.push_back(e);
+    EXPECT_EQ(calls, (Log{{'I'},
+                          {'C', 13, 0x02300400},
+                          {'E', 0x40000},
+                          {'D', 1, 0x08000080, kHeader + 0x80, 64, 0},
+                          {'Y', 0x02100800, 0x02100900, 156},
+                          {'S', 13, (kHeader - 0x02000000) * 2 + 1, 0},
+                          {'E', 0x1234},
+                          {'C', 13, 0},
+                          {'C', 13, 0x02300500},
+                          {'K', kThread},
+                          {'C', 17, 0x02300600}})) << "a present, uncompared cartridge keeps region 3 as it is";
+    EXPECT_EQ(irqDepth, 0);
+    EXPECT_EQ(nds->ARM9Read16(kControl) & 0x8000u, 0x8000u);
+
+    log.clear();
+    Run(CartPullOutInit_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
+    Fake(kFill, [this](u32* r) { log.push_back({'F', r[0], r[1], r[2]}); });
+    Fake(SysThreadCreate_routine.address, [this](u32* r) {
+        log.push_back({'C', r[0], r[1], r[2], r[3], Rd(r[13]), Rd(r[13] + 4)});
+    });
+    Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { log.push_back({'W', r[0]}); });
+    Wr(kCell, 0);
+    Run(CartTaskThreadStart_routine.address, {kThread});
+    EXPECT_EQ(log, (Log{{'F', kThread + 196, 0, 36},
+                        {'F', kSecondTask, 0, 36},
+                        {'C', kThread, CartTaskThreadMain_routine.address, kThread, 0x02380000, 1024, 20},
+                        {'W', kThread}}));
+    EXPECT_EQ(Rd(kCell), kThread);
+    log.clear();
+    Run(CartTaskThreadStart_routine.address, {kThread + 8});
+    EXPECT_TRUE(log.empty());
+
+    // Two posted tasks; the thread exits after the second, when the record's word is 0.
+    Fake(SysByteFill_routine.address, [this](u32* r) {
+        for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[0] + i, r[1]);
+    });
+    int posts = 0;
+    Fake(SysThreadSleepOn_routine.address, [&](u32*) {
+        posts++;
+        Wr(kThread + 192, kPosted);
+        if (posts == 2) Wr(kThreadRecord, 0);
+    });
+    Fake(kRoutine, [this](u32* r) {
+        log.push_back({'r', Rd(r[0] + 12)});
+        r[0] = 0x600D;
+    });
+    Fake(kDoneCb, [this](u32* r) { log.push_back({'d', Rd(r[0] + 8), nds->ARM9Read8(kThreadRecord + 38)}); });
+    Fake(SysThreadExit_routine.address, [this](u32*) { log.push_back({'X'}); });
+    Wr(kPosted, kRoutine), Wr(kPosted + 4, kDoneCb), Wr(kPosted + 12, 0xA1);
+    Wr(kThreadRecord, 1), nds->ARM9Write8(kThreadRecord + 38, 9);
+    Wr(kThread + 192, 0);
+    log.clear();
+    expectHang = true;
+    maxSlices = 300;
+    Run(CartTaskThreadMain_routine.address, {kThread});
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ((Log{log.begin(), log.begin() + 5}),
+              (Log{{'r', 0xA1}, {'d', 0x600D, 0}, {'r', 0xA1}, {'d', 0x600D, 0}, {'X'}}));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kSrc = 0x02100000, kDst = 0x02200000;
+constexpr u32 kArea = 0x80;
+
+class CpuCopyTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        for (u32 i = 0; i < 0x400; i++) {
+            nds->ARM9Write8(kSrc + i, static_cast<u8>(i * 7 + 1));
+            nds->ARM9Write8(kDst + i, 0xEE);
+        }
+        console->byteStores.clear();
+    }
+    std::vector<u8> Bytes(u32 at, u32 n) { return {nds->Host(at), nds->Host(at) + n}; }
+};
+
+TEST_F(CpuCopyTest, TranslationsAreLinked) { EXPECT_NE(SysCpuFill16, nullptr); }
+
+// Halfword and word loops against host memset/memcpy; an odd size writes its
+// last unit whole.
+TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
+    struct Routine {
+        u32 address;
+        bool copy;
+        u32 unit;
+    } routines[] = {
+        {0x0207C2B8, false, 2}, {0x0207C2E0, true, 2}, {0x0207C314, false, 4},
+        {0x0207C330, true, 4},  {0x0207C358, false, 4}, {0x0207C3B4, true, 4},
+    };
+    const u32 value = 0x9ABCDEF1;
+    for (const Routine& rt : routines) {
+        for (u32 size : {0u, 2u, 3u, 4u, 5u, 30u, 32u, 36u, 64u, 100u}) {
+            SetUp();
+            const u32 written = (size + rt.unit - 1) / rt.unit * rt.unit;
+            std::vector<u8> expected = Bytes(kDst, kArea);
+            if (rt.copy) {
+                std::memcpy(expected.data(), nds->Host(kSrc), written);
+            } else {
+                for (u32 i = 0; i < written; i += rt.unit) std::memcpy(expected.data() + i, &value, rt.unit);
+            }
+            const auto res = rt.copy ? Call(rt.address, {kSrc, kDst, size}) : Call(rt.address, {value, kDst, size});
+            ASSERT_TRUE(res.returned);
+            EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+            EXPECT_EQ(Bytes(kDst, kArea), expected) << std::hex << rt.address << " size " << std::dec << size;
+            EXPECT_EQ(nds->arm9.R[13], kStackTop) << std::hex << rt.address;
+        }
+    }
+}
+
+// Every alignment and short count of the byte routines against memset/memcpy,
+// without a single 8-bit store.
+TEST_F(CpuCopyTest, ByteFillMatchesMemsetWithoutByteStores) {
+    for (u32 offset = 0; offset < 4; offset++) {
+        for (u32 n = 0; n < 12; n++) {
+            SetUp();
+            std::vector<u8> expected = Bytes(kDst, 32);
+            std::memset(expected.data() + 4 + offset, 0x5A, n);
+            Call(0x0207C40C, {kDst + 4 + offset, 0x5A, n});
+            EXPECT_EQ(Bytes(kDst, 32), expected) << "offset " << offset << " n " << n;
+            EXPECT_TRUE(console->byteStores.empty()) << "offset " << offset << " n " << n;
+        }
+    }
+}
+
+TEST_F(CpuCopyTest, ByteCopyMatchesMemcpyWithoutByteStores) {
+    for (u32 from = 0; from < 4; from++) {
+        for (u32 to = 0; to < 4; to++) {
+            for (u32 n = 0; n < 14; n++) {
+                SetUp();
+                std::vector<u8> expected = Bytes(kDst, 32);
+                std::memcpy(expected.data() + 4 + to, nds->Host(kSrc + 4 + from), n);
+                Call(0x0207C4C8, {kSrc + 4 + from, kDst + 4 + to, n});
+                EXPECT_EQ(Bytes(kDst, 32), expected) << "from " << from << " to " << to << " n " << n;
+                EXPECT_TRUE(console->byteStores.empty()) << "from " << from << " to " << to << " n " << n;
+            }
+        }
+    }
+}
+
+TEST_F(CpuCopyTest, SwapWordReturnsTheOldWord) {
+    nds->Poke32(kDst, 0x11223344);
+    EXPECT_EQ(Call(0x0207C648, {0xCAFEF00D, kDst}).r0, 0x11223344u);
+    EXPECT_EQ(nds->Peek32(kDst), 0xCAFEF00Du);
+}
+
+// Hand-made streams: literals, overlapping back-references, the three
+// extended length forms, and a reference that runs past the declared size.
+TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
+    struct Case {
+        const char* what;
+        std::vector<u8> stream;
+        std::string expected;
+    } cases[] = {
+        {"displacement 1 repeats", {0x10, 7, 0, 0, 0x40, 'A', 0x20, 0x00, 'B'}, "AAAAAAB"},
+        {"overlapping displacement 2", {0x10, 6, 0, 0, 0x20, 'A', 'B', 0x10, 0x01}, "ABABAB"},
+        {"nine tokens need two flag bytes", {0x10, 9, 0, 0, 0x00, '1', '2', '3', '4', '5', '6', '7', '8', 0x00, '9'},
+         "123456789"},
+        {"extended forms",
+         {0x11, 0x29, 0x01, 0, 0x70, 'Z', 0x30, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 'Q'},
+         std::string(296, 'Z') + "Q"},
+        {"a reference past the end is copied whole", {0x10, 3, 0, 0, 0x40, 'A', 0x20, 0x00}, "AAAAAA"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const u32 stream = kSrc + 0x201; // the header may sit unaligned
+        for (u32 i = 0; i < c.stream.size(); i++) nds->ARM9Write8(stream + i, c.stream[i]);
+        const auto res = Call(0x0207C650, {stream, kDst});
+        ASSERT_TRUE(res.returned) << c.what;
+        const std::vector<u8> out = Bytes(kDst, static_cast<u32>(c.expected.size()) + 1);
+        EXPECT_EQ(std::string(out.begin(), out.end() - 1), c.expected) << c.what;
+        EXPECT_EQ(out.back(), 0xEE) << c.what;
+        EXPECT_EQ(nds->arm9.R[13], kStackTop) << c.what;
+    }
+}
+
+} // namespace

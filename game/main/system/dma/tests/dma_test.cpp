@@ -1,0 +1,226 @@
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kSrc = 0x02200000, kDst = 0x02280000, kCallback = 0x02300000, kSettle = 0x02100000;
+
+// The ARM9's DMA channels of the core run between slices, as the frame loop
+// runs them while the CPU is off the bus.
+class DmaTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
+        Fake(SysIrqDmaHandlerSet_routine.address, [this](u32* r) { handlers.push_back({r[0], r[1], r[2]}); });
+        Fake(kCallback, [this](u32* r) { callbacks.push_back(r[0]); });
+        Wr(0x01FF9B10, kSettle), Wr(0x01FF9B98, kSettle);
+        Wr(0x01FF9B14, 0x01400001), Wr(0x01FF9B9C, 0x01400002), Wr(0x0207C160, 0x01400003), Wr(0x0207C1DC, 0x01400004);
+        Wr(0x0207BFA0, 0x84400000), Wr(0x0207C0D8, 0x80400000), Wr(0x0207C7C0, 0xAF000001);
+        for (u32 i = 0; i < 256; i++) Wr(kSrc + 4 * i, 0x11223344u * (i + 1));
+        peer = [this](int) {
+            if (dmaRuns)
+                for (int c = 0; c < 4; c++) nds->dmas[c].Run();
+        };
+    }
+    u32 Control(u32 c) { return nds->dmas[c].control; }
+    // Channel 0 as the follow-up leaves it: source and destination 0, the pool's control.
+    void ExpectFollowUp(u32 control) {
+        EXPECT_EQ(nds->dmas[0].source, 0u);
+        EXPECT_EQ(nds->dmas[0].destination, 0u);
+        EXPECT_EQ(Control(0), control);
+    }
+    bool dmaRuns = true;
+    int halts = 0;
+    std::vector<std::vector<u32>> handlers;
+    std::vector<u32> callbacks;
+};
+
+TEST_F(DmaTest, SynchronousCopiesAndFillsMoveTheMemory) {
+    struct Case {
+        u32 routine, channel, size, followUp;
+    } cases[] = {
+        {SysDmaCopy32_routine.address, 1, 1024, 0}, {SysDmaCopy32_routine.address, 0, 64, 0x01400001},
+        {SysDmaCopy16_routine.address, 3, 6, 0},    {SysDmaCopy16_routine.address, 0, 512, 0x01400001},
+        {SysDmaFill32_routine.address, 2, 512, 0},  {SysDmaFill32_routine.address, 0, 8, 0x01400002},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 300; i++) Wr(kDst + 4 * i, 0xEEEEEEEE);
+        const bool fill = c.routine == SysDmaFill32_routine.address;
+        if (fill)
+            Run(c.routine, {c.channel, kDst, 0xCAFEF00D, c.size});
+        else
+            Run(c.routine, {c.channel, kSrc, kDst, c.size});
+        for (u32 b = 0; b < c.size + 8; b += 2) {
+            const u32 want = b >= c.size ? 0xEEEE : fill ? (b & 2 ? 0xCAFE : 0xF00D) : nds->ARM9Read16(kSrc + b);
+            ASSERT_EQ(nds->ARM9Read16(kDst + b), want) << std::hex << c.routine << " ch" << c.channel << " +" << b;
+        }
+        EXPECT_EQ(Control(c.channel) & 0x80000000, 0u);
+        if (c.channel == 0) ExpectFollowUp(c.followUp);
+        if (fill) {
+            EXPECT_EQ(nds->dmaFill[c.channel], 0xCAFEF00Du);
+        }
+        EXPECT_EQ(irqDepth, 0);
+    }
+    EXPECT_EQ(halts, 0);
+}
+
+TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
+    Run(SysDmaCopy32_routine.address, {0, 0x04000000, kDst, 0});
+    EXPECT_EQ(halts, 1);
+    Run(SysDmaCopy16_routine.address, {0, 0x04000000, kDst, 0});
+    EXPECT_EQ(halts, 1);
+    struct Case {
+        u32 channel, source, size, direction;
+        bool halts;
+    } cases[] = {
+        {0, 0x02000000, 0x100, 0, false},
+        {1, 0x04000000, 0x100, 0, false},          // only channel 0 is guarded
+        {0, 0x03FFFF00, 0x100, 0, true},           // the end reaches I/O space
+        {0, 0x03FFFF00, 0x100, 0x01000000, false}, // fixed: only the start counts
+        {0, 0x05000000, 0x00FFFFFF, 0x00800000, true}, // decrements into I/O space
+        {0, 0x08000000, 0, 0, true},
+        {0, 0x07FFFFFC, 4, 0, true},
+        {0, 0xFFFF0000, 0, 0, true},
+        {0, 0x01FF8000, 0x100, 0, false},
+    };
+    for (const Case& c : cases) {
+        halts = 0;
+        Run(SysDmaCheckSource_routine.address, {c.channel, c.source, c.size, c.direction});
+        EXPECT_EQ(halts, c.halts ? 1 : 0) << std::hex << c.source << "+" << c.size;
+    }
+}
+
+TEST_F(DmaTest, AutoStartConflicts) {
+    dmaRuns = false;
+    struct Case {
+        u32 running[4];
+        u32 channel, timing;
+        bool halts;
+    } cases[] = {
+        {{0, 0, 0, 0x88000000}, 0, 0xFFFFFFFF, false},         // channel 3 is not examined
+        {{0x88000000, 0, 0, 0}, 0, 0xFFFFFFFF, false},         // nor the channel asked for
+        {{0x08000000, 0, 0, 0}, 1, 0xFFFFFFFF, false},         // not enabled
+        {{0, 0x88000000, 0, 0}, 0, 0x10000000, false},         // V-blank beside H-blank
+        {{0, 0, 0x90000000, 0}, 0, 0x08000000, false},
+        {{0, 0x88000000, 0, 0}, 0, 0x08000000, false},         // the same timing
+        {{0, 0x88000000, 0, 0}, 0, 0x00000000, true},          // V-blank against immediate
+        {{0, 0xA8000000, 0, 0}, 2, 0xFFFFFFFF, true},          // a card transfer
+        {{0, 0xB8000000, 0, 0}, 2, 0x18000000, true},
+    };
+    for (const Case& c : cases) {
+        for (u32 ch = 0; ch < 4; ch++) nds->dmas[ch].control = c.running[ch];
+        halts = 0;
+        Run(SysDmaCheckAutoStart_routine.address, {c.channel, c.timing});
+        EXPECT_EQ(halts, c.halts ? 1 : 0) << c.channel << " " << std::hex << c.timing;
+    }
+}
+
+TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
+    struct Case {
+        u32 routine, callback, size, control;
+    } cases[] = {
+        {SysDmaCopy32Async_routine.address, 0, 64, 0x84000010},
+        {SysDmaCopy32Async_routine.address, kCallback, 64, 0xC4000010},
+        {SysDmaCopy16Async_routine.address, 0, 64, 0x80000020},
+        {SysDmaCopy16Async_routine.address, kCallback, 64, 0xC0000020},
+        {SysDmaSend32Async_routine.address, 0, 64, 0x84400010},
+        {SysDmaSend32Async_routine.address, kCallback, 64, 0xC4400010},
+        {SysDmaSend16Async_routine.address, 0, 64, 0x80400020},
+        {SysDmaSend16Async_routine.address, kCallback, 64, 0xC0400020},
+        {SysDmaFill32Async_routine.address, 0, 64, 0x85000010},
+        {SysDmaFill32Async_routine.address, kCallback, 64, 0xC5000010},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        nds->dmas[2].control = 0;
+        handlers.clear();
+        u32 out = 0;
+        OnGame([&] {
+            recomp.regs[13] -= 8;
+            Wr(recomp.regs[13], c.callback), Wr(recomp.regs[13] + 4, 0x77);
+            out = Call(c.routine, {2, kSrc, kDst, c.size});
+            recomp.regs[13] += 8;
+        });
+        (void)out;
+        // Immediate transfers have ended by now: the enable bit is clear again.
+        EXPECT_EQ(Control(2) | 0x80000000, c.control) << std::hex << c.routine;
+        const bool fill = c.routine == SysDmaFill32Async_routine.address;
+        EXPECT_EQ(nds->dmas[2].source, fill ? 0x040000E8u : kSrc);
+        EXPECT_EQ(nds->dmas[2].destination, fill ? kSrc : kDst); // a fill's destination is r1
+        if (c.callback) {
+            EXPECT_EQ(handlers, (std::vector<std::vector<u32>>{{2, kCallback, 0x77}}));
+        } else {
+            EXPECT_TRUE(handlers.empty());
+        }
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(DmaTest, AnEmptyAsynchronousStartCallsBackAtOnce) {
+    for (u32 routine : {SysDmaCopy32Async_routine.address, SysDmaFill32Async_routine.address}) {
+        Fresh();
+        callbacks.clear();
+        nds->dmas[1].control = 0x12345;
+        OnGame([&] {
+            recomp.regs[13] -= 8;
+            Wr(recomp.regs[13], kCallback), Wr(recomp.regs[13] + 4, 0x99);
+            Call(routine, {1, kSrc, kDst, 0});
+            Wr(recomp.regs[13], 0);
+            Call(routine, {1, kSrc, kDst, 0}); // no callback: nothing at all
+            recomp.regs[13] += 8;
+        });
+        EXPECT_EQ(callbacks, (std::vector<u32>{0x99}));
+        EXPECT_EQ(Control(1), 0x12345u);
+        EXPECT_TRUE(handlers.empty());
+    }
+}
+
+TEST_F(DmaTest, WaitStopAndBusy) {
+    // An H-blank repeat transfer never ends by itself: busy until stopped.
+    dmaRuns = false;
+    for (u32 ch : {0u, 1u}) {
+        Fresh();
+        nds->ARM9IOWrite32(0x040000B8 + 12 * ch, 0x92000010);
+        EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 1u);
+        Run(SysDmaStopChannel_routine.address, {ch});
+        EXPECT_EQ(Run(SysDmaIsBusy_routine.address, {ch}), 0u);
+        if (ch == 0) {
+            ExpectFollowUp(0x01400004);
+        } else {
+            EXPECT_EQ(Control(ch), 0x00000010u); // repeat, timing and enable cleared
+        }
+        EXPECT_EQ(irqDepth, 0);
+    }
+    // Waiting on an idle channel 0 still writes the follow-up; other channels get nothing.
+    nds->dmas[0].control = 0x5;
+    Run(SysDmaWait_routine.address, {0});
+    ExpectFollowUp(0x01400003);
+    nds->dmas[1].control = 0x6;
+    Run(SysDmaWait_routine.address, {1});
+    EXPECT_EQ(Control(1), 0x6u);
+    // A busy channel is waited for.
+    dmaRuns = true;
+    nds->ARM9IOWrite32(0x040000C8, kSrc), nds->ARM9IOWrite32(0x040000CC, kDst);
+    nds->ARM9IOWrite32(0x040000D0, 0x84000100);
+    Run(SysDmaWait_routine.address, {2});
+    EXPECT_EQ(Control(2) & 0x80000000, 0u);
+    EXPECT_EQ(Rd(kDst + 0x3FC), Rd(kSrc + 0x3FC));
+}
+
+TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
+    dmaRuns = false;
+    Run(SysDmaCardSetup_routine.address, {2, 0x04100010, kDst, 512});
+    EXPECT_EQ(Control(2), 0xAF000001u);
+    EXPECT_EQ(nds->dmas[2].source, 0x04100010u);
+    EXPECT_EQ(halts, 0);
+    // Another auto-started transfer stops the program; channel 0 may not read I/O.
+    Run(SysDmaCardSetup_routine.address, {1, 0x04100010, kDst, 0});
+    EXPECT_EQ(halts, 1);
+    nds->dmas[2].control = 0;
+    Run(SysDmaCardSetup_routine.address, {0, 0x04100010, kDst, 0});
+    EXPECT_EQ(halts, 2);
+}
+
+} // namespace

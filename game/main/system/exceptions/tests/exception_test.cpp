@@ -1,0 +1,122 @@
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kVector1 = 0x02110000, kVector2 = 0x02110100, kBlock = 0x02110200, kCtx = 0x02110400;
+constexpr u32 kExStackTop = 0x02118000, kArgWord = 0x02110600, kHandlerWord = 0x02110604, kUser = 0x02310000;
+constexpr u32 kEntryFrame = 0x02200000, kSysSp = 0x02201000;
+
+class ExceptionTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x0207AB84, kVector1), Wr(0x0207AB90, kVector2 - 0xFDC), Wr(0x0207AB8C, 0x0207AB94);
+        for (u32 pool : {0x0207AB88u, 0x0207AC10u, 0x0207AD20u}) Wr(pool, kBlock);
+        Wr(0x0207AC14, kExStackTop), Wr(0x0207ACB8, kCtx), Wr(0x0207AD28, kCtx);
+        Wr(0x0207AD24, 0x9F), Wr(0x0207AD2C, kArgWord), Wr(0x0207AD30, kHandlerWord), Wr(0x0207AD34, 0x0207AD0C);
+        Fake(SysProtectionUnitEnable_routine.address, [this](u32*) { events.push_back(1); });
+        Fake(SysProtectionUnitDisable_routine.address, [this](u32*) { events.push_back(2); });
+        Fake(kUser, [this](u32* r) {
+            events.push_back(3);
+            userArgs = {r[0], r[1], RecompReadPsr(0) & 0xFF, r[fen::SP]};
+            r[4] = 0xDEAD; // a handler may use any register
+        });
+    }
+    // The CPU as the exception entry leaves it: system mode interrupted, the
+    // exception mode's SP at the four-word entry frame.
+    void EnterException(u32 mode, u32 spBit) {
+        ARMv5& cpu = nds->arm9;
+        cpu.CPSR = 0x1F;
+        cpu.R[13] = kSysSp, cpu.R[14] = 0x02004444;
+        RecompWritePsr(0, 0xF, 0x80 | mode);
+        cpu.R[13] = kEntryFrame | spBit;
+        cpu.R[14] = 0x02005554;
+        for (u32 i = 4; i <= 11; i++) cpu.R[i] = 0x40 + i;
+        const u32 entry[4] = {0xE0, 0x6000001F, 0x1212, 0x02006660};
+        for (u32 i = 0; i < 4; i++) Wr(kEntryFrame + 4 * i, entry[i]);
+    }
+    std::vector<u32> events, userArgs;
+};
+
+TEST_F(ExceptionTest, InitKeepsAResidentHandlerOrInstallsItsOwn) {
+    struct Case {
+        u32 vector;
+        bool resident;
+    } cases[] = {{0x02700000, true}, {0x02600000, true}, {0x027FFFFF, true},
+                 {0x02800000, false}, {0x02000000, false}, {0x025FFFFC, false}};
+    for (const Case& c : cases) {
+        Wr(kVector1, c.vector), Wr(kVector2, 0x1111), Wr(kBlock + 8, 0x2222);
+        Run(SysExceptionInit_routine.address, {});
+        EXPECT_EQ(Rd(kBlock), c.resident ? c.vector : 0u) << std::hex << c.vector;
+        EXPECT_EQ(Rd(kVector1), c.resident ? c.vector : 0x0207AB94u);
+        EXPECT_EQ(Rd(kVector2), c.resident ? 0x1111u : 0x0207AB94u);
+        EXPECT_EQ(Rd(kBlock + 8), 0u);
+    }
+}
+
+TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
+    Wr(kBlock, 0), Wr(kBlock + 8, 0);
+    EnterException(0x1B, 1);
+    maxSlices = 200;
+    expectHang = true;
+    OnGame([&] {
+        recomp.regs[12] = 0xCCCC;
+        Call(SysExceptionHandler_routine.address, {0xA0, 0xA1, 0xA2, 0xA3});
+    });
+    EXPECT_FALSE(finished);
+    // The exception-stack frame: r0-r3, sp, lr.
+    const u32 frame = kExStackTop - 24;
+    const u32 expectFrame[6] = {0xA0, 0xA1, 0xA2, 0xA3, kEntryFrame | 1, 0x01FFFF40};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(frame + 4 * i), expectFrame[i]) << i;
+    EXPECT_EQ(Rd(kCtx + 0), 0x6000001Fu);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0xA0 + i);
+    for (u32 i = 4; i <= 11; i++) EXPECT_EQ(Rd(kCtx + 4 + 4 * i), 0x40 + i);
+    EXPECT_EQ(Rd(kCtx + 52), 0x1212u);
+    EXPECT_EQ(Rd(kCtx + 56), kSysSp);
+    EXPECT_EQ(Rd(kCtx + 60), 0x02004444u);
+    EXPECT_EQ(Rd(kCtx + 64), 0x02006660u);
+    EXPECT_EQ(Rd(kCtx + 100), 0xE0u);
+    EXPECT_EQ(Rd(kCtx + 108), 1u);
+    EXPECT_EQ(Rd(kCtx + 112), frame);
+    EXPECT_EQ(Rd(kCtx + 116) & 0xFF, 0x9Bu);
+    EXPECT_EQ(nds->arm9.CPSR & 0x1F, 0x1Bu); // still in the exception mode, looping
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ExceptionTest, UserHandlerRunsInThePoolModeWithTheProtectionUnitOn) {
+    Wr(kBlock, 0), Wr(kBlock + 8, 1), Wr(kHandlerWord, kUser), Wr(kArgWord, 0x5A5A);
+    EnterException(0x17, 0);
+    maxSlices = 200;
+    expectHang = true;
+    OnGame([&] { Call(SysExceptionHandler_routine.address, {0, 0, 0, 0}); });
+    EXPECT_EQ(events, (std::vector<u32>{1, 3, 2}));
+    ASSERT_EQ(userArgs.size(), 4u);
+    EXPECT_EQ(userArgs[0], kCtx);
+    EXPECT_EQ(userArgs[1], 0x5A5Au);
+    EXPECT_EQ(userArgs[2], 0x9Fu);
+    // On the exception stack, below the frame and the dispatch's saved words.
+    EXPECT_LT(userArgs[3], kExStackTop - 24);
+    EXPECT_GT(userArgs[3], kExStackTop - 64);
+    EXPECT_EQ(nds->arm9.CPSR & 0x1F, 0x17u);
+    RecompWritePsr(0, 0xF, 0x9F); // the system-mode stack pointer was given back
+    EXPECT_EQ(nds->arm9.R[13], kSysSp);
+}
+
+TEST_F(ExceptionTest, AResidentHandlerRunsFirstAndOtherModesSkipTheContext) {
+    Wr(kBlock, 0x02700000), Wr(kBlock + 8, 0);
+    Fake(0x02700000, [this](u32* r) {
+        events.push_back(9);
+        EXPECT_EQ(r[fen::LR], 0x0207ABB0u);
+    });
+    EnterException(0x13, 0); // supervisor: no context record
+    Wr(kCtx, 0x77);
+    maxSlices = 200;
+    expectHang = true;
+    OnGame([&] { Call(SysExceptionHandler_routine.address, {0, 0, 0, 0}); });
+    EXPECT_EQ(events, (std::vector<u32>{9}));
+    EXPECT_EQ(Rd(kCtx), 0x77u);
+}
+
+} // namespace

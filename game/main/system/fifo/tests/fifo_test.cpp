@@ -1,0 +1,196 @@
+#include <deque>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kCallbacks = 0x02100000, kShared = 0x027FF000, kInitFlag = 0x02100100;
+constexpr u32 kSync = 0x04000180, kFifoCnt = 0x04000184, kHandler = 0x02300000;
+constexpr u32 kArm9Ready = kShared + 0x388, kArm7Ready = kShared + 0x38C;
+
+class FifoTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x0207DA94, kInitFlag);
+        for (u32 pool : {0x0207DA9Cu, 0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kCallbacks);
+        for (u32 pool : {0x0207DA98u, 0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kShared);
+        for (u32 pool : {0x0207DAA4u, 0x0207DBA4u, 0x0207DCB8u}) Wr(pool, kFifoCnt);
+        Wr(0x0207DAAC, kSync);
+        Wr(0x0207DAA0, 0xC408); // enable, acknowledge, clear the send FIFO, receive interrupt
+        Wr(0x0207DAA8, 0x0207DBA8);
+        Wr(0x0207D9AC, SysFifoInit_routine.address);
+        Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { irqCalls.push_back({1, r[0], 0}); });
+        Fake(SysIrqHandlerSet_routine.address, [this](u32* r) { irqCalls.push_back({2, r[0], r[1]}); });
+        Fake(SysIrqEnableMask_routine.address, [this](u32* r) { irqCalls.push_back({3, r[0], 0}); });
+        for (u32 tag = 0; tag < 4; tag++)
+            Fake(kHandler + 0x10 * tag, [this, tag](u32* r) { received.push_back({tag, r[0], r[1], r[2]}); });
+    }
+    void EnableBothEnds() {
+        nds->ARM9IOWrite16(kFifoCnt, 0x8008);
+        nds->ARM7IOWrite16(kFifoCnt, 0x8008);
+    }
+    u32 Arm7Pop() { return nds->ARM7IORead32(0x04100000); }
+    bool Arm7Empty() { return nds->ARM7IORead16(kFifoCnt) & 0x100; }
+    void Arm7Push(u32 w) { nds->ARM7IOWrite32(0x04000188, w); }
+    u32 Send(u32 tag, u32 data, u32 error) { return Run(SysFifoSend_routine.address, {tag, data, error}); }
+
+    struct IrqCall {
+        u32 kind, a, b;
+        bool operator==(const IrqCall&) const = default;
+    };
+    std::vector<IrqCall> irqCalls;
+    struct Received {
+        u32 handler, tag, data, error;
+        bool operator==(const Received&) const = default;
+    };
+    std::vector<Received> received;
+};
+
+// The ARM7 shows the next value of its script each time it sees the ARM9 show
+// back the current one; a stall holds a value for a number of slices.
+struct SyncPeer {
+    std::vector<int> script; // -n: hold the current value for n slices
+    size_t at = 0;
+    int hold = 0;
+    std::vector<u32> echoes;
+    void Step(IpcConsole& nds) {
+        if (at >= script.size()) return;
+        if (hold > 0) {
+            hold--;
+            return;
+        }
+        if (script[at] < 0) {
+            hold = -script[at++];
+            return;
+        }
+        const u32 shown = (nds.ARM7IORead16(kSync) >> 8) & 0xF;
+        const u32 seen = nds.ARM7IORead16(kSync) & 0xF;
+        if (seen == shown && (echoes.empty() || echoes.back() != seen || at == 0)) {
+            echoes.push_back(seen);
+            nds.ARM7IOWrite16(kSync, static_cast<u16>(script[at++] << 8));
+        } else if (echoes.empty() && at == 0) {
+            nds.ARM7IOWrite16(kSync, static_cast<u16>(script[at++] << 8));
+        }
+    }
+};
+
+TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
+    for (u32 i = 0; i < 32; i++) Wr(kCallbacks + 4 * i, 0xDEAD0000 + i);
+    Wr(kArm9Ready, 0xFFFFFFFF);
+    SyncPeer sync{{1, 2, 3, 4, 5, 0}, 0, 0, {}};
+    peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
+    Run(SysFifoInitForward_routine.address, {});
+    for (u32 i = 0; i < 32; i++) EXPECT_EQ(Rd(kCallbacks + 4 * i), 0u);
+    EXPECT_EQ(Rd(kArm9Ready), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kInitFlag), 1u);
+    EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8400, 0x8400u); // enabled, receive interrupt on
+    EXPECT_EQ(irqCalls, (std::vector<IrqCall>{{1, 0x40000, 0}, {2, 0x40000, 0x0207DBA8}, {3, 0x40000, 0}}));
+    EXPECT_EQ(sync.at, sync.script.size());
+    EXPECT_EQ(nds->ARM7IORead16(kSync) & 0xF, 0u); // the ARM9 shows back the final 0
+    EXPECT_EQ(irqDepth, 0);
+
+    // Once set up, a further run touches neither the table nor the registers.
+    Wr(kCallbacks + 4 * 7, 0x1234);
+    nds->ARM9IOWrite16(kFifoCnt, 0);
+    irqCalls.clear();
+    peer = nullptr;
+    Run(SysFifoInit_routine.address, {});
+    EXPECT_EQ(Rd(kCallbacks + 4 * 7), 0x1234u);
+    EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8000, 0u);
+    EXPECT_TRUE(irqCalls.empty());
+    EXPECT_EQ(irqRestores.size(), 2u);
+}
+
+TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {
+    // Too few passes before 0: the handshake must go on until 0 shows on a
+    // sixth pass. A stall of a whole read budget starts the count again, so
+    // the 0 right after it does not end the handshake either.
+    SyncPeer sync{{1, 2, 0, 3, 4, -600, 5, 0, 6, 7, 8, 9, 0}, 0, 0, {}};
+    peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
+    Run(SysFifoInit_routine.address, {});
+    EXPECT_EQ(sync.at, sync.script.size());
+}
+
+TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {
+    SyncPeer sync{{1, 2, 3, 0}, 0, 0, {}};
+    peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
+    maxSlices = 3000;
+    expectHang = true;
+    Run(SysFifoInit_routine.address, {});
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(FifoTest, CallbacksAndReadyBits) {
+    Wr(kArm7Ready, 1u << 7 | 1u << 31);
+    OnGame([&] {
+        Call(SysFifoSetCallback_routine.address, {5, kHandler});
+        Call(SysFifoSetCallback_routine.address, {8, kHandler});
+        Call(SysFifoSetCallback_routine.address, {5, 0});
+        struct Case {
+            u32 tag, cpu, ready;
+        } cases[] = {{5, 0, 0}, {8, 0, 1}, {7, 1, 1}, {31, 1, 1}, {8, 1, 0}, {6, 1, 0}};
+        for (const Case& c : cases)
+            EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready) << c.tag << "/" << c.cpu;
+    });
+    EXPECT_EQ(Rd(kArm9Ready), 1u << 8);
+    EXPECT_EQ(Rd(kCallbacks + 4 * 5), 0u);
+    EXPECT_EQ(Rd(kCallbacks + 4 * 8), kHandler);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(FifoTest, SendPacksTheWordOrReportsErrorAndFull) {
+    EnableBothEnds();
+    struct Case {
+        u32 tag, data, error, word;
+    } cases[] = {
+        {7, 0x123456, 0, 7 | 0x123456u << 6},
+        {8, 0x04000000, 0, 8},        // data bit 26 is shifted out
+        {0x25, 1, 2, 5 | 1u << 6},    // only tag bits 0-4 and error bit 0 count
+        {4, 0x3FFFFFF, 1, 0xFFFFFFE4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Send(c.tag, c.data, c.error), 0u);
+        EXPECT_EQ(Arm7Pop(), c.word) << std::hex << c.word;
+    }
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Send(7, i, 0), 0u);
+    EXPECT_EQ(Send(7, 99, 0), 0xFFFFFFFEu); // full
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Arm7Pop(), 7 | i << 6);
+    EXPECT_TRUE(Arm7Empty());
+    // Reading an empty FIFO raises the error bit; a send acknowledges it and fails.
+    nds->ARM9IORead32(0x04100000);
+    ASSERT_TRUE(nds->ARM9IORead16(kFifoCnt) & 0x4000);
+    EXPECT_EQ(Send(7, 1, 0), 0xFFFFFFFFu);
+    EXPECT_FALSE(nds->ARM9IORead16(kFifoCnt) & 0x4000);
+    EXPECT_TRUE(Arm7Empty());
+    EXPECT_EQ(Send(7, 1, 0), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(FifoTest, ReceiveDispatchesByTagAndReturnsUnclaimedWordsOnce) {
+    EnableBothEnds();
+    Wr(kCallbacks + 4 * 7, kHandler + 0x10);
+    Wr(kCallbacks + 4 * 8, kHandler + 0x20);
+    Arm7Push(7 | 0xABCDEu << 6);
+    Arm7Push(0 | 5u << 6);            // tag 0: dropped, no reply
+    Arm7Push(8 | 1u << 5 | 3u << 6);  // error bit passed on
+    Arm7Push(9 | 0x77u << 6);         // no callback: returned with the error bit
+    Arm7Push(10 | 1u << 5 | 2u << 6); // no callback and already an error: dropped
+    Arm7Push(7 | 1u << 6);
+    Run(SysFifoReceiveIrq_routine.address, {});
+    EXPECT_EQ(received, (std::vector<Received>{{1, 7, 0xABCDE, 0}, {2, 8, 3, 1}, {1, 7, 1, 0}}));
+    EXPECT_EQ(Arm7Pop(), 9 | 1u << 5 | 0x77u << 6);
+    EXPECT_TRUE(Arm7Empty());
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(FifoTest, ReceiveOnAnEmptyFifoReturnsAtOnce) {
+    EnableBothEnds();
+    Run(SysFifoReceiveIrq_routine.address, {});
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(irqRestores.size(), 1u);
+}
+
+} // namespace

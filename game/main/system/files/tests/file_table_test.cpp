@@ -1,0 +1,273 @@
+// Directory, path and open-by-id commands over name and allocation tables built
+// in guest memory for a small tree, read through the memory table procedure.
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+#include "game/main/system/files/tests/path_table.h"
+
+namespace {
+
+using namespace fentest;
+using namespace fstest;
+
+constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kOut = 0x02100300,
+              kPath = 0x02100400, kFnt = 0x02110000, kFat = 0x02120000;
+
+class FileTableTest : public GameTest {
+protected:
+    static inline std::vector<u32> opened; // start, end, id of the last open-range command
+
+    void SetUp() override {
+        GameTest::SetUp();
+        Plant32(0x0207E0DC, 0x0FFF);
+        Plant32(0x0207E208, 0x0FFF);
+        Plant32(0x0207DFEC, FsArchiveExecCommand_routine.address);
+        const std::vector<u8> fnt = BuildNameTable(Tree());
+        PlantBytes(kFnt, fnt);
+        for (u32 id = 0; id < 17; id++) Plant32(kFat + 8 * id, 0x1000 * id), Plant32(kFat + 8 * id + 4, 0x1000 * id + id);
+        for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
+        Plant32(kArchive + 44, kFat);
+        Plant32(kArchive + 48, 8 * 17);
+        Plant32(kArchive + 52, kFnt);
+        Plant32(kArchive + 56, static_cast<u32>(fnt.size()));
+        Plant32(kArchive + 80, FsMemTableRead_routine.address);
+        for (u32 k = 0; k < 72; k += 4) Plant32(kFile + k, 0);
+        Plant32(kFile + 8, kArchive);
+        // Commands executed at once, as the archive's command table would run them.
+        Double(FsArchiveExecCommand_routine.address, [] {
+            u32* r = recomp.regs;
+            switch (r[1]) {
+            case 2: return RecompJumpAddress(FsCmdSeekDir_routine.address);
+            case 3: return RecompJumpAddress(FsCmdReadDir_routine.address);
+            default:
+                opened = {RecompRead32(r[0] + 48), RecompRead32(r[0] + 52), RecompRead32(r[0] + 56), r[1]};
+                r[0] = 0;
+                recomp.nextPc = r[14];
+            }
+        });
+    }
+
+    // Runs the find-path command from the root; returns the result and fills the output.
+    u32 Find(const std::string& path, bool wantDir) {
+        PlantString(kPath, path);
+        Plant32(kFile + 48, kArchive);
+        Plant32(kFile + 52, 0);
+        Plant32(kFile + 56, 0);
+        Plant32(kFile + 60, kPath);
+        Plant32(kFile + 64, wantDir ? 1 : 0);
+        Plant32(kFile + 68, kOut);
+        for (u32 k = 0; k < 12; k += 4) Plant32(kOut + k, 0xEEEEEEEE);
+        const u32 result = Call(FsCmdFindPath_routine, {kFile}).r0;
+        EXPECT_EQ(Reg(13), kStackTop);
+        return result;
+    }
+};
+
+TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
+    struct Case {
+        std::string a, b;
+        u32 count, result;
+    } cases[] = {
+        {"ABC", "abc", 3, 0},
+        {"abd", "abc", 3, 1},
+        {"abc", "abd", 3, 0xFFFFFFFF},
+        {"[", "{", 1, 0xFFFFFFE0},           // only A-Z fold
+        {"\xC9", "\xE9", 1, 0xFFFFFFE0},     // bytes above 0x7F must be equal
+        {"xyz", "abc", 0, 0},
+        {std::string("ab\0x", 4), std::string("ab\0y", 4), 4, 0xFFFFFFFF}, // a 0 byte ends nothing
+    };
+    for (const Case& c : cases) {
+        PlantBytes(kPath, std::vector<u8>(c.a.begin(), c.a.end()));
+        PlantBytes(kOut, std::vector<u8>(c.b.begin(), c.b.end()));
+        EXPECT_EQ(Call(FsNameCompareN_routine, {kPath, kOut, c.count}).r0, c.result) << c.a;
+    }
+}
+
+// One table of paths checks the grammar: separators, '.', '..', case, lengths,
+// trailing separators and file/directory kinds.
+TEST_F(FileTableTest, PathGrammar) {
+    for (const PathCase& c : PathCases()) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(Find(c.path, c.wantDir), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(Peek32(kOut), 0xEEEEEEEEu) << "nothing written on failure";
+        } else if (c.wantDir) {
+            EXPECT_EQ(Peek32(kOut), kArchive);
+            EXPECT_EQ(Peek16(kOut + 4), c.value);
+        } else {
+            EXPECT_EQ(Peek32(kOut), kArchive);
+            EXPECT_EQ(Peek32(kOut + 4), c.value);
+        }
+    }
+}
+
+// Seek then read the root entry by entry: names, kinds, ids, and the end of the list;
+// with the skip-name flag the names are not written.
+TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
+    Plant32(kFile + 48, kArchive);
+    Plant32(kFile + 52, 0);
+    Plant32(kFile + 56, 0);
+    ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+    EXPECT_EQ(Peek32(kFile + 44), 4u) << "the root's parent slot holds the directory count";
+    EXPECT_EQ(Peek16(kFile + 38), 10u);
+    const std::vector<Node> root = Tree()[0].entries;
+    for (size_t k = 0; k < root.size(); k++) {
+        SCOPED_TRACE(root[k].name);
+        Plant32(kFile + 48, kEntry);
+        Plant32(kFile + 52, 0);
+        ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+        EXPECT_EQ(String(kEntry + 20), root[k].name);
+        EXPECT_EQ(Peek32(kEntry + 16), root[k].name.size());
+        EXPECT_EQ(Peek32(kEntry + 12), root[k].dir ? 1u : 0u);
+        EXPECT_EQ(Peek32(kEntry), kArchive);
+        if (root[k].dir) {
+            EXPECT_EQ(Peek16(kEntry + 4), root[k].index) << "the directory id bits are masked off";
+            EXPECT_EQ(Peek32(kEntry + 8), 0u);
+        } else {
+            EXPECT_EQ(Peek32(kEntry + 4), 10 + k);
+        }
+    }
+    EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 1u);
+
+    // Seek into directory 2 and skip names.
+    Plant32(kFile + 48, kArchive);
+    Plant32(kFile + 52, 2);
+    Plant32(kFile + 56, 0);
+    ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+    EXPECT_EQ(Peek32(kFile + 44), 0u);
+    PlantString(kEntry + 20, "untouched");
+    Plant32(kFile + 48, kEntry);
+    Plant32(kFile + 52, 1);
+    ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+    EXPECT_EQ(String(kEntry + 20), "untouched");
+    EXPECT_EQ(Peek32(kEntry + 4), 14u);
+    EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+    EXPECT_EQ(Peek32(kEntry + 4), 15u);
+}
+
+// Open by id: the allocation entry's range goes to the open-range command; ids at or
+// past the end of the table fail, and id 0 of an empty table too.
+TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
+    struct Case {
+        u32 id, tableSize, result;
+    } cases[] = {{5, 8 * 17, 0}, {16, 8 * 17, 0}, {17, 8 * 17, 1}, {0, 0, 1}, {0x20000000, 8 * 17, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        opened.clear();
+        Plant32(kArchive + 48, c.tableSize);
+        Plant32(kFile + 52, c.id);
+        EXPECT_EQ(Call(FsCmdOpenById_routine, {kFile}).r0, c.result);
+        if (c.result == 0) {
+            const u32 id = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
+            EXPECT_EQ(opened, (std::vector<u32>{0x1000 * id, 0x1000 * id + id, c.id, 7}));
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The whole file system on a memory archive: register, set tables, open by path, read,
+// seek and close, every routine the real one.
+class FileSystemTest : public GameTest {
+protected:
+    static constexpr u32 kState = 0x02130000, kArchive = 0x02130100, kCommandTable = 0x02130200,
+                         kFile = 0x02130300, kPath = 0x02130400, kBuffer = 0x02130500, kBase = 0x02140000;
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kState);
+        Plant32(0x0207F54C, kState + 4);
+        Plant32(0x0207EF94, FsMemArchiveRead_routine.address);
+        Plant32(0x0207EF98, FsMemArchiveWrite_routine.address);
+        Plant32(0x0207E0DC, 0x0FFF);
+        Plant32(0x0207E208, 0x0FFF);
+        Plant32(0x0207DFEC, FsArchiveExecCommand_routine.address);
+        Plant32(0x0207F824, FsFileReadBody_routine.address);
+        Plant32(0x0207DEA8, kCommandTable);
+        const fen::Routine* commands[9] = {&FsCmdRead_routine,   &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
+                                           &FsCmdReadDir_routine, &FsCmdFindPath_routine, &FsCmdGetPath_routine,
+                                           &FsCmdOpenById_routine, &FsCmdOpenRange_routine, &FsCmdClose_routine};
+        for (u32 k = 0; k < 9; k++) Plant32(kCommandTable + 4 * k, commands[k]->address);
+        for (u32 k = 0; k < 16; k += 4) Plant32(kState + k, 0);
+        // Allocation table at 0, name table at 0x400, file data from 0x1000 on.
+        for (u32 id = 0; id < 17; id++) Plant32(kBase + 8 * id, 0x1000 + 0x100 * id), Plant32(kBase + 8 * id + 4, 0x1000 + 0x100 * id + 0x40);
+        const std::vector<u8> fnt = BuildNameTable(Tree());
+        PlantBytes(kBase + 0x400, fnt);
+        for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kBase + 0x1000 + 0x100 * 13 + k, static_cast<u8>(0x80 + k));
+        Call(FsArchiveInit_routine, {kArchive});
+        PlantString(kPath, "mem");
+        EXPECT_EQ(Call(FsArchiveRegister_routine, {kArchive, kPath, 3}).r0, 1u);
+        Call(FsArchiveSetTables_routine, {kArchive, kBase, 0, 8 * 17}, {0x400, static_cast<u32>(fnt.size()), 0, 0});
+    }
+};
+
+TEST_F(FileSystemTest, OpenReadSeekClose) {
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "MEM:/a/b");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+    EXPECT_EQ(Peek32(kFile + 32), 13u);
+    EXPECT_EQ(Peek32(kFile + 36), 0x1000u + 0x100 * 13);
+    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
+    EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 4}).r0, 4u);
+    EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0x80, 0x81, 0x82, 0x83}));
+    EXPECT_EQ(Call(FsFileSeek_routine, {kFile, 0xFFFFFFFE, 2}).r0, 1u);
+    EXPECT_EQ(Call(FsFileRead_routine, {kFile, kBuffer, 16}).r0, 2u) << "only two bytes are left";
+    EXPECT_EQ(Bytes(kBuffer, 2), (std::vector<u8>{0xBE, 0xBF}));
+    EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
+    EXPECT_EQ(Peek32(kFile + 8), 0u);
+    EXPECT_EQ(Peek32(kArchive + 28) & 0x310, 0u) << "the archive is idle again";
+    EXPECT_EQ(Peek32(kArchive + 36), 0u);
+
+    PlantString(kPath, "a/deep/x");
+    ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u) << "relative to the current directory";
+    EXPECT_EQ(Peek32(kFile + 32), 16u);
+    PlantString(kPath, "mem:a");
+    EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u) << "a directory is no file";
+}
+
+// The get-path command writes archive name, separator, directories and file name; it
+// measures with no buffer and refuses a buffer too small.
+TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
+    PlantString(0x02130600, ":/");
+    Plant32(0x0207E798, 0x02130600);
+    struct Case {
+        std::string open, path;
+    } cases[] = {{"mem:/a/deep/x", "mem:/a/deep/x"}, {"README.TXT", "mem:/readme.txt"},
+                 {"levels/map01.dat", "mem:/levels/map01.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        Call(FsFileInit_routine, {kFile});
+        PlantString(kPath, c.open);
+        ASSERT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+        const u32 length = static_cast<u32>(c.path.size()) + 1;
+        Plant32(kFile + 48, 0);
+        Plant32(kFile + 56, 0);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(Peek16(kFile + 56), length);
+        Plant32(kFile + 48, kBuffer);
+        Plant32(kFile + 52, length - 1);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u) << "buffer too small";
+        Plant32(kFile + 52, length);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(String(kBuffer), c.path);
+    }
+    // An id listed in no directory.
+    Plant32(kFile + 32, 3);
+    Plant32(kFile + 56, 0);
+    EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
+    EXPECT_EQ(Peek16(kFile + 56), 0u);
+}
+
+// Unloading cancels and refuses commands and forgets the tables.
+TEST_F(FileSystemTest, UnloadRefusesCommands) {
+    EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
+    EXPECT_EQ(Peek32(kArchive + 28) & 0x0A2, 0u);
+    EXPECT_EQ(Peek32(kArchive + 44), 0u);
+    Call(FsFileInit_routine, {kFile});
+    PlantString(kPath, "mem:/a/b");
+    EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
+}
+
+} // namespace

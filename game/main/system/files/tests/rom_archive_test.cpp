@@ -1,0 +1,291 @@
+// Path prefixes, table loading and the ROM archive's set-up and procedures, with
+// the archive and card routines they call replaced by recording doubles.
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace {
+
+using namespace fentest;
+
+struct Recorded {
+    u32 address;
+    std::vector<u32> args; // r0-r3, then four stack words
+};
+std::vector<Recorded> calls;
+u32 results[8]; // result of each double, by slot
+
+// A double that records its registers and stack words and returns results[Slot].
+template <u32 Address, int Slot>
+void Recorder() {
+    u32* r = recomp.regs;
+    std::vector<u32> args{r[0], r[1], r[2], r[3]};
+    for (u32 k = 0; k < 4; k++) args.push_back(RecompRead32(r[13] + 4 * k));
+    calls.push_back({Address, args});
+    r[0] = results[Slot];
+    recomp.nextPc = r[14];
+}
+
+std::vector<Recorded> RecordsTo(u32 address) {
+    std::vector<Recorded> out;
+    for (const Recorded& c : calls)
+        if (c.address == address) out.push_back(c);
+    return out;
+}
+
+constexpr u32 kFile = 0x02100000, kPath = 0x02100100, kCurrent = 0x02100200, kIdOut = 0x02100300,
+              kDirOut = 0x02100310, kRomArchive = 0x02100400, kNoTables = 0x02100500, kOther = 0x02100600;
+
+class RomArchiveTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        calls.clear();
+        for (u32& v : results) v = 0;
+    }
+    template <u32 Address, int Slot>
+    void Record(const fen::Routine& routine) {
+        static_assert(Slot < 8);
+        ASSERT_EQ(routine.address, Address);
+        Double(Address, Recorder<Address, Slot>);
+    }
+};
+
+// A double for FsArchiveFind: "rom" (any case) has tables, "nt" has none.
+void FindArchive() {
+    u32* r = recomp.regs;
+    std::string name;
+    for (u32 k = 0; k < r[1]; k++) name += static_cast<char>(std::tolower(RecompRead8(r[0] + k)));
+    calls.push_back({FsArchiveFind_routine.address, {r[1]}});
+    r[0] = name == "rom" ? kRomArchive : name == "nt" ? kNoTables : 0;
+    recomp.nextPc = r[14];
+}
+
+TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
+    Record<0x0207EBE4, 0>(FsFileRunCommand_routine);
+    Double(FsArchiveFind_routine.address, FindArchive);
+    results[0] = 1;
+    Plant32(kRomArchive + 28, 0x003);
+    Plant32(kNoTables + 28, 0x001);
+    Plant32(0x0207F54C, kCurrent);
+    Plant32(kCurrent, kOther);
+    Plant32(kCurrent + 4, 0x00050003);
+    Plant32(kCurrent + 8, 0x40);
+    struct Case {
+        std::string path;
+        u32 result, archive, indexAndNext, offset;
+        std::string rest;
+    } cases[] = {
+        {"/x", 1, kOther, 0, 0, "x"},
+        {"\\x", 1, kOther, 0, 0, "x"},
+        {"x/y", 1, kOther, 0x00050003, 0x40, "x/y"},
+        {"rom:x", 1, kRomArchive, 0, 0, "x"},
+        {"ROM:/x", 1, kRomArchive, 0, 0, "x"},
+        {"rom:\\", 1, kRomArchive, 0, 0, ""},
+        {"romx:y", 1, kOther, 0x00050003, 0x40, "romx:y"}, // a prefix has at most 3 characters
+        {"a/b:x", 1, kOther, 0x00050003, 0x40, "a/b:x"},
+        {"zz:x", 0, 0, 0, 0, ""},
+        {"nt:x", 0, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        calls.clear();
+        PlantString(kPath, c.path);
+        EXPECT_EQ(Call(FsPathFind_routine, {kFile, kPath, kIdOut, 0}).r0, c.result);
+        const auto run = RecordsTo(FsFileRunCommand_routine.address);
+        if (c.archive == 0) {
+            EXPECT_TRUE(run.empty());
+            continue;
+        }
+        ASSERT_EQ(run.size(), 1u);
+        EXPECT_EQ(run[0].args[1], 4u);
+        EXPECT_EQ(Peek32(kFile + 8), c.archive);
+        EXPECT_EQ(Peek32(kFile + 48), c.archive);
+        EXPECT_EQ(Peek32(kFile + 52), c.indexAndNext);
+        EXPECT_EQ(Peek32(kFile + 56), c.offset);
+        EXPECT_EQ(String(Peek32(kFile + 60)), c.rest);
+        EXPECT_EQ(Peek32(kFile + 64), 0u);
+        EXPECT_EQ(Peek32(kFile + 68), kIdOut);
+    }
+    // A directory output wins over the id output.
+    PlantString(kPath, "x");
+    Call(FsPathFind_routine, {kFile, kPath, kIdOut, kDirOut});
+    EXPECT_EQ(Peek32(kFile + 64), 1u);
+    EXPECT_EQ(Peek32(kFile + 68), kDirOut);
+}
+
+// Table loading: size query, alignment, both tables back to back, a failed read
+// zero-filled, and unloading back to the archive's own locations.
+TEST_F(RomArchiveTest, LoadAndUnloadTables) {
+    constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
+    static u32 openedStart;
+    Double(FsFileInit_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
+    Double(FsFileClose_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
+    Double(FsFileOpenDirect_routine.address, [] {
+        openedStart = recomp.regs[2];
+        recomp.regs[0] = 1;
+        recomp.nextPc = recomp.regs[14];
+    });
+    Double(FsFileRead_routine.address, [] { // the name table's read fails
+        u32* r = recomp.regs;
+        if (openedStart == 0x02121000) {
+            r[0] = 0xFFFFFFFF;
+        } else {
+            for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(openedStart + k));
+            r[0] = r[2];
+        }
+        recomp.nextPc = r[14];
+    });
+    Record<0x0207F20C, 0>(FsArchiveSuspend_routine);
+    Record<0x0207F2A8, 1>(FsArchiveResume_routine);
+    results[0] = 1;
+    for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
+    Plant32(kArchive + 28, 0x003);
+    Plant32(kArchive + 44, kFat);
+    Plant32(kArchive + 48, 40);
+    Plant32(kArchive + 52, kFnt);
+    Plant32(kArchive + 56, 30);
+    Plant32(kArchive + 60, kFat);
+    Plant32(kArchive + 64, kFnt);
+    Plant32(kArchive + 72, 0x02000999);
+    Plant32(kArchive + 80, 0x02000999);
+    Plant32(0x0207F17C, FsMemTableRead_routine.address);
+    for (u32 k = 0; k < 40; k++) nds->ARM9Write8(kFat + k, static_cast<u8>(k + 1));
+    for (u32 k = 0; k < 64; k++) nds->ARM9Write8(0x02110020 + k, 0xAA);
+
+    const u32 need = (40 + 30 + 63) & ~31u;
+    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, 0}).r0, need);
+    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need - 1}).r0, need);
+    EXPECT_EQ(Peek32(kArchive + 44), kFat) << "too small a buffer changes nothing";
+
+    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need}).r0, need);
+    EXPECT_EQ(Peek32(kArchive + 44), 0x02110020u) << "aligned to 32 bytes";
+    EXPECT_EQ(Bytes(0x02110020, 3), (std::vector<u8>{1, 2, 3}));
+    EXPECT_EQ(Peek32(kArchive + 52), 0x02110020u + 40);
+    EXPECT_EQ(Bytes(0x02110020 + 40, 30), std::vector<u8>(30, 0)) << "a failed read leaves zeros";
+    EXPECT_EQ(Peek32(kArchive + 68), kBuffer);
+    EXPECT_EQ(Peek32(kArchive + 80), FsMemTableRead_routine.address);
+    EXPECT_EQ(Peek32(kArchive + 28), 0x007u);
+
+    EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, kBuffer);
+    EXPECT_EQ(Peek32(kArchive + 28), 0x003u);
+    EXPECT_EQ(Peek32(kArchive + 44), kFat);
+    EXPECT_EQ(Peek32(kArchive + 52), kFnt);
+    EXPECT_EQ(Peek32(kArchive + 68), 0u);
+    EXPECT_EQ(Peek32(kArchive + 80), 0x02000999u);
+    EXPECT_EQ(RecordsTo(FsArchiveResume_routine.address).size(), 1u);
+    EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u) << "nothing loaded any more";
+}
+
+// The ROM archive's set-up from the header copy: no file system when booted with
+// indicator 2, tables when both offsets are valid, none otherwise.
+TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
+    constexpr u32 kState = 0x02100900, kArchive = 0x02100A00, kName = 0x02100B00, kBoot = 0x02101000;
+    Record<0x0207902C, 0>(SysLockIdAlloc_routine);
+    Record<0x02084304, 1>(CardInit_routine);
+    Record<0x0207ED88, 2>(FsArchiveInit_routine);
+    Record<0x0207EDF4, 3>(FsArchiveRegister_routine);
+    Record<0x0207F318, 4>(FsArchiveSetProc_routine);
+    Record<0x0207EF2C, 5>(FsArchiveSetTables_routine);
+    results[0] = 0x55;
+    Plant32(0x0207FAFC, kState);
+    Plant32(0x0207FB00, kArchive);
+    Plant32(0x0207FB04, kName);
+    Plant32(0x0207FB08, kBoot);
+    for (u32 k = 0; k < 7; k++) Plant32(0x0207FB0C + 4 * k, 0x02000100 + k);
+    struct Case {
+        u16 indicator;
+        u32 fnt, fat;
+        bool tables;
+    } cases[] = {{2, 0x1000, 0x2000, false}, {0, 0x1000, 0x2000, true}, {0, 0, 0x2000, false},
+                 {0, 0x1000, 0xFFFFFFFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.indicator);
+        calls.clear();
+        for (u32 k = 0; k < 24; k += 4) Plant32(kState + k, 0x77777777);
+        nds->ARM9Write16(kBoot, c.indicator);
+        Plant32(kBoot + 512, c.fnt);
+        Plant32(kBoot + 516, 0x300);
+        Plant32(kBoot + 520, c.fat);
+        Plant32(kBoot + 524, 0x400);
+        Call(FsRomArchiveInit_routine, {3});
+        EXPECT_EQ(Peek32(kState), 0x55u);
+        EXPECT_EQ(Peek32(kState + 4), 3u);
+        EXPECT_EQ(Peek32(kState + 8), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(Peek32(kState + 12), 0u);
+        ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);
+        EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[1], kName);
+        EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[2], 3u);
+        ASSERT_EQ(RecordsTo(0x02084304).size(), 1u);
+        const auto proc = RecordsTo(0x0207F318), tables = RecordsTo(0x0207EF2C);
+        ASSERT_EQ(proc.size(), 1u);
+        if (c.indicator == 2) {
+            EXPECT_EQ(proc[0].args[1], 0x02000100u);
+            EXPECT_EQ(proc[0].args[2], 0xFFFFFFFFu);
+            ASSERT_EQ(tables.size(), 1u);
+            EXPECT_EQ(tables[0].args, (std::vector<u32>{kArchive, 0, 0, 0, 0, 0, 0x02000101, 0x02000102}));
+        } else {
+            EXPECT_EQ(proc[0].args[1], 0x02000103u);
+            EXPECT_EQ(proc[0].args[2], 0x02000104u);
+            if (c.tables) {
+                ASSERT_EQ(tables.size(), 1u);
+                EXPECT_EQ(tables[0].args,
+                          (std::vector<u32>{kArchive, 0, 0x2000, 0x400, 0x1000, 0x300, 0x02000105, 0x02000102}));
+            } else {
+                EXPECT_TRUE(tables.empty());
+            }
+        }
+    }
+}
+
+// The ROM archive's procedures: reads go to the card asynchronously, completions report
+// a pulled-out card, activate and idle take and release the card bus.
+TEST_F(RomArchiveTest, RomProcedures) {
+    constexpr u32 kState = 0x02100900, kArchive = 0x02100A00;
+    Record<0x0208420C, 0>(CardRomRead_routine);
+    Record<0x020845E8, 1>(CardIsPulledOut_routine);
+    Record<0x0207F338, 2>(FsArchiveNotifyDone_routine);
+    Record<0x02083434, 3>(CardBusLock_routine);
+    Record<0x02083450, 4>(CardBusUnlock_routine);
+    Plant32(0x0207F954, kState);
+    Plant32(0x0207F9C8, kState);
+    Plant32(0x0207F950, FsRomReadDone_routine.address);
+    Plant32(kState, 0xABCD1234);
+    Plant32(kState + 4, 2);
+
+    EXPECT_EQ(Call(FsRomRead_routine, {kArchive, 0x02150000, 0x8000, 0x200}).r0, 6u);
+    ASSERT_EQ(RecordsTo(0x0208420C).size(), 1u);
+    EXPECT_EQ(RecordsTo(0x0208420C)[0].args,
+              (std::vector<u32>{2, 0x8000, 0x02150000, 0x200, FsRomReadDone_routine.address, kArchive, 1,
+                                RecordsTo(0x0208420C)[0].args[7]}));
+    EXPECT_EQ(Reg(13), kStackTop);
+
+    for (u32 pulled : {0u, 1u}) {
+        calls.clear();
+        results[1] = pulled;
+        Call(FsRomReadDone_routine, {kArchive});
+        ASSERT_EQ(RecordsTo(0x0207F338).size(), 1u);
+        EXPECT_EQ(RecordsTo(0x0207F338)[0].args[0], kArchive);
+        EXPECT_EQ(RecordsTo(0x0207F338)[0].args[1], pulled ? 5u : 0u);
+    }
+
+    calls.clear();
+    struct Case {
+        u32 command, result, lockAddress;
+    } cases[] = {{1, 4, 0}, {9, 0, 0x02083434}, {10, 0, 0x02083450}, {0, 8, 0}, {3, 8, 0}, {11, 8, 0}};
+    for (const Case& c : cases) {
+        calls.clear();
+        EXPECT_EQ(Call(FsRomUserProc_routine, {kArchive, c.command}).r0, c.result) << c.command;
+        if (c.lockAddress) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].address, c.lockAddress);
+            EXPECT_EQ(calls[0].args[0], 0x1234u) << "the lock id is read as a halfword";
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+    EXPECT_EQ(Call(FsRomProcFail_routine, {1, 2, 3, 4}).r0, 1u);
+    EXPECT_EQ(Call(FsRomProcFail2_routine, {1, 2, 3, 4}).r0, 1u);
+    EXPECT_EQ(Call(FsRomProcUnsupported_routine, {1, 2, 3, 4}).r0, 4u);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+#include <map>
+#include <random>
+#include <set>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kInfoTable = 0x02100000; // heap info block per arena id
+constexpr u32 kArenaStart = 0x02200000;
+constexpr u32 kArenaLo = 0x027FFDA0, kArenaHi = 0x027FFDC4;
+
+class HeapTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        for (u32 pool : {0x0207A8F0u, 0x0207A958u, 0x0207A988u, 0x0207AA30u, 0x0207AAC8u}) Wr(pool, kInfoTable);
+    }
+    // One arena of `count` heap slots, then one heap over [lo, end); gives the heap's start.
+    u32 OneHeap(u32 end, u32 count = 1) {
+        u32 start = 0;
+        OnGame([&] {
+            const u32 lo = Call(SysHeapArenaInit_routine.address, {0, kArenaStart, end, count});
+            start = (lo + 31) & ~31u;
+            EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, lo, end}), 0u);
+            Call(SysHeapSetCurrent_routine.address, {0, 0});
+        });
+        return start;
+    }
+    u32 Desc(u32 i) { return Rd(kArenaStart + 16) + 12 * i; }
+
+    struct Block {
+        u32 at, size;
+        bool operator==(const Block&) const = default;
+    };
+    // A list read back from guest memory, its back links checked on the way.
+    std::vector<Block> List(u32 head) {
+        std::vector<Block> out;
+        u32 prev = 0;
+        for (u32 b = head; b && out.size() < 100000; b = Rd(b + 4)) {
+            EXPECT_EQ(Rd(b), prev) << std::hex << "back link of " << b;
+            out.push_back({b, Rd(b + 8)});
+            prev = b;
+        }
+        return out;
+    }
+    // Every block inside the heap, aligned, on one list only; free blocks in
+    // address order and never touching; all sizes add up to the heap.
+    void CheckInvariants(u32 start, u32 end, u32 heap = 0) {
+        const std::vector<Block> freeList = List(Rd(Desc(heap) + 4)), used = List(Rd(Desc(heap) + 8));
+        std::map<u32, u32> all;
+        for (size_t i = 0; i < freeList.size(); i++) {
+            if (i) {
+                EXPECT_LT(freeList[i - 1].at, freeList[i].at);
+                EXPECT_NE(freeList[i - 1].at + freeList[i - 1].size, freeList[i].at) << "touching free blocks";
+            }
+            all[freeList[i].at] = freeList[i].size;
+        }
+        for (const Block& b : used) EXPECT_TRUE(all.emplace(b.at, b.size).second) << "on both lists";
+        u32 at = start;
+        for (auto [block, size] : all) {
+            EXPECT_EQ(block, at) << "gap or overlap";
+            EXPECT_EQ(block % 32, 0u);
+            EXPECT_EQ(size % 32, 0u);
+            at = block + size;
+        }
+        EXPECT_EQ(at, end);
+    }
+};
+
+TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
+    struct Case {
+        u32 start, end, count, low;
+    } cases[] = {
+        {kArenaStart, 0x02210000, 1, kArenaStart + 32},     // 20 + 12 bytes of bookkeeping
+        {kArenaStart, 0x0221001F, 2, kArenaStart + 64},     // 44 rounds up to 64; end rounds down
+        {kArenaStart + 4, 0x02210000, 0, kArenaStart + 32}, // no descriptors
+    };
+    for (const Case& c : cases) {
+        Wr(c.start + 20 + 12 * c.count, 0x5A5A5A5A); // just past the array: untouched
+        EXPECT_EQ(Run(SysHeapArenaInit_routine.address, {3, c.start, c.end, c.count}), c.low);
+        EXPECT_EQ(Rd(kInfoTable + 12), c.start);
+        EXPECT_EQ(Rd(c.start + 0), 0xFFFFFFFFu);
+        EXPECT_EQ(Rd(c.start + 4), c.count);
+        EXPECT_EQ(Rd(c.start + 8), c.low);
+        EXPECT_EQ(Rd(c.start + 12), c.end & ~31u);
+        EXPECT_EQ(Rd(c.start + 16), c.start + 20);
+        for (u32 i = 0; i < c.count; i++) {
+            EXPECT_EQ(Rd(c.start + 20 + 12 * i), 0xFFFFFFFFu);
+            EXPECT_EQ(Rd(c.start + 24 + 12 * i), 0u);
+            EXPECT_EQ(Rd(c.start + 28 + 12 * i), 0u);
+        }
+        EXPECT_EQ(Rd(c.start + 20 + 12 * c.count), 0x5A5A5A5Au);
+    }
+    EXPECT_EQ(irqDepth, 0);
+    EXPECT_EQ(irqRestores.size(), 3u);
+}
+
+TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {
+    OnGame([&] {
+        const u32 lo = Call(SysHeapArenaInit_routine.address, {0, kArenaStart, 0x02280000, 2});
+        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, lo + 1, 0x02240010}), 0u);
+        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}), 1u);
+        EXPECT_EQ(Call(SysHeapCreate_routine.address, {0, 0x02240000, 0x02280000}), 0xFFFFFFFFu);
+        EXPECT_EQ(Call(SysHeapSetCurrent_routine.address, {0, 1}), 0xFFFFFFFFu);
+        EXPECT_EQ(Call(SysHeapSetCurrent_routine.address, {0, 0}), 1u);
+    });
+    const u32 first = kArenaStart + 96; // (lo + 1) rounded up
+    EXPECT_EQ(Rd(Desc(0)), 0x02240000u - first);
+    EXPECT_EQ(Rd(Desc(0) + 4), first);
+    EXPECT_EQ(Rd(Desc(0) + 8), 0u);
+    EXPECT_EQ(Rd(first + 8), 0x02240000u - first);
+    EXPECT_EQ(Rd(Desc(1)), 0x40000u);
+    EXPECT_EQ(Rd(kArenaStart), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
+    struct Case {
+        u32 heapSize, request, result, freeAt, freeSize;
+    } cases[] = {
+        {1024, 100, 32, 160, 864},     // need 160
+        {1024, 0, 32, 32, 992},        // need 32: header only
+        {1024, 32, 32, 64, 960},       // need 64
+        {1024, 33, 32, 96, 928},       // need 96
+        {1024, 1024 - 96, 32, 960, 64}, // remainder of exactly 64 splits
+        {1024, 1024 - 64, 32, 0, 0},   // remainder 32: the whole block
+        {1024, 1024 - 32, 32, 0, 0},   // exact fit
+        {1024, 1024 - 31, 0, 0, 0},    // too large
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        const u32 start = OneHeap(kArenaStart + 32 + c.heapSize);
+        const u32 got = Run(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, c.request});
+        EXPECT_EQ(got, c.result ? start + c.result : 0) << c.request;
+        const u32 freeHead = Rd(Desc(0) + 4);
+        EXPECT_EQ(freeHead, c.freeAt || !c.result ? (c.result ? start + c.freeAt : start) : 0) << c.request;
+        if (c.result && c.freeAt) {
+            EXPECT_EQ(Rd(freeHead + 8), c.freeSize);
+            EXPECT_EQ(Rd(start + 8), c.freeAt);
+        }
+        if (c.result) {
+            EXPECT_EQ(Rd(Desc(0) + 8), start);
+            if (!c.freeAt) {
+                EXPECT_EQ(Rd(start + 8), c.heapSize); // size kept
+            }
+        }
+        CheckInvariants(start, start + c.heapSize);
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(HeapTest, AllocWithoutAnInfoBlockGivesZero) {
+    Wr(kInfoTable + 4, 0);
+    EXPECT_EQ(Run(SysHeapAlloc_routine.address, {1, 0xFFFFFFFF, 16}), 0u);
+    EXPECT_EQ(irqDepth, 0);
+    EXPECT_EQ(irqRestores.size(), 1u);
+}
+
+TEST_F(HeapTest, FreeingNeighboursInAnyOrderMergesThemBack) {
+    const u32 orders[][3] = {{1, 0, 2}, {0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
+    for (const auto& order : orders) {
+        Fresh();
+        const u32 start = OneHeap(kArenaStart + 32 + 96 * 3);
+        OnGame([&] {
+            u32 blocks[3];
+            for (u32& b : blocks) b = Call(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, 64});
+            EXPECT_EQ(blocks[2], start + 192 + 32);
+            EXPECT_EQ(Rd(Desc(0) + 4), 0u);
+            for (u32 i : order) {
+                Call(SysHeapFree_routine.address, {0, 0xFFFFFFFF, blocks[i]});
+                CheckInvariants(start, start + 288);
+            }
+        });
+        EXPECT_EQ(List(Rd(Desc(0) + 4)), (std::vector<Block>{{start, 288}}));
+        EXPECT_EQ(Rd(Desc(0) + 8), 0u);
+    }
+}
+
+TEST_F(HeapTest, FreedBlockBelowTheHeadBecomesTheHead) {
+    const u32 start = OneHeap(kArenaStart + 32 + 1024);
+    OnGame([&] {
+        const u32 a = Call(SysHeapAlloc_routine.address, {0, 0, 32});
+        const u32 b = Call(SysHeapAlloc_routine.address, {0, 0, 32});
+        Call(SysHeapAlloc_routine.address, {0, 0, 32});
+        Call(SysHeapFree_routine.address, {0, 0, b});
+        EXPECT_EQ(Rd(Desc(0) + 4), b - 32);
+        Call(SysHeapFree_routine.address, {0, 0, a}); // touches b: one block at a
+        EXPECT_EQ(List(Rd(Desc(0) + 4)), (std::vector<Block>{{a - 32, 128}, {start + 192, 1024 - 192}}));
+    });
+    CheckInvariants(start, start + 1024);
+}
+
+// A host model of the same first-fit policy gives every address the guest heap
+// must hand out over long random sequences.
+TEST_F(HeapTest, RandomSequencesKeepTheInvariantsAndMatchAFirstFitModel) {
+    const u32 size = 0x8000;
+    const u32 start = OneHeap(kArenaStart + 32 + size);
+    std::map<u32, u32> modelFree{{start, size}}; // address -> size
+    std::map<u32, u32> modelUsed;
+    std::mt19937 rng(1234);
+    OnGame([&] {
+        for (int step = 0; step < 3000; step++) {
+            if (modelUsed.empty() || rng() % 100 < 55) {
+                const u32 request = rng() % 4 == 0 ? rng() % 2048 : rng() % 200;
+                const u32 need = (request + 63) & ~31u;
+                u32 expect = 0;
+                for (auto it = modelFree.begin(); it != modelFree.end(); ++it) {
+                    if (it->second < need) continue;
+                    const u32 at = it->first, have = it->second;
+                    modelFree.erase(it);
+                    if (have - need >= 64) {
+                        modelFree[at + need] = have - need;
+                        modelUsed[at] = need;
+                    } else {
+                        modelUsed[at] = have;
+                    }
+                    expect = at + 32;
+                    break;
+                }
+                ASSERT_EQ(Call(SysHeapAlloc_routine.address, {0, 0xFFFFFFFF, request}), expect) << step;
+            } else {
+                auto it = modelUsed.begin();
+                std::advance(it, rng() % modelUsed.size());
+                const u32 at = it->first;
+                u32 len = it->second;
+                modelUsed.erase(it);
+                u32 lo = at;
+                auto next = modelFree.lower_bound(at);
+                if (next != modelFree.end() && next->first == at + len) len += next->second, modelFree.erase(next);
+                auto prev = modelFree.lower_bound(at);
+                if (prev != modelFree.begin() && std::prev(prev)->first + std::prev(prev)->second == at) {
+                    --prev;
+                    lo = prev->first, len += prev->second;
+                }
+                modelFree[lo] = len;
+                Call(SysHeapFree_routine.address, {0, 0xFFFFFFFF, at + 32});
+            }
+            if (step % 100 == 0) CheckInvariants(start, start + size);
+        }
+    });
+    CheckInvariants(start, start + size);
+    std::vector<Block> expectFree;
+    for (auto [at, len] : modelFree) expectFree.push_back({at, len});
+    EXPECT_EQ(List(Rd(Desc(0) + 4)), expectFree);
+    EXPECT_EQ(List(Rd(Desc(0) + 8)).size(), modelUsed.size());
+    EXPECT_EQ(irqDepth, 0);
+}
+
+// Pool words of the default bounds.
+class ArenaTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Fake(SysConfigWordGet_routine.address, [this](u32* r) { r[0] = configWord; });
+        Fake(SysProtectionRegion1Set_routine.address, [this](u32* r) { regions.push_back({1, r[0]}); });
+        Fake(SysProtectionRegion2Set_routine.address, [this](u32* r) { regions.push_back({2, r[0]}); });
+        Wr(0x0207A610, 0x023E0000), Wr(0x0207A6BC, 0x020C0000);
+        Wr(0x0207A6C4, 0x02400000), Wr(0x0207A6C8, 0x01FF8800), Wr(0x0207A6CC, 0x027E0000);
+        Wr(0x0207A628, 0x02800000), Wr(0x0207A62C, 0x02900000);
+        Wr(0x0207A6D0, 0x02780000), Wr(0x0207A6D4, 0x02880000);
+        for (u32 pool : {0x0207A614u, 0x0207A6C0u, 0x0207A518u}) Wr(pool, kExpansionWord - 4);
+        Wr(0x0207A618, 0x027E0000), Wr(0x0207A620, 0x400), Wr(0x0207A624, 0x027E0080);
+        Wr(0x0207A51C, 0x1111), Wr(0x0207A520, 0x2222);
+        Wr(0x0207A4B4, kGuard);
+    }
+    void SetExpansion(bool fitted, u32 config) {
+        Wr(kExpansionWord, fitted ? 0x12345 : 0);
+        configWord = config;
+    }
+    static constexpr u32 kExpansionWord = 0x02110000, kGuard = 0x02110010;
+    u32 configWord = 0;
+    std::vector<std::pair<u32, u32>> regions;
+};
+
+TEST_F(ArenaTest, DefaultBoundsPerId) {
+    struct Case {
+        u32 id;
+        bool fitted;
+        u32 config, hi, lo;
+    } cases[] = {
+        {0, false, 0, 0x023E0000, 0x020C0000}, {1, true, 0, 0, 0},
+        {2, true, 0, 0x02700000, 0x02400000},  {2, true, 2, 0x02700000, 0x02400000},
+        {2, true, 1, 0, 0},                    {2, true, 5, 0, 0}, // low two bits 1: switched off
+        {2, false, 0, 0, 0},                   {3, false, 0, 0x02000000, 0x01FF8800},
+        {5, false, 0, 0x02800000, 0x02780000}, {6, false, 0, 0x02900000, 0x02880000},
+        {7, true, 0, 0, 0},                    {0xFFFFFFFF, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetExpansion(c.fitted, c.config);
+        EXPECT_EQ(Run(SysArenaHiDefault_routine.address, {c.id}), c.hi) << c.id << " " << c.config;
+        EXPECT_EQ(Run(SysArenaLoDefault_routine.address, {c.id}), c.lo) << c.id << " " << c.config;
+    }
+}
+
+TEST_F(ArenaTest, DataTcmHighBoundFollowsTheSystemStackSize) {
+    struct Case {
+        u32 base, sysStack, lowest, hi;
+    } cases[] = {
+        {0x027E0000, 0x800, 0x027E0080, 0x027E0000 + 0x3F80 - 0x400 - 0x800},
+        {0x027E0000, static_cast<u32>(-0x1000), 0x027E0080, 0x027E1080},
+        {0x027E0000, 0, 0x027E0080, 0x027E0080},
+        {0x027E0000, 0, 0x027D0000, 0x027E0000}, // lowest below the base: the base
+    };
+    for (const Case& c : cases) {
+        Wr(0x0207A618, c.base), Wr(0x0207A61C, c.sysStack), Wr(0x0207A624, c.lowest);
+        EXPECT_EQ(Run(SysArenaHiDefault_routine.address, {4}), c.hi) << std::hex << c.sysStack;
+    }
+}
+
+TEST_F(ArenaTest, GetAndSetReachTheSharedTables) {
+    OnGame([&] {
+        for (u32 id = 0; id < 9; id++) {
+            Call(SysArenaHiSet_routine.address, {id, 0x1000 + id});
+            Call(SysArenaLoSet_routine.address, {id, 0x2000 + id});
+        }
+        for (u32 id = 0; id < 9; id++) {
+            EXPECT_EQ(Call(SysArenaHiGet_routine.address, {id}), 0x1000 + id);
+            EXPECT_EQ(Call(SysArenaLoGet_routine.address, {id}), 0x2000 + id);
+        }
+    });
+    EXPECT_EQ(Rd(kArenaHi + 8 * 4), 0x1008u);
+    EXPECT_EQ(Rd(kArenaLo + 8 * 4), 0x2008u);
+}
+
+TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
+    SetExpansion(true, 0);
+    Wr(0x0207A61C, 0x800);
+    for (u32 id = 0; id < 9; id++) Wr(kArenaHi + 4 * id, 0xEEEE0000 + id), Wr(kArenaLo + 4 * id, 0xDDDD0000 + id);
+    Run(SysArenaInit_routine.address, {});
+    const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0, 0x02000000, 0x027E3380, 0x02800000, 0x02900000, 0xEEEE0007, 0xEEEE0008};
+    const u32 lo[9] = {0x020C0000, 0xDDDD0001, 0, 0x01FF8800, 0x027E0000, 0x02780000, 0x02880000, 0xDDDD0007, 0xDDDD0008};
+    for (u32 id = 0; id < 9; id++) {
+        EXPECT_EQ(Rd(kArenaHi + 4 * id), hi[id]) << id;
+        EXPECT_EQ(Rd(kArenaLo + 4 * id), lo[id]) << id;
+    }
+    EXPECT_EQ(Rd(kGuard), 1u);
+    Wr(kArenaHi, 0x5555);
+    Run(SysArenaInit_routine.address, {});
+    EXPECT_EQ(Rd(kArenaHi), 0x5555u);
+}
+
+TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
+    struct Case {
+        bool fitted;
+        u32 config;
+        u32 hi, lo;
+        bool protects;
+    } cases[] = {{true, 0, 0x02700000, 0x02400000, false},
+                 {true, 1, 0, 0, true},
+                 {false, 0, 0, 0, true}};
+    for (const Case& c : cases) {
+        SetExpansion(c.fitted, c.config);
+        regions.clear();
+        Run(SysArenaExInit_routine.address, {});
+        EXPECT_EQ(Rd(kArenaHi + 8), c.hi);
+        EXPECT_EQ(Rd(kArenaLo + 8), c.lo);
+        using Writes = std::vector<std::pair<u32, u32>>;
+        const Writes expected = c.protects ? Writes{{1, 0x1111}, {2, 0x2222}} : Writes{};
+        EXPECT_EQ(regions, expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+struct Recorded {
+    int calls;
+    u32 r0, r1;
+} recorded;
+void RecordingHandler() {
+    recorded.calls++;
+    recorded.r0 = recomp.regs[0];
+    recorded.r1 = recomp.regs[1];
+    recomp.nextPc = recomp.regs[14];
+}
+
+class IrqTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        recorded = {};
+        PlantIrqPools(*nds);
+    }
+    u32 Record(u32 n, u32 field) { return nds->Peek32(kRecords + 12 * n + field); }
+};
+
+TEST_F(IrqTest, TranslationsAreLinked) {
+    for (auto native : {SysIrqDisable, SysIrqSetMask, SysIrqHandlerSet, SysIrqSourceDispatch}) EXPECT_NE(native, nullptr);
+}
+
+// The CPSR routines change only the I/F bits of the control byte; their result
+// is the old bit(s).
+TEST_F(IrqTest, CpsrRoutinesChangeOnlyTheInterruptBits) {
+    struct Case {
+        u32 address, arg, cpsrBefore, cpsrAfter, result;
+    } cases[] = {
+        {0x0207B7D0, 0, 0x000000DF, 0x0000005F, 0x80}, // SysIrqEnable
+        {0x0207B7D0, 0, 0x0000001F, 0x0000001F, 0x00},
+        {0x0207B7E4, 0, 0x0000001F, 0x0000009F, 0x00}, // SysIrqDisable
+        {0x0207B7E4, 0, 0x0000009F, 0x0000009F, 0x80},
+        {0x0207B7F8, 0x80, 0x0000001F, 0x0000009F, 0x00}, // SysIrqRestore
+        {0x0207B7F8, 0x00, 0x000000DF, 0x0000005F, 0x80},
+        {0x0207B7F8, 0x80, 0x0000009F, 0x0000009F, 0x80}, // already off: stays off
+        {0x0207B810, 0, 0x0000001F, 0x000000DF, 0x00},    // SysIrqFiqDisable
+        {0x0207B810, 0, 0x0000005F, 0x000000DF, 0x40},
+        {0x0207B824, 0x40, 0x000000DF, 0x0000005F, 0xC0}, // SysIrqFiqRestore
+        {0x0207B83C, 0, 0x000000DF, 0x000000DF, 0x80},    // SysIrqGetState
+        {0x0207B848, 0, 0x000000DF, 0x000000DF, 0x1F},    // SysGetProcessorMode
+    };
+    for (const Case& c : cases) {
+        nds->arm9.CPSR = c.cpsrBefore;
+        const auto res = Call(c.address, {c.arg});
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(res.r0, c.result) << std::hex << c.address << " cpsr " << c.cpsrBefore;
+        EXPECT_EQ(nds->arm9.CPSR, c.cpsrAfter) << std::hex << c.address << " cpsr " << c.cpsrBefore;
+        EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+    }
+}
+
+TEST_F(IrqTest, NestedDisableRestorePairsLeaveTheOuterState) {
+    for (u32 outer : {0x1Fu, 0x9Fu}) {
+        nds->arm9.CPSR = outer;
+        const u32 first = Call(0x0207B7E4, {}).r0;
+        const u32 second = Call(0x0207B7E4, {}).r0;
+        EXPECT_EQ(second, 0x80u);
+        Call(0x0207B7F8, {second});
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+        Call(0x0207B7F8, {first});
+        EXPECT_EQ(nds->arm9.CPSR, outer);
+    }
+}
+
+// IE and IF change with IME held at 0; IME comes back as the caller had it.
+TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
+    struct Case {
+        u32 address, arg, ie, ifBits, ime, result, ieAfter, ifAfter;
+    } cases[] = {
+        {0x02078C3C, 0x00000003, 0x00010001, 0x0, 1, 0x00010001, 0x00000003, 0x0}, // SysIrqSetMask
+        {0x02078C68, 0x00000100, 0x00000001, 0x0, 1, 0x00000001, 0x00000101, 0x0}, // SysIrqEnableMask
+        {0x02078C98, 0x00000101, 0x00040101, 0x0, 0, 0x00040101, 0x00040000, 0x0}, // SysIrqDisableMask
+        {0x02078CC8, 0x00000005, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x2}, // SysIrqAcknowledge
+        {0x02078CC8, 0x00000000, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x7}, // acknowledges nothing
+    };
+    for (const Case& c : cases) {
+        nds->IE[0] = c.ie;
+        nds->IF[0] = c.ifBits;
+        nds->IME[0] = c.ime;
+        console->imeAtInterruptWrites.clear();
+        const auto res = Call(c.address, {c.arg});
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(res.r0, c.result) << std::hex << c.address;
+        EXPECT_EQ(nds->IE[0], c.ieAfter) << std::hex << c.address;
+        EXPECT_EQ(nds->IF[0], c.ifAfter) << std::hex << c.address;
+        EXPECT_EQ(nds->IME[0], c.ime) << std::hex << c.address;
+        ASSERT_EQ(console->imeAtInterruptWrites.size(), 1u);
+        EXPECT_EQ(console->imeAtInterruptWrites[0], 0u);
+    }
+}
+
+TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
+    for (u32 i = 0; i < 22; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i);
+    for (u32 i = 0; i < 8 * 3; i++) nds->Poke32(kRecords + 4 * i, 0xBB000000 + i);
+    Call(0x02078A98, {0x00000108, 0x02345678});
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 3), 0xAA000003u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 8), 0xAA000008u);
+    for (u32 record : {0u, 4u}) {
+        EXPECT_EQ(Record(record, 0), 0x02345678u);
+        EXPECT_EQ(Record(record, 4), 1u);
+        EXPECT_EQ(Record(record, 8), 0u);
+    }
+    EXPECT_EQ(Record(1, 0), 0xBB000003u);
+
+    // Other bits go to the handler words; bits above 21 are ignored.
+    Call(0x02078A98, {0x00C00005, 0x02000111});
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 0), 0x02000111u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 2), 0x02000111u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 1), 0xAA000001u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 21), 0xAA000015u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 22), 0u);
+}
+
+TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
+    for (u32 i = 0; i < 22; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i);
+    for (u32 i = 0; i < 8; i++) nds->Poke32(kRecords + 12 * i, 0xCC000000 + i);
+    struct Case {
+        u32 mask, handler;
+    } cases[] = {
+        {0, 0},
+        {0x00400000, 0},       // bit 22 only
+        {0x80000000, 0},
+        {0x00000001, 0xAA000000},
+        {0x00200000, 0xAA000015},
+        {0x00000900, 0xCC000000}, // DMA 0 before DMA 3
+        {0x00000800, 0xCC000003},
+        {0x00000008, 0xCC000004}, // timer 0
+        {0x00000060, 0xCC000006},
+        {0x00000084, 0xAA000002},
+        {0x00001000, 0xAA00000C},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(0x02078B20, {c.mask}).r0, c.handler) << std::hex << c.mask;
+}
+
+TEST_F(IrqTest, DmaHandlerStaysEnabledOnlyWhenItsBitWasOn) {
+    for (bool wasOn : {false, true}) {
+        nds->IE[0] = wasOn ? 0x400 : 0x1;
+        Call(0x02078BAC, {2, 0x02222220, 0x77});
+        EXPECT_EQ(Record(2, 0), 0x02222220u);
+        EXPECT_EQ(Record(2, 8), 0x77u);
+        EXPECT_EQ(Record(2, 4), wasOn ? 0x400u : 0u);
+        EXPECT_EQ(nds->IE[0], wasOn ? 0x400u : 0x401u);
+    }
+    nds->IE[0] = 0;
+    Call(0x02078BF4, {3, 0x02333330, 0x99});
+    EXPECT_EQ(Record(7, 0), 0x02333330u);
+    EXPECT_EQ(Record(7, 8), 0x99u);
+    EXPECT_EQ(Record(7, 4), 1u);
+    EXPECT_EQ(nds->IE[0], 0x40u);
+}
+
+// A DMA handler installed while its channel was off runs once; then the
+// channel's interrupt is off again and the check word records it.
+TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
+    constexpr u32 kHandler = 0x02050000;
+    Install({Row(kHandler, RecordingHandler)});
+    nds->IE[0] = 0x1;
+    nds->IME[0] = 0; // the line stays low: no interrupt entry in this test
+    Call(0x02078BAC, {1, kHandler, 0x1234});
+    EXPECT_EQ(nds->IE[0], 0x201u);
+    nds->Poke32(kDtcm + 0x3FF8, 0x1);
+    const auto res = Call(0x02078978, {1});
+    ASSERT_TRUE(res.returned);
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(recorded.r0, 0x1234u);
+    EXPECT_EQ(Record(1, 0), 0u);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x201u);
+    EXPECT_EQ(nds->IE[0], 0x1u);
+
+    // With no handler the dispatch still marks the check word; an enabled
+    // timer source keeps its IE bit.
+    Call(0x02078BF4, {2, 0, 0});
+    Call(0x02078978, {6});
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x221u);
+    EXPECT_EQ(nds->IE[0], 0x21u);
+}
+
+TEST_F(IrqTest, SourceEntryStubsPassTheirSourceNumber) {
+    constexpr u32 kDispatch = 0x02050100;
+    Install({Row(kDispatch, RecordingHandler)});
+    for (u32 n = 0; n < 8; n++) nds->Poke32(0x02078A0C + 16 * n, kDispatch);
+    for (u32 n = 0; n < 8; n++) {
+        const auto res = Call(0x02078A00 + 16 * n, {0xFFFF});
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(recorded.r0, n);
+    }
+    EXPECT_EQ(recorded.calls, 8);
+}
+
+TEST_F(IrqTest, GuardWordsAndWaitQueue) {
+    nds->Poke32(0x02078D18, kDtcm);
+    nds->Poke32(0x02078D1C, 0xFDDB597D);
+    nds->Poke32(0x02078D20, 0x7BF9DD5B);
+    nds->Poke32(0x02078D24, 0x400);
+    Call(0x02078CF4, {});
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3F7C), 0xFDDB597Du);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3F80 - 0x400), 0x7BF9DD5Bu);
+
+    nds->Poke32(kWaitQueue, 0x02111111);
+    nds->Poke32(kWaitQueue + 4, 0x02222222);
+    Call(0x02078A80, {});
+    EXPECT_EQ(nds->Peek32(kWaitQueue), 0u);
+    EXPECT_EQ(nds->Peek32(kWaitQueue + 4), 0u);
+}
+
+// floor(n / 4) + 1 rounds of the loop, each charged to the ARM9's time.
+TEST_F(IrqTest, SpinWaitChargesOneRoundPerFourCounts) {
+    auto cost = [&](u32 n) {
+        const u64 before = nds->arm9Timestamp;
+        Call(0x0207B854, {n});
+        return nds->arm9Timestamp - before;
+    };
+    const u64 zero = cost(0);
+    EXPECT_EQ(cost(3), zero);
+    EXPECT_EQ(cost(4) - zero, 4u);
+    EXPECT_EQ(cost(400) - zero, 400u);
+}
+
+TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
+    FEN_REQUIRE_INTERPRETER();
+    Install({Row(0x02078900, RecordingHandler)});
+    recomp.directCallsViaRegistry = true; // SysIrqWait is native: reach the double
+    nds->arm9.exceptionBase = 0xFFFF0000;
+    nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS SWI entry: movs pc, lr
+    nds->arm9.CPSR = 0x1F;
+    const u32 swis = recomp.swiCount;
+    const auto res = Call(0x0207B860, {});
+    ASSERT_TRUE(res.returned);
+    ASSERT_EQ(recomp.swiCount, swis + 1);
+    EXPECT_EQ(recomp.swiRing[swis & 15].number, 3u);
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(recorded.r0, 1u);
+    EXPECT_EQ(recorded.r1, 1u);
+    EXPECT_EQ(nds->arm9.CPSR & 0xFF, 0x1Fu);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include <deque>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kRegTable = 0x02100100, kCounter = 0x02100200, kPowCnt = 0x04000304;
+constexpr u32 kResult = 0x02100300, kMutex = 0x02100400, kCallback = 0x02310000;
+
+// The ARM7 end: request words arrive through the FIFO double; the scripted
+// replies come back through the FIFO receive routine, which the waiting side
+// runs itself while IRQs are masked.
+class PowerTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x0208230C, kState); // sleep mode's word for the state, the one every routine reads
+        for (u32 pool : {0x02081C24u, 0x02081D88u}) Wr(pool, kRegTable);
+        for (u32 pool : {0x02081C28u, 0x02081B5Cu, 0x02081D8Cu}) Wr(pool, kRegTable + 4);
+        Wr(0x02081D20, 0x01000000), Wr(0x02081E14, 0x01000000);
+        Wr(0x02081E90, 0xFFFFFFFC), Wr(0x02081F34, 0xFFFFFFFB);
+        for (u32 pool : {0x02081DB4u, 0x02081E3Cu, 0x02081EB8u, 0x02081F5Cu, 0x02082030u, 0x020824C8u, 0x02082538u})
+            Wr(pool, SysPmStoreResult_routine.address);
+        Wr(0x02081B64, kCounter), Wr(0x02082414, kCounter), Wr(0x0208241C, kPowCnt), Wr(0x02082458, kPowCnt);
+        Wr(0x0208243C, SysPmSetLcdPower_routine.address), Wr(0x02082510, 0x03006700), Wr(0x02082008, 100);
+        Wr(0x02081B58, SysPmFifoCallback_routine.address), Wr(0x02081B60, kMutex);
+        Fake(SysFifoInitForward_routine.address, [this](u32*) { log.push_back({1}); });
+        Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 2; });
+        Fake(SysFifoSetCallback_routine.address, [this](u32* r) { log.push_back({2, r[0], r[1]}); });
+        Fake(SysMutexInit_routine.address, [this](u32* r) { log.push_back({3, r[0]}); });
+        Fake(SysSpinWait_routine.address, [this](u32*) { spins++; });
+        Fake(SysFifoSend_routine.address, [this](u32* r) {
+            if (refusals > 0) {
+                refusals--;
+                r[0] = 0xFFFFFFFE;
+                return;
+            }
+            EXPECT_EQ(r[0], 8u);
+            EXPECT_EQ(r[2], 0u);
+            sent.push_back(r[1]);
+            r[0] = 0;
+        });
+        Fake(SysFifoReceiveIrq_routine.address, [this](u32* r) {
+            if (replies.empty()) return;
+            const auto [data, error] = replies.front();
+            replies.pop_front();
+            u32 saved[16];
+            std::copy(r, r + 16, saved);
+            Call(SysPmFifoCallback_routine.address, {8, data, error});
+            std::copy(saved, saved + 16, r);
+        });
+        Fake(kCallback, [this](u32* r) { completions.push_back({r[0], r[1]}); });
+        nds->arm9.CPSR = 0x9F; // IRQs masked: the waits read the FIFO themselves
+        Wr(kState + 28, 0), Wr(kState + 32, 0);
+    }
+    u32 Async(u32 routine, std::vector<u32> args) {
+        args.resize(4, 0);
+        return Run(routine, {args[0], args[1], args[2], args[3]});
+    }
+    std::vector<std::vector<u32>> log, completions;
+    std::vector<u32> sent;
+    std::deque<std::pair<u32, u32>> replies;
+    int readyPolls = 0, spins = 0, refusals = 0;
+};
+
+TEST_F(PowerTest, InitSetsUpTag8Once) {
+    Wr(kCounter, 1234);
+    for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
+    Run(SysPmInit_routine.address, {});
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
+    EXPECT_EQ(readyPolls, 2);
+    for (u32 r = 0; r < 5; r++) EXPECT_EQ(nds->ARM9Read16(kRegTable + 4 + 8 * r), 0u);
+    EXPECT_EQ(Rd(kState + 16), 1234u);
+    EXPECT_EQ(nds->ARM9Read16(kState), 1u);
+    log.clear();
+    Run(SysPmInit_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
+    struct Case {
+        u32 routine;
+        std::vector<u32> args, words;
+    } cases[] = {
+        {SysPmUtilityAsync_routine.address, {0x12ABCD, kCallback, 7}, {0x02006312, 0x0100ABCD}},
+        {SysPmRegWriteAsync_routine.address, {2, 0x1F0F0, kCallback, 7}, {0x02006402, 0x0100F0F0}},
+        {SysPmRegReadAsync_routine.address, {3, kResult, kCallback, 7}, {0x03006503}},
+        {SysPmSetParamAsync_routine.address, {0x1A5, kCallback, 7}, {0x030066A5}},
+        {SysPmGetParamAsync_routine.address, {kResult, kCallback, 7}, {0x03006700}},
+        {SysPmSetLedAsync_routine.address, {2, kCallback, 7}, {0x02006300, 0x01000003}},
+        {SysPmSetBacklightAsync_routine.address, {0, 1, kCallback, 7}, {0x02006300, 0x01000006}},
+        {SysPmSetBacklightAsync_routine.address, {2, 0, kCallback, 7}, {0x02006300, 0x01000009}},
+    };
+    for (const Case& c : cases) {
+        Wr(kState + 28, 0);
+        sent.clear();
+        refusals = 1; // a refused word is sent again
+        EXPECT_EQ(Async(c.routine, c.args), 0u) << std::hex << c.routine;
+        EXPECT_EQ(sent, c.words) << std::hex << c.routine;
+        EXPECT_EQ(Rd(kState + 28), 1u);
+        EXPECT_EQ(Rd(kState + 32), kCallback);
+        // Busy: nothing sent, the stored callback undisturbed.
+        sent.clear();
+        std::vector<u32> other = c.args;
+        for (u32& a : other)
+            if (a == kCallback) a = 0x02320000;
+        EXPECT_EQ(Async(c.routine, other), 1u);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(Rd(kState + 32), kCallback);
+    }
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(PowerTest, InvalidLedAndBacklightArgumentsReturnThePoolWord) {
+    EXPECT_EQ(Async(SysPmSetLedAsync_routine.address, {4, kCallback, 0}), 0xFFFFFFFCu);
+    EXPECT_EQ(Async(SysPmSetLedAsync_routine.address, {0, kCallback, 0}), 0xFFFFFFFCu);
+    EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {3, 1, kCallback, 0}), 0xFFFFFFFBu);
+    EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {1, 2, kCallback, 0}), 0xFFFFFFFBu);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(Rd(kState + 28), 0u);
+}
+
+TEST_F(PowerTest, RepliesCompleteTheRequest) {
+    struct Case {
+        u32 data, error, result;
+    } cases[] = {{0x6055, 0, 0x55}, {0x6256, 0, 0x56}, {0x6433, 0, 0x33}, {0x7344, 0, 0}, {0x6799, 0, 0},
+                 {0x6011, 1, 2}};
+    for (const Case& c : cases) {
+        Wr(kState + 4, 0), Wr(kState + 8, 0), Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
+        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0), Wr(kRegTable + 8 * 3, kResult + 8), nds->Poke16(kRegTable + 28, 0);
+        completions.clear();
+        Run(SysPmFifoCallback_routine.address, {8, c.data, c.error});
+        EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
+        EXPECT_EQ(Rd(kState + 28), 0u);
+        EXPECT_EQ(Rd(kState + 32), 0u);
+        if (!c.error) {
+            EXPECT_EQ(Rd(kState + 4), c.data >> 8 == 0x60 ? 1u : 0u);
+            EXPECT_EQ(Rd(kState + 8), c.data >> 8 == 0x62 ? 1u : 0u);
+            EXPECT_EQ(Rd(kResult), c.data >> 8 == 0x67 ? 0x99u : 0u);
+            EXPECT_EQ(nds->ARM9Read16(kResult + 8), c.data >> 8 == 0x73 ? 0x44u : 0u);
+            EXPECT_EQ(nds->ARM9Read16(kRegTable + 28), c.data >> 8 == 0x73 ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
+    replies = {{0x7041, 0}};
+    nds->Poke16(kResult, 0);
+    EXPECT_EQ(Run(SysPmRegRead_routine.address, {0, kResult}), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kResult), 0x41u);
+    EXPECT_EQ(sent, (std::vector<u32>{0x03006500}));
+    replies = {{0x6402, 0}};
+    EXPECT_EQ(Run(SysPmRegWrite_routine.address, {2, 5}), 2u);
+    replies = {{0x6700 | 0x3C, 0}};
+    Wr(kResult, 0);
+    EXPECT_EQ(Run(SysPmValueGet_routine.address, {kResult}), 0u);
+    EXPECT_EQ(Rd(kResult), 0x3Cu);
+    replies = {{0x6600, 1}};
+    EXPECT_EQ(Run(SysPmValueSet_routine.address, {9}), 2u);
+    replies = {{0x6300, 0}};
+    EXPECT_EQ(Run(SysPmSetLed_routine.address, {1}), 0u);
+    replies = {{0x6300, 0}};
+    EXPECT_EQ(Run(SysPmSetBacklight_routine.address, {1, 1}), 0u);
+    EXPECT_EQ(sent.back(), 0x01000004u);
+    // Busy: the asynchronous refusal is the result, nothing is waited for.
+    Wr(kState + 28, 1);
+    EXPECT_EQ(Run(SysPmRegRead_routine.address, {0, kResult}), 1u);
+    // Backlight states come from register 0's bits 3 and 2.
+    Wr(kState + 28, 0);
+    replies = {{0x7000 | 0x08, 0}};
+    Wr(kResult, 9), Wr(kResult + 4, 9);
+    EXPECT_EQ(Run(SysPmGetBacklight_routine.address, {kResult, kResult + 4}), 0u);
+    EXPECT_EQ(Rd(kResult), 1u);
+    EXPECT_EQ(Rd(kResult + 4), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
+    nds->Poke16(kPowCnt, 0x820F);
+    Wr(kCounter, 100);
+    Wr(kState + 20, 0x0D);
+    replies = {{0x6400, 0}};
+    EXPECT_EQ(Run(SysPmSetLcdPower_routine.address, {0, 0, 0, 1}), 1u);
+    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
+    EXPECT_EQ(Rd(kState + 16), 100u);
+    EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x01000000})); // register 2 := 0 while still powered
+    sent.clear();
+    Wr(kCounter, 107);
+    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {1}), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
+    replies = {{0x6400, 0}};
+    EXPECT_EQ(Run(SysPmSetLcdPower_routine.address, {1, 0, 1, 1}), 1u); // skip the check
+    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Fu);
+    EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x0100000D}));
+    // Any switch value but 1 switches off.
+    replies = {{0x6400, 0}};
+    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {2}), 1u);
+    EXPECT_EQ(nds->ARM9Read16(kPowCnt), 0x820Eu);
+    Wr(kCounter, 115); // eight steps after the last switch-off
+    sent.clear();
+    replies = {{0x6400, 0}};
+    EXPECT_EQ(Run(SysPmSwitchRequest_routine.address, {1}), 1u);
+    EXPECT_EQ(Run(SysPmIsLcdPowered_routine.address, {}), 1u);
+    EXPECT_EQ(sent, (std::vector<u32>{0x02006402, 0x0100000D})); // register 2 once powered again
+}
+
+TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
+    nds->Poke16(kPowCnt, 0x0000);
+    Wr(kCounter, 50), Wr(kState + 16, 50);
+    // Backlight read (screen 0 on), screen 0 off, then the LCD switch (retried
+    // until 8 steps have passed), then utility 14.
+    replies = {{0x7008, 0}, {0x6300, 0}, {0x6300, 0}};
+    int step = 0;
+    Fake(SysSpinWait_routine.address, [&](u32*) {
+        if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
+    });
+    EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
+    EXPECT_EQ(nds->ARM9Read16(kPowCnt) & 1, 1u);
+    EXPECT_EQ(sent.front(), 0x03006500u);
+    EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);
+    EXPECT_EQ(sent.back(), 0x0100000Eu);
+    EXPECT_GE(step, 3);
+    EXPECT_EQ(Rd(kState + 32), kCallback);
+}
+
+} // namespace

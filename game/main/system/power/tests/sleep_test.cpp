@@ -1,0 +1,211 @@
+#include <deque>
+
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kIme = 0x04000208, kCardSlotState = 0x02100300, kCounter = 0x02100304;
+constexpr u32 kCardStatus = 0x02100308, kNodes = 0x02100400, kCallback = 0x02310000;
+
+// The sequence's neighbours are doubles that log what they were asked; the
+// counter word advances by itself between slices (the V-blank count).
+class SleepTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x0208230C, kState), Wr(0x02081CB8, kState), Wr(0x02082310, kIme), Wr(0x02082314, 0xFFFFFFFF);
+        Wr(0x02082318, kCardSlotState), Wr(0x0208231C, kCounter), Wr(0x02082320, kCardStatus), Wr(0x02082324, 77);
+        Wr(0x02081CBC, 0x03006000), Wr(0x02081CC0, 0x01000000);
+        auto logger = [this](u32 tag) { return [this, tag](u32* r) { log.push_back({tag, r[0], r[1], r[2], r[3]}); }; };
+        Fake(SysPmRunCallbacks_routine.address, logger(1));
+        Fake(SysIrqDisableMask_routine.address, [this](u32* r) { r[0] = 0x00BEEF; });
+        Fake(SysIrqSetMask_routine.address, logger(2));
+        Fake(SysRegRead16A_routine.address, [this](u32* r) { r[0] = timerWake; });
+        Fake(CartPullOutCheck_routine.address, [this](u32* r) { r[0] = cardPresent; });
+        Fake(SysPmIsLcdPowered_routine.address, [this](u32* r) { r[0] = lcdPowered; });
+        Fake(SysPmGetBacklight_routine.address, [this](u32* r) {
+            Wr(r[0], backlights & 1), Wr(r[1], backlights >> 1);
+            r[0] = 0;
+        });
+        Fake(SysPmSetBacklight_routine.address, logger(3));
+        Fake(SysPmSleepStart_routine.address, [this](u32* r) {
+            log.push_back({4, r[0], r[1]});
+            r[0] = busyTries-- > 0 ? 1 : 0;
+        });
+        Fake(SysHalt_routine.address, [this](u32*) { log.push_back({5, nds->ARM9Read32(0x04000000)}); });
+        Fake(SysPmSetLcdPower_routine.address, logger(6));
+        Fake(SysPmSetLed_routine.address, logger(7));
+        Fake(SysSpinWait_routine.address, logger(8));
+        Fake(SysPmRequestSync_routine.address, logger(9));
+        peer = [this](int) { Wr(kCounter, Rd(kCounter) + 1); };
+        nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00015678);
+        Wr(kIme, 1);
+        Wr(kState + 12, 0xA0), Wr(kState + 24, 0xB0);
+    }
+    // What the sequence did, in order, by double.
+    std::vector<std::vector<u32>> Calls(u32 tag) {
+        std::vector<std::vector<u32>> out;
+        for (const auto& l : log)
+            if (l[0] == tag) out.push_back(l);
+        return out;
+    }
+    std::vector<std::vector<u32>> log;
+    u32 timerWake = 0, cardPresent = 1, lcdPowered = 1, backlights = 3;
+    int busyTries = 0;
+    u32 tryLock = 1;
+};
+
+TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
+    busyTries = 2;
+    Run(SysSleepMode_routine.address, {0x1C, 0x1200, 0x0034});
+    ASSERT_EQ(Calls(1).size(), 2u); // pre-sleep, then post-sleep callbacks
+    EXPECT_EQ(Calls(1)[0][1], 0xA0u);
+    EXPECT_EQ(Calls(1)[1][1], 0xB0u);
+    // Only the FIFO wakes the ARM9 while asleep; IE is restored afterwards.
+    ASSERT_EQ(Calls(2).size(), 2u);
+    EXPECT_EQ(Calls(2)[0][1], 0x40000u);
+    EXPECT_EQ(Calls(2)[1][1], 0xBEEFu);
+    EXPECT_EQ(Calls(3)[0][1], 2u); // both backlights off
+    EXPECT_EQ(Calls(3)[0][2], 0u);
+    // Retried while busy; bits: triggers plus both backlight states; key word = logic | keys.
+    const auto starts = Calls(4);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[2][1], 0x7Cu);
+    EXPECT_EQ(starts[2][2], 0x1234u);
+    // Halted with both engines in display mode 0.
+    EXPECT_EQ(Calls(5)[0][1], 0x00001234u);
+    EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 1, 1, 1, 1}}));
+    EXPECT_EQ(nds->ARM9Read32(0x04000000), 0x00031234u);
+    EXPECT_EQ(nds->ARM9Read32(0x04001000), 0x00015678u);
+    EXPECT_EQ(Calls(8)[0][1], 77u);
+    EXPECT_TRUE(Calls(9).empty());
+    EXPECT_EQ(Rd(kIme), 1u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
+    struct Case {
+        u32 triggers, slotState, card, timer, lcd, backlights, cardStatus;
+        u32 bits, wakeMask;
+        bool shutdown;
+    } cases[] = {
+        {0x08, 2, 1, 0, 1, 0, 0x100000, 0x00, 0x40000, false}, // slot state 2: no card trigger, no check
+        {0x08, 0, 1, 0, 1, 0, 0x100000, 0x08, 0x40000, true},  // card removed while asleep
+        {0x08, 0, 1, 0, 1, 0, 0, 0x08, 0x40000, false},
+        {0x10, 0, 0, 1, 1, 1, 0, 0x20, 0x40008, false},        // no cartridge: bit 4 cleared
+        {0x01, 0, 1, 0, 0, 2, 0, 0x41, 0x40000, false},        // LCDs unpowered: LED only
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        log.clear();
+        nds->Poke16(kCardSlotState, static_cast<u16>(c.slotState));
+        cardPresent = c.card, timerWake = c.timer, lcdPowered = c.lcd, backlights = c.backlights;
+        Wr(kCardStatus, c.cardStatus);
+        nds->Poke32(0x04000000, 0x00031234);
+        Run(SysSleepMode_routine.address, {c.triggers, 0, 0});
+        ASSERT_EQ(Calls(4).size(), 1u);
+        EXPECT_EQ(Calls(4)[0][1], c.bits) << std::hex << c.triggers;
+        EXPECT_EQ(Calls(2)[0][1], c.wakeMask);
+        EXPECT_EQ(Calls(9).size(), c.shutdown ? 1u : 0u) << std::hex << c.triggers;
+        if (c.shutdown) {
+            EXPECT_TRUE(Calls(6).empty());
+            EXPECT_TRUE(Calls(7).empty());
+            EXPECT_EQ(nds->ARM9Read32(0x04000000), 0x00001234u); // displays not restored
+        } else if (c.lcd) {
+            EXPECT_EQ(Calls(6).size(), 1u);
+        } else {
+            ASSERT_EQ(Calls(7).size(), 1u);
+            EXPECT_EQ(Calls(7)[0][1], 1u); // LED state 1
+            EXPECT_TRUE(Calls(6).empty());
+        }
+    }
+}
+
+TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
+    RemoveRow(SysPmSleepStart_routine.address); // the real one here
+    std::vector<u32> sent;
+    Fake(SysPmTryLock_routine.address, [&](u32* r) { r[0] = tryLock; });
+    Fake(SysPmSendWord_routine.address, [&](u32* r) {
+        sent.push_back(r[0]);
+        if (r[0] == 0x03006000) Wr(kState + 4, 1); // the ARM7 answers the handshake
+    });
+    Wr(kState + 8, 1);
+    EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
+    EXPECT_EQ(sent, (std::vector<u32>{0x03006000, 0x0200617F, 0x01002345}));
+    EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 0, 2, 0, 1}}));
+    EXPECT_EQ(Rd(kState + 4), 0u);
+    EXPECT_EQ(Rd(kState + 8), 0u);
+    tryLock = 0;
+    sent.clear();
+    EXPECT_EQ(Run(SysPmSleepStart_routine.address, {1, 1}), 1u);
+    EXPECT_TRUE(sent.empty());
+}
+
+class CallbackListTest : public IpcTest {
+protected:
+    u32 Node(u32 i) { return kNodes + 12 * i; }
+    std::vector<u32> List(u32 head) {
+        std::vector<u32> out;
+        for (u32 n = Rd(head); n && out.size() < 10; n = Rd(n + 8)) out.push_back(n);
+        return out;
+    }
+};
+
+TEST_F(CallbackListTest, PrependAppendRemove) {
+    const u32 head = kState + 12;
+    for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEE);
+    OnGame([&] {
+        Call(SysPmListAppend_routine.address, {head, Node(0)});
+        Call(SysPmListAppend_routine.address, {head, Node(1)});
+        Call(SysPmListPrepend_routine.address, {head, Node(2)});
+        Call(SysPmListAppend_routine.address, {0, Node(3)}); // no list: nothing
+        Call(SysPmListPrepend_routine.address, {0, Node(3)});
+    });
+    EXPECT_EQ(List(head), (std::vector<u32>{Node(2), Node(0), Node(1)}));
+    EXPECT_EQ(Rd(Node(3) + 8), 0xEEEEu);
+    OnGame([&] {
+        Call(SysPmListRemove_routine.address, {head, Node(3)}); // not linked
+        EXPECT_EQ(List(head).size(), 3u);
+        Call(SysPmListRemove_routine.address, {head, Node(2)}); // the head
+        EXPECT_EQ(List(head), (std::vector<u32>{Node(0), Node(1)}));
+        Call(SysPmListRemove_routine.address, {head, Node(1)}); // the tail
+        EXPECT_EQ(List(head), (std::vector<u32>{Node(0)}));
+        Call(SysPmListRemove_routine.address, {0, Node(0)});
+    });
+    EXPECT_EQ(Rd(Node(2) + 8), Node(0)); // a removed node keeps its next word
+}
+
+TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
+    const u32 head = kState + 24;
+    std::vector<u32> calls;
+    // The first callback unlinks its own node: the walk still goes on.
+    Fake(kCallback, [&](u32* r) {
+        calls.push_back(r[0]);
+        if (r[0] == 0x10) {
+            u32 saved[16];
+            std::copy(r, r + 16, saved);
+            Call(SysPmListRemove_routine.address, {head, Node(0)});
+            std::copy(saved, saved + 16, r);
+        }
+    });
+    for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0x10 * (i + 1));
+    Wr(head, Node(0)), Wr(Node(0) + 8, Node(1)), Wr(Node(1) + 8, Node(2)), Wr(Node(2) + 8, 0);
+    OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
+    EXPECT_EQ(calls, (std::vector<u32>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(List(head), (std::vector<u32>{Node(1), Node(2)}));
+    // The wrappers pass their pool's list head to their pool's routine.
+    std::vector<std::vector<u32>> seen;
+    Fake(0x02320000, [&](u32* r) { seen.push_back({r[0], r[1]}); });
+    for (u32 pool : {0x0208261Cu, 0x02082634u, 0x0208264Cu, 0x02082664u}) Wr(pool, 0x02320000);
+    Wr(0x02082620, 0xA), Wr(0x02082638, 0xB), Wr(0x02082650, 0xC), Wr(0x02082668, 0xD);
+    OnGame([&] {
+        for (u32 routine : {SysPmCallbackAddA_routine.address, SysPmCallbackAddB_routine.address,
+                            SysPmCallbackRemoveA_routine.address, SysPmCallbackRemoveB_routine.address})
+            Call(routine, {0x55});
+    });
+    EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}));
+}
+
+} // namespace

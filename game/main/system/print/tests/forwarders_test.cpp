@@ -1,0 +1,76 @@
+// The formatted-output forwarders: what the formatter named in their pools
+// receives, and that the caller gets its result and its stack back.
+#include "game/main/system/tests/startup_fixture.h"
+
+namespace startup_test {
+namespace {
+
+constexpr u32 kBuffer = 0x02100000, kFormat = 0x02100100, kFormatter = 0x02050000;
+
+struct Seen {
+    u32 dest, size, format, list0, list1, list2;
+};
+
+class VariadicTest : public StartupTest {
+protected:
+    Seen seen{};
+    void SetUp() override {
+        StartupTest::SetUp();
+        Pool(0x02079118, kFormatter);
+        Pool(0x0207914C, kFormatter);
+        Double(kFormatter, [this](u32* r) {
+            seen = {r[0], r[1], r[2], RecompRead32(r[3]), RecompRead32(r[3] + 4), RecompRead32(r[3] + 8)};
+            r[0] = 42;
+        });
+    }
+};
+
+TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
+    struct Case {
+        const char* what;
+        fen::Routine routine;
+        std::initializer_list<u32> args, stack;
+        Seen expected;
+    } cases[] = {
+        {"A: r2, r3, then the caller's stack", SysVariadicForwardA_routine, {kBuffer, kFormat, 1, 2}, {3, 0},
+         {kBuffer, 0x7FFFFFFF, kFormat, 1, 2, 3}},
+        {"B: r3, then the caller's stack", SysVariadicForwardB_routine, {kBuffer, 16, kFormat, 7}, {8, 9},
+         {kBuffer, 16, kFormat, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        seen = {};
+        nds->arm9.R[fen::SP] = kStackTop;
+        nds->arm9.R[4] = 0x44;
+        const GuestCallResult res = Run(c.routine, c.args, c.stack);
+        ASSERT_TRUE(res.returned) << c.what;
+        EXPECT_EQ(res.r0, 42u) << c.what;
+        EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
+        EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 8) << c.what; // only the caller's stack words remain
+        EXPECT_EQ(nds->arm9.R[4], 0x44u) << c.what;
+        EXPECT_EQ(seen.dest, c.expected.dest) << c.what;
+        EXPECT_EQ(seen.size, c.expected.size) << c.what;
+        EXPECT_EQ(seen.format, c.expected.format) << c.what;
+        EXPECT_EQ(seen.list0, c.expected.list0) << c.what;
+        EXPECT_EQ(seen.list1, c.expected.list1) << c.what;
+        EXPECT_EQ(seen.list2, c.expected.list2) << c.what;
+    }
+}
+
+TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
+    constexpr u32 kList = 0x02100200;
+    nds->Poke32(kList, 5);
+    GuestCallResult res = Run(SysVariadicForwardAV_routine, {kBuffer, kFormat, kList});
+    EXPECT_EQ(res.r0, 42u);
+    EXPECT_EQ(seen.size, 0x7FFFFFFFu);
+    EXPECT_EQ(seen.format, kFormat);
+    EXPECT_EQ(seen.list0, 5u);
+    // The tail jump keeps LR: the formatter returns straight to the caller.
+    EXPECT_EQ(Calls().back().lr, fen::kFallbackReturn);
+    res = Run(SysVariadicForwardBV_routine, {kBuffer, 3, kFormat, kList});
+    EXPECT_EQ(res.r0, 42u);
+    EXPECT_EQ(seen.size, 3u);
+    EXPECT_EQ(seen.list0, 5u);
+}
+
+} // namespace
+} // namespace startup_test

@@ -1,0 +1,147 @@
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kBank = 0x02100000, kBank2 = 0x02101000, kArchiveA = 0x02110000, kArchiveB = 0x02111000;
+constexpr u32 kVolumeTable = 0x02120000;
+
+class BankTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Fake(SysArm7CmdLock_routine.address, [this](u32* r) {
+            lockDepth++;
+            r[1] = r[2] = r[3] = 0xBAD;
+        });
+        Fake(SysArm7CmdUnlock_routine.address, [this](u32*) { lockDepth--; });
+        Fake(SysDCacheCleanRange_routine.address, [this](u32* r) { cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)}); });
+    }
+    u32 Link(u32 bank, u32 slot) { return bank + 24 + 8 * slot; }
+    void Assign(u32 bank, u32 slot, u32 archive) { Run(SysBankAssignWaveArchive_routine.address, {bank, slot, archive}); }
+    std::vector<u32> ListOf(u32 archive) {
+        std::vector<u32> out;
+        for (u32 at = Rd(archive + 24); at && out.size() < 20; at = Rd(at + 4)) out.push_back(at);
+        return out;
+    }
+    int lockDepth = 0;
+    std::vector<std::vector<u32>> cleans;
+};
+
+TEST_F(BankTest, VolumeFromLevelClampsAndPicksTheRangeCode) {
+    Wr(0x0207D5A8, static_cast<u32>(-723)), Wr(0x0207D5AC, kVolumeTable);
+    for (u32 i = 0; i <= 723; i++) nds->ARM9Write8(kVolumeTable + i, static_cast<u8>(i * 7));
+    struct Case {
+        s32 level;
+        u32 index, code;
+    } cases[] = {{0, 723, 0},       {5, 723, 0},      {-60, 663, 0},  {-61, 662, 1}, {-120, 603, 1},
+                 {-121, 602, 2},    {-240, 483, 2},   {-241, 482, 3}, {-723, 0, 3},  {-5000, 0, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(SysVolumeFromLevel_routine.address, {static_cast<u32>(c.level)}),
+                  (c.code << 8 | ((c.index * 7) & 0xFF)))
+            << c.level;
+}
+
+TEST_F(BankTest, AssigningMovesTheLinkBetweenArchiveLists) {
+    Assign(kBank, 0, kArchiveA);
+    Assign(kBank, 2, kArchiveA);
+    Assign(kBank2, 1, kArchiveA);
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2), Link(kBank, 0)}));
+    EXPECT_EQ(Rd(Link(kBank, 2)), kArchiveA);
+    cleans.clear();
+    // The middle link moves: its predecessor's 8 bytes are cleaned inside the lock.
+    Assign(kBank, 2, kArchiveB);
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 0)}));
+    EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 2)}));
+    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 1), 8, 1}, {kBank, 60, 0}, {kArchiveB, 60, 0}}));
+    // The head link moves: the old archive's header is cleaned.
+    cleans.clear();
+    Assign(kBank2, 1, kArchiveB);
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank, 0)}));
+    EXPECT_EQ(cleans[0], (std::vector<u32>{kArchiveA, 60, 1}));
+    // The same archive again: nothing changes, nothing is cleaned.
+    cleans.clear();
+    Assign(kBank2, 1, kArchiveB);
+    EXPECT_TRUE(cleans.empty());
+    EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank2, 1), Link(kBank, 2)}));
+    EXPECT_EQ(lockDepth, 0);
+}
+
+TEST_F(BankTest, UnlinkingBanksAndArchives) {
+    Assign(kBank, 0, kArchiveA);
+    Assign(kBank2, 0, kArchiveA);
+    Assign(kBank, 3, kArchiveB);
+    Run(SysBankUnlinkWaveArchives_routine.address, {kBank});
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
+    EXPECT_TRUE(ListOf(kArchiveB).empty());
+    EXPECT_EQ(Rd(Link(kBank, 0)), kArchiveA); // the slots keep their words
+    // Reassigning such a slot finds it on no list and just links it anew.
+    Assign(kBank, 0, kArchiveB);
+    EXPECT_EQ(ListOf(kArchiveB), (std::vector<u32>{Link(kBank, 0)}));
+    Assign(kBank2, 2, kArchiveB);
+    cleans.clear();
+    Run(SysWaveArchiveUnlinkBanks_routine.address, {kArchiveB});
+    for (u32 link : {Link(kBank, 0), Link(kBank2, 2)}) {
+        EXPECT_EQ(Rd(link), 0u);
+        EXPECT_EQ(Rd(link + 4), 0u);
+    }
+    EXPECT_EQ(Rd(kArchiveB + 24), Link(kBank2, 2)); // left as it was
+    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 2), 8, 1}, {Link(kBank, 0), 8, 1}}));
+    EXPECT_EQ(lockDepth, 0);
+}
+
+TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
+    constexpr u32 kIter = 0x02130000, kRecord = 0x02130010;
+    // Four instruments: type 2, an empty type 0, a key range 60-62, a split with two regions.
+    Wr(kBank + 56, 4);
+    Wr(kBank + 60, 2 | 0x100u << 8);
+    Wr(kBank + 64, 0 | 0x120u << 8);
+    Wr(kBank + 68, 16 | 0x200u << 8);
+    Wr(kBank + 72, 17 | 0x300u << 8);
+    for (u32 k = 0; k < 5; k++) nds->Poke16(kBank + 0x100 + 2 * k, static_cast<u16>(0x1000 + k));
+    nds->ARM9Write8(kBank + 0x200, 60), nds->ARM9Write8(kBank + 0x201, 62);
+    for (u32 i = 0; i < 36; i += 2) nds->Poke16(kBank + 0x202 + i, static_cast<u16>(0x2000 + i));
+    const u8 regions[8] = {10, 20, 0, 40, 0, 0, 0, 0};
+    for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kBank + 0x300 + i, regions[i]);
+    for (u32 i = 0; i < 96; i += 2) nds->Poke16(kBank + 0x308 + i, static_cast<u16>(0x3000 + i));
+    Wr(kIter, 0x55), Wr(kIter + 4, 0x66);
+    Run(SysBankIteratorInit_routine.address, {kIter});
+    std::vector<std::vector<u32>> records;
+    OnGame([&] {
+        nds->ARM9Write8(kRecord + 1, 0xEE);
+        while (Call(SysBankInstrumentNext_routine.address, {kBank, kRecord, kIter}) == 1 && records.size() < 10) {
+            std::vector<u32> rec;
+            for (u32 k = 0; k < 6; k++) rec.push_back(nds->ARM9Read16(kRecord + 2 * k));
+            records.push_back(rec);
+        }
+    });
+    ASSERT_EQ(records.size(), 6u); // 1 + 3 key-range records + 2 split regions (ends at region 2)
+    EXPECT_EQ(records[0], (std::vector<u32>{0xEE02, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004}));
+    EXPECT_EQ(records[1], (std::vector<u32>{0x2000, 0x2002, 0x2004, 0x2006, 0x2008, 0x200A}));
+    EXPECT_EQ(records[3], (std::vector<u32>{0x2018, 0x201A, 0x201C, 0x201E, 0x2020, 0x2022}));
+    EXPECT_EQ(records[5], (std::vector<u32>{0x300C, 0x300E, 0x3010, 0x3012, 0x3014, 0x3016}));
+    EXPECT_EQ(Rd(kIter), 4u);
+    // No instruments: 0 at once, the iterator untouched.
+    Wr(kBank2 + 56, 0), Wr(kIter, 0), Wr(kIter + 4, 3);
+    EXPECT_EQ(Run(SysBankInstrumentNext_routine.address, {kBank2, kRecord, kIter}), 0u);
+    EXPECT_EQ(Rd(kIter + 4), 3u);
+}
+
+TEST_F(BankTest, WaveEntries) {
+    Wr(kArchiveA + 56, 3);
+    EXPECT_EQ(Run(SysWaveArchiveCount_routine.address, {kArchiveA}), 3u);
+    struct Case {
+        u32 stored, got;
+    } cases[] = {{0x100, kArchiveA + 0x100}, {0x02200000, 0x02200000}, {0, 0}, {0x1FFFFFF, kArchiveA + 0x1FFFFFF}};
+    for (const Case& c : cases) {
+        cleans.clear();
+        Run(SysWaveArchiveEntrySet_routine.address, {kArchiveA, 2, c.stored});
+        EXPECT_EQ(Rd(kArchiveA + 68), c.stored);
+        EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{kArchiveA + 68, 4, 1}}));
+        EXPECT_EQ(Run(SysWaveArchiveEntryGet_routine.address, {kArchiveA, 2}), c.got) << std::hex << c.stored;
+    }
+    EXPECT_EQ(lockDepth, 0);
+}
+
+} // namespace

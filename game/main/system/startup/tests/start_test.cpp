@@ -1,0 +1,268 @@
+// Start-up: unpacking, autoload, protection unit, the entry's stacks and
+// clearing, the main routine's order, and the BIOS-call stubs.
+#include "game/main/system/tests/startup_fixture.h"
+
+namespace startup_test {
+namespace {
+
+void Bytes(TestConsole& nds, u32 at, std::initializer_list<u8> bytes) {
+    for (u8 b : bytes) nds.ARM9Write8(at++, b);
+}
+
+TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit) {
+    // Stream, read downwards from E - 8: flags 0x10 (items 1-3 literal, item 4
+    // a copy), 'A', 'B', 'C', copy hi 0x00 lo 0x00 (3 bytes from distance 2),
+    // 'D'; the limit is reached after item 5 of 8.
+    constexpr u32 kE = 0x02100010, kLimit = kE - 15, kGrowth = 16;
+    for (u32 i = 0; i < 64; i++) nds->ARM9Write8(kLimit - 8 + i, 0xEE);
+    Bytes(*nds, kLimit, {'D', 0x00, 0x00, 'C', 'B', 'A', 0x10});
+    nds->Poke32(kE - 8, 15 | 8u << 24);
+    nds->Poke32(kE - 4, kGrowth);
+    const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
+    ASSERT_TRUE(res.returned);
+    const char expected[] = "DCBACBA";
+    for (u32 i = 0; i < 7; i++) EXPECT_EQ(nds->ARM9Read8(kE + kGrowth - 7 + i), u32(expected[i])) << i;
+    EXPECT_EQ(nds->ARM9Read8(kE + kGrowth - 8), 0xEEu);
+    EXPECT_EQ(nds->ARM9Read8(kE + kGrowth), 0xEEu);
+    EXPECT_EQ(nds->ARM9Read8(kLimit - 1), 0xEEu);
+    EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+}
+
+TEST_F(StartupTest, BackwardDecompressionLongestCopyFromDistance0x323) {
+    // One copy item, hi 0xF3 lo 0x21: 18 bytes from 0x321 + 2 above.
+    constexpr u32 kE = 0x02100010, kLimit = kE - 11, kGrowth = 0x400, kOut = kE + kGrowth;
+    for (u32 i = 0; i < 0x800; i++) nds->ARM9Write8(kE + i, static_cast<u8>(i * 13 + 5));
+    Bytes(*nds, kLimit, {0x21, 0xF3, 0x80});
+    nds->Poke32(kE - 8, 11 | 8u << 24);
+    nds->Poke32(kE - 4, kGrowth);
+    std::vector<u8> source(18);
+    for (u32 i = 0; i < 18; i++) source[i] = static_cast<u8>(nds->ARM9Read8(kOut + 0x323 - 17 + i));
+    const u32 below = nds->ARM9Read8(kOut - 19);
+    const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
+    ASSERT_TRUE(res.returned);
+    for (u32 i = 0; i < 18; i++) EXPECT_EQ(nds->ARM9Read8(kOut - 18 + i), source[i]) << i;
+    EXPECT_EQ(nds->ARM9Read8(kOut - 19), below);
+}
+
+TEST_F(StartupTest, BackwardDecompressionOfNothingReturnsAtOnce) {
+    const GuestCallResult res = Run(StartDecompressBackward_routine, {0});
+    ASSERT_TRUE(res.returned);
+    EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
+    EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+}
+
+TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
+    constexpr u32 kDescriptor = 0x02100000, kTable = 0x02100100, kSource = 0x02100200;
+    constexpr u32 kDestA = 0x02110000, kDestB = 0x02120000;
+    Pool(0x02000AA8, kDescriptor);
+    for (u32 i = 0; i < 0x20; i++) nds->ARM9Write8(kDestA + i, 0xEE), nds->ARM9Write8(kDestB + i, 0xEE);
+    const u32 table[] = {kDestA, 8, 8, kDestB, 4, 0};
+    for (u32 i = 0; i < 6; i++) nds->Poke32(kTable + 4 * i, table[i]);
+    for (u32 i = 0; i < 3; i++) nds->Poke32(kSource + 4 * i, 1 + i);
+
+    nds->Poke32(kDescriptor, kTable), nds->Poke32(kDescriptor + 4, kTable), nds->Poke32(kDescriptor + 8, kSource);
+    ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
+    EXPECT_EQ(nds->Peek32(kDestA), 0xEEEEEEEEu) << "empty table";
+
+    nds->Poke32(kDescriptor + 4, kTable + 24);
+    ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
+    const u32 expectedA[] = {1, 2, 0, 0, 0xEEEEEEEE}, expectedB[] = {3, 0xEEEEEEEE};
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(nds->Peek32(kDestA + 4 * i), expectedA[i]) << i;
+    for (u32 i = 0; i < 2; i++) EXPECT_EQ(nds->Peek32(kDestB + 4 * i), expectedB[i]) << i;
+    EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+}
+
+TEST_F(StartupTest, ProtectionUnitRegionsAndTcmSettingsComeFromThePool) {
+    const u32 regions[8] = {0x04000033, 0x0200002B, 0x00000000, 0x08000035, 0, 0x0100002F, 0xFFFF001D, 0x027FF017};
+    constexpr u32 kDtcm = 0x02380000;
+    for (u32 i = 0; i < 4; i++) Pool(0x02000B6C + 4 * i, regions[i]);
+    Pool(0x02000B7C, kDtcm);
+    for (u32 i = 5; i < 8; i++) Pool(0x02000B80 + 4 * (i - 5), regions[i]);
+    Pool(0x02000B68, 0);
+    Pool(0x02000B94, 0);
+    Pool(0x02000B8C, 0x15111011);
+    Pool(0x02000B90, 0x05100011);
+    const u32 control = fen::Mrc(15, 0, 1, 0, 0);
+    ASSERT_TRUE(Run(StartProtectionUnitInit_routine, {}).returned);
+    for (u32 i = 0; i < 8; i++)
+        EXPECT_EQ(fen::Mrc(15, 0, 6, i, 0), i == 4 ? kDtcm | 0x1B : regions[i]) << "region " << i;
+    EXPECT_EQ(fen::Mrc(15, 0, 9, 1, 1), 0x20u);
+    EXPECT_EQ(fen::Mrc(15, 0, 9, 1, 0), kDtcm | 0x0A);
+    EXPECT_EQ(fen::Mrc(15, 0, 2, 0, 1), 0x42u);
+    EXPECT_EQ(fen::Mrc(15, 0, 2, 0, 0), 0x42u);
+    EXPECT_EQ(fen::Mrc(15, 0, 3, 0, 0), 0x02u);
+    EXPECT_EQ(fen::Mrc(15, 0, 5, 0, 3), 0x15111011u);
+    EXPECT_EQ(fen::Mrc(15, 0, 5, 0, 2), 0x05100011u);
+    EXPECT_EQ(fen::Mrc(15, 0, 1, 0, 0), control);
+}
+
+TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine) {
+    constexpr u32 kDtcm = 0x02380000, kIrqStack = 0x400, kZeroArea = 0x02100000, kFillArea = 0x02101000,
+                  kParams = 0x02102000, kBss = 0x02103000, kFlag = 0x02104000, kHandler = 0x01FF8000,
+                  kMainReturn = 0x02000C00, kDescriptor = 0x02104100, kTable = 0x02104200;
+    const u32 pools[] = {kDtcm, kIrqStack, kZeroArea, kFillArea, kParams, kFlag, kHandler,
+                         MainInitSequence_routine.address, kMainReturn};
+    for (u32 i = 0; i < 9; i++) Pool(0x02000930 + 4 * i, pools[i]);
+    nds->Poke32(kParams + 12, kBss);
+    nds->Poke32(kParams + 16, kBss + 0x40);
+    nds->Poke32(kParams + 20, 0); // not compressed
+    Pool(0x02000AA8, kDescriptor);
+    nds->Poke32(kDescriptor, kTable), nds->Poke32(kDescriptor + 4, kTable);
+    Pool(0x020908D0, 0); // no static initialisers
+    for (u32 i = 0; i < 0x4000; i += 4) nds->Poke32(kDtcm + i, 0xEEEEEEEE);
+    for (u32 i = 0; i < 0x404; i += 4) nds->Poke32(kZeroArea + i, 0xEEEEEEEE), nds->Poke32(kFillArea + i, 0xEEEEEEEE);
+    for (u32 i = 0; i < 0x44; i += 4) nds->Poke32(kBss + i, 0xEEEEEEEE);
+    nds->Poke32(kFlag, 0xEEEEEEEE);
+    nds->Poke32(0x04000208, 1);
+    nds->Poke16(0x04000006, 150);
+    Double(StartProtectionUnitInit_routine);
+    u32 mainSp = 0, mainLr = 0, mainCpsr = 0;
+    Double(MainInitSequence_routine, [&](u32* r) {
+        mainSp = r[fen::SP], mainLr = r[fen::LR];
+        mainCpsr = RecompReadPsr(0);
+    });
+    bool puBeforeLineZero = false;
+    const GuestCallResult res = Run(StartEntry_routine, {}, {}, [&](int slice) {
+        if (nds->ARM9Read16(0x04000006) != 0) puBeforeLineZero |= !Calls().empty();
+        if (slice == 5) nds->Poke16(0x04000006, 0);
+    });
+    ASSERT_TRUE(res.returned);
+    EXPECT_FALSE(puBeforeLineZero);
+    EXPECT_EQ(nds->Peek32(0x04000208), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{StartProtectionUnitInit_routine.address, MainInitSequence_routine.address}));
+    EXPECT_EQ(nds->arm9.R_SVC[0], kDtcm + 0x3FC0);
+    EXPECT_EQ(nds->arm9.R_IRQ[0], kDtcm + 0x3F7C);
+    EXPECT_EQ(mainCpsr & 0xFF, 0x1Fu); // system mode, IRQ and FIQ enabled at the CPU
+    EXPECT_EQ(mainSp, kDtcm + 0x3F80 - kIrqStack - 4 - 4); // and 8-byte aligned for the main routine
+    EXPECT_EQ(mainLr, kMainReturn);
+    EXPECT_EQ(res.nextPc, kMainReturn);
+    // All of DTCM is cleared; only the calls made since used the system stack.
+    for (u32 i = 0; i < 0x3FFC; i += 4)
+        if (i < mainSp - kDtcm - 0x40 || i >= mainSp - kDtcm + 8) { ASSERT_EQ(nds->Peek32(kDtcm + i), 0u) << "DTCM +" << i; }
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FFC), kHandler);
+    for (u32 i = 0; i < 0x400; i += 4) {
+        ASSERT_EQ(nds->Peek32(kZeroArea + i), 0u) << i;
+        ASSERT_EQ(nds->Peek32(kFillArea + i), 0x200u) << i;
+    }
+    EXPECT_EQ(nds->Peek32(kZeroArea + 0x400), 0xEEEEEEEEu);
+    for (u32 i = 0; i < 0x40; i += 4) EXPECT_EQ(nds->Peek32(kBss + i), 0u) << i;
+    EXPECT_EQ(nds->Peek32(kBss + 0x40), 0xEEEEEEEEu);
+    EXPECT_EQ(nds->Peek32(kFlag), 0u);
+}
+
+class MainInitTest : public StartupTest {
+protected:
+    static constexpr u32 kIme = 0x04000208;
+    u32 lo = 0x02200000, hi = 0x02300000;
+    void SetUp() override {
+        StartupTest::SetUp();
+        Pool(0x02000DD0, 0x0200AAA0);
+        Pool(0x02000DD4, 0x0200BBB0);
+        Pool(0x02000DD8, kIme);
+        Pool(0x02000DDC, 0x0200CCC0);
+        for (const fen::Routine& c : Sequence()) Double(c);
+        Double(SysArenaLoGet_routine, [this](u32* r) { r[0] = lo; });
+        Double(SysArenaHiGet_routine, [this](u32* r) { r[0] = hi; });
+        Double(SysHeapArenaInit_routine, [](u32* r) { r[0] = 0x02200100; });
+        Double(SysHeapCreate_routine, [](u32* r) { r[0] = 0x02200040; });
+        Double(SysFixedBytes6Copy_routine, [](u32* r) {
+            for (u32 i = 0; i < 6; i++) RecompWrite8(r[0] + i, 2 + i);
+        });
+        Double(SysIrqEnable_routine, [this](u32*) { imeAtEnable = nds->ARM9Read16(kIme); });
+        Double(SysHalt_routine);
+    }
+    static std::vector<fen::Routine> Sequence() {
+        return {SysInit_routine,         CardThreadPrioritySet_routine, CardPullOutCallbackSet_routine,
+                SysTickInit_routine,     FsInit_routine,                SysDCacheEnable_routine,
+                SysICacheEnable_routine, DebugFormat256_routine,        SysArenaLoSet_routine,
+                SysHeapSetCurrent_routine, DisplayStartup_routine,      RandModuleInit_routine,
+                TaskSystemInit_routine,  MutexModuleInit_routine,       SyncObjModuleInit_routine,
+                SemaphoreModuleInit_routine, PrioMutexModuleInit_routine, SharedPrioMutexInit_routine,
+                InitRoutineVeneer_routine, DebugInit_routine,           ResourceMaskInit_routine,
+                FileLayerInit_routine,   CardBackupSetup_routine,       MainLoopPreInit_routine,
+                MainLoop_routine,        SysRescheduleDisable_routine};
+    }
+    const Call* First(const fen::Routine& routine) {
+        for (const Call& c : Calls())
+            if (c.address == routine.address) return &c;
+        return nullptr;
+    }
+    u32 imeAtEnable = 0xFFFF;
+};
+
+TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoopReturn) {
+    const GuestCallResult res = Run(MainInitSequence_routine, {}, {}, {}, 3000);
+    EXPECT_FALSE(res.returned);
+    std::vector<u32> order;
+    for (const Call& c : Calls())
+        if (c.address != SysArenaLoGet_routine.address && c.address != SysArenaHiGet_routine.address)
+            order.push_back(c.address);
+    const u32 heapInit = SysHeapArenaInit_routine.address, heapCreate = SysHeapCreate_routine.address,
+              seedCopy = SysFixedBytes6Copy_routine.address, irqEnable = SysIrqEnable_routine.address;
+    std::vector<u32> expected;
+    for (const fen::Routine& c : Sequence()) {
+        if (c.address == SysArenaLoSet_routine.address) expected.push_back(heapInit);
+        if (c.address == SysHeapSetCurrent_routine.address) expected.push_back(heapCreate);
+        if (c.address == DisplayStartup_routine.address) expected.push_back(irqEnable);
+        if (c.address == RandModuleInit_routine.address) expected.push_back(seedCopy);
+        expected.push_back(c.address);
+    }
+    ASSERT_GT(order.size(), expected.size() + 2) << "halts repeatedly";
+    for (size_t i = expected.size(); i < order.size(); i++) ASSERT_EQ(order[i], SysHalt_routine.address);
+    order.resize(expected.size());
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 4);
+    EXPECT_EQ(CountCalls(SysArenaHiGet_routine.address), 4);
+
+    EXPECT_EQ(First(CardThreadPrioritySet_routine)->r0, 18u);
+    EXPECT_EQ(First(CardPullOutCallbackSet_routine)->r0, 0x0200AAA0u);
+    EXPECT_EQ(First(FsInit_routine)->r0, 0xFFFFFFFFu);
+    const Call* format = First(DebugFormat256_routine);
+    EXPECT_EQ(format->r0, 0x0200BBB0u);
+    EXPECT_EQ(format->r1, lo);
+    EXPECT_EQ(format->r2, hi);
+    const Call* arena = First(SysHeapArenaInit_routine);
+    EXPECT_EQ(arena->r0, 0u);
+    EXPECT_EQ(arena->r1, lo);
+    EXPECT_EQ(arena->r2, hi);
+    EXPECT_EQ(arena->r3, 1u);
+    EXPECT_EQ(First(SysArenaLoSet_routine)->r0, 0u);
+    EXPECT_EQ(First(SysArenaLoSet_routine)->r1, 0x02200100u);
+    EXPECT_EQ(First(SysHeapCreate_routine)->r1, lo);
+    EXPECT_EQ(First(SysHeapCreate_routine)->r2, hi);
+    EXPECT_EQ(First(SysHeapSetCurrent_routine)->r0, 0u);
+    EXPECT_EQ(First(SysHeapSetCurrent_routine)->r1, 0x02200040u);
+    EXPECT_EQ(imeAtEnable, 1u);
+    EXPECT_EQ(First(RandModuleInit_routine)->r0, 2u * 3 + 4 * 5 + 6 * 7);
+    EXPECT_EQ(First(FileLayerInit_routine)->r0, 0x0200CCC0u);
+}
+
+TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {
+    for (u32 bound : {0x02300000u, 0x02300004u}) {
+        Calls().clear();
+        lo = bound;
+        nds->arm9.R[fen::SP] = kStackTop;
+        Run(MainInitSequence_routine, {}, {}, {}, 2000);
+        EXPECT_EQ(CountCalls(SysHeapArenaInit_routine.address), 0);
+        EXPECT_EQ(CountCalls(SysHeapCreate_routine.address), 0);
+        EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 2);
+        EXPECT_EQ(imeAtEnable, 1u);
+        EXPECT_EQ(CountCalls(MainLoop_routine.address), 1);
+    }
+}
+
+TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
+    Pool(0x0207BA00, 0x02050000);
+    Pool(0x0207BA04, 0x020A0000);
+    Double(0x02050000);
+    const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000});
+    ASSERT_TRUE(res.returned);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].r0, 0x020A0000u);
+    EXPECT_EQ(Calls()[0].r1, 0x02100000u);
+    EXPECT_EQ(Calls()[0].r2, 6u);
+    EXPECT_EQ(Calls()[0].lr, fen::kFallbackReturn);
+}
+
+} // namespace
+} // namespace startup_test

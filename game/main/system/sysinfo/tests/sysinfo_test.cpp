@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kProfile = 0x02110000, kOwner = 0x02111000, kTaken = 0x02112000, kOwners = 0x02112010;
+
+class SysInfoTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        PlantIrqPools(*nds);
+        nds->Poke32(0x0207BA88, kProfile);
+        nds->Poke32(0x0207BAC0, kTaken);
+        nds->Poke32(0x0207BB44, kTaken);
+        nds->Poke32(0x0207BAC4, kOwners);
+        nds->Poke32(0x0207BB4C, kOwners);
+        nds->Poke32(0x0207BB48, 0x1FF);
+    }
+    u32 Half(u32 at) { return nds->ARM9Read16(at); }
+};
+
+TEST_F(SysInfoTest, TranslationsAreLinked) { EXPECT_NE(SysHalt, nullptr); }
+
+TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
+    for (u32 i = 0; i < 0x80; i++) nds->ARM9Write8(kProfile + i, static_cast<u8>(0x40 + i));
+    nds->Poke16(kProfile + 100, 0x0105);
+    nds->ARM9Write8(kProfile + 2, 0x1B);
+    nds->ARM9Write8(kProfile + 26, 99); // lengths are copied, not obeyed
+    nds->ARM9Write8(kProfile + 27, 0x77);
+    nds->ARM9Write8(kProfile + 80, 3);
+    for (u32 i = 0; i < 84 + 4; i++) nds->ARM9Write8(kOwner + i, 0xEE);
+    Call(0x0207BA08, {kOwner});
+    EXPECT_EQ(nds->ARM9Read8(kOwner + 0), 5u);
+    EXPECT_EQ(nds->ARM9Read8(kOwner + 1), 0x0Bu);
+    EXPECT_EQ(nds->ARM9Read8(kOwner + 2), 0x43u);
+    EXPECT_EQ(nds->ARM9Read8(kOwner + 3), 0x44u);
+    for (u32 i = 0; i < 20; i++) EXPECT_EQ(nds->ARM9Read8(kOwner + 4 + i), 0x46u + i) << i;
+    EXPECT_EQ(Half(kOwner + 24), 0u);
+    EXPECT_EQ(Half(kOwner + 26), 99u);
+    for (u32 i = 0; i < 52; i++) EXPECT_EQ(nds->ARM9Read8(kOwner + 28 + i), 0x5Cu + i) << i;
+    EXPECT_EQ(Half(kOwner + 80), 0u);
+    EXPECT_EQ(Half(kOwner + 82), 3u);
+    EXPECT_EQ(nds->Peek32(kOwner + 84), 0xEEEEEEEEu);
+}
+
+TEST_F(SysInfoTest, CountLeadingZeros) {
+    struct Case {
+        u32 value, zeros;
+    } cases[] = {{0, 32}, {1, 31}, {0x80000000, 0}, {0x00010000, 15}, {0x7FFFFFFF, 1}};
+    for (const Case& c : cases) EXPECT_EQ(Call(0x0207BA8C, {c.value}).r0, c.zeros) << std::hex << c.value;
+}
+
+TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
+    nds->Poke32(kTaken, 0xFFFFFFFF);
+    Call(0x0207BA94, {});
+    EXPECT_EQ(nds->Peek32(kTaken), 0u);
+    for (u32 n = 0; n < 9; n++) EXPECT_EQ(Half(kOwners + 2 * n), 0u);
+
+    // Banks 0, 3, 8 held by 7; 1 and 5 by 9; bank 2 not held but its id says 7.
+    nds->Poke32(kTaken, 0x80000000 | 0x12B);
+    const u16 owners[9] = {7, 9, 7, 7, 0, 9, 0, 0, 7};
+    for (u32 n = 0; n < 9; n++) nds->Poke16(kOwners + 2 * n, owners[n]);
+    nds->arm9.CPSR = 0x1F;
+    Call(0x0207BAC8, {0xFFFFFFFF, 7});
+    EXPECT_EQ(nds->Peek32(kTaken), 0x80000000u | 0x022u);
+    const u16 after[9] = {0, 9, 7, 0, 0, 9, 0, 0, 0};
+    for (u32 n = 0; n < 9; n++) EXPECT_EQ(Half(kOwners + 2 * n), after[n]) << n;
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+
+    Call(0x0207BAC8, {0x20, 9}); // only the banks in the mask
+    EXPECT_EQ(nds->Peek32(kTaken), 0x80000002u);
+    EXPECT_EQ(Half(kOwners + 2), 9u);
+}
+
+TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {
+    constexpr u32 kA = 0x02120000, kB = 0x02121000, kC = 0x02122000, kD = 0x02123600, kE = 0x02124000;
+    nds->Poke32(0x0207BC10, kA);
+    nds->Poke32(0x0207BC14, kB);
+    nds->Poke32(0x0207BC18, kC);
+    nds->Poke32(0x0207BC1C, kD);
+    nds->Poke32(0x0207AEF0, kE);
+    auto word = [](u32 at) { return at * 0x9E3779B9u ^ 0x5BD1E995u; };
+    for (u32 at = kA; at < kE + 0x10; at += 4) nds->Poke32(at, word(at));
+    auto h = [&](u32 at) -> u32 { return nds->ARM9Read16(at); };
+    auto w = [&](u32 at) { return nds->Peek32(at); };
+    const u32 expected[8] = {
+        h(kA) << 16 | h(kE),
+        h(kB + 0xF8) << 16 ^ w(kC),
+        w(kC + 4) ^ w(kB + 0xF4) ^ w(kB + 0x3C) ^ w(kD),
+        w(kB + 0x1E8),
+        w(kB + 0x1EC),
+        h(kB + 0x394) << 16 ^ w(kB + 0x390),
+        h(kB + 0x3AA) << 16 | h(kB + 0x3AC),
+        h(kB + 0x398) << 16 | h(kB + 0x3A8) | h(kD - 0x4D0),
+    };
+    constexpr u32 kBuf = 0x02130000;
+    Call(0x0207BB50, {kBuf});
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(nds->Peek32(kBuf + 4 * i), expected[i]) << i;
+}
+
+TEST_F(SysInfoTest, HaltWaitsForAPendingInterrupt) {
+    nds->arm9.CPSR = 0x9F; // masked: the pending interrupt ends the wait but is not entered
+    nds->IME[0] = 1;
+    nds->IE[0] = 1;
+    nds->IF[0] = 1;
+    nds->arm9.irqLine = 1;
+    const auto res = Call(0x0207BC30, {});
+    EXPECT_TRUE(res.returned);
+    EXPECT_EQ(recomp.coprocAddress, 0x0207BC34u);
+
+    nds->IF[0] = 0;
+    nds->arm9.irqLine = 0;
+    nds->arm9.R[13] = kStackTop;
+    EXPECT_FALSE(fentest::CallGuest(*nds, 0x0207BC30, {}, {}, 50).returned);
+}
+
+TEST_F(SysInfoTest, HaltForeverNeverReturnsEvenWithAnInterruptPending) {
+    nds->arm9.CPSR = 0x9F; // entered with I clear, the interrupt would be taken before its first instruction
+    nds->IME[0] = 1;
+    nds->IE[0] = 1;
+    nds->IF[0] = 1;
+    nds->arm9.irqLine = 1;
+    EXPECT_FALSE(fentest::CallGuest(*nds, 0x0207BC20, {}, {}, 50).returned);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+}
+
+TEST_F(SysInfoTest, ByteStore) {
+    nds->Poke32(0x0207BC48, 0x02140001);
+    nds->Poke32(0x02140000, 0xAAAAAAAA);
+    Call(0x0207BC3C, {0x103});
+    EXPECT_EQ(nds->Peek32(0x02140000), 0xAAAA03AAu);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kInfo = 0x02106000;
+constexpr u32 kMe = 0x02106100, kOther = 0x02106200;
+constexpr u32 kA = 0x02106400, kB = 0x02106420, kC = 0x02106440;
+
+std::vector<u32> woken;
+std::vector<u32> sleeps;
+u32 waitingWhileAsleep;
+// Sleeping on a mutex: meanwhile its owner lets it go.
+void SleepOnDouble() {
+    u32* r = recomp.regs;
+    sleeps.push_back(r[0]);
+    waitingWhileAsleep = RecompRead32(kMe + 132);
+    RecompWrite32(r[0] + 8, 0);
+    RecompWrite32(r[0] + 12, 0);
+    recomp.nextPc = r[14];
+}
+void WakeupQueueDouble() {
+    woken.push_back(recomp.regs[0]);
+    recomp.nextPc = recomp.regs[14];
+}
+
+class MutexTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        woken.clear();
+        sleeps.clear();
+        recomp.directCallsViaRegistry = true;
+        Install({Row(0x02079888, SleepOnDouble), Row(0x020798D8, WakeupQueueDouble)});
+        for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) nds->Poke32(pool, kInfo);
+        nds->Poke32(kInfo + 4, kMe);
+        for (u32 m : {kA, kB, kC}) {
+            for (u32 i = 0; i < 24; i += 4) nds->Poke32(m + i, 0xEEEEEEEE);
+            Call(0x0207A030, {m});
+        }
+    }
+    void Lock(u32 m) { Call(0x0207A048, {m}); }
+    void Unlock(u32 m) { Call(0x0207A0CC, {m}); }
+    std::vector<u32> Held(u32 thread) {
+        std::vector<u32> list;
+        u32 prev = 0;
+        for (u32 m = nds->Peek32(thread + 136); m; prev = m, m = nds->Peek32(m + 16)) {
+            EXPECT_EQ(nds->Peek32(m + 20), prev);
+            list.push_back(m);
+        }
+        EXPECT_EQ(nds->Peek32(thread + 140), prev);
+        return list;
+    }
+    u32 Owner(u32 m) { return nds->Peek32(m + 8); }
+    u32 Count(u32 m) { return nds->Peek32(m + 12); }
+};
+
+TEST_F(MutexTest, TranslationsAreLinked) { EXPECT_NE(SysMutexLock, nullptr); }
+
+TEST_F(MutexTest, InitClearsQueueOwnerAndCountOnly) {
+    EXPECT_EQ(nds->Peek32(kA + 0), 0u);
+    EXPECT_EQ(nds->Peek32(kA + 4), 0u);
+    EXPECT_EQ(Owner(kA), 0u);
+    EXPECT_EQ(Count(kA), 0u);
+    EXPECT_EQ(nds->Peek32(kA + 16), 0xEEEEEEEEu);
+}
+
+TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
+    nds->arm9.CPSR = 0x1F;
+    Lock(kA);
+    Lock(kA);
+    EXPECT_EQ(Owner(kA), kMe);
+    EXPECT_EQ(Count(kA), 2u);
+    Unlock(kA);
+    EXPECT_EQ(Count(kA), 1u);
+    EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
+    EXPECT_TRUE(woken.empty());
+    Unlock(kA);
+    EXPECT_EQ(Owner(kA), 0u);
+    EXPECT_EQ(Held(kMe), std::vector<u32>{});
+    EXPECT_EQ(woken, std::vector<u32>{kA});
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+
+    Lock(kA);
+    Lock(kB);
+    Lock(kC);
+    EXPECT_EQ(Held(kMe), (std::vector<u32>{kA, kB, kC}));
+    Unlock(kB);
+    EXPECT_EQ(Held(kMe), (std::vector<u32>{kA, kC}));
+    woken.clear();
+    Call(0x0207A128, {kMe});
+    EXPECT_EQ(woken, (std::vector<u32>{kA, kC}));
+    EXPECT_EQ(Held(kMe), std::vector<u32>{});
+    for (u32 m : {kA, kC}) EXPECT_EQ(Owner(m) | Count(m), 0u);
+}
+
+TEST_F(MutexTest, UnlockByAnotherThreadIsIgnored) {
+    Lock(kA);
+    nds->Poke32(kInfo + 4, kOther);
+    Unlock(kA);
+    Unlock(kB); // free
+    EXPECT_EQ(Owner(kA), kMe);
+    EXPECT_EQ(Count(kA), 1u);
+    EXPECT_EQ(Owner(kB), 0u);
+    EXPECT_TRUE(woken.empty());
+}
+
+TEST_F(MutexTest, TryLockNeverSleeps) {
+    EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
+    EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
+    EXPECT_EQ(Count(kA), 2u);
+    EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
+    nds->Poke32(kInfo + 4, kOther);
+    EXPECT_EQ(Call(0x0207A164, {kA}).r0, 0u);
+    EXPECT_EQ(Count(kA), 2u);
+    EXPECT_EQ(Owner(kA), kMe);
+    EXPECT_EQ(Held(kOther), std::vector<u32>{});
+    EXPECT_TRUE(sleeps.empty());
+}
+
+// A lock held by another thread sleeps with +132 naming the mutex, and takes
+// it once the owner has let it go.
+TEST_F(MutexTest, LockSleepsUntilTheOwnerLetsGo) {
+    nds->Poke32(kInfo + 4, kOther);
+    Lock(kA);
+    nds->Poke32(kInfo + 4, kMe);
+    Lock(kA);
+    EXPECT_EQ(sleeps, std::vector<u32>{kA});
+    EXPECT_EQ(waitingWhileAsleep, kA);
+    EXPECT_EQ(nds->Peek32(kMe + 132), 0u);
+    EXPECT_EQ(Owner(kA), kMe);
+    EXPECT_EQ(Count(kA), 1u);
+    EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
+}
+
+} // namespace

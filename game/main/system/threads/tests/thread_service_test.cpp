@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kSystem = 0x02107000, kIdle = kSystem + 52;
+constexpr u32 kThreads = 0x02108000;
+constexpr u32 kQueue = 0x02107800;
+u32 Thread(u32 n) { return kThreads + 0x100 * n; }
+
+struct Seen {
+    u32 r0, r1, r2, r3, arg;
+};
+std::vector<Seen> alarmSets, wakes;
+void AlarmSetDouble() {
+    u32* r = recomp.regs;
+    alarmSets.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13])});
+    recomp.nextPc = r[14];
+}
+// Sleeping until the alarm: here the alarm's handler runs at once.
+void SleepOnDouble() {
+    u32* r = recomp.regs;
+    const Seen& set = alarmSets.back();
+    const u32 lr = r[14];
+    r[0] = set.arg;
+    r[14] = fen::kFallbackReturn;
+    RecompCallAddress(set.r3);
+    recomp.nextPc = lr;
+}
+void WakeDouble() {
+    wakes.push_back({recomp.regs[0], 0, 0, 0, 0});
+    recomp.nextPc = recomp.regs[14];
+}
+
+int reschedules;
+void RescheduleDouble() {
+    reschedules++;
+    recomp.nextPc = recomp.regs[14];
+}
+
+class ThreadServiceTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        reschedules = 0;
+        recomp.directCallsViaRegistry = true;
+        Install({Row(0x02079340, RescheduleDouble)});
+        PlantIrqPools(*nds);
+        for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u, 0x02079A60u,
+                         0x02079C44u, 0x02079C78u})
+            nds->Poke32(pool, kSystem);
+        nds->Poke32(0x02079B08, kIdle);
+        nds->Poke32(0x0207955C, kSystem + 12);
+        nds->Poke32(kSystem + 8, kSystem + 40);
+        nds->arm9.CPSR = 0x1F;
+    }
+    void MakeThread(u32 t, u32 priority, u32 state) {
+        nds->Poke32(t + 112, priority);
+        nds->Poke32(t + 100, state);
+        Call(0x02079298, {t});
+    }
+    std::vector<u32> List() {
+        std::vector<u32> list;
+        for (u32 t = nds->Peek32(kSystem + 44); t; t = nds->Peek32(t + 104)) list.push_back(t);
+        return list;
+    }
+};
+
+TEST_F(ThreadServiceTest, TranslationsAreLinked) { EXPECT_NE(SysThreadCreate, nullptr); }
+
+TEST_F(ThreadServiceTest, CreateBuildsAWaitingThreadWithGuardedZeroedStack) {
+    constexpr u32 kTop = 0x02109400, kSize = 0x100, kEntry = 0x02200001;
+    nds->Poke32(0x02079650, 0xFDDB597D);
+    nds->Poke32(0x02079654, 0x7BF9DD5B);
+    nds->Poke32(0x02079658, 0x0207965C);
+    nds->Poke32(kSystem + 32, 4);
+    for (u32 i = 0; i < 192; i += 4) nds->Poke32(Thread(0) + i, 0xEEEEEEEE);
+    for (u32 a = kTop - kSize - 8; a < kTop + 8; a += 4) nds->Poke32(a, 0xEEEEEEEE);
+    nds->arm9.R[13] = kStackTop - 8;
+    nds->Poke32(kStackTop - 8, kSize);
+    nds->Poke32(kStackTop - 4, 12);
+    fentest::CallGuest(*nds, 0x02079560, {Thread(0), kEntry, 0xA5, kTop});
+    const u32 t = Thread(0);
+    EXPECT_EQ(nds->Peek32(t + 112), 12u);
+    EXPECT_EQ(nds->Peek32(t + 108), 5u);
+    EXPECT_EQ(nds->Peek32(t + 100), 0u);
+    EXPECT_EQ(List(), std::vector<u32>{t});
+    EXPECT_EQ(nds->Peek32(t + 148), kTop);
+    EXPECT_EQ(nds->Peek32(t + 144), kTop - kSize);
+    EXPECT_EQ(nds->Peek32(kTop - 4), 0xFDDB597Du);
+    EXPECT_EQ(nds->Peek32(kTop - kSize), 0x7BF9DD5Bu);
+    for (u32 a = kTop - kSize + 4; a < kTop - 4; a += 4) ASSERT_EQ(nds->Peek32(a), 0u) << std::hex << a;
+    EXPECT_EQ(nds->Peek32(kTop), 0xEEEEEEEEu);
+    EXPECT_EQ(nds->Peek32(t + 0), 0x3Fu);
+    EXPECT_EQ(nds->Peek32(t + 4), 0xA5u);
+    EXPECT_EQ(nds->Peek32(t + 60), 0x0207965Cu);
+    EXPECT_EQ(nds->Peek32(t + 64), kEntry + 4);
+    EXPECT_EQ(nds->Peek32(t + 68), kTop - 4);
+    for (u32 off : {116u, 120u, 124u, 128u, 132u, 136u, 140u, 152u, 156u, 160u, 164u, 168u, 172u, 176u, 180u})
+        EXPECT_EQ(nds->Peek32(t + off), 0u) << off;
+    EXPECT_EQ(nds->Peek32(t + 184), 0xEEEEEEEEu);
+    EXPECT_EQ(reschedules, 0);
+}
+
+TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 8, 1);
+    nds->Poke32(kSystem + 40, Thread(0));
+    Call(0x02079888, {kQueue});
+    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 0u);
+    EXPECT_EQ(nds->Peek32(Thread(0) + 120), kQueue);
+    EXPECT_EQ(nds->Peek32(kQueue), Thread(0));
+    EXPECT_EQ(reschedules, 1);
+    Call(0x02079844, {Thread(1), kQueue});
+    EXPECT_EQ(nds->Peek32(kQueue), Thread(1));
+    EXPECT_EQ(reschedules, 2);
+
+    Call(0x020798D8, {kQueue});
+    EXPECT_EQ(reschedules, 3);
+    for (u32 n : {0u, 1u}) {
+        EXPECT_EQ(nds->Peek32(Thread(n) + 100), 1u);
+        for (u32 off : {120u, 124u, 128u}) EXPECT_EQ(nds->Peek32(Thread(n) + off), 0u);
+    }
+    EXPECT_EQ(nds->Peek32(kQueue) | nds->Peek32(kQueue + 4), 0u);
+    Call(0x020798D8, {kQueue});
+    EXPECT_EQ(reschedules, 3) << "an empty queue causes no reschedule";
+
+    // Sleeping without a queue keeps the old queue word.
+    nds->Poke32(Thread(0) + 120, 0x1234);
+    Call(0x02079888, {0});
+    EXPECT_EQ(nds->Peek32(Thread(0) + 120), 0x1234u);
+    Call(0x02079940, {Thread(0)});
+    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 1u);
+    Call(0x02079990, {});
+    EXPECT_EQ(reschedules, 6);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+}
+
+TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 8, 1);
+    MakeThread(kIdle, 32, 1);
+    EXPECT_EQ(Call(0x02079A64, {kIdle, 1}).r0, 0u);
+    EXPECT_EQ(Call(0x02079A64, {Thread(2), 1}).r0, 0u);
+    EXPECT_EQ(Call(0x02079A64, {Thread(0), 16}).r0, 1u);
+    EXPECT_EQ(reschedules, 0);
+    EXPECT_EQ(Call(0x02079A64, {Thread(0), 8}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(1), kIdle}));
+    EXPECT_EQ(reschedules, 1);
+    EXPECT_EQ(Call(0x02079B0C, {Thread(0)}).r0, 8u);
+    EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
+}
+
+TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
+    struct Step {
+        u32 address, before, result, after;
+    } steps[] = {
+        {0x02079C14, 0, 0, 1},                   // disable
+        {0x02079C14, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // saturates
+        {0x02079C48, 0, 0, 0},                   // enable at 0 stays
+        {0x02079C48, 3, 3, 2},
+    };
+    for (const Step& s : steps) {
+        nds->Poke32(kSystem + 4, s.before);
+        EXPECT_EQ(Call(s.address, {}).r0, s.result);
+        EXPECT_EQ(nds->Peek32(kSystem + 4), s.after);
+    }
+    nds->Poke32(kSystem + 48, 0x02001111);
+    EXPECT_EQ(Call(0x02079BDC, {0x02002222}).r0, 0x02001111u);
+    EXPECT_EQ(nds->Peek32(kSystem + 48), 0x02002222u);
+
+    Call(0x02079C7C, {Thread(0), 0x02003333});
+    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0x02003333u);
+    nds->Poke32(Thread(0) + 100, 2);
+    EXPECT_EQ(Call(0x02079830, {Thread(0)}).r0, 1u);
+    Call(0x02079800, {Thread(0)}); // joining a terminated thread returns at once
+    EXPECT_EQ(reschedules, 0);
+    nds->Poke32(Thread(0) + 100, 1);
+    EXPECT_EQ(Call(0x02079830, {Thread(0)}).r0, 0u);
+
+    nds->Poke32(kSystem + 12, 1);
+    EXPECT_EQ(Call(0x02079550, {}).r0, 1u);
+    EXPECT_EQ(Call(0x02079D98, {7}).r0, 0u);
+    nds->Poke32(0x02079DB0, 0x00000003);
+    nds->Poke32(0x02079DB4, 0x02107F00);
+    EXPECT_EQ(Call(0x02079DA0, {}).r0, 3u);
+    EXPECT_EQ(nds->Peek32(0x02107F00), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
+    constexpr u32 kLauncher = kSystem + 244, kIdleStackTop = 0x0210A000;
+    nds->Poke32(0x02079518, kSystem);
+    nds->Poke32(0x0207951C, kSystem + 40);
+    nds->Poke32(0x02079524, kLauncher);
+    nds->Poke32(0x0207952C, 0x0210C000); // launcher stack top: base + 0x3F80 - 0x400
+    nds->Poke32(0x02079530, 0x400);
+    nds->Poke32(0x02079520, 0x800);
+    nds->Poke32(0x02079534, 0x11111111);
+    nds->Poke32(0x02079538, 0x22222222);
+    nds->Poke32(0x0207953C, 0x33);
+    nds->Poke32(0x02079540, 0x02107F80);
+    nds->Poke32(0x02079544, kIdle);
+    nds->Poke32(0x02079548, 0x02079C04);
+    nds->Poke32(0x0207954C, kIdleStackTop);
+    Call(0x02079408, {});
+    const u32 top = 0x0210C000 + 0x3F80 - 0x400;
+    EXPECT_EQ(nds->Peek32(kSystem + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kSystem + 40), kLauncher);
+    EXPECT_EQ(nds->Peek32(kLauncher + 112), 16u);
+    EXPECT_EQ(nds->Peek32(kLauncher + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kLauncher + 148), top);
+    EXPECT_EQ(nds->Peek32(kLauncher + 144), top - 0x800);
+    EXPECT_EQ(nds->Peek32(top - 4), 0x11111111u);
+    EXPECT_EQ(nds->Peek32(top - 0x800), 0x22222222u);
+    EXPECT_EQ(nds->Peek32(0x02107F80), 0x33u);
+    EXPECT_EQ(List(), (std::vector<u32>{kLauncher, kIdle}));
+    EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
+    EXPECT_EQ(nds->Peek32(kIdle + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kIdle + 144), kIdleStackTop - 200);
+    EXPECT_EQ(nds->Peek32(kIdle + 64), 0x02079C08u);
+
+    nds->Poke32(kLauncher + 112, 5);
+    Call(0x02079408, {});
+    EXPECT_EQ(nds->Peek32(kLauncher + 112), 5u) << "a second init changes nothing";
+}
+
+TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 8, 0);
+    MakeThread(Thread(2), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    Call(0x02079168, {kQueue, Thread(1)});
+    nds->Poke32(Thread(1) + 120, kQueue);
+    Call(0x02079168, {Thread(1) + 156, Thread(2)}); // 2 joins 1
+    Call(0x0207976C, {Thread(1)});
+    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 2u);
+    EXPECT_EQ(nds->Peek32(kQueue), 0u);
+    EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
+    EXPECT_EQ(nds->Peek32(Thread(2) + 100), 1u);
+    EXPECT_EQ(nds->Peek32(kSystem + 4), 0u);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+    EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
+}
+
+TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
+    struct Case {
+        std::vector<u32> priorities; // list order
+        u32 current;
+        std::vector<u32> after;
+        int reschedules;
+    } cases[] = {
+        {{8, 8, 8, 16}, 0, {1, 2, 0, 3}, 1},
+        {{4, 8, 8, 8}, 2, {0, 1, 3, 2}, 1},
+        {{8, 16}, 0, {0, 1}, 0},    // alone at its priority
+        {{4, 8, 8}, 2, {0, 1, 2}, 0}, // already last among equals
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        u32 prev = 0;
+        for (u32 i = 0; i < c.priorities.size(); i++) {
+            nds->Poke32(Thread(i) + 112, c.priorities[i]);
+            nds->Poke32(Thread(i) + 104, 0);
+            nds->Poke32(prev ? prev + 104 : kSystem + 44, Thread(i));
+            prev = Thread(i);
+        }
+        nds->Poke32(kSystem + 40, Thread(c.current));
+        Call(0x020799AC, {});
+        std::vector<u32> order;
+        for (u32 t : List()) order.push_back((t - kThreads) / 0x100);
+        EXPECT_EQ(order, c.after);
+        EXPECT_EQ(reschedules, c.reschedules);
+    }
+}
+
+TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
+    Install({Row(0x02079340, RescheduleDouble), Row(0x0207B17C, AlarmSetDouble), Row(0x02079888, SleepOnDouble),
+             Row(0x02079940, WakeDouble)});
+    alarmSets.clear();
+    wakes.clear();
+    nds->Poke32(0x02079BB0, kSystem);
+    nds->Poke32(0x02079BB4, 0x82EA); // ticks per unit, times 64
+    nds->Poke32(0x02079BB8, 0x02079BBC);
+    nds->Poke32(0x02079BD8, 0x02079940);
+    nds->Poke32(kSystem + 40, Thread(0));
+    Call(0x02079B14, {0x12345678});
+    ASSERT_EQ(alarmSets.size(), 1u);
+    const u64 ticks = (static_cast<u64>(0x12345678) * 0x82EA) >> 6;
+    EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
+    EXPECT_EQ(alarmSets[0].r2, static_cast<u32>(ticks >> 32));
+    EXPECT_EQ(alarmSets[0].r3, 0x02079BBCu);
+    EXPECT_EQ(alarmSets[0].r0 + 44, alarmSets[0].arg) << "the wait word lies beside the alarm";
+    EXPECT_LT(alarmSets[0].r0, kStackTop);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].r0, Thread(0));
+    EXPECT_EQ(nds->Peek32(Thread(0) + 176), 0u);
+    EXPECT_EQ(nds->Peek32(alarmSets[0].arg), 0u);
+    EXPECT_EQ(nds->arm9.R[13], kStackTop);
+}
+
+} // namespace
+
+namespace {
+
+int halts;
+void HaltDouble() {
+    halts++;
+    recomp.nextPc = recomp.regs[14];
+}
+
+// Exit without an exit stack: destructor with the exit value, then out of the
+// list, joiners woken, and the halt when nothing else could run.
+TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
+    Install({Row(0x02079340, RescheduleDouble), Row(0x02050000, WakeDouble), Row(0x0207BC20, HaltDouble)});
+    wakes.clear();
+    halts = 0;
+    for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);
+    MakeThread(Thread(0), 16, 1);
+    MakeThread(Thread(1), 20, 0);
+    nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(Thread(0) + 180, 0x02050000);
+    Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    Call(0x0207965C, {});
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
+    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0u);
+    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 2u);
+    EXPECT_EQ(List(), std::vector<u32>{Thread(1)});
+    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 1u);
+    EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
+    EXPECT_EQ(halts, 1);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
+}
+
+} // namespace

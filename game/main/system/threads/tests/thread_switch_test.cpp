@@ -1,0 +1,156 @@
+// Real switches between three guest threads on the runtime's fibers: the
+// start-up thread and two threads made with the translated kernel. One blocks
+// on a mutex, one sleeps on a queue that an interrupt handler wakes, and the
+// interrupt-return switch hands the processor over; every thread's native call
+// chain resumes on its own fiber.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/guest_threads.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+using fen::SP;
+using fentest::GuestThreads;
+
+constexpr u32 kInfo = GuestThreads::kInfo, kMain = GuestThreads::kStartup;
+constexpr u32 kThreadA = 0x02111000, kThreadB = 0x02111100;
+constexpr u32 kMutex = 0x02111200, kQueue = 0x02111220;
+constexpr u32 kStackA = 0x02120000, kStackB = 0x02122000, kStackSize = 0x1000;
+constexpr u32 kPriorityA = 8, kPriorityB = 12;
+// Where the test's thread bodies and the switch callback are registered.
+constexpr u32 kMainEntry = 0x02190000, kEntryA = 0x02190100, kEntryB = 0x02190200, kCallback = 0x02190300;
+constexpr u32 kIrqTrigger = 0x04000FF0;
+
+enum Event { MainStart, BRuns, MainBackFromB, ARuns, MainBackFromA, BWoke, MainAfterIrq, AGotMutex, MainDone };
+
+struct Run {
+    std::vector<Event> events;
+    std::vector<std::pair<u32, u32>> switches; // the switch callback's (current, next)
+    bool mainRegistersKept = false;
+    u32 ownerSeenByA = 0, modeOfB = 0, bStateWhileBlocked = 0, aWaitingFor = 0;
+    bool done = false;
+} run;
+
+void SwitchCallback() {
+    run.switches.push_back({recomp.regs[0], recomp.regs[1]});
+    recomp.nextPc = recomp.regs[fen::LR];
+}
+
+// The start-up thread: makes A and B, wakes each, then raises the interrupt
+// whose handler wakes B again, and finally frees the mutex A waits for.
+void MainBody() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
+    run.events.push_back(MainStart);
+    r[SP] -= 8;
+    fen::OutArg(r, 0, kStackSize);
+    fen::OutArg(r, 1, kPriorityA);
+    r[0] = kThreadA, r[1] = kEntryA, r[2] = 0, r[3] = kStackA;
+    FEN_CALL(SysThreadCreate);
+    fen::OutArg(r, 1, kPriorityB);
+    r[0] = kThreadB, r[1] = kEntryB, r[2] = 0, r[3] = kStackB;
+    FEN_CALL(SysThreadCreate);
+    r[SP] += 8;
+    r[0] = kMutex;
+    FEN_CALL(SysMutexInit);
+
+    r[0] = kThreadB;
+    FEN_CALL(SysThreadWakeupDirect);
+    run.events.push_back(MainBackFromB);
+    r[0] = kMutex;
+    FEN_CALL(SysMutexLock);
+    r[0] = kThreadA;
+    FEN_CALL(SysThreadWakeupDirect);
+    run.events.push_back(MainBackFromA);
+    run.bStateWhileBlocked = fen::Ld32(kThreadA + 100);
+    run.aWaitingFor = fen::Ld32(kThreadA + 132);
+
+    for (u32 i = 4; i <= 11; i++) r[i] = 0x0BAD0000 + i;
+    fen::St32(kIrqTrigger, 1);
+    FEN_CYCLES(1); // the interrupt is taken here; B runs before this returns
+    run.mainRegistersKept = true;
+    for (u32 i = 4; i <= 11; i++) run.mainRegistersKept &= r[i] == 0x0BAD0000 + i;
+    run.events.push_back(MainAfterIrq);
+
+    r[0] = kMutex;
+    FEN_CALL(SysMutexUnlock);
+    run.events.push_back(MainDone);
+    run.done = true;
+    for (;;) FEN_CYCLES(64);
+}
+
+void ThreadABody() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kEntryA, r[fen::LR], r[SP]};
+    run.events.push_back(ARuns);
+    r[0] = kMutex;
+    FEN_CALL(SysMutexLock); // held by the start-up thread: A sleeps here
+    run.events.push_back(AGotMutex);
+    run.ownerSeenByA = fen::Ld32(kMutex + 8);
+    for (;;) {
+        r[0] = 0;
+        FEN_CALL(SysThreadSleepOn);
+    }
+}
+
+void ThreadBBody() {
+    u32* const r = recomp.regs;
+    fen::Frame f{kEntryB, r[fen::LR], r[SP]};
+    run.events.push_back(BRuns);
+    r[0] = kQueue;
+    FEN_CALL(SysThreadSleepOn);
+    run.events.push_back(BWoke);
+    run.modeOfB = RecompReadPsr(0) & 0x9F;
+    for (;;) {
+        r[0] = 0;
+        FEN_CALL(SysThreadSleepOn);
+    }
+}
+
+class ThreadSwitchTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        run = {};
+        Install({GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kEntryA, ThreadABody),
+                 Row(kEntryB, ThreadBBody), Row(kCallback, SwitchCallback)});
+        GuestThreads::Plant(*nds, kQueue, kCallback);
+    }
+};
+
+TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn) {
+    FEN_REQUIRE_INTERPRETER();
+    ASSERT_TRUE(GuestThreads::Run(*nds, kMainEntry, run.done)) << "stuck after " << run.events.size() << " events";
+
+    EXPECT_EQ(run.events, (std::vector<Event>{MainStart, BRuns, MainBackFromB, ARuns, MainBackFromA, BWoke,
+                                              MainAfterIrq, AGotMutex, MainDone}));
+    // Every switch, the interrupt-return one included, went through the callback.
+    EXPECT_EQ(run.switches, (std::vector<std::pair<u32, u32>>{{kMain, kThreadB},
+                                                             {kThreadB, kMain},
+                                                             {kMain, kThreadA},
+                                                             {kThreadA, kMain},
+                                                             {kMain, kThreadB},
+                                                             {kThreadB, kMain},
+                                                             {kMain, kThreadA},
+                                                             {kThreadA, kMain}}));
+    EXPECT_EQ(run.bStateWhileBlocked, 0u) << "A waits";
+    EXPECT_EQ(run.aWaitingFor, kMutex);
+    EXPECT_EQ(run.ownerSeenByA, kThreadA);
+    EXPECT_TRUE(run.mainRegistersKept) << "r4-r11 of the interrupted thread come back";
+    EXPECT_EQ(run.modeOfB, 0x1Fu) << "B resumed in system mode with interrupts on";
+    EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, 0u) << "the need-reschedule flag is cleared";
+    EXPECT_EQ(nds->Peek32(kInfo + 4), kMain);
+
+    const RecompCounters& c = recomp.counters;
+    EXPECT_EQ(c.threadSwitches, 8u);
+    EXPECT_EQ(c.fibers, 3u) << "one fiber per guest thread";
+    EXPECT_EQ(c.irqsFromNative, 1u);
+}
+
+} // namespace

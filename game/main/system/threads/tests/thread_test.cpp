@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kSystem = 0x02104000, kInfo = kSystem + 36;
+constexpr u32 kThreads = 0x02105000; // thread n at kThreads + 0x100 * n
+constexpr u32 kQueue = 0x02104800;
+constexpr u32 kCoprocSave = 0x02050000, kCallback = 0x02050010, kContextLoad = 0x02079D54, kContextSave = 0x02079D08;
+
+u32 Thread(u32 n) { return kThreads + 0x100 * n; }
+
+struct Call2 {
+    u32 at, r0, r1;
+};
+std::vector<Call2> calls;
+void Recorder(u32 at) {
+    calls.push_back({at, recomp.regs[0], recomp.regs[1]});
+    recomp.nextPc = recomp.regs[14];
+}
+void CoprocSave() { Recorder(kCoprocSave); }
+void Callback() { Recorder(kCallback); }
+void ContextLoad() { Recorder(kContextLoad); }
+void ContextSaveDouble() {
+    Recorder(kContextSave);
+    recomp.regs[0] = 0;
+}
+
+class ThreadTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        calls.clear();
+        Install({Row(kCoprocSave, CoprocSave), Row(kCallback, Callback), Row(kContextLoad, ContextLoad),
+                 Row(kContextSave, ContextSaveDouble)});
+        PlantIrqPools(*nds);
+        for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x02079400u, 0x0207998Cu}) nds->Poke32(pool, kSystem);
+        nds->Poke32(0x02079404, kInfo);
+        nds->Poke32(0x02079D50, kCoprocSave);
+        nds->Poke32(kSystem + 8, kSystem + 40);
+    }
+    void MakeThread(u32 n, u32 priority, u32 state) {
+        nds->Poke32(Thread(n) + 112, priority);
+        nds->Poke32(Thread(n) + 100, state);
+        nds->Poke32(Thread(n) + 108, n);
+    }
+    std::vector<u32> Queue() {
+        std::vector<u32> ids;
+        u32 prev = 0;
+        for (u32 t = nds->Peek32(kQueue); t; prev = t, t = nds->Peek32(t + 128)) {
+            EXPECT_EQ(nds->Peek32(t + 124), prev);
+            ids.push_back(nds->Peek32(t + 108));
+        }
+        EXPECT_EQ(nds->Peek32(kQueue + 4), prev);
+        return ids;
+    }
+    std::vector<u32> List() {
+        std::vector<u32> ids;
+        for (u32 t = nds->Peek32(kSystem + 44); t; t = nds->Peek32(t + 104)) ids.push_back(nds->Peek32(t + 108));
+        return ids;
+    }
+};
+
+TEST_F(ThreadTest, TranslationsAreLinked) { EXPECT_NE(SysThreadReschedule, nullptr); }
+
+TEST_F(ThreadTest, IdsCountUp) {
+    nds->Poke32(kSystem + 32, 6);
+    EXPECT_EQ(Call(0x02079150, {}).r0, 7u);
+    EXPECT_EQ(Call(0x02079150, {}).r0, 8u);
+}
+
+// Queues: behind equal priorities, no change for a thread already ahead.
+TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
+    const u32 priorities[6] = {10, 5, 10, 20, 5, 10};
+    for (u32 n = 0; n < 6; n++) MakeThread(n, priorities[n], 0);
+    for (u32 n = 0; n < 6; n++) Call(0x02079168, {kQueue, Thread(n)});
+    EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
+    Call(0x02079168, {kQueue, Thread(4)}); // already queued before its place
+    EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
+
+    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, Thread(2));
+    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, 0u);
+    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(3)}).r0, Thread(3)); // the last
+    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(1)}).r0, Thread(1)); // the first
+    EXPECT_EQ(Queue(), (std::vector<u32>{4, 0, 5}));
+
+    nds->Poke32(Thread(5) + 120, kQueue);
+    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(4));
+    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(0));
+    EXPECT_EQ(nds->Peek32(Thread(5) + 124), 0u);
+    EXPECT_EQ(nds->Peek32(Thread(5) + 120), kQueue);
+    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(5));
+    EXPECT_EQ(nds->Peek32(Thread(5) + 120), 0u) << "the last one out forgets its queue";
+    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, 0u);
+    EXPECT_EQ(Queue(), std::vector<u32>{});
+}
+
+TEST_F(ThreadTest, MutexListPop) {
+    constexpr u32 kList = 0x02104900, kM1 = 0x02104910, kM2 = 0x02104940;
+    nds->Poke32(kList, kM1);
+    nds->Poke32(kList + 4, kM2);
+    nds->Poke32(kM1 + 16, kM2);
+    nds->Poke32(kM2 + 20, kM1);
+    EXPECT_EQ(Call(0x02079268, {kList}).r0, kM1);
+    EXPECT_EQ(nds->Peek32(kList), kM2);
+    EXPECT_EQ(nds->Peek32(kM2 + 20), 0u);
+    EXPECT_EQ(Call(0x02079268, {kList}).r0, kM2);
+    EXPECT_EQ(nds->Peek32(kList), 0u);
+    EXPECT_EQ(nds->Peek32(kList + 4), 0u);
+    EXPECT_EQ(Call(0x02079268, {kList}).r0, 0u);
+}
+
+// The list: ahead of equal priorities; the first ready thread runs.
+TEST_F(ThreadTest, ListOrderAndSelection) {
+    const u32 priorities[5] = {16, 8, 16, 32, 8};
+    for (u32 n = 0; n < 5; n++) MakeThread(n, priorities[n], 0);
+    for (u32 n = 0; n < 5; n++) Call(0x02079298, {Thread(n)});
+    EXPECT_EQ(List(), (std::vector<u32>{4, 1, 2, 0, 3}));
+    EXPECT_EQ(Call(0x02079968, {}).r0, 0u);
+    nds->Poke32(Thread(0) + 100, 1);
+    nds->Poke32(Thread(3) + 100, 1);
+    EXPECT_EQ(Call(0x02079968, {}).r0, Thread(0));
+    Call(0x020792F8, {Thread(4)});
+    Call(0x020792F8, {Thread(0)});
+    Call(0x020792F8, {Thread(3)});
+    EXPECT_EQ(List(), (std::vector<u32>{1, 2}));
+    EXPECT_EQ(nds->Peek32(Thread(2) + 104), 0u);
+}
+
+TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
+    struct Case {
+        u32 entry, top, sp, cpsr;
+    } cases[] = {
+        {0x02200000, 0x02100000, 0x020FFFC0, 0x1F},
+        {0x02200001, 0x02100004, 0x020FFFC0, 0x3F},
+        {0x02200000, 0x02100008, 0x020FFFC8, 0x1F},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 100; i += 4) nds->Poke32(Thread(0) + i, 0xEEEEEEEE);
+        Call(0x02079C84, {Thread(0), c.entry, c.top});
+        EXPECT_EQ(nds->Peek32(Thread(0) + 0), c.cpsr);
+        EXPECT_EQ(nds->Peek32(Thread(0) + 56), c.sp) << std::hex << c.top;
+        EXPECT_EQ(nds->Peek32(Thread(0) + 64), c.entry + 4);
+        EXPECT_EQ(nds->Peek32(Thread(0) + 68), c.top);
+        for (u32 i = 4; i <= 60; i += 4)
+            if (i != 56) { EXPECT_EQ(nds->Peek32(Thread(0) + i), 0u) << i; }
+        EXPECT_EQ(nds->Peek32(Thread(0) + 72), 0xEEEEEEEEu) << "the coprocessor area is left alone";
+    }
+}
+
+TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
+    Install({Row(kCoprocSave, CoprocSave)}); // a call by name would land on anything registered at its address
+    nds->arm9.CPSR = 0x1F;
+    nds->arm9.R_SVC[0] = 0x02380000; // the supervisor sp
+    for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x4000 + i;
+    nds->arm9.R[13] = kStackTop;
+    fentest::GuestCallResult res{};
+    {
+        fentest::AttachWithoutBinding(*nds);
+        fentest::GameFiberRunner game([&] {
+            u32* r = recomp.regs;
+            r[0] = Thread(1);
+            r[14] = fen::kFallbackReturn;
+            SysContextSave();
+            res = {true, r[0], r[1], 0, 0, 0, 0, recomp.nextPc};
+        });
+        game.Run([&](int) { nds->arm9Target += 64; });
+    }
+    ASSERT_TRUE(res.returned);
+    EXPECT_EQ(res.r0, 0u);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, Thread(1) + 72) << "the coprocessor area";
+    EXPECT_EQ(nds->Peek32(Thread(1) + 0), 0x1Fu);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 4), 1u);
+    for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->Peek32(Thread(1) + 4 + 4 * i), 0x4000 + i);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 56), kStackTop);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 60), fen::kFallbackReturn);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 64), 0x02079D50u);
+    EXPECT_EQ(nds->Peek32(Thread(1) + 68), 0x02380000u);
+    EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
+}
+
+// The scheduler's paths that do not leave the calling thread.
+TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
+    MakeThread(0, 16, 1); // current
+    MakeThread(1, 8, 1);
+    Call(0x02079298, {Thread(0)});
+    Call(0x02079298, {Thread(1)});
+    nds->Poke32(kSystem + 40, Thread(0));
+    nds->Poke32(kSystem + 0, kCallback);
+    nds->Poke32(kInfo + 12, kCallback);
+
+    nds->Poke32(kSystem + 4, 1); // switches disabled: nothing, not even the flag
+    nds->arm9.CPSR = 0x92;
+    Call(0x02079340, {});
+    EXPECT_EQ(nds->ARM9Read16(kInfo), 0u);
+    nds->Poke32(kSystem + 4, 0);
+
+    Call(0x02079340, {}); // IRQ mode
+    EXPECT_EQ(nds->ARM9Read16(kInfo), 1u);
+    nds->Poke16(kInfo, 0);
+    nds->arm9.CPSR = 0x9F;
+    nds->Poke16(kInfo + 2, 1); // interrupt depth
+    Call(0x02079340, {});
+    EXPECT_EQ(nds->ARM9Read16(kInfo), 1u);
+    EXPECT_TRUE(calls.empty());
+    nds->Poke16(kInfo + 2, 0);
+    nds->Poke16(kInfo, 0);
+
+    nds->Poke32(Thread(1) + 100, 0); // the current thread is the best ready one
+    Call(0x02079340, {});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(nds->Peek32(kSystem + 40), Thread(0));
+
+    // A switch: save, both callbacks with (cur, next), then the load.
+    recomp.directCallsViaRegistry = true;
+    nds->Poke32(Thread(1) + 100, 1);
+    Call(0x02079340, {});
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].at, kContextSave);
+    EXPECT_EQ(calls[0].r0, Thread(0));
+    for (u32 i : {1u, 2u}) {
+        EXPECT_EQ(calls[i].at, kCallback);
+        EXPECT_EQ(calls[i].r0, Thread(0));
+        EXPECT_EQ(calls[i].r1, Thread(1));
+    }
+    EXPECT_EQ(calls[3].at, kContextLoad);
+    EXPECT_EQ(calls[3].r0, Thread(1));
+    EXPECT_EQ(nds->Peek32(kSystem + 40), Thread(1));
+
+    // A terminated current thread is left without a save.
+    calls.clear();
+    nds->Poke32(Thread(1) + 100, 2);
+    nds->Poke32(kSystem + 0, 0);
+    nds->Poke32(kInfo + 12, 0);
+    Call(0x020792F8, {Thread(1)});
+    nds->Poke32(kSystem + 40, Thread(1));
+    Call(0x02079340, {});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].at, kContextLoad);
+    EXPECT_EQ(calls[0].r0, Thread(0));
+}
+
+// The interrupt-return switch's paths that do not switch: a clear flag, and a
+// set flag with no other ready thread. (Switching is the thread-switch test's.)
+TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
+    constexpr u32 kReturn = fen::kFallbackReturn;
+    struct Case {
+        u32 flag, cpsrAfter, flagAfter;
+    } cases[] = {{0, 0x92, 0x0001}, {1, 0x92, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        MakeThread(0, 16, 1);
+        nds->Poke32(kInfo + 4, Thread(0));
+        nds->Poke32(kInfo + 8, Thread(0));
+        nds->Poke32(kInfo + 12, kCallback);
+        nds->Poke32(kInfo, 0x0001); // the halfword the handler read r1 from
+        nds->arm9.CPSR = 0x92;
+        nds->arm9.R[12] = kInfo;
+        nds->arm9.R[13] = kStackTop;
+        calls.clear();
+        // The handler's return address on top, the BIOS frame above it.
+        const auto res = fentest::CallGuest(*nds, 0x020B4A28, {0xA0, c.flag, 0xA2, 0xA3},
+                                            {kReturn, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5});
+        ASSERT_TRUE(res.returned);
+        EXPECT_EQ(res.nextPc, kReturn);
+        EXPECT_EQ(nds->arm9.CPSR & 0xFF, c.cpsrAfter);
+        EXPECT_EQ(nds->Peek32(kInfo) & 0xFFFF, c.flagAfter);
+        EXPECT_TRUE(calls.empty()) << "no callback without a switch";
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(nds->Peek32(nds->arm9.R[13] + 4 * i), 0xF0 + i) << "frame word " << i;
+    }
+}
+
+} // namespace

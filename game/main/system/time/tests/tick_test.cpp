@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
+constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
+constexpr u32 kLateCount = 0xFFFE;
+constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02102040, kAlarmC = 0x02102080;
+constexpr u32 kHandler = 0x02050000, kHalt = 0x0207BC20;
+
+std::vector<u32> fired; // handler arguments in firing order
+int halts;
+// An alarm handler; argument 0xA2 re-arms its own record from inside.
+void AlarmHandler() {
+    u32* r = recomp.regs;
+    fired.push_back(r[0]);
+    recomp.nextPc = r[14];
+}
+void HaltDouble() {
+    halts++;
+    recomp.nextPc = recomp.regs[14];
+}
+
+// The unsigned 64-bit division the runtime hooks, done on the host.
+void DivU64Double() {
+    u32* r = recomp.regs;
+    const u64 n = static_cast<u64>(r[1]) << 32 | r[0], d = static_cast<u64>(r[3]) << 32 | r[2];
+    if (d) r[0] = static_cast<u32>(n / d), r[1] = static_cast<u32>((n / d) >> 32);
+    recomp.nextPc = r[14];
+}
+
+class TickTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        fired.clear();
+        halts = 0;
+        Install({Row(kHandler, AlarmHandler), Row(kHalt, HaltDouble), Row(0x0208FE3C, DivU64Double)});
+        PlantIrqPools(*nds);
+        nds->Poke32(0x0207AD50, kTimerUse);
+        for (u32 pool : {0x0207ADC0u, 0x0207AE34u, 0x0207AEE0u, 0x0207AF5Cu, 0x0207ADD8u}) nds->Poke32(pool, kTick);
+        for (u32 pool : {0x0207ADC4u, 0x0207AE38u, 0x0207AF60u}) nds->Poke32(pool, kControl0);
+        nds->Poke32(0x0207AED8, kCounter0);
+        nds->Poke32(0x0207ADC8, 0x0207ADDC);
+        nds->Poke32(0x0207AE3C, 0x02078BF4);
+        nds->Poke32(0x0207AE40, 0x0207ADDC);
+        nds->Poke32(0x0207AEDC, 0x0000FFFF);
+        nds->Poke32(0x0207AF58, 0x04000214);
+        for (u32 pool : {0x0207AFE0u, 0x0207B364u}) nds->Poke32(pool, kControl1);
+        nds->Poke32(0x0207AFEC, kCounter1);
+        nds->Poke32(0x0207AFE4, 0x0207B270);
+        nds->Poke32(0x0207AFE8, kLateCount);
+        for (u32 pool : {0x0207B02Cu, 0x0207B178u, 0x0207B26Cu, 0x0207B36Cu, 0x0207B03Cu}) nds->Poke32(pool, kAlarms);
+        nds->Poke32(0x0207B368, kDtcm);
+    }
+    u64 Tick() {
+        const auto res = Call(0x0207AE44, {});
+        return static_cast<u64>(res.r1) << 32 | res.r0;
+    }
+    void SetOverflows(u64 n) {
+        nds->Poke32(kTick + 8, static_cast<u32>(n));
+        nds->Poke32(kTick + 12, static_cast<u32>(n >> 32));
+    }
+    u64 Overflows() { return static_cast<u64>(nds->Peek32(kTick + 12)) << 32 | nds->Peek32(kTick + 8); }
+    u32 Half(u32 at) { return nds->ARM9Read16(at); }
+    void Arm(u32 alarm, u64 delay, u32 argument) {
+        nds->arm9.R[13] = kStackTop - 8;
+        nds->Poke32(kStackTop - 8, argument);
+        fentest::CallGuest(*nds, 0x0207B17C, {alarm, static_cast<u32>(delay), static_cast<u32>(delay >> 32), kHandler});
+    }
+    void Now(u64 tick) { // as if the tick had been set and timer 0 ran to this value
+        SetOverflows(tick >> 16);
+        nds->Poke16(kCounter0, static_cast<u16>(tick));
+    }
+    u32 First() { return nds->Peek32(kAlarms + 4); }
+    u32 Last() { return nds->Peek32(kAlarms + 8); }
+    void TimerIrq() { Call(0x0207B270, {}); }
+};
+
+TEST_F(TickTest, TranslationsAreLinked) { EXPECT_NE(SysTickGet, nullptr); }
+
+TEST_F(TickTest, InitStartsTimerZeroOnce) {
+    SetOverflows(0x55);
+    Call(0x0207AD54, {});
+    EXPECT_EQ(Half(kTick), 1u);
+    EXPECT_EQ(Half(kTimerUse), 1u);
+    EXPECT_EQ(Overflows(), 0u);
+    EXPECT_EQ(Half(kControl0), 0xC1u);
+    EXPECT_EQ(Half(kCounter0), 0u);
+    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12), 0x0207ADDCu); // timer 0's source record
+    EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
+    EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
+
+    SetOverflows(0x55);
+    Call(0x0207AD54, {});
+    EXPECT_EQ(Overflows(), 0x55u) << "a second init changes nothing";
+}
+
+// A wrap whose interrupt has not run yet is counted when the counter is still
+// low; with the counter at 0x8000 or above the flag belongs to an older wrap.
+TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
+    struct Case {
+        u64 overflows;
+        u16 counter;
+        bool pending;
+        u64 tick;
+    } cases[] = {
+        {0x12345, 0x6789, false, 0x123456789},
+        {0x12345, 0x0010, true, 0x123460010},
+        {0x12345, 0x7FFF, true, 0x123467FFF},
+        {0x12345, 0x8000, true, 0x123458000},
+        {0xFFFFFFFF, 0x0001, true, 0x1000000000001},
+        {0x1FFFFFFFFFFFF, 0x0002, false, 0xFFFFFFFFFFFF0002}, // the mask word keeps 48 bits of the count
+    };
+    for (const Case& c : cases) {
+        SetOverflows(c.overflows);
+        nds->Poke16(kCounter0, c.counter);
+        nds->IF[0] = c.pending ? 0x8 : 0;
+        nds->arm9.CPSR = 0x1F;
+        EXPECT_EQ(Tick(), c.tick) << std::hex << c.overflows << " " << c.counter;
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+    }
+}
+
+TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
+    nds->IF[0] = 0x9;
+    Call(0x0207AEF4, {0x23456789, 0x1});
+    EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
+    EXPECT_EQ(Overflows(), 0x12345u);
+    EXPECT_EQ(Half(kCounter0), 0x6789u); // the reload
+    EXPECT_EQ(Half(kControl0), 0xC1u);
+    EXPECT_EQ(nds->Peek32(kTick + 4), 1u);
+    EXPECT_EQ(Tick(), 0x123456789u);
+
+    // The overflow counts, puts the reload back to 0 and re-registers itself.
+    nds->Poke32(0x0207AE3C, 0x02078BF4);
+    Call(0x0207ADDC, {0xDEAD});
+    EXPECT_EQ(Overflows(), 0x12346u);
+    EXPECT_EQ(Half(kCounter0), 0u);
+    EXPECT_EQ(nds->Peek32(kTick + 4), 0u);
+    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12), 0x0207ADDCu);
+    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12 + 4), 1u);
+
+    SetOverflows(0xFFFFFFFF);
+    Call(0x0207ADDC, {0});
+    EXPECT_EQ(Overflows(), 0x100000000u);
+}
+
+// The count loaded into timer 1 for the first alarm, by how far away it is.
+TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
+    struct Case {
+        s64 delta;
+        u32 count;
+    } cases[] = {{-5, kLateCount}, {0, 0xFFFF}, {0x1234, 0xEDCB}, {0xFFFF, 0}, {0x10000, 0}, {0x20000, 0}};
+    for (const Case& c : cases) {
+        Now(0x500000);
+        nds->Poke32(kAlarmA + 12, static_cast<u32>(0x500000 + c.delta));
+        nds->Poke32(kAlarmA + 16, 0);
+        nds->IE[0] = 0;
+        Call(0x0207AF64, {kAlarmA});
+        EXPECT_EQ(Half(kCounter1), c.count) << c.delta;
+        EXPECT_EQ(Half(kControl1), 0xC1u);
+        EXPECT_EQ(nds->IE[0], 0x10u);
+        EXPECT_EQ(nds->Peek32(kRecords + 5 * 12), 0x0207B270u);
+    }
+}
+
+TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
+    Call(0x0207AFF0, {});
+    EXPECT_EQ(Half(kAlarms), 1u);
+    EXPECT_EQ(Half(kTimerUse), 2u);
+    EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
+    for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) Call(0x0207B040, {a});
+    Now(0x1000);
+    Arm(kAlarmA, 0x300, 0xA1);
+    EXPECT_EQ(Half(kCounter1), (~0x300u) & 0xFFFF);
+    Arm(kAlarmB, 0x300, 0xB1);
+    Arm(kAlarmC, 0x100, 0xC1);
+    EXPECT_EQ(Half(kCounter1), (~0x100u) & 0xFFFF) << "the new first alarm re-arms the timer";
+    EXPECT_EQ(First(), kAlarmC);
+    EXPECT_EQ(Last(), kAlarmB);
+    EXPECT_EQ(nds->Peek32(kAlarmA + 20), kAlarmC);
+    EXPECT_EQ(nds->Peek32(kAlarmA + 24), kAlarmB);
+
+    // An interrupt before the first alarm is due only re-arms.
+    Now(0x1050);
+    TimerIrq();
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x10, 0x10u);
+    for (u64 t : {0x1100u, 0x1300u, 0x1300u}) {
+        Now(t);
+        TimerIrq();
+    }
+    EXPECT_EQ(fired, (std::vector<u32>{0xC1, 0xA1, 0xB1}));
+    EXPECT_EQ(First(), 0u);
+    EXPECT_EQ(Last(), 0u);
+    for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) EXPECT_EQ(nds->Peek32(a), 0u);
+
+    // An empty list stops timer 1 and leaves its interrupt off.
+    TimerIrq();
+    EXPECT_EQ(Half(kControl1), 0u);
+    EXPECT_EQ(nds->IE[0] & 0x10, 0u);
+}
+
+TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
+    Call(0x0207AFF0, {});
+    Now(0);
+    Arm(kAlarmA, 0x100, 1);
+    Arm(kAlarmB, 0x200, 2);
+    Call(0x0207B1E8, {kAlarmA});
+    EXPECT_EQ(First(), kAlarmB);
+    EXPECT_EQ(nds->Peek32(kAlarmB + 20), 0u);
+    EXPECT_EQ(Half(kCounter1), (~0x200u) & 0xFFFF);
+    EXPECT_EQ(nds->Peek32(kAlarmA), 0u);
+    Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
+    EXPECT_EQ(First(), kAlarmB);
+    Call(0x0207B1E8, {kAlarmB});
+    EXPECT_EQ(First(), 0u);
+    EXPECT_EQ(Last(), 0u);
+    EXPECT_EQ(Half(kControl1), 0xC1u) << "timer 1 runs on until its interrupt finds the list empty";
+}
+
+TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {
+    recomp.directCallsViaRegistry = true; // calls by name reach the halt's double
+    Call(0x0207AFF0, {});
+    Now(0);
+    Arm(kAlarmA, 0x100, 1);
+    EXPECT_EQ(halts, 0);
+    Arm(kAlarmA, 0x100, 1);
+    EXPECT_EQ(halts, 1);
+    Arm(0, 0x100, 1);
+    EXPECT_EQ(halts, 2);
+}
+
+// A far alarm takes several full timer periods; a one-shot's record is free
+// when its handler runs, so the handler may arm it again.
+TEST_F(TickTest, FarAlarmsAndHandlersThatRearm) {
+    Call(0x0207AFF0, {});
+    Call(0x0207B040, {kAlarmA});
+    Now(0x10);
+    Arm(kAlarmA, 0x20000, 7);
+    EXPECT_EQ(Half(kCounter1), 0u);
+    Now(0x10010);
+    TimerIrq();
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(Half(kCounter1), 0u);
+    Now(0x20010);
+    TimerIrq();
+    ASSERT_EQ(fired, std::vector<u32>{7});
+    EXPECT_EQ(nds->Peek32(kAlarmA), 0u);
+    Arm(kAlarmA, 0x40, 8);
+    EXPECT_EQ(halts, 0);
+    EXPECT_EQ(First(), kAlarmA);
+}
+
+// No routine of the game arms a periodic alarm, but the list code handles
+// one: its next fire tick is the first start + k * period after now.
+TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
+    Call(0x0207AFF0, {});
+    Now(0x1250);
+    nds->Poke32(kAlarmA + 0, kHandler);
+    nds->Poke32(kAlarmA + 4, 0x9);
+    nds->Poke32(kAlarmA + 28, 0x100);
+    nds->Poke32(kAlarmA + 32, 0);
+    nds->Poke32(kAlarmA + 36, 0x1000);
+    nds->Poke32(kAlarmA + 40, 0);
+    Call(0x0207B050, {kAlarmA, 0xFFFF, 0xFFFF});
+    EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1300u);
+    EXPECT_EQ(nds->Peek32(kAlarmA + 16), 0u);
+
+    Now(0x1300);
+    TimerIrq();
+    EXPECT_EQ(fired, std::vector<u32>{9});
+    EXPECT_EQ(nds->Peek32(kAlarmA), kHandler) << "a periodic alarm stays armed";
+    EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1400u);
+    EXPECT_EQ(First(), kAlarmA);
+}
+
+} // namespace

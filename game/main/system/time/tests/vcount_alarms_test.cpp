@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/main/system/tests/kernel_console.h"
+
+namespace {
+
+using namespace kerneltest;
+
+constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006;
+constexpr u32 kA = 0x02103100, kB = 0x02103140, kC = 0x02103180;
+constexpr u32 kHandler = 0x02050000, kCancellingHandler = 0x02050010;
+
+std::vector<u32> fired;
+std::vector<u32> matchLines;
+void Handler() {
+    fired.push_back(recomp.regs[0]);
+    recomp.nextPc = recomp.regs[14];
+}
+// Cancels its own record (the argument) from inside the interrupt.
+void CancellingHandler() {
+    u32* r = recomp.regs;
+    fired.push_back(r[0]);
+    const u32 lr = r[14];
+    r[14] = fen::kFallbackReturn;
+    RecompCallAddress(0x0207B584);
+    recomp.nextPc = lr;
+}
+void MatchLineDouble() {
+    matchLines.push_back(recomp.regs[0]);
+    recomp.nextPc = recomp.regs[14];
+}
+
+class VAlarmTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        fired.clear();
+        matchLines.clear();
+        Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler), Row(0x020761C0, MatchLineDouble)});
+        recomp.directCallsViaRegistry = true; // SysDispSetVCountMatch is native: reach the double
+        PlantIrqPools(*nds);
+        for (u32 pool : {0x0207B3B4u, 0x0207B430u, 0x0207B468u, 0x0207B4A0u, 0x0207B73Cu, 0x0207B7CCu})
+            nds->Poke32(pool, kState);
+        for (u32 pool : {0x0207B540u, 0x0207B740u}) nds->Poke32(pool, kVCount);
+        for (u32 pool : {0x0207B580u, 0x0207B734u}) nds->Poke32(pool, kDispStat);
+        nds->Poke32(0x0207B57C, 0x0207B5CC);
+        nds->Poke32(0x0207B738, kDtcm);
+        Call(0x0207B370, {});
+        for (u32 a : {kA, kB, kC}) Call(0x0207B4A4, {a});
+    }
+    void Line(u32 v) { nds->Poke16(kVCount, static_cast<u16>(v)); }
+    void Set(u32 alarm, u32 line, u32 delay, u32 handler, u32 argument) {
+        nds->arm9.R[13] = kStackTop - 8;
+        nds->Poke32(kStackTop - 8, argument);
+        fentest::CallGuest(*nds, 0x0207B4B8, {alarm, line, delay, handler});
+    }
+    // The match interrupt at `line` (DISPSTAT holds the programmed line).
+    void MatchAt(u32 line) {
+        Line(line);
+        nds->Poke16(kDispStat, static_cast<u16>((line & 0xFF) << 8 | (line & 0x100) >> 1 | 0x20));
+        Call(0x0207B5CC, {});
+    }
+    u32 Frame() { return nds->Peek32(kState + 8); }
+    u32 First() { return nds->Peek32(kState + 12); }
+};
+
+TEST_F(VAlarmTest, TranslationsAreLinked) { EXPECT_NE(SysVAlarmIrq, nullptr); }
+
+TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
+    constexpr u32 kRecord = 0x02103200;
+    struct Case {
+        u32 frame;
+        s16 line, delay;
+        u32 nowFrame, nowLine, result;
+    } cases[] = {
+        {5, 250, 10, 6, 3, 2},   // 3 - 250 + 263 = 16 lines late
+        {5, 250, 10, 5, 255, 1}, // 5 lines late
+        {5, 250, 10, 5, 249, 0}, // not yet
+        {5, 250, 10, 4, 255, 0}, // an earlier frame
+        {5, 250, 20, 6, 3, 1},
+        {5, 0, 0, 5, 0, 1},
+        {0xFFFFFFFF, 10, 5, 0, 12, 1}, // the frame number wraps
+        {5, 10, 5, 0x80000005, 12, 0}, // more than 2^31 frames ahead reads as behind
+    };
+    for (const Case& c : cases) {
+        nds->Poke32(kRecord + 12, c.frame);
+        nds->Poke16(kRecord + 16, static_cast<u16>(c.line));
+        nds->Poke16(kRecord + 18, static_cast<u16>(c.delay));
+        EXPECT_EQ(Call(0x0207B744, {kRecord, c.nowFrame, c.nowLine}).r0, c.result)
+            << c.frame << " " << c.line << " at " << c.nowFrame << " " << c.nowLine;
+    }
+}
+
+TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
+    struct Step {
+        s32 line;
+        u32 frame;
+    } steps[] = {{10, 0}, {100, 0}, {100, 0}, {3, 1}, {-1, 2}, {-1, 2}, {0, 2}, {-1, 3}};
+    for (const Step& s : steps) EXPECT_EQ(Call(0x0207B790, {static_cast<u32>(s.line)}).r0, s.frame) << s.line;
+}
+
+TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
+    Line(150);
+    Set(kA, 100, 5, kHandler, 1);
+    EXPECT_EQ(nds->Peek32(kA + 12), 1u);
+    Set(kB, 200, 5, kHandler, 2);
+    EXPECT_EQ(nds->Peek32(kB + 12), 0u);
+    EXPECT_EQ(First(), kB);
+    EXPECT_EQ(matchLines, (std::vector<u32>{100, 200}));
+    EXPECT_EQ(nds->ARM9Read16(kDispStat) & 0x20, 0x20u);
+    EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
+    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 2), 0x0207B5CCu);
+    EXPECT_EQ(nds->Peek32(kA + 28), 1u);
+    EXPECT_EQ(nds->Peek32(kA + 36), 0u);
+}
+
+TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
+    Line(10);
+    Set(kA, 100, 5, kHandler, 0xA);
+    Set(kB, 100, 5, kHandler, 0xB);
+    Set(kC, 120, 5, kHandler, 0xC);
+    MatchAt(100);
+    EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
+    EXPECT_EQ(First(), kC) << "line 120 is next";
+    EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x4, 0x4u);
+    EXPECT_EQ(nds->Peek32(kA + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kA), kHandler) << "periodic: armed again";
+    MatchAt(120);
+    EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB, 0xC}));
+    EXPECT_EQ(First(), kA);
+
+    // Far too late next frame: skipped without a call and moved on a frame.
+    Line(0);
+    Call(0x0207B790, {0});
+    MatchAt(200);
+    EXPECT_EQ(fired.size(), 3u);
+    EXPECT_EQ(nds->Peek32(kA + 12), Frame() + 1);
+}
+
+TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
+    Line(10);
+    Set(kA, 50, 5, kCancellingHandler, kA);
+    MatchAt(50);
+    EXPECT_EQ(fired, std::vector<u32>{kA});
+    EXPECT_EQ(First(), 0u);
+    EXPECT_EQ(nds->Peek32(kA), 0u);
+    EXPECT_EQ(nds->Peek32(kA + 36), 1u);
+    EXPECT_EQ(nds->IE[0] & 0x4, 0u) << "nothing left: the match interrupt stays masked";
+
+    Call(0x0207B584, {kB}); // a free record only gets its flag
+    EXPECT_EQ(nds->Peek32(kB + 36), 1u);
+}
+
+TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
+    Line(10);
+    Set(kA, 50, 5, kHandler, 1);
+    Set(kB, 60, 5, kHandler, 2);
+    Set(kC, 70, 5, kHandler, 3);
+    Call(0x0207B584, {kB});
+    EXPECT_EQ(nds->Peek32(kA + 24), kC);
+    EXPECT_EQ(nds->Peek32(kC + 20), kA);
+    EXPECT_EQ(nds->Peek32(kB), 0u);
+    Call(0x0207B584, {kA});
+    EXPECT_EQ(First(), kC);
+    EXPECT_EQ(nds->Peek32(kC + 20), 0u);
+}
+
+} // namespace

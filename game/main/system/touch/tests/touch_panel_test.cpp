@@ -1,0 +1,281 @@
+// Touch-panel client: calibration on the divider, conversion, and the request
+// state against FIFO doubles and a scripted reply from the ARM7's side.
+#include "game/main/system/tests/startup_fixture.h"
+
+namespace startup_test {
+namespace {
+
+constexpr u32 kDivCnt = 0x04000280, kDivResult = 0x040002A0;
+constexpr u32 kState = 0x02100000, kSettings = 0x02100100, kCal = 0x02100200, kSampleIn = 0x02100300,
+              kSampleOut = 0x02100310, kCallback = 0x02050000;
+
+// The test console with the divider's 32/32 signed mode.
+class DividerConsole : public TestConsole {
+public:
+    u32 ARM9Read32(u32 a) override {
+        if ((a & ~3u) == kDivResult) {
+            const auto n = static_cast<fen::s32>(TestConsole::ARM9Read32(kDivCnt + 0x10));
+            const auto d = static_cast<fen::s32>(TestConsole::ARM9Read32(kDivCnt + 0x18));
+            divisions++;
+            return d == 0 ? (n < 0 ? 1u : 0xFFFFFFFFu) : static_cast<u32>(n / d);
+        }
+        return TestConsole::ARM9Read32(a);
+    }
+    int divisions = 0;
+};
+
+class TouchTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        nds = std::make_unique<DividerConsole>();
+        AttachWithoutBinding(*nds);
+        nds->arm9.R[fen::SP] = kStackTop;
+        Pool(0x020811E4, kState);    // the state, through the reply handler's word
+        Pool(0x0207BA88, kSettings); // the user settings, through the owner-profile reader's word
+        for (u32 i = 0; i < 64; i += 4) nds->Poke32(kState + i, 0);
+        Double(SysIrqDisable_routine, [](u32* r) { r[0] = 0xC0; });
+        Double(SysIrqRestore_routine);
+        Double(kCallback);
+    }
+    void Settings(u32 rx1, u32 ry1, u32 sx1, u32 sy1, u32 rx2, u32 ry2, u32 sx2, u32 sy2) {
+        nds->Poke16(kSettings + 88, rx1), nds->Poke16(kSettings + 90, ry1);
+        nds->ARM9Write8(kSettings + 92, sx1), nds->ARM9Write8(kSettings + 93, sy1);
+        nds->Poke16(kSettings + 94, rx2), nds->Poke16(kSettings + 96, ry2);
+        nds->ARM9Write8(kSettings + 98, sx2), nds->ARM9Write8(kSettings + 99, sy2);
+    }
+    void Sample(u32 at, u32 x, u32 y, u32 touch, u32 valid) {
+        nds->Poke16(at, x), nds->Poke16(at + 2, y), nds->Poke16(at + 4, touch), nds->Poke16(at + 6, valid);
+    }
+    std::array<u32, 4> Read4(u32 at) {
+        return {Peek16(at), Peek16(at + 2), Peek16(at + 4), Peek16(at + 6)};
+    }
+    s32 Cal(u32 offset) { return static_cast<s16>(Peek16(kCal + offset)); }
+    u32 StateWord(u32 offset) { return nds->Peek32(kState + offset); }
+    // The worked example: x 400 -> 20, 3600 -> 236; y 300 -> 10, 3700 -> 180.
+    void CalibrateExample() {
+        Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
+        ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+        ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
+    }
+};
+
+TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
+    Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
+    const GuestCallResult res = Run(TpCalibrationLoad_routine, {kCal});
+    ASSERT_TRUE(res.returned);
+    EXPECT_EQ(res.r0, 1u);
+    EXPECT_EQ(Cal(4), 3792);
+    EXPECT_EQ(Cal(0), 416);
+    EXPECT_EQ(Cal(6), 5120);
+    EXPECT_EQ(Cal(2), 400);
+    ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
+    EXPECT_EQ(StateWord(28), 416u);
+    EXPECT_EQ(StateWord(32), 3792u);
+    EXPECT_EQ(StateWord(36), 70789u);
+    EXPECT_EQ(StateWord(40), 400u);
+    EXPECT_EQ(StateWord(44), 5120u);
+    EXPECT_EQ(StateWord(48), 0x10000000u / 5120);
+    EXPECT_EQ(Peek16(kState + 52), 1u);
+    EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+}
+
+TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
+    CalibrateExample();
+    struct Case {
+        u32 x, y, touch;
+        u32 sx, sy;
+    } cases[] = {
+        {400, 300, 1, 19, 9},   {3600, 3700, 1, 236, 179}, {100, 50, 1, 0, 0},
+        {4000, 4000, 1, 255, 191}, {104, 100, 1, 0, 0},  {3000, 2000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Sample(kSampleIn, c.x, c.y, c.touch, 3);
+        ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+        EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{c.sx, c.sy, c.touch, 3})) << c.x << "," << c.y;
+        // In place gives the same.
+        ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleIn, kSampleIn}).returned);
+        EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
+    }
+    // Without a calibration the raw values pass unchanged.
+    ASSERT_TRUE(Run(TpCalibrationSet_routine, {0}).returned);
+    EXPECT_EQ(Peek16(kState + 52), 0u);
+    EXPECT_EQ(StateWord(36), 70789u);
+    Sample(kSampleIn, 1234, 2345, 0, 1);
+    ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{1234, 2345, 0, 1}));
+}
+
+TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
+    struct Case {
+        const char* what;
+        u32 p[8]; // rx1 ry1 sx1 sy1 rx2 ry2 sx2 sy2
+        bool xWritten;
+    } cases[] = {
+        {"equal screen x", {400, 300, 20, 10, 3600, 3700, 20, 180}, false},
+        {"equal raw x", {400, 300, 20, 10, 400, 3700, 236, 180}, false},
+        {"equal screen y", {400, 300, 20, 10, 3600, 3700, 236, 10}, false},
+        {"raw value of 4096", {4096, 300, 20, 10, 3600, 3700, 236, 180}, false},
+        {"screen y of 192", {400, 300, 20, 192, 3600, 3700, 236, 180}, false},
+        {"x dot too large", {0, 300, 0, 10, 4095, 3700, 1, 180}, false},
+        {"y dot too large", {400, 0, 20, 0, 3600, 4095, 236, 1}, true},
+    };
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 8; i += 2) nds->Poke16(kCal + i, 0x7777);
+        const GuestCallResult res = Run(SysTpCalibrate_routine, {kCal, c.p[0], c.p[1], c.p[2]},
+                                        {c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]});
+        ASSERT_TRUE(res.returned) << c.what;
+        EXPECT_EQ(res.r0, 1u) << c.what;
+        EXPECT_EQ(Peek16(kCal + 2), 0x7777u) << c.what;
+        EXPECT_EQ(Peek16(kCal + 6), 0x7777u) << c.what;
+        EXPECT_EQ(Peek16(kCal + 4) != 0x7777, c.xWritten) << c.what;
+        EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 24) << c.what;
+        // Loading the same points from the user settings zeroes the calibration.
+        Settings(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
+        nds->arm9.R[fen::SP] = kStackTop;
+        EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u) << c.what;
+        EXPECT_EQ(Read4(kCal), (std::array<u32, 4>{0, 0, 0, 0})) << c.what;
+    }
+}
+
+TEST_F(TouchTest, AllZeroSettingsGiveAZeroCalibrationThatMapsEveryTouchToTheCorner) {
+    Settings(0, 0, 10, 10, 0, 0, 200, 150);
+    nds->Poke32(kCal, 0x55555555), nds->Poke32(kCal + 4, 0x55555555);
+    const int divisionsBefore = static_cast<DividerConsole&>(*nds).divisions;
+    EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    EXPECT_EQ(static_cast<DividerConsole&>(*nds).divisions, divisionsBefore) << "no calibration attempted";
+    EXPECT_EQ(Read4(kCal), (std::array<u32, 4>{0, 0, 0, 0}));
+    for (u32 i = 28; i < 52; i += 4) nds->Poke32(kState + i, 0x99);
+    ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
+    for (u32 i = 28; i < 52; i += 4) EXPECT_EQ(StateWord(i), 0u) << i;
+    EXPECT_EQ(Peek16(kState + 52), 1u);
+    Sample(kSampleIn, 2000, 1500, 1, 1);
+    ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{0, 0, 1, 1}));
+}
+
+TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
+    for (u32 i = 0; i < 64; i += 4) nds->Poke32(kState + i, 0xFFFFFFFF);
+    nds->Poke16(kState, 0);
+    int tries = 0;
+    Double(SysFifoInitForward_routine);
+    Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries > 2; });
+    Double(SysFifoSetCallback_routine);
+    ASSERT_TRUE(Run(TpInit_routine, {}).returned);
+    EXPECT_EQ(Peek16(kState), 1u);
+    for (u32 off : {16u, 54u, 52u, 58u, 56u}) EXPECT_EQ(Peek16(kState + off), 0u) << off;
+    EXPECT_EQ(StateWord(4), 0u);
+    EXPECT_EQ(StateWord(20), 0u);
+    EXPECT_EQ(StateWord(28), 0xFFFFFFFFu) << "the calibration is not touched";
+    EXPECT_EQ(CountCalls(SysFifoIsRemoteTagReady_routine.address), 3);
+    ASSERT_EQ(CountCalls(SysFifoSetCallback_routine.address), 1);
+    EXPECT_EQ(Calls().back().r0, 6u);
+    EXPECT_EQ(Calls().back().r1, 0x02080F6Cu);
+    Calls().clear();
+    ASSERT_TRUE(Run(TpInit_routine, {}).returned);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
+    CalibrateExample();
+    Double(SysFifoSend_routine, [](u32* r) { r[0] = 0; });
+    nds->Poke16(kState + 56, 1); // an old error
+    ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+    EXPECT_EQ(Peek16(kState + 58), 1u);
+    EXPECT_EQ(Peek16(kState + 56), 0u);
+    const Call* send = nullptr;
+    for (const Call& c : Calls())
+        if (c.address == SysFifoSend_routine.address) send = &c;
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->r0, 6u);
+    EXPECT_EQ(send->r1, 0x03000000u);
+    EXPECT_EQ(send->r2, 0u);
+    // The reply arrives a few slices into the wait.
+    bool replied = false;
+    const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, [&](int slice) {
+        if (slice == 8) {
+            Sample(kState + 8, 3600, 300, 1, 0);
+            nds->Poke16(kState + 58, 0);
+            replied = true;
+        }
+    });
+    ASSERT_TRUE(res.returned);
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(res.r0, 0u);
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{236, 9, 1, 0}));
+    EXPECT_EQ(Read4(kState + 8), (std::array<u32, 4>{3600, 300, 1, 0})) << "the kept sample stays raw";
+}
+
+TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
+    nds->Poke32(kState + 4, kCallback);
+    Double(SysFifoSend_routine, [](u32* r) { r[0] = 0xFFFFFFFC; });
+    ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+    EXPECT_EQ(Peek16(kState + 56), 1u);
+    EXPECT_EQ(Peek16(kState + 58), 0u);
+    ASSERT_EQ(Calls().back().address, kCallback);
+    EXPECT_EQ(Calls().back().r0, 0u);
+    EXPECT_EQ(Calls().back().r1, 4u);
+    EXPECT_EQ(Calls().back().r2, 0u);
+    const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, {}, 200);
+    ASSERT_TRUE(res.returned) << "no wait: the busy bit was never set";
+    EXPECT_EQ(res.r0, 1u);
+    EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFF}).r0, 1u);
+    EXPECT_EQ(Run(TpStatusGet_routine, {6}).r0, 0u);
+
+    nds->Poke32(kState + 4, 0); // no callback: nothing is called
+    Calls().clear();
+    ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+    EXPECT_EQ(CountCalls(kCallback), 0);
+}
+
+TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
+    constexpr u32 kBuffer = 0x02100400;
+    nds->Poke32(kState + 4, kCallback);
+    struct Case {
+        const char* what;
+        std::vector<u32> answers;
+        bool ok;
+    } cases[] = {
+        {"both sent", {0, 0}, true},
+        {"first refused", {0xFFFFFFFC}, false},
+        {"second refused", {0, 0xFFFFFFFC}, false},
+    };
+    for (const Case& c : cases) {
+        Calls().clear();
+        nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0), nds->Poke16(kState + 16, 0x3333);
+        for (u32 i = 0; i < 4 * 8; i += 2) nds->Poke16(kBuffer + i, 0x4444);
+        size_t n = 0;
+        std::vector<u32> sent;
+        Double(SysFifoSend_routine, [&](u32* r) {
+            sent.push_back(r[1]);
+            r[0] = c.answers[n++];
+        });
+        ASSERT_TRUE(Run(TpAutoSamplingStart_routine, {0x1234, 0x1A5, kBuffer, 3}).returned) << c.what;
+        EXPECT_EQ(StateWord(20), kBuffer) << c.what;
+        EXPECT_EQ(Peek16(kState + 16), 0u) << c.what;
+        EXPECT_EQ(Peek16(kState + 18), 0x1A5u) << c.what;
+        EXPECT_EQ(Peek16(kState + 24), 3u) << c.what;
+        for (u32 i = 0; i < 4; i++)
+            EXPECT_EQ(Peek16(kBuffer + 8 * i + 4), i < 3 ? 0u : 0x4444u) << c.what << " entry " << i;
+        EXPECT_EQ(Peek16(kBuffer), 0x4444u) << c.what;
+        std::vector<u32> expected = {0x020001A5, 0x01011234};
+        expected.resize(c.answers.size());
+        EXPECT_EQ(sent, expected) << c.what;
+        EXPECT_EQ(Peek16(kState + 58), c.ok ? 2u : 0u) << c.what;
+        EXPECT_EQ(Peek16(kState + 56), c.ok ? 0u : 2u) << c.what;
+        EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
+        if (!c.ok) EXPECT_EQ(Calls().back().r0, 1u) << c.what;
+        EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
+    }
+    nds->Poke16(kState + 16, 0xBEEF);
+    EXPECT_EQ(Run(TpStateHalfword16_routine, {}).r0, 0xBEEFu);
+}
+
+TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
+    nds->Poke16(kState + 58, 4);
+    EXPECT_TRUE(Run(TpWaitBusy_routine, {1}, {}, {}, 200).returned);
+    EXPECT_FALSE(Run(TpWaitBusy_routine, {4}, {}, {}, 200).returned);
+}
+
+} // namespace
+} // namespace startup_test

@@ -1,0 +1,173 @@
+// The touch channel's reply handler and the parameter record copies, on a
+// console with guest memory; the user's callback and the halt are doubles.
+#include "game/tests/fixture/ipc_test.h"
+
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kState = 0x02100000, kShared = 0x02100100, kBuffer = 0x02100200, kUser = 0x02300000;
+constexpr u32 kParams = 0x02100400, kRecord = 0x02100500;
+
+class TouchReplyTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        Wr(0x020811E4, kState), Wr(0x020811E8, kShared);
+        Wr(kState + 4, kUser), Wr(kState + 20, kBuffer);
+        nds->Poke16(kState + 24, 4);
+        Fake(kUser, [this](u32* r) { calls.push_back({r[0], r[1], r[2]}); });
+        Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
+    }
+    // The ARM7 writes a sample as two halfwords.
+    void Sample(u32 x, u32 y, u32 touched, u32 validity) {
+        const u32 w = x | y << 12 | touched << 24 | validity << 25;
+        nds->Poke16(kShared, w & 0xFFFF), nds->Poke16(kShared + 2, w >> 16);
+    }
+    void Reply(u32 word, u32 error = 0) { Run(TpReplyHandler_routine.address, {6, word, error}); }
+    u16 H(u32 offset) { return nds->ARM9Read16(kState + offset); }
+    std::vector<std::vector<u32>> calls;
+    int halts = 0;
+};
+
+constexpr u32 kResult = 1u << 24;
+u32 Word(u32 command, u32 result, bool carries = true) { return command << 8 | result | (carries ? kResult : 0); }
+
+TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
+    struct Case {
+        u32 word, error;
+        u16 sampling, errors, busy; // afterwards, from sampling 5, errors 0x10, busy 0x17
+        std::vector<u32> callback;  // empty: not called
+    } cases[] = {
+        {Word(0, 0), 0, 0, 0x10, 0x16, {0, 0, 0}},
+        {Word(1, 0), 0, 2, 0x10, 0x15, {1, 0, 0}},
+        {Word(2, 0), 0, 0, 0x10, 0x13, {2, 0, 0}},
+        {Word(4, 0), 0, 5, 0x10, 0x07, {4, 0, 0}},   // other commands store nothing else
+        {Word(1, 2), 0, 5, 0x12, 0x15, {1, 1, 0}},
+        {Word(1, 3), 0, 5, 0x12, 0x15, {1, 2, 0}},
+        {Word(2, 4), 0, 5, 0x14, 0x13, {2, 3, 0}},
+        {Word(0, 0, false), 0, 5, 0x10, 0x17, {}},   // no result carried: nothing at all
+        {Word(0, 2, false), 0, 5, 0x10, 0x17, {}},
+        {Word(2, 0), 1, 5, 0x14, 0x17, {2, 4, 0}},   // FIFO error: busy stays set
+        {Word(1, 3), 1, 5, 0x12, 0x17, {1, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << " error " << c.error);
+        Sample(0xFFF, 0xFFF, 1, 3);
+        for (u32 o = 8; o < 16; o += 2) nds->Poke16(kState + o, 0x7777);
+        nds->Poke16(kState + 54, 5), nds->Poke16(kState + 56, 0x10), nds->Poke16(kState + 58, 0x17);
+        calls.clear();
+        Reply(c.word, c.error);
+        EXPECT_EQ(H(54), c.sampling);
+        EXPECT_EQ(H(56), c.errors);
+        EXPECT_EQ(H(58), c.busy);
+        if (c.callback.empty()) {
+            EXPECT_TRUE(calls.empty());
+        } else {
+            EXPECT_EQ(calls, std::vector<std::vector<u32>>{c.callback});
+        }
+        if (c.word != Word(0, 0) || c.error) {
+            EXPECT_EQ(H(8), 0x7777) << "single sample untouched";
+        }
+        EXPECT_EQ(halts, 0);
+    }
+}
+
+TEST_F(TouchReplyTest, SingleSampleIsDecodedFromTheSharedHalfwords) {
+    struct Case {
+        u32 x, y, touched, validity;
+    } cases[] = {{0x123, 0xABC, 1, 2}, {0, 0, 0, 0}, {0xFFF, 0x001, 0, 3}, {0x800, 0xFFF, 1, 1}};
+    for (const Case& c : cases) {
+        Sample(c.x, c.y, c.touched, c.validity);
+        nds->Poke16(kShared + 2, nds->ARM9Read16(kShared + 2) | 0xF800); // bits above validity are dropped
+        Reply(Word(0, 0));
+        EXPECT_EQ(H(8), c.x);
+        EXPECT_EQ(H(10), c.y);
+        EXPECT_EQ(H(12), c.touched);
+        EXPECT_EQ(H(14), c.validity);
+    }
+}
+
+TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
+    nds->Poke16(kState + 56, 0x3), nds->Poke16(kState + 58, 0x5);
+    const u32 starts[] = {3, 0, 1, 2, 3, 9};
+    for (u32 start : starts) {
+        SCOPED_TRACE(start);
+        nds->Poke16(kState + 16, start);
+        const u32 index = start + 1 >= 4 ? 0 : start + 1;
+        Sample(10 + start, 20 + start, 1, 2);
+        for (u32 o = 0; o < 32; o += 4) Wr(kBuffer + o, 0xEEEEEEEE);
+        calls.clear();
+        Reply(Word(16, 0x5A, false)); // the periodic announcement ignores result bits
+        EXPECT_EQ(H(16), index);
+        for (u32 e = 0; e < 4; e++) {
+            const u32 at = kBuffer + 8 * e;
+            if (e == index) {
+                EXPECT_EQ(nds->ARM9Read16(at), 10 + start);
+                EXPECT_EQ(nds->ARM9Read16(at + 2), 20 + start);
+                EXPECT_EQ(nds->ARM9Read16(at + 4), 1u);
+                EXPECT_EQ(nds->ARM9Read16(at + 6), 2u);
+            } else {
+                EXPECT_EQ(Rd(at), 0xEEEEEEEEu) << e;
+            }
+        }
+        EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{16, 0, index}}));
+        EXPECT_EQ(H(56), 0x3);
+        EXPECT_EQ(H(58), 0x5);
+    }
+}
+
+TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
+    for (u32 result : {1u, 5u, 0xFFu}) {
+        halts = 0;
+        calls.clear();
+        Reply(Word(0, result));
+        EXPECT_EQ(halts, 1) << result;
+        EXPECT_TRUE(calls.empty());
+    }
+    Wr(kState + 4, 0);
+    nds->Poke16(kState + 58, 0x2);
+    Reply(Word(1, 0));
+    Reply(Word(16, 0, false));
+    Reply(Word(3, 0), 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(H(58), 0);
+    EXPECT_EQ(H(56), 0x8);
+}
+
+TEST_F(TouchReplyTest, HandlerLeavesCalleeSavedRegistersAndStack) {
+    u32 saved[5] = {}, sp = 0;
+    OnGame([&] {
+        for (int i = 4; i < 9; i++) recomp.regs[i] = 0x1000 + i;
+        sp = recomp.regs[fen::SP];
+        Call(TpReplyHandler_routine.address, {6, Word(0, 0), 0});
+        for (int i = 4; i < 9; i++) saved[i - 4] = recomp.regs[i];
+    });
+    for (int i = 4; i < 9; i++) EXPECT_EQ(saved[i - 4], 0x1000u + i);
+    EXPECT_EQ(nds->arm9.R[fen::SP], sp);
+}
+
+TEST_F(TouchReplyTest, ParameterRecordsCopyOutMaskedAndInUnmasked) {
+    Wr(0x02080F2C, kParams), Wr(0x02080F68, kParams);
+    for (u32 i = 0; i < 64; i++) nds->ARM9Write8(kParams + i, 0x40 + i);
+    nds->Poke16(kParams, 0xFFFE), nds->Poke16(kParams + 48, 0xFFFF);
+    for (u32 i = 0; i < 28; i++) nds->ARM9Write8(kRecord + i, 0xCC);
+    Run(SysParamRecordGet_routine.address, {kRecord});
+    EXPECT_EQ(nds->ARM9Read16(kRecord), 0xFFFEu);
+    for (u32 i = 2; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kRecord + i), 0x40 + i) << i;
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(nds->ARM9Read8(kRecord + 16 + i), 0x40 + 56 + i) << i;
+    EXPECT_EQ(nds->ARM9Read16(kRecord + 24), 2u);
+    EXPECT_EQ(nds->ARM9Read16(kRecord + 26), 1u);
+
+    for (u32 i = 0; i < 28; i++) nds->ARM9Write8(kRecord + i, 0x80 + i);
+    nds->Poke16(kRecord + 24, 0xABCD), nds->Poke16(kRecord + 26, 0x1234);
+    Run(SysParamRecordSet_routine.address, {kRecord});
+    EXPECT_EQ(nds->ARM9Read16(kParams), 0xABCDu) << "the mode halfword replaces the first one";
+    for (u32 i = 2; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kParams + i), 0x80 + i) << i;
+    EXPECT_EQ(nds->ARM9Read16(kParams + 48), 0x1234u);
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(nds->ARM9Read8(kParams + 56 + i), 0x80 + 16 + i) << i;
+    EXPECT_EQ(nds->ARM9Read8(kParams + 16), 0x40 + 16u) << "bytes between are not written";
+    EXPECT_EQ(nds->ARM9Read8(kParams + 50), 0x40 + 50u);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Text lookup by id and text variants over small synthetic files served by
+// fakes of the file services.
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+constexpr u32 kLoadById = 0x02100000; // where the test calls the lookup
+constexpr u32 kTextFile = 0x02190000, kVariantFile = 0x02190100, kKeyTablePos = 0x02190200;
+
+class TextFileTest : public Text2Test {
+protected:
+    std::map<u32, std::vector<u8>> files;
+    std::map<u32, u32> positions;
+    int lockDepth = 0, maxDepth = 0;
+    std::vector<u32> randLimits;
+    u32 randValue = 0;
+
+    void SetUp() override {
+        Text2Test::SetUp();
+        // In the program the runtime's text hook stands at the lookup's address and
+        // hands the game's ids on unchanged; here the lookup is called on its own.
+        Double(kLoadById, &TextLoadById);
+        Plant32(0x020257F8, kTextFile);
+        Plant32(0x02025980, kVariantFile);
+        Plant32(0x02025ACC, kVariantFile);
+        Plant32(0x02025988, kKeyTablePos);
+        Plant32(0x02025AC8, kKeyTablePos);
+        Fake<FileAccessBegin_routine.address>([this](u32*) {
+            maxDepth = std::max(maxDepth, ++lockDepth);
+            return 0u;
+        });
+        Fake<FileAccessEnd_routine.address>([this](u32*) {
+            --lockDepth;
+            return 0u;
+        });
+        Fake<FileSeekChecked_routine.address>([this](u32* r) {
+            EXPECT_EQ(lockDepth, 1) << "seek outside the file-access lock";
+            EXPECT_EQ(r[2], 0u);
+            positions[r[0]] = r[1];
+            return 1u;
+        });
+        Fake<FileReadExact_routine.address>([this](u32* r) {
+            EXPECT_EQ(lockDepth, 1) << "read outside the file-access lock";
+            const std::vector<u8>& file = files[r[0]];
+            u32& pos = positions[r[0]];
+            for (u32 i = 0; i < r[2]; i++, pos++) RecompWrite8(r[1] + i, pos < file.size() ? file[pos] : 0xEE);
+            return r[2];
+        });
+        Fake<Rand16Below_routine.address>([this](u32* r) {
+            randLimits.push_back(r[0]);
+            return randValue;
+        });
+    }
+    static void FilePut16(std::vector<u8>& f, u32 at, u32 v) {
+        if (f.size() < at + 2) f.resize(at + 2);
+        f[at] = static_cast<u8>(v);
+        f[at + 1] = static_cast<u8>(v >> 8);
+    }
+};
+
+TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
+    // Ids 1..3 at offsets from 0x40; id 0 reads entry 0xFFFF, placed at the file's end.
+    std::vector<u8> file(0x40000 + 8, 0);
+    const std::vector<std::string> strings = {"first", "second!", "third"};
+    u32 offset = 0x40;
+    for (u32 i = 0; i <= strings.size(); i++) {
+        for (u32 b = 0; b < 4; b++) file[4 * i + b] = static_cast<u8>(offset >> (8 * b));
+        if (i == strings.size()) break;
+        for (u32 c = 0; c <= strings[i].size(); c++) file[offset + c] = c < strings[i].size() ? strings[i][c] : 0;
+        offset += static_cast<u32>(strings[i].size()) + 1;
+    }
+    for (u32 b = 0; b < 4; b++) {
+        file[0x3FFFC + b] = static_cast<u8>(0x46 >> (8 * b)); // entry 0xFFFF: "second" from its 0x46
+        file[0x40000 + b] = static_cast<u8>(0x4A >> (8 * b)); // ...to 0x4A: "seco" without terminator
+    }
+    files[kTextFile] = file;
+    struct Case {
+        u32 id;
+        std::string expected;
+        u32 length;
+    } cases[] = {{1, "first", 6}, {2, "second!", 8}, {3, "third", 6}, {0x10002, "second!", 8}, {0, "seco", 4}};
+    for (const Case& c : cases) {
+        const u32 d = Reserve(32);
+        Fill(d, 32, 0xCC);
+        CallAt(kLoadById, {d, c.id});
+        EXPECT_EQ(Bytes(d, c.length + 1).back(), 0xCC) << "wrote past the string of id " << c.id;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(d, c.length).data()), c.length).substr(0, c.expected.size()),
+                  c.expected);
+        EXPECT_EQ(lockDepth, 0);
+    }
+}
+
+TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
+    Fake<0x02025788>([](u32* r) {
+        PutString(r[0], "abcdef" + std::to_string(r[1]));
+        return r[0];
+    });
+    const u32 d = Reserve(32);
+    Call(TextCopyById_routine, {d, 7});
+    EXPECT_EQ(String(d), "abcdef7");
+    Fill(d, 32, 0xCC);
+    Call(TextCopyByIdN_routine, {d, 7, 3});
+    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{'a', 'b', 'c', 0xCC}));
+    Call(TextCopyByIdN_routine, {d, 7, 10});
+    EXPECT_EQ(Bytes(d, 11), (std::vector<u8>{'a', 'b', 'c', 'd', 'e', 'f', '7', 0, 0, 0, 0xCC}));
+}
+
+TEST_F(TextFileTest, VariantFileOpenReadsTheKeyTablePosition) {
+    std::vector<u8> f;
+    FilePut16(f, 828, 0x1234);
+    files[kVariantFile] = f;
+    const u32 path = PoolString(0x02025984, "variant.bin");
+    std::vector<u32> opened;
+    Fake<FileInitVeneer_routine.address>([&opened](u32* r) {
+        opened.push_back(r[0]);
+        return 0u;
+    });
+    Fake<FileOpenRetry_routine.address>([&opened](u32* r) {
+        opened.push_back(r[0]);
+        opened.push_back(r[1]);
+        return 1u;
+    });
+    Call(TextVariantFileOpen_routine, {});
+    EXPECT_EQ(opened, (std::vector<u32>{kVariantFile, kVariantFile, path}));
+    EXPECT_EQ(Peek16(kKeyTablePos), 0x1234u);
+    EXPECT_EQ(lockDepth, 0);
+}
+
+TEST_F(TextFileTest, PickVariantByMode) {
+    // Key table at 900: key 5 -> row 1, key 6 -> none, key 10 (K) and 37 (K + 27) -> row 1, key 7 -> row 2.
+    std::vector<u8> f(1100, 0);
+    FilePut16(f, 828, 900);
+    f[900 + 5] = 1;
+    f[900 + 6] = 0xFF;
+    f[900 + 10] = 1;
+    f[900 + 37] = 1;
+    f[900 + 7] = 2;
+    // Row 1: column 0 runs 1000..1008 (four entries), column 1 1008..1008 (empty), column 2 1008..1012.
+    FilePut16(f, 12 + 0, 1000);
+    FilePut16(f, 12 + 2, 1008);
+    FilePut16(f, 12 + 4, 1008);
+    FilePut16(f, 12 + 6, 1012);
+    // Row 2: column 0 reversed.
+    FilePut16(f, 24 + 0, 1012);
+    FilePut16(f, 24 + 2, 1010);
+    const u32 list[] = {10, 20, 30, 40, 0, 0xFFFF};
+    for (u32 i = 0; i < 6; i++) FilePut16(f, 1000 + 2 * i, list[i]);
+    files[kVariantFile] = f;
+    Put16(kKeyTablePos, 900);
+    Plant32(0x02025AC4, 10);
+    Plant32(0x02025AD0, 4444);
+    const u32 bases = Reserve(10);
+    Put16(bases, 100);
+    Put16(bases + 4, 1);
+    Plant32(0x02025AD4, bases);
+
+    struct Case {
+        u32 key, column, mode, rand;
+        u32 expected;
+        std::vector<u32> limits;
+    } cases[] = {
+        {5, 0, 2, 0, 130, {}},          // mode 2: the third entry
+        {5, 0, 1, 1, 120, {2}},         // mode 1: one of the first two
+        {5, 0, 0, 3, 140, {4}},         // random over the four entries
+        {10, 0, 2, 1, 120, {4}},        // key K never uses mode 2
+        {37, 0, 2, 0, 110, {4}},        // nor K + 27
+        {6, 0, 0, 0, 4444, {}},         // no variants for the key
+        {5, 1, 0, 0, 4444, {}},         // an empty list
+        {5, 2, 0, 0, 1, {2}},           // entry 0 plus base 1
+        {5, 2, 0, 1, 4444, {2}},        // 0xFFFF plus base 1 wraps to 0
+        {7, 0, 0, 0, 4444, {}},         // a reversed list is none
+    };
+    for (const Case& c : cases) {
+        randLimits.clear();
+        randValue = c.rand;
+        EXPECT_EQ(Call(TextIdPickVariant_routine, {c.key, c.column, c.mode}).r0, c.expected)
+            << "key " << c.key << " column " << c.column << " mode " << c.mode;
+        EXPECT_EQ(randLimits, c.limits) << "key " << c.key;
+        EXPECT_EQ(lockDepth, 0);
+    }
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(TextFileTest, PickVariantKeepsLongListsInsideTheStackArea) {
+    std::vector<u8> f(1400, 0);
+    FilePut16(f, 828, 900);
+    f[900] = 0;
+    FilePut16(f, 0, 1000);
+    FilePut16(f, 2, 1200); // 100 entries
+    files[kVariantFile] = f;
+    Put16(kKeyTablePos, 900);
+    Plant32(0x02025AD4, Reserve(10));
+    const u32 sp = kStackTop;
+    Fill(sp, 64, 0xAB); // the caller's frame above the routine's
+    Call(TextIdPickVariant_routine, {0, 0, 0});
+    EXPECT_EQ(Bytes(sp, 64), std::vector<u8>(64, 0xAB));
+    EXPECT_EQ(randLimits, (std::vector<u32>{51}));
+}
+
+TEST_F(TextFileTest, NopDoesNothing) { Call(TextNop_routine, {}); }
+
+} // namespace
+} // namespace text2test

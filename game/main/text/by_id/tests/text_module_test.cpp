@@ -1,0 +1,218 @@
+// The text module's globals and start-up, the text file, the glyph table
+// search, the scratch ring and the module's veneers.
+#include <algorithm>
+
+#include "game/main/text/tests/text_fixture.h"
+
+namespace text_test {
+namespace {
+
+constexpr u32 kGlobal = 0x02100000, kByteMap = 0x02100010, kTable = 0x02101000, kGlyphs = 0x02102000;
+constexpr u32 kTarget = 0x02180000;
+
+TEST_F(TextTest, GlobalBytesAreSigned) {
+    Plant32(0x020205BC, kGlobal);
+    Plant32(0x020205AC, kGlobal);
+    PlantBytes(kGlobal, {0x05, 0x80});
+    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 5u);
+    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 0xFFFFFF80u);
+    PlantBytes(kGlobal, {0xFF, 0x03});
+    EXPECT_EQ(Call(TextGlobalByte0_routine, {}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(TextGlobalByte1_routine, {}).r0, 3u);
+}
+
+TEST_F(TextTest, ByteMapAndItsQuery) {
+    Plant32(0x020205E0, kByteMap);
+    PlantBytes(kByteMap, {10, 11, 12, 13, 14, 15, 16, 17, 0xF0, 99});
+    const struct { u32 i, want; } cases[] = {
+        {0xFFFFFFFF, 0xFFFFFFFF}, {0, 10}, {3, 13}, {8, 0xFFFFFFF0}, {9, 0xFFFFFFFF}, {0x80000000, 0xFFFFFFFF}};
+    for (auto c : cases) EXPECT_EQ(Call(TextTableByte9_routine, {c.i}).r0, c.want) << c.i;
+
+    // The query fills a stack buffer whose first byte, signed, indexes the map.
+    for (auto [first, want] : {std::pair<u8, u32>{2, 12}, {0x88, 0xFFFFFFFF}}) {
+        u32 buffer = 0;
+        Stub(PoolWordVeneer_routine, [&buffer, first = first](u32* r) {
+            buffer = r[0];
+            RecompWrite8(r[0], first);
+        });
+        EXPECT_EQ(Call(TextQueryTableByte_routine, {}).r0, want);
+        EXPECT_LT(buffer, kStackTop);
+        EXPECT_GE(buffer, kStackTop - 96);
+    }
+}
+
+TEST_F(TextTest, StartUpSequences) {
+    for (const fen::Routine* r : {&TextQueryTableByte_routine, &TextFileStart_routine, &TextSplitThreeChars_routine,
+                                  &TextNoOpA_routine, &TextFileSelect_routine})
+        Stub(*r);
+    Call(TextModuleStart_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextQueryTableByte_routine.address, TextFileStart_routine.address,
+                                         TextSplitThreeChars_routine.address}));
+    Log().clear();
+    Call(TextModuleRestart_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{TextNoOpA_routine.address, TextFileSelect_routine.address,
+                                         TextNoOpA_routine.address}));
+}
+
+TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
+    Plant32(0x020254F0, kTable);
+    Plant32(0x020254F4, kGlyphs);
+    std::vector<u32> codes;
+    for (u32 i = 0; i < 220; i++) {
+        const u32 code = 5 + 3 * i + (i > 100 ? 0x8000 : 0);
+        codes.push_back(code);
+        nds->ARM9Write16(kTable + 4 * i, static_cast<u16>(code));
+        nds->ARM9Write16(kGlyphs + 4 * i, static_cast<u16>(1000 + i));
+    }
+    auto model = [&](u32 code) -> u32 {
+        auto it = std::lower_bound(codes.begin(), codes.end(), code);
+        return it != codes.end() && *it == code ? 1000 + static_cast<u32>(it - codes.begin()) : 0;
+    };
+    std::vector<u32> probes = {0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219],
+                               codes[219] + 1, 0xFFFF, 0x10005};
+    for (u32 i = 0; i < 220; i += 7) probes.push_back(codes[i]), probes.push_back(codes[i] + 1);
+    for (u32 code : probes) EXPECT_EQ(Call(TextCharToGlyph_routine, {code}).r0, model(code & 0xFFFF)) << code;
+}
+
+TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
+    constexpr u32 kState = 0x02100100, kFile = 0x02100200, kPaths = 0x02100300;
+    Plant32(0x0202587C, kState);
+    Plant32(0x02025880, kFile);
+    Plant32(0x02025884, kPaths);
+    Plant32(kPaths, 0x02100400);
+    Plant32(kPaths + 4, 0x02100500);
+    const u32 begin = FileAccessBegin_routine.address, close = FileCloseChecked_routine.address,
+              init = FileInitVeneer_routine.address, open = FileOpenRetry_routine.address,
+              end = FileAccessEnd_routine.address;
+    for (u32 a : {begin, close, init, open, end}) Stub(a);
+    const struct { u8 open; s32 wanted; std::vector<u32> calls; } cases[] = {
+        {0xFF, 0, {begin, init, open, end}},
+        {0, 0, {}},
+        {0, 1, {begin, close, init, open, end}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        Log().clear();
+        Returns(TextGlobalByte0_routine.address, static_cast<u32>(c.wanted));
+        PlantBytes(kState, {c.open});
+        Call(TextFileSelect_routine, {});
+        std::vector<u32> order;
+        for (u32 a : CallOrder())
+            if (a != TextGlobalByte0_routine.address) order.push_back(a);
+        EXPECT_EQ(order, c.calls);
+        EXPECT_EQ(Peek8(kState), static_cast<u8>(c.wanted));
+        if (c.calls.empty()) continue;
+        EXPECT_EQ(CallsTo(init)[0].r0, kFile);
+        EXPECT_EQ(CallsTo(open)[0].r0, kFile);
+        EXPECT_EQ(CallsTo(open)[0].r1, c.wanted ? 0x02100500u : 0x02100400u);
+        if (c.open != 0xFF) {
+            EXPECT_EQ(CallsTo(close)[0].r0, kFile);
+        }
+    }
+}
+
+TEST_F(TextTest, FileStartClearsTheRecordThenSelects) {
+    Plant32(0x02025814, 0x02100600);
+    Fill(0x02100600, 12, 0xAA);
+    Stub(TextFileSelect_routine);
+    Call(TextFileStart_routine, {});
+    EXPECT_EQ(Bytes(0x02100600, 12), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(CallsTo(TextFileSelect_routine.address).size(), 1u);
+}
+
+TEST_F(TextTest, SplitThreeCharsCopiesOneByteIntoEachSlot) {
+    Plant32(0x02023644, 0x02100700);
+    Plant32(0x02023648, 0x02100800);
+    Stub(TextCopyBounded_routine);
+    Call(TextSplitThreeChars_routine, {});
+    const auto calls = CallsTo(TextCopyBounded_routine.address);
+    ASSERT_EQ(calls.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(calls[i].r0, 0x02100700 + 4 * i);
+        EXPECT_EQ(calls[i].r1, 0x02100800 + i);
+        EXPECT_EQ(calls[i].r2, 1u);
+    }
+}
+
+TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
+    Plant32(0x02024FE4, 0x02110000);
+    Plant32(0x02027608, 0x02120000);
+    for (u32 i : {0u, 1u, 5u}) {
+        auto rec = Call(TextRecord128At_routine, {i});
+        EXPECT_EQ(rec.r0, 0x02110000 + 128 * i);
+        EXPECT_EQ(rec.r1, 0x02110000u);
+        auto slot = Call(WindowSlotAddress_routine, {i});
+        EXPECT_EQ(slot.r0, 0x02120000 + 224 * i);
+        EXPECT_EQ(slot.r1, 224u);
+        EXPECT_EQ(Reg(2), 0x02120000u);
+    }
+}
+
+// Each veneer reaches the pool word's target with the registers it sets, and the
+// target returns straight to the veneer's caller.
+TEST_F(TextTest, VeneersJumpThroughTheirPoolWords) {
+    const struct { const fen::Routine* veneer; u32 pool; s32 r1, r2; } cases[] = {
+        {&TextVeneer20880_routine, 0x02020888, -1, -1},   {&TextVeneer238e0_routine, 0x020238EC, -1, 0},
+        {&TextVeneer235f8_routine, 0x02023600, -1, -1},   {&TextVeneer23604_routine, 0x0202360C, -1, -1},
+        {&Veneer265a8_routine, 0x020265B8, 0x5151, 0x5252}, {&TextCopyByIdVeneer_routine, 0x020258C0, -1, -1},
+    };
+    Plant32(0x020265BC, 0x5151);
+    Plant32(0x020265C0, 0x5252);
+    Stub(kTarget);
+    for (const auto& c : cases) {
+        Log().clear();
+        Plant32(c.pool, kTarget);
+        Call(*c.veneer, {11, 22, 33, 44});
+        ASSERT_EQ(Log().size(), 1u);
+        const Seen& s = Log()[0];
+        EXPECT_EQ(s.r0, 11u);
+        EXPECT_EQ(s.r1, c.r1 < 0 ? 22u : static_cast<u32>(c.r1));
+        EXPECT_EQ(s.r2, c.r2 < 0 ? 33u : static_cast<u32>(c.r2));
+        EXPECT_EQ(s.r3, 44u);
+    }
+}
+
+TEST_F(TextTest, NoOpsReturnAtOnce) {
+    Call(TextNoOpA_routine, {1});
+    Call(TextNoOpB_routine, {1});
+    EXPECT_TRUE(Log().empty());
+}
+
+class ScratchRingTest : public TextTest {
+protected:
+    static constexpr u32 kRing = 0x02100900, kScratch = 0x02130000;
+    void SetUp() override {
+        TextTest::SetUp();
+        Plant32(0x020258B0, kRing);
+        Plant32(0x020258B4, kScratch);
+        // The hook writes "T<id>" into the buffer it is given.
+        Stub(TextLoadById_routine, [](u32* r) {
+            WriteGuestString(r[0], "T" + std::to_string(r[1]));
+            r[0] = 0xDEAD;
+        });
+    }
+};
+
+TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
+    nds->ARM9Write16(kRing + 4, 6);
+    std::vector<u32> got;
+    for (u32 id = 1; id <= 9; id++) {
+        const u32 buffer = Call(TextByIdToScratch_routine, {id}).r0;
+        got.push_back((buffer - kScratch) / 1024);
+        EXPECT_EQ(GuestString(buffer), "T" + std::to_string(id));
+        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r0, buffer);
+        EXPECT_EQ(Peek16(kRing + 4), (6 + id) % 8);
+    }
+    EXPECT_EQ(got, (std::vector<u32>{6, 7, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(GuestString(kScratch + 6 * 1024), "T9");
+    EXPECT_EQ(GuestString(kScratch + 7 * 1024), "T2");
+}
+
+TEST_F(ScratchRingTest, IndexIsStoredMaskedToEight) {
+    nds->ARM9Write16(kRing + 4, 15);
+    EXPECT_EQ(Call(TextScratchBufferNext_routine, {}).r0, kScratch + 15 * 1024);
+    EXPECT_EQ(Peek16(kRing + 4), 0u);
+}
+
+} // namespace
+} // namespace text_test

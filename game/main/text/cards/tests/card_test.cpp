@@ -1,0 +1,431 @@
+// Card screens, title messages and the countdown pair, with the canvas, the
+// graphics pool and the object routines as recording fakes.
+#include "game/declarations/ov10.h"
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+constexpr u32 kCardState = 0x02130000, kWork = 0x02300000, kScene = 0x02320000, kEntries = 0x02128000;
+constexpr u32 kCanvas = 0x02129000, kCanvasCell = 0x02129100, kGfx = 0x02129200, kGfxCell = 0x02129300;
+constexpr u32 kEntrySize = 68;
+
+class TextCardTest : public Text2Test {
+protected:
+    std::vector<std::string> log;
+    u32 nextEntry = 0;
+    bool poolFull = false;
+
+    void SetUp() override {
+        Text2Test::SetUp();
+        for (u32 pool : {0x02016770u, 0x02016884u, 0x02016938u}) Plant32(pool, kCardState);
+        Plant32(0x02016880, 0xB160);
+        Plant32(0x02016934, 0xB160);
+        Plant32(0x02017128, 0xB00);
+        Plant32(0x02016110, kCanvasCell);
+        Plant32(kCanvasCell, kCanvas);
+        Plant32(0x02016114, kGfxCell);
+        Plant32(kGfxCell, kGfx);
+        Plant32(kGfx + 224, 0x06400000);
+        Put16(kCanvas + 48, 4);
+        Fake<MemAlloc_routine.address>([this](u32* r) {
+            log.push_back("alloc " + std::to_string(r[0]) + " " + std::to_string(r[1]));
+            return r[0] == 0xB00 ? kScene : kWork;
+        });
+        Fake<MemFree_routine.address>([this](u32* r) { return log.push_back("free " + std::to_string(r[0])), 0u; });
+        Fake<MemZero8_routine.address>([](u32* r) {
+            for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, 0);
+            return 0u;
+        });
+        Fake<Pool68ReleaseAll_routine.address>([this](u32*) {
+            nextEntry = 0;
+            return log.push_back("release all"), 0u;
+        });
+        Fake<Pool68Alloc_routine.address>([this](u32*) { return poolFull ? 0xFFFFFFFFu : nextEntry++; });
+        Fake<Pool68Get_routine.address>([](u32* r) { return r[0] < 8 ? kEntries + kEntrySize * r[0] : 0u; });
+        for (auto [address, name] : std::initializer_list<std::pair<u32, const char*>>{
+                 {TextCanvasMarkUsed_routine.address, "used"},
+                 {TextCanvasMarkDirty_routine.address, "dirty"},
+                 {TextCanvasExportPalette_routine.address, "export"},
+                 {TextCanvasSetPaletteLevel_routine.address, "level"},
+                 {TextCanvasDrawRule_routine.address, "rule"}}) {
+            const std::string n = name;
+            Fake(address, [this, n](u32* r) {
+                std::string args = n == "level" ? " " + std::to_string(r[0]) : "";
+                if (n == "rule") args = " " + std::to_string(r[0]) + "," + std::to_string(r[1]);
+                return log.push_back(n + args), 0u;
+            });
+        }
+        Fake<TextCanvasDrawString_routine.address>([this](u32* r) {
+            return log.push_back("string " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + GuestString(r[2]) +
+                                 " " + std::to_string(r[3])), 0u;
+        });
+        Fake<TextCopyByIdVeneer_routine.address>([](u32* r) {
+            PutString(r[0], "T" + std::to_string(r[1]));
+            return r[0];
+        });
+        Plant32(0x020176D4, 11);
+        Plant32(0x020176D8, 12);
+        PoolString(0x020176DC, "%s<%s>");
+        PoolString(0x020176E0, "%s-");
+        Fake<TextLayoutLines_routine.address>([this](u32* r) {
+            return log.push_back("layout " + GuestString(r[3]) + " " + std::to_string(RecompRead32(r[13]))), 1u;
+        });
+        Plant32(0x02016048, 0x02100000);
+        Fake<0x02100000>([this](u32* r) {
+            return log.push_back("upload " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3])), 0u;
+        });
+        Fake<Fixed8Mul_routine.address>([](u32* r) { return static_cast<u32>((static_cast<s32>(r[0]) * static_cast<s32>(r[1])) >> 8); });
+    }
+    u32 Entry(u32 i) const { return kEntries + kEntrySize * i; }
+    std::vector<u32> Fields(u32 e) {
+        return {Peek16(e + 0), Peek16(e + 2), Peek16(e + 8), Peek8(e + 60), Peek8(e + 62), Peek16(e + 42), Peek32(e + 32)};
+    }
+};
+
+TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
+    struct Case {
+        u32 n, kind;
+        const char* expected;
+    } cases[] = {{7, 0, "T12<7>"}, {40, 1, "T11<40>"}, {105, 1, "T11<105>"}, {0, 0, "T12<0>"},
+                 {999, 0, "T12<999>"}, {0xFFFFFFFF, 1, "T368-"}};
+    for (const Case& c : cases) {
+        const u32 d = Reserve(64);
+        Call(CardNumberText_routine, {d, c.n, c.kind});
+        EXPECT_EQ(String(d), c.expected) << c.n;
+    }
+}
+
+TEST_F(TextCardTest, TilesToLinearAndImageFields) {
+    const u32 tiles = Reserve(2 * 1024), dst = Reserve(16 * 128 + 8);
+    for (u32 i = 0; i < 2 * 1024; i += 4) Plant32(tiles + i, i);
+    Fill(dst + 16 * 128, 8, 0xEE);
+    Call(CardTilesToLinear_routine, {dst, tiles, 16});
+    for (u32 y = 0; y < 16; y++)
+        for (u32 c = 0; c < 32; c++) ASSERT_EQ(Peek32(dst + y * 128 + 4 * c), (y / 8) * 1024 + c * 32 + (y % 8) * 4);
+    EXPECT_EQ(Peek8(dst + 16 * 128), 0xEEu);
+
+    const u32 e = Entry(0);
+    Fill(e, kEntrySize, 0xFF);
+    Call(CardObjSetImage_routine, {e, 0x1000, 3, 4});
+    EXPECT_EQ(Peek32(e + 32), 0x11000u);
+    EXPECT_EQ(Peek16(e + 20), 5u | 4u << 3 | 3u << 8 | 1u << 15);
+    EXPECT_EQ((std::vector<u32>{Peek16(e + 22), Peek16(e + 24), Peek16(e + 26), Peek16(e + 28)}),
+              (std::vector<u32>{0, 0, 256, 128}));
+    EXPECT_EQ(Peek32(e + 36), 0x06400000u + 0x2000 + 7 * 32);
+    Call(CardObjSetImage_routine, {e, 0, static_cast<u32>(-5), 2}); // row + P = -1, as 12 bits
+    EXPECT_EQ(Peek32(e + 36), 0x06400000u + 0x2000 - 32);
+
+    const u32 red = Reserve(16), green = Reserve(16), blue = Reserve(16);
+    Put8(red + 8, 10);
+    Put8(green + 8, 20);
+    Put8(blue + 8, 30);
+    Plant32(0x02016140, red);
+    Plant32(0x02016144, green);
+    Plant32(0x02016148, blue);
+    Call(CardObjSetColour_routine, {e, 2});
+    EXPECT_EQ(Bytes(e + 44, 3), (std::vector<u8>{10, 20, 30}));
+}
+
+TEST_F(TextCardTest, StartShowAndEnd) {
+    Call(CardEnd_routine, {});
+    EXPECT_TRUE(log.empty()); // no work block: nothing
+
+    Plant32(kWork + 0xB020, 99);
+    Call(CardStart_routine, {});
+    EXPECT_EQ(Peek32(kCardState + 4), kWork);
+    EXPECT_EQ(Peek32(kWork + 0xB020), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"alloc 45408 0", "release all", "export"}));
+
+    // Canvas form.
+    log.clear();
+    Call(CardShow_routine, {7, Str("Hello"), 3, 0}, {1});
+    EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2", "dirty"}));
+    log.clear();
+    Call(CardShowCanvas_routine, {40, Str("Hi"), 5});
+    EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<40> 2", "rule 59,5", "string 0,82 Hi 2", "dirty"}));
+
+    // Pool objects without the rule.
+    log.clear();
+    Call(CardShowPlain_routine, {7, Str("Hello"), 3});
+    EXPECT_EQ(log, (std::vector<std::string>{"layout T12<7> 2", "upload 65536 4096 0", "layout Hello 2",
+                                             "upload 69632 16384 0", "level 128"}));
+    EXPECT_EQ(Fields(Entry(0)), (std::vector<u32>{128, 32, 128, 0, 10, 0x21, 0x10000}));
+    EXPECT_EQ(Fields(Entry(1)), (std::vector<u32>{128, 82, 128, 0, 10, 0x21, 0x11000}));
+    EXPECT_EQ(Peek16(Entry(1) + 28), 128u); // 8 << 4 rows
+    EXPECT_EQ(Peek16(kWork + 0xB090), 0u);
+    EXPECT_EQ(Peek16(kWork + 0xB0C0), 1u);
+
+    // With the rule rectangle.
+    Call(CardStart_routine, {});
+    log.clear();
+    Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
+    EXPECT_EQ(log.back(), "upload 69632 16384 0");
+    const u32 rect = Entry(2);
+    EXPECT_EQ((std::vector<u32>{Peek8(rect + 60), Peek16(rect + 0), Peek16(rect + 2), Peek16(rect + 4), Peek16(rect + 6),
+                                Peek8(rect + 62), Peek16(rect + 42)}),
+              (std::vector<u32>{2, 0, 59, 256, 1, 10, 0x21}));
+    EXPECT_EQ(Peek16(kWork + 0xB060), 2u);
+
+    // A full pool writes no object at all.
+    Call(CardStart_routine, {});
+    poolFull = true;
+    const auto low = Bytes(0x02000000, 0x80);
+    Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
+    EXPECT_EQ(Bytes(0x02000000, 0x80), low);
+
+    log.clear();
+    Call(CardEnd_routine, {});
+    EXPECT_EQ(log, (std::vector<std::string>{"level 256", "release all", "free " + std::to_string(kWork)}));
+    EXPECT_EQ(Peek32(kCardState + 4), 0u);
+}
+
+TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
+    EXPECT_EQ(Call(CardAnimatedUpdate_routine, {}).r0, 0u); // no work block
+    Call(CardStart_routine, {});
+    EXPECT_EQ(Call(CardAnimatedUpdate_routine, {}).r0, 0u); // step 0
+    // The overlay's motion step: 16 pixels a frame, done once past the middle.
+    Fake<Ov10MotionStep_routine.address>([](u32* r) {
+        RecompWrite32(r[0], 16 << 8);
+        return static_cast<s32>(r[1]) >= (120 << 8) ? 1u : 0u;
+    });
+    Call(CardShowAnimated_routine, {5, Str("Hi"), 3});
+    const u32 rule = Entry(2), number = Entry(0), string = Entry(1);
+    EXPECT_EQ(static_cast<s16>(Peek16(number)), -128);
+    EXPECT_EQ(Peek16(string), 384u);
+    EXPECT_EQ(static_cast<s16>(Peek16(rule)), -256);
+    EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
+
+    std::vector<s32> ruleX;
+    u32 frames = 0, result = 1;
+    u32 holdStart = 0, holdEnd = 0;
+    while (result == 1 && frames < 400) {
+        result = Call(CardAnimatedUpdate_routine, {}).r0;
+        frames++;
+        const u32 ruleStep = Peek8(kWork + 0xB060 + 40);
+        ruleX.push_back(static_cast<s16>(Peek16(rule)));
+        if (ruleStep == 2 && !holdStart) holdStart = frames;
+        if (ruleStep == 3) holdEnd = frames;
+        // The string always mirrors the number line.
+        EXPECT_EQ(static_cast<s16>(Peek16(string)), 256 - static_cast<s16>(Peek16(number)));
+    }
+    EXPECT_EQ(result, 2u);
+    // 24 pixels a frame from -256, stopping exactly at 0.
+    EXPECT_EQ(ruleX[1], -256 + 24);
+    EXPECT_EQ(ruleX[11], 0);
+    EXPECT_EQ(holdEnd - holdStart, 46u);
+    EXPECT_EQ(static_cast<s16>(Peek16(number)), 128); // stopped at 128 however far it overshot
+    EXPECT_EQ(Peek32(kWork + 0xB094), 128u << 8);
+    EXPECT_EQ(Peek8(number + 47), 255u); // full opacity at fade 0x100
+
+    // The opacity follows the fade factor.
+    Plant32(kWork + 0xB154, 0x80);
+    Call(CardAnimatedUpdate_routine, {});
+    EXPECT_EQ(Peek8(rule + 47), 127u); // 255 * 0x80 / 256 in this fake
+}
+
+TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
+    Call(CardStart_routine, {});
+    const u32 m = kWork + 0xB090;
+    Put16(m, 0);
+    Plant32(m + 4, 100 << 8);
+    Plant32(m + 20, 0x200);
+    Plant32(m + 36, 0xFF00);
+    Put8(m + 40, 2);
+    Call(CardMotionStep_routine, {m, 0x100, 0});
+    EXPECT_EQ(Peek8(m + 40), 2u);
+    EXPECT_EQ(Peek32(m + 4), 102u << 8);
+    EXPECT_EQ(Peek16(Entry(0)), 102u);
+    Call(CardMotionStep_routine, {m, 0, 0});
+    EXPECT_EQ(Peek8(m + 40), 3u);
+    EXPECT_EQ(Peek8(Entry(0) + 47), 0u);
+    Call(CardMotionStep_routine, {m, 0, 0});
+    EXPECT_EQ(Peek8(m + 40), 255u);
+    EXPECT_EQ(Peek32(m + 20), 0u);
+    Plant32(m + 4, 7);
+    Call(CardMotionStep_routine, {m, 0, 0}); // finished: nothing moves
+    EXPECT_EQ(Peek32(m + 4), 7u);
+}
+
+TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
+    Plant32(0x02017130, 0x02129400);
+    Plant32(0x02129400, 0x02129500);
+    Plant32(0x020175F4, 0x02129400);
+    PoolString(0x02017134, "resA");
+    PoolString(0x02017138, "resB");
+    const u32 t7 = Reserve(7 * 12), t12 = Reserve(12 * 12);
+    for (u32 i = 0; i < 7; i++) {
+        Plant32(t7 + 12 * i, 100 + i);
+        Plant32(t7 + 12 * i + 4, 10 * i);
+        Plant32(t7 + 12 * i + 8, 20 * i);
+    }
+    for (u32 j = 0; j < 12; j++) Plant32(t12 + 12 * j, 200 + j);
+    Plant32(0x0201713C, t7);
+    Plant32(0x02017140, t12);
+    Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
+    std::vector<std::vector<u32>> setups;
+    Fake<ObjRecSetup_routine.address>([&setups](u32* r) {
+        setups.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8),
+                          RecompRead32(r[13] + 12)});
+        return 0u;
+    });
+    Returns<AnimObjActivate_routine.address>(0);
+    Returns<AnimObjSetSequence_routine.address>(0);
+    Returns<ObjRecSetAttrBits_routine.address>(0);
+    Script<Rand16Next_routine.address>({0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16});
+    for (u32 a : {BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxLoad_routine.address,
+                  BandFxSetDelay_routine.address, BandFxStep_routine.address, BandFxClose_routine.address}) {
+        Fake(a, [this, a](u32* r) { return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u; });
+    }
+
+    Call(CardSceneStart_routine, {});
+    EXPECT_EQ(Peek32(kCardState + 8), kScene);
+    EXPECT_EQ(Peek16(kScene + 0x94), 5u);
+    EXPECT_EQ(Peek16(kScene + 0x96), 6u);
+    ASSERT_EQ(setups.size(), 20u);
+    EXPECT_EQ(setups[0], (std::vector<u32>{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}));
+    EXPECT_EQ(setups[1], (std::vector<u32>{kScene + 0x114, 100, 0, 0x100, 1, 0x34, 1, 0})); // phase 0x1234 mod 128
+    EXPECT_EQ(setups[8], (std::vector<u32>{kScene + 0x47C, 200, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1C), 208u);
+    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1E), 106u);
+    EXPECT_EQ(Peek16(kScene + 0x114 + 124 * 6 + 0x1C), 60u);
+    EXPECT_EQ(Peek16(kScene + 0x47C + 0x38), 64u);
+    for (u32 j = 0; j < 6; j++) {
+        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * j), (0x11 + j) & 15);
+        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * (j + 6)), Peek32(kScene + 0xA4C + 4 * j));
+    }
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{"fx 2652 2", "fx 2968 0", "fx 2992 0", "fx 3488 45"}));
+
+    // Update: nothing while the effect is pending.
+    auto pending = std::make_shared<u32>(1);
+    Fake<BandFxIsRunning_routine.address>([pending](u32*) { return *pending; });
+    std::vector<u32> ticks;
+    Fake<ObjRecTick_routine.address>([&ticks](u32* r) { return ticks.push_back(r[0]), 0u; });
+    auto largeRunning = std::make_shared<u32>(1);
+    Fake<ObjRecIsRunning_routine.address>([largeRunning](u32* r) { return r[0] == kScene + 0x98 ? *largeRunning : 1u; });
+    Fake<Ov10MotionStep_routine.address>([](u32* r) {
+        RecompWrite32(r[0], 0);
+        return 1u;
+    });
+    Call(CardShowSliding_routine, {3, Str("x")});
+    EXPECT_EQ(static_cast<s16>(Peek16(Entry(0))), -256);
+    EXPECT_EQ(Peek32(kWork + 0xB090 + 12), 0x2000u);
+    EXPECT_EQ(Peek32(kWork + 0xB0C0 + 12), 0x8000u);
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
+    *pending = 0;
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // 16 -> 17
+    EXPECT_EQ(Peek32(kWork + 0xB020), 17u);
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u); // a velocity is 0: 18, 20 frames
+    EXPECT_EQ(Peek32(kWork + 0xB020), 18u);
+    for (u32 i = 0; i < 20; i++) Call(CardSceneUpdate_routine, {});
+    EXPECT_EQ(Peek32(kWork + 0xB020), 19u);
+    ticks.clear();
+    *largeRunning = 0;
+    Call(CardSceneUpdate_routine, {});
+    EXPECT_EQ(Peek32(kWork + 0xB020), 20u);
+    EXPECT_EQ(Peek8(kScene + 0x478), 1u);
+    EXPECT_EQ(ticks.front(), kScene + 0x98);
+    EXPECT_EQ(ticks.size(), 1u + 7 + 12); // the large object, then the seven, then the twelve (delays run out)
+    Plant32(kWork + 0xB020, 255);
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 2u);
+
+    log.clear();
+    std::vector<u32> unloaded;
+    Fake<ObjRecVeneer1d72c_routine.address>([&unloaded](u32* r) {
+        EXPECT_EQ(r[0], 0x02129500u);
+        return unloaded.push_back(r[1]), 0u;
+    });
+    Returns<Ov10CardSceneEndHook_routine.address>(0);
+    Call(CardSceneEnd_routine, {});
+    EXPECT_EQ(unloaded, (std::vector<u32>{5, 6}));
+    EXPECT_EQ(CallsTo(Ov10CardSceneEndHook_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kCardState + 8), 0u);
+    EXPECT_EQ(Peek32(kCardState + 4), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"free " + std::to_string(kScene), "fx 2652 0", "release all",
+                                             "free " + std::to_string(kWork)}));
+}
+
+TEST_F(TextCardTest, SceneObjectsWaitOutTheirDelays) {
+    Call(CardStart_routine, {});
+    Plant32(kCardState + 8, kScene);
+    Fill(kScene, 0xB00, 0);
+    Plant32(kWork + 0xB020, 20);
+    Returns<BandFxStep_routine.address>(0);
+    Returns<BandFxIsRunning_routine.address>(0);
+    std::vector<u32> ticks, setups;
+    Fake<ObjRecTick_routine.address>([&ticks](u32* r) { return ticks.push_back(r[0]), 0u; });
+    Fake<ObjRecIsRunning_routine.address>([](u32* r) { return r[0] == kScene + 0x47C + 124 ? 1u : 0u; });
+    Fake<ObjRecSetup_routine.address>([&setups](u32* r) { return setups.push_back(r[1]), 0u; });
+    Returns<AnimObjSetBit15_routine.address>(0);
+    Plant32(kScene + 0xA4C, 2);            // object 0 waits
+    Put16(kScene + 0x47C + 124 + 0x78, 7); // object 1 runs: no restart
+    Put16(kScene + 0x47C + 248 + 0x78, 7); // object 2 stopped with a next sequence: restarted at 8
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(kScene + 0xA4C), 1u);
+    EXPECT_EQ(ticks.size(), 11u); // the seven wait for the large object; object 0 waits
+    EXPECT_EQ(setups, (std::vector<u32>{8}));
+}
+
+TEST_F(TextCardTest, TitleMessages) {
+    const u32 table = Reserve(16);
+    Plant32(table + 0, Str("F"));
+    Plant32(table + 4, Str("P"));
+    Plant32(table + 8, Str("%s%c%c"));
+    Plant32(table + 12, Str("%s%c"));
+    Plant32(0x020179FC, table);
+    Fake<DefIdAlias174_routine.address>([](u32* r) { return r[0] == 174 && r[1] != 0 ? 127u : r[0]; });
+    Fake<DefId180Map_routine.address>([](u32* r) { return r[0] == 127 ? 1u : 0u; });
+    Fake<DefIdTextId_routine.address>([](u32* r) { return 0x43BC + r[1] + 0x10000 * r[2]; });
+    Fake<Def12Flag_routine.address>([](u32* r) { return r[0] == 3 ? 1u : 0u; });
+    auto lines = std::make_shared<u32>(1);
+    Fake<TextCountLinesById_routine.address>([lines](u32*) { return *lines; });
+    Fake<TextCanvasDrawId_routine.address>([this, lines](u32* r) {
+        return log.push_back("id " + std::to_string(static_cast<s32>(r[0])) + " " + std::to_string(r[1])), *lines;
+    });
+    struct Case {
+        u32 id, level, lineCount;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {3, 0, 1, {"used", "id 84 17343", "dirty"}},
+        {4, 256, 1, {"used", "id 84 17344", "dirty"}},
+        {4, 5, 1, {"used", "id 56 345024", "string 0,88 P5 2", "dirty"}},
+        {3, 12, 2, {"used", "id 44 803775", "string 0,100 F12 2", "dirty"}},
+        {174, 3, 1, {"used", "id 84 214122", "dirty"}}, // remapped to an id whose level is dropped
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        *lines = c.lineCount;
+        Call(TextCanvasShowTitle_routine, {c.id, c.level});
+        EXPECT_EQ(log, c.expected) << c.id << " level " << c.level;
+    }
+    Plant32(0x02017A1C, 70);
+    Plant32(0x02017A3C, 71);
+    log.clear();
+    Call(TextCanvasShowFixedA_routine, {});
+    Call(TextCanvasShowFixedB_routine, {});
+    EXPECT_EQ(log, (std::vector<std::string>{"used", "id 62 70", "dirty", "used", "id 62 71", "dirty"}));
+}
+
+TEST_F(TextCardTest, CountdownPair) {
+    const u32 pair = Reserve(4);
+    Plant32(0x02017A7C, pair);
+    Plant32(0x02017AAC, pair);
+    struct Case {
+        s16 a, b, ticks, a2, b2;
+    } cases[] = {{3, 0, 3, 0, 0}, {5, 2, 3, 2, 0}, {-4, 1, 2, -4, 0}, {0, -1, 1, 0, -1}};
+    for (const Case& c : cases) {
+        Put16(pair, static_cast<u16>(c.a));
+        Put16(pair + 2, static_cast<u16>(c.b));
+        for (s16 i = 0; i < c.ticks; i++) Call(CountdownPairTick_routine, {});
+        EXPECT_EQ(static_cast<s16>(Peek16(pair)), c.a2);
+        EXPECT_EQ(static_cast<s16>(Peek16(pair + 2)), c.b2);
+    }
+    Put16(pair, 9);
+    Put16(pair + 2, 9);
+    Call(CountdownPairReset_routine, {});
+    EXPECT_EQ(Peek32(pair), 0u);
+}
+
+} // namespace
+} // namespace text2test

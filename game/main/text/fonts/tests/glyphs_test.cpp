@@ -1,0 +1,299 @@
+// Glyph lookup and drawing, the small font, the colour letters and the
+// content routines, on a window of planted tiles read back pixel by pixel.
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+constexpr u32 kSlots = 0x02140000, kContent = 0x02148000, kFontState = 0x02150000, kFontTable = 0x02150100;
+constexpr u32 kFont = 0x02151000, kSmall = 0x02158000, kNotFound = 0x0215F000;
+constexpr u32 kGuard = 0xAB;
+
+class TextGlyphsTest : public Text2Test {
+protected:
+    u32 tilesW = 3, tilesH = 4; // the window: 24 x 32 pixels
+    std::vector<u32> codes;     // the large font's codes, ascending
+
+    void SetUp() override {
+        Text2Test::SetUp();
+        Plant32(0x02027620, kSlots + 0x10); // the content word, in slot 0
+        Plant32(kSlots + 0x10 + 2 * kSlotSize, kContent);
+        Plant32(0x02027644, kSlots);
+        Window(3, 4);
+        Fake<WindowGetPixelSize_routine.address>([this](u32* r) {
+            EXPECT_EQ(r[0], 2u);
+            RecompWrite32(r[1], 8 * tilesW);
+            RecompWrite32(r[1] + 4, 8 * tilesH);
+            return r[0];
+        });
+        for (u32 pool : {0x02025D3Cu, 0x02026590u, 0x020265A4u, 0x02026B14u, 0x02026C64u, 0x02026E38u})
+            Plant32(pool, kFontState);
+        Plant32(0x02025D40, kFontTable);
+        Plant32(0x02025D48, kFontTable + 16);
+        Plant32(0x02026B18, kFontTable + 8);
+        Plant32(0x02025D4C, kNotFound);
+        Plant32(0x02025D44, 0xF900);
+        Plant32(kFontTable + 0, kFont + 4);
+        Plant32(kFontTable + 8, 11);
+        Plant32(kFontTable + 16, kFont);
+        Put8(kFontState + kFontShadow, 1);
+        Plant32(kFontState + kFontMode, 0);
+        Plant32(kFontState + kFontSmall, kSmall);
+        for (u32 c = 0x21; c < 0x200; c += 3) codes.push_back(c);
+        Plant32(kFont, static_cast<u32>(codes.size()));
+        for (u32 i = 0; i < codes.size(); i++) {
+            Put16(kFont + 4 + kGlyphSize * i, codes[i]);
+            Put8(kFont + 4 + kGlyphSize * i + kGlyphAdvance, 5 + i % 8);
+        }
+        Put16(kNotFound, 0xFFFF);
+        Put8(kNotFound + kGlyphAdvance, 9);
+    }
+    void Window(u32 w, u32 h) {
+        tilesW = w;
+        tilesH = h;
+        Put8(kSlots + 2 * kSlotSize + kSlotWidth, w);
+        Put8(kSlots + 2 * kSlotSize + kSlotHeight, h);
+        Fill(kContent, w * h * 64 + 64, 0);
+        Fill(kContent + w * h * 64, 64, kGuard);
+    }
+    // The pixel at (x, y): tiles of 8 x 8 bytes, row by row.
+    u32 PixelAt(u32 x, u32 y) { return kContent + ((x / 8) + (y / 8) * tilesW) * 64 + (y % 8) * 8 + x % 8; }
+    u32 Pixel(u32 x, u32 y) { return Peek8(PixelAt(x, y)); }
+    // The window as rows of characters: '.' transparent, '#' colour 5, 's' shadow, '?' other.
+    std::vector<std::string> Picture(u32 rows) {
+        std::vector<std::string> out;
+        for (u32 y = 0; y < rows; y++) {
+            std::string line;
+            for (u32 x = 0; x < 8 * tilesW; x++) {
+                const u32 p = Pixel(x, y);
+                line.push_back(p == 0 ? '.' : p == 5 ? '#' : p == kShadowColour ? 's' : '?');
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+    // A glyph at record index i with the given rows (bit 0 leftmost).
+    void Glyph(u32 i, std::vector<u32> rows, bool shadow) {
+        const u32 g = kFont + 4 + kGlyphSize * i;
+        Put8(g + kGlyphFlags, shadow ? kGlyphShadowFlag : 0);
+        for (u32 row = 0; row < 12; row++) Put16(g + kGlyphRows + 2 * row, row < rows.size() ? rows[row] : 0);
+    }
+    u32 Draw(s32 x, s32 y, u32 code = 0x21) {
+        return Call(TextGlyphDraw_routine, {2, static_cast<u32>(x), static_cast<u32>(y), code}, {5}).r0;
+    }
+};
+
+TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
+    for (u32 code = 0; code < 0x210; code++) {
+        u32 expected = kNotFound;
+        for (u32 i = 0; i < codes.size(); i++)
+            if (codes[i] == code) expected = kFont + 4 + kGlyphSize * i;
+        ASSERT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {code}).r0, expected) << std::hex << code;
+    }
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF820}).r0, kFont + 4);
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF8FF}).r0, kFont + 4 + kGlyphSize * (0xFF - 32));
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF821}).r0, kFont + 4 + kGlyphSize);
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF900}).r0, kNotFound); // the range's end is exclusive
+    Plant32(kFontState + kFontMode, 2); // no large font selected
+    EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x21}).r0, kNotFound);
+}
+
+TEST_F(TextGlyphsTest, ColourLetters) {
+    struct Case {
+        u32 letter, index;
+    } cases[] = {{'A', 38}, {'D', 23}, {'H', 44}, {'O', 46}, {'Z', 40}, {'[', 23}, {'a', 23},
+                 {'j', 33}, {'r', 21}, {'s', 23}, {'@', 23}, {0, 23},   {0x141, 23}, {0xFFFFFFFF, 23}};
+    for (const Case& c : cases) EXPECT_EQ(Call(TextColourFromLetter_routine, {c.letter}).r0, c.index) << c.letter;
+}
+
+TEST_F(TextGlyphsTest, GlyphWithoutShadowWritesOnlySetBits) {
+    Glyph(0, {0x001, 0x802}, false);
+    Fill(PixelAt(2, 1), 1, 7);
+    EXPECT_EQ(Draw(1, 1), 5u);
+    EXPECT_EQ(Picture(4), (std::vector<std::string>{
+                              "........................",
+                              ".#?.....................",
+                              "..#.........#...........",
+                              "........................",
+                          }));
+}
+
+TEST_F(TextGlyphsTest, ShadowFallsRightAndBelowWithoutCoveringPixels) {
+    Glyph(0, {0x001, 0x000, 0x800}, true);
+    Put8(PixelAt(1, 1), 7); // an existing pixel stays
+    Draw(0, 0);
+    EXPECT_EQ(Picture(5), (std::vector<std::string>{
+                              "#s......................",
+                              "s?......................",
+                              "...........#s...........",
+                              "...........s............",
+                              "........................",
+                          }));
+}
+
+TEST_F(TextGlyphsTest, ClippedTopCastsTheHiddenRowsShadow) {
+    Glyph(0, {0x000, 0x000, 0x001, 0x020}, true);
+    Draw(0, -3);
+    EXPECT_EQ(Picture(3), (std::vector<std::string>{
+                              "s....#s.................",
+                              ".....s..................",
+                              "........................",
+                          }));
+}
+
+TEST_F(TextGlyphsTest, ShadowRowUnderTheGlyphOnlyWellAboveTheBottom) {
+    std::vector<u32> rows(11, 0);
+    rows[10] = 0x001;
+    Glyph(0, rows, true);
+    Draw(0, 0); // rows end at 11; 11 + 11 < 32: the row under the glyph is shaded
+    EXPECT_EQ(Pixel(0, 10), 5u);
+    EXPECT_EQ(Pixel(0, 11), kShadowColour);
+    Fill(kContent, 3 * 4 * 64, 0);
+    Draw(0, 10); // 21 + 11 reaches the bottom: no shadow row
+    EXPECT_EQ(Pixel(0, 20), 5u);
+    EXPECT_EQ(Pixel(0, 21), 0u);
+    Fill(kContent, 3 * 4 * 64, 0);
+    Draw(0, 24); // the glyph is cut at the bottom edge
+    EXPECT_EQ(Pixel(0, 31), 0u);
+    EXPECT_EQ(Bytes(kContent + 3 * 4 * 64, 64), std::vector<u8>(64, kGuard));
+}
+
+TEST_F(TextGlyphsTest, GlyphIsClippedAtTheRightEdge) {
+    Glyph(0, std::vector<u32>(11, 0xFFF), true);
+    Draw(16, 24);
+    for (u32 y = 24; y < 32; y++) {
+        for (u32 x = 16; x < 24; x++) EXPECT_EQ(Pixel(x, y), 5u) << x << "," << y;
+    }
+    EXPECT_EQ(Bytes(kContent + 3 * 4 * 64, 64), std::vector<u8>(64, kGuard));
+    // Nothing wrapped into the first column of the window.
+    for (u32 y = 24; y < 32; y++) EXPECT_EQ(Pixel(0, y), 0u);
+}
+
+TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
+    // Entries: width byte i (so a width query shows the index), height 2, pixels at
+    // 0x400 + 16 i with values 1, 2, 3 ... ; entry 100 has no pixels.
+    for (u32 i = 0; i < 120; i++) {
+        Put8(kSmall + 4 * i, i);
+        Put8(kSmall + 4 * i + 1, 2);
+        Put16(kSmall + 4 * i + 2, i == 100 ? 0xFFFF : 0x400 + 16 * i);
+    }
+    Put8(kSmall + 4 * 6, 6); // index 6: six wide
+    for (u32 p = 0; p < 12; p++) Put8(kSmall + 0x400 + 16 * 6 + p, p + 1);
+    Plant32(kFontState + kFontMode, 2);
+    // Drawn at x = W - 2: moved to W - 6, whole.
+    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 22, 4, 6}).r0, 6u);
+    for (u32 p = 0; p < 12; p++) EXPECT_EQ(Pixel(18 + p % 6, 4 + p / 6), p + 1);
+    // A hidden top row is skipped, its pixels too.
+    Fill(kContent, 3 * 4 * 64, 0);
+    Call(TextSmallGlyphDraw_routine, {2, static_cast<u32>(-3), static_cast<u32>(-1), 6});
+    for (u32 x = 0; x < 6; x++) EXPECT_EQ(Pixel(x, 0), 7 + x);
+    EXPECT_EQ(Pixel(0, 1), 0u);
+    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, 0, 100}).r0, 0u);
+    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}).r0, 6u); // wholly above
+
+    struct MapCase {
+        u32 mode, c, index;
+    } maps[] = {
+        {2, 'A', 1},  {2, 'Z', 26},  {3, 'A', 81},  {3, 'Z', 106}, {2, 'a', 33},  {2, 'z', 58},  {2, 0xC1, 61},
+        {2, 0xE9, 59}, {2, 0xEB, 60}, {2, '"', 62},  {2, '&', 0},   {2, '\'', 30}, {2, ',', 28},  {2, '-', 29},
+        {2, '.', 27},  {2, ' ', 6},   {2, '5', 6},   {3, '@', 80},  {3, '&', 113}, {3, 'k', 108}, {3, 'm', 109},
+        {3, 'n', 110}, {3, 'o', 107}, {3, 0xE9, 111}, {3, 'l', 8},  {3, 'a', 8},   {3, ' ', 8},
+    };
+    for (const MapCase& m : maps) {
+        Plant32(kFontState + kFontMode, m.mode);
+        EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, m.c}, {0}).r0, m.index) << m.mode << " " << m.c;
+    }
+    // Unmapped characters leave the content alone; drawing goes through the block.
+    Fill(kContent, 3 * 4 * 64, 0);
+    Plant32(kFontState + kFontMode, 2);
+    EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, ' '}, {1}).r0, 6u);
+    EXPECT_EQ(Bytes(kContent, 3 * 4 * 64), std::vector<u8>(3 * 4 * 64, 0));
+    EXPECT_EQ(Call(TextGlyphDraw_routine, {2, 0, 0, 'F'}, {5}).r0, 6u); // 'F' is index 6
+    EXPECT_EQ(Pixel(0, 0), 1u);
+}
+
+TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
+    Plant32(kFontState + kFontMode, 0);
+    EXPECT_EQ(Call(TextGlyphWidth_routine, {codes[3]}).r0, 5u + 3);
+    EXPECT_EQ(Call(TextGlyphWidth_routine, {0x7F}).r0 != 0, true);
+    Plant32(kFontState + kFontMode, 3);
+    EXPECT_EQ(Call(TextGlyphWidth_routine, {'l'}).r0, 8u);
+    Put8(kSmall + 4 * 9, 4);
+    EXPECT_EQ(Call(TextSmallGlyphWidth_routine, {9}).r0, 4u);
+
+    Plant32(kFontState + kFontMode, 0);
+    Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + RecompRead32(r[13]); });
+    // codes[2] advances 7, codes[7] 12: moved right by (12 - 7) / 2 = 2, then not at all.
+    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[2]}, {'A'}).r0, 12u * 1000 + 38);
+    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[7]}, {0x152}).r0, 10u * 1000 + 42);
+}
+
+TEST_F(TextGlyphsTest, RulesAndFills) {
+    Returns<ItcmWindowHLine_routine.address>(0);
+    Call(TextDrawRule_routine, {2, static_cast<u32>(-5), 7, 10}, {33});
+    const auto rows = CallsTo(ItcmWindowHLine_routine.address);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
+              (std::vector<u32>{static_cast<u32>(-5), 7, 10, 33}));
+    EXPECT_EQ((std::vector<u32>{rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
+              (std::vector<u32>{static_cast<u32>(-5), 8, 10, 19}));
+
+    Put8(PixelAt(2, 1), 9);
+    Call(TextFillRectTransparent_routine, {2, static_cast<u32>(-5), 0, 10}, {2, 4});
+    for (u32 x = 0; x < 8; x++) {
+        EXPECT_EQ(Pixel(x, 0), x <= 5 ? 4u : 0u) << x;
+        EXPECT_EQ(Pixel(x, 1), x == 2 ? 9u : x <= 5 ? 4u : 0u) << x;
+        EXPECT_EQ(Pixel(x, 2), 0u) << x;
+    }
+    Fill(kContent, 3 * 4 * 64, 0);
+    Call(TextFillRectTransparent_routine, {2, 20, 30, 100}, {10, 4}); // cut at the right and bottom edges
+    EXPECT_EQ(Pixel(23, 31), 4u);
+    EXPECT_EQ(Pixel(19, 31), 0u);
+    EXPECT_EQ(Bytes(kContent + 3 * 4 * 64, 64), std::vector<u8>(64, kGuard));
+    Fill(kContent, 3 * 4 * 64, 0);
+    Call(TextFillRectTransparent_routine, {2, 24, 0, 4}, {4, 4});
+    Call(TextFillRectTransparent_routine, {2, static_cast<u32>(-9), 0, 4}, {4, 4});
+    Call(TextFillRectTransparent_routine, {2, 0, static_cast<u32>(-4), 4}, {4, 4});
+    EXPECT_EQ(Bytes(kContent, 3 * 4 * 64), std::vector<u8>(3 * 4 * 64, 0));
+}
+
+TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
+    EXPECT_EQ(Call(TextWindowContent_routine, {2}).r0, kContent);
+    EXPECT_EQ(Call(TextWindowContentSize_routine, {2}).r0, 3u * 4 * 32);
+    Returns<ResUnpackNibbles_routine.address>(384);
+    EXPECT_EQ(Call(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}).r0, 384u);
+    const auto unpack = CallsTo(ResUnpackNibbles_routine.address);
+    ASSERT_EQ(unpack.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{unpack[0].r0, unpack[0].r1, unpack[0].r2, unpack[0].r3}),
+              (std::vector<u32>{kContent, 384, 0x02230000, 0x30}));
+
+    const u32 selector = Reserve(4 * kSlotSize), flags = Reserve(8);
+    Plant32(0x02027134, selector);
+    Plant32(0x0202713C, 0x02240000);
+    Plant32(0x02027140, 0x02250000);
+    Plant32(0x02027144, flags);
+    Plant32(0x02027138, 0x7F000000);
+    const u32 colours = Reserve(48);
+    for (u32 i = 0; i < 48; i++) Put8(colours + i, i);
+    std::vector<std::vector<u32>> writes;
+    Fake<PaletteBufWrite_routine.address>([&writes](u32* r) {
+        writes.push_back({r[0], r[1], RecompRead32(r[2])});
+        return 0u;
+    });
+    Put8(selector + 2 * kSlotSize, 0);
+    Call(TextWindowSetPaletteRow_routine, {2, colours, 0xFFF8});
+    ASSERT_EQ(writes.size(), 16u);
+    EXPECT_EQ(writes[0], (std::vector<u32>{0x02240000, 0xFFF8, 0x7F020100}));
+    EXPECT_EQ(writes[8], (std::vector<u32>{0x02240000, 0, 0x7F1A1918}));
+    EXPECT_EQ(writes[15][1], 7u);
+    EXPECT_EQ(Peek8(flags + kFlagPaletteA), 1u);
+    EXPECT_EQ(Peek8(flags + kFlagPaletteB), 0u);
+    writes.clear();
+    Put8(selector + 3 * kSlotSize, 1);
+    Call(TextWindowSetPaletteRow_routine, {3, colours, 16});
+    EXPECT_EQ(writes[0][0], 0x02250000u);
+    EXPECT_EQ(Peek8(flags + kFlagPaletteB), 1u);
+}
+
+} // namespace
+} // namespace text2test

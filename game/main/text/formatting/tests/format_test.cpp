@@ -1,0 +1,128 @@
+// Formatting by id, the parameter block, the print wrappers, the tag-name
+// matcher and the two number routines, over the real C library's printer.
+#include <cstdio>
+
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+class TextFormatTest : public Text2Test {};
+
+TEST_F(TextFormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
+    const u32 dst = Reserve(128);
+    const u32 fmt = Str("%d,%d,%d,%d,%s");
+    const u32 s = Str("end");
+    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormatB_routine}) {
+        const auto out = Call(*routine, {dst, fmt, 1, static_cast<u32>(-2)}, {3, 4, s});
+        EXPECT_EQ(String(dst), "1,-2,3,4,end");
+        EXPECT_EQ(out.r0, 12u);
+    }
+}
+
+TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
+    const u32 scratch = Str("text of id");
+    Returns<TextByIdToScratch_routine.address>(scratch);
+    Returns<TextTagFormat_routine.address>(77);
+    const auto out = Call(TextFormatById_routine, {0x02210000, 512, 0x1234, 0x2040}, {0x02220000});
+    EXPECT_EQ(out.r0, 77u);
+    ASSERT_EQ(CallsTo(TextByIdToScratch_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address)[0].r0, 0x1234u);
+    const auto tag = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(tag.size(), 1u);
+    EXPECT_EQ(tag[0].r0, 0x02210000u);
+    EXPECT_EQ(tag[0].r1, 512u);
+    EXPECT_EQ(tag[0].r2, scratch);
+    EXPECT_EQ(tag[0].r3, 0x2040u);
+    EXPECT_EQ(tag[0].stack[0], 0x02220000u);
+}
+
+TEST_F(TextFormatTest, ParamBlockInitAndCopy) {
+    const u32 block = Reserve(kParamBlockSize);
+    Fill(block, kParamBlockSize, 0xAA);
+    Call(ParamBlockInit_routine, {block});
+    for (u32 i = 0; i < kParamSpeaker; i += 4) EXPECT_EQ(Peek32(block + i), 0u) << i;
+    EXPECT_EQ(Peek32(block + kParamSpeaker), kSpeakerDefault);
+
+    const u32 src = Reserve(kParamBlockSize), dst = Reserve(kParamBlockSize);
+    for (u32 i = 0; i < kParamBlockSize; i += 4) Plant32(src + i, 0x1000 + i);
+    Call(ParamBlockCopyOrInit_routine, {dst, src});
+    EXPECT_EQ(Bytes(dst, kParamBlockSize), Bytes(src, kParamBlockSize));
+
+    Fill(dst, kParamBlockSize, 0x55);
+    Call(ParamBlockCopyOrInit_routine, {dst, 0});
+    EXPECT_EQ(Bytes(dst, kParamBlockSize), Bytes(block, kParamBlockSize));
+}
+
+TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
+    struct Case {
+        const char* name;
+        const char* keyword;
+        u32 expected;
+    } cases[] = {
+        {"name]", "name", 1}, {"name:0]", "name", 1}, {"name", "name", 1},  {"names]", "name", 0},
+        {"nam]", "name", 0},  {"nam", "name", 0},     {"nbme]", "name", 0}, {"]", "", 1},
+    };
+    for (const Case& c : cases) {
+        const u32 n = Str(c.name), k = Str(c.keyword);
+        EXPECT_EQ(Call(TextTagNameMatch_routine, {n, k}).r0, c.expected) << c.name << " vs " << c.keyword;
+    }
+}
+
+TEST_F(TextFormatTest, PaddedNumberPassesPaddingCountAndDigits) {
+    PoolString(0x02023784, "%d");
+    PoolString(0x02023788, "<%d>%s");
+    struct Case {
+        s32 value, width;
+        const char* expected;
+    } cases[] = {{42, 5, "<3>42"}, {12345, 3, "<0>12345"}, {-7, 4, "<2>-7"}, {0, 0, "<0>0"}, {9, -3, "<0>9"}};
+    for (const Case& c : cases) {
+        const u32 dst = Reserve(64);
+        const auto out = Call(TextNumberPadded_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)});
+        EXPECT_EQ(out.r0, dst);
+        EXPECT_EQ(String(dst), c.expected) << c.value << " width " << c.width;
+    }
+}
+
+TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPositions) {
+    PoolString(0x020238C8, "%d");
+    PoolString(0x020238CC, "<%d>%s");
+    struct Case {
+        s32 value, width;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "0"},
+        {999, 0, "999"},
+        {1000, 0, "1[MP]000"},
+        {1234567, 0, "1[MP]234[MP]567"},
+        {123456, -1, "123[MP]456"},
+        {-123456, 0, "-[MP]123[MP]456"}, // the sign counts as a digit
+        {5, 7, "<8>5"},                   // 6 digit positions and 2 separators missing
+        {1234, 2, "<0>1[MP]234"},         // a width below the digit count pads nothing
+        {1234, 7, "<4>1[MP]234"},
+    };
+    for (const Case& c : cases) {
+        const u32 dst = Reserve(64);
+        const auto out = Call(TextNumberGrouped_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)});
+        EXPECT_EQ(out.r0, dst);
+        EXPECT_EQ(String(dst), c.expected) << c.value << " width " << c.width;
+    }
+}
+
+TEST_F(TextFormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
+    Fake<0x02100000>([](u32* r) { return r[0] + r[2] * 0x100 + r[1]; });
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool, width;
+    } cases[] = {{&TextNumberW5_routine, 0x020238DC, 5},
+                 {&TextNumberW7_routine, 0x020238FC, 7},
+                 {&TextNumberW0A_routine, 0x0202390C, 0},
+                 {&TextNumberW0B_routine, 0x0202391C, 0}};
+    for (const Case& c : cases) {
+        Plant32(c.pool, 0x02100000);
+        EXPECT_EQ(Call(*c.routine, {0x02210000, 3}).r0, 0x02210000u + c.width * 0x100 + 3) << c.pool;
+    }
+}
+
+} // namespace
+} // namespace text2test

@@ -1,0 +1,96 @@
+// Measuring, glyph lookup, line splitting and rendering into the tile bitmap,
+// checked against a host picture read back through an independent tile reader.
+#include "game/main/text/tests/canvas_fixture.h"
+
+namespace text_test {
+namespace {
+
+TEST_F(TextCanvasTest, GlyphFindFallsBackToTheSecondRecord) {
+    for (u32 i = 0; i < font.size(); i++)
+        EXPECT_EQ(Call(TextGlyphFind_routine, {font[i].code}).r0, kFontArray + 8 * i) << font[i].code;
+    for (u32 absent : {0u, 0xFFu, 0x102u, 0x17Fu, 0xFFFFu})
+        EXPECT_EQ(Call(TextGlyphFind_routine, {absent}).r0, kFontArray + 8) << absent;
+}
+
+TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
+    const struct { std::string line; u32 width; } cases[] = {
+        {"", 0},           {"AB", 22},           {"# A", 26},         {"A[RULE:0:12]B", 34},
+        {"[OTHER:1:2]A", 12}, {"~27", 9 + 7 + 7}, {"Z", 7},            {"[RULE:0:65535]", 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        PlantString(kLayoutText, c.line);
+        EXPECT_EQ(Call(TextMeasure_routine, {kLayoutText}).r0, c.width) << c.line;
+    }
+}
+
+struct Placed {
+    char ch;
+    s32 x, y;
+};
+
+TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
+    const struct { std::string text; u32 align; s32 x, y; u32 lines; std::vector<Placed> glyphs; } cases[] = {
+        {"AB\r\nI", 0, 5, 10, 3, {{'A', 5, 10}, {'B', 17, 10}, {'I', 5, 58}}},
+        {"AB", 2, 99, 0, 1, {{'A', 117, 0}, {'B', 129, 0}}},
+        {"AB", 1, 0, 100, 1, {{'A', 234, 100}, {'B', 246, 100}}},   // the right edge clips
+        {"#A B", 7, 3, 30, 1, {{'A', 11, 30}, {'B', 29, 30}}},        // any other alignment is at x
+        {"~27A", 0, 0, 0, 1, {{'~', 0, 0}, {'A', 9, 0}}},
+        {"A[CR]B", 0, 0, 0, 2, {{'A', 0, 0}, {'B', 0, 24}}},
+        {"A\n", 0, 0, 0, 1, {{'A', 0, 0}}},
+        {"", 0, 0, 0, 0, {}},
+        {std::string(23, 'A'), 2, 0, 0, 1, {}},                      // 276 wide: x = -10, clipped on the left
+        {"Q", 0, 250, 168, 1, {{'Q', 250, 168}}},                    // an unknown character draws record 1
+        {"B", 0, 250, 60, 1, {{'B', 250, 60}}},                      // past column 255: dropped, not wrapped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearBitmap();
+        PlantString(kLayoutText, c.text);
+        EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, static_cast<u32>(c.x), static_cast<u32>(c.y), kLayoutText},
+                       {c.align})
+                      .r0,
+                  c.lines);
+        Screen want = Blank();
+        for (const Placed& p : c.glyphs) Put(want, *Glyph(static_cast<u8>(p.ch)), p.x, p.y);
+        if (c.glyphs.empty())
+            for (s32 i = 0; i < static_cast<s32>(c.text.size()); i++) Put(want, *Glyph('A'), -10 + 12 * i, c.y);
+        ExpectScreen(want);
+        // Nothing lands before the canvas's tiles or after its 768.
+        EXPECT_EQ(Bytes(kBitmap, kTiles * 32), std::vector<u8>(kTiles * 32, 0));
+        EXPECT_EQ(Bytes(kBitmap + (kTiles + 768) * 32, 64), std::vector<u8>(64, 0));
+    }
+}
+
+TEST_F(TextCanvasTest, RuleTagDrawsTwoRowsOfWholeSteps) {
+    PlantString(kLayoutText, "A[RULE:0:12]B");
+    Call(TextLayoutLines_routine, {kBitmap, 3, 40, kLayoutText}, {0});
+    Screen want = Blank();
+    Put(want, *Glyph('A'), 3, 40);
+    for (s32 row : {50, 51})
+        for (s32 x = 17; x < 17 + 16; x++) want[row * 256 + x] |= 15; // from x + 2, two 8-pixel steps
+    Put(want, *Glyph('B'), 27, 40);
+    ExpectScreen(want);
+}
+
+TEST_F(TextCanvasTest, OverlongLineStopsAtTheBuffer) {
+    PlantString(kLayoutText, std::string(300, '#'));
+    EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, 0, 0, kLayoutText}, {0}).r0, 2u);
+    ExpectScreen(Blank());
+}
+
+TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
+    Plant32(0x020258B0, 0x02122000);
+    Plant32(0x020258B4, 0x02124000);
+    std::string text;
+    Stub(TextLoadById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
+    const struct { std::string text; u32 lines; } cases[] = {
+        {"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
+    for (const auto& c : cases) {
+        text = c.text;
+        EXPECT_EQ(Call(TextCountLinesById_routine, {77}).r0, c.lines) << c.text;
+        EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r1, 77u);
+    }
+}
+
+} // namespace
+} // namespace text_test

@@ -1,0 +1,195 @@
+// Text records, parameter entries and the character-code conversions over
+// planted code tables.
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+constexpr u32 kLinear = 0x02180000, kKeys = 0x02181000, kResults = 0x02182000;
+
+class TextRecordsTest : public Text2Test {
+protected:
+    // Game characters and their codes: one-byte characters map to 0x100 + byte,
+    // two-byte ones (lead 0x82) to 0x2000 + trail byte.
+    std::vector<std::pair<u32, u32>> table;
+
+    void SetUp() override {
+        Text2Test::SetUp();
+        for (u32 c = 0x20; c < 0x7F; c++) table.push_back({c, 0x100 + c});
+        for (u32 t = 0x40; t < 0x40 + 220 - 95; t++) table.push_back({0x8200 | t, 0x2000 + t});
+        for (u32 i = 0; i < table.size(); i++) {
+            Put16(kLinear + 4 * i, table[i].first);
+            Put16(kLinear + 4 * i + 2, table[i].second);
+        }
+        Plant32(0x02025548, kLinear);
+        // The sorted table: by code (already ascending here).
+        for (u32 i = 0; i < table.size(); i++) {
+            Put16(kKeys + 4 * i, table[i].second);
+            Put16(kResults + 4 * i, table[i].first);
+        }
+        Plant32(0x020255CC, static_cast<u32>(table.size()));
+        Plant32(0x020255D0, kKeys);
+        Plant32(0x020255D4, kResults);
+        Fake<TextCharToGlyph_routine.address>([](u32* r) { return 0x100 + r[0]; });
+        // One character from a cursor, '~' escapes decoded.
+        Fake<TextNextChar_routine.address>([](u32* r) {
+            u32 p = RecompRead32(r[0]);
+            u32 c = RecompRead8(p++);
+            if (c == '~') {
+                auto hex = [](u32 d) { return d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10; };
+                c = hex(RecompRead8(p)) * 16 + hex(RecompRead8(p + 1));
+                p += 2;
+            }
+            RecompWrite32(r[0], p);
+            return c;
+        });
+    }
+    u32 Wide(const std::vector<u32>& codes) {
+        const u32 a = Reserve(2 * static_cast<u32>(codes.size()) + 2);
+        for (size_t i = 0; i < codes.size(); i++) Put16(a + 2 * static_cast<u32>(i), codes[i]);
+        return a;
+    }
+    std::vector<u32> Halves(u32 a, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek16(a + 2 * i));
+        return out;
+    }
+};
+
+TEST_F(TextRecordsTest, RecordArraysAndPlaceholder) {
+    Plant32(0x02024FC4, 0x02150000);
+    Plant32(0x02024FD4, 0x02160000);
+    EXPECT_EQ(Call(TextBuffer128At_routine, {0}).r0, 0x02150000u);
+    EXPECT_EQ(Call(TextBuffer128At_routine, {3}).r0, 0x02150000u + 384);
+    EXPECT_EQ(Call(TextBuffer128B_routine, {5}).r0, 0x02160000u + 640);
+    const u32 d = Reserve(8);
+    Fill(d, 8, 0xCC);
+    Call(TextSetUnknown_routine, {d});
+    EXPECT_EQ(Bytes(d, 5), (std::vector<u8>{'?', '?', '?', 0, 0xCC}));
+}
+
+TEST_F(TextRecordsTest, SlotEntrySetFillsOnlyTheGivenParts) {
+    const u32 halves = Reserve(100), flags = Reserve(100), words = Reserve(100);
+    Plant32(0x02025070, halves);
+    Plant32(0x02025074, flags);
+    Plant32(0x02025078, words);
+    const u32 h = Wide({0x1111, 0x2222, 0x3333});
+    const u32 w = Reserve(12);
+    for (u32 i = 0; i < 3; i++) Plant32(w + 4 * i, 0xA0000000 + i);
+    struct Case {
+        u32 halvesArg, wordsArg;
+        bool halvesWritten, wordsWritten;
+        u32 flag;
+    } cases[] = {{h, w, true, true, 1}, {h, 0, true, false, 0}, {0, w, false, true, 1}, {0, 0, false, false, 0}};
+    for (const Case& c : cases) {
+        Fill(halves + 40, 6, 0xEE);
+        Fill(words + 40, 12, 0xEE);
+        Put8(flags + 40, 0xEE);
+        Call(TextSlotEntrySet_routine, {2, c.halvesArg, c.wordsArg});
+        EXPECT_EQ(Peek16(halves + 44), c.halvesWritten ? 0x3333u : 0xEEEEu);
+        EXPECT_EQ(Peek32(words + 48), c.wordsWritten ? 0xA0000002u : 0xEEEEEEEEu);
+        EXPECT_EQ(Peek8(flags + 40), c.flag); // the second write decides
+    }
+}
+
+TEST_F(TextRecordsTest, ForwardZeroArgsJumpsWithValueInR1) {
+    Plant32(0x02024948, 0x02100000);
+    Fake<0x02100000>([](u32* r) { return r[0] + r[1] * 2 + r[2] * 4; });
+    EXPECT_EQ(Call(TextForwardZeroArgs_routine, {21}).r0, 42u);
+}
+
+TEST_F(TextRecordsTest, CharsToWideTerminatesOnlyWithTwoPositionsLeft) {
+    struct Case {
+        const char* src;
+        u32 n;
+        u32 written;
+        bool terminated;
+    } cases[] = {{"abcd", 5, 4, false}, {"abc", 5, 3, true}, {"abcdef", 3, 3, false}, {"ab", 0, 0, false}};
+    for (const Case& c : cases) {
+        const u32 d = Reserve(32);
+        Fill(d, 32, 0xEE);
+        Call(TextCharsToWide_routine, {d, Str(c.src), c.n});
+        for (u32 i = 0; i < c.written; i++) EXPECT_EQ(Peek16(d + 2 * i), 0x100u + static_cast<u8>(c.src[i]));
+        EXPECT_EQ(Peek16(d + 2 * c.written), c.terminated ? 0u : 0xEEEEu) << c.src << " n " << c.n;
+    }
+}
+
+TEST_F(TextRecordsTest, EscapedConversionsDecodeAndBound) {
+    const u32 d = Reserve(32);
+    EXPECT_EQ(Call(TextCharsToWideEscaped_routine, {d, Str("a~42c")}).r0, d);
+    EXPECT_EQ(Halves(d, 4), (std::vector<u32>{0x161, 0x142, 0x163, 0}));
+
+    struct Case {
+        const char* src;
+        u32 n, terminate, count;
+        bool terminated;
+    } cases[] = {{"abc", 5, 1, 3, true}, {"abc", 5, 0, 3, false}, {"abcdef", 2, 1, 2, false}, {"abc", 3, 1, 3, false}};
+    for (const Case& c : cases) {
+        const u32 e = Reserve(32);
+        Fill(e, 32, 0xEE);
+        EXPECT_EQ(Call(TextCharsToWideEscapedN_routine, {e, Str(c.src), c.n, c.terminate}).r0, e + 2 * c.count);
+        EXPECT_EQ(Peek16(e + 2 * c.count), c.terminated ? 0u : 0xEEEEu) << c.src;
+    }
+}
+
+TEST_F(TextRecordsTest, SortedAndLinearLookupsAgreeOverEveryCode) {
+    for (u32 code = 0; code < 0x10000; code += (code < 0x2200 ? 1 : 97)) {
+        const u32 linear = Call(TextWideToCharCode_routine, {code}).r0;
+        const u32 sorted = Call(TextWideToCharCodeSorted_routine, {code}).r0;
+        u32 expected = code == 0 || code == 10 ? code : 0;
+        for (auto& [c, k] : table)
+            if (k == code) expected = c;
+        ASSERT_EQ(linear, expected) << std::hex << code;
+        ASSERT_EQ(sorted, expected == 0 && code != 0 ? '?' : expected) << std::hex << code;
+    }
+}
+
+TEST_F(TextRecordsTest, SortedLookupNeverReadsPastTheTable) {
+    // A key past the count that would match if the final check read it.
+    Plant32(0x020255CC, 3);
+    Put16(kKeys + 12, 0x7777);
+    Put16(kResults + 12, 'X');
+    EXPECT_EQ(Call(TextWideToCharCodeSorted_routine, {0x7777}).r0, static_cast<u32>('?'));
+}
+
+TEST_F(TextRecordsTest, WideToCharsWritesLeadBytesFirstAndBoundsByCodes) {
+    const u32 src = Wide({0x141, 0x2041, 0x142, 0});
+    struct Case {
+        u32 n, terminate;
+        std::vector<u8> expected;
+        u32 end;
+    } cases[] = {
+        {8, 1, {'A', 0x82, 0x41, 'B', 0, 0xEE}, 4},
+        {8, 0, {'A', 0x82, 0x41, 'B', 0xEE}, 4},
+        {2, 1, {'A', 0x82, 0x41, 0xEE}, 3},
+        {3, 1, {'A', 0x82, 0x41, 'B', 0xEE}, 4},
+    };
+    for (const Case& c : cases) {
+        const u32 d = Reserve(16);
+        Fill(d, 16, 0xEE);
+        EXPECT_EQ(Call(TextWideToChars_routine, {d, src, c.n, c.terminate}).r0, d + c.end);
+        EXPECT_EQ(Bytes(d, static_cast<u32>(c.expected.size())), c.expected) << c.n << " " << c.terminate;
+    }
+}
+
+TEST_F(TextRecordsTest, WideToCharsUnescapedDecodesAfterConversion) {
+    const u32 src = Wide({0x17E, 0x134, 0x131, 0x162, 0});
+    const u32 d = Reserve(16);
+    Fill(d, 16, 0xEE);
+    Call(TextWideToCharsUnescaped_routine, {d, src, 8});
+    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{'A', 'b', 0, 0xEE}));
+}
+
+TEST_F(TextRecordsTest, WideToCharsGlyphMarksMissingGlyphs) {
+    const u32 present = Wide({0x0041}), missing = Wide({0xFFFF});
+    Plant32(0x02025780, 0xFFFF);
+    Fake<TextGlyphFind_at_02025C7C_routine.address>([present, missing](u32* r) { return r[0] == 'B' ? missing : present; });
+    const u32 src = Wide({0x141, 0x142, 0x2041, 0});
+    const u32 d = Reserve(16);
+    Fill(d, 16, 0xEE);
+    EXPECT_EQ(Call(TextWideToCharsGlyph_routine, {d, src, 8}).r0, d + 5);
+    EXPECT_EQ(Bytes(d, 6), (std::vector<u8>{'A', 0x81, 0x48, 0x82, 0x41, 0xEE}));
+}
+
+} // namespace
+} // namespace text2test

@@ -1,0 +1,241 @@
+// The window text printer: set-up, the one-shot draw sequences with the
+// engine as fakes, the forwarders and the engine's callbacks.
+#include "game/main/text/tests/text_fakes.h"
+
+namespace text2test {
+namespace {
+
+class TextPrinterTest : public Text2Test {
+protected:
+    std::vector<std::string> log;
+    u32 printer = 0; // the printer the engine was set up with
+
+    void SetUp() override {
+        Text2Test::SetUp();
+        Fake<TextPrinterSetup_routine.address>([this](u32* r) {
+            printer = r[2];
+            EXPECT_EQ(r[0], r[2] + kPrinterEngine);
+            EXPECT_EQ(r[3], 19u);
+            log.push_back("setup " + std::to_string(RecompRead32(r[1])) + " " + std::to_string(RecompRead32(r[1] + 80)) +
+                          " w" + std::to_string(static_cast<s8>(RecompRead8(r[2]))) + " c" +
+                          std::to_string(RecompRead32(r[2] + kPrinterColour)) + " s" +
+                          std::to_string(RecompRead32(r[2] + kPrinterShadow)));
+            return r[0];
+        });
+        auto engineOnly = [this](u32* r) { EXPECT_EQ(r[0], printer + kPrinterEngine); };
+        Fake<TextPrinterSetPitch_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
+            log.push_back("pitch " + std::to_string(RecompRead32(r[1])) + "," + std::to_string(RecompRead32(r[1] + 4)));
+            return r[0];
+        });
+        Fake<TextPrinterSetOrigin_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
+            log.push_back("origin " + std::to_string(RecompRead32(r[1])) + "," + std::to_string(RecompRead32(r[1] + 4)));
+            return r[0];
+        });
+        Fake<TextPrinterSetText_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
+            log.push_back("text " + std::to_string(r[1]) + " " + GuestString(r[2]));
+            return r[0];
+        });
+        Fake<TextPrinterSetStyle_routine.address>([this](u32* r) {
+            log.push_back("colour " + std::to_string(r[1]));
+            return r[0];
+        });
+        Fake<TextPrinterSetStylePair_routine.address>([this](u32* r) {
+            log.push_back("base " + std::to_string(r[1]));
+            return r[0];
+        });
+        Fake<TextPrinterRun_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
+            log.push_back("run");
+            return r[0];
+        });
+        const u32 tmpl = Reserve(kTemplateSize);
+        for (u32 i = 0; i < kTemplateSize; i += 4) Plant32(tmpl + i, 1000 + i);
+        Plant32(0x02025EE4, tmpl);
+    }
+};
+
+TEST_F(TextPrinterTest, InitSetsWindowColoursAndHandsTheTemplateCopy) {
+    const u32 p = Reserve(kPrinterSize);
+    Fill(p, kPrinterSize, 0x5A);
+    Call(TextPrinterInit_routine, {p, static_cast<u32>(-3)});
+    EXPECT_EQ(log, (std::vector<std::string>{"setup 1000 1080 w-3 c23 s19"}));
+    EXPECT_EQ(printer, p);
+}
+
+TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
+    Plant32(0x020262DC, 0x11);
+    Plant32(0x02026354, 0x22);
+    Plant32(0x020263C4, 0x33);
+    Plant32(0x02026424, 0x44);
+    Plant32(0x020264A0, 0x55);
+    Plant32(0x020264F4, 0x66);
+    std::vector<CallRecord> formats;
+    Fake<TextFormatById_routine.address>([&formats](u32* r) {
+        formats.push_back({0, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), 0, 0}});
+        PutString(r[0], "formatted " + std::to_string(r[2]));
+        return 0u;
+    });
+    const u32 s = Str("hello");
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> stack;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {&TextDrawId_routine, {}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 17 formatted 7", "run"}},
+        {&TextDrawIdB_routine, {0x02220000}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 34 formatted 7", "run"}},
+        {&TextDrawStringSpaced_routine, {12, 16},
+         {"setup 1000 1080 w2 c23 s19", "pitch 12,16", "origin 5,6", "text 51 hello", "run"}},
+        {&TextDrawStringB_routine, {0x1FF}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 68 hello", "colour 255", "run"}},
+        {&TextDrawStringSpacedB_routine, {0x141, 0, 14},
+         {"setup 1000 1080 w2 c23 s19", "pitch 0,14", "origin 5,6", "text 85 hello", "base 65", "run"}},
+        {&TextDrawStringC_routine, {}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 102 hello", "run"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        const bool byId = c.routine == &TextDrawId_routine || c.routine == &TextDrawIdB_routine;
+        CallWith(c.routine->address, {2, 5, 6, byId ? 7 : s}, c.stack);
+        EXPECT_EQ(log, c.expected) << std::hex << c.routine->address;
+        EXPECT_EQ(Reg(13), callSp);
+    }
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0].r1, 1024u);
+    EXPECT_EQ(formats[0].r3, 0x11u);
+    EXPECT_EQ(formats[0].stack[0], 0u); // no parameter block
+    EXPECT_EQ(formats[1].r3, 0x22u);
+    EXPECT_EQ(formats[1].stack[0], 0x02220000u);
+}
+
+TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
+    const u32 p = Reserve(kPrinterSize);
+    printer = p;
+    Call(TextPrinterSetOriginXY_routine, {p, static_cast<u32>(-4), 9});
+    EXPECT_EQ(log, (std::vector<std::string>{"origin 4294967292,9"}));
+
+    const fen::Routine* forwarders[] = {
+        &TextPrinterFwd613c_routine, &TextPrinterFwd6174_routine, &TextPrinterFwd6184_routine,
+        &TextPrinterFwd6194_routine, &TextPrinterFwd61a4_routine, &TextPrinterFwd61b4_routine,
+        &TextPrinterFwd61c4_routine, &TextPrinterFwd61d4_routine, &TextPrinterFwd61e4_routine,
+        &TextPrinterFwd61f4_routine, &TextPrinterFwd6204_routine,
+    };
+    Fake<0x02100000>([](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3]; });
+    for (const fen::Routine* fwd : forwarders) {
+        Plant32(fwd->address + 12, 0x02100000);
+        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000) << std::hex << fwd->address;
+    }
+}
+
+TEST_F(TextPrinterTest, ColourGlyphAndRuleCallbacks) {
+    const u32 p = Reserve(kPrinterSize);
+    Put8(p, static_cast<u8>(-2));
+    Plant32(p + kPrinterColour, 23);
+    Fake<TextColourFromLetter_routine.address>([](u32* r) { return r[0] + 100; });
+    Call(TextPrinterSetColourCb_routine, {p, 'A'});
+    EXPECT_EQ(Peek32(p + kPrinterColour), 165u);
+
+    Fake<TextGlyphDraw_routine.address>([](u32* r) { return 7u; });
+    EXPECT_EQ(Call(TextPrinterDrawGlyphCb_routine, {p, 10, 20, 'x'}).r0, 7u);
+    const auto glyph = CallsTo(TextGlyphDraw_routine.address);
+    ASSERT_EQ(glyph.size(), 1u);
+    EXPECT_EQ(glyph[0].r0, static_cast<u32>(-2));
+    EXPECT_EQ(glyph[0].r1, 10u);
+    EXPECT_EQ(glyph[0].r2, 20u);
+    EXPECT_EQ(glyph[0].r3, static_cast<u32>('x'));
+    EXPECT_EQ(glyph[0].stack[0], 165u);
+
+    Returns<ItcmWindowHLine_routine.address>(0);
+    Call(TextPrinterDrawRuleCb_routine, {p, 3, 4, 0});
+    const auto rows = CallsTo(ItcmWindowHLine_routine.address);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{rows[0].r0, rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
+              (std::vector<u32>{static_cast<u32>(-2), 3, 4, 0, 165}));
+    EXPECT_EQ((std::vector<u32>{rows[1].r0, rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
+              (std::vector<u32>{static_cast<u32>(-2), 3, 5, 0, 19}));
+}
+
+TEST_F(TextPrinterTest, WaitMarkPosition) {
+    const u32 p = Reserve(kPrinterSize);
+    Put8(p, 4);
+    Fake<WindowGetPixelRect_routine.address>([](u32* r) {
+        const u32 rect[4] = {16, 64, static_cast<u32>(-8), 101}; // top, bottom, left, right
+        for (u32 i = 0; i < 4; i++) RecompWrite32(r[1] + 4 * i, rect[i]);
+        return 0u;
+    });
+    Returns<WindowCursorSet_routine.address>(0);
+    Call(TextPrinterShowWaitMarkCb_routine, {p, static_cast<u32>(-1), 0});
+    Call(TextPrinterShowWaitMarkCb_routine, {p, 0, 0});
+    Call(TextPrinterShowWaitMarkCb_routine, {p, 30, 12});
+    const auto marks = CallsTo(WindowCursorSet_routine.address);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ((std::vector<u32>{marks[0].r0, marks[0].r1, marks[0].r2, marks[0].r3}),
+              (std::vector<u32>{4, 4, 46, 68})); // (-8 + 101) / 2 toward zero, 4 under the bottom
+    EXPECT_EQ((std::vector<u32>{marks[1].r1, marks[1].r2, marks[1].r3}), (std::vector<u32>{3, static_cast<u32>(-8), 16}));
+    EXPECT_EQ((std::vector<u32>{marks[2].r1, marks[2].r2, marks[2].r3}), (std::vector<u32>{3, 22, 28}));
+}
+
+TEST_F(TextPrinterTest, KeyAndTouchWaits) {
+    const u32 p = Reserve(kPrinterSize);
+    Put8(p, 1);
+    const u32 slot = Reserve(kSlotSize);
+    struct Input {
+        u32 held, pressed, flag, slotByte;
+        s8 touchKind;
+        u32 touch; // what the touch test answers
+    };
+    auto input = std::make_shared<Input>();
+    auto rect = std::make_shared<u32>(0);
+    Fake<InputGetHeld_routine.address>([input](u32* r) {
+        EXPECT_EQ(r[0], 0u);
+        RecompWrite16(r[1], input->held);
+        return 0u;
+    });
+    Fake<MaskRecordStep_routine.address>([input](u32* r) {
+        EXPECT_EQ(r[0], 0u);
+        RecompWrite16(r[1], input->pressed);
+        return 0u;
+    });
+    Fake<GlobalFlagIsSet_routine.address>([input](u32*) { return input->flag; });
+    Fake<WindowSlotByteGetU_routine.address>([input](u32*) { return input->slotByte; });
+    Fake<WindowSlotAddress_routine.address>([input, slot](u32*) {
+        RecompWrite8(slot + kSlotTouchKind, static_cast<u8>(input->touchKind));
+        return slot;
+    });
+    Fake<WindowGetPixelRect_routine.address>([](u32* r) { return r[1]; });
+    Returns<TouchSnapshotGet_routine.address>(0);
+    Plant32(0x02025FDC, 0x8000);
+    Fake<TouchInRect_routine.address>([input, rect](u32* r) {
+        EXPECT_EQ(r[1], 0x8000u);
+        *rect = r[2];
+        return input->touch;
+    });
+    struct Case {
+        Input in;
+        u32 key, keyTouch;
+        bool rectangle;
+    } cases[] = {
+        {{0, 1, 0, 0, 0, 0}, 1, 1, false},      // A pressed
+        {{0, 2, 0, 0, 0, 0}, 1, 1, false},      // B pressed
+        {{0, 4, 0, 0, 0, 0}, 0, 0, false},      // another key
+        {{2, 0, 0, 0, 0, 0}, 0, 1, false},      // B held without a direction
+        {{0x12, 0, 0, 0, 0, 0}, 0, 0, false},   // B held with a direction
+        {{0, 0, 0, 0, 0, 1}, 0, 0, false},      // touches not counted
+        {{0, 0, 1, 0, 0, 1}, 0, 1, true},       // a touch on the window
+        {{0, 0, 1, 0, 0, 0}, 0, 0, true},       // a touch elsewhere
+        {{0, 0, 1, 1, 0, 1}, 0, 1, false},      // any touch for this window
+        {{0, 0, 1, 0, -6, 1}, 0, 1, false},
+        {{0, 0, 1, 0, -5, 1}, 0, 1, false},
+        {{0, 0, 1, 0, -4, 1}, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        *input = c.in;
+        *rect = 0xDEAD;
+        EXPECT_EQ(Call(TextPrinterWaitKeyCb_routine, {p}).r0, c.key) << c.in.held << "/" << c.in.pressed;
+        EXPECT_EQ(Call(TextPrinterWaitKeyTouchCb_routine, {p}).r0, c.keyTouch) << c.in.held << "/" << c.in.pressed;
+        if (*rect != 0xDEAD) EXPECT_EQ(*rect != 0, c.rectangle) << static_cast<int>(c.in.touchKind);
+    }
+}
+
+} // namespace
+} // namespace text2test
