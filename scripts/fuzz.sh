@@ -11,8 +11,12 @@ jobs=${FUZZ_JOBS:-1}
 targets=(fuzz_rom_boot fuzz_savestate_load fuzz_fat_volume fuzz_fat_sync fuzz_firmware_load fuzz_settings fuzz_rom_check)
 
 scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${BUILD_JOBS:-4}" >/dev/null
+mkdir -p build-fuzz
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "${BUILD_JOBS:-4}"; } >build-fuzz/build.log 2>&1; then
+  tail -40 build-fuzz/build.log
+  echo "fuzz build failed (build-fuzz/build.log)"
+  exit 1
+fi
 
 out=build-fuzz/fuzz
 mkdir -p "$out/logs" "$out/crashes"
