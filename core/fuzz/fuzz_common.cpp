@@ -27,13 +27,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace fenfuzz {
 
-void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes) {
-    std::FILE* f = std::fopen((fs::path(dir) / name).c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::fprintf(stderr, "cannot write seed %s/%s\n", dir.c_str(), name.c_str());
-        std::exit(1);
+void WriteFile(const std::string& path, const u8* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
     }
-    std::fclose(f);
+}
+
+void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes) {
+    WriteFile((fs::path(dir) / name).string(), bytes.data(), bytes.size());
 }
 
 void RemoveTree(const std::string& path) {
@@ -128,20 +131,25 @@ std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::str
     return nds;
 }
 
-Bytes SmallFatImage(u32 sectors) {
-    Bytes disk(size_t(sectors) * 512);
+void InstallMemoryDisk(Bytes& disk) {
+    const u32 sectors = u32(disk.size() / 512);
     FatVolSetStorageCallbacks(
-        [&](u8* buffer, u32 first, u32 count) -> u32 {
+        [&disk, sectors](u8* buffer, u32 first, u32 count) -> u32 {
             if (u64(first) + count > sectors) return 0;
             std::memcpy(buffer, &disk[size_t(first) * 512], size_t(count) * 512);
             return count;
         },
-        [&](const u8* data, u32 first, u32 count) -> u32 {
+        [&disk, sectors](const u8* data, u32 first, u32 count) -> u32 {
             if (u64(first) + count > sectors) return 0;
             std::memcpy(&disk[size_t(first) * 512], data, size_t(count) * 512);
             return count;
         },
         sectors);
+}
+
+Bytes SmallFatImage(u32 sectors) {
+    Bytes disk(size_t(sectors) * 512);
+    InstallMemoryDisk(disk);
     FatVolFormatOptions options;
     options.kind = kFatFormatFat;
     options.fatCopies = 1;

@@ -25,6 +25,8 @@ using Bytes = std::vector<u8>;
 // with FEN_FUZZ_WRITE_SEEDS=<dir> does only that and exits.
 void WriteSeeds(const std::string& dir);
 void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes);
+// Writes a host file whole (aborts when it cannot).
+void WriteFile(const std::string& path, const u8* data, size_t size);
 
 // A folder of this process's own under the system's temporary folder, made
 // empty on each call.
@@ -44,6 +46,10 @@ Bytes SmallRom(bool dldiStub = false);
 // inserted and direct-booted; null when the ROM is refused.
 std::unique_ptr<Tessarin::NDS> BootRom(const Bytes& rom, const Bytes* save = nullptr,
                                        const std::string* sdImage = nullptr);
+
+// Installs `disk` (whole sectors) as the FAT library's storage; the caller
+// clears the callbacks before the disk goes away.
+void InstallMemoryDisk(Bytes& disk);
 
 // A FAT volume image of `sectors` sectors formatted by the core, holding a
 // few files and folders; trailing zero sectors cut off.

@@ -24,10 +24,7 @@ namespace {
 constexpr u64 kImageSize = 1u << 20;
 
 void WriteImage(const std::string& path, const u8* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, std::min<size_t>(size, kImageSize), f);
-    std::fclose(f);
+    WriteFile(path, data, std::min<size_t>(size, kImageSize));
     fs::resize_file(path, kImageSize);
 }
 

@@ -59,7 +59,7 @@ void ReadFile(const std::string& path) {
     FatVolClose(&f);
 }
 
-void WriteFile(const char* path, u8 mode, u32 length) {
+void WriteVolumeFile(const char* path, u8 mode, u32 length) {
     FatVolFile f;
     if (FatVolOpen(&f, path, mode) != FatOk) return;
     std::vector<u8> data(length, 0x5A);
@@ -78,18 +78,7 @@ void fenfuzz::WriteSeeds(const std::string& dir) {
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     std::vector<u8> disk(size_t(kSectors) * 512);
     std::memcpy(disk.data(), data, std::min(size, disk.size()));
-    FatVolSetStorageCallbacks(
-        [&](u8* buffer, u32 first, u32 count) -> u32 {
-            if (u64(first) + count > kSectors) return 0;
-            std::memcpy(buffer, &disk[size_t(first) * 512], size_t(count) * 512);
-            return count;
-        },
-        [&](const u8* src, u32 first, u32 count) -> u32 {
-            if (u64(first) + count > kSectors) return 0;
-            std::memcpy(&disk[size_t(first) * 512], src, size_t(count) * 512);
-            return count;
-        },
-        kSectors);
+    InstallMemoryDisk(disk);
     FatVolVolume volume;
     if (FatVolMount(&volume, "0:", true) == FatOk) {
         Walk walk;
@@ -104,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         FatVolGetFree("0:", &freeClusters, &v);
 
         if (!walk.files.empty()) {
-            WriteFile(walk.files[0].c_str(), kFatWrite | kFatOpenAppend, 700);
+            WriteVolumeFile(walk.files[0].c_str(), kFatWrite | kFatOpenAppend, 700);
             FatVolFile f;
             if (FatVolOpen(&f, walk.files.back().c_str(), kFatWrite) == FatOk) {
                 FatVolSeek(&f, f.size / 2);
@@ -113,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
             }
         }
         FatVolMkdir("0:/fuzz");
-        WriteFile("0:/fuzz/A new file with a long name.bin", kFatWrite | kFatCreateAlways, 5000);
+        WriteVolumeFile("0:/fuzz/A new file with a long name.bin", kFatWrite | kFatCreateAlways, 5000);
         FatVolRename("0:/fuzz/A new file with a long name.bin", "0:/renamed.bin");
         FatVolChmod("0:/renamed.bin", kFatAttrReadOnly, kFatAttrReadOnly);
         FatVolChmod("0:/renamed.bin", 0, kFatAttrReadOnly);

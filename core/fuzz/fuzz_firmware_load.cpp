@@ -36,10 +36,7 @@ void fenfuzz::WriteSeeds(const std::string& dir) {
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     static const std::string path = FreshScratch("firmware") + "/firmware.bin";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    WriteFile(path, data, size);
 
     PlatformFile* file = PlatformOpenFile(path, kFileRead);
     FirmwareImage image = FirmwareLoadFile(file);

@@ -20,13 +20,6 @@ namespace {
 
 const char* const kSaveNames[] = {"game.sav", "game_slot2.sav", "game_slot3.sav", "other.sav"};
 
-void WriteFile(const std::string& path, const u8* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
