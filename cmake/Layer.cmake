@@ -6,7 +6,7 @@
 function(fen_layer name)
   cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest)/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest|fuzz)/")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${srcs} ${L_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

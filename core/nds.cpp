@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "core/platform.h"
 
@@ -261,6 +262,24 @@ std::unique_ptr<NDS> MakeDefaultNdsArgs(NdsArgs* args) {
 namespace Tessarin {
 
 bool NDS::DoSavestate(Savestate* s) {
+    if (s->saving) return DoSavestateSections(s);
+    // The sections are read straight into the components, so a state refused
+    // halfway would leave a console that is neither the old one nor the new
+    // one: what the console was is kept first and put back on a refusal.
+    Savestate before;
+    SavestateCreate(&before, kMainRamCapacity + 0x200000);
+    DoSavestateSections(&before);
+    const bool loaded = DoSavestateSections(s) && !s->error;
+    if (!loaded && !before.error) {
+        Savestate back;
+        SavestateOpen(&back, before.buffer, before.position, false);
+        DoSavestateSections(&back);
+    }
+    SavestateDestroy(&before);
+    return loaded;
+}
+
+bool NDS::DoSavestateSections(Savestate* s) {
     SavestateSection(s, "NDSG");
 
     u32 config = SavestateConfigWord();
@@ -301,6 +320,9 @@ bool NDS::DoSavestate(Savestate* s) {
         s->Var(fifo->readPos);
         s->Var(fifo->writePos);
         SavestateBytes(s, fifo->entries, sizeof(fifo->entries));
+        constexpr u32 kDepth = std::size(IpcFifo{}.entries);
+        SavestateCheck(s, fifo->count <= kDepth && fifo->readPos < kDepth && fifo->writePos < kDepth,
+                       "IPC FIFO position");
     }
     s->Var(DIVCNT);
     s->Var(SQRTCNT);
@@ -310,6 +332,8 @@ bool NDS::DoSavestate(Savestate* s) {
         s->Var(t.control);
         s->Var(t.counter);
         s->Var(t.cycleShift);
+        // The prescalers give shifts of 10, 4, 2 and 0.
+        SavestateCheck(s, t.cycleShift <= 10, "timer prescaler");
     }
     SavestateBytes(s, timerCheckMask, sizeof(timerCheckMask));
     SavestateBytes(s, timerTimestamp, sizeof(timerTimestamp));
@@ -321,6 +345,14 @@ bool NDS::DoSavestate(Savestate* s) {
     }
     s->Var(armedEvents);
     earliestDue = 0;
+    // The scheduler calls the armed events' functions by these indexes.
+    SavestateCheck(s, (armedEvents >> kEventCount) == 0, "armed-event mask");
+    for (int id = 0; id < kEventCount; id++) {
+        const SchedEvent& e = events[id];
+        const u32 slots = std::size(e.funcs);
+        if (!SavestateCheck(s, e.funcIndex < slots, "event function index")) break;
+        if (!SavestateCheck(s, !(armedEvents & (1u << id)) || e.funcs[e.funcIndex], "armed event")) break;
+    }
     s->Var(arm9Timestamp);
     s->Var(arm9Target);
     s->Var(arm7Timestamp);

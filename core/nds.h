@@ -192,7 +192,10 @@ public:
     u32 GetPc(u32 cpu) const;
     void PrintState();
     void BootStarted(u32 addr);
+    // Loading a state that is refused (error flag set or false returned)
+    // leaves the console as it was before the load.
     bool DoSavestate(Savestate* state);
+    bool DoSavestateSections(Savestate* state);
 
     // Scheduler and frame loop.
     u32 RunFrame();

@@ -219,6 +219,14 @@ bool SavestateGrow(Savestate* s, u32 newLength) {
     return true;
 }
 
+bool SavestateCheck(Savestate* s, bool valid, const char* what) {
+    if (!valid && !s->saving && !s->error) {
+        PlatformLog(LogError, "savestate: %s out of range. cannot load.\n", what);
+        s->error = true;
+    }
+    return valid;
+}
+
 bool SavestateSameIdentity(Savestate* s, u32 kind, u32 checksum) {
     if (s->saving) {
         SavestateBytes(s, &kind, 4);

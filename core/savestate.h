@@ -45,6 +45,11 @@ void SavestateFinish(Savestate* state);
 bool SavestateGrow(Savestate* state, u32 newLength);
 void SavestateDestroy(Savestate* state);
 
+// A loaded field checked by its component: when `valid` is false on a load
+// that has not failed yet, logs "savestate: <what> out of range. cannot load."
+// and sets the error flag, which refuses the whole state. Answers `valid`.
+bool SavestateCheck(Savestate* state, bool valid, const char* what);
+
 // A component's identity (a cartridge's kind and checksum): saving writes it;
 // loading reads it and answers whether it matches, stopping at the first
 // difference, so a state is never loaded into a different cartridge.

@@ -11,6 +11,7 @@ packages=(
   qemu-user qemu-system-arm xvfb
   dosfstools
   libssl-dev
+  clang libclang-rt-dev
 )
 
 missing=()

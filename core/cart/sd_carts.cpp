@@ -131,9 +131,10 @@ void CartHomebrew::ApplyDldiPatch(const u8* driver, u32 length, bool readOnly) {
 void CartHomebrew::DldiPatch(u8* area, u32 p, const u8* driver, u32 length, bool readOnly) {
     u8* t = area + p;
     // A stub whose space or whose place in the image cannot hold the driver
-    // is left alone: the copy must not run past the ROM.
+    // is left alone: the copy must not run past the ROM. The room is checked
+    // first: a signature in the image's last bytes has no header after it.
     const u64 room = u64(rom.get() + romLength - t);
-    if (t[0x0F] < driver[0x0D] || room < length) {
+    if (room < length || t[0x0F] < driver[0x0D]) {
         PlatformLog(LogError, "DLDI driver ain't gonna fit, sorry\n");
         return;
     }

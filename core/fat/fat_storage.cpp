@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -24,6 +26,9 @@ constexpr u32 kCopyBlock = 4096;
 constexpr u64 kDefaultSize = 0x20000000;  // 512 MiB
 constexpr u64 kSyncHeadroom = 0x8000000;  // 128 MiB
 constexpr u64 kFat32Threshold = 0x40000000;
+// The index reader takes lines of up to 1535 characters; the longest FILE line
+// spends 60 of them before the path and one on the line feed.
+constexpr size_t kMaxIndexPath = 1535 - 60 - 1;
 
 std::string VolumePath(const std::string& rel) { return "0:/" + rel; }
 
@@ -45,6 +50,35 @@ bool SafeRelative(const std::string& rel) {
 bool SafeName(const char* name) {
     std::string n(name);
     return n.find('/') == std::string::npos && SafeRelative(n);
+}
+
+// A path the index file holds on one line and reads back as written: a
+// control character (a line feed, a tab) would end or split its line, a
+// leading space is skipped by the reader, and a longer line is read in pieces.
+bool IndexablePath(const std::string& rel) {
+    if (rel.empty() || rel.size() > kMaxIndexPath || rel[0] == ' ') return false;
+    for (char c : rel)
+        if (u8(c) < 0x20) return false;
+    return true;
+}
+
+// A path for a log line, its control characters written as \xNN.
+std::string Printable(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (u8(c) >= 0x20) {
+            out += c;
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", unsigned(u8(c)));
+            out += code;
+        }
+    }
+    return out;
+}
+
+void LogNotIndexable(const std::string& path) {
+    PlatformLog(LogWarn, "FATStorage: \"%s\" cannot be kept in the index, not synchronised\n", Printable(path).c_str());
 }
 
 // True when base + "/" + rel stays inside base: the path is safe and no
@@ -130,6 +164,17 @@ public:
     FATStorage& storage;
     FatVolVolume volume;
     u32 result = FatNotReady;
+};
+
+// What one copy-out may still do. A sound volume lists every directory once
+// and holds no more entries and bytes than its size allows; a damaged one
+// (entries pointing back up the tree, cluster chains in a loop) could
+// otherwise make the host folder grow without end.
+struct FATStorage::CopyOutWork {
+    std::set<u32> listed;  // first clusters of the directories listed
+    u64 entries;
+    u64 bytes;
+    bool stopped = false;
 };
 
 FATStorage::FATStorage(const std::string& image, u64 size, bool ro, const std::optional<std::string>& host)
@@ -419,6 +464,11 @@ bool FATStorage::FatStorageSyncFromHost(const std::string& base) {
             it.disable_recursion_pending();
             continue;
         }
+        if (!IndexablePath(rel)) {
+            LogNotIndexable(rel);
+            it.disable_recursion_pending();
+            continue;
+        }
         fs::file_status st = entry.symlink_status(e2);
         bool ro = (st.permissions() & fs::perms::owner_write) == fs::perms::none;
         const std::string vpath = VolumePath(rel);
@@ -451,6 +501,8 @@ void FATStorage::FatStoragePruneImage(const std::string& base, const std::string
     FatVolEntryInfo info;
     while (FatVolReadDir(&dir, &info) == FatOk && info.longName[0]) {
         std::string inner = path + info.longName;
+        // The index cannot hold it, so it was never synchronised: it stays.
+        if (!IndexablePath(inner)) continue;
         bool safe = SafeName(info.longName) && HostPathSafe(base, inner);
         fs::file_type host = safe ? HostKind(base + "/" + inner) : fs::file_type::not_found;
         if (!(info.attributes & kFatAttrDirectory)) {
@@ -572,7 +624,8 @@ void FATStorage::FatStorageSyncToHost(const std::string& base) {
             gone.push_back(key);
     }
     for (const std::string& key : gone) FatStorageDeleteHostTree(key, base, 0);
-    FatStorageCopyOutTree("", base, 0);
+    CopyOutWork work{{}, imageSize / 32, imageSize};
+    FatStorageCopyOutTree("", base, 0, work);
 }
 
 bool FATStorage::FatStorageDeleteHostTree(const std::string& path, const std::string& base, u32 depth) {
@@ -603,16 +656,38 @@ bool FATStorage::FatStorageDeleteHostTree(const std::string& path, const std::st
     return removed;
 }
 
-void FATStorage::FatStorageCopyOutTree(const std::string& path, const std::string& base, u32 depth) {
-    if (depth >= kMaxDepth) return;
+void FATStorage::FatStorageCopyOutTree(const std::string& path, const std::string& base, u32 depth,
+                                       CopyOutWork& work) {
+    if (depth >= kMaxDepth || work.stopped) return;
     FatVolDir dir;
     if (FatVolOpenDir(&dir, VolumePath(path).c_str()) != FatOk) return;
+    // Cluster 0 names the root, which FAT32 keeps in a cluster of its own.
+    const u32 first =
+        dir.startCluster == 0 && dir.volume->fatType == kFatType32 ? dir.volume->root : dir.startCluster;
+    if (!work.listed.insert(first).second) {
+        FatVolCloseDir(&dir);
+        return;
+    }
+    auto stop = [&](const char* what) {
+        PlatformLog(LogWarn, "FATStorage: the volume lists more %s than %llu bytes can hold, copy to the host stopped\n",
+                    what, static_cast<unsigned long long>(imageSize));
+        work.stopped = true;
+    };
     std::vector<std::string> descend;
     FatVolEntryInfo info;
     while (FatVolReadDir(&dir, &info) == FatOk && info.longName[0]) {
+        if (work.entries == 0) {
+            stop("entries");
+            break;
+        }
+        work.entries--;
         if (!SafeName(info.longName)) continue;
         std::string inner = path + info.longName;
         if (!HostPathSafe(base, inner)) continue;
+        if (!IndexablePath(inner)) {
+            LogNotIndexable(inner);
+            continue;
+        }
         std::string host = base + "/" + inner;
         bool ro = info.attributes & kFatAttrReadOnly;
         if (info.attributes & kFatAttrDirectory) {
@@ -625,20 +700,29 @@ void FATStorage::FatStorageCopyOutTree(const std::string& path, const std::strin
         } else {
             u32 stamp = u32(info.date) << 16 | info.time;
             auto known = fileIndex.find(inner);
-            bool copy = true;
+            const bool copy = known == fileIndex.end() || known->second.size != info.size ||
+                              known->second.imageStamp != stamp;
+            // Checked before the index changes: a file left uncopied must not
+            // look synchronised next time.
+            if (copy && info.size > work.bytes) {
+                stop("bytes");
+                break;
+            }
             if (known != fileIndex.end()) {
-                copy = !(known->second.size == info.size && known->second.imageStamp == stamp);
                 known->second.size = info.size;
                 known->second.imageStamp = stamp;
             } else {
                 known = fileIndex.emplace(inner, FatIndexFileEntry{inner, ro, info.size, 0, stamp}).first;
             }
-            if (copy && FatStorageCopyOutFile(VolumePath(inner), host)) known->second.hostTime = HostTime(host);
+            if (copy) {
+                work.bytes -= info.size;
+                if (FatStorageCopyOutFile(VolumePath(inner), host)) known->second.hostTime = HostTime(host);
+            }
         }
         SetOwnerAccess(host, ro);
     }
     FatVolCloseDir(&dir);
-    for (const std::string& d : descend) FatStorageCopyOutTree(d + "/", base, depth + 1);
+    for (const std::string& d : descend) FatStorageCopyOutTree(d + "/", base, depth + 1, work);
 }
 
 bool FATStorage::FatStorageCopyOutFile(const std::string& volumePath, const std::string& hostPath) {

@@ -70,6 +70,7 @@ public:
 
 private:
     class MountCycle;
+    struct CopyOutWork;
 
     void MoveConstruct(FATStorage& other);
     void MoveAssign(FATStorage& other);
@@ -85,7 +86,7 @@ private:
     static u64 FatStorageHostTreeSize(const std::string& hostDir);
     void FatStorageSyncToHost(const std::string& base);
     bool FatStorageDeleteHostTree(const std::string& path, const std::string& base, u32 depth);
-    void FatStorageCopyOutTree(const std::string& path, const std::string& base, u32 depth);
+    void FatStorageCopyOutTree(const std::string& path, const std::string& base, u32 depth, CopyOutWork& work);
     bool FatStorageCopyOutFile(const std::string& volumePath, const std::string& hostPath);
 
 public:

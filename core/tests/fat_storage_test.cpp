@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "core/fat/fat_storage.h"
 #include "core/fat/fat_vol.h"
+#include "core/tests/console_fixture.h"
 #include "core/tests/fat_test_disk.h"
 
 namespace Tessarin {
@@ -358,6 +360,167 @@ TEST_F(StorageTest, DeepTreesStopAt32Levels) {
     fs::path p(host);
     for (int i = 0; i < 33; i++) p /= "d" + std::to_string(i);
     EXPECT_FALSE(fs::exists(p / "new.txt"));
+}
+
+// Overwrites character `index` of the long name of the entry whose short
+// name starts with `shortPrefix`, in one directory sector, behind the
+// library's back.
+bool PatchLongName(FATStorage& s, u32 sectorNumber, const char* shortPrefix, u32 index, char c) {
+    static const u32 kCharOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::vector<u8> sector(512);
+    if (s.ReadSectors(sectorNumber, 1, sector.data()) != 1) return false;
+    for (u32 at = 0; at < 512; at += 32) {
+        if (sector[at + 11] == kFatAttrLongName ||
+            std::memcmp(&sector[at], shortPrefix, std::strlen(shortPrefix)) != 0)
+            continue;
+        for (u32 back = at; back >= 32 && sector[back - 32 + 11] == kFatAttrLongName; back -= 32) {
+            u8* lfn = &sector[back - 32];
+            if ((lfn[0] & 0x1F) != index / 13 + 1) continue;
+            lfn[kCharOffsets[index % 13]] = u8(c);
+            return s.WriteSectors(sectorNumber, 1, sector.data()) == 1;
+        }
+    }
+    return false;
+}
+
+TEST_F(StorageTest, LoopsInTheVolumeStayWithinItsSize) {
+    {
+        SCOPED_TRACE("a folder entry pointing back at its own folder");
+        std::optional<FATStorage> s;
+        s.emplace(image, 1u << 20, false, host);
+        u32 loop, sectorNumber;
+        {
+            OpenVolume v(*s);
+            ASSERT_EQ(FatVolMkdir("0:/loop"), u32(FatOk));
+            ASSERT_EQ(FatVolMkdir("0:/loop/a"), u32(FatOk));
+            FatVolDir d;
+            ASSERT_EQ(FatVolOpenDir(&d, "0:/loop"), u32(FatOk));
+            loop = d.startCluster;
+            FatVolCloseDir(&d);
+            sectorNumber = FatVolClusterToSector(&v.volume, loop);
+        }
+        std::vector<u8> sector(512);
+        ASSERT_EQ(s->ReadSectors(sectorNumber, 1, sector.data()), 1u);
+        bool patched = false;
+        for (u32 at = 0; at < 512; at += 32) {
+            if (std::memcmp(&sector[at], "A          ", 11) != 0) continue;
+            sector[at + 26] = u8(loop);
+            sector[at + 27] = u8(loop >> 8);
+            patched = true;
+        }
+        ASSERT_TRUE(patched);
+        ASSERT_EQ(s->WriteSectors(sectorNumber, 1, sector.data()), 1u);
+        s.reset();
+        EXPECT_TRUE(fs::is_directory(fs::path(host) / "loop" / "a"));
+        EXPECT_FALSE(fs::exists(fs::path(host) / "loop" / "a" / "a")) << "the folder is listed once";
+    }
+    {
+        SCOPED_TRACE("a file whose cluster chain loops and whose size exceeds the volume");
+        fs::remove_all(host);
+        fs::create_directories(host);
+        fs::remove(image);
+        std::optional<FATStorage> s;
+        s.emplace(image, 1u << 20, false, host);
+        {
+            OpenVolume v(*s);
+            ASSERT_TRUE(v.Write("big.bin", std::string(100, 'b')));
+            ASSERT_TRUE(v.Write("small.txt", "small"));
+            FatVolFile f;
+            ASSERT_EQ(FatVolOpen(&f, "0:/big.bin", kFatRead), u32(FatOk));
+            ASSERT_EQ(FatVolWriteFatEntry(&v.volume, f.startCluster, f.startCluster), u32(FatOk));
+            FatVolClose(&f);
+            ASSERT_EQ(FatVolFlushVolume(&v.volume), u32(FatOk));
+            std::vector<u8> sector(512);
+            ASSERT_EQ(s->ReadSectors(v.volume.root, 1, sector.data()), 1u);
+            bool patched = false;
+            for (u32 at = 0; at < 512; at += 32) {
+                if (std::memcmp(&sector[at], "BIG     BIN", 11) != 0) continue;
+                const u32 size = 8u << 20;
+                std::memcpy(&sector[at + 28], &size, 4);
+                patched = true;
+            }
+            ASSERT_TRUE(patched);
+            ASSERT_EQ(s->WriteSectors(v.volume.root, 1, sector.data()), 1u);
+        }
+        testing::StderrCapture capture;
+        s.reset();
+        const fs::path big = fs::path(host) / "big.bin";
+        EXPECT_LE(fs::exists(big) ? fs::file_size(big) : 0, u64(1) << 20);
+        EXPECT_NE(capture.Text().find("FATStorage: the volume lists more bytes than 1048576 bytes can hold"),
+                  std::string::npos)
+            << capture.Text();
+    }
+}
+
+TEST_F(StorageTest, NamesTheIndexCannotHoldStayInTheVolume) {
+    struct Case {
+        const char* name;
+        const char* shortPrefix;
+        u32 index;
+        char c;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"line-break.txt", "LINE-B", 4, '\n', "line\\x0Abreak.txt"},
+        {"tab-is-here.txt", "TAB-IS", 3, '\t', "tab\\x09is-here.txt"},
+        {"xleading-space.txt", "XLEADI", 0, ' ', " leading-space.txt"},
+    };
+    const std::string longName(240, 'n');
+    std::string deep;
+    for (int i = 0; i < 7; i++) deep += longName + "/";
+
+    std::optional<FATStorage> s;
+    s.emplace(image, 4u << 20, false, host);
+    {
+        OpenVolume v(*s);
+        for (const Case& c : cases) ASSERT_TRUE(v.Write(c.name, c.name));
+        ASSERT_TRUE(v.Write("fine.txt", "fine"));
+        std::string dir;
+        for (int i = 0; i < 7; i++) {
+            dir += longName + "/";
+            ASSERT_EQ(FatVolMkdir(("0:/" + dir).c_str()), u32(FatOk));
+        }
+        ASSERT_TRUE(v.Write(deep + "deep.txt", "deep"));
+        for (const Case& c : cases) ASSERT_TRUE(PatchLongName(*s, v.volume.root, c.shortPrefix, c.index, c.c)) << c.name;
+    }
+    {
+        testing::StderrCapture capture;
+        s.reset();
+        for (const Case& c : cases)
+            EXPECT_NE(capture.Text().find(std::string("FATStorage: \"") + c.logged +
+                                          "\" cannot be kept in the index, not synchronised\n"),
+                      std::string::npos)
+                << capture.Text();
+    }
+    std::ifstream index(image + ".idx");
+    std::string line;
+    while (std::getline(index, line)) {
+        EXPECT_TRUE(line.rfind("SIZE ", 0) == 0 || line.rfind("DIR ", 0) == 0 || line.rfind("FILE ", 0) == 0)
+            << line;
+        EXPECT_LT(line.size(), 1535u);
+    }
+    EXPECT_EQ(ReadHost(fs::path(host) / "fine.txt"), "fine");
+    for (const auto& e : fs::recursive_directory_iterator(host))
+        EXPECT_EQ(e.path().filename().string().find_first_of("\n\t"), std::string::npos);
+
+    // Loaded again, the storage keeps what it could not mirror.
+    s.emplace(image, 4u << 20, false, host);
+    EXPECT_EQ(Fetch(*s, deep + "deep.txt"), "deep");
+    std::vector<std::string> names;
+    {
+        OpenVolume v(*s);
+        FatVolDir d;
+        ASSERT_EQ(FatVolOpenDir(&d, "0:/"), u32(FatOk));
+        FatVolEntryInfo info;
+        while (FatVolReadDir(&d, &info) == FatOk && info.longName[0]) names.push_back(info.longName);
+        FatVolCloseDir(&d);
+    }
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        name[c.index] = c.c;
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << c.name;
+    }
+    EXPECT_EQ(Fetch(*s, "fine.txt"), "fine");
 }
 
 } // namespace

@@ -211,5 +211,60 @@ TEST(Savestate, ConfigWordMismatchRefusesTheLoad) {
               std::string::npos);
 }
 
+std::vector<u8> SaveConsole(NDS& nds) {
+    Savestate save;
+    SavestateCreate(&save, 1024);
+    nds.DoSavestate(&save);
+    std::vector<u8> image(save.buffer, save.buffer + save.position);
+    SavestateDestroy(&save);
+    return image;
+}
+
+TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
+    struct Case {
+        const char* what;
+        void (*spoil)(NDS&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"armed bit past the last event", [](NDS& n) { n.armedEvents = 1u << kEventCount; }, "armed-event mask"},
+        {"function index past the three slots", [](NDS& n) { n.events[Event_Div].funcIndex = 3; },
+         "event function index"},
+        {"armed event with an empty slot",
+         [](NDS& n) {
+             n.events[Event_Div].funcIndex = 1;
+             n.armedEvents = 1u << Event_Div;
+         },
+         "armed event"},
+        {"armed event nothing registered", [](NDS& n) { n.armedEvents = 1u << 12; }, "armed event"},
+        {"FIFO read position", [](NDS& n) { n.ipcFifo7.readPos = 16; }, "IPC FIFO position"},
+        {"FIFO count", [](NDS& n) { n.ipcFifo9.count = 17; }, "IPC FIFO position"},
+        {"timer shift", [](NDS& n) { n.timers[2].cycleShift = 64; }, "timer prescaler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = testing::MakeConsole();
+        source->mainRam[5] = 1;
+        c.spoil(*source);
+        std::vector<u8> image = SaveConsole(*source);
+
+        auto target = testing::MakeConsole();
+        target->mainRam[5] = 9;
+        target->frameCount = 3;
+        const std::vector<u8> before = SaveConsole(*target);
+        StderrCapture capture;
+        Savestate load;
+        ASSERT_TRUE(SavestateOpen(&load, image.data(), image.size(), false));
+        EXPECT_FALSE(target->DoSavestate(&load));
+        EXPECT_TRUE(load.error);
+        EXPECT_NE(capture.Text().find(std::string("savestate: ") + c.message + " out of range. cannot load.\n"),
+                  std::string::npos)
+            << capture.Text();
+        EXPECT_EQ(target->mainRam[5], 9);
+        EXPECT_EQ(target->frameCount, 3u);
+        EXPECT_TRUE(SaveConsole(*target) == before) << "the console is as it was before the load";
+    }
+}
+
 } // namespace
 } // namespace Tessarin

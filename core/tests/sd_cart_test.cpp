@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -75,6 +78,8 @@ struct InDataMode : Cart {
         this->SetResetLine(false);
         this->commandMode = 2;
     }
+    // Hands the ROM buffer back to a caller that did not get it from new[].
+    u8* TakeRom() { return this->rom.release(); }
 };
 
 using TestHomebrew = InDataMode<CartHomebrew>;
@@ -204,6 +209,34 @@ TEST_F(SdCartTest, DldiPatchRefusals) {
     testing::StderrCapture capture;
     cart.ApplyDldiPatch(bad.data(), u32(bad.size()), false);
     EXPECT_EQ(capture.Text(), "bad DLDI patch\n");
+}
+
+TEST_F(SdCartTest, DldiSignatureInTheImagesLastBytes) {
+    // The ARM9 area runs to the image's end and the signature fills its last
+    // 12 bytes; the image ends where an unreadable page begins, so any look at
+    // the stub's header past the signature faults in every build.
+    constexpr u32 kLength = 0x1000;
+    std::vector<u8> image = HomebrewRom(kLength, kLength - kArm9Offset);
+    const u8 signature[12] = {0xED, 0xA5, 0x8D, 0xBF, ' ', 'V', 'o', 'r', 'l', 'e', 'k', 0};
+    std::memcpy(&image[kLength - sizeof signature], signature, sizeof signature);
+
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t mapped = (kLength + page - 1) / page * page + page;
+    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    u8* guard = static_cast<u8*>(map) + mapped - page;
+    ASSERT_EQ(::mprotect(guard, page, PROT_NONE), 0);
+    u8* rom = guard - kLength;
+    std::memcpy(rom, image.data(), kLength);
+    {
+        TestHomebrew cart(std::unique_ptr<u8[]>(rom), kLength, 0xC2, RomListEntry{}, nullptr, Card());
+        testing::StderrCapture capture;
+        cart.Boot();
+        EXPECT_NE(capture.Text().find("DLDI driver ain't gonna fit, sorry\n"), std::string::npos) << capture.Text();
+        EXPECT_EQ(std::memcmp(cart.Rom(), image.data(), kLength), 0);
+        cart.TakeRom();
+    }
+    ::munmap(map, mapped);
 }
 
 TEST_F(SdCartTest, HomebrewDirectBootPassesTheRomPath) {

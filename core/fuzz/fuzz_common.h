@@ -1,0 +1,58 @@
+// Shared pieces of the fuzz targets: scratch folders, seed files and the small
+// images the seeds and the targets start from.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace Tessarin {
+class NDS;
+}
+
+namespace fenfuzz {
+
+using Tessarin::u16;
+using Tessarin::u32;
+using Tessarin::u8;
+
+using Bytes = std::vector<u8>;
+
+// Each target defines this: writes its seed inputs into `dir`. A target run
+// with FEN_FUZZ_WRITE_SEEDS=<dir> does only that and exits.
+void WriteSeeds(const std::string& dir);
+void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes);
+// Writes a host file whole (aborts when it cannot).
+void WriteFile(const std::string& path, const u8* data, size_t size);
+
+// A folder of this process's own under the system's temporary folder, made
+// empty on each call.
+std::string FreshScratch(const std::string& tag);
+// Removes a folder tree, read-only entries included.
+void RemoveTree(const std::string& path);
+
+void Put16(Bytes& b, size_t at, u16 v);
+void Put32(Bytes& b, size_t at, u32 v);
+
+// A homebrew cartridge image of 0x1000 bytes whose ARM9 and ARM7 programs
+// switch the display on, count in a loop and wait for interrupts; room for a
+// DLDI stub at the end of the ARM9 program when `dldiStub` is set.
+Bytes SmallRom(bool dldiStub = false);
+
+// A console as the front end builds it, with the software renderer, the ROM
+// inserted and direct-booted; null when the ROM is refused.
+std::unique_ptr<Tessarin::NDS> BootRom(const Bytes& rom, const Bytes* save = nullptr,
+                                       const std::string* sdImage = nullptr);
+
+// Installs `disk` (whole sectors) as the FAT library's storage; the caller
+// clears the callbacks before the disk goes away.
+void InstallMemoryDisk(Bytes& disk);
+
+// A FAT volume image of `sectors` sectors formatted by the core, holding a
+// few files and folders; trailing zero sectors cut off.
+Bytes SmallFatImage(u32 sectors);
+
+} // namespace fenfuzz
