@@ -1,0 +1,32 @@
+// A queue in a savestate: a count byte, then the entries from front to back.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+
+#include "core/savestate.h"
+
+namespace DspCore {
+
+// Saving copies the queue and leaves it as it was; loading rebuilds it. A
+// damaged state cannot make the queue longer than `capacity`: extra entries
+// are read and dropped.
+template <typename T>
+void QueueSavestate(Tessarin::Savestate* state, std::deque<T>& queue, std::size_t capacity) {
+    if (state->saving) {
+        Tessarin::u8 count = static_cast<Tessarin::u8>(queue.size());
+        state->Var(count);
+        for (T entry : queue) state->Var(entry);
+        return;
+    }
+    Tessarin::u8 count = 0;
+    state->Var(count);
+    queue.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        T entry{};
+        state->Var(entry);
+        if (queue.size() < capacity) queue.push_back(entry);
+    }
+}
+
+} // namespace DspCore
