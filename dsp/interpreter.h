@@ -198,11 +198,14 @@ public:
     // ---- Multiplier ----
     // The 33-bit product shifted by its ps code: none, right 1, left 1, left 2.
     DSP_ALWAYS_INLINE u64 ProductValue40(unsigned unit) const {
-        s64 v = static_cast<s64>(static_cast<u64>(regs.pe[unit] & 1) << 63 | static_cast<u64>(regs.p[unit]) << 31);
-        unsigned ps = regs.ps[unit] & 3;
-        unsigned left = (ps >> 1) * (ps - 1);
-        unsigned right = (ps & 1) & ~(ps >> 1);
-        return static_cast<u64>((v >> 31) << left >> right);
+        u64 v = static_cast<u64>(
+            static_cast<s64>(static_cast<u64>(regs.pe[unit] & 1) << 63 | static_cast<u64>(regs.p[unit]) << 31) >> 31);
+        switch (regs.ps[unit] & 3) {
+        case 0: return v;
+        case 1: return static_cast<u64>(static_cast<s64>(v) >> 1);
+        case 2: return v << 1;
+        default: return v << 2;
+        }
     }
     DSP_ALWAYS_INLINE void Multiply(unsigned unit, bool x_signed, bool y_signed) {
         u32 x = regs.x[unit];

@@ -58,4 +58,16 @@ void BM_MacLoopRegisters(benchmark::State& state) {
 }
 BENCHMARK(BM_MacLoopRegisters);
 
+// A repeated single-product mac on a register operand: the loop's own cost
+// with the lightest multiply-accumulate.
+void BM_RepeatedRegisterMac(benchmark::State& state) {
+    Machine machine{
+        0x0CFF, // rep 255
+        0x8240, // mac: x0 = r0, a0 += p0, p0 = x0 * y0
+        0x57E0, // brr -2 back to the rep
+    };
+    Run(state, machine);
+}
+BENCHMARK(BM_RepeatedRegisterMac);
+
 } // namespace
