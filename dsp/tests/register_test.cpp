@@ -85,10 +85,17 @@ TEST(Registers, LcNamesTheInnermostActiveFrame) {
     EXPECT_EQ(f.regs.bkrep_stack[1].lc, 3);
 }
 
-// Fills every field of the register file with a distinct value through the
-// processor, saves, loads into a fresh processor and saves again.
 struct Saved {
     std::vector<u8> bytes;
+};
+
+// A processor with no memory behind it: enough for its savestate section.
+struct ProcessorFixture {
+    MemoryCallbacks callbacks;
+    MemoryInterfaceUnit miu;
+    MemoryInterface memory{callbacks, miu};
+    CoreTiming timing;
+    Processor processor{timing, memory};
 };
 
 Saved SaveProcessor(Processor& processor) {
@@ -102,11 +109,8 @@ Saved SaveProcessor(Processor& processor) {
 }
 
 TEST(Registers, SavestateSectionLayout) {
-    MemoryCallbacks callbacks;
-    MemoryInterfaceUnit miu;
-    MemoryInterface memory(callbacks, miu);
-    CoreTiming timing;
-    Processor processor(timing, memory);
+    ProcessorFixture f;
+    Processor& processor = f.processor;
     RegisterState& regs = processor.Registers();
     regs.pc = 0x2ABCD;
     regs.rep = true;
@@ -143,8 +147,8 @@ TEST(Registers, SavestateSectionLayout) {
     EXPECT_EQ(u32At(546 + 16), 1u) << "context switch latch";
     EXPECT_EQ(u32At(566), 0x12345u);
 
-    CoreTiming timing2;
-    Processor restored(timing2, memory);
+    ProcessorFixture g;
+    Processor& restored = g.processor;
     Tessarin::Savestate load;
     ASSERT_TRUE(Tessarin::SavestateOpen(&load, saved.bytes.data(), static_cast<u32>(saved.bytes.size()), false));
     restored.DoSavestate(&load);
@@ -153,11 +157,8 @@ TEST(Registers, SavestateSectionLayout) {
 }
 
 TEST(Registers, DamagedStateCannotLeaveImpossibleCounters) {
-    MemoryCallbacks callbacks;
-    MemoryInterfaceUnit miu;
-    MemoryInterface memory(callbacks, miu);
-    CoreTiming timing;
-    Processor processor(timing, memory);
+    ProcessorFixture f;
+    Processor& processor = f.processor;
     Saved saved = SaveProcessor(processor);
     u8* d = saved.bytes.data() + 32;
     Tessarin::StoreLE<u32>(d + 0, 0xFFFFFFFF); // pc
