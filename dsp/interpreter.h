@@ -138,8 +138,22 @@ public:
     }
 
     // ---- Register bus ----
-    u16 ReadRegister16(RegName name, bool saturate);
-    void WriteRegister16(RegName name, u16 value);
+    // Address registers, the most common operands, skip the general switch.
+    DSP_ALWAYS_INLINE u16 ReadRegister16(RegName name, bool saturate) {
+        unsigned rn = static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0);
+        if (rn < 8) return regs.r[rn];
+        return ReadRegisterSlow(name, saturate);
+    }
+    DSP_ALWAYS_INLINE void WriteRegister16(RegName name, u16 value) {
+        unsigned rn = static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0);
+        if (rn < 8) {
+            regs.r[rn] = value;
+            return;
+        }
+        WriteRegisterSlow(name, value);
+    }
+    u16 ReadRegisterSlow(RegName name, bool saturate);
+    void WriteRegisterSlow(RegName name, u16 value);
     DSP_ALWAYS_INLINE u64& Acc(RegName name) { return regs.acc[AccIndex(name)]; }
     DSP_ALWAYS_INLINE u64 ReadAcc(RegName name) const { return regs.acc[AccIndex(name)]; }
     void WriteAcc(RegName name, u64 value) { regs.acc[AccIndex(name)] = value; }
@@ -687,7 +701,6 @@ private:
     void Compare(u64 minuend, u64 subtrahend);
     void Exponent(u64 value, const Ax* into);
     void ModrPair(unsigned rn_slot, unsigned si, unsigned sj, bool no_modulo_i, bool no_modulo_j);
-    void ModrStep(unsigned unit, StepValue step, bool no_modulo);
     void Rounded(RegName dest, u16 w);
 };
 

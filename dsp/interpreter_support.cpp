@@ -97,7 +97,7 @@ u16 Interpreter::OffsetAddressModulo(unsigned unit, u16 address, OffsetValue off
     return (address & mask) == 0 ? static_cast<u16>(address | mod) : static_cast<u16>(address - 1);
 }
 
-u16 Interpreter::ReadRegister16(RegName name, bool saturate) {
+u16 Interpreter::ReadRegisterSlow(RegName name, bool saturate) {
     if (IsAccumulatorName(name)) {
         u64 v = ReadAcc(name);
         unsigned part = static_cast<unsigned>(name) & 3;
@@ -128,7 +128,7 @@ u16 Interpreter::ReadRegister16(RegName name, bool saturate) {
     }
 }
 
-void Interpreter::WriteRegister16(RegName name, u16 value) {
+void Interpreter::WriteRegisterSlow(RegName name, u16 value) {
     if (IsAccumulatorName(name)) {
         switch (static_cast<unsigned>(name) & 3) {
         case 0: SaturateStoreAcc(name, SignExtend<16>(value)); return;
