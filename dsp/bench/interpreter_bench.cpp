@@ -70,4 +70,11 @@ void BM_RepeatedRegisterMac(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatedRegisterMac);
 
+// The loop's own cost: a repeated nop.
+void BM_RepeatedNop(benchmark::State& state) {
+    Machine machine{0x0CFF, 0x0000, 0x57E0};
+    Run(state, machine);
+}
+BENCHMARK(BM_RepeatedNop);
+
 } // namespace
