@@ -120,7 +120,7 @@ void Ahbm::DoSavestate(Tessarin::Savestate* state) {
         state->Var(ch.burst_size);
         state->Var(ch.direction);
         state->Var(ch.dma_channel_mask);
-        QueueSavestate(state, ch.burst_queue, kMaxBurstUnits);
+        QueueSavestate(state, ch.burst_queue, kMaxBurstUnits, "DSP bus-master burst length");
         state->Var(ch.burst_address);
     }
 }

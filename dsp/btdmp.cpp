@@ -86,9 +86,9 @@ void Btdmp::Reset() {
 void Btdmp::DoSavestate(Tessarin::Savestate* state) {
     SavestateSection(state, index_ == 0 ? "TKb0" : "TKb1");
     for (u16* f : {&transmit_setup, &transmit_spare_a, &transmit_spare_b, &transmit_enable}) state->Var(*f);
-    QueueSavestate(state, transmit_fifo, kFifoWords);
+    QueueSavestate(state, transmit_fifo, kFifoWords, "DSP audio transmit FIFO length");
     for (u16* f : {&receive_setup, &receive_spare_a, &receive_spare_b, &receive_enable}) state->Var(*f);
-    QueueSavestate(state, receive_fifo, kFifoWords);
+    QueueSavestate(state, receive_fifo, kFifoWords, "DSP audio receive FIFO length");
     if (!state->saving) {
         transmit_empty = transmit_fifo.empty();
         transmit_full = transmit_fifo.size() == kFifoWords;

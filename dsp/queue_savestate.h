@@ -9,10 +9,10 @@
 namespace DspCore {
 
 // Saving copies the queue and leaves it as it was; loading rebuilds it. A
-// damaged state cannot make the queue longer than `capacity`: extra entries
-// are read and dropped.
+// state with more than `capacity` entries is refused, and the queue never
+// grows past `capacity` all the same: extra entries are read and dropped.
 template <typename T>
-void QueueSavestate(Tessarin::Savestate* state, std::deque<T>& queue, std::size_t capacity) {
+void QueueSavestate(Tessarin::Savestate* state, std::deque<T>& queue, std::size_t capacity, const char* what) {
     if (state->saving) {
         Tessarin::u8 count = static_cast<Tessarin::u8>(queue.size());
         state->Var(count);
@@ -21,6 +21,7 @@ void QueueSavestate(Tessarin::Savestate* state, std::deque<T>& queue, std::size_
     }
     Tessarin::u8 count = 0;
     state->Var(count);
+    SavestateCheck(state, count <= capacity, what);
     queue.clear();
     for (unsigned i = 0; i < count; ++i) {
         T entry{};

@@ -280,8 +280,10 @@ void RegisterState::DoSavestate(Tessarin::Savestate* state) {
     words(bank_shadow, 36);
 
     if (!state->saving) {
-        // A damaged state must not leave a program counter past 18 bits or a
-        // block-repeat count that indexes past the four frames.
+        // A damaged state is refused; the values are bounded all the same, so
+        // nothing indexes past the four frames whatever the caller does next.
+        SavestateCheck(state, pc < 0x40000, "DSP program counter");
+        SavestateCheck(state, bcn <= 4 && (lp == 0 || bcn != 0), "DSP block-repeat count");
         pc &= 0x3FFFF;
         if (bcn > 4) bcn = 4;
         if (bcn == 0) lp = 0;

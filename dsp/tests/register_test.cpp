@@ -156,7 +156,7 @@ TEST(Registers, SavestateSectionLayout) {
     EXPECT_EQ(SaveProcessor(restored).bytes, saved.bytes);
 }
 
-TEST(Registers, DamagedStateCannotLeaveImpossibleCounters) {
+TEST(Registers, DamagedStateIsRefusedAndBounded) {
     ProcessorFixture f;
     Processor& processor = f.processor;
     Saved saved = SaveProcessor(processor);
@@ -167,6 +167,7 @@ TEST(Registers, DamagedStateCannotLeaveImpossibleCounters) {
     Tessarin::Savestate load;
     ASSERT_TRUE(Tessarin::SavestateOpen(&load, saved.bytes.data(), static_cast<u32>(saved.bytes.size()), false));
     processor.DoSavestate(&load);
+    EXPECT_TRUE(load.error) << "the state is refused";
     EXPECT_LT(processor.Registers().pc, 0x40000u);
     EXPECT_LE(processor.Registers().bcn, 4);
 }

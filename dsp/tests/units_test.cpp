@@ -35,8 +35,9 @@ std::vector<u8> SectionData(Unit& unit, const char* tag) {
     return std::vector<u8>(bytes.begin() + 16, bytes.end());
 }
 
+// Loads a section into the unit; answers whether the state was accepted.
 template <typename Unit>
-void LoadSection(Unit& unit, const std::vector<u8>& data, const char* tag) {
+bool LoadSection(Unit& unit, const std::vector<u8>& data, const char* tag) {
     std::vector<u8> file(32 + data.size());
     std::memcpy(file.data(), "TESS", 4);
     Tessarin::StoreLE<u16>(file.data() + 4, Tessarin::kSavestateMajor);
@@ -45,9 +46,9 @@ void LoadSection(Unit& unit, const std::vector<u8>& data, const char* tag) {
     Tessarin::StoreLE<u32>(file.data() + 20, static_cast<u32>(16 + data.size()));
     std::memcpy(file.data() + 32, data.data(), data.size());
     Tessarin::Savestate state;
-    ASSERT_TRUE(Tessarin::SavestateOpen(&state, file.data(), static_cast<u32>(file.size()), false));
+    EXPECT_TRUE(Tessarin::SavestateOpen(&state, file.data(), static_cast<u32>(file.size()), false));
     unit.DoSavestate(&state);
-    EXPECT_FALSE(state.error);
+    return !state.error;
 }
 
 // ---- Timers ----
@@ -361,18 +362,18 @@ TEST(Btdmp, SavestateRebuildsTheFlags) {
     for (u16 k = 0; k < 16; ++k) f.port.Send(k);
     std::vector<u8> data = SectionData(f.port, "TKb1");
     PortFixture g;
-    LoadSection(g.port, data, "TKb1");
+    EXPECT_TRUE(LoadSection(g.port, data, "TKb1"));
     EXPECT_TRUE(g.port.transmit_full);
     EXPECT_FALSE(g.port.transmit_empty);
     EXPECT_EQ(g.port.transmit_fifo, f.port.transmit_fifo);
-    // A damaged state with 200 transmit words: all are read, 16 are kept.
+    // A damaged state with 200 transmit words is refused, and the FIFO still
+    // holds no more than it can.
     std::vector<u8> damaged(8, 0);
     damaged.push_back(200);
     damaged.resize(damaged.size() + 400 + 8 + 1, 0);
     PortFixture h;
-    LoadSection(h.port, damaged, "TKb1");
-    EXPECT_EQ(h.port.transmit_fifo.size(), Btdmp::kFifoWords);
-    EXPECT_TRUE(h.port.transmit_full);
+    EXPECT_FALSE(LoadSection(h.port, damaged, "TKb1"));
+    EXPECT_LE(h.port.transmit_fifo.size(), Btdmp::kFifoWords);
 }
 
 // ---- Bus master ----
