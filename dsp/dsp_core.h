@@ -1,0 +1,85 @@
+// DspCore::DspCore: the interpreted DSi audio DSP as the console's DSP unit
+// drives it. It owns every piece of the DSP (processor, memory interface,
+// register window and the peripheral units), wires their interrupt lines to
+// the interrupt controller and the controller to the processor, and carries
+// the console's callbacks: reply and semaphore notifications, the 16-bit
+// program/data memory accessors, the bus-master accessors and the microphone
+// switch.
+//
+// Its operations are those of the console's DSP back-end interface, in the
+// interface's order, so the DSP unit can hold it behind that interface.
+// Run may throw DspCore::UnimplementedException or DspCore::InvariantBroken
+// (both std::runtime_error) when the DSP program reaches a form the
+// interpreter does not model; the DSP has then stopped at that instruction.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "dsp/common.h"
+
+namespace Tessarin {
+struct Savestate;
+}
+
+namespace DspCore {
+
+class DspCore {
+public:
+    DspCore();
+    ~DspCore();
+    DspCore(const DspCore&) = delete;
+    DspCore& operator=(const DspCore&) = delete;
+
+    void Reset();
+    void DoSavestate(Tessarin::Savestate* state);
+    u32 GetStatusWord() const { return 0x7EAC0000; }
+    bool SendDataIsEmpty(u8 index) const;
+    void SendData(u8 index, u16 value);
+    bool RecvDataIsReady(u8 index) const;
+    u16 RecvData(u8 index);
+    void SetSemaphore(u16 bits);
+    void ClearSemaphore(u16 bits);
+    void MaskSemaphore(u16 mask);
+    u16 GetSemaphore() const;
+    u16 ProgramRead(u32 address);
+    void ProgramWrite(u32 address, u16 value);
+    // 17-bit linear data address: no paging, no register window.
+    u16 DataRead(u32 address);
+    void DataWrite(u32 address, u16 value);
+    u16 MmioRead(u16 offset);
+    void MmioWrite(u16 offset, u16 value);
+    // Bus-master status words: DMA channel 0's upper source and destination
+    // halves, then unit size, direction and DMA channel mask of a channel.
+    u16 AhbmStatusSourceHigh() const;
+    u16 AhbmStatusDestHigh() const;
+    u16 AhbmStatusUnitSize(u16 channel) const;
+    u16 AhbmStatusDirection(u16 channel) const;
+    u16 AhbmStatusDmaChannelMask(u16 channel) const;
+    u16 AhbmRead16(u32 address);
+    void AhbmWrite16(u32 address, u16 value);
+    u32 AhbmRead32(u32 address);
+    void AhbmWrite32(u32 address, u32 value);
+    void Start() {}
+    void Run(u32 cycles);
+    void SampleClock(s16 output[2], s16 input);
+
+    void SetRecvDataHandler(u8 index, std::function<void()> handler);
+    void SetSemaphoreHandler(std::function<void()> handler);
+    void SetMemoryCallbacks16(std::function<u16(u32)> read16, std::function<void(u32, u16)> write16);
+    void SetAhbmCallbacks(std::function<u8(u32)> read8, std::function<void(u32, u8)> write8,
+                          std::function<u16(u32)> read16, std::function<void(u32, u16)> write16,
+                          std::function<u32(u32)> read32, std::function<void(u32, u32)> write32);
+    void SetMicEnableCallback(std::function<void(bool)> handler);
+    void SetAudioCallback(std::function<void()> handler);
+    u16 PeekRecvData(u8 index) const;
+    // Paged data access, through the register window unless bypassed.
+    u16 DataReadPaged(u16 address, bool bypass_mmio);
+    void DataWritePaged(u16 address, u16 value, bool bypass_mmio);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace DspCore

@@ -1,0 +1,215 @@
+// The execution loop, interrupt entry, the program counter on the stack and
+// the interrupt context.
+#include "dsp/interpreter.h"
+
+#include <utility>
+
+#include "core/savestate.h"
+#include "dsp/decoder.h"
+
+namespace DspCore {
+
+namespace {
+constexpr u32 kPcMask = 0x3FFFF;
+}
+
+Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
+    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()) {
+    for (auto& pending : interrupt_pending) pending.store(false);
+}
+
+void Interpreter::ResetLatches() {
+    any_signal_.store(false);
+    for (auto& pending : interrupt_pending) pending.store(false);
+    vinterrupt_pending.store(false);
+    vinterrupt_context_switch.store(false);
+    vinterrupt_address.store(0);
+    idle = false;
+}
+
+// The summary flag is cleared before the latches are read, so a signal that
+// arrives meanwhile sets it again and is seen next cycle.
+void Interpreter::LatchInterrupts() {
+    any_signal_.exchange(false);
+    for (unsigned k = 0; k < 3; ++k)
+        if (interrupt_pending[k].exchange(false)) regs.ip[k] = 1;
+    if (vinterrupt_pending.exchange(false)) regs.ipv = 1;
+}
+
+void Interpreter::TakeInterrupt() {
+    for (unsigned k = 0; k < 3; ++k) {
+        if (!(regs.im[k] && regs.ip[k])) continue;
+        regs.ip[k] = 0;
+        regs.ie = 0;
+        PushProgramCounter();
+        regs.pc = 0x0006 + 8 * k;
+        idle = false;
+        if (regs.ic[k]) SaveContext();
+        return;
+    }
+    if (regs.imv && regs.ipv) {
+        regs.ipv = 0;
+        regs.ie = 0;
+        PushProgramCounter();
+        regs.pc = vinterrupt_address.load() & kPcMask;
+        idle = false;
+        if (vinterrupt_context_switch.load()) SaveContext();
+    }
+}
+
+// Skips cycles in bulk while the program sits in a branch to itself; one real
+// tick follows, so a unit can raise the interrupt that ends the wait before
+// the branch runs again.
+u64 Interpreter::IdleSkip(u64 i, u64 cycles) {
+    timing.Sync();
+    const auto& units = timing.Units();
+    u64 n = cycles - i - 1;
+    for (CoreTiming::Callbacks* unit : units) {
+        u64 skippable = unit->SkippableTicks();
+        if (skippable < n) n = skippable;
+    }
+    for (CoreTiming::Callbacks* unit : units) unit->SkipTicks(n);
+    i += n;
+    if (i < cycles - 1) {
+        ++i;
+        for (CoreTiming::Callbacks* unit : units) unit->OnTick();
+    }
+    return i;
+}
+
+void Interpreter::Run(u64 cycles) {
+    idle = false;
+    timing.Sync();
+    // The owed ticks are handed over however the run ends, a throwing
+    // instruction included.
+    struct SyncOnExit {
+        CoreTiming& timing;
+        ~SyncOnExit() { timing.Sync(); }
+    } sync_on_exit{timing};
+
+    // Locals rather than members, so they stay in registers across the
+    // handler calls.
+    const Matcher* const table = decoders.data();
+    RegisterState& r = regs;
+    CoreTiming& units = timing;
+    for (u64 i = 0; i < cycles; ++i) {
+        if (idle) i = IdleSkip(i, cycles);
+        if (any_signal_.load(std::memory_order_relaxed)) LatchInterrupts();
+
+        u16 word = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
+        r.pc = (r.pc + 1) & kPcMask;
+        // Every entry was placed at the words it matches, so no match test
+        // is needed here.
+        const Matcher& matcher = table[word];
+        u16 expansion = 0;
+        if (matcher.expanded) {
+            expansion = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
+            r.pc = (r.pc + 1) & kPcMask;
+        }
+
+        if (r.rep) {
+            if (r.repc == 0) {
+                r.rep = false;
+            } else {
+                --r.repc;
+                r.pc = (r.pc - 1) & kPcMask;
+            }
+        }
+        if (r.lp) {
+            BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
+            if (frame.end + 1 == r.pc) {
+                if (frame.lc == 0) {
+                    --r.bcn;
+                    r.lp = r.bcn != 0;
+                } else {
+                    --frame.lc;
+                    r.pc = frame.start;
+                }
+            }
+        }
+
+        matcher.handler(*this, word, expansion);
+
+        // A repeated instruction is never interrupted; its last execution has
+        // already cleared rep.
+        if (r.ie && !r.rep) TakeInterrupt();
+        units.Tick();
+    }
+}
+
+void Interpreter::ExecuteInline() {
+    u16 word = ProgramRead(FetchAddress());
+    regs.pc = (regs.pc + 1) & kPcMask;
+    const Matcher& matcher = decoders[word];
+    u16 expansion = 0;
+    if (matcher.expanded) {
+        expansion = ProgramRead(FetchAddress());
+        regs.pc = (regs.pc + 1) & kPcMask;
+    }
+    matcher.Call(*this, word, expansion);
+}
+
+void Interpreter::PushProgramCounter() {
+    u16 low = static_cast<u16>(regs.pc);
+    u16 high = static_cast<u16>(regs.pc >> 16);
+    if (regs.cpc == 1) {
+        Push(high);
+        Push(low);
+    } else {
+        Push(low);
+        Push(high);
+    }
+}
+
+void Interpreter::PopProgramCounter() {
+    u16 first = Pop();
+    u16 second = Pop();
+    u16 low = regs.cpc == 1 ? first : second;
+    u16 high = regs.cpc == 1 ? second : first;
+    SetProgramCounter(static_cast<u32>(high) << 16 | low);
+}
+
+void Interpreter::SaveContext() {
+    regs.SaveFlags();
+    regs.SwapShadowSet();
+    regs.SwapArArpBank();
+    if (regs.crep == 0) regs.repcs = regs.repc;
+    if (regs.ccnta == 0) {
+        regs.a1s = regs.acc[kA1];
+        regs.b1s = regs.acc[kB1];
+    } else {
+        std::swap(regs.acc[kA1], regs.acc[kB1]);
+        SetAccFlags(regs.acc[kA1]);
+    }
+}
+
+void Interpreter::RestoreContext() {
+    regs.RestoreFlags();
+    regs.SwapShadowSet();
+    regs.SwapArArpBank();
+    if (regs.crep == 0) regs.repc = regs.repcs;
+    if (regs.ccnta == 0) {
+        regs.acc[kA1] = regs.a1s;
+        regs.acc[kB1] = regs.b1s;
+    } else {
+        std::swap(regs.acc[kA1], regs.acc[kB1]);
+    }
+}
+
+void Interpreter::DoSavestate(Tessarin::Savestate* state) {
+    auto latch = [state](std::atomic<bool>& flag) {
+        bool value = flag.load();
+        SavestateBool32(state, value);
+        if (!state->saving) flag.store(value);
+    };
+    for (auto& pending : interrupt_pending) latch(pending);
+    latch(vinterrupt_pending);
+    latch(vinterrupt_context_switch);
+    u32 address = vinterrupt_address.load();
+    state->Var(address);
+    if (!state->saving) vinterrupt_address.store(address);
+    SavestateBool32(state, idle);
+    if (!state->saving) any_signal_.store(true);
+}
+
+} // namespace DspCore

@@ -1,0 +1,95 @@
+// The DSP's program and data memory as the interpreter sees them. Neither is
+// held here: every access goes out through the host's 16-bit callbacks, whose
+// byte space holds program memory at 0x00000-0x3FFFF and the two data banks at
+// 0x40000 and 0x60000. Data accesses are paged by the memory-interface unit
+// and those inside the register window go to the MMIO region instead.
+#pragma once
+
+#include <functional>
+
+#include "dsp/common.h"
+
+namespace Tessarin {
+struct Savestate;
+}
+
+namespace DspCore {
+
+class CoreTiming;
+class MMIORegion;
+
+struct MemoryCallbacks {
+    std::function<u16(u32)> read16;
+    std::function<void(u32, u16)> write16;
+};
+
+struct MemoryInterfaceUnit {
+    u16 x_page = 0;
+    u16 y_page = 0;
+    u16 z_page = 0;
+    u16 x_size[2] = {0x20, 0x20};
+    u16 y_size[2] = {0x1E, 0x1E};
+    u16 page_mode = 0;
+    u16 mmio_base = 0x8000;
+
+    void Reset() { *this = MemoryInterfaceUnit{}; }
+    void DoSavestate(Tessarin::Savestate* state);
+};
+
+constexpr u32 kMmioWindowWords = 0x800;
+constexpr u32 kDataByteBase = 0x40000;
+
+class MemoryInterface {
+public:
+    MemoryInterface(MemoryCallbacks& callbacks, MemoryInterfaceUnit& miu) : callbacks_(callbacks), miu_(miu) {}
+
+    void SetMmio(MMIORegion& mmio) { mmio_ = &mmio; }
+    // Register accesses are where the timed units can be observed, so the
+    // owed cycle ticks are handed over first.
+    void SetTiming(CoreTiming& timing) { timing_ = &timing; }
+
+    u16 ProgramRead(u32 address) const { return callbacks_.read16(address * 2); }
+    void ProgramWrite(u32 address, u16 value) const { callbacks_.write16(address * 2, value); }
+
+    u16 DataRead(u16 address, bool bypass_mmio = false) {
+        if (!bypass_mmio && InWindow(address)) return WindowRead(address);
+        return callbacks_.read16(DataByteAddress(address));
+    }
+    void DataWrite(u16 address, u16 value, bool bypass_mmio = false) {
+        if (!bypass_mmio && InWindow(address)) return WindowWrite(address, value);
+        callbacks_.write16(DataByteAddress(address), value);
+    }
+
+    u16 DataReadLinear(u32 address) const { return callbacks_.read16(kDataByteBase + (address & 0x1FFFF) * 2); }
+    void DataWriteLinear(u32 address, u16 value) const {
+        callbacks_.write16(kDataByteBase + (address & 0x1FFFF) * 2, value);
+    }
+
+    u16 MmioRead(u16 offset);
+    void MmioWrite(u16 offset, u16 value);
+
+private:
+    // The window does not wrap: a base above 0xF800 runs to the end of the space.
+    bool InWindow(u16 address) const { return static_cast<u32>(address) - miu_.mmio_base < kMmioWindowWords; }
+
+    u32 DataByteAddress(u16 address) const {
+        u16 bank;
+        if (miu_.page_mode == 0)
+            bank = miu_.z_page;
+        else
+            bank = address <= static_cast<u32>(miu_.x_size[0]) * 0x400 ? miu_.x_page : miu_.y_page;
+        if (bank >= 2) BadPage();
+        return (bank * 0x20000u + address * 2u) | kDataByteBase;
+    }
+
+    [[noreturn]] void BadPage() const;
+    u16 WindowRead(u16 address);
+    void WindowWrite(u16 address, u16 value);
+
+    MemoryCallbacks& callbacks_;
+    MemoryInterfaceUnit& miu_;
+    MMIORegion* mmio_ = nullptr;
+    CoreTiming* timing_ = nullptr;
+};
+
+} // namespace DspCore

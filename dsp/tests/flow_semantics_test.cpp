@@ -1,0 +1,457 @@
+// Program flow and the execution loop: branches, calls and returns, the
+// delayed return, repeats and block repeats, frames on the stack, bank
+// exchange, context switching, the stack instructions, interrupt entry and
+// idle skipping.
+#include <gtest/gtest.h>
+
+#include "dsp/tests/cpu_fixture.h"
+#include "dsp/timer.h"
+
+namespace DspCore {
+namespace {
+
+using F = CpuFixture;
+
+TEST(FlowSemantics, BranchesAndReturns) {
+    RunCases({
+        {"br to an 18-bit address", {0x4190, 0x2345}, nullptr, [](F& f) { EXPECT_EQ(f.regs.pc, 0x12345u); }},
+        {"brr to itself waits idle", {0x57F0}, nullptr, [](F& f) {
+             EXPECT_EQ(f.regs.pc, 0u);
+             EXPECT_TRUE(f.cpu.idle);
+         }},
+        {"brr with a failed condition", {0x57F1}, nullptr, [](F& f) {
+             EXPECT_EQ(f.regs.pc, 1u);
+             EXPECT_FALSE(f.cpu.idle);
+         }},
+        {"call with a failed condition leaves the stack", {0x41C1, 0x2000}, [](F& f) { f.regs.sp = 0x100; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.sp, 0x100);
+             EXPECT_EQ(f.Mem(0xFF), 0);
+             EXPECT_EQ(f.regs.pc, 2u);
+         }},
+        {"calla a0l: a 16-bit target", {0xD480}, [](F& f) {
+             f.A0() = 0x123456;
+             f.regs.sp = 0x100;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.pc, 0x3456u);
+             EXPECT_EQ(f.Mem(0xFE), 1) << "return address";
+         }},
+        {"calla a0: 18 bits of the accumulator", {0xD381}, [](F& f) { f.A0() = 0x123456; },
+         [](F& f) { EXPECT_EQ(f.regs.pc, 0x23456u); }},
+        {"rets discards argument words", {0x0903}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x0010;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.pc, 0x10u);
+             EXPECT_EQ(f.regs.sp, 0x105);
+         }},
+        {"retd runs two instructions, then returns", {0xD780, 0x0088, 0x0088}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x50;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 2);
+             EXPECT_EQ(f.regs.pc, 0x50u);
+             EXPECT_EQ(f.regs.sp, 0x102);
+         }},
+        {"retd: a branch only moves the second fetch", {0xD780, 0x5030, 0x0088, 0, 0, 0x0089}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x50;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 0);
+             EXPECT_EQ(f.regs.r[1], 1);
+             EXPECT_EQ(f.regs.pc, 0x50u);
+         }},
+        {"movpdw jumps to a program word pair", {0xD499}, [](F& f) {
+             f.A0() = 0x100;
+             f.program[0x100] = 0x0001;
+             f.program[0x101] = 0x2345;
+         }, [](F& f) { EXPECT_EQ(f.regs.pc, 0x12345u); }},
+        {"reti enables interrupts", {0x45C0}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x40;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.pc, 0x40u);
+             EXPECT_EQ(f.regs.ie, 1);
+         }},
+    });
+}
+
+TEST(FlowSemantics, CallPushOrderFollowsCpc) {
+    for (u16 cpc : {0, 1}) {
+        SCOPED_TRACE(cpc);
+        CpuFixture f;
+        f.regs.cpc = cpc;
+        f.regs.sp = 0x100;
+        f.program[0x1232] = 0x41C0; // call 0x2000
+        f.program[0x1233] = 0x2000;
+        f.program[0x2000] = 0x4580; // ret
+        f.regs.pc = 0x1232;
+        f.cpu.Run(1);
+        EXPECT_EQ(f.regs.pc, 0x2000u);
+        EXPECT_EQ(f.regs.sp, 0xFE);
+        EXPECT_EQ(f.Mem(0xFF), cpc ? 0x0000 : 0x1234);
+        EXPECT_EQ(f.Mem(0xFE), cpc ? 0x1234 : 0x0000);
+        f.cpu.Run(1);
+        EXPECT_EQ(f.regs.pc, 0x1234u);
+        EXPECT_EQ(f.regs.sp, 0x100);
+    }
+}
+
+TEST(FlowSemantics, ProgramCounterPastEighteenBitsStops) {
+    CpuFixture f;
+    f.A0() = 0x40000;
+    EXPECT_THROW(f.Exec({0x886B}), InvariantBroken);
+    EXPECT_EQ(f.regs.pc, 1u);
+    f.A0() = 0x3FFFF;
+    f.Exec({0x886B});
+    EXPECT_EQ(f.regs.pc, 0x3FFFFu);
+}
+
+TEST(FlowSemantics, RepeatsAndBlockRepeats) {
+    RunCases({
+        {"rep runs the next instruction count + 1 times", {0x0C02, 0x0088, 0x0089}, nullptr, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 3);
+             EXPECT_EQ(f.regs.r[1], 1);
+             EXPECT_FALSE(f.regs.rep);
+         }, 5},
+        {"bkrep runs its body lc + 1 times", {0x5C02, 0x0002, 0x0088, 0x0089}, nullptr, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 3);
+             EXPECT_EQ(f.regs.r[1], 1);
+             EXPECT_EQ(f.regs.bcn, 0);
+             EXPECT_EQ(f.regs.lp, 0);
+         }, 5},
+        {"a two-word last instruction ends the block at its expansion word",
+         {0x5C01, 0x0003, 0x86C0, 0x0001, 0x0089}, nullptr, [](F& f) {
+             EXPECT_EQ(f.A0(), 2u);
+             EXPECT_EQ(f.regs.r[1], 1);
+         }, 4},
+        {"a repeat at the end of a block finishes before the block loops",
+         {0x5C01, 0x0003, 0x0C01, 0x0088, 0x0089}, nullptr, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 4);
+             EXPECT_EQ(f.regs.r[1], 1);
+         }, 8},
+        {"break leaves the innermost block", {0xD3C0}, [](F& f) {
+             f.regs.bkrep_stack[1].end = 0x1000;
+             f.regs.bcn = 2;
+             f.regs.lp = 1;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.bcn, 1);
+             EXPECT_EQ(f.regs.lp, 1);
+         }},
+        {"break of the last block", {0xD3C0}, [](F& f) {
+             f.regs.bkrep_stack[0].end = 0x1000;
+             f.regs.bcn = 1;
+             f.regs.lp = 1;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.bcn, 0);
+             EXPECT_EQ(f.regs.lp, 0);
+         }},
+        {"frames spilled to and refilled from the stack", {0x9468, 0x5F48}, [](F& f) {
+             f.regs.bkrep_stack[0] = BlockRepeatFrame{0x10100, 0x20200, 7};
+             f.regs.bcn = 1;
+             f.regs.lp = 1;
+             f.regs.sp = 0x400;
+         }, [](F& f) {
+             EXPECT_EQ(f.Mem(0x3FF), 7);
+             EXPECT_EQ(f.Mem(0x3FE), 0x0100);
+             EXPECT_EQ(f.Mem(0x3FD), 0x0200);
+             EXPECT_EQ(f.Mem(0x3FC), 0x8201);
+             EXPECT_EQ(f.regs.sp, 0x400);
+             EXPECT_EQ(f.regs.bcn, 1);
+             EXPECT_EQ(f.regs.lp, 1);
+             EXPECT_EQ(f.regs.bkrep_stack[0].start, 0x10100u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x20200u);
+         }, 2},
+        {"an inactive frame is spilled and refilled inactive", {0xDADC, 0xDA9C}, [](F& f) {
+             f.regs.bkrep_stack[0] = BlockRepeatFrame{0x100, 0x200, 3};
+             f.regs.r[0] = 0x500;
+         }, [](F& f) {
+             EXPECT_EQ(f.Mem(0x4FC), 0x0000) << "bit 15 clear";
+             EXPECT_EQ(f.regs.r[0], 0x500);
+             EXPECT_EQ(f.regs.lp, 0);
+             EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
+         }, 2},
+    });
+}
+
+TEST(FlowSemantics, BlockRepeatOnAnUpperPage) {
+    CpuFixture f;
+    // Program word 0x2000E lies in the data range of the callbacks' byte space.
+    f.data[0x0E] = 0x5C05;
+    f.data[0x0F] = 0x0120;
+    f.regs.pc = 0x2000E;
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.bkrep_stack[0].start, 0x20010u);
+    EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x20120u);
+    EXPECT_EQ(f.regs.bkrep_stack[0].lc, 5);
+    EXPECT_EQ(f.regs.lp, 1);
+}
+
+TEST(FlowSemantics, BreakAndFifthBlockStop) {
+    CpuFixture f;
+    EXPECT_THROW(f.Exec({0xD3C0}), InvariantBroken);
+    CpuFixture g;
+    g.regs.bcn = 4;
+    g.regs.lp = 1;
+    for (auto& frame : g.regs.bkrep_stack) frame.end = 0x1000;
+    EXPECT_THROW(g.Exec({0x5C02, 0x0002}), InvariantBroken);
+    EXPECT_EQ(g.regs.bcn, 4);
+}
+
+TEST(FlowSemantics, BankExchange) {
+    CpuFixture f;
+    f.regs.stepi = 1;
+    f.regs.stepib = 2;
+    f.regs.modj = 3;
+    f.regs.modjb = 4;
+    f.regs.stepi0 = 5;
+    f.regs.stepi0b = 6;
+    f.regs.r[0] = 7;
+    f.Exec({0x4BA1});
+    EXPECT_EQ(f.regs.stepi, 2);
+    EXPECT_EQ(f.regs.modj, 4);
+    EXPECT_EQ(f.regs.stepi0, 5) << "16-bit steps stay without stp16";
+    EXPECT_EQ(f.regs.r[0], 7);
+
+    CpuFixture g;
+    g.regs.bank_shadow[6] = 1;   // arrn[2]
+    g.regs.bank_shadow[0] = 3;   // arrn[0]
+    g.regs.bank_shadow[12] = 2;  // arprni[0]
+    g.Exec({0x8CDD});
+    EXPECT_EQ(g.regs.arrn[2], 1);
+    EXPECT_EQ(g.regs.bank_shadow[6], 2) << "old arrn[2]";
+    EXPECT_EQ(g.regs.arrn[0], 0) << "ar0 slots untouched";
+    EXPECT_EQ(g.regs.arprni[0], 0) << "arp slots untouched";
+}
+
+TEST(FlowSemantics, ContextSaveAndRestore) {
+    for (u16 ccnta : {0, 1}) {
+        SCOPED_TRACE(ccnta);
+        CpuFixture f;
+        f.regs.ccnta = ccnta;
+        f.regs.crep = 0;
+        f.A1() = 5;
+        f.B1() = 0xFFFFFF8000000000;
+        f.regs.repc = 7;
+        f.regs.fz = 1;
+        f.regs.flm = 1;
+        f.regs.page = 0x12;
+        f.regs.arrn[1] = 3;
+        f.Load({0xD380, 0xD390});
+        f.cpu.Run(1);
+        if (ccnta) {
+            EXPECT_EQ(f.A1(), 0xFFFFFF8000000000) << "a1 and b1 exchanged";
+            EXPECT_EQ(f.regs.fm, 1) << "flags of the new a1";
+        } else {
+            EXPECT_EQ(f.regs.a1s, 5u);
+        }
+        EXPECT_EQ(f.regs.page, 0) << "modes swapped with their shadows";
+        EXPECT_EQ(f.regs.arrn[1], 0) << "ar fields swapped with their bank";
+        f.A1() = 1;
+        f.B1() = 2;
+        f.regs.repc = 0;
+        f.regs.fz = 0;
+        f.cpu.Run(1);
+        if (!ccnta) {
+            EXPECT_EQ(f.A1(), 5u);
+            EXPECT_EQ(f.B1(), 0xFFFFFF8000000000);
+        }
+        EXPECT_EQ(f.regs.repc, 7);
+        EXPECT_EQ(f.regs.fz, 1);
+        EXPECT_EQ(f.regs.flm, 1);
+        EXPECT_EQ(f.regs.page, 0x12);
+        EXPECT_EQ(f.regs.arrn[1], 3);
+    }
+}
+
+TEST(FlowSemantics, Stack) {
+    RunCases({
+        {"push a0e limits without sat", {0xD7CC}, [](F& f) {
+             f.A0() = 0x0123456789;
+             f.regs.sp = 0x100;
+         }, [](F& f) {
+             EXPECT_EQ(f.Mem(0xFF), 0x0000);
+             EXPECT_EQ(f.regs.flm, 1);
+         }},
+        {"push a0e with sat", {0xD7CC}, [](F& f) {
+             f.A0() = 0x0123456789;
+             f.regs.sat = 1;
+             f.regs.sp = 0x100;
+         }, [](F& f) { EXPECT_EQ(f.Mem(0xFF), 0x0001); }},
+        {"pop a0e takes 8 bits and sign-extends", {0x47B6}, [](F& f) {
+             f.A0() = 0x12345678;
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x1280;
+         }, [](F& f) {
+             EXPECT_EQ(f.A0(), 0xFFFFFF8012345678);
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 1, 0, 1}));
+             EXPECT_EQ(f.regs.sp, 0x101);
+         }},
+        {"popa: high word first", {0x47B2}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x4000;
+             f.Mem(0x101) = 0x0000;
+         }, [](F& f) {
+             EXPECT_EQ(f.A0(), 0x40000000u);
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 0, 1, 0}));
+         }},
+        {"pusha then popa limits a large value", {0x4384, 0x47B2}, [](F& f) {
+             f.A0() = 0x0123456789;
+             f.regs.sp = 0x100;
+         }, [](F& f) {
+             EXPECT_EQ(f.A0(), 0x7FFFFFFFu);
+             EXPECT_EQ(f.regs.sp, 0x100);
+         }, 2},
+        {"push p0 shifted, low word first", {0xD78C}, [](F& f) {
+             f.regs.p[0] = 0x80000000;
+             f.regs.pe[0] = 1;
+             f.regs.ps[0] = 1;
+             f.regs.sp = 0x100;
+         }, [](F& f) {
+             EXPECT_EQ(f.Mem(0xFF), 0x0000);
+             EXPECT_EQ(f.Mem(0xFE), 0xC000);
+         }},
+        {"pop p0: bit 15 of the high word is pe0", {0xD496}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x8000;
+             f.Mem(0x101) = 0x1234;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.p[0], 0x80001234u);
+             EXPECT_EQ(f.regs.pe[0], 1);
+         }},
+        {"push sp pushes the value before the push", {0x5E4D}, [](F& f) { f.regs.sp = 0x100; },
+         [](F& f) { EXPECT_EQ(f.Mem(0xFF), 0x100); }},
+        {"mov from the stack top leaves sp", {0x47E0}, [](F& f) {
+             f.regs.sp = 0x100;
+             f.Mem(0x100) = 0x4321;
+         }, [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 0x4321);
+             EXPECT_EQ(f.regs.sp, 0x100);
+         }},
+    });
+}
+
+// ---- Interrupt entry ----
+
+TEST(Interrupts, InputZeroWinsAndInputOneWaits) {
+    CpuFixture f;
+    f.regs.ie = 1;
+    f.regs.im[0] = f.regs.im[1] = 1;
+    f.regs.sp = 0x100;
+    f.program[0x0006] = 0x4380; // eint in the input 0 handler
+    f.cpu.SignalInterrupt(1);
+    f.cpu.SignalInterrupt(0);
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.pc, 0x0006u);
+    EXPECT_EQ(f.regs.ie, 0);
+    EXPECT_EQ(f.regs.ip[1], 1);
+    EXPECT_EQ(f.Mem(0xFE), 1) << "pushed return address";
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.pc, 0x000Eu) << "input 1 is taken once the handler enables interrupts";
+}
+
+TEST(Interrupts, NotTakenDuringARepeat) {
+    CpuFixture f;
+    f.regs.ie = 1;
+    f.regs.im[2] = 1;
+    f.Load({0x0C03, 0x0088});
+    f.cpu.Run(1);
+    f.cpu.SignalInterrupt(2);
+    f.cpu.Run(3);
+    EXPECT_EQ(f.regs.r[0], 3);
+    EXPECT_NE(f.regs.pc, 0x16u);
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.r[0], 4);
+    EXPECT_EQ(f.regs.pc, 0x16u) << "entered right after the last repetition";
+}
+
+TEST(Interrupts, VectoredEntryWithAndWithoutContextSwitch) {
+    for (bool context : {false, true}) {
+        CpuFixture f;
+        f.regs.ie = 1;
+        f.regs.imv = 1;
+        f.regs.fz = 1;
+        f.cpu.SignalVectoredInterrupt(0x12000, context);
+        f.cpu.Run(1);
+        EXPECT_EQ(f.regs.pc, 0x12000u);
+        EXPECT_EQ(f.regs.ipv, 0);
+        EXPECT_EQ(f.regs.flag_shadow[8], context ? 1 : 0) << "fz saved only with a context switch";
+    }
+}
+
+TEST(Interrupts, PushedProgramCounterHalves) {
+    CpuFixture f;
+    f.regs.pc = 0x12345;
+    f.regs.sp = 0x100;
+    f.cpu.PushProgramCounter();
+    EXPECT_EQ(f.Mem(0xFF), 0x0001);
+    EXPECT_EQ(f.Mem(0xFE), 0x2345);
+    EXPECT_EQ(f.regs.sp, 0xFE);
+}
+
+// ---- Idle skipping and cycle ticks ----
+
+// A timed unit that records every tick and allows a fixed skip.
+struct CountingUnit : CoreTiming::Callbacks {
+    u64 ticks = 0, on_ticks = 0, skippable;
+    explicit CountingUnit(u64 skippable_ticks) : skippable(skippable_ticks) {}
+    void OnTick() override {
+        ++ticks;
+        ++on_ticks;
+    }
+    u64 SkippableTicks() override { return skippable; }
+    void SkipTicks(u64 n) override { ticks += n; }
+};
+
+TEST(IdleSkip, ABranchToItselfSkipsToTheEndOfTheRun) {
+    CpuFixture f;
+    CountingUnit unit(~0ull);
+    f.timing.RegisterCallbacks(&unit);
+    f.Load({0x0088, 0x0088, 0x57F0}); // two steps, then wait
+    f.cpu.Run(100);
+    EXPECT_EQ(unit.ticks, 100u);
+    EXPECT_EQ(f.regs.r[0], 2);
+    EXPECT_EQ(f.regs.pc, 2u);
+    EXPECT_LE(unit.on_ticks, 4u) << "the wait was skipped, not run";
+}
+
+TEST(IdleSkip, AUnitLimitsTheSkip) {
+    CpuFixture f;
+    CountingUnit unit(10);
+    f.timing.RegisterCallbacks(&unit);
+    f.Load({0x57F0});
+    f.cpu.Run(100);
+    EXPECT_EQ(unit.ticks, 100u);
+    f.cpu.Run(0);
+    EXPECT_EQ(unit.ticks, 100u);
+}
+
+// Counting ticks in bulk must raise a timer's line at exactly the cycle a
+// tick-by-tick run raises it.
+TEST(CycleTicks, BulkTicksRaiseTimerLinesOnTheSameCycles) {
+    for (u32 reload : {0u, 1u, 5u, 37u}) {
+        SCOPED_TRACE(reload);
+        CoreTiming bulk_timing, exact_timing;
+        Timer bulk(bulk_timing, 0), exact(exact_timing, 1);
+        std::vector<u64> bulk_lines, exact_lines;
+        u64 cycle = 0;
+        bulk.SetInterruptHandler([&] { bulk_lines.push_back(cycle); });
+        exact.SetInterruptHandler([&] { exact_lines.push_back(cycle); });
+        for (Timer* t : {&bulk, &exact}) {
+            t->count_mode = Timer::CountMode::CountRepeat;
+            t->reload_low = static_cast<u16>(reload);
+            t->Reload();
+        }
+        for (cycle = 0; cycle < 500; ++cycle) {
+            bulk_timing.Tick();
+            exact.OnTick();
+            if (cycle == 250) bulk_timing.Sync();
+        }
+        bulk_timing.Sync();
+        EXPECT_EQ(bulk_lines, exact_lines);
+        EXPECT_EQ(bulk.counter, exact.counter);
+    }
+}
+
+} // namespace
+} // namespace DspCore
