@@ -33,6 +33,14 @@ static u8 I2cRead(u8 flags) {
     return REG_I2C_DATA;
 }
 
+// A load the compiler cannot see through: the BIOS lies at the addresses it
+// takes for null.
+static u32 LoadWord(u32 addr) {
+    u32 v;
+    __asm__ volatile("ldr %0, [%1]" : "=r"(v) : "r"(addr) : "memory");
+    return v;
+}
+
 static u32 source[4] = {0x70000001, 0x70000002, 0x70000003, 0x70000004};
 static u32 dest[4];
 
@@ -76,7 +84,7 @@ int main(void) {
 
     Check(r, kCheckConsoleId, REG_CONSOLE_ID, 0);
     // The ARM7i BIOS answers only code running inside it.
-    Check(r, kCheckBiosHidden, REG32(0x00000000), 0xFFFFFFFF);
+    Check(r, kCheckBiosHidden, LoadWord(0x00000100), 0xFFFFFFFF);
 
     ResultsEnd(r);
     for (;;) Halt();
