@@ -10,6 +10,7 @@ packages=(
   gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi
   qemu-user qemu-system-arm xvfb
   dosfstools
+  libssl-dev
 )
 
 missing=()
