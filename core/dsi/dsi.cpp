@@ -35,8 +35,8 @@ void CopyBios(u8* dest, const std::vector<u8>& image) {
 } // namespace
 
 DSi::DSi(DSiArgs&& args, void* user)
-    : NDS(static_cast<NdsArgs&&>(args), 1, user), SecondCartSlot(*this, 1), I2CBus(*this), I2S(*this),
-      Camera(*this),
+    : NDS(static_cast<NdsArgs&&>(args), 1, user), SdMmc(*this, std::move(args.nandImage), std::move(args.sdCard)),
+      Sdio(*this), SecondCartSlot(*this, 1), I2CBus(*this), I2S(*this), Camera(*this), Aes(*this),
       Ndma{{*this, 0, 0}, {*this, 0, 1}, {*this, 0, 2}, {*this, 0, 3},
            {*this, 1, 0}, {*this, 1, 1}, {*this, 1, 2}, {*this, 1, 3}},
       OwnBiosCrcs(args.ownBiosCrcs) {
@@ -50,6 +50,12 @@ DSi::DSi(DSiArgs&& args, void* user)
     NwramB = NwramA + kNwramGroupSize;
     NwramC = NwramB + kNwramGroupSize;
     SetDspHle(args.dspHle);
+    // The units start new DMA through the console.
+    auto check = [this](u32 cpu, u32 mode) { CheckNdmas(cpu, mode); };
+    SdMmc.CheckNdmas = check;
+    Sdio.CheckNdmas = check;
+    Aes.CheckNdmas = check;
+    Aes.StopNdmas = [this](u32 cpu, u32 mode) { StopNdmas(cpu, mode); };
 }
 
 DSi::~DSi() {
@@ -83,6 +89,9 @@ void DSi::DSiReset() {
     I2S.Reset();
     Camera.Reset();
     DSiLoadNand();
+    SdMmc.Reset();
+    Sdio.Reset();
+    Aes.Reset();
     arm7BiosProt = FullBiosBoot ? 0 : 0x20;
     ResetScfg(false);
     for (u32 i = 0; i < 5; i++) Port4C00[i] = i == 0 ? 0xFF : i == 1 ? 0x80 : 0;
@@ -110,6 +119,9 @@ void DSi::SoftReset() {
     MapSharedWram(3);
     I2S.Reset();
     DSiLoadNand();
+    SdMmc.Reset();
+    Sdio.Reset();
+    Aes.Reset();
     ResetScfg(true);
     gpu.DISPSTAT[0] |= 1u << 6;
     gpu.DISPSTAT[1] |= 1u << 6;
@@ -121,7 +133,10 @@ void DSi::Stop(int reason) {
     Camera.Stop();
 }
 
-u64 DSi::ConsoleId() const { return 0; }
+u64 DSi::ConsoleId() const {
+    const DSi_NAND::NANDImage* nand = SdMmc.NandImage();
+    return nand ? nand->ConsoleId() : 0;
+}
 
 void DSi::UpdateVramTimings() {
     const int width = (ScfgExt[0] & kExtVram32) ? 32 : 16;
@@ -333,9 +348,9 @@ void DSi::DmaStopMode(u32 cpu, u32 mode) {
     StopNdmas(cpu, NdmaModeOf(mode));
 }
 
-void DSi::AesCheckInputDma() {}
+void DSi::AesCheckInputDma() { Aes.CheckInputDma(); }
 
-void DSi::AesCheckOutputDma() {}
+void DSi::AesCheckOutputDma() { Aes.CheckOutputDma(); }
 
 // ---------------------------------------------------------------------------
 // Savestate
@@ -374,9 +389,12 @@ void DSi::DoSavestateConsole(Savestate* s) {
 
     SecondCartSlot.DoSavestate(s);
     for (DSi_NdmaChannel& c : Ndma) c.DoSavestate(s);
+    Aes.DoSavestate(s);
     I2CBus.DoSavestate(s);
     I2S.DoSavestate(s);
     Camera.DoSavestate(s);
+    SdMmc.DoSavestate(s);
+    Sdio.DoSavestate(s);
     UpdateVramTimings();
 }
 

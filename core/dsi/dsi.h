@@ -7,12 +7,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/dsi/aes_engine.h"
 #include "core/dsi/dsi_camera.h"
 #include "core/dsi/dsi_i2c.h"
 #include "core/dsi/dsi_i2s.h"
 #include "core/dsi/dsi_ndma.h"
+#include "core/dsi/nand.h"
+#include "core/dsi/sd_host.h"
+#include "core/fat/fat_storage.h"
 #include "core/nds.h"
 
 namespace Tessarin {
@@ -49,8 +54,10 @@ struct DsiBiosCrcs {
 struct DSiArgs : NdsArgs {
     std::vector<u8> arm9iBios;
     std::vector<u8> arm7iBios;
-    DsiBiosCrcs ownBiosCrcs;
+    std::optional<DSi_NAND::NANDImage> nandImage;
+    std::optional<FATStorage> sdCard;
     bool dspHle = false;
+    DsiBiosCrcs ownBiosCrcs;
 };
 
 class DSi final : public NDS {
@@ -154,6 +161,10 @@ public:
     u32 ScfgExt[2] = {};
     u8 Arm9iBios[kDsiBiosSize] = {};
     u8 Arm7iBios[kDsiBiosSize] = {};
+    // Controller 0 holds the SD card and the NAND; controller 1's port 0 is
+    // the wireless module's.
+    DSi_SDController SdMmc;
+    DSi_SDController Sdio;
 
     u32 NwramGroupSize = 0;
     u8* NwramA = nullptr;
@@ -170,6 +181,7 @@ public:
     DSi_I2CBus I2CBus;
     DSi_I2S I2S;
     DSi_CameraInterface Camera;
+    DSi_AESEngine Aes;
 
     u16 ScfgClock7 = 0;
     u16 ScfgCardControl = 0;
@@ -204,6 +216,8 @@ private:
     void ScheduleCartPowerOff(u32 slot);
     NDSCart::CartSlot& SlotAt(u32 slot) { return slot == 0 ? ndsCartSlot : SecondCartSlot; }
     void SetupDirectBootDsiMode(const NDSCart::CartCommon& cart);
+    void CopyNandSystemFiles();
+    void LoadNandBootBinary(DSi_NAND::NANDImage& nand, u32 cpu, const u32* info);
     void SetupDirectBootDsMode(const NDSCart::CartCommon& cart);
 };
 

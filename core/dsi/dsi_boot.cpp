@@ -10,6 +10,10 @@ namespace Tessarin {
 namespace {
 
 constexpr u32 kBiosHalf = 0x8000;
+// Where the NAND image holds the boot binaries' descriptors and the NWRAM
+// settings for them.
+constexpr u64 kNandBootInfo = 0x220;
+constexpr u64 kNandNwramSettings = 0x380;
 
 struct Cp15Setting {
     u32 reg;
@@ -45,11 +49,125 @@ void DSi::DecideFullBiosBoot() {
     PlatformLog(LogDebug, "DSi: full BIOS boot = %d\n", FullBiosBoot ? 1 : 0);
 }
 
-bool DSi::NeedsDirectBoot() { return true; }
+bool DSi::NeedsDirectBoot() {
+    const DSi_NAND::NANDImage* nand = SdMmc.NandImage();
+    return !nand || !nand->IsOpen();
+}
 
 bool DSi::DSiLoadNand() {
-    PlatformLog(LogError, "No NAND image loaded\n");
-    return false;
+    DSi_NAND::NANDImage* nand = SdMmc.NandImage();
+    if (!nand || !nand->IsOpen()) {
+        PlatformLog(LogError, "No NAND image loaded\n");
+        return false;
+    }
+    PlatformLog(LogInfo, "Loading DSi NAND\n");
+    DSi_NAND::NANDMount mount(*nand);
+    if (!mount.IsUsable()) {
+        PlatformLog(LogError, "Failed to load DSi NAND\n");
+        return false;
+    }
+
+    // The boot binaries' descriptors and the NWRAM settings, read before
+    // anything changes: an image too short to hold them is refused.
+    u32 boot[8] = {}, nwram[12] = {};
+    if (!FullBiosBoot &&
+        (nand->ReadRaw(kNandBootInfo, sizeof(boot), reinterpret_cast<u8*>(boot)) != sizeof(boot) ||
+         nand->ReadRaw(kNandNwramSettings, sizeof(nwram), reinterpret_cast<u8*>(nwram)) != sizeof(nwram))) {
+        PlatformLog(LogError, "DSi NAND image too short for its boot information (%llu bytes)\n",
+                    static_cast<unsigned long long>(nand->Length()));
+        return false;
+    }
+
+    ScfgExt[0] |= 1u << 25;
+    ScfgExt[1] |= 1u << 25;
+    ClearNwram();
+    if (FullBiosBoot) {
+        // The console's own boot code programs NWRAM through the registers.
+        for (u32 bank = 0; bank < 4; bank++) {
+            DSiMapNwram(bank, 0);
+            MapNwramB(bank, 0);
+            MapNwramC(bank, 0);
+        }
+        for (u32 bank = 4; bank < 8; bank++) {
+            MapNwramB(bank, 0);
+            MapNwramC(bank, 0);
+        }
+        for (u32 group = 0; group < 3; group++) {
+            MapNwramRange(0, group, 0);
+            MapNwramRange(1, group, 0);
+        }
+        WriteNwramProtection(0);
+    } else {
+        PlatformLog(LogDebug, "ARM9: offset=%08X size=%08X RAM=%08X size_aligned=%08X\n", boot[0], boot[1], boot[2],
+                    boot[3]);
+        PlatformLog(LogDebug, "ARM7: offset=%08X size=%08X RAM=%08X size_aligned=%08X\n", boot[4], boot[5], boot[6],
+                    boot[7]);
+        WriteNwramProtection(0);
+        ApplyNwramSettings(nwram);
+        LoadNandBootBinary(*nand, 0, boot);
+        LoadNandBootBinary(*nand, 1, boot + 4);
+    }
+
+    const u8* cid = nand->Cid();
+    PlatformLog(LogDebug, "eMMC CID: %08llX%08llX\n", static_cast<unsigned long long>(BusLoad<u64>(cid)),
+                static_cast<unsigned long long>(BusLoad<u64>(cid + 8)));
+    PlatformLog(LogDebug, "Console ID: %llx\n", static_cast<unsigned long long>(nand->ConsoleId()));
+
+    if (FullBiosBoot) {
+        arm9.JumpTo(0xFFFF0000);
+        arm7.JumpTo(0);
+        return true;
+    }
+    // What the BIOS leaves in the ARM7's WRAM for the boot binaries.
+    for (u32 i = 0; i < 4; i++) ARM7Write32(0x03FFE6E4 + 4 * i, BusLoad<u32>(cid + 4 * i));
+    ARM7Write16(0x03FFE710, 1);
+    ARM7Write16(0x03FFE712, 1);
+    ARM7Write16(0x03FFE720, 0x0100);
+    ARM7Write16(0x03FFE722, 0x40E0);
+    ARM7Write16(0x03FFE726, 1);
+    arm9.JumpTo(boot[2]);
+    arm7.JumpTo(boot[6]);
+    return true;
+}
+
+void DSi::LoadNandBootBinary(DSi_NAND::NANDImage& nand, u32 cpu, const u32* info) {
+    const u32 offset = info[0], ramAddr = info[2], alignedSize = info[3];
+    // Whole 16-byte blocks, the last one possibly past the aligned size, and
+    // none past the image.
+    const u64 available = offset < nand.Length() ? nand.Length() - offset : 0;
+    u64 size = alignedSize;
+    if (size > available) {
+        PlatformLog(LogError, "DSi NAND: the ARM%d boot binary (offset %08X, %u bytes) lies beyond the end of the "
+                              "image; only %llu bytes are loaded\n",
+                    cpu ? 7 : 9, offset, alignedSize, static_cast<unsigned long long>(available));
+        size = available;
+    }
+    for (u64 at = 0; at < size; at += 16) {
+        u8 block[16] = {};
+        nand.ReadRaw(offset + at, 16, block);
+        for (u32 i = 0; i < 16; i += 4) {
+            const u32 addr = ramAddr + u32(at) + i;
+            if (cpu == 0) ARM9Write32(addr, BusLoad<u32>(block + i));
+            else ARM7Write32(addr, BusLoad<u32>(block + i));
+        }
+    }
+}
+
+// The system files a DSi title finds in memory: the user settings and two
+// pieces of the hardware information.
+void DSi::CopyNandSystemFiles() {
+    DSi_NAND::NANDImage* nand = SdMmc.NandImage();
+    if (!nand || !nand->IsOpen()) return;
+    DSi_NAND::NANDMount mount(*nand);
+    if (!mount.IsUsable()) return;
+    u8 settings[DSi_NAND::kUserSettingsLength] = {};
+    DSi_NAND::NandReadSettings(mount, settings);
+    for (u32 i = 0x88; i < DSi_NAND::kUserSettingsLength; i++) ARM9Write8(0x02000400 + i - 0x88, settings[i]);
+    u8 hwInfoS[DSi_NAND::kHwInfoSLength] = {}, hwInfoN[DSi_NAND::kHwInfoNLength] = {};
+    DSi_NAND::NandReadHwInfoS(mount, hwInfoS);
+    DSi_NAND::NandReadHwInfoN(mount, hwInfoN);
+    for (u32 i = 0x88; i < 0x9C; i++) ARM9Write8(0x02000600 + i - 0x88, hwInfoN[i]);
+    for (u32 i = 0x88; i < 0xA0; i++) ARM9Write8(0x02FFFD68 + i - 0x88, hwInfoS[i]);
 }
 
 void DSi::SetupDirectBootMemory() {
@@ -101,6 +219,7 @@ void DSi::SetupDirectBootDsiMode(const NDSCart::CartCommon& cart) {
         ARM9Write32(0x02FFC000 + i, word);
         ARM9Write32(0x02FFE000 + i, word);
     }
+    CopyNandSystemFiles();
 
     // The wireless board type decides the values the boot leaves for it.
     const FirmwareImage& firmware = spi.firmware;

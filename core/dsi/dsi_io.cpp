@@ -45,6 +45,93 @@ T CameraRead(DSi& d, u32 addr) {
     else return d.Camera.Read32(addr);
 }
 
+// The SD/MMC (0x040048xx-0x040049xx) or SDIO (0x04004Axx-0x04004Bxx)
+// controller: 16 bits, or two halves except at the 32-bit FIFO word.
+DSi_SDController* SdControllerAt(DSi& d, u32 addr) {
+    if (InBlock(addr, 0x04004800, 0x200)) return &d.SdMmc;
+    if (InBlock(addr, 0x04004A00, 0x200)) return &d.Sdio;
+    return nullptr;
+}
+
+template <typename T>
+bool SdRead(DSi_SDController& sd, u32 addr, T* out) {
+    if constexpr (sizeof(T) == 2) {
+        *out = sd.Read(addr);
+    } else if constexpr (sizeof(T) == 4) {
+        if ((addr & 0x1FF) == 0x10C) *out = sd.ReadFifo32();
+        else *out = sd.Read(addr) | (u32(sd.Read(addr + 2)) << 16);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool SdWrite(DSi_SDController& sd, u32 addr, T v) {
+    if constexpr (sizeof(T) == 2) {
+        sd.Write(addr, v);
+    } else if constexpr (sizeof(T) == 4) {
+        if ((addr & 0x1FF) == 0x10C) {
+            sd.WriteFifo32(v);
+        } else {
+            sd.Write(addr, u16(v));
+            sd.Write(addr + 2, u16(v >> 16));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// An AES register write of any width: the offset within the 16-byte
+// register of the containing word (bytes) or of the half, the value in its
+// lane and the lanes it covers.
+template <typename T, typename Write>
+void AesRegisterWrite(u32 addr, T v, u32 base, Write write) {
+    const u32 offset = addr - base;
+    if constexpr (sizeof(T) == 1) write(offset & ~3u, u32(v) << (8 * (offset & 3)), 0xFFu << (8 * (offset & 3)));
+    else if constexpr (sizeof(T) == 2) write(offset, v, 0xFFFF);
+    else write(offset, v, 0xFFFFFFFF);
+}
+
+template <typename T>
+bool AesWrite(DSi& d, u32 addr, T v) {
+    DSi_AESEngine& aes = d.Aes;
+    if (InBlock(addr, 0x04004420, 0x10)) {
+        AesRegisterWrite<T>(addr, v, 0x04004420, [&](u32 o, u32 x, u32 m) { aes.WriteIv(o, x, m); });
+        return true;
+    }
+    if (InBlock(addr, 0x04004430, 0x10)) {
+        AesRegisterWrite<T>(addr, v, 0x04004430, [&](u32 o, u32 x, u32 m) { aes.WriteMac(o, x, m); });
+        return true;
+    }
+    if (InBlock(addr, 0x04004440, 0xC0)) {
+        // Key slot n at 0x04004440 + 48n: the normal key, then keys X and Y.
+        const u32 slot = (addr - 0x04004440) / 48, part = (addr - 0x04004440) % 48 / 16;
+        const u32 base = 0x04004440 + 48 * slot + 16 * part;
+        AesRegisterWrite<T>(addr, v, base, [&](u32 o, u32 x, u32 m) {
+            if (part == 0) aes.WriteKeyNormal(slot, o, x, m);
+            else if (part == 1) aes.WriteKeyX(slot, o, x, m);
+            else aes.WriteKeyY(slot, o, x, m);
+        });
+        return true;
+    }
+    if constexpr (sizeof(T) == 2) {
+        if (addr == 0x04004406) {
+            aes.WriteBlockCount(u32(v) << 16);
+            return true;
+        }
+    }
+    if constexpr (sizeof(T) == 4) {
+        switch (addr) {
+        case 0x04004400: aes.WriteControl(v); return true;
+        case 0x04004404: aes.WriteBlockCount(v); return true;
+        case 0x04004408: aes.WriteInputFifo(v); return true;
+        }
+    }
+    return false;
+}
+
 template <typename T>
 void CameraWrite(DSi& d, u32 addr, T v) {
     if constexpr (sizeof(T) == 1) d.Camera.Write8(addr, v);
@@ -202,6 +289,17 @@ bool IoRead7(DSi& d, u32 addr, T* out) {
         *out = T(size == 1 || i == 4 ? d.Port4C00[i] : d.Port4C00[i] | (d.Port4C00[i + 1] << 8));
         return true;
     }
+    if (DSi_SDController* sd = SdControllerAt(d, addr)) return SdRead<T>(*sd, addr, out);
+    if constexpr (size == 4) {
+        if (addr == 0x04004400) {
+            *out = d.Aes.ReadControl();
+            return true;
+        }
+        if (addr == 0x0400440C) {
+            *out = d.Aes.ReadOutputFifo();
+            return true;
+        }
+    }
     if (InBlock(addr, kConsoleIdBase, 8)) {
         const u64 id = d.ConsoleId() >> (8 * (addr - kConsoleIdBase));
         *out = T(size == 4 ? u32(id) : u32(id) & ((1u << (8 * size)) - 1));
@@ -285,6 +383,8 @@ bool IoWrite7(DSi& d, u32 addr, T v) {
         d.WriteNwramProtection((d.NwramControl[1][8] & ~mask) | ((u32(v) << shift) & mask));
         return true;
     }
+    if (DSi_SDController* sd = SdControllerAt(d, addr)) return SdWrite<T>(*sd, addr, v);
+    if (AesWrite<T>(d, addr, v)) return true;
     if (InBlock(addr, kPort4C00, 5) && size != 4) {
         const u32 i = addr - kPort4C00;
         d.Port4C00[i] = u8(v);

@@ -261,5 +261,47 @@ TEST(DsiRegisters, EjectKeepsAnArmedPowerOffTime) {
     EXPECT_NE(log.find("!! EVENT 23 ALREADY SCHEDULED"), std::string::npos) << log;
 }
 
+TEST(DsiRegisters, StorageAndCipherUnitsBehindTheArm7Map) {
+    auto d = MakeDsi();
+    // Block length: 16 bits to the SD/MMC controller, the same at the SDIO one.
+    d->ARM7IOWrite16(0x04004826, 0x01FF);
+    d->ARM7IOWrite16(0x04004A26, 0x0123);
+    EXPECT_EQ(d->SdMmc.blockLength, 0x01FF);
+    EXPECT_EQ(d->Sdio.blockLength, 0x0123);
+    // 32 bits are two halves, the low one first.
+    d->ARM7IOWrite32(0x04004804, 0xAABBCCDD);
+    EXPECT_EQ(d->SdMmc.argument, 0xAABBCCDDu);
+    EXPECT_EQ(d->ARM7IORead32(0x04004804), 0xAABBCCDDu);
+    // The 32-bit FIFO word, in 32-bit mode.
+    d->ARM7IOWrite16(0x040048D8, 0x0002);
+    d->ARM7IOWrite16(0x04004900, 0x0002);
+    d->ARM7IOWrite32(0x0400490C, 0x12345678);
+    EXPECT_EQ(d->SdMmc.fifo32.Level(), 1u);
+    EXPECT_EQ(d->ARM7IORead32(0x0400490C), 0x12345678u);
+    // Bytes do not reach the controllers.
+    d->ARM7IOWrite8(0x04004826, 0x10);
+    EXPECT_EQ(d->SdMmc.blockLength, 0x01FF);
+    d->ScfgExt[1] &= ~(1u << 18);
+    EXPECT_EQ(d->ARM7IORead16(0x04004826), 0u);
+    EXPECT_EQ(d->ARM7IORead16(0x04004A26), 0x0123u);
+
+    // AES: a byte in its lane, a half at its offset, key slots of 48 bytes.
+    d->ARM7IOWrite8(0x04004425, 0x5A);
+    d->ARM7IOWrite16(0x0400443E, 0xBEEF);
+    d->ARM7IOWrite8(0x04004440 + 96 + 32 + 3, 0x77);
+    d->ARM7IOWrite32(0x04004440 + 48 + 16 + 4, 0x11223344);
+    EXPECT_EQ(d->Aes.iv[5], 0x5A);
+    EXPECT_EQ(d->Aes.mac[14], 0xEF);
+    EXPECT_EQ(d->Aes.mac[15], 0xBE);
+    EXPECT_EQ(d->Aes.keyY[2][3], 0x77);
+    EXPECT_EQ(d->Aes.keyX[1][4], 0x44);
+    EXPECT_EQ(d->Aes.keyX[1][7], 0x11);
+    d->ARM7IOWrite16(0x04004406, 0x0010);
+    EXPECT_EQ(d->Aes.blockCounts, 0x00100000u);
+    d->ScfgExt[1] &= ~(1u << 17);
+    d->ARM7IOWrite8(0x04004425, 0x00);
+    EXPECT_EQ(d->Aes.iv[5], 0x5A);
+}
+
 } // namespace
 } // namespace Tessarin

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/dsi/tests/dsi_fixture.h"
+#include "core/tests/aes_hex.h"
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
@@ -239,6 +240,46 @@ TEST(DsiNdma, WordCostFollowsTheBusTimings) {
         RunUntilIdle(*d, 0);
         EXPECT_EQ(d->arm9Timestamp - start, c.arm9Cycles) << c.what;
     }
+}
+
+// The AES unit fed and drained by two ARM7 channels through the I/O map,
+// each asking the unit again after its bursts: the CTR example of NIST
+// SP 800-38A comes out.
+TEST(DsiNdma, AesStreamsThroughTwoChannels) {
+    using testing::Hex;
+    // The unit takes every 16-byte block with its bytes reversed.
+    auto words = [](const std::vector<u8>& bytes) {
+        std::vector<u32> w;
+        for (size_t at = 0; at < bytes.size(); at += 16)
+            for (int i = 3; i >= 0; i--) w.push_back(u32(bytes[at + 4 * i + 3]) | u32(bytes[at + 4 * i + 2]) << 8 |
+                                                      u32(bytes[at + 4 * i + 1]) << 16 | u32(bytes[at + 4 * i]) << 24);
+        return w;
+    };
+    const std::vector<u32> key = words(Hex("2b7e151628aed2a6abf7158809cf4f3c"));
+    const std::vector<u32> counter = words(Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff"));
+    const std::vector<u32> plain = words(Hex("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
+                                             "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710"));
+    const std::vector<u32> cipher = words(Hex("874d6191b620e3261bef6864990db6ce 9806f66b7970fdff8617187bb9fffdff"
+                                              "5ae4df3edbd5d35e5b4f09020db03eab 1e031dda2fbe03d1792170a0f3009cee"));
+
+    auto d = MakeDsi();
+    for (u32 i = 0; i < 4; i++) d->ARM7IOWrite32(0x04004440 + 48 + 4 * i, key[i]);
+    d->ARM7IOWrite32(0x04004400, (1u << 24) | (1u << 26));
+    for (u32 i = 0; i < 4; i++) d->ARM7IOWrite32(0x04004420 + 4 * i, counter[i]);
+    d->ARM7IOWrite32(0x04004404, 4u << 16);
+    for (u32 i = 0; i < 16; i++) d->ARM9Write32(0x02100000 + 4 * i, plain[i]);
+
+    Program(*d, 1, 0, 0x02100000, 0x04004408, 16, 4);
+    Control(*d, 1, 0, kEnable | (0x0Au << 24) | (2u << 10));
+    Program(*d, 1, 1, 0x0400440C, 0x02200000, 16, 4);
+    Control(*d, 1, 1, kEnable | (0x0Bu << 24) | (2u << 13));
+    d->ARM7IOWrite32(0x04004400, (1u << 31) | (2u << 28));
+    RunUntilIdle(*d, 1);
+
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Word(*d, 0x02200000 + 4 * i), cipher[i]) << i;
+    EXPECT_FALSE(d->Ndma[4].IsEnabled());
+    EXPECT_FALSE(d->Ndma[5].IsEnabled());
+    EXPECT_EQ(d->ARM7IORead32(0x04004400) >> 31, 0u) << "the unit finished";
 }
 
 TEST(DsiNdma, SavestateSectionPerChannel) {
