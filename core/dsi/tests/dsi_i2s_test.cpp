@@ -34,6 +34,21 @@ TEST(DsiI2s, MixRatioAgainstTheSilentDsp) {
     }
 }
 
+TEST(DsiI2s, TheSoundUnitsOutputGoesThroughTheMix) {
+    auto d = MakeDsi();
+    d->spu.SetPowerCnt(1);
+    d->spu.SetApplyBias(true);
+    d->spu.SetBias(0x300);  // a steady level without any channel
+    d->spu.SetDegrade10Bit(false);
+    s16 left = 0, right = 0;
+    d->spu.MixSample(1, &left, &right);
+    EXPECT_EQ(left, 0) << "the unit is off after reset";
+    d->I2S.SoundExtControl = kEnable | 4;
+    d->spu.MixSample(1, &left, &right);
+    EXPECT_EQ(left, 0x4000 * 4 / 8);
+    EXPECT_EQ(right, 0x4000 * 4 / 8);
+}
+
 TEST(DsiI2s, SoundRateFollowsBit13UnlessRunning) {
     auto d = MakeDsi();
     std::string log = testing::Logged([&] { d->ARM7IOWrite16(0x04004700, kFast); });

@@ -189,6 +189,18 @@ TEST(DsiNdma, ConsoleDmaQueriesSeeTheNewChannels) {
     EXPECT_TRUE(d->Ndma[4].IsRunning());
 }
 
+TEST(DsiNdma, SecondCardInterfaceStartsOnlyNewDma) {
+    auto d = MakeDsi();
+    Program(*d, 0, 3, 0x02100000, 0x02200000, 1, 1);
+    Control(*d, 0, 3, kEnable | (0x05u << 24));
+    Program(*d, 0, 2, 0x02100000, 0x02200000, 1, 1);
+    Control(*d, 0, 2, kEnable | (0x04u << 24));
+    d->SecondCartSlot.regs[0].ROMCNT |= 1u << 23;  // a data word is ready
+    d->SecondCartSlot.RetriggerDma(0);
+    EXPECT_TRUE(d->Ndma[3].IsRunning());
+    EXPECT_FALSE(d->Ndma[2].IsRunning());
+}
+
 TEST(DsiNdma, GeometryFifoStallHoldsTheArm9Channels) {
     auto d = MakeDsi();
     FillSource(*d, 0x02100000, 4);
