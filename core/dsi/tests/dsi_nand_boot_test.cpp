@@ -37,6 +37,12 @@ void WriteBootInfo(DSi_NAND::NANDImage& nand, u32 arm9Aligned, u32 arm7Aligned) 
     }
 }
 
+// A built image with the boot information written into it, closed again.
+void PrepareBootNand(const testing::NandImageFile& file, u32 arm9Aligned) {
+    DSi_NAND::NANDImage nand = file.Open();
+    WriteBootInfo(nand, arm9Aligned, 0x20);
+}
+
 // BIOS images whose first halves match the console's own but whose upper
 // halves are missing, so that the reset loads the boot binaries itself.
 DSiArgs PartialBiosArgs() {
@@ -50,15 +56,11 @@ DSiArgs PartialBiosArgs() {
 
 TEST(DsiNandBoot, ResetLoadsTheBootBinaries) {
     testing::NandImageFile file("boot");
-    {
-        DSi_NAND::NANDImage nand = file.Open();
-        WriteBootInfo(nand, 0x14, 0x20);
-    }
+    PrepareBootNand(file, 0x14);
     DSiArgs args = PartialBiosArgs();
     args.nandImage = file.Open();
-    std::string log;
     std::unique_ptr<DSi> d;
-    log = testing::Logged([&] { d = MakeDsi(std::move(args)); });
+    std::string log = testing::Logged([&] { d = MakeDsi(std::move(args)); });
     ASSERT_FALSE(d->FullBiosBoot);
     EXPECT_FALSE(d->NeedsDirectBoot());
     EXPECT_NE(log.find("ARM9: offset=00010000 size=00000040 RAM=02800000 size_aligned=00000014"), std::string::npos)
@@ -90,10 +92,7 @@ TEST(DsiNandBoot, ResetLoadsTheBootBinaries) {
 
 TEST(DsiNandBoot, FullBiosBootLeavesNwramToTheBios) {
     testing::NandImageFile file("full");
-    {
-        DSi_NAND::NANDImage nand = file.Open();
-        WriteBootInfo(nand, 0x20, 0x20);
-    }
+    PrepareBootNand(file, 0x20);
     DSiArgs args = MakeDsiArgs();
     args.nandImage = file.Open();
     auto d = MakeDsi(std::move(args));
@@ -131,10 +130,7 @@ TEST(DsiNandBoot, BadImagesAreRefusedWithAMessage) {
             DSi_NAND::NANDImage::WriteFooter(f, 0x4000, testing::kNandCid, testing::kNandConsoleId);
             PlatformCloseFile(f);
         }
-        {
-            DSi_NAND::NANDImage nand = file.Open();
-            WriteBootInfo(nand, c.arm9Aligned, 0x20);
-        }
+        PrepareBootNand(file, c.arm9Aligned);
         const u64 length = file.FileLength();
         DSiArgs args = PartialBiosArgs();
         args.nandImage = file.Open();
