@@ -27,9 +27,12 @@ constexpr u16 kCardSwap = 1u << 15;
 // A slot's power-off completes this many system cycles per delay unit later.
 constexpr u32 kPowerOffUnit = 512;
 
-void CopyBios(u8* dest, const std::vector<u8>& image) {
+void CopyBios(u8* dest, const std::vector<u8>& image, const char* which) {
     std::memset(dest, 0, kDsiBiosSize);
     std::memcpy(dest, image.data(), std::min<size_t>(image.size(), kDsiBiosSize));
+    if (image.size() != kDsiBiosSize)
+        PlatformLog(LogWarn, "DSi: the %s BIOS image holds %zu bytes, not %u; the rest reads as zeros\n", which,
+                    std::min<size_t>(image.size(), kDsiBiosSize), kDsiBiosSize);
 }
 
 } // namespace
@@ -40,8 +43,8 @@ DSi::DSi(DSiArgs&& args, void* user)
       Ndma{{*this, 0, 0}, {*this, 0, 1}, {*this, 0, 2}, {*this, 0, 3},
            {*this, 1, 0}, {*this, 1, 1}, {*this, 1, 2}, {*this, 1, 3}},
       OwnBiosCrcs(args.ownBiosCrcs) {
-    CopyBios(Arm9iBios, args.arm9iBios);
-    CopyBios(Arm7iBios, args.arm7iBios);
+    CopyBios(Arm9iBios, args.arm9iBios, "ARM9i");
+    CopyBios(Arm7iBios, args.arm7iBios, "ARM7i");
     NwramGroupSize = kNwramGroupSize;
     cartSlot2 = &SecondCartSlot;
     RegisterEventFuncs(Event_DSi_CartPowerOff1, this, {CartPowerOffDone});

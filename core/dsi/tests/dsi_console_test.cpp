@@ -83,6 +83,16 @@ TEST(DsiConsole, FullBiosBootRunsTheBiosImages) {
     EXPECT_EQ(d->ARM9Read32(0x02000004), kArm7Marker);
 }
 
+TEST(DsiConsole, ShortBiosImagesAreNamedAndZeroFilled) {
+    DSiArgs args = MakeDsiArgs();
+    args.arm7iBios.assign(100, 0x5A);
+    std::unique_ptr<DSi> d;
+    std::string log = testing::Logged([&] { d = std::make_unique<DSi>(std::move(args)); });
+    EXPECT_NE(log.find("the ARM7i BIOS image holds 100 bytes, not 65536"), std::string::npos) << log;
+    EXPECT_EQ(d->Arm7iBios[99], 0x5A);
+    EXPECT_EQ(d->Arm7iBios[100], 0);
+}
+
 TEST(DsiConsole, ResetState) {
     auto d = MakeDsi();
     EXPECT_EQ(d->consoleType, 1);
