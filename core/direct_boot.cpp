@@ -10,16 +10,6 @@ namespace {
 
 constexpr u32 kHeaderCopyBytes = 0x170;
 
-// Reads a ROM word; bytes past the end of the image read as 0.
-u32 RomWord(const NDSCart::CartCommon& cart, u32 offset) {
-    u32 v = 0;
-    for (u32 i = 0; i < 4; i++) {
-        u64 at = u64(offset) + i;
-        if (at < cart.RomLength()) v |= u32(cart.Rom()[at]) << (8 * i);
-    }
-    return v;
-}
-
 u32 HeaderWord(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u32>(cart.Header() + offset); }
 u16 HeaderHalf(const NDSCart::CartCommon& cart, u32 offset) { return BusLoad<u16>(cart.Header() + offset); }
 
@@ -44,20 +34,33 @@ u32 LoadableSize(const NDSCart::CartCommon& cart, u32 offset, u32 size, const ch
 
 } // namespace
 
-void NDS::SetupDirectBootMemory() {
-    const NDSCart::CartCommon* cart = cartSlot->cart.get();
-    if (!cart || !cart->Rom()) {
-        PlatformLog(LogError, "Direct boot: no cartridge inserted\n");
-        return;
+u32 NDS::DirectBootRomWord(const NDSCart::CartCommon& cart, u32 offset) {
+    u32 v = 0;
+    for (u32 i = 0; i < 4; i++) {
+        u64 at = u64(offset) + i;
+        if (at < cart.RomLength()) v |= u32(cart.Rom()[at]) << (8 * i);
     }
+    return v;
+}
 
-    if (WRAMCNT != 3) MapSharedWram(3);
+void NDS::DirectBootLoadProgram(u32 cpu, const NDSCart::CartCommon& cart, u32 romOffset, u32 ramAddr, u32 size,
+                                const char* which) {
+    // Whole words up to the first offset not below the size; a partial last
+    // word at the end of the image is padded with zeros.
+    const u32 load = LoadableSize(cart, romOffset, size, which);
+    for (u64 off = 0; off < load; off += 4) {
+        const u32 word = DirectBootRomWord(cart, romOffset + u32(off));
+        if (cpu == 0) ARM9Write32(ramAddr + u32(off), word);
+        else ARM7Write32(ramAddr + u32(off), word);
+    }
+}
 
-    for (u32 i = 0; i < kHeaderCopyBytes; i += 4) ARM9Write32(0x027FFE00 + i, RomWord(*cart, i));
+void NDS::DirectBootStoreCartInfo(const NDSCart::CartCommon& cart) {
+    for (u32 i = 0; i < kHeaderCopyBytes; i += 4) ARM9Write32(0x027FFE00 + i, DirectBootRomWord(cart, i));
 
-    const u32 chipId = cart->ChipId();
-    const u16 headerCrc = HeaderHalf(*cart, 0x15E);
-    const u16 secureCrc = HeaderHalf(*cart, 0x06C);
+    const u32 chipId = cart.ChipId();
+    const u16 headerCrc = HeaderHalf(cart, 0x15E);
+    const u16 secureCrc = HeaderHalf(cart, 0x06C);
     PokeMainRam<u32>(*this, 0x027FF800, chipId);
     PokeMainRam<u32>(*this, 0x027FF804, chipId);
     PokeMainRam<u16>(*this, 0x027FF808, headerCrc);
@@ -70,22 +73,23 @@ void NDS::SetupDirectBootMemory() {
     PokeMainRam<u16>(*this, 0x027FFC10, 0x5835);
     PokeMainRam<u16>(*this, 0x027FFC30, 0xFFFF);
     PokeMainRam<u16>(*this, 0x027FFC40, 1);
+}
 
-    const u32 arm9RomOffset = HeaderWord(*cart, 0x20);
-    const u32 arm9RamAddr = HeaderWord(*cart, 0x28);
-    const u32 arm9Size = HeaderWord(*cart, 0x2C);
-    const u32 arm7RomOffset = HeaderWord(*cart, 0x30);
-    const u32 arm7RamAddr = HeaderWord(*cart, 0x38);
-    const u32 arm7Size = HeaderWord(*cart, 0x3C);
+void NDS::DirectBootLoadPrograms(const NDSCart::CartCommon& cart) {
+    DirectBootLoadProgram(0, cart, HeaderWord(cart, 0x20), HeaderWord(cart, 0x28), HeaderWord(cart, 0x2C), "ARM9");
+    DirectBootLoadProgram(1, cart, HeaderWord(cart, 0x30), HeaderWord(cart, 0x38), HeaderWord(cart, 0x3C), "ARM7");
+}
 
-    // Whole words up to the first offset not below the size; a partial last
-    // word at the end of the image is padded with zeros.
-    const u32 arm9Load = LoadableSize(*cart, arm9RomOffset, arm9Size, "ARM9");
-    for (u64 off = 0; off < arm9Load; off += 4)
-        ARM9Write32(arm9RamAddr + u32(off), RomWord(*cart, arm9RomOffset + u32(off)));
-    const u32 arm7Load = LoadableSize(*cart, arm7RomOffset, arm7Size, "ARM7");
-    for (u64 off = 0; off < arm7Load; off += 4)
-        ARM7Write32(arm7RamAddr + u32(off), RomWord(*cart, arm7RomOffset + u32(off)));
+void NDS::SetupDirectBootMemory() {
+    const NDSCart::CartCommon* cart = cartSlot->cart.get();
+    if (!cart || !cart->Rom()) {
+        PlatformLog(LogError, "Direct boot: no cartridge inserted\n");
+        return;
+    }
+
+    if (WRAMCNT != 3) MapSharedWram(3);
+    DirectBootStoreCartInfo(*cart);
+    DirectBootLoadPrograms(*cart);
 
     arm7BiosProt = 0x1204;
 

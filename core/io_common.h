@@ -152,10 +152,10 @@ inline u32 PartOfWord(u32 word, u32 addr, u32 size) {
     return size == 4 ? word : (word >> shift) & ((1u << (size * 8)) - 1);
 }
 
-// Card registers of one CPU's block, 0x040001A0-0x040001AF: AUXSPICNT and
-// AUXSPIDATA in the first word, ROMCNT in the second, the command bytes after.
-inline bool CardRead(NDS& n, u32 cpu, u32 addr, u32 size, u32* out) {
-    NDSCart::CartSlot& slot = *n.cartSlot;
+// Card registers of one CPU's block, 0x040001A0-0x040001AF (a DSi's second
+// interface: 0x040021A0-0x040021AF): AUXSPICNT and AUXSPIDATA in the first
+// word, ROMCNT in the second, the command bytes after.
+inline bool CardRead(NDSCart::CartSlot& slot, u32 cpu, u32 addr, u32 size, u32* out) {
     u32 word;
     switch (addr & 0xFC) {
     case 0xA0:
@@ -169,8 +169,7 @@ inline bool CardRead(NDS& n, u32 cpu, u32 addr, u32 size, u32* out) {
     return true;
 }
 
-inline void CardWrite(NDS& n, u32 cpu, u32 addr, u32 size, u32 val) {
-    NDSCart::CartSlot& slot = *n.cartSlot;
+inline void CardWrite(NDSCart::CartSlot& slot, u32 cpu, u32 addr, u32 size, u32 val) {
     u32 shift = (addr & 3) * 8;
     u32 mask = (size == 4 ? 0xFFFFFFFFu : ((1u << (size * 8)) - 1)) << shift;
     u32 v = val << shift;
@@ -186,6 +185,12 @@ inline void CardWrite(NDS& n, u32 cpu, u32 addr, u32 size, u32 val) {
         break;
     }
 }
+
+// The same for the slot at the first card interface.
+inline bool CardRead(NDS& n, u32 cpu, u32 addr, u32 size, u32* out) {
+    return CardRead(*n.cartSlot, cpu, addr, size, out);
+}
+inline void CardWrite(NDS& n, u32 cpu, u32 addr, u32 size, u32 val) { CardWrite(*n.cartSlot, cpu, addr, size, val); }
 
 } // namespace IoShared
 

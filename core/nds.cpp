@@ -197,7 +197,7 @@ bool NDS::NeedsDirectBoot() {
     return !FirmwareIsBootable(spi.firmware);
 }
 
-u32 NDS::SavestateConfigWord() { return 0; }
+u32 NDS::SavestateConfigWord() { return consoleType == 1 ? 1 : 0; }
 
 void NDS::DoSavestateConsole(Savestate*) {}
 

@@ -254,8 +254,16 @@ public:
     }
     void RunTimersSlow(u32 cpu, u64 now);
 
-    // Direct boot.
+    // Direct boot. A ROM word reads 0 past the image's end; a program is
+    // copied through its CPU's bus and clipped to the image. The card's boot
+    // information is the header copy and the words the DS boot firmware
+    // leaves below it.
     void SetupDirectBoot(const std::string& romName);
+    void DirectBootStoreCartInfo(const NDSCart::CartCommon& cart);
+    void DirectBootLoadPrograms(const NDSCart::CartCommon& cart);
+    static u32 DirectBootRomWord(const NDSCart::CartCommon& cart, u32 offset);
+    void DirectBootLoadProgram(u32 cpu, const NDSCart::CartCommon& cart, u32 romOffset, u32 ramAddr, u32 size,
+                               const char* which);
 
     // Buses and system devices: external memory control, wireless wait
     // states, keypad and lid, sleep, timers, IPC, the maths units and the
@@ -397,6 +405,15 @@ using Arm9ReadObserver = void (*)(u32 addr, u32 size);
 using Arm9WriteObserver = void (*)(u32 addr, u32 val, u32 size);
 extern Arm9ReadObserver arm9ReadObserver;
 extern Arm9WriteObserver arm9WriteObserver;
+
+// The DSi's steps that the console's own code takes when its type is 1: the
+// new DMA channels of a CPU stopped for DMA, the end of an ARM7 slice (where
+// a soft reset the ARM7 asked for happens), the I2S mix of each output
+// sample, and a new-DMA start by mode.
+void DsiRunNdmas(NDS& console, u32 cpu);
+void DsiArm7SliceEnd(NDS& console);
+void DsiMixSample(NDS& console, s16* left, s16* right);
+void DsiCheckNdmas(NDS& console, u32 cpu, u32 mode);
 
 void DivDoneEvent(void* owner, u32 param);
 void SqrtDoneEvent(void* owner, u32 param);

@@ -82,6 +82,7 @@ int PlatformMpRecvHostPacket(u8* data, u64* timestamp, void* userData);
 u16 PlatformMpRecvReplies(u8* data, u64 timestamp, u16 aidMask);
 int PlatformNetSendPacket(const u8* data, int length, void* userData);
 int PlatformNetRecvPacket(u8* data, void* userData);
+void PlatformCameraStart(int num, void* userData);
 void PlatformCameraStop(int num, void* userData);
 void PlatformCameraCaptureFrame(int num, u32* frame, int width, int height, bool yuv, void* userData);
 void PlatformMicStart(void* userData);

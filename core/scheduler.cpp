@@ -183,6 +183,7 @@ u32 NDS::RunFrameLoop() {
                     if (!(cpuStopMask & (1u << 31))) dmas[1].Run();
                     if (!(cpuStopMask & (1u << 31))) dmas[2].Run();
                     if (!(cpuStopMask & (1u << 31))) dmas[3].Run();
+                    if (consoleType == 1) DsiRunNdmas(*this, 0);
                 } else {
                     arm9.Execute();
                 }
@@ -200,8 +201,11 @@ u32 NDS::RunFrameLoop() {
                         dmas[5].Run();
                         dmas[6].Run();
                         dmas[7].Run();
+                        if (consoleType == 1) DsiRunNdmas(*this, 1);
                     } else {
                         arm7.Execute();
+                        if (consoleType == 1) [[unlikely]]
+                            DsiArm7SliceEnd(*this);
                     }
                     RunTimers(1);
                 }

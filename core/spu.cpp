@@ -591,10 +591,9 @@ void SPU::MixSample(u32 ticks, s16* outLeft, s16* outRight) {
     // The microphone samples at its own rate; it counts system cycles.
     MicAdvance(nds.mic, 2 * ticks);
 
-    // A DSi (console type 1) would hand the pair to its I2S mixer here; this
-    // program never builds one, so the pair passes on unchanged.
-    if (nds.consoleType == 1) {
-    }
+    // A DSi mixes the pair with its DSP's output.
+    if (nds.consoleType == 1) [[unlikely]]
+        DsiMixSample(nds, &outL, &outR);
 
     if (degrade10Bit) {
         outL = s16(outL & 0xFFC0);

@@ -143,9 +143,9 @@ void CartSlot::SetSaveMemory(const u8* data, u32 length) {
 }
 
 void CartSlot::DmaCheck(CartSlotRegisters& r) {
-    // A DSi's second interface would start its new DMA units instead; this
-    // console never builds one.
-    nds.DmaCheckStart(r.cpu, r.cpu == 0 ? 5 : 0x12);
+    // A DSi's second interface starts only its new DMA channels.
+    if (mapping == 1) DsiCheckNdmas(nds, r.cpu, r.cpu == 0 ? 0x05 : 0x25);
+    else nds.DmaCheckStart(r.cpu, r.cpu == 0 ? 5 : 0x12);
 }
 
 void CartSlot::RetriggerDma(u32 cpu) {

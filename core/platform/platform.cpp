@@ -231,6 +231,7 @@ int PlatformMpRecvHostPacket(u8*, u64*, void*) { return 0; }
 u16 PlatformMpRecvReplies(u8*, u64, u16) { return 0; }
 int PlatformNetSendPacket(const u8*, int, void*) { return 0; }
 int PlatformNetRecvPacket(u8*, void*) { return 0; }
+void PlatformCameraStart(int, void*) {}
 void PlatformCameraStop(int, void*) {}
 void PlatformCameraCaptureFrame(int, u32*, int, int, bool, void*) {}
 void PlatformMicStart(void*) {}

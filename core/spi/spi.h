@@ -120,6 +120,11 @@ public:
 class DSi_TSC : public TSC {
 public:
     explicit DSi_TSC(NDS& nds) : TSC(nds) {}
+    // 0 puts the controller into its DS-compatible mode, as a DSi's boot
+    // does before it starts DS software.
+    void SetMode(u8 mode) { NativeMode = mode; }
+
+    u8 NativeMode = 1;
 };
 
 class SPIHost {

@@ -1,6 +1,7 @@
 #include "core/tests/console_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -28,6 +29,18 @@ std::string StderrCapture::Text() {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
+    return text;
+}
+
+std::string Logged(const std::function<void()>& action) {
+    setenv("REF_VERBOSE", "1", 1);
+    std::string text;
+    {
+        StderrCapture capture;
+        action();
+        text = capture.Text();
+    }
+    unsetenv("REF_VERBOSE");
     return text;
 }
 

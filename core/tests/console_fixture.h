@@ -2,7 +2,9 @@
 // generated firmware, no renderer.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/nds.h"
 
@@ -26,5 +28,8 @@ private:
     int savedFd_ = -1;
     std::FILE* file_ = nullptr;
 };
+
+// Runs `action` with debug logging on and returns what it logged.
+std::string Logged(const std::function<void()>& action);
 
 } // namespace Tessarin::testing

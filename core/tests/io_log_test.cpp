@@ -9,19 +9,7 @@ namespace Tessarin {
 namespace {
 
 using test::MakeConsole;
-
-// Runs an access with debug logging on and returns what it logged.
-std::string Logged(const std::function<void()>& access) {
-    setenv("REF_VERBOSE", "1", 1);
-    std::string text;
-    {
-        testing::StderrCapture capture;
-        access();
-        text = capture.Text();
-    }
-    unsetenv("REF_VERBOSE");
-    return text;
-}
+using testing::Logged;
 
 TEST(IoLog, UnknownAccessesNameTheAddress) {
     auto n = MakeConsole();

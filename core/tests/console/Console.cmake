@@ -2,7 +2,9 @@
 # arm-none-eabi toolchain and packed by rom_builder into an image the cartridge
 # parser accepts. The tests and the benchmark load them from FEN_CONSOLE_ROM_DIR.
 # A ROM is a directory under roms/ with arm9.c, arm7.c or both (a missing side
-# runs the idle program of roms/common) and its name in _roms.
+# runs the idle program of roms/common) and its name in _roms. A DSi-mode ROM
+# is also named in _roms_dsi with its NWRAM setting words; its programs build
+# with DSI defined.
 if(NOT FEN_BUILD_TESTS AND NOT FEN_BUILD_BENCHMARKS)
   return()
 endif()
@@ -18,11 +20,23 @@ set(_rom_load_arm9 0x02000000)
 set(_rom_load_arm7 0x03800000)
 file(GLOB _rom_common CONFIGURE_DEPENDS ${_rom_src}/common/*)
 
-set(_roms system sound spi scene2d scene3d cart)
+set(_roms system sound spi scene2d scene3d cart dsi)
+# NWRAM-A banks 0 (ARM9) and 1 (ARM7) in slot 0; NWRAM-B banks 0 and 1 both
+# the ARM9's slot 0, bank 2 the ARM7's slot 1; NWRAM-C bank 0 the DSP's, bank
+# 1 the ARM9's slot 1 and write-protected. Windows of 256 KiB at 0x03000000
+# (A), 0x03100000 (B) and 0x03200000 (C, ARM9 only); shared WRAM to the ARM7.
+set(_roms_dsi dsi)
+set(_rom_nwram_dsi "dsi:0x00008180,0x00858080,0,0x00008482,0,0x00403000,0x01403100,0x02403200,0x00403000,0x01403100,0,0x03020000")
 set(_rom_images)
 foreach(rom IN LISTS _roms)
   file(GLOB _rom_headers CONFIGURE_DEPENDS ${_rom_src}/${rom}/*.h)
   set(bins)
+  set(dsi_flags)
+  set(dsi_arg)
+  if(rom IN_LIST _roms_dsi)
+    set(dsi_flags -DDSI)
+    set(dsi_arg ${_rom_nwram_${rom}})
+  endif()
   foreach(cpu arm9 arm7)
     set(base ${_rom_out}/${rom}_${cpu})
     # A ROM without a program for one CPU gets the idle one.
@@ -32,7 +46,7 @@ foreach(rom IN LISTS _roms)
     endif()
     add_custom_command(
       OUTPUT ${base}.bin
-      COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
+      COMMAND ${ARM_GCC} ${_rom_flags_${cpu}} ${dsi_flags} -marm -O2 -std=gnu11 -Wall -Wextra -Werror
               -ffreestanding -nostdlib -nostartfiles -fno-builtin -fno-tree-loop-distribute-patterns
               -Wl,-T,${_rom_src}/common/${cpu}.ld -Wl,--no-warn-rwx-segments -Wl,--fatal-warnings
               -o ${base}.elf ${_rom_src}/common/crt0.S ${src} -lgcc
@@ -46,7 +60,7 @@ foreach(rom IN LISTS _roms)
     OUTPUT ${_rom_out}/${rom}.nds
     COMMAND console_rom_builder ${_rom_out}/${rom}.nds "FEN ${title}" FNCT
             ${_rom_out}/${rom}_arm9.bin ${_rom_load_arm9} ${_rom_load_arm9}
-            ${_rom_out}/${rom}_arm7.bin ${_rom_load_arm7} ${_rom_load_arm7}
+            ${_rom_out}/${rom}_arm7.bin ${_rom_load_arm7} ${_rom_load_arm7} ${dsi_arg}
     DEPENDS console_rom_builder ${bins}
     VERBATIM)
   list(APPEND _rom_images ${_rom_out}/${rom}.nds)

@@ -13,12 +13,22 @@ std::vector<u8> LoadRomImage(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TestRom::TestRom(const std::string& name, bool withRenderer) {
+namespace {
+
+std::unique_ptr<NDS> DefaultConsole(bool withRenderer) {
+    NdsArgs args;
+    auto nds = MakeDefaultNdsArgs(&args);
+    if (withRenderer) nds->gpu.SetRenderer(std::make_unique<SoftRenderer>(*nds));
+    return nds;
+}
+
+} // namespace
+
+TestRom::TestRom(const std::string& name, bool withRenderer) : TestRom(name, DefaultConsole(withRenderer)) {}
+
+TestRom::TestRom(const std::string& name, std::unique_ptr<NDS> console) : nds_(std::move(console)) {
     std::vector<u8> image = LoadRomImage(name);
     if (image.empty()) return;
-    NdsArgs args;
-    nds_ = MakeDefaultNdsArgs(&args);
-    if (withRenderer) nds_->gpu.SetRenderer(std::make_unique<SoftRenderer>(*nds_));
     auto cart = NDSCart::ParseRomCopy(image.data(), u32(image.size()));
     if (!cart) return;
     nds_->SetNdsCart(std::move(cart));

@@ -35,6 +35,8 @@ public:
     // With `withRenderer` the GPU draws through a software renderer, as in the
     // front end; without it the frame buffers stay empty.
     explicit TestRom(const std::string& name, bool withRenderer = false);
+    // The same on a console the caller built (a DSi, say), not yet reset.
+    TestRom(const std::string& name, std::unique_ptr<NDS> console);
 
     bool Booted() const { return booted_; }
     void RunFrames(u32 frames);

@@ -2,7 +2,10 @@
 // ROM image with a header the cartridge parser and direct boot accept.
 //
 //   rom_builder <out.nds> <title> <game code> <arm9.bin> <arm9 load> <arm9 entry>
-//               <arm7.bin> <arm7 load> <arm7 entry>
+//               <arm7.bin> <arm7 load> <arm7 entry> [dsi:<w0>,...,<w11>]
+//
+// With the dsi argument the header marks a DSi-mode title and carries the
+// twelve NWRAM setting words (bank bytes, both CPUs' windows, protection).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +49,28 @@ uint32_t AlignUp(uint32_t v) { return (v + kAlign - 1) & ~(kAlign - 1); }
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 10) {
-        std::fprintf(stderr, "usage: rom_builder out title code arm9.bin load entry arm7.bin load entry\n");
+    if (argc != 10 && argc != 11) {
+        std::fprintf(stderr, "usage: rom_builder out title code arm9.bin load entry arm7.bin load entry [dsi:words]\n");
         return 1;
+    }
+    uint32_t nwram[12] = {};
+    const bool dsi = argc == 11;
+    if (dsi) {
+        const char* p = argv[10];
+        if (std::strncmp(p, "dsi:", 4) != 0) {
+            std::fprintf(stderr, "rom_builder: the last argument is dsi:<twelve words>\n");
+            return 1;
+        }
+        p += 4;
+        for (int i = 0; i < 12; i++) {
+            char* end = nullptr;
+            nwram[i] = uint32_t(std::strtoul(p, &end, 0));
+            if (end == p || (i < 11 && *end != ',') || (i == 11 && *end != 0)) {
+                std::fprintf(stderr, "rom_builder: dsi: takes twelve comma-separated words\n");
+                return 1;
+            }
+            p = end + 1;
+        }
     }
     const char* title = argv[2];
     const char* code = argv[3];
@@ -87,6 +109,11 @@ int main(int argc, char** argv) {
     Put32(rom, 0x64, 0x001808F8); // key-1 mode ROM control word
     Put32(rom, 0x80, used);
     Put32(rom, 0x84, 0x4000);
+    if (dsi) {
+        rom[0x12] = 0x02;  // DSi only
+        for (int i = 0; i < 12; i++) Put32(rom, 0x180 + 4 * i, nwram[i]);
+        Put32(rom, 0x1B0, 0x00000001);  // region: a DSi title names at least one
+    }
     const uint16_t crc = HeaderCrc16(rom.data(), 0x15E);
     rom[0x15E] = uint8_t(crc);
     rom[0x15F] = uint8_t(crc >> 8);

@@ -1,7 +1,12 @@
 @ Entry of a test program. Like a game's start-up code it gives each mode its
 @ own stack and runs in system mode, whatever mode the boot left it in. The
 @ image is loaded where it runs, so only .bss needs clearing.
-#ifdef ARM9
+#if defined(ARM9) && defined(DSI)
+@ A DSi boot puts the ARM9's DTCM at 0x0E000000.
+#define STACK_IRQ 0x0E003F80
+#define STACK_SVC 0x0E003FC0
+#define STACK_SYS 0x0E002F7C
+#elif defined(ARM9)
 #define STACK_IRQ 0x03003F80
 #define STACK_SVC 0x03003FC0
 #define STACK_SYS 0x03002F7C
