@@ -64,7 +64,7 @@ void BM_RepeatedRegisterMac(benchmark::State& state) {
     Machine machine{
         0x0CFF, // rep 255
         0x8240, // mac: x0 = r0, a0 += p0, p0 = x0 * y0
-        0x57E0, // brr -2 back to the rep
+        0x57D0, // brr -3 back to the rep
     };
     Run(state, machine);
 }
@@ -72,7 +72,7 @@ BENCHMARK(BM_RepeatedRegisterMac);
 
 // The loop's own cost: a repeated nop.
 void BM_RepeatedNop(benchmark::State& state) {
-    Machine machine{0x0CFF, 0x0000, 0x57E0};
+    Machine machine{0x0CFF, 0x0000, 0x57D0}; // rep 255, nop, brr -3
     Run(state, machine);
 }
 BENCHMARK(BM_RepeatedNop);
