@@ -28,6 +28,11 @@ public:
     void RegisterCallbacks(Callbacks* unit) { units_.push_back(unit); }
     const std::vector<Callbacks*>& Units() const { return units_; }
 
+    // True when the next cycle must be ticked for real (Tick); until then
+    // CountTick only counts.
+    bool TickDue() const { return remaining_ == 0; }
+    void CountTick() { --remaining_; }
+
     // One DSP cycle has passed.
     void Tick() {
         if (remaining_ != 0)

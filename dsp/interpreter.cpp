@@ -19,7 +19,7 @@ Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterf
 }
 
 void Interpreter::ResetLatches() {
-    any_signal_.store(false);
+    slow_.store(false);
     for (auto& pending : interrupt_pending) pending.store(false);
     vinterrupt_pending.store(false);
     vinterrupt_context_switch.store(false);
@@ -27,13 +27,16 @@ void Interpreter::ResetLatches() {
     idle = false;
 }
 
-// The summary flag is cleared before the latches are read, so a signal that
-// arrives meanwhile sets it again and is seen next cycle.
-void Interpreter::LatchInterrupts() {
-    any_signal_.exchange(false);
+// The flag is cleared before the latches are read, so a signal that arrives
+// meanwhile raises it again and is seen next cycle. A request left in ip
+// (masked, or ie clear) keeps it raised, since interrupt entry is only tried
+// on the slow path.
+void Interpreter::PrepareCycle() {
+    slow_.exchange(false);
     for (unsigned k = 0; k < 3; ++k)
         if (interrupt_pending[k].exchange(false)) regs.ip[k] = 1;
     if (vinterrupt_pending.exchange(false)) regs.ipv = 1;
+    if (regs.ip[0] | regs.ip[1] | regs.ip[2] | regs.ipv | idle) slow_.store(true, std::memory_order_relaxed);
 }
 
 void Interpreter::TakeInterrupt() {
@@ -77,6 +80,20 @@ u64 Interpreter::IdleSkip(u64 i, u64 cycles) {
     return i;
 }
 
+// The end of cycle i when the slow flag is raised or the timed units need a
+// real tick: interrupt entry, the tick, then the next cycle's idle skip and
+// latch. Returns false when the run is over.
+bool Interpreter::FinishCycle(u64& i, u64 cycles) {
+    // A repeated instruction is never interrupted; its last execution has
+    // already cleared rep.
+    if (regs.ie && !regs.rep) TakeInterrupt();
+    timing.Tick();
+    if (++i == cycles) return false;
+    if (idle) i = IdleSkip(i, cycles);
+    PrepareCycle();
+    return true;
+}
+
 void Interpreter::Run(u64 cycles) {
     idle = false;
     timing.Sync();
@@ -86,25 +103,27 @@ void Interpreter::Run(u64 cycles) {
         CoreTiming& timing;
         ~SyncOnExit() { timing.Sync(); }
     } sync_on_exit{timing};
+    if (cycles == 0) return;
+    PrepareCycle();
 
     // Locals rather than members, so they stay in registers across the
-    // handler calls.
+    // handler calls; pc lives in a register too and is stored for the
+    // handler, which may read or replace it.
     const Matcher* const table = decoders.data();
     RegisterState& r = regs;
     CoreTiming& units = timing;
-    for (u64 i = 0; i < cycles; ++i) {
-        if (idle) i = IdleSkip(i, cycles);
-        if (any_signal_.load(std::memory_order_relaxed)) LatchInterrupts();
-
-        u16 word = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
-        r.pc = (r.pc + 1) & kPcMask;
+    u32 pc = r.pc;
+    u64 i = 0;
+    for (;;) {
+        u16 word = ProgramRead(pc | static_cast<u32>(r.prpage) << 18);
+        pc = (pc + 1) & kPcMask;
         // Every entry was placed at the words it matches, so no match test
         // is needed here.
         const Matcher& matcher = table[word];
         u16 expansion = 0;
         if (matcher.expanded) {
-            expansion = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
-            r.pc = (r.pc + 1) & kPcMask;
+            expansion = ProgramRead(pc | static_cast<u32>(r.prpage) << 18);
+            pc = (pc + 1) & kPcMask;
         }
 
         if (r.rep) {
@@ -112,28 +131,31 @@ void Interpreter::Run(u64 cycles) {
                 r.rep = false;
             } else {
                 --r.repc;
-                r.pc = (r.pc - 1) & kPcMask;
+                pc = (pc - 1) & kPcMask;
             }
         }
         if (r.lp) {
             BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
-            if (frame.end + 1 == r.pc) {
+            if (frame.end + 1 == pc) {
                 if (frame.lc == 0) {
                     --r.bcn;
                     r.lp = r.bcn != 0;
                 } else {
                     --frame.lc;
-                    r.pc = frame.start;
+                    pc = frame.start;
                 }
             }
         }
 
+        r.pc = pc;
         matcher.handler(*this, word, expansion);
-
-        // A repeated instruction is never interrupted; its last execution has
-        // already cleared rep.
-        if (r.ie && !r.rep) TakeInterrupt();
-        units.Tick();
+        if (slow_.load(std::memory_order_relaxed) || units.TickDue()) [[unlikely]] {
+            if (!FinishCycle(i, cycles)) return;
+        } else {
+            units.CountTick();
+            if (++i == cycles) return;
+        }
+        pc = r.pc;
     }
 }
 
@@ -209,7 +231,7 @@ void Interpreter::DoSavestate(Tessarin::Savestate* state) {
     state->Var(address);
     if (!state->saving) vinterrupt_address.store(address);
     SavestateBool32(state, idle);
-    if (!state->saving) any_signal_.store(true);
+    if (!state->saving) slow_.store(true);
 }
 
 } // namespace DspCore

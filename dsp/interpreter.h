@@ -30,13 +30,19 @@ public:
 
     void SignalInterrupt(u32 input) {
         interrupt_pending[input].store(true);
-        any_signal_.store(true);
+        slow_.store(true, std::memory_order_release);
     }
     void SignalVectoredInterrupt(u32 address, bool context_switch) {
         vinterrupt_address.store(address);
         vinterrupt_pending.store(true);
         vinterrupt_context_switch.store(context_switch);
-        any_signal_.store(true);
+        slow_.store(true, std::memory_order_release);
+    }
+    // The program waits in a branch to itself: the loop may skip to the next
+    // timed event.
+    void EnterIdle() {
+        idle = true;
+        slow_.store(true, std::memory_order_relaxed);
     }
     void ResetLatches();
     void DoSavestate(Tessarin::Savestate* state);
@@ -677,10 +683,12 @@ public:
     std::vector<Matcher> decoders;
 
 private:
-    // Set with every signal, so the loop tests one flag per cycle instead of
-    // four.
-    std::atomic<bool> any_signal_{false};
-    void LatchInterrupts();
+    // Raised whenever a cycle needs more than fetch, decode and execute: a
+    // signal to latch, a request pending in ip, the idle wait. The loop tests
+    // it (and the timed units' deadline) once per cycle.
+    std::atomic<bool> slow_{false};
+    void PrepareCycle();
+    bool FinishCycle(u64& i, u64 cycles);
     void TakeInterrupt();
     u64 IdleSkip(u64 i, u64 cycles);
     void MmaMemory(unsigned rn_slot, unsigned step_i, unsigned step_j, bool no_modulo_i, bool no_modulo_j,

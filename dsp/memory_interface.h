@@ -5,9 +5,8 @@
 // and those inside the register window go to the MMIO region instead.
 #pragma once
 
-#include <functional>
-
 #include "dsp/common.h"
+#include "dsp/host_callback.h"
 
 namespace Tessarin {
 struct Savestate;
@@ -19,8 +18,8 @@ class CoreTiming;
 class MMIORegion;
 
 struct MemoryCallbacks {
-    std::function<u16(u32)> read16;
-    std::function<void(u32, u16)> write16;
+    HostCallback<u16(u32)> read16;
+    HostCallback<void(u32, u16)> write16;
 };
 
 struct MemoryInterfaceUnit {

@@ -17,9 +17,11 @@ struct Machine {
     std::vector<u16> memory = std::vector<u16>(0x40000);
     DspCore::DspCore dsp;
 
+    static u16 Read(void* context, u32 a) { return static_cast<Machine*>(context)->memory[(a >> 1) & 0x3FFFF]; }
+    static void Write(void* context, u32 a, u16 v) { static_cast<Machine*>(context)->memory[(a >> 1) & 0x3FFFF] = v; }
+
     explicit Machine(std::initializer_list<u16> program) {
-        dsp.SetMemoryCallbacks16([this](u32 a) { return memory[(a >> 1) & 0x3FFFF]; },
-                                 [this](u32 a, u16 v) { memory[(a >> 1) & 0x3FFFF] = v; });
+        dsp.SetMemoryCallbacks16({&Read, this}, {&Write, this});
         dsp.Reset();
         u32 pc = 0;
         for (u16 word : program) memory[pc++] = word;
