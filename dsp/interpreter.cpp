@@ -14,8 +14,13 @@ constexpr u32 kPcMask = 0x3FFFF;
 }
 
 Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
-    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()) {
+    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()), callbacks_(memory_.Callbacks()) {
     for (auto& pending : interrupt_pending) pending.store(false);
+    dispatch_.reserve(decoders.size());
+    for (std::size_t word = 0; word < decoders.size(); ++word) {
+        const Matcher& m = decoders[word];
+        dispatch_.push_back({m.specialised ? m.specialised(static_cast<u16>(word)) : m.handler, m.expanded, m.jumps});
+    }
 }
 
 void Interpreter::ResetLatches() {
@@ -82,16 +87,16 @@ u64 Interpreter::IdleSkip(u64 i, u64 cycles) {
 
 // The end of cycle i when the slow flag is raised or the timed units need a
 // real tick: interrupt entry, the tick, then the next cycle's idle skip and
-// latch. Returns false when the run is over.
-bool Interpreter::FinishCycle(u64& i, u64 cycles) {
+// latch. Returns the next cycle's index, `cycles` when the run is over.
+u64 Interpreter::FinishCycle(u64 i, u64 cycles) {
     // A repeated instruction is never interrupted; its last execution has
     // already cleared rep.
     if (regs.ie && !regs.rep) TakeInterrupt();
     timing.Tick();
-    if (++i == cycles) return false;
+    if (++i == cycles) return i;
     if (idle) i = IdleSkip(i, cycles);
     PrepareCycle();
-    return true;
+    return i;
 }
 
 void Interpreter::Run(u64 cycles) {
@@ -106,23 +111,21 @@ void Interpreter::Run(u64 cycles) {
     if (cycles == 0) return;
     PrepareCycle();
 
-    // Locals rather than members, so they stay in registers across the
-    // handler calls; pc lives in a register too and is stored for the
-    // handler, which may read or replace it.
-    const Matcher* const table = decoders.data();
-    RegisterState& r = regs;
-    CoreTiming& units = timing;
-    u32 pc = r.pc;
+    // pc stays in a register across cycles: it is stored for the handler,
+    // and read back only after a handler that may replace it or after
+    // interrupt entry.
+    u32 pc = regs.pc;
     u64 i = 0;
     for (;;) {
-        u16 word = ProgramRead(pc | static_cast<u32>(r.prpage) << 18);
+        RegisterState& r = regs;
+        u16 word = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
         pc = (pc + 1) & kPcMask;
         // Every entry was placed at the words it matches, so no match test
         // is needed here.
-        const Matcher& matcher = table[word];
+        const Dispatch& entry = dispatch_[word];
         u16 expansion = 0;
-        if (matcher.expanded) {
-            expansion = ProgramRead(pc | static_cast<u32>(r.prpage) << 18);
+        if (entry.expanded) {
+            expansion = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
             pc = (pc + 1) & kPcMask;
         }
 
@@ -148,14 +151,16 @@ void Interpreter::Run(u64 cycles) {
         }
 
         r.pc = pc;
-        matcher.handler(*this, word, expansion);
-        if (slow_.load(std::memory_order_relaxed) || units.TickDue()) [[unlikely]] {
-            if (!FinishCycle(i, cycles)) return;
+        entry.run(*this, word, expansion);
+        if (entry.jumps) pc = regs.pc;
+        if (slow_.load(std::memory_order_relaxed) || timing.TickDue()) [[unlikely]] {
+            i = FinishCycle(i, cycles);
+            if (i == cycles) return;
+            pc = regs.pc;
         } else {
-            units.CountTick();
+            timing.CountTick();
             if (++i == cycles) return;
         }
-        pc = r.pc;
     }
 }
 

@@ -63,6 +63,9 @@ public:
     DSP_ALWAYS_INLINE u16 DataRead(u16 address) { return memory.DataRead(address, false); }
     DSP_ALWAYS_INLINE void DataWrite(u16 address, u16 value) { memory.DataWrite(address, value, false); }
     DSP_ALWAYS_INLINE u16 ProgramRead(u32 address) { return memory.ProgramRead(address); }
+    // ProgramRead without going through the interface object: one load less
+    // on the loop's fetch.
+    DSP_ALWAYS_INLINE u16 FetchWord(u32 address) { return callbacks_.read16(address * 2); }
     void ProgramWrite(u32 address, u16 value) { memory.ProgramWrite(address, value); }
     u32 FetchAddress() const { return regs.pc | static_cast<u32>(regs.prpage) << 18; }
     void Push(u16 value) {
@@ -687,8 +690,17 @@ private:
     // signal to latch, a request pending in ip, the idle wait. The loop tests
     // it (and the timed units' deadline) once per cycle.
     std::atomic<bool> slow_{false};
+    // What the loop needs of a decoded word, packed: its specialised handler
+    // and whether an expansion word follows.
+    struct Dispatch {
+        Handler run;
+        bool expanded;
+        bool jumps;
+    };
+    std::vector<Dispatch> dispatch_;
+    const MemoryCallbacks& callbacks_;
     void PrepareCycle();
-    bool FinishCycle(u64& i, u64 cycles);
+    u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
     u64 IdleSkip(u64 i, u64 cycles);
     void MmaMemory(unsigned rn_slot, unsigned step_i, unsigned step_j, bool no_modulo_i, bool no_modulo_j,

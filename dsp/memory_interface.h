@@ -43,6 +43,7 @@ public:
     MemoryInterface(MemoryCallbacks& callbacks, MemoryInterfaceUnit& miu) : callbacks_(callbacks), miu_(miu) {}
 
     void SetMmio(MMIORegion& mmio) { mmio_ = &mmio; }
+    const MemoryCallbacks& Callbacks() const { return callbacks_; }
     // Register accesses are where the timed units can be observed, so the
     // owed cycle ticks are handed over first.
     void SetTiming(CoreTiming& timing) { timing_ = &timing; }
