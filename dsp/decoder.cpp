@@ -11,7 +11,6 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <type_traits>
 #include <utility>
 
 #include "dsp/instructions.h"
@@ -235,27 +234,6 @@ struct Handlers {
     static Handler For(u16 word) { return kVariants[Extract(word, kFolded)]; }
 };
 
-template <auto A, auto B>
-consteval bool SameOperation() {
-    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
-        return A == B;
-    else
-        return false;
-}
-
-// The operations that may store a new pc: the loop keeps pc in a register
-// and reads it back only after these.
-template <auto Op>
-consteval bool Jumps() {
-    using I = Interpreter;
-    return SameOperation<Op, &I::br>() || SameOperation<Op, &I::brr>() || SameOperation<Op, &I::call>() ||
-           SameOperation<Op, &I::calla_axl>() || SameOperation<Op, &I::calla_ax>() ||
-           SameOperation<Op, &I::callr>() || SameOperation<Op, &I::ret>() || SameOperation<Op, &I::retd>() ||
-           SameOperation<Op, &I::reti>() || SameOperation<Op, &I::retic>() || SameOperation<Op, &I::retid>() ||
-           SameOperation<Op, &I::retidc>() || SameOperation<Op, &I::rets>() || SameOperation<Op, &I::mov_pc_ax>() ||
-           SameOperation<Op, &I::mov_pc_bx>() || SameOperation<Op, &I::movpdw>();
-}
-
 template <Pattern P, auto Op, typename... Args>
 Matcher Row(const char* name) {
     static_assert(P.Bits() == 16, "a pattern has 16 bits");
@@ -268,7 +246,6 @@ Matcher Row(const char* name) {
     m.expanded = (false || ... || Args::kExpansion);
     m.handler = H::kGeneral;
     m.specialised = &H::For;
-    m.jumps = Jumps<Op>();
     return m;
 }
 

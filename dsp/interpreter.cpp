@@ -19,7 +19,7 @@ Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterf
     dispatch_.reserve(decoders.size());
     for (std::size_t word = 0; word < decoders.size(); ++word) {
         const Matcher& m = decoders[word];
-        dispatch_.push_back({m.specialised ? m.specialised(static_cast<u16>(word)) : m.handler, m.expanded, m.jumps});
+        dispatch_.push_back({m.specialised ? m.specialised(static_cast<u16>(word)) : m.handler, m.expanded});
     }
 }
 
@@ -111,9 +111,8 @@ void Interpreter::Run(u64 cycles) {
     if (cycles == 0) return;
     PrepareCycle();
 
-    // pc stays in a register across cycles: it is stored for the handler,
-    // and read back only after a handler that may replace it or after
-    // interrupt entry.
+    // pc stays in a register while the cycle's steps run; it is stored for
+    // the handler, which may read or replace it.
     u32 pc = regs.pc;
     u64 i = 0;
     for (;;) {
@@ -152,15 +151,14 @@ void Interpreter::Run(u64 cycles) {
 
         r.pc = pc;
         entry.run(*this, word, expansion);
-        if (entry.jumps) pc = regs.pc;
         if (slow_.load(std::memory_order_relaxed) || timing.TickDue()) [[unlikely]] {
             i = FinishCycle(i, cycles);
             if (i == cycles) return;
-            pc = regs.pc;
         } else {
             timing.CountTick();
             if (++i == cycles) return;
         }
+        pc = regs.pc;
     }
 }
 

@@ -695,7 +695,6 @@ private:
     struct Dispatch {
         Handler run;
         bool expanded;
-        bool jumps;
     };
     std::vector<Dispatch> dispatch_;
     const MemoryCallbacks& callbacks_;

@@ -29,8 +29,6 @@ struct Matcher {
     // The handler for one word of the form, with the fields the form folds
     // into constants taken from the word; the execution loop calls this one.
     Handler (*specialised)(u16 word) = nullptr;
-    // The handler may store a new pc (branches, calls, returns).
-    bool jumps = false;
     u8 exclusion_count = 0;
     std::array<Exclusion, kMaxExclusions> exclusions{};
 
