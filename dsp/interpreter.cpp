@@ -15,6 +15,7 @@ constexpr u32 kPcMask = 0x3FFFF;
 
 Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
     : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()), callbacks_(memory_.Callbacks()) {
+    timing.SetWake(&slow_);
     for (auto& pending : interrupt_pending) pending.store(false);
     dispatch_.reserve(decoders.size());
     for (std::size_t word = 0; word < decoders.size(); ++word) {
@@ -111,54 +112,66 @@ void Interpreter::Run(u64 cycles) {
     if (cycles == 0) return;
     PrepareCycle();
 
-    // pc stays in a register while the cycle's steps run; it is stored for
-    // the handler, which may read or replace it.
-    u32 pc = regs.pc;
     u64 i = 0;
     for (;;) {
-        RegisterState& r = regs;
-        u16 word = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
-        pc = (pc + 1) & kPcMask;
-        // Every entry was placed at the words it matches, so no match test
-        // is needed here.
-        const Dispatch& entry = dispatch_[word];
-        u16 expansion = 0;
-        if (entry.expanded) {
-            expansion = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
+        // A stretch of cycles whose ends need nothing but counting: no real
+        // tick due, the run not over, the slow flag down. A stretch of 0 runs
+        // one cycle.
+        u64 left = cycles - i - 1;
+        if (timing.Countable() < left) left = timing.Countable();
+        if (slow_.load(std::memory_order_relaxed)) left = 0;
+        const u64 stretch = left;
+        timing.BeginStretch(left);
+        u64& live = timing.Live();
+        // pc stays in a register while a cycle's steps run; it is stored for
+        // the handler, which may read or replace it.
+        u32 pc = regs.pc;
+        for (;;) {
+            RegisterState& r = regs;
+            u16 word = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
             pc = (pc + 1) & kPcMask;
-        }
-
-        if (r.rep) {
-            if (r.repc == 0) {
-                r.rep = false;
-            } else {
-                --r.repc;
-                pc = (pc - 1) & kPcMask;
+            // Every entry was placed at the words it matches, so no match
+            // test is needed here.
+            const Dispatch& entry = dispatch_[word];
+            u16 expansion = 0;
+            if (entry.expanded) {
+                expansion = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
+                pc = (pc + 1) & kPcMask;
             }
-        }
-        if (r.lp) {
-            BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
-            if (frame.end + 1 == pc) {
-                if (frame.lc == 0) {
-                    --r.bcn;
-                    r.lp = r.bcn != 0;
+
+            if (r.rep) {
+                if (r.repc == 0) {
+                    r.rep = false;
                 } else {
-                    --frame.lc;
-                    pc = frame.start;
+                    --r.repc;
+                    pc = (pc - 1) & kPcMask;
                 }
             }
-        }
+            if (r.lp) {
+                BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
+                if (frame.end + 1 == pc) {
+                    if (frame.lc == 0) {
+                        --r.bcn;
+                        r.lp = r.bcn != 0;
+                    } else {
+                        --frame.lc;
+                        pc = frame.start;
+                    }
+                }
+            }
 
-        r.pc = pc;
-        entry.run(*this, word, expansion);
-        if (slow_.load(std::memory_order_relaxed) || timing.TickDue()) [[unlikely]] {
-            i = FinishCycle(i, cycles);
-            if (i == cycles) return;
-        } else {
-            timing.CountTick();
-            if (++i == cycles) return;
+            r.pc = pc;
+            live = left;
+            entry.run(*this, word, expansion);
+            pc = regs.pc;
+            if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+                break;
+            --left;
         }
-        pc = regs.pc;
+        i += stretch - left;
+        timing.EndStretch(left);
+        i = FinishCycle(i, cycles);
+        if (i == cycles) return;
     }
 }
 
