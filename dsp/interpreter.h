@@ -687,8 +687,10 @@ public:
 
 private:
     // Raised whenever a cycle needs more than fetch, decode and execute: a
-    // signal to latch, a request pending in ip, the idle wait. The loop tests
-    // it (and the timed units' deadline) once per cycle.
+    // signal to latch, a request pending in ip, the idle wait, a Sync of the
+    // timed units in the middle of a stretch. The loop tests it once per
+    // cycle, together with its count of the stretch; repeats and block
+    // repeats are two cheap tests of their own in the loop.
     std::atomic<bool> slow_{false};
     // What the loop needs of a decoded word, packed: its specialised handler
     // and whether an expansion word follows.
