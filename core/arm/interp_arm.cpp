@@ -140,9 +140,9 @@ void ArmMultiplyHandler(ARM& cpu) {
         z = r == 0;
     } else {
         u64 r;
-        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL) r = u64(rm) * rs;
-        else r = u64(s64(s32(rm)) * s64(s32(rs)));
-        if constexpr (Kind == Mul_UMLAL || Kind == Mul_SMLAL) r += (u64(cpu.R[hiReg]) << 32) | cpu.R[loReg];
+        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL) r = UMul64(rm, rs);
+        else r = SMul64(rm, rs);
+        if constexpr (Kind == Mul_UMLAL || Kind == Mul_SMLAL) r += Pair(cpu.R[loReg], cpu.R[hiReg]);
         cpu.R[loReg] = u32(r);
         cpu.R[hiReg] = u32(r >> 32);
         n = u32(r >> 63);
@@ -165,7 +165,6 @@ void ArmMultiplyHandler(ARM& cpu) {
 }
 
 inline s32 Half(u32 v, bool top) { return top ? s32(v) >> 16 : s32(s16(v)); }
-inline bool AddOverflows(u32 a, u32 b, u32 r) { return ((a ^ r) & (b ^ r)) >> 31; }
 
 enum HalfMulKind : int { HMul_SMLAxy, HMul_SMLAWy, HMul_SMULWy, HMul_SMLALxy, HMul_SMULxy };
 
@@ -182,9 +181,9 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
         if constexpr (Kind == HMul_SMULxy) {
             cpu.R[rd] = p;
         } else {
-            u32 acc = cpu.R[rn], r = p + acc;
-            if (AddOverflows(p, acc, r)) cpu.CPSR |= kCpsrQ;
-            cpu.R[rd] = r;
+            const Sum r = Add(p, cpu.R[rn], 0);
+            if (r.v) cpu.CPSR |= kCpsrQ;
+            cpu.R[rd] = r.value;
         }
         AddCyclesCode(cpu);
     } else if constexpr (Kind == HMul_SMLAWy || Kind == HMul_SMULWy) {
@@ -192,9 +191,9 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
         if constexpr (Kind == HMul_SMULWy) {
             cpu.R[rd] = p;
         } else {
-            u32 acc = cpu.R[rn], r = p + acc;
-            if (AddOverflows(p, acc, r)) cpu.CPSR |= kCpsrQ;
-            cpu.R[rd] = r;
+            const Sum r = Add(p, cpu.R[rn], 0);
+            if (r.v) cpu.CPSR |= kCpsrQ;
+            cpu.R[rd] = r.value;
         }
         AddCyclesCode(cpu);
     } else {
@@ -206,30 +205,27 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
     }
 }
 
-inline u32 Saturate(ARM& cpu, s64 v) {
-    if (v > 0x7FFFFFFF) { cpu.CPSR |= kCpsrQ; return 0x7FFFFFFF; }
-    if (v < -0x80000000LL) { cpu.CPSR |= kCpsrQ; return 0x80000000; }
-    return u32(v);
-}
-
 enum SatKind : int { Sat_QADD, Sat_QSUB, Sat_QDADD, Sat_QDSUB };
 
 template <int Kind>
 void ArmSaturatingHandler(ARM& cpu) {
     if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
     u32 instr = cpu.currentInstr;
-    s64 m = s32(cpu.R[instr & 0xF]);
-    s64 n = s32(cpu.R[(instr >> 16) & 0xF]);
-    if constexpr (Kind == Sat_QDADD || Kind == Sat_QDSUB) n = s32(Saturate(cpu, n * 2));
-    u32 r = (Kind == Sat_QADD || Kind == Sat_QDADD) ? Saturate(cpu, m + n) : Saturate(cpu, m - n);
-    cpu.R[(instr >> 12) & 0xF] = r;
+    u32 m = cpu.R[instr & 0xF], n = cpu.R[(instr >> 16) & 0xF];
+    Saturated r;
+    if constexpr (Kind == Sat_QADD) r = QAdd(m, n);
+    else if constexpr (Kind == Sat_QSUB) r = QSub(m, n);
+    else if constexpr (Kind == Sat_QDADD) r = QDAdd(m, n);
+    else r = QDSub(m, n);
+    if (r.saturated) cpu.CPSR |= kCpsrQ;
+    cpu.R[(instr >> 12) & 0xF] = r.value;
     AddCyclesCode(cpu);
 }
 
 void ArmClz(ARM& cpu) {
     if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
     u32 v = cpu.R[cpu.currentInstr & 0xF];
-    cpu.R[(cpu.currentInstr >> 12) & 0xF] = v ? __builtin_clz(v) : 32;
+    cpu.R[(cpu.currentInstr >> 12) & 0xF] = Clz(v);
     AddCyclesCode(cpu);
 }
 
