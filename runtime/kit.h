@@ -5,6 +5,8 @@
 // to compile; nothing here allocates or keeps host state between calls.
 #pragma once
 
+#include <concepts>
+
 #include "core/arm/alu.h"
 #include "runtime/recomp.h"
 
@@ -96,9 +98,21 @@ u32* UserSpLr();
 // popped into PC when bit 15 is set.
 void Push(u32* r, u32 mask);
 u32 Pop(u32* r, u32 mask);
-// The i-th stack argument the caller placed (the fifth parameter is i = 0),
-// relative to the SP the routine was entered with.
-inline u32 InArg(const Frame& f, u32 i) { return Ld32(f.entrySp + 4 * i); }
+// Stack arguments are words: the fifth parameter is word 0. A narrower or
+// signed type reads the word and keeps what the callee's ARM code keeps of it
+// (`InArg<u8>` for LDRB or AND #0xFF, `InArg<s16>` for LDRSH, `InArg<s32>`
+// for a signed compare).
+template <typename T>
+concept StackWord = std::same_as<T, u32> || std::same_as<T, s32> || std::same_as<T, u16> ||
+                    std::same_as<T, s16> || std::same_as<T, u8> || std::same_as<T, s8>;
+// The i-th stack argument the caller placed, relative to the SP the routine
+// was entered with.
+template <StackWord T = u32>
+inline T InArg(const Frame& f, u32 i) { return static_cast<T>(Ld32(f.entrySp + 4 * i)); }
+// The i-th stack argument at the current SP: what a callee finds on entry
+// (hooks and test doubles, which have no frame), or what a caller has written.
+template <StackWord T = u32>
+inline T StackArg(u32 i) { return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i)); }
 // Writes the i-th outgoing stack argument at the current SP.
 inline void OutArg(const u32* r, u32 i, u32 v) { St32(r[SP] + 4 * i, v); }
 
@@ -216,6 +230,12 @@ inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 o
     RecompCoprocWrite(cp, op1, crn, crm, op2, value);
 }
 inline u32 Mrc(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2) { return RecompCoprocRead(cp, op1, crn, crm, op2); }
+
+// Where control goes when the running routine ends (BX LR, POP {PC}); for
+// native code outside a routine body (hooks, test doubles), which then returns
+// itself. Routine bodies use FEN_RETURN_LR and friends.
+inline void ReturnTo(u32 address) { recomp.nextPc = address; }
+inline void ReturnToLr() { ReturnTo(recomp.regs[LR]); }
 
 inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp.enhancements[n]; }
 
@@ -344,7 +364,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // Leaving the routine.
 #define FEN_RETURN(address)              \
     do {                                 \
-        recomp.nextPc = (address);       \
+        fen::ReturnTo(address);          \
         return;                          \
     } while (0)
 #define FEN_RETURN_LR() FEN_RETURN(r[fen::LR])

@@ -199,7 +199,7 @@ void OverlayGroupLoad() {
     for (u32 i = 0; i < p.length; i++) RecompWrite8(p.address + i, p.unpatched[i]);
     r[0] = 0x77;
     r[1] = 0x55;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 namespace {

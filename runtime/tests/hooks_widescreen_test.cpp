@@ -33,7 +33,7 @@ void Record() {
 void DrawGridView() { Record(); }
 void DrawGridViewColumn() {
     Record();
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void DrawGridViewRow() { Record(); }
 u32 cameraResult = 1, cameraLo = 0, cameraHi = 0;
@@ -42,7 +42,7 @@ void CamBoundsCompute() {
     RecompWrite32(r[0], cameraLo);
     RecompWrite32(r[1], cameraHi);
     r[0] = cameraResult;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 namespace {

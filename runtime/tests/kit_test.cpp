@@ -256,7 +256,7 @@ namespace {
 
 void RecordingDouble() {
     calls.push_back(99);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 TEST_F(KitTest, DirectCallsCanBeRoutedThroughATestRegistry) {
@@ -285,13 +285,34 @@ TEST_F(KitTest, UnwrittenRoutinesAreNullAndResolveThroughTheRegistry) {
     EXPECT_EQ(calls, (std::vector<u32>{99}));
 }
 
+// A callee's stack arguments lie at its entry SP whatever it pushed since; a
+// narrower type keeps the low part of the word, sign-extended for the signed ones.
+TEST_F(KitTest, StackArgumentsByFrameOrCurrentSpAndByType) {
+    const u32 entrySp = 0x02300000;
+    nds->Poke32(entrySp, 0x1234FF80);
+    nds->Poke32(entrySp + 4, 0x80000001);
+    const fen::Frame f{0x02010000, 0, entrySp};
+    recomp.regs[fen::SP] = entrySp - 8;
+    EXPECT_EQ(fen::InArg(f, 1), 0x80000001u);
+    EXPECT_EQ(fen::InArg<fen::s32>(f, 1), -0x7FFFFFFF);
+    EXPECT_EQ(fen::InArg<fen::u16>(f, 0), 0xFF80u);
+    EXPECT_EQ(fen::InArg<fen::u8>(f, 0), 0x80u);
+    u32 reg = fen::InArg<fen::s16>(f, 0);
+    EXPECT_EQ(reg, 0xFFFFFF80u);
+    reg = fen::InArg<fen::s8>(f, 0);
+    EXPECT_EQ(reg, 0xFFFFFF80u);
+    EXPECT_EQ(fen::StackArg(2), 0x1234FF80u);
+    fen::OutArg(recomp.regs, 1, 7);
+    EXPECT_EQ(nds->Peek32(entrySp - 4), 7u);
+}
+
 // Sum of four register and three stack arguments; CMP of the sum with 100.
 void SevenArgumentSum() {
     u32* r = recomp.regs;
     const fen::Frame f{0x02020300, r[fen::LR], r[fen::SP]};
     r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(f, 0) + fen::InArg(f, 1) + fen::InArg(f, 2);
     fen::Subs(r[0], 100);
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {

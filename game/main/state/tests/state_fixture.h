@@ -43,7 +43,7 @@ inline std::vector<Event> gLog;
         const u32* q = recomp.regs;                                                                      \
         statetest::gLog.push_back({#Name, q[0], q[1], q[2], q[3]});                                      \
         recomp.regs[0] = (result);                                                                       \
-        recomp.nextPc = recomp.regs[fen::LR];                                                            \
+        fen::ReturnToLr();                                                                               \
     }
 
 // A GameRec as the tests write and read it.

@@ -309,7 +309,7 @@ FEN_FUNC(TextSmallGlyphMap) {
         }
     }
     FEN_CYCLES(3);
-    if ((fen::InArg(f, 0) & 0xFF) == 0) {
+    if (fen::InArg<u8>(f, 0) == 0) {
         r[0] = fen::Ld8(fen::Ld32(state + kFontSmall) + 4 * index);
         FEN_RETURN_LR();
     }
@@ -326,7 +326,7 @@ FEN_FUNC(TextDrawInWindow) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0) & 0xFF;
+    r[8] = fen::InArg<u8>(f, 0);
     r[0] = r[7];
     FEN_CALL(TextGlyphFind_at_02025C7C);
     FEN_CYCLES(4);

@@ -26,7 +26,7 @@ std::vector<Event> gLog;
 #define LOGGING_DOUBLE(Name)                                                                                           \
     void Name##Double() {                                                                                              \
         gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        recomp.nextPc = recomp.regs[fen::LR];                                                                          \
+        fen::ReturnToLr();                                                                                             \
     }
 LOGGING_DOUBLE(ThreadPrioritySave)
 LOGGING_DOUBLE(ThreadPriorityRestore)

@@ -28,7 +28,7 @@ u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gP
     void Name##Double() {                                                                                              \
         gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
         result;                                                                                                        \
-        recomp.nextPc = recomp.regs[fen::LR];                                                                          \
+        fen::ReturnToLr();                                                                                             \
     }
 LOGGING_DOUBLE(SyncObjInit, (void)0)
 // A mode thread that blocks in FrameWait again while each frame routine runs.

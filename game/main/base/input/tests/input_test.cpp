@@ -35,16 +35,16 @@ u32 gHookR0 = 0;
 template <u32 Address>
 void MutexDouble() {
     gMutexCalls.push_back({Address, recomp.regs[0], recomp.regs[1]});
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 template <u32 Address>
 void RecordDouble() {
     gCalls.push_back(Address);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void HookDouble() {
     gHookR0 = recomp.regs[0];
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class InputChannelTest : public GameTest {

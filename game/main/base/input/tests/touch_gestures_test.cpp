@@ -24,19 +24,19 @@ std::vector<u32> gCalls;
 template <u32 Address>
 void RecordDouble() {
     gCalls.push_back(Address);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void WaitResultDouble() {
     u32* r = recomp.regs;
     RecompWrite16(r[0] + 0, gSample.x), RecompWrite16(r[0] + 2, gSample.y);
     RecompWrite16(r[0] + 4, gSample.touch), RecompWrite16(r[0] + 6, gSample.validity);
     r[0] = gSample.result;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 void CalibrationLoadDouble() {
     gCalls.push_back(TpCalibrationLoad_routine.address);
     recomp.regs[0] = gCalibrationResult;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class TouchGestureTest : public GameTest {

@@ -79,14 +79,14 @@ TEST_F(ChecksumTest, BitCountOverValues) {
 namespace {
 
 u32 shaCalls[3][3];
-void Sha1Init() { shaCalls[0][0] = recomp.regs[0], recomp.nextPc = recomp.regs[14]; }
+void Sha1Init() { shaCalls[0][0] = recomp.regs[0], fen::ReturnToLr(); }
 void Sha1Update() {
     for (int i = 0; i < 3; i++) shaCalls[1][i] = recomp.regs[i];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void Sha1Final() {
     for (int i = 0; i < 2; i++) shaCalls[2][i] = recomp.regs[i];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // The one-call digest runs init, update and final on a context below its saved registers.

@@ -25,7 +25,7 @@ inline void TestDivModU64(bool remainder) {
         const u64 v = remainder ? n % d : n / d;
         r[0] = static_cast<u32>(v), r[1] = static_cast<u32>(v >> 32);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 inline void TestDivU64() { TestDivModU64(false); }
 inline void TestModU64() { TestDivModU64(true); }
@@ -111,7 +111,7 @@ inline void TestPow() {
     u32* r = recomp.regs;
     const double v = std::pow(D(u64{r[1]} << 32 | r[0]), D(u64{r[3]} << 32 | r[2]));
     r[0] = Lo(Bits(v)), r[1] = Hi(Bits(v));
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class DecimalToDoubleTest : public DecimalTest {
@@ -167,13 +167,13 @@ inline void TestStringReader() {
     } else if (r[1] != 0xFFFFFFFF) {
         RecompWrite32(r[0], at - 1);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // The library's stored NaN constant.
 inline void TestStoredNaN() {
     recomp.regs[0] = 0, recomp.regs[1] = 0x7FF80000;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class StrToDoubleTest : public DecimalToDoubleTest {

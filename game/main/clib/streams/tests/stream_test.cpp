@@ -29,7 +29,7 @@ void DeviceRead() {
     RecompWrite32(r[0], pos + n);
     RecompWrite32(r[2], n);
     r[0] = n == 0 ? 2 : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DevicePosition() {
     u32* r = recomp.regs;
@@ -39,24 +39,24 @@ void DevicePosition() {
     RecompWrite32(r[1], off);
     RecompWrite32(r[0] + 8, RecompRead32(r[0] + 8) + 1);
     r[0] = 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DeviceClose() {
     u32* r = recomp.regs;
     RecompWrite32(r[0] + 12, RecompRead32(r[0] + 12) + 1);
     r[0] = 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DivU32() {
     u32* r = recomp.regs;
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 u32 tries = 0, unlocks = 0;
-void MutexTryLock() { tries++, recomp.regs[0] = 1, recomp.nextPc = recomp.regs[14]; }
-void MutexUnlock() { unlocks++, recomp.nextPc = recomp.regs[14]; }
+void MutexTryLock() { tries++, recomp.regs[0] = 1, fen::ReturnToLr(); }
+void MutexUnlock() { unlocks++, fen::ReturnToLr(); }
 
 class StreamTest : public GameTest {
 protected:

@@ -18,12 +18,12 @@ u32 cleanedAt = 0, cleanedSize = 0;
 void ByteCopy() {
     u32* r = recomp.regs;
     for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, RecompRead8(r[0] + i));
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void CacheClean() {
     cleanedAt = recomp.regs[0];
     cleanedSize = recomp.regs[1];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class HeaderStringTest : public GameTest {};

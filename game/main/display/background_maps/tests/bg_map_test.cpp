@@ -13,9 +13,9 @@ constexpr u32 kScrollRegister = 0x04000014; // BG1HOFS: HOFS in the low half, VO
 void DmaCopyAtOnce() {
     const u32* r = recomp.regs;
     LogCall(DmaRequest_routine.address);
-    const u32 size = RecompRead32(r[13]);
+    const u32 size = fen::StackArg(0);
     for (u32 i = 0; i < size; i += 4) RecompWrite32(r[2] + i, RecompRead32(r[3] + i));
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class BgMapTest : public DisplayTest {

@@ -147,7 +147,7 @@ protected:
         Double(0x0207902C, [] { // SysLockIdAlloc
             recomp.regs[0] = lockIdAnswer;
             lockIdCalls++;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         lockIdCalls = 0;
     }
@@ -219,17 +219,17 @@ protected:
         Double(0x0207B7E4, [] { // SysIrqDisable
             events->push_back("disable");
             recomp.regs[0] = 0x80;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         Double(0x0207B7F8, [] { // SysIrqRestore
             events->push_back(recomp.regs[0] == 0x80 ? "restore" : "restore?");
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         // The interrupt handler marks V-blank while the thread sleeps.
         Double(0x02079888, [] { // SysThreadSleepOn
             events->push_back(recomp.regs[0] == kIrqQueue ? "sleep" : "sleep?");
             RecompWrite32(kDtcm + 0x3FF8, RecompRead32(kDtcm + 0x3FF8) | 1);
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         events = &log;
     }

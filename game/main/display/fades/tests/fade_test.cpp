@@ -25,7 +25,7 @@ void ListSpy() {
     if (kAddress != PaletteListSetDarken_routine.address)
         for (u32 i = 0; i < 4; i++) colour |= static_cast<u32>(RecompRead8(r[2] + i)) << (8 * i);
     installed.back().colour = colour;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 // Attach stand-in: links the record right behind the head.
 void AttachBehindHead() {
@@ -36,7 +36,7 @@ void AttachBehindHead() {
     if (next) RecompWrite32(next + 32, work);
     RecompWrite32(head + 36, work);
     LogCall(kAttach);
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class FadeTest : public DisplayTest {

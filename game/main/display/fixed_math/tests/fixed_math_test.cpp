@@ -162,7 +162,7 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
         const s64 n = static_cast<s64>(u64{r[0]} | u64{r[1]} << 32), d = static_cast<s64>(u64{r[2]} | u64{r[3]} << 32);
         const u64 q = static_cast<u64>(n / d);
         r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     struct Case { s32 t, b, l, rt, n, f, w; };
     for (const Case& c : {Case{96 << 12, -96 << 12, -128 << 12, 128 << 12, 4096, 1024 << 12, 4096},

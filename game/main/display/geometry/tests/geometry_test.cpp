@@ -178,13 +178,13 @@ TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
     dmaArgs.clear();
     Double(0x0207BDA8, [] { // SysDmaFill32Async
         u32* r = recomp.regs;
-        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
-        recomp.nextPc = r[14];
+        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+        fen::ReturnToLr();
     });
     Double(0x0207BC4C, [] { // SysDmaFill32
         u32* r = recomp.regs;
         dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3]});
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     stores.clear();
     Call(SysGx3DClearTables_routine, {});

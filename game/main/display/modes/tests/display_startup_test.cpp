@@ -92,12 +92,12 @@ protected:
         Record<0x0207BAC8>(); // SysBankUnlock
         Double(0x0207902C, [] { // SysLockIdAlloc
             recomp.regs[0] = 0x42;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         pmRequests = 0;
         Double(0x02082420, [] { // SysPmSwitchRequest: refused once, then accepted
             recomp.regs[0] = recomp.regs[0] == 1 && ++pmRequests >= 2;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
     }
     static inline int pmRequests = 0;

@@ -35,17 +35,17 @@ protected:
         Record<0x0207BAC8>(); // SysBankUnlock
         Double(0x02019304, [] { // SndClientBlockGet
             recomp.regs[0] = kBuffer;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         // The DMA stop and the unpacker see the word's bit 16 while they run.
         Double(0x0207C164, [] { // SysDmaStopChannel
             seen->push_back({0x0207C164, recomp.regs[0], RecompRead32(kWord), 0});
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         Double(0x0201FF58, [] { // ResUnpackWords
             u32* r = recomp.regs;
             seen->push_back({r[0], r[1], r[2], RecompRead32(kWord)});
-            recomp.nextPc = r[14];
+            fen::ReturnToLr();
         });
         seen = &log;
     }

@@ -43,7 +43,7 @@ void RecordOamAdd() {
 void OffscreenWide() {
     const s32 x = static_cast<s32>(recomp.regs[0]);
     recomp.regs[0] = x < -112 || x > 303;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class CellsTest : public RecordingTest {

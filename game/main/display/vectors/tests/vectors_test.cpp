@@ -41,7 +41,7 @@ void DivideS32() { // the runtime's division hook, as the program links it
     u32 rem;
     r[0] = fen::DivS32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class VectorsTest : public RecordingTest {

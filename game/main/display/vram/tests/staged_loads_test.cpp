@@ -141,8 +141,8 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
     async.clear();
     Double(kDma32Async, [] {
         u32* r = recomp.regs;
-        async.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
-        recomp.nextPc = r[14];
+        async.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+        fen::ReturnToLr();
     });
     const u32 a = 0x06800000, b = 0x06840000, split = 0x20000;
     Plant32(kTex + 4, a), Plant32(kTex + 24, b), Plant32(kTex + 28, split);

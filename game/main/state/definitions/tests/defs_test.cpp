@@ -12,7 +12,7 @@ void DefTableSelectDouble() {
     // Stands in for the selection: table n's records become the active array.
     statetest::gLog.push_back({"DefTableSelect", recomp.regs[0], 0, 0, 0});
     RecompWrite32(kDesc + 8, recomp.regs[0] == 1 ? kTable1 : kTable0);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 STATE_DOUBLE(Target, 0x77)
 // The runtime's signed division hook, as the program links it.
@@ -20,7 +20,7 @@ void DivideS32() {
     u32 rem;
     recomp.regs[0] = fen::DivS32(recomp.regs[0], recomp.regs[1], &rem);
     recomp.regs[1] = rem;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class DefsTest : public StateTest {

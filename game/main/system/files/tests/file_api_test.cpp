@@ -21,7 +21,7 @@ void RunCommand() {
     if (r[1] == 0 && commandResult == 0) RecompWrite32(r[0] + 44, RecompRead32(r[0] + 44) + RecompRead32(r[0] + 56));
     RecompWrite32(r[0] + 20, commandResult);
     r[0] = commandResult == 0 ? 1 : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // Resolves every path to file 7 of kArchive or to directory 3 of it.
@@ -32,7 +32,7 @@ void FindPath() {
         if (r[3]) RecompWrite32(r[3], kArchive), RecompWrite32(r[3] + 4, 3), RecompWrite32(r[3] + 8, 0x44);
     }
     r[0] = pathFound;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class FileApiTest : public GameTest {
@@ -175,7 +175,7 @@ TEST_F(FileApiTest, InitRunsOnce) {
     archiveInits = 0;
     Double(FsRomArchiveInit_routine.address, [] {
         archiveInits++;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Plant32(kGuard, 0);
     Call(FsInit_routine, {0xFFFFFFFF});

@@ -41,7 +41,7 @@ protected:
             default:
                 opened = {RecompRead32(r[0] + 48), RecompRead32(r[0] + 52), RecompRead32(r[0] + 56), r[1]};
                 r[0] = 0;
-                recomp.nextPc = r[14];
+                fen::ReturnToLr();
             }
         });
     }

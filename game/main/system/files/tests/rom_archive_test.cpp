@@ -19,10 +19,10 @@ template <u32 Address, int Slot>
 void Recorder() {
     u32* r = recomp.regs;
     std::vector<u32> args{r[0], r[1], r[2], r[3]};
-    for (u32 k = 0; k < 4; k++) args.push_back(RecompRead32(r[13] + 4 * k));
+    for (u32 k = 0; k < 4; k++) args.push_back(fen::StackArg(k));
     calls.push_back({Address, args});
     r[0] = results[Slot];
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 std::vector<Recorded> RecordsTo(u32 address) {
@@ -57,7 +57,7 @@ void FindArchive() {
     for (u32 k = 0; k < r[1]; k++) name += static_cast<char>(std::tolower(RecompRead8(r[0] + k)));
     calls.push_back({FsArchiveFind_routine.address, {r[1]}});
     r[0] = name == "rom" ? kRomArchive : name == "nt" ? kNoTables : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
@@ -118,12 +118,12 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
     static u32 openedStart;
-    Double(FsFileInit_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
-    Double(FsFileClose_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
+    Double(FsFileInit_routine.address, [] { fen::ReturnToLr(); });
+    Double(FsFileClose_routine.address, [] { fen::ReturnToLr(); });
     Double(FsFileOpenDirect_routine.address, [] {
         openedStart = recomp.regs[2];
         recomp.regs[0] = 1;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Double(FsFileRead_routine.address, [] { // the name table's read fails
         u32* r = recomp.regs;
@@ -133,7 +133,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(openedStart + k));
             r[0] = r[2];
         }
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     Record<0x0207F20C, 0>(FsArchiveSuspend_routine);
     Record<0x0207F2A8, 1>(FsArchiveResume_routine);

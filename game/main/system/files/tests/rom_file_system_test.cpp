@@ -112,18 +112,18 @@ struct Run {
 void SwitchCallback() {
     const u32 from = recomp.regs[0];
     run.switches.push_back({from, recomp.regs[1], fen::Ld32(from + 100), fen::Ld32(from + 120)});
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The card-bus lock against the ARM7 (a kernel lock with tests of its own).
 void BusLock() {
     run.busLocks.push_back(recomp.regs[0] == kLockId ? 1 : 0xBAD);
     recomp.regs[0] = 0;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void BusUnlock() {
     run.busLocks.push_back(recomp.regs[0] == kLockId ? 0 : 0xBAD);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The card thread, started as the card client's set-up starts it, then the

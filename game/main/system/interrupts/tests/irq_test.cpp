@@ -15,7 +15,7 @@ void RecordingHandler() {
     recorded.calls++;
     recorded.r0 = recomp.regs[0];
     recorded.r1 = recomp.regs[1];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class IrqTest : public KernelTest {

@@ -18,7 +18,7 @@ protected:
     template <u32 Address>
     static void Noted() {
         events.push_back({Address, recomp.regs[0]});
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     }
     void SetUp() override {
         GameTest::SetUp();
@@ -29,14 +29,14 @@ protected:
             RecompWrite32(recomp.regs[0] + 40, 0x5100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
             recomp.regs[0] = 1;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         Double(FsFileRead_routine.address, [] {
             u32* r = recomp.regs;
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
             events.push_back({FsFileRead_routine.address, r[2]});
             r[0] = r[2];
-            recomp.nextPc = r[14];
+            fen::ReturnToLr();
         });
         Double(FsFileClose_routine.address, Noted<0x0207F70C>);
         Double(SysICacheInvalidateRange_routine.address, Noted<0x0207A330>);
@@ -123,9 +123,9 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     static std::vector<u32> opened; // start, end, id
     Double(FsFileOpenDirect_routine.address, [] {
         u32* r = recomp.regs;
-        opened = {r[2], r[3], RecompRead32(r[13])};
+        opened = {r[2], r[3], fen::StackArg(0)};
         r[0] = 1;
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     Plant32(kTableRecord0, 0);
     Plant32(kTableRecord1, 0);
@@ -230,7 +230,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
         events.push_back({kLoad + 0x40, recomp.regs[0]});
         RecompWrite32(0x02105030, RecompRead32(kStaticHead));
         RecompWrite32(kStaticHead, 0x02105030);
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     node(a, b, 0x02170000, kLoad + 0x150);
     node(b, c, kLoad + 0x20, 0);

@@ -23,11 +23,11 @@ void SleepOnDouble() {
     waitingWhileAsleep = RecompRead32(kMe + 132);
     RecompWrite32(r[0] + 8, 0);
     RecompWrite32(r[0] + 12, 0);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void WakeupQueueDouble() {
     woken.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class MutexTest : public KernelTest {

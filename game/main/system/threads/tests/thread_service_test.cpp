@@ -20,8 +20,8 @@ struct Seen {
 std::vector<Seen> alarmSets, wakes;
 void AlarmSetDouble() {
     u32* r = recomp.regs;
-    alarmSets.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13])});
-    recomp.nextPc = r[14];
+    alarmSets.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+    fen::ReturnToLr();
 }
 // Sleeping until the alarm: here the alarm's handler runs at once.
 void SleepOnDouble() {
@@ -31,17 +31,17 @@ void SleepOnDouble() {
     r[0] = set.arg;
     r[14] = fen::kFallbackReturn;
     RecompCallAddress(set.r3);
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 void WakeDouble() {
     wakes.push_back({recomp.regs[0], 0, 0, 0, 0});
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 int reschedules;
 void RescheduleDouble() {
     reschedules++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class ThreadServiceTest : public KernelTest {
@@ -314,7 +314,7 @@ namespace {
 int halts;
 void HaltDouble() {
     halts++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // Exit without an exit stack: destructor with the exit value, then out of the

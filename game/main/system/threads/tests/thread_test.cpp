@@ -22,7 +22,7 @@ struct Call2 {
 std::vector<Call2> calls;
 void Recorder(u32 at) {
     calls.push_back({at, recomp.regs[0], recomp.regs[1]});
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void CoprocSave() { Recorder(kCoprocSave); }
 void Callback() { Recorder(kCallback); }

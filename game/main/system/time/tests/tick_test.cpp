@@ -21,11 +21,11 @@ int halts;
 void AlarmHandler() {
     u32* r = recomp.regs;
     fired.push_back(r[0]);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void HaltDouble() {
     halts++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // The unsigned 64-bit division the runtime hooks, done on the host.
@@ -33,7 +33,7 @@ void DivU64Double() {
     u32* r = recomp.regs;
     const u64 n = static_cast<u64>(r[1]) << 32 | r[0], d = static_cast<u64>(r[3]) << 32 | r[2];
     if (d) r[0] = static_cast<u32>(n / d), r[1] = static_cast<u32>((n / d) >> 32);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class TickTest : public KernelTest {

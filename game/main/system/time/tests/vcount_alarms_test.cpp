@@ -17,7 +17,7 @@ std::vector<u32> fired;
 std::vector<u32> matchLines;
 void Handler() {
     fired.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 // Cancels its own record (the argument) from inside the interrupt.
 void CancellingHandler() {
@@ -26,11 +26,11 @@ void CancellingHandler() {
     const u32 lr = r[14];
     r[14] = fen::kFallbackReturn;
     RecompCallAddress(0x0207B584);
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 void MatchLineDouble() {
     matchLines.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class VAlarmTest : public KernelTest {

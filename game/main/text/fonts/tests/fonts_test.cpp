@@ -206,7 +206,7 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     Plant32(kFrameState, 0xFFFFFFFF);
     auto log = [this](const char* name) { return [this, name](u32* r) {
         order.push_back(std::string(name) + " " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
-                        std::to_string(r[2]) + " " + std::to_string(r[3]) + " " + std::to_string(RecompRead32(r[13])));
+                        std::to_string(r[2]) + " " + std::to_string(r[3]) + " " + std::to_string(fen::StackArg(0)));
         return 0u;
     }; };
     Fake<WindowCursorStateReset_routine.address>([this, records](u32* r) {

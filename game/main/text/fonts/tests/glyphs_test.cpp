@@ -222,7 +222,7 @@ TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     EXPECT_EQ(Call(TextSmallGlyphWidth_routine, {9}).r0, 4u);
 
     Plant32(kFontState + kFontMode, 0);
-    Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + RecompRead32(r[13]); });
+    Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + fen::StackArg(0); });
     // codes[2] advances 7, codes[7] 12: moved right by (12 - 7) / 2 = 2, then not at all.
     EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[2]}, {'A'}).r0, 12u * 1000 + 38);
     EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[7]}, {0x152}).r0, 10u * 1000 + 42);

@@ -70,7 +70,7 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
         for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(RecompRead8(r[1] + i)));
         records.push_back(rec);
         PutString(r[0], "item" + std::to_string(r[2]) + "/" + std::to_string(r[3]) + "/" +
-                            std::to_string(RecompRead32(r[13])));
+                            std::to_string(fen::StackArg(0)));
         return r[0];
     });
     Fake<Rec16NameFormat_routine.address>([](u32* r) {

@@ -70,7 +70,7 @@ protected:
         // The game's formatted print: the test's own formats, printed on the host.
         Stub(TextPrintFormat_routine, [](u32* r) {
             const std::string format = GuestString(r[1]);
-            const u32 stack0 = RecompRead32(r[13]);
+            const u32 stack0 = fen::StackArg(0);
             char text[128];
             if (format == "%u:%02u:%02u")
                 std::snprintf(text, sizeof text, "%u:%02u:%02u", r[2], r[3], stack0);

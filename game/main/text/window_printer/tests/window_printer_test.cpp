@@ -74,7 +74,7 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
     Plant32(0x020264F4, 0x66);
     std::vector<CallRecord> formats;
     Fake<TextFormatById_routine.address>([&formats](u32* r) {
-        formats.push_back({0, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), 0, 0}});
+        formats.push_back({0, r[0], r[1], r[2], r[3], {fen::StackArg(0), 0, 0}});
         PutString(r[0], "formatted " + std::to_string(r[2]));
         return 0u;
     });
