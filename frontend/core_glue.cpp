@@ -52,7 +52,7 @@ s32 NativeRingIndex() { return recomp.nativeRingIndex; }
 s32 PostResetLines() { return recomp.postResetLines; }
 
 constexpr RuntimeView kRuntime{GuestRegisters, NativeRing, NativeRingIndex, PostResetLines, RecompPrintStatus,
-                               RecompPrintArm7State};
+                               RecompPrintArm7State, RecompFatalReason};
 
 } // namespace
 

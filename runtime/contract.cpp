@@ -135,17 +135,6 @@ u32 RecompQSub(u32 a, u32 b) { return ArmAlu::QSub(a, b).value; }
 u32 RecompQDAdd(u32 a, u32 b) { return ArmAlu::QDAdd(a, b).value; }
 u32 RecompQDSub(u32 a, u32 b) { return ArmAlu::QDSub(a, b).value; }
 
-void RecompBadJump(u32 target) {
-    std::fprintf(stderr, "[recomp] bad jump %08X\n", target);
-    RecompPrintNativeRing();
-    std::abort();
-}
-
-void RecompUnsupported(u32 address, u32 word) {
-    std::fprintf(stderr, "[recomp] unsupported %08X at %08X\n", word, address);
-    std::abort();
-}
-
 void RecompRestoreSpsrUnsupported() {
     std::fputs("[recomp] restore_spsr from native code\n", stderr);
     RecompPrintNativeRing();

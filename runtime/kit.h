@@ -382,5 +382,9 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fen::Invoke(callee, callee##_routine.address);   \
         return;                                          \
     } while (0)
-// The default arm of an in-function jump table.
-#define FEN_BAD_JUMP(value) RecompBadJump(value)
+// The default arm of an in-function jump table: fatal, and the report names
+// this routine and the expression the value came from; a second argument, a
+// string literal, names the table where the expression does not
+// (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
+#define FEN_BAD_JUMP(value, ...) \
+    RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))

@@ -11,6 +11,7 @@ FEN_ROUTINE(KitCaller, 0x02010000, kMainProgram, 0);
 FEN_ROUTINE(KitCallee, 0x02020000, kMainProgram, 0);
 FEN_ROUTINE(KitThumbCallee, 0x02020100, kMainProgram, 1);
 FEN_ROUTINE(KitUnwritten, 0x02020200, kMainProgram, 0);
+FEN_ROUTINE(KitJumpTable, 0x02020400, kMainProgram, 0);
 
 namespace {
 
@@ -252,7 +253,33 @@ FEN_FUNC(KitCaller) {
     FEN_RETURN(f.entryLr);
 }
 
+// Two jump tables: one over r0, the second over r1 for case 1 of the first.
+FEN_FUNC(KitJumpTable) {
+    switch (r[0]) {
+    case 0: r[0] = 10; break;
+    case 1:
+        switch (r[1]) {
+        case 0: r[0] = 11; break;
+        default: FEN_BAD_JUMP(r[1], "table 0x02020480");
+        }
+        break;
+    default: FEN_BAD_JUMP(r[0]);
+    }
+    FEN_RETURN_LR();
+}
+
 namespace {
+
+TEST_F(KitTest, BadJumpNamesTheRoutineAndWhereTheValueCameFrom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    recomp.regs[0] = 7;
+    EXPECT_DEATH(KitJumpTable(), "\\[recomp\\] bad jump 00000007 from r\\[0\\] in KitJumpTable at 02020400\n");
+    recomp.regs[0] = 1, recomp.regs[1] = 9;
+    EXPECT_DEATH(KitJumpTable(),
+                 "\\[recomp\\] bad jump 00000009 from r\\[1\\] \\(table 0x02020480\\) in KitJumpTable at 02020400\n"
+                 "\\[recomp\\] last native functions:");
+    EXPECT_DEATH(RecompBadJump(5), "\\[recomp\\] bad jump 00000005\n");
+}
 
 void RecordingDouble() {
     calls.push_back(99);
