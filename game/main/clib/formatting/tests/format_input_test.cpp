@@ -21,7 +21,7 @@ class FormatInputTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Double(0x0207C314, CpuFill32);
+        Double(SysCpuFill32_routine.address, CpuFill32);
         // Tab, line feed, vertical tab, form feed, carriage return and space.
         Plant32(0x02085384, 0x1F | 1u << 23);
     }

@@ -291,10 +291,10 @@ class DecFloatTest : public FormatOutputTest {
 protected:
     void SetUp() override {
         FormatOutputTest::SetUp();
-        Double(0x0208D638, DecimalDigits);
-        Double(0x0208F018, CompareLt);
-        Double(0x0208C5B4, Abs);
-        Double(0x0208F0B4, CompareEq);
+        Double(DecimalFromDoubleDigits_routine.address, DecimalDigits);
+        Double(DoubleCompareLt_routine.address, CompareLt);
+        Double(DoubleAbs_routine.address, Abs);
+        Double(DoubleCompareEq_routine.address, CompareEq);
         Plant32(0x020883C0, kTextLimit);
         Plant32(0x020883E8, 0x7FF);
         constexpr u32 kHexTexts = 0x0210B000;

@@ -10,10 +10,10 @@
 
 namespace softfloat_test {
 
-constexpr u32 kDecimalRoundDigits = 0x0208C9A4, kDecimalFromUint64 = 0x0208C9E4, kDecimalMultiply = 0x0208CAB0,
-              kDecimalFromDigitText = 0x0208CC34, kDecimalPow2 = 0x0208CCD0, kDecimalEqual = 0x0208D054,
-              kDecimalLess = 0x0208D134, kDecimalSubtract = 0x0208D214, kDecimalFromDouble = 0x0208D4B8,
-              kDecimalFromDoubleDigits = 0x0208D638, kBitCount64 = 0x0208DD04;
+constexpr u32 kDecimalRoundDigits = DecimalRoundDigits_routine.address, kDecimalFromUint64 = DecimalFromUint64_routine.address, kDecimalMultiply = DecimalMultiply_routine.address,
+              kDecimalFromDigitText = DecimalFromDigitText_routine.address, kDecimalPow2 = DecimalPow2_routine.address, kDecimalEqual = DecimalEqual_routine.address,
+              kDecimalLess = DecimalLess_routine.address, kDecimalSubtract = DecimalSubtract_routine.address, kDecimalFromDouble = DecimalFromDouble_routine.address,
+              kDecimalFromDoubleDigits = DecimalFromDoubleDigits_routine.address, kBitCount64 = BitCount64_routine.address;
 constexpr u32 kRecA = 0x02320000, kRecB = 0x02320040, kRecR = 0x02320080, kRequest = 0x023200C0,
               kText = 0x02320100, kPowTexts = 0x02321000;
 
@@ -103,7 +103,7 @@ protected:
 };
 
 
-constexpr u32 kDecimalToDouble = 0x0208D6E0, kPowNative = 0x02334000, kTenTable = 0x02335000,
+constexpr u32 kDecimalToDouble = DecimalToDouble_routine.address, kPowNative = 0x02334000, kTenTable = 0x02335000,
               kFloatInfinity = 0x02335100, kMaxText = 0x02335200;
 
 // The power function behind the library's veneer (not one of these routines).
@@ -152,7 +152,7 @@ protected:
 };
 
 
-constexpr u32 kStrToDouble = 0x0208AD28, kStrToDoubleNoEnd = 0x0208AE08, kReaderNative = 0x02336000,
+constexpr u32 kStrToDouble = StrToDouble_routine.address, kStrToDoubleNoEnd = StrToDoubleNoEnd_routine.address, kReaderNative = 0x02336000,
               kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300, kHuge = 0x02336400,
               kInput = 0x02337000, kEndSlot = 0x02336500;
 

@@ -9,10 +9,10 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kFloatAdd = 0x0208ECB8, kFloatSubtract = 0x0208FA04, kFloatMultiply = 0x0208F734,
-              kFloatDivide = 0x0208F234, kFloatSqrt = 0x0208F914, kFloatFromInt = 0x0208F6A4,
-              kFloatFromUint = 0x0208F6EC, kFloatToInt = 0x0208F670, kFloatToDouble = 0x0208F5EC,
-              kFloatCompareFlags = 0x0208F1CC;
+constexpr u32 kFloatAdd = FloatAdd_routine.address, kFloatSubtract = FloatSubtract_routine.address, kFloatMultiply = FloatMultiply_routine.address,
+              kFloatDivide = FloatDivide_routine.address, kFloatSqrt = FloatSqrt_routine.address, kFloatFromInt = FloatFromInt_routine.address,
+              kFloatFromUint = FloatFromUint_routine.address, kFloatToInt = FloatToInt_routine.address, kFloatToDouble = FloatToDouble_routine.address,
+              kFloatCompareFlags = FloatCompareFlags_routine.address;
 constexpr u32 kDefaultNaN = 0x7FFFFFFF;
 
 struct BinaryOp {

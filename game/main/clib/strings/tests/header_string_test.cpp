@@ -29,8 +29,8 @@ void CacheClean() {
 class HeaderStringTest : public GameTest {};
 
 TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
-    Double(0x0207C4C8, ByteCopy);
-    Double(0x0207A2C0, CacheClean);
+    Double(SysByteCopy_routine.address, ByteCopy);
+    Double(SysDCacheCleanRange_routine.address, CacheClean);
     Plant32(0x0208523C, kIdOne);
     Plant32(0x02085240, kIdTwo);
     struct Case { const char* name; u32 present, busy, id, kind, expect; } cases[] = {

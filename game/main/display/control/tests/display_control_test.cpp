@@ -143,8 +143,8 @@ protected:
         Pool(0x020761BC, 0x04001026);
         Pool(0x020763A4, 0x02100100); // VRAM bookkeeping of SysVramStateReset
         Pool(0x020763A8, 0x02100140);
-        Record<0x0207BC20>(); // SysHaltForever
-        Double(0x0207902C, [] { // SysLockIdAlloc
+        Record<SysHaltForever_routine.address>();
+        Double(SysLockIdAlloc_routine.address, [] {
             recomp.regs[0] = lockIdAnswer;
             lockIdCalls++;
             fen::ReturnToLr();
@@ -189,7 +189,7 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
 
 TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
     Plant32(kDmaBlock + 4, 2);
-    Record<0x0207BC4C>(); // SysDmaFill32
+    Record<SysDmaFill32_routine.address>();
     Call(SysGxInit_routine, {});
     ASSERT_EQ(callLog.size(), 2u);
     EXPECT_EQ(callLog[0].r0, 2u);
@@ -206,7 +206,7 @@ TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
     Call(SysGxInit_routine, {});
     lockIdAnswer = 0x42;
     ASSERT_FALSE(callLog.empty());
-    EXPECT_EQ(callLog[0].address, 0x0207BC20u);
+    EXPECT_EQ(callLog[0].address, SysHaltForever_routine.address);
     EXPECT_EQ(Peek16(kLockBlock + 2), 0);
 }
 
@@ -216,17 +216,17 @@ protected:
         DisplayTest::SetUp();
         Pool(0x0207896C, kDtcm);
         Pool(0x02078970, kIrqQueue);
-        Double(0x0207B7E4, [] { // SysIrqDisable
+        Double(SysIrqDisable_routine.address, [] {
             events->push_back("disable");
             recomp.regs[0] = 0x80;
             fen::ReturnToLr();
         });
-        Double(0x0207B7F8, [] { // SysIrqRestore
+        Double(SysIrqRestore_routine.address, [] {
             events->push_back(recomp.regs[0] == 0x80 ? "restore" : "restore?");
             fen::ReturnToLr();
         });
         // The interrupt handler marks V-blank while the thread sleeps.
-        Double(0x02079888, [] { // SysThreadSleepOn
+        Double(SysThreadSleepOn_routine.address, [] {
             events->push_back(recomp.regs[0] == kIrqQueue ? "sleep" : "sleep?");
             RecompWrite32(kDtcm + 0x3FF8, RecompRead32(kDtcm + 0x3FF8) | 1);
             fen::ReturnToLr();

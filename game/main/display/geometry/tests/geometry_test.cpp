@@ -176,12 +176,12 @@ TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
     Plant32(kGxBlock + 4, 1);
     static std::vector<u32> dmaArgs;
     dmaArgs.clear();
-    Double(0x0207BDA8, [] { // SysDmaFill32Async
+    Double(SysDmaFill32Async_routine.address, [] {
         u32* r = recomp.regs;
         dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
         fen::ReturnToLr();
     });
-    Double(0x0207BC4C, [] { // SysDmaFill32
+    Double(SysDmaFill32_routine.address, [] {
         u32* r = recomp.regs;
         dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3]});
         fen::ReturnToLr();

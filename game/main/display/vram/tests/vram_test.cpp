@@ -30,7 +30,7 @@ protected:
         Pool(0x02076DD8, kDisp3d);
         Pool(0x02077040, kDispCntB);
         Pool(0x020770C0, kDispCntB);
-        Record<0x0207BAC8>(); // SysBankUnlock
+        Record<SysBankUnlock_routine.address>();
     }
     std::vector<u8> Banks() {
         std::vector<u8> out;

@@ -8,7 +8,7 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kSlotAddress = 0x020275F8, kCanvasAddress = 0x0202760C, kRewind = 0x02027AF0;
+constexpr u32 kSlotAddress = WindowSlotAddress_routine.address, kCanvasAddress = TextWindowContent_routine.address, kRewind = WindowRewind_routine.address;
 constexpr u32 kDst = 0x02100000, kSrc = 0x02101000;
 
 class PixelTest : public ItcmTest {

@@ -9,7 +9,7 @@ namespace {
 using namespace itcmtest;
 
 constexpr u32 kCollTable = 0x02100000, kStrA = 0x02101000, kStrB = 0x02101100;
-constexpr u32 kKindFold = 0x02054464;
+constexpr u32 kKindFold = KindFoldAB_routine.address;
 
 class CollateTest : public ItcmTest {
 protected:

@@ -61,7 +61,7 @@ void FindArchive() {
 }
 
 TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
-    Record<0x0207EBE4, 0>(FsFileRunCommand_routine);
+    Record<FsFileRunCommand_routine.address, 0>(FsFileRunCommand_routine);
     Double(FsArchiveFind_routine.address, FindArchive);
     results[0] = 1;
     Plant32(kRomArchive + 28, 0x003);
@@ -135,8 +135,8 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         }
         fen::ReturnToLr();
     });
-    Record<0x0207F20C, 0>(FsArchiveSuspend_routine);
-    Record<0x0207F2A8, 1>(FsArchiveResume_routine);
+    Record<FsArchiveSuspend_routine.address, 0>(FsArchiveSuspend_routine);
+    Record<FsArchiveResume_routine.address, 1>(FsArchiveResume_routine);
     results[0] = 1;
     for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
     Plant32(kArchive + 28, 0x003);
@@ -180,12 +180,12 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
 // indicator 2, tables when both offsets are valid, none otherwise.
 TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
     constexpr u32 kState = 0x02100900, kArchive = 0x02100A00, kName = 0x02100B00, kBoot = 0x02101000;
-    Record<0x0207902C, 0>(SysLockIdAlloc_routine);
-    Record<0x02084304, 1>(CardInit_routine);
-    Record<0x0207ED88, 2>(FsArchiveInit_routine);
-    Record<0x0207EDF4, 3>(FsArchiveRegister_routine);
-    Record<0x0207F318, 4>(FsArchiveSetProc_routine);
-    Record<0x0207EF2C, 5>(FsArchiveSetTables_routine);
+    Record<SysLockIdAlloc_routine.address, 0>(SysLockIdAlloc_routine);
+    Record<CardInit_routine.address, 1>(CardInit_routine);
+    Record<FsArchiveInit_routine.address, 2>(FsArchiveInit_routine);
+    Record<FsArchiveRegister_routine.address, 3>(FsArchiveRegister_routine);
+    Record<FsArchiveSetProc_routine.address, 4>(FsArchiveSetProc_routine);
+    Record<FsArchiveSetTables_routine.address, 5>(FsArchiveSetTables_routine);
     results[0] = 0x55;
     Plant32(0x0207FAFC, kState);
     Plant32(0x0207FB00, kArchive);
@@ -241,11 +241,11 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
 // a pulled-out card, activate and idle take and release the card bus.
 TEST_F(RomArchiveTest, RomProcedures) {
     constexpr u32 kState = 0x02100900, kArchive = 0x02100A00;
-    Record<0x0208420C, 0>(CardRomRead_routine);
-    Record<0x020845E8, 1>(CardIsPulledOut_routine);
-    Record<0x0207F338, 2>(FsArchiveNotifyDone_routine);
-    Record<0x02083434, 3>(CardBusLock_routine);
-    Record<0x02083450, 4>(CardBusUnlock_routine);
+    Record<CardRomRead_routine.address, 0>(CardRomRead_routine);
+    Record<CardIsPulledOut_routine.address, 1>(CardIsPulledOut_routine);
+    Record<FsArchiveNotifyDone_routine.address, 2>(FsArchiveNotifyDone_routine);
+    Record<CardBusLock_routine.address, 3>(CardBusLock_routine);
+    Record<CardBusUnlock_routine.address, 4>(CardBusUnlock_routine);
     Plant32(0x0207F954, kState);
     Plant32(0x0207F9C8, kState);
     Plant32(0x0207F950, FsRomReadDone_routine.address);

@@ -38,12 +38,12 @@ protected:
             r[0] = r[2];
             fen::ReturnToLr();
         });
-        Double(FsFileClose_routine.address, Noted<0x0207F70C>);
-        Double(SysICacheInvalidateRange_routine.address, Noted<0x0207A330>);
-        Double(SysDCacheInvalidateRange_routine.address, Noted<0x0207A2A4>);
-        Double(SysDCacheFlushRange_routine.address, Noted<0x0207A2DC>);
-        Double(StartDecompressBackward_routine.address, Noted<0x02000970>);
-        Double(SysHaltForever_routine.address, Noted<0x0207BC20>);
+        Double(FsFileClose_routine.address, Noted<FsFileClose_routine.address>);
+        Double(SysICacheInvalidateRange_routine.address, Noted<SysICacheInvalidateRange_routine.address>);
+        Double(SysDCacheInvalidateRange_routine.address, Noted<SysDCacheInvalidateRange_routine.address>);
+        Double(SysDCacheFlushRange_routine.address, Noted<SysDCacheFlushRange_routine.address>);
+        Double(StartDecompressBackward_routine.address, Noted<StartDecompressBackward_routine.address>);
+        Double(SysHaltForever_routine.address, Noted<SysHaltForever_routine.address>);
         Double(0x02170000, Noted<0x02170000>); // static initialisers and destructors
         Double(0x02170010, Noted<0x02170010>);
         Plant32(0x0207FD88, kTableRecord0);
@@ -168,8 +168,8 @@ TEST_F(OverlayTest, LoadAndStart) {
         const u32 size = compressed ? 0x20 : 0x40;
         EXPECT_EQ(Bytes(kLoad, size), std::vector<u8>(size, 0x5A));
         EXPECT_EQ(Bytes(kLoad + 0x40, 0x10), std::vector<u8>(0x10, 0)) << "bss zeroed";
-        EXPECT_EQ(Count(0x0207A330), 1u);
-        EXPECT_EQ(Count(0x0207A2A4), 1u);
+        EXPECT_EQ(Count(SysICacheInvalidateRange_routine.address), 1u);
+        EXPECT_EQ(Count(SysDCacheInvalidateRange_routine.address), 1u);
 
         Plant32(0x02104000, 0x02170000);
         Plant32(0x02104004, 0);
@@ -210,7 +210,7 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
         PlantRecord(kInfo, c.id, static_cast<u32>(image.size()), 0, c.flags);
         PlantString(kLoad, image);
         Call(FsOverlayStart_routine, {kInfo});
-        EXPECT_EQ(Count(0x0207BC20), c.passes ? 0u : 1u);
+        EXPECT_EQ(Count(SysHaltForever_routine.address), c.passes ? 0u : 1u);
         EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
         EXPECT_EQ(String(kLoad), c.passes ? image : "");
     }

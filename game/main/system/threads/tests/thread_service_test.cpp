@@ -50,7 +50,7 @@ protected:
         KernelTest::SetUp();
         reschedules = 0;
         recomp.directCallsViaRegistry = true;
-        Install({Row(0x02079340, RescheduleDouble)});
+        Install({Row(SysThreadReschedule_routine.address, RescheduleDouble)});
         PlantIrqPools(*nds);
         for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u, 0x02079A60u,
                          0x02079C44u, 0x02079C78u})
@@ -283,8 +283,8 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
 }
 
 TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
-    Install({Row(0x02079340, RescheduleDouble), Row(0x0207B17C, AlarmSetDouble), Row(0x02079888, SleepOnDouble),
-             Row(0x02079940, WakeDouble)});
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(SysAlarmSet_routine.address, AlarmSetDouble), Row(SysThreadSleepOn_routine.address, SleepOnDouble),
+             Row(SysThreadWakeupDirect_routine.address, WakeDouble)});
     alarmSets.clear();
     wakes.clear();
     nds->Poke32(0x02079BB0, kSystem);
@@ -320,7 +320,7 @@ void HaltDouble() {
 // Exit without an exit stack: destructor with the exit value, then out of the
 // list, joiners woken, and the halt when nothing else could run.
 TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
-    Install({Row(0x02079340, RescheduleDouble), Row(0x02050000, WakeDouble), Row(0x0207BC20, HaltDouble)});
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble), Row(SysHaltForever_routine.address, HaltDouble)});
     wakes.clear();
     halts = 0;
     for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);

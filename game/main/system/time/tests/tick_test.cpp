@@ -13,7 +13,7 @@ constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
 constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
 constexpr u32 kLateCount = 0xFFFE;
 constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02102040, kAlarmC = 0x02102080;
-constexpr u32 kHandler = 0x02050000, kHalt = 0x0207BC20;
+constexpr u32 kHandler = 0x02050000, kHalt = SysHaltForever_routine.address;
 
 std::vector<u32> fired; // handler arguments in firing order
 int halts;

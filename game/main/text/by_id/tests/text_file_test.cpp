@@ -92,7 +92,7 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
 }
 
 TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
-    Fake<0x02025788>([](u32* r) {
+    Fake<TextLoadById_routine.address>([](u32* r) {
         PutString(r[0], "abcdef" + std::to_string(r[1]));
         return r[0];
     });
