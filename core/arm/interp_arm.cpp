@@ -3,6 +3,7 @@
 // form, P/L/B bits), so only U, W and register numbers are decoded at run time.
 #include <cstdio>
 
+#include "core/arm/decode.h"
 #include "core/arm/interp_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
@@ -461,13 +462,11 @@ void ArmStm(ARM& cpu) {
 
 // ---- Branches, status registers, coprocessors ------------------------------
 
-inline s32 BranchOffset(u32 instr) { return s32(instr << 8) >> 6; }
-
-void ArmBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + BranchOffset(cpu.currentInstr), false); }
+void ArmBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + ArmDecode::BranchOffset(cpu.currentInstr), false); }
 
 void ArmBranchLink(ARM& cpu) {
     cpu.R[14] = cpu.R[15] - 4;
-    JumpTo(cpu, cpu.R[15] + BranchOffset(cpu.currentInstr), false);
+    JumpTo(cpu, cpu.R[15] + ArmDecode::BranchOffset(cpu.currentInstr), false);
 }
 
 void ArmBx(ARM& cpu) { JumpTo(cpu, cpu.R[cpu.currentInstr & 0xF], false); }
@@ -631,7 +630,7 @@ constexpr std::array<ArmHandler, 4096> BuildArmTable(std::index_sequence<Is...>)
 void ArmBlxImmediate(ARM& cpu) {
     u32 instr = cpu.currentInstr;
     cpu.R[14] = cpu.R[15] - 4;
-    ArmOps::JumpTo(cpu, cpu.R[15] + Interp::BranchOffset(instr) + ((instr >> 23) & 2) + 1, false);
+    ArmOps::JumpTo(cpu, cpu.R[15] + ArmDecode::BlxImmediateOffset(instr) + 1, false);
 }
 
 constinit const std::array<ArmHandler, 4096> ArmDispatchTables::arm =

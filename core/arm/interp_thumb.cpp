@@ -1,6 +1,7 @@
 // Thumb-state instruction handlers and the Thumb dispatch table. Handlers read
 // bits 15-0 of the current instruction only: the upper half may hold the next
 // halfword of the fetched word.
+#include "core/arm/decode.h"
 #include "core/arm/interp_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
@@ -298,13 +299,11 @@ void ThumbBranchConditional(ARM& cpu) {
         AddCyclesCode(cpu);
         return;
     }
-    JumpTo(cpu, cpu.R[15] + u32(s32(s8(h & 0xFF)) * 2) + 1, false);
+    JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbConditionalOffset(h) + 1, false);
 }
 
 void ThumbBranch(ARM& cpu) {
-    u32 h = Halfword(cpu);
-    s32 offset = s32(h << 21) >> 20;
-    JumpTo(cpu, cpu.R[15] + offset + 1, false);
+    JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbBranchOffset(Halfword(cpu)) + 1, false);
 }
 
 void ThumbBx(ARM& cpu) { JumpTo(cpu, cpu.R[(Halfword(cpu) >> 3) & 0xF], false); }
@@ -321,13 +320,13 @@ void ThumbBlxRegister(ARM& cpu) {
 
 void ThumbBlPrefix(ARM& cpu) {
     u32 h = Halfword(cpu);
-    cpu.R[14] = cpu.R[15] + u32(s32(h << 21) >> 9);
+    cpu.R[14] = cpu.R[15] + ArmDecode::BlPrefixOffset(h);
     AddCyclesCode(cpu);
 }
 
 void ThumbBlSuffix(ARM& cpu) {
     u32 h = Halfword(cpu);
-    u32 target = cpu.R[14] + ((h & 0x7FF) << 1);
+    u32 target = cpu.R[14] + ArmDecode::BlSuffixOffset(h);
     if (cpu.num == 1 || (h & 0x1000)) {
         target |= 1;
     } else {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "core/nds.h"
 
 extern char** environ;
@@ -79,9 +80,8 @@ Bytes Image(const ImageLayout& l) {
 
 // Target of an unconditional ARM B instruction at `offset` of the image.
 std::optional<u32> BranchTarget(u32 word, u32 offset) {
-    if ((word & 0xFF000000) != 0xEA000000) return std::nullopt;
-    int32_t imm = static_cast<int32_t>(word << 8) >> 8;
-    return offset + 8 + static_cast<u32>(imm * 4);
+    if (!Tessarin::ArmDecode::IsBranch(word) || word >> 28 != 0xE) return std::nullopt;
+    return Tessarin::ArmDecode::BranchTarget(offset, word);
 }
 
 class BiosImage : public testing::TestWithParam<ImageLayout> {};

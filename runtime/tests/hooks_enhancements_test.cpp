@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "runtime/hooks/hooks.h"
 #include "runtime/settings_block.h"
 #include "test_console.h"
@@ -16,10 +17,7 @@ using fen::u8;
 constexpr u32 kCallerLr = 0x02001234;
 
 // Where a B or BL at `at` goes (the low three bytes when the row writes only those).
-u32 BranchTarget(u32 at, u32 word) {
-    const s32 offset = static_cast<s32>(word << 8) >> 6;
-    return at + 8 + static_cast<u32>(offset);
-}
+using Tessarin::ArmDecode::BranchTarget;
 u32 Word(const u8* b, u32 length) {
     u32 w = 0xEB000000;
     for (u32 i = 0; i < length; i++) w = (w & ~(0xFFu << 8 * i)) | static_cast<u32>(b[i]) << 8 * i;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "runtime/kit.h"
 #include "test_console.h"
 
@@ -20,11 +21,7 @@ using fen::u32;
 
 std::vector<u32> calls;
 
-u32 Bl(u32 at, u32 target) { return 0xEB000000 | (((target - at - 8) >> 2) & 0xFFFFFF); }
-u32 BlxImm(u32 at, u32 target) {
-    const u32 offset = target - at - 8;
-    return 0xFA000000 | ((offset & 2) << 23) | ((offset >> 2) & 0xFFFFFF);
-}
+using Tessarin::ArmDecode::EncodeBl;
 
 class KitTest : public RuntimeTest {
 protected:
@@ -39,10 +36,10 @@ protected:
 TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
     const u32 caller = 0x02010000;
     nds->Poke32(caller + 0x00, 0xE92D4010);                      // push {r4, lr}
-    nds->Poke32(caller + 0x04, Bl(caller + 0x04, 0x02020000));   // bl KitCallee
+    nds->Poke32(caller + 0x04, EncodeBl(caller + 0x04, 0x02020000));   // bl KitCallee
     nds->Poke32(caller + 0x08, 0xE12FFF3C);                      // blx r12
-    nds->Poke32(caller + 0x0C, BlxImm(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
-    nds->Poke32(caller + 0x10, Bl(caller + 0x10, 0x02020000));   // second bl KitCallee
+    nds->Poke32(caller + 0x0C, Tessarin::ArmDecode::EncodeBlxImmediate(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
+    nds->Poke32(caller + 0x10, EncodeBl(caller + 0x10, 0x02020000));   // second bl KitCallee
     nds->Poke32(caller + 0x14, 0xE1A0E00F);                      // mov lr, pc
     nds->Poke32(caller + 0x18, 0xE12FFF13);                      // bx r3
     struct Case {
@@ -70,14 +67,13 @@ TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
 TEST_F(KitTest, ThumbCallersGetReturnAddressesWithBitZero) {
     const u32 caller = 0x02010100;
     // bl 0x02010200 (Thumb), blx 0x02020000 (ARM), blx r3
-    auto thumbBl = [&](u32 at, u32 target, u32 suffix) {
-        const u32 offset = target - (at + 4);
-        nds->Poke16(at, static_cast<u16>(0xF000 | ((offset >> 12) & 0x7FF)));
-        nds->Poke16(at + 2, static_cast<u16>(suffix | ((offset >> 1) & 0x7FF)));
+    auto poke = [&](u32 at, Tessarin::ArmDecode::ThumbPair pair) {
+        nds->Poke16(at, pair.prefix);
+        nds->Poke16(at + 2, pair.suffix);
     };
-    thumbBl(caller + 0, 0x02010200, 0xF800);
-    thumbBl(caller + 6, 0x02020000, 0xE800); // at +6: the BLX target is aligned down
-    nds->Poke16(caller + 10, 0x4798);        // blx r3
+    poke(caller + 0, Tessarin::ArmDecode::EncodeThumbBl(caller + 0, 0x02010200));
+    poke(caller + 6, Tessarin::ArmDecode::EncodeThumbBlx(caller + 6, 0x02020000)); // at +6: PC + 4 is aligned down
+    nds->Poke16(caller + 10, 0x4798); // blx r3
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02010201, 1, fen::CallKind::Direct), (caller + 4) | 1);
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02020000, 1, fen::CallKind::Direct), (caller + 10) | 1);
@@ -89,7 +85,7 @@ TEST_F(KitTest, ScanStopsAtTheNextRegisteredRoutine) {
                                        {0x02010008, 0, kMainProgram, 0, 0, nullptr}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
-    nds->Poke32(0x0201000C, Bl(0x0201000C, 0x02020000)); // belongs to the next routine
+    nds->Poke32(0x0201000C, EncodeBl(0x0201000C, 0x02020000)); // belongs to the next routine
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
 }
@@ -102,8 +98,8 @@ TEST_F(KitTest, ScanPassesEntriesInsideTheRoutine) {
                                        {0x02010010, 0, kMainProgram, 0, 0, nullptr}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
-    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
-    nds->Poke32(0x02010014, Bl(0x02010014, 0x02020000)); // the next routine's
+    nds->Poke32(0x02010008, EncodeBl(0x02010008, 0x02020000));
+    nds->Poke32(0x02010014, EncodeBl(0x02010014, 0x02020000)); // the next routine's
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 2, fen::CallKind::Direct), fen::kFallbackReturn);
@@ -287,7 +283,7 @@ void RecordingDouble() {
 }
 
 TEST_F(KitTest, DirectCallsCanBeRoutedThroughATestRegistry) {
-    nds->Poke32(0x02010004, Bl(0x02010004, 0x02020000));
+    nds->Poke32(0x02010004, EncodeBl(0x02010004, 0x02020000));
     std::vector<RegistryEntry> rows = {{0x02020000, 0, kMainProgram, 0, 0, RecordingDouble}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
@@ -364,7 +360,7 @@ TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
     const fen::Frame f{0x02010000, 0, 0};
     fen::CallSite site{};
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
-    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
+    nds->Poke32(0x02010008, EncodeBl(0x02010008, 0x02020000));
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn)
         << "cached within the run";
     RecompShutdown();
