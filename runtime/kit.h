@@ -244,6 +244,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_CONCAT_(a, b) a##b
 #define FEN_CONCAT(a, b) FEN_CONCAT_(a, b)
 
+// clang-format off
 // The declarations table: every game routine by name, written or not. A routine
 // not written yet is a null weak symbol and calls to it go through the registry.
 #define FEN_ROUTINE(name, address, overlay, thumb) \
@@ -257,6 +258,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fenRegistryRow_, __COUNTER__) = {(address) & ~1u, static_cast<Tessarin::u8>((thumb) ? 1 : 0),       \
                                          static_cast<Tessarin::u8>(overlay), static_cast<Tessarin::u16>(mask), \
                                          (firstCode), (native)}
+// clang-format on
 
 // Defines a routine declared with FEN_ROUTINE and registers it. The body sees
 // `r` (the guest registers) and `f` (its frame) and starts after the entry check.

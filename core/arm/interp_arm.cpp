@@ -35,16 +35,20 @@ static void ArmSwi(ARM& cpu) {
 
 // ---- Data processing -------------------------------------------------------
 
+// clang-format off
 enum OperandForm : int {
     Form_Imm = 0,
     Form_LslImm, Form_LsrImm, Form_AsrImm, Form_RorImm,
     Form_LslReg, Form_LsrReg, Form_AsrReg, Form_RorReg,
 };
+// clang-format on
 
+// clang-format off
 enum AluOp : int {
     Op_AND, Op_EOR, Op_SUB, Op_RSB, Op_ADD, Op_ADC, Op_SBC, Op_RSC,
     Op_TST, Op_TEQ, Op_CMP, Op_CMN, Op_ORR, Op_MOV, Op_BIC, Op_MVN,
 };
+// clang-format on
 
 template <int Form>
 inline u32 Operand2(ARM& cpu, u32 instr, u32& carry) {
@@ -72,6 +76,7 @@ void ArmAluHandler(ARM& cpu) {
     u32 r;
     constexpr bool logical = Op == Op_AND || Op == Op_EOR || Op == Op_TST || Op == Op_TEQ || Op == Op_ORR ||
                              Op == Op_MOV || Op == Op_BIC || Op == Op_MVN;
+    // clang-format off
     if constexpr (Op == Op_AND || Op == Op_TST) r = a & b;
     else if constexpr (Op == Op_EOR || Op == Op_TEQ) r = a ^ b;
     else if constexpr (Op == Op_ORR) r = a | b;
@@ -84,6 +89,7 @@ void ArmAluHandler(ARM& cpu) {
     else if constexpr (Op == Op_ADC) r = S ? AddFlags(cpu, a, b, Carry(cpu)) : a + b + Carry(cpu);
     else if constexpr (Op == Op_SBC) r = S ? SubFlags(cpu, a, b, Carry(cpu)) : a - b - (1 - Carry(cpu));
     else r = S ? SubFlags(cpu, b, a, Carry(cpu)) : b - a - (1 - Carry(cpu));
+    // clang-format on
     if constexpr (S && logical) SetNZC(cpu, r, carry);
 
     if constexpr (Form <= Form_RorImm) AddCyclesCode(cpu);
@@ -540,6 +546,7 @@ void ArmCoprocessorTransfer(ARM& cpu) {
 
 // ---- The table -------------------------------------------------------------
 
+// clang-format off
 template <u32 I>
 constexpr ArmHandler ArmEntry() {
     constexpr u32 hi = I >> 4, lo = I & 0xF;
@@ -619,6 +626,7 @@ constexpr ArmHandler ArmEntry() {
         return &ArmSwi;
     }
 }
+// clang-format on
 
 template <std::size_t... Is>
 constexpr std::array<ArmHandler, 4096> BuildArmTable(std::index_sequence<Is...>) {

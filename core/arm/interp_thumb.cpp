@@ -73,10 +73,12 @@ void ThumbImmediate8(ARM& cpu) {
     AddCyclesCode(cpu);
 }
 
+// clang-format off
 enum ThumbAluOp : int {
     TOp_AND, TOp_EOR, TOp_LSL, TOp_LSR, TOp_ASR, TOp_ADC, TOp_SBC, TOp_ROR,
     TOp_TST, TOp_NEG, TOp_CMP, TOp_CMN, TOp_ORR, TOp_MUL, TOp_BIC, TOp_MVN,
 };
+// clang-format on
 
 template <int Op>
 void ThumbAluRegister(ARM& cpu) {
@@ -103,6 +105,7 @@ void ThumbAluRegister(ARM& cpu) {
         }
         return;
     } else {
+        // clang-format off
         if constexpr (Op == TOp_AND) { cpu.R[rd] = a & b; SetNZ(cpu, a & b); }
         else if constexpr (Op == TOp_EOR) { cpu.R[rd] = a ^ b; SetNZ(cpu, a ^ b); }
         else if constexpr (Op == TOp_ORR) { cpu.R[rd] = a | b; SetNZ(cpu, a | b); }
@@ -114,6 +117,7 @@ void ThumbAluRegister(ARM& cpu) {
         else if constexpr (Op == TOp_NEG) cpu.R[rd] = SubFlags(cpu, 0, b, 1);
         else if constexpr (Op == TOp_CMP) SubFlags(cpu, a, b, 1);
         else AddFlags(cpu, a, b, 0);
+        // clang-format on
         AddCyclesCode(cpu);
     }
 }
@@ -161,9 +165,11 @@ void ThumbAddress(ARM& cpu) {
 
 // ---- Single transfers ------------------------------------------------------
 
+// clang-format off
 enum ThumbXfer : int {
     TX_STR, TX_STRH, TX_STRB, TX_LDRSB, TX_LDR, TX_LDRH, TX_LDRB, TX_LDRSH,
 };
+// clang-format on
 
 template <int Kind>
 inline void ThumbTransfer(ARM& cpu, u32 addr, u32 rd, bool rotate) {
@@ -339,6 +345,7 @@ void ThumbBlSuffix(ARM& cpu) {
 
 // ---- The table -------------------------------------------------------------
 
+// clang-format off
 template <u32 I>
 constexpr ArmHandler ThumbEntry() {
     if constexpr (I < 0x060) return &ThumbShiftImmediate<int(I >> 5)>;
@@ -376,6 +383,7 @@ constexpr ArmHandler ThumbEntry() {
     else if constexpr (I < 0x3E0) return &ThumbBlPrefix;
     else return &ThumbBlSuffix;
 }
+// clang-format on
 
 template <std::size_t... Is>
 constexpr std::array<ArmHandler, 1024> BuildThumbTable(std::index_sequence<Is...>) {

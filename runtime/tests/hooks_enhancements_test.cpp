@@ -27,6 +27,7 @@ u32 Word(const u8* b, u32 length) {
 const EnhancementPatch& Row(int i) { return kEnhancementPatches[i]; }
 
 TEST(EnhancementTable, BranchesLeadWhereThePatchedCodeLives) {
+    // clang-format off
     const struct {
         int row;
         u32 target;
@@ -36,6 +37,7 @@ TEST(EnhancementTable, BranchesLeadWhereThePatchedCodeLives) {
         {21, 0x01FFD170}, {22, 0x01FFD1AC}, {26, 0x01FFD500}, {28, 0x01FFD540}, {29, 0x02097DD0},
         {34, 0x02097DC0}, {35, 0x02097CA0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const EnhancementPatch& row = Row(c.row);
         EXPECT_EQ(BranchTarget(row.address, Word(row.patched, row.length < 4 ? row.length : 4)), c.target)
@@ -230,6 +232,7 @@ TEST_F(PatcherTest, FirstPassAfterBindingOnly) {
 // option is on the registry refuses them and the interpreter runs the patched
 // bytes, at once, before any overlay load.
 TEST_F(PatcherTest, MasksMakeTheRegistryRefusePatchedRoutines) {
+    // clang-format off
     const struct {
         u32 address;
         u8 overlay;
@@ -242,6 +245,7 @@ TEST_F(PatcherTest, MasksMakeTheRegistryRefusePatchedRoutines) {
         {0x022F48D8, 29, 1 << 1}, {0x022F98B4, 29, 1 << 1}, {0x02302388, 29, 1 << 1}, {0x02304FE0, 29, 1 << 1},
         {0x0231A9F8, 29, 1 << 1}, {0x0238704C, 31, 1 << 1}, {0x0238878C, 31, 1 << 1},
     };
+    // clang-format on
     std::vector<RegistryEntry> rows;
     for (const auto& g : guarded) rows.push_back({g.address, 0, g.overlay, g.mask, 0, HookDivS32});
     InstallRegistry(rows);

@@ -150,6 +150,7 @@ TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
 }
 
 TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
+    // clang-format off
     struct Case {
         u32 (*fn)(u32, u32);
         u32 carryIn, a, b, result, n, z, c, v;
@@ -163,6 +164,7 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
         {fen::Sbcs, 0, 5, 5, 0xFFFFFFFF, 1, 0, 0, 0},  // 5 - 5 - 1
         {fen::Sbcs, 1, 5, 5, 0, 0, 1, 1, 0},
     };
+    // clang-format on
     for (const Case& t : cases) {
         recomp.C = t.carryIn;
         EXPECT_EQ(t.fn(t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
@@ -172,6 +174,7 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
 }
 
 TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
+    // clang-format off
     struct Case {
         u32 (*fn)(u32, u32);
         u32 v, n, expected;
@@ -180,6 +183,7 @@ TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
         {fen::Lsr, 0x80000000, 31, 1}, {fen::Lsr, 0x80000000, 200, 0}, {fen::Asr, 0x80000000, 40, 0xFFFFFFFF},
         {fen::Asr, 0x40000000, 33, 0}, {fen::Ror, 0x12345678, 8, 0x78123456}, {fen::Ror, 0x12345678, 32, 0x12345678},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.v, c.n), c.expected) << std::hex << c.v << " by " << c.n;
     recomp.C = 0;
     EXPECT_EQ(fen::Lsls(0x80000001, 1), 2u);

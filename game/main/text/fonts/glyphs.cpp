@@ -22,11 +22,13 @@ constexpr u32 kSizeWidth = 0, kSizeHeight = 4;
 
 // Palette indices of the colour letters 'A' (65) to 'r' (114).
 constexpr u8 kFirstLetter = 'A', kLetterCount = 50;
+// clang-format off
 constexpr u8 kLetterColours[kLetterCount] = {
     38, 35, 25, 23, 24, 29, 41, 44, 38, 45, 31, 43, 32, 30, 46, 33, 37, 42, 36, 24, 39, 34, 26, 27, 28, 40, // A-Z
     23, 23, 23, 23, 23, 23,                                                                             // [ to `
     23, 23, 23, 23, 23, 23, 23, 23, 23, 33, 23, 23, 23, 23, 23, 23, 23, 21,                             // a to r
 };
+// clang-format on
 
 u32 FontMode(u32 statePool) { return fen::Ld32(fen::Ld32(statePool) + kFontMode); }
 } // namespace

@@ -223,6 +223,7 @@ TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
     Plant32(kControl + 16, kFrameRoutine);
     SetB(2, 1);
+    // clang-format off
     struct Case {
         u32 keys, sleepAllowed, pm, screensBefore, screensAfter;
         int requests, sleeps;
@@ -233,6 +234,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         {0x0000, 0, 1, 0, 0, 0, 0},
         {0x8000, 1, 1, 0, 0, 0, -1}, // sleep mode every pass
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm);
         gLog.clear();

@@ -308,6 +308,7 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
     constexpr u32 kParent = 0x02100E00, kOther = 0x02100F00;
     calls.clear();
     Double(HeapFree_routine.address, Record<HeapFree_routine.address>);
+    // clang-format off
     struct Case {
         const char* name;
         std::vector<Entry> entries;
@@ -324,6 +325,7 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
          false},
         {"not registered", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther}, {kOther}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();

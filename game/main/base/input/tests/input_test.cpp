@@ -314,6 +314,7 @@ TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
 
 TEST_F(InputChannelTest, OwnerUpdateTable) {
     Init();
+    // clang-format off
     struct Case {
         u8 flag4, flag5;
         u32 recorded, owner;
@@ -322,6 +323,7 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
         {1, 1, 0, 4, true}, {0, 1, 0, 5, true}, {0, 0, 0, 0, false},
         {0, 0, 4, 0, true}, {1, 0, 4, 4, false}, {0, 7, 5, 5, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->ARM9Write8(kOwnerFlags + 7, c.flag4), nds->ARM9Write8(kOwnerFlags + 8, c.flag5);
         Plant32(kOwner + 16, c.recorded);

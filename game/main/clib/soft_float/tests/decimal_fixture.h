@@ -194,6 +194,7 @@ protected:
         PutString(kTexts, "INFINITY");
         PutString(kTexts + 16, "NAN(");
         nds->Poke32(kHuge, 0), nds->Poke32(kHuge + 4, 0x7FF00000);
+        // clang-format off
         const u32 words[][2] = {
             {0x0208AABC, kTexts},       {0x0208AAC0, kTexts + 16},  {0x0208AAC4, kClassTable},
             {0x0208AAC8, kUpperTable},  {0x0208AACC, kFloatInfinity}, {0x0208AAD0, 99999},
@@ -201,6 +202,7 @@ protected:
             {0x0208AAE0, 0x7FEFFFFF},   {0x0208ADFC, kReaderNative}, {0x0208AE00, 0x7FEFFFFF},
             {0x0208AE04, kErrorWord},   {0x0208AE14, kStrToDouble},
         };
+        // clang-format on
         for (const auto& w : words) nds->Poke32(w[0], w[1]);
     }
     struct Parsed {

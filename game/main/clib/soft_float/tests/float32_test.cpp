@@ -56,6 +56,7 @@ TEST_F(SoftFloatTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
 }
 
 TEST_F(SoftFloatTest, BinaryOperationEdgeCases) {
+    // clang-format off
     struct Case {
         u32 address, a, b, want;
     } cases[] = {
@@ -93,6 +94,7 @@ TEST_F(SoftFloatTest, BinaryOperationEdgeCases) {
         {kFloatDivide, 0x40000000, 0xFF800000, 0x80000000},
         {kFloatDivide, 0x7F7FFFFF, 0x00000001, 0x7F800000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Regs out = Call(c.address, {c.a, c.b});
         EXPECT_EQ(out.r[0], c.want) << std::hex << c.address << ": " << c.a << ", " << c.b;

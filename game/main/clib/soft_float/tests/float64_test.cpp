@@ -81,6 +81,7 @@ TEST_F(DoubleTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
 
 TEST_F(DoubleTest, BinaryOperationEdgeCases) {
     const u64 one = 0x3FF0000000000000ull, two = 0x4000000000000000ull, minDen = 1, half = 0x3FE0000000000000ull;
+    // clang-format off
     struct Case {
         u32 address;
         u64 a, b, want;
@@ -118,6 +119,7 @@ TEST_F(DoubleTest, BinaryOperationEdgeCases) {
         {kDoubleSubtract, one, one, 0},
         {kDoubleSubtract, 0x8000000000000000ull, 0, 0x8000000000000000ull},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Regs out = Call(c.address, {Lo(c.a), Hi(c.a), Lo(c.b), Hi(c.b)});
         EXPECT_EQ(out.d(), c.want) << std::hex << c.address << ": " << c.a << ", " << c.b;

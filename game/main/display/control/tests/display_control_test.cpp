@@ -104,6 +104,7 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     EXPECT_EQ(StoresTo(kBldCnt), (std::vector<Store>{{kBldCnt, 0x060A3C43, 4}}));
 
     struct Case { const fen::Routine* routine; u16 before; u32 planesOrLevel; s32 level; u32 bldcnt; u32 bldy; };
+    // clang-format off
     const Case cases[] = {
         {&SysBlendSetBrightness_routine, 0, 0x11, 4, 0x91, 4},
         {&SysBlendSetBrightness_routine, 0, 0x11, -4, 0xD1, 4},
@@ -113,6 +114,7 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
         {&SysBlendChangeBrightness_routine, 0x0082, 0, 7, 0, 7},
         {&SysBlendChangeBrightness_routine, 0x00C2, 0, -3, 0, 3},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.before << " " << c.level);
         SetIo16(kBldCnt, c.before);
@@ -239,10 +241,12 @@ protected:
 
 TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     struct Case { u32 clear, mask, marked; std::vector<std::string> events; u32 after; };
+    // clang-format off
     const Case cases[] = {
         {0, 1, 0x1, {"disable", "restore"}, 0x1},                 // already marked: no sleep
         {1, 1, 0x5, {"disable", "restore", "sleep"}, 0x5},        // cleared first, then the next V-blank
     };
+    // clang-format on
     for (const Case& c : cases) {
         log.clear();
         Plant32(kDtcm + 0x3FF8, c.marked);

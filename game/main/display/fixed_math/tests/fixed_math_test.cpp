@@ -45,6 +45,7 @@ u64 HostSqrt(u64 v) {
 
 TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
     struct Case { s32 n, d; u32 quotient, remainder; };
+    // clang-format off
     const Case cases[] = {
         {100, 7, 14, 2},
         {-100, 7, static_cast<u32>(-14), static_cast<u32>(-2)},
@@ -53,6 +54,7 @@ TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
         {-7, 0, 1, static_cast<u32>(-7)},
         {0, 0, 0xFFFFFFFF, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " / " << c.d);
         EXPECT_EQ(Call(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.quotient);

@@ -108,6 +108,7 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
     // DISPCNT screen base block 2 (bits 27-29), character base block 3 (24-26).
     const u32 dispBases = 2u << 27 | 3u << 24;
     struct Case { const fen::Routine* getter; u32 mode; u16 bgcnt; u32 reg; u32 address; };
+    // clang-format off
     const Case cases[] = {
         {&SysBg0ScrBase_routine, 0, 0x0300, 0x04000008, 0x06021800},
         {&SysSubBg0ScrBase_routine, 0, 0x0300, 0x04001008, 0x06201800},
@@ -134,6 +135,7 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
         {&SysBg3CharBase_routine, 3, 0x0404, 0x0400000E, 0x06034000},
         {&SysBg3CharBase_routine, 1, 0x0484, 0x0400000E, 0x06034000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.getter->address << " mode " << c.mode << " " << c.bgcnt);
         SetIo32(0x04000000, dispBases | c.mode);

@@ -85,6 +85,7 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
 
 TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
     struct Case { const fen::Routine* setter; const fen::Routine* begin; const fen::Routine* end; u32 banks, state, field; u8 value; };
+    // clang-format off
     const Case cases[] = {
         {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85},
         {&SysVramSetSubBgExtPal_routine, &SysSubBgExtPalBeginLoad_routine, &SysSubBgExtPalEndLoad_routine, 0x80, kSubBgExt, 0, 0x82},
@@ -92,6 +93,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
         {&SysVramSetTex_routine, &SysTexBeginLoad_routine, &SysTexEndLoad_routine, 0x05, kTex, 20, 0x83},
         {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
         nds->gpu.Reset();

@@ -80,6 +80,7 @@ protected:
 };
 
 TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
+    // clang-format off
     struct Case {
         s32 x, y, n;
         s32 first, last; // pixels expected set, first > last for none
@@ -93,6 +94,7 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         {0, 16, 3, 1, 0},    // below the last row
         {9, 7, 0, 9, 9},
     };
+    // clang-format on
     const u32 width = 4, height = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.n);

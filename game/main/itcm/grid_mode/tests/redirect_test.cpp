@@ -131,6 +131,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     EXPECT_EQ(find(0), e1);
     EXPECT_EQ(find(1), 0u); // entry 1 is empty on both sides
     Wr32(e0 + 0x100 + 0xB0, 0xE0);
+    // clang-format off
     struct Case {
         const char* what;
         std::function<void()> setup;
@@ -145,6 +146,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
         {"recorded's block byte", [&] { Wr8(e1 + 0x100 + 0x10B, 1), relation[e0] = 0; }, 0},
         {"block byte but it is the target", [&] { Wr8(e0 + 0x100 + 0x10B, 1), Wr32(kRecords + 16, 0); }, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         conditions.clear(), relation.clear(), skillKind = 4, targetCode = 0;

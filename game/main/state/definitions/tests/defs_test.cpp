@@ -47,6 +47,7 @@ protected:
 
 TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
     const u32 inst = kScratch, slot = kScratch + 0x10;
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         u32 arg, k;
@@ -64,6 +65,7 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
         {&DefIdByte18_routine, 300, 0, 18, 1},       {&DefInstHalf4At_routine, inst, 0, 4, 2},
         {&DefInstHalf4At_routine, inst, 1, 6, 2},
     };
+    // clang-format on
     for (u32 table : {0u, 1u}) {
         Call(table ? DefTablesLoadAlt_routine : DefTablesLoadMain_routine, {});
         const u32 base = table ? 0x80 : 0x40;

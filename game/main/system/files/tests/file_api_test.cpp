@@ -67,12 +67,14 @@ TEST_F(FileApiTest, InitPreparesTheRecord) {
 }
 
 TEST_F(FileApiTest, SeekClampsToTheFile) {
+    // clang-format off
     struct Case {
         u32 offset, origin, result, position;
     } cases[] = {
         {0x10, 0, 1, 0x110},       {0xFFFFFFF0, 1, 1, 0x140}, {0, 2, 1, 0x200},      {0xFFFFFFFB, 0, 1, 0x100},
         {0x10, 2, 1, 0x200},       {0xFFFFF000, 1, 1, 0x100}, {0x10, 3, 0, 0x150},    {0, 0xFFFFFFFF, 0, 0x150},
     };
+    // clang-format on
     for (const Case& c : cases) {
         OpenRange(0x100, 0x200, 0x150);
         EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result) << c.origin << " " << c.offset;

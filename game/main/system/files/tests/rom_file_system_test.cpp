@@ -353,6 +353,7 @@ class RomFileSystemTest : public RomArchiveFixture, public testing::WithParamInt
 
 TEST_P(RomFileSystemTest, FilesReadThroughTheCardWhileTheCallerWaits) {
     FEN_REQUIRE_INTERPRETER();
+    // clang-format off
     struct Case {
         Read read;
         u32 opened, id, transferred;
@@ -364,6 +365,7 @@ TEST_P(RomFileSystemTest, FilesReadThroughTheCardWhileTheCallerWaits) {
         {{"rom:/data/none", 0, 8}, 0, 0, 0},
         {{"rom:/data", 0, 8}, 0, 0, 0}, // a directory is no file
     };
+    // clang-format on
     const u32 cardPriority = GetParam();
     for (const Case& c : cases) run.reads.push_back(c.read);
     ASSERT_TRUE(Go(cardPriority)) << "stuck after " << run.outcomes.size() << " files";

@@ -126,6 +126,7 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
 TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
     for (u32 i = 0; i < 22; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i);
     for (u32 i = 0; i < 8; i++) nds->Poke32(kRecords + 12 * i, 0xCC000000 + i);
+    // clang-format off
     struct Case {
         u32 mask, handler;
     } cases[] = {
@@ -141,6 +142,7 @@ TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
         {0x00000084, 0xAA000002},
         {0x00001000, 0xAA00000C},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Call(0x02078B20, {c.mask}).r0, c.handler) << std::hex << c.mask;
 }
 

@@ -158,6 +158,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
 }
 
 TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
+    // clang-format off
     struct Step {
         u32 address, before, result, after;
     } steps[] = {
@@ -166,6 +167,7 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         {0x02079C48, 0, 0, 0},                   // enable at 0 stays
         {0x02079C48, 3, 3, 2},
     };
+    // clang-format on
     for (const Step& s : steps) {
         nds->Poke32(kSystem + 4, s.before);
         EXPECT_EQ(Call(s.address, {}).r0, s.result);
@@ -253,6 +255,7 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
 }
 
 TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
+    // clang-format off
     struct Case {
         std::vector<u32> priorities; // list order
         u32 current;
@@ -264,6 +267,7 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
         {{8, 16}, 0, {0, 1}, 0},    // alone at its priority
         {{4, 8, 8}, 2, {0, 1, 2}, 0}, // already last among equals
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         u32 prev = 0;

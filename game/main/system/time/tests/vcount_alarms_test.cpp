@@ -71,6 +71,7 @@ TEST_F(VAlarmTest, TranslationsAreLinked) { EXPECT_NE(SysVAlarmIrq, nullptr); }
 
 TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
     constexpr u32 kRecord = 0x02103200;
+    // clang-format off
     struct Case {
         u32 frame;
         s16 line, delay;
@@ -85,6 +86,7 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         {0xFFFFFFFF, 10, 5, 0, 12, 1}, // the frame number wraps
         {5, 10, 5, 0x80000005, 12, 0}, // more than 2^31 frames ahead reads as behind
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->Poke32(kRecord + 12, c.frame);
         nds->Poke16(kRecord + 16, static_cast<u16>(c.line));

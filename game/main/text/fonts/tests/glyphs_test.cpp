@@ -191,6 +191,7 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, 0, 100}).r0, 0u);
     EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}).r0, 6u); // wholly above
 
+    // clang-format off
     struct MapCase {
         u32 mode, c, index;
     } maps[] = {
@@ -199,6 +200,7 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
         {2, '.', 27},  {2, ' ', 6},   {2, '5', 6},   {3, '@', 80},  {3, '&', 113}, {3, 'k', 108}, {3, 'm', 109},
         {3, 'n', 110}, {3, 'o', 107}, {3, 0xE9, 111}, {3, 'l', 8},  {3, 'a', 8},   {3, ' ', 8},
     };
+    // clang-format on
     for (const MapCase& m : maps) {
         Plant32(kFontState + kFontMode, m.mode);
         EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, m.c}, {0}).r0, m.index) << m.mode << " " << m.c;
