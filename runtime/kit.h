@@ -6,6 +6,7 @@
 #pragma once
 
 #include <concepts>
+#include <type_traits>
 
 #include "core/arm/alu.h"
 #include "runtime/recomp.h"
@@ -103,16 +104,19 @@ u32 Pop(u32* r, u32 mask);
 // (`InArg<u8>` for LDRB or AND #0xFF, `InArg<s16>` for LDRSH, `InArg<s32>`
 // for a signed compare).
 template <typename T>
-concept StackWord = std::same_as<T, u32> || std::same_as<T, s32> || std::same_as<T, u16> ||
-                    std::same_as<T, s16> || std::same_as<T, u8> || std::same_as<T, s8>;
+concept StackWord = std::is_integral_v<T> && sizeof(T) <= 4 && !std::same_as<T, bool>;
 // The i-th stack argument the caller placed, relative to the SP the routine
 // was entered with.
 template <StackWord T = u32>
-inline T InArg(const Frame& f, u32 i) { return static_cast<T>(Ld32(f.entrySp + 4 * i)); }
+inline T InArg(const Frame& f, u32 i) {
+    return static_cast<T>(Ld32(f.entrySp + 4 * i));
+}
 // The i-th stack argument at the current SP: what a callee finds on entry
 // (hooks and test doubles, which have no frame), or what a caller has written.
 template <StackWord T = u32>
-inline T StackArg(u32 i) { return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i)); }
+inline T StackArg(u32 i) {
+    return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i));
+}
 // Writes the i-th outgoing stack argument at the current SP.
 inline void OutArg(const u32* r, u32 i, u32 v) { St32(r[SP] + 4 * i, v); }
 
@@ -184,12 +188,8 @@ inline u32 SMulHi(u32 a, u32 b) { return static_cast<u32>(alu::SMul64(a, b) >> 3
 inline void SetPair(u32& lo, u32& hi, u64 p) { lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32); }
 inline void UMull(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::UMul64(a, b)); }
 inline void SMull(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::SMul64(a, b)); }
-inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) {
-    SetPair(lo, hi, alu::UMul64(a, b) + alu::Pair(lo, hi));
-}
-inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) {
-    SetPair(lo, hi, alu::SMul64(a, b) + alu::Pair(lo, hi));
-}
+inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::UMul64(a, b) + alu::Pair(lo, hi)); }
+inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::SMul64(a, b) + alu::Pair(lo, hi)); }
 // Division as the game's division routines define it: a divisor of 0 gives a
 // quotient of 0 and the dividend as remainder; 0x80000000 / -1 stays 0x80000000.
 inline u32 DivS32(u32 n, u32 d, u32* rem = nullptr) {
@@ -364,10 +364,10 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
     } while (0)
 
 // Leaving the routine.
-#define FEN_RETURN(address)              \
-    do {                                 \
-        fen::ReturnTo(address);          \
-        return;                          \
+#define FEN_RETURN(address)     \
+    do {                        \
+        fen::ReturnTo(address); \
+        return;                 \
     } while (0)
 #define FEN_RETURN_LR() FEN_RETURN(r[fen::LR])
 // POP {..., PC}: next PC is the popped word, after the pops' reads.
@@ -388,5 +388,4 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // this routine and the expression the value came from; a second argument, a
 // string literal, names the table where the expression does not
 // (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
-#define FEN_BAD_JUMP(value, ...) \
-    RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))
+#define FEN_BAD_JUMP(value, ...) RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))

@@ -39,6 +39,7 @@ constexpr u32 Ror(u32 v, u32 s) {
 
 enum ShiftKind : int { Shift_LSL = 0, Shift_LSR = 1, Shift_ASR = 2, Shift_ROR = 3 };
 
+// clang-format off
 // Shift by an immediate amount s (0-31), the encoded forms: LSR/ASR #0 mean
 // 32 and ROR #0 is RRX. `carry` holds C on entry and the shifter carry-out.
 template <int Kind>
@@ -83,6 +84,7 @@ constexpr u32 ShiftReg(u32 v, u32 s, u32& carry) {
         return Ror(v, s);
     }
 }
+// clang-format on
 
 // The value alone of a shift by a register (the count's bottom byte counts).
 template <int Kind>

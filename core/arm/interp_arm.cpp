@@ -147,8 +147,10 @@ void ArmMultiplyHandler(ARM& cpu) {
         z = r == 0;
     } else {
         u64 r;
-        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL) r = UMul64(rm, rs);
-        else r = SMul64(rm, rs);
+        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL)
+            r = UMul64(rm, rs);
+        else
+            r = SMul64(rm, rs);
         if constexpr (Kind == Mul_UMLAL || Kind == Mul_SMLAL) r += Pair(cpu.R[loReg], cpu.R[hiReg]);
         cpu.R[loReg] = u32(r);
         cpu.R[hiReg] = u32(r >> 32);
@@ -220,10 +222,14 @@ void ArmSaturatingHandler(ARM& cpu) {
     u32 instr = cpu.currentInstr;
     u32 m = cpu.R[instr & 0xF], n = cpu.R[(instr >> 16) & 0xF];
     Saturated r;
-    if constexpr (Kind == Sat_QADD) r = QAdd(m, n);
-    else if constexpr (Kind == Sat_QSUB) r = QSub(m, n);
-    else if constexpr (Kind == Sat_QDADD) r = QDAdd(m, n);
-    else r = QDSub(m, n);
+    if constexpr (Kind == Sat_QADD)
+        r = QAdd(m, n);
+    else if constexpr (Kind == Sat_QSUB)
+        r = QSub(m, n);
+    else if constexpr (Kind == Sat_QDADD)
+        r = QDAdd(m, n);
+    else
+        r = QDSub(m, n);
     if (r.saturated) cpu.CPSR |= kCpsrQ;
     cpu.R[(instr >> 12) & 0xF] = r.value;
     AddCyclesCode(cpu);

@@ -308,9 +308,7 @@ void ThumbBranchConditional(ARM& cpu) {
     JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbConditionalOffset(h) + 1, false);
 }
 
-void ThumbBranch(ARM& cpu) {
-    JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbBranchOffset(Halfword(cpu)) + 1, false);
-}
+void ThumbBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbBranchOffset(Halfword(cpu)) + 1, false); }
 
 void ThumbBx(ARM& cpu) { JumpTo(cpu, cpu.R[(Halfword(cpu) >> 3) & 0xF], false); }
 

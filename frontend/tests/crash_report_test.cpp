@@ -36,13 +36,13 @@ void FakeStatus(std::FILE* out) { std::fprintf(out, "<status dump>\n"); }
 void FakeArm7State(std::FILE* out) { std::fprintf(out, "<arm7 line>\n"); }
 const u32* NoRegisters() { return nullptr; }
 
-const RuntimeView kBound{FakeRegisters, FakeRing, FakeRingIndex, FakePostResetLines, FakeStatus, FakeArm7State,
-                         nullptr};
-const RuntimeView kUnbound{NoRegisters, FakeRing, FakeRingIndex, FakePostResetLines, FakeStatus, FakeArm7State,
-                           nullptr};
+const RuntimeView kBound{FakeRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                         FakeStatus,    FakeArm7State, nullptr};
+const RuntimeView kUnbound{NoRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                           FakeStatus,  FakeArm7State, nullptr};
 const char* BadJumpReason() { return "[recomp] bad jump 00000009 from r[1] in GameRecFromPair at 0204C2A0"; }
-const RuntimeView kBadJump{FakeRegisters, FakeRing, FakeRingIndex, FakePostResetLines, FakeStatus, FakeArm7State,
-                           BadJumpReason};
+const RuntimeView kBadJump{FakeRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                           FakeStatus,    FakeArm7State, BadJumpReason};
 
 void FillFakeRuntime(s32 ringIndex) {
     for (u32 n = 0; n < 16; n++) fakeRegisters[n] = 0x10000000 + n;

@@ -153,8 +153,9 @@ TEST_F(Agreement, ShiftsByImmediateIncludingThe32AndRrxForms) {
                     Load(o);
                     const ShiftKit& kit = kShiftKits[type];
                     u32 res;
-                    if (type == 3 && imm == 0) res = flags ? fen::Rrxs(o.m) : fen::Rrx(o.m);
-                    else {
+                    if (type == 3 && imm == 0) {
+                        res = flags ? fen::Rrxs(o.m) : fen::Rrx(o.m);
+                    } else {
                         const u32 count = imm == 0 && type != 0 ? 32 : imm;
                         res = flags ? kit.flags(o.m, count) : kit.plain(o.m, count);
                     }
@@ -189,7 +190,7 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
 }
 
 TEST_F(Agreement, LongMultipliesAndTheirHighWords) {
-    using Op = void (*)(u32& lo, u32& hi, u32 a, u32 b);
+    using Op = void (*)(u32&, u32&, u32, u32); // lo, hi, a, b
     const struct {
         const char* name;
         u32 op;

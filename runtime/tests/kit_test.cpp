@@ -36,10 +36,11 @@ protected:
 TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
     const u32 caller = 0x02010000;
     nds->Poke32(caller + 0x00, 0xE92D4010);                      // push {r4, lr}
-    nds->Poke32(caller + 0x04, EncodeBl(caller + 0x04, 0x02020000));   // bl KitCallee
+    nds->Poke32(caller + 0x04, EncodeBl(caller + 0x04, 0x02020000)); // bl KitCallee
     nds->Poke32(caller + 0x08, 0xE12FFF3C);                      // blx r12
-    nds->Poke32(caller + 0x0C, Tessarin::ArmDecode::EncodeBlxImmediate(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
-    nds->Poke32(caller + 0x10, EncodeBl(caller + 0x10, 0x02020000));   // second bl KitCallee
+    nds->Poke32(caller + 0x0C,
+                Tessarin::ArmDecode::EncodeBlxImmediate(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
+    nds->Poke32(caller + 0x10, EncodeBl(caller + 0x10, 0x02020000));                 // second bl KitCallee
     nds->Poke32(caller + 0x14, 0xE1A0E00F);                      // mov lr, pc
     nds->Poke32(caller + 0x18, 0xE12FFF13);                      // bx r3
     struct Case {
@@ -73,7 +74,7 @@ TEST_F(KitTest, ThumbCallersGetReturnAddressesWithBitZero) {
     };
     poke(caller + 0, Tessarin::ArmDecode::EncodeThumbBl(caller + 0, 0x02010200));
     poke(caller + 6, Tessarin::ArmDecode::EncodeThumbBlx(caller + 6, 0x02020000)); // at +6: PC + 4 is aligned down
-    nds->Poke16(caller + 10, 0x4798); // blx r3
+    nds->Poke16(caller + 10, 0x4798);                                              // blx r3
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02010201, 1, fen::CallKind::Direct), (caller + 4) | 1);
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02020000, 1, fen::CallKind::Direct), (caller + 10) | 1);

@@ -10,24 +10,24 @@ constexpr u32 kFrame = 1u << 3 | 1u << 14; // push {r3, lr}: the r3 slot carries
 
 // Posts a command whose argument words are the caller's r0-r3, word 3 from
 // the caller's r3 slot; shared by the four-argument posters.
-#define POST4(id)                       \
-    FEN_CYCLES(6);                      \
-    fen::Push(r, kFrame);               \
-    fen::OutArg(r, 0, r[3]);            \
+#define POST4(id)                          \
+    FEN_CYCLES(6);                         \
+    fen::Push(r, kFrame);                  \
+    fen::OutArg(r, 0, r[3]);               \
     r[3] = r[2], r[2] = r[1], r[1] = r[0]; \
-    r[0] = (id);                        \
-    FEN_CALL(SysArm7CmdPost);           \
+    r[0] = (id);                           \
+    FEN_CALL(SysArm7CmdPost);              \
     FEN_POP_RETURN(1u << 3)
 
 // Two values: id; a, b, 0, 0.
-#define POST2(id)                       \
-    FEN_CYCLES(6);                      \
-    fen::Push(r, kFrame);               \
-    fen::OutArg(r, 0, 0);               \
-    r[2] = r[1], r[1] = r[0];           \
-    r[3] = 0;                           \
-    r[0] = (id);                        \
-    FEN_CALL(SysArm7CmdPost);           \
+#define POST2(id)             \
+    FEN_CYCLES(6);            \
+    fen::Push(r, kFrame);     \
+    fen::OutArg(r, 0, 0);     \
+    r[2] = r[1], r[1] = r[0]; \
+    r[3] = 0;                 \
+    r[0] = (id);              \
+    FEN_CALL(SysArm7CmdPost); \
     FEN_POP_RETURN(1u << 3)
 
 // Sound-unit command 1 (argument word 2 is whatever the caller left in r3).

@@ -20,11 +20,11 @@ struct Event {
 };
 std::vector<Event> gLog;
 
-#define LOGGING_DOUBLE(Name, result)                                                                                   \
-    void Name##Double() {                                                                                              \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        result;                                                                                                        \
-        fen::ReturnToLr();                                                                                             \
+#define LOGGING_DOUBLE(Name, result)                             \
+    void Name##Double() {                                        \
+        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
+        result;                                                  \
+        fen::ReturnToLr();                                       \
     }
 LOGGING_DOUBLE(DebugFormat256, (void)0)
 LOGGING_DOUBLE(FatalErrorVeneer, (void)0)

@@ -24,11 +24,11 @@ std::vector<Event> gLog;
 u32 gHeld = 0, gTouchFlags = 0;
 u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
 
-#define LOGGING_DOUBLE(Name, result)                                                                                   \
-    void Name##Double() {                                                                                              \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        result;                                                                                                        \
-        fen::ReturnToLr();                                                                                             \
+#define LOGGING_DOUBLE(Name, result)                             \
+    void Name##Double() {                                        \
+        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
+        result;                                                  \
+        fen::ReturnToLr();                                       \
     }
 LOGGING_DOUBLE(SyncObjInit, (void)0)
 // A mode thread that blocks in FrameWait again while each frame routine runs.

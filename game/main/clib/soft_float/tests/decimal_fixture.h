@@ -10,10 +10,15 @@
 
 namespace softfloat_test {
 
-constexpr u32 kDecimalRoundDigits = DecimalRoundDigits_routine.address, kDecimalFromUint64 = DecimalFromUint64_routine.address, kDecimalMultiply = DecimalMultiply_routine.address,
-              kDecimalFromDigitText = DecimalFromDigitText_routine.address, kDecimalPow2 = DecimalPow2_routine.address, kDecimalEqual = DecimalEqual_routine.address,
-              kDecimalLess = DecimalLess_routine.address, kDecimalSubtract = DecimalSubtract_routine.address, kDecimalFromDouble = DecimalFromDouble_routine.address,
-              kDecimalFromDoubleDigits = DecimalFromDoubleDigits_routine.address, kBitCount64 = BitCount64_routine.address;
+constexpr u32 kDecimalRoundDigits = DecimalRoundDigits_routine.address,
+              kDecimalFromUint64 = DecimalFromUint64_routine.address,
+              kDecimalMultiply = DecimalMultiply_routine.address,
+              kDecimalFromDigitText = DecimalFromDigitText_routine.address,
+              kDecimalPow2 = DecimalPow2_routine.address, kDecimalEqual = DecimalEqual_routine.address,
+              kDecimalLess = DecimalLess_routine.address, kDecimalSubtract = DecimalSubtract_routine.address,
+              kDecimalFromDouble = DecimalFromDouble_routine.address,
+              kDecimalFromDoubleDigits = DecimalFromDoubleDigits_routine.address,
+              kBitCount64 = BitCount64_routine.address;
 constexpr u32 kRecA = 0x02320000, kRecB = 0x02320040, kRecR = 0x02320080, kRequest = 0x023200C0,
               kText = 0x02320100, kPowTexts = 0x02321000;
 
@@ -152,9 +157,9 @@ protected:
 };
 
 
-constexpr u32 kStrToDouble = StrToDouble_routine.address, kStrToDoubleNoEnd = StrToDoubleNoEnd_routine.address, kReaderNative = 0x02336000,
-              kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300, kHuge = 0x02336400,
-              kInput = 0x02337000, kEndSlot = 0x02336500;
+constexpr u32 kStrToDouble = StrToDouble_routine.address, kStrToDoubleNoEnd = StrToDoubleNoEnd_routine.address,
+              kReaderNative = 0x02336000, kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300,
+              kHuge = 0x02336400, kInput = 0x02337000, kEndSlot = 0x02336500;
 
 // The string reader of the ROM (game code with no translated routine).
 inline void TestStringReader() {

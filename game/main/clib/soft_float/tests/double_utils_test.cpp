@@ -9,10 +9,13 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kDoubleCopySign = DoubleCopySign_routine.address, kDoubleAbs = DoubleAbs_routine.address, kDoubleSplitExponent = DoubleSplitExponent_routine.address,
-              kDoubleScalePow2 = DoubleScalePow2_routine.address, kDoublePow = DoublePow_routine.address, kDoubleSignBit = DoubleSignBit_routine.address,
-              kDoubleClassify = DoubleClassify_routine.address, kDoubleRescale = DoubleRescale_routine.address, kStrCompareNoCase = StrCompareNoCase_routine.address,
-              kStrCompareNVeneer = StrCompareNVeneer_routine.address, kStrCompareVeneer = StrCompareVeneer_routine.address;
+constexpr u32 kDoubleCopySign = DoubleCopySign_routine.address, kDoubleAbs = DoubleAbs_routine.address,
+              kDoubleSplitExponent = DoubleSplitExponent_routine.address,
+              kDoubleScalePow2 = DoubleScalePow2_routine.address, kDoublePow = DoublePow_routine.address,
+              kDoubleSignBit = DoubleSignBit_routine.address, kDoubleClassify = DoubleClassify_routine.address,
+              kDoubleRescale = DoubleRescale_routine.address, kStrCompareNoCase = StrCompareNoCase_routine.address,
+              kStrCompareNVeneer = StrCompareNVeneer_routine.address,
+              kStrCompareVeneer = StrCompareVeneer_routine.address;
 constexpr u32 kExponentSlot = 0x02301000, kCaseTable = 0x02302000;
 
 class DoubleUtilsTest : public SoftFloatTest {

@@ -9,10 +9,11 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kFloatAdd = FloatAdd_routine.address, kFloatSubtract = FloatSubtract_routine.address, kFloatMultiply = FloatMultiply_routine.address,
-              kFloatDivide = FloatDivide_routine.address, kFloatSqrt = FloatSqrt_routine.address, kFloatFromInt = FloatFromInt_routine.address,
-              kFloatFromUint = FloatFromUint_routine.address, kFloatToInt = FloatToInt_routine.address, kFloatToDouble = FloatToDouble_routine.address,
-              kFloatCompareFlags = FloatCompareFlags_routine.address;
+constexpr u32 kFloatAdd = FloatAdd_routine.address, kFloatSubtract = FloatSubtract_routine.address,
+              kFloatMultiply = FloatMultiply_routine.address, kFloatDivide = FloatDivide_routine.address,
+              kFloatSqrt = FloatSqrt_routine.address, kFloatFromInt = FloatFromInt_routine.address,
+              kFloatFromUint = FloatFromUint_routine.address, kFloatToInt = FloatToInt_routine.address,
+              kFloatToDouble = FloatToDouble_routine.address, kFloatCompareFlags = FloatCompareFlags_routine.address;
 constexpr u32 kDefaultNaN = 0x7FFFFFFF;
 
 struct BinaryOp {

@@ -9,11 +9,14 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kDoubleAdd = DoubleAdd_routine.address, kDoubleSubtract = DoubleSubtract_routine.address, kDoubleMultiply = DoubleMultiply_routine.address,
-              kDoubleDivide = DoubleDivide_routine.address, kDoubleDivideReversed = DoubleDivideReversed_routine.address, kDoubleSqrt = DoubleSqrt_routine.address,
-              kDoubleToFloat = DoubleToFloat_routine.address, kDoubleFromInt = DoubleFromInt_routine.address, kDoubleFromUint = DoubleFromUint_routine.address,
-              kDoubleToUint64 = DoubleToUint64_routine.address, kDoubleCompareEq = DoubleCompareEq_routine.address, kDoubleCompareNe = DoubleCompareNe_routine.address,
-              kDoubleCompareLt = DoubleCompareLt_routine.address, kDoubleCompareLe = DoubleCompareLe_routine.address, kDoubleCompareGt = DoubleCompareGt_routine.address;
+constexpr u32 kDoubleAdd = DoubleAdd_routine.address, kDoubleSubtract = DoubleSubtract_routine.address,
+              kDoubleMultiply = DoubleMultiply_routine.address, kDoubleDivide = DoubleDivide_routine.address,
+              kDoubleDivideReversed = DoubleDivideReversed_routine.address, kDoubleSqrt = DoubleSqrt_routine.address,
+              kDoubleToFloat = DoubleToFloat_routine.address, kDoubleFromInt = DoubleFromInt_routine.address,
+              kDoubleFromUint = DoubleFromUint_routine.address, kDoubleToUint64 = DoubleToUint64_routine.address,
+              kDoubleCompareEq = DoubleCompareEq_routine.address, kDoubleCompareNe = DoubleCompareNe_routine.address,
+              kDoubleCompareLt = DoubleCompareLt_routine.address, kDoubleCompareLe = DoubleCompareLe_routine.address,
+              kDoubleCompareGt = DoubleCompareGt_routine.address;
 constexpr u64 kDefaultNaN = 0x7FFFFFFFFFFFFFFFull;
 
 class DoubleTest : public SoftFloatTest {

@@ -16,7 +16,8 @@ constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030;
-constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address, kUnlock = SysMutexUnlock_routine.address;
+constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
+              kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
 
 // The device record: +0 position, +4 file size, +8 position calls, +12 close calls.

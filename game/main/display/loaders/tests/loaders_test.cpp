@@ -7,7 +7,8 @@ namespace {
 using namespace displaytest;
 
 constexpr u32 kGxBlock = 0x02100000, kSrc = 0x02110000;
-constexpr u32 kCpu16 = SysCpuCopy16_routine.address, kCpu32 = SysCpuCopy32_routine.address, kDma16 = SysDmaCopy16_routine.address, kDma32 = SysDmaCopy32_routine.address;
+constexpr u32 kCpu16 = SysCpuCopy16_routine.address, kCpu32 = SysCpuCopy32_routine.address,
+              kDma16 = SysDmaCopy16_routine.address, kDma32 = SysDmaCopy32_routine.address;
 
 class LoadersTest : public DisplayTest {
 protected:

@@ -163,10 +163,16 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
 }
 
 TEST_F(DisplayStartupTest, UnmapAllTakesEveryUseButLcdcInOrder) {
-    const u32 disables[] = {0x0207729C, 0x020772B0, 0x020772C4, 0x020772E8, 0x0207730C,
-                            0x02077320, 0x02077370, 0x02077384, 0x02077398};
-    Record<SysVramDisableBg_routine.address>(), Record<SysVramDisableObj_routine.address>(), Record<SysVramDisableBgExtPal_routine.address>(), Record<SysVramDisableObjExtPal_routine.address>(), Record<SysVramDisableTex_routine.address>();
-    Record<SysVramDisableTexPal_routine.address>(), Record<SysVramDisableSubBg_routine.address>(), Record<SysVramDisableSubObj_routine.address>(), Record<SysVramDisableSubBgExtPal_routine.address>();
+    constexpr u32 disables[] = {
+        SysVramDisableBg_routine.address,          SysVramDisableObj_routine.address,
+        SysVramDisableBgExtPal_routine.address,    SysVramDisableObjExtPal_routine.address,
+        SysVramDisableTex_routine.address,         SysVramDisableTexPal_routine.address,
+        SysVramDisableSubBg_routine.address,       SysVramDisableSubObj_routine.address,
+        SysVramDisableSubBgExtPal_routine.address,
+    };
+    Record<disables[0]>(), Record<disables[1]>(), Record<disables[2]>(), Record<disables[3]>();
+    Record<disables[4]>(), Record<disables[5]>(), Record<disables[6]>(), Record<disables[7]>();
+    Record<disables[8]>();
     Call(DispVramUnmapAll_routine, {});
     ASSERT_EQ(callLog.size(), 9u);
     for (u32 i = 0; i < 9; i++) EXPECT_EQ(callLog[i].address, disables[i]) << i;

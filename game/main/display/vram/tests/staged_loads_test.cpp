@@ -11,7 +11,8 @@ using namespace displaytest;
 constexpr u32 kRecord = 0x02100000, kGxBlock = 0x02100080, kBgExt = 0x02100100, kObjExt = 0x02100140,
               kSubBgExt = 0x02100180, kSubObjExt = 0x021001C0, kTex = 0x02100200, kTexPal = 0x02100240,
               kLayout = 0x02100300, kTexPalTable = 0x02100400, kSrc = 0x02110000;
-constexpr u32 kCpu32 = SysCpuCopy32_routine.address, kDma32 = SysDmaCopy32_routine.address, kDma32Async = SysDmaCopy32Async_routine.address, kDmaWait = SysDmaWait_routine.address;
+constexpr u32 kCpu32 = SysCpuCopy32_routine.address, kDma32 = SysDmaCopy32_routine.address,
+              kDma32Async = SysDmaCopy32Async_routine.address, kDmaWait = SysDmaWait_routine.address;
 
 u32 VramCnt(u32 bank) { return bank < 7 ? 0x04000240 + bank : 0x04000241 + bank; }
 

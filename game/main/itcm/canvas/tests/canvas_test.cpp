@@ -8,7 +8,8 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kSlotAddress = WindowSlotAddress_routine.address, kCanvasAddress = TextWindowContent_routine.address, kRewind = WindowRewind_routine.address;
+constexpr u32 kSlotAddress = WindowSlotAddress_routine.address, kCanvasAddress = TextWindowContent_routine.address,
+              kRewind = WindowRewind_routine.address;
 constexpr u32 kDst = 0x02100000, kSrc = 0x02101000;
 
 class PixelTest : public ItcmTest {

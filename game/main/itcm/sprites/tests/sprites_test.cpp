@@ -14,7 +14,8 @@ constexpr u32 kMtxPush = 0x04000444, kMtxPop = 0x04000448, kMtxScale = 0x0400046
               kTexcoord = 0x04000488, kVtx16 = 0x0400048C, kPolyAttr = 0x040004A4, kPlttBase = 0x040004AC,
               kBegin = 0x04000500, kEnd = 0x04000504;
 // Callees.
-constexpr u32 kTexParam = GfxTexParamWrite_routine.address, kVertex = GfxVertexWrite_routine.address, kMult43 = SysGx3DMultMtx43_routine.address, kFill = SysByteFill_routine.address,
+constexpr u32 kTexParam = GfxTexParamWrite_routine.address, kVertex = GfxVertexWrite_routine.address,
+              kMult43 = SysGx3DMultMtx43_routine.address, kFill = SysByteFill_routine.address,
               kCopy = SysByteCopy_routine.address;
 // Game data.
 constexpr u32 kPool = 0x02100000, kSlots = 0x02100100, kDrawTable = 0x02101000, kTexState = 0x02102000,

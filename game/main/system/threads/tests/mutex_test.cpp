@@ -37,7 +37,8 @@ protected:
         woken.clear();
         sleeps.clear();
         recomp.directCallsViaRegistry = true;
-        Install({Row(SysThreadSleepOn_routine.address, SleepOnDouble), Row(SysThreadWakeupQueue_routine.address, WakeupQueueDouble)});
+        Install({Row(SysThreadSleepOn_routine.address, SleepOnDouble),
+                 Row(SysThreadWakeupQueue_routine.address, WakeupQueueDouble)});
         for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) nds->Poke32(pool, kInfo);
         nds->Poke32(kInfo + 4, kMe);
         for (u32 m : {kA, kB, kC}) {

@@ -287,7 +287,8 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
 }
 
 TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
-    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(SysAlarmSet_routine.address, AlarmSetDouble), Row(SysThreadSleepOn_routine.address, SleepOnDouble),
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble),
+             Row(SysAlarmSet_routine.address, AlarmSetDouble), Row(SysThreadSleepOn_routine.address, SleepOnDouble),
              Row(SysThreadWakeupDirect_routine.address, WakeDouble)});
     alarmSets.clear();
     wakes.clear();
@@ -324,7 +325,8 @@ void HaltDouble() {
 // Exit without an exit stack: destructor with the exit value, then out of the
 // list, joiners woken, and the halt when nothing else could run.
 TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
-    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble), Row(SysHaltForever_routine.address, HaltDouble)});
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
+             Row(SysHaltForever_routine.address, HaltDouble)});
     wakes.clear();
     halts = 0;
     for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);

@@ -39,7 +39,8 @@ protected:
         KernelTest::SetUp();
         fired.clear();
         matchLines.clear();
-        Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler), Row(SysDispSetVCountMatch_routine.address, MatchLineDouble)});
+        Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler),
+                 Row(SysDispSetVCountMatch_routine.address, MatchLineDouble)});
         recomp.directCallsViaRegistry = true; // SysDispSetVCountMatch is native: reach the double
         PlantIrqPools(*nds);
         for (u32 pool : {0x0207B3B4u, 0x0207B430u, 0x0207B468u, 0x0207B4A0u, 0x0207B73Cu, 0x0207B7CCu})

@@ -265,8 +265,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
     std::vector<std::vector<u32>> setups;
     Fake<ObjRecSetup_routine.address>([&setups](u32* r) {
-        setups.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2),
-                          fen::StackArg(3)});
+        setups.push_back(
+            {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         return 0u;
     });
     Returns<AnimObjActivate_routine.address>(0);
