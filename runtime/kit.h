@@ -133,8 +133,8 @@ inline u32 SetNZCV(alu::Sum s) {
     recomp.V = s.v;
     return s.value;
 }
-inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b, 0)); }
-inline u32 Subs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b, 1)); } // also CMP
+inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b)); }
+inline u32 Subs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b)); } // also CMP
 inline u32 Adcs(u32 a, u32 b) { return SetNZCV(alu::Add(a, b, recomp.C)); }
 inline u32 Sbcs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b, recomp.C)); }
 inline bool EQ() { return recomp.Z; }

@@ -31,6 +31,16 @@ constexpr Sum Sub(u32 a, u32 b, u32 cin) {
     const u32 r = u32(wide);
     return {r, u32(wide >> 32), ((a ^ b) & (a ^ r)) >> 31};
 }
+// ADDS and SUBS (no carry in) with the carry from a compare, which costs
+// translated code less than the wide sum.
+constexpr Sum Add(u32 a, u32 b) {
+    const u32 r = a + b;
+    return {r, u32(r < a), ((a ^ r) & (b ^ r)) >> 31};
+}
+constexpr Sum Sub(u32 a, u32 b) {
+    const u32 r = a - b;
+    return {r, u32(a >= b), ((a ^ b) & (a ^ r)) >> 31};
+}
 
 constexpr u32 Ror(u32 v, u32 s) {
     s &= 31;
