@@ -99,6 +99,7 @@ void NDS::SetupDirectBootMemory() {
         u32 id;
         u32 value;
     };
+    // clang-format off
     static constexpr Cp15Setting kCp15[] = {
         {0x100, 0x00052078}, {0x200, 0x42},       {0x201, 0x42},       {0x300, 0x2},
         {0x502, 0x15111011}, {0x503, 0x05100011}, {0x600, 0x04000033}, {0x601, 0x04000033},
@@ -107,6 +108,7 @@ void NDS::SetupDirectBootMemory() {
         {0x650, 0},          {0x651, 0},          {0x660, 0xFFFF001D}, {0x661, 0xFFFF001D},
         {0x670, 0x027FF017}, {0x671, 0x027FF017}, {0x910, 0x0300000A}, {0x911, 0x20},
     };
+    // clang-format on
     for (const Cp15Setting& s : kCp15) arm9.Cp15Write(s.id, s.value);
 }
 

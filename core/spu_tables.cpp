@@ -19,6 +19,7 @@ const u16 kAdpcmStepTable[89] = {
 
 // The SNES S-DSP's Gaussian interpolation table. It is a measured ROM table
 // with no closed form, so it is typed in here once.
+// clang-format off
 const s16 kGaussianTable[512] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
@@ -53,6 +54,7 @@ const s16 kGaussianTable[512] = {
     1282, 1283, 1284, 1286, 1287, 1288, 1290, 1291, 1292, 1293, 1294, 1295, 1296, 1297, 1297, 1298,
     1299, 1300, 1300, 1301, 1302, 1302, 1303, 1303, 1303, 1304, 1304, 1304, 1304, 1304, 1305, 1305,
 };
+// clang-format on
 
 SoundTables::SoundTables() {
     // Duty d is high for the last d + 1 of 8 steps; duty 7 never goes high.

@@ -16,6 +16,7 @@ struct KnownRow {
 };
 
 // Rows of the reference kernel, in phase order.
+// clang-format off
 constexpr KnownRow kKnownRows[] = {
     {0, {43, -115, 350, -488, 1136, -914, 5861, 21022}},
     {1, {44, -118, 348, -473, 1076, -799, 5274, 21001}},
@@ -24,6 +25,7 @@ constexpr KnownRow kKnownRows[] = {
     {31, {1, 40, -110, 350, -499, 1190, -1021, 6464}},
     {32, {0, 43, -115, 350, -488, 1136, -914, 5861}},
 };
+// clang-format on
 
 // Cut-off (fraction of the output Nyquist rate) and Kaiser shape that bring
 // the plain windowed sinc closest to the known rows.

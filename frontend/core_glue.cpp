@@ -51,8 +51,8 @@ const u32* NativeRing() { return recomp.nativeRing; }
 s32 NativeRingIndex() { return recomp.nativeRingIndex; }
 s32 PostResetLines() { return recomp.postResetLines; }
 
-constexpr RuntimeView kRuntime{GuestRegisters, NativeRing, NativeRingIndex, PostResetLines, RecompPrintStatus,
-                               RecompPrintArm7State};
+constexpr RuntimeView kRuntime{GuestRegisters,    NativeRing,           NativeRingIndex,  PostResetLines,
+                               RecompPrintStatus, RecompPrintArm7State, RecompFatalReason};
 
 } // namespace
 

@@ -37,5 +37,6 @@ struct RuntimeView {
     s32 (*postResetLines)();
     void (*printStatus)(std::FILE* stream);
     void (*printArm7State)(std::FILE* stream);
+    const char* (*fatalReason)(); // the runtime's fatal error line, null while there is none
 };
 const RuntimeView& LiveRuntimeView();

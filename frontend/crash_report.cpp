@@ -157,6 +157,10 @@ void AbortSignalHandler(int signal, siginfo_t* info, void*) {
         return;
     }
     std::fprintf(stderr, "\n*** ABORT (see messages above)\n");
+    // The runtime's own reason, repeated where the report is looked for.
+    const RuntimeView& runtime = ReportRuntime();
+    if (const char* reason = runtime.fatalReason ? runtime.fatalReason() : nullptr)
+        std::fprintf(stderr, "*** %s\n", reason);
     std::fflush(stderr);
     TellTheUser("Fen Recomp stopped", abortDialogText);
     _exit(kAbortExitCode);

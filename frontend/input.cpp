@@ -9,12 +9,14 @@ struct KeyboardMapping {
     SDL_Keycode key;
     u32 dsKey;
 };
+// clang-format off
 constexpr KeyboardMapping kKeyboard[] = {
     {SDLK_x, DsKey_A},          {SDLK_z, DsKey_B},        {SDLK_BACKSPACE, DsKey_Select}, {SDLK_RSHIFT, DsKey_Select},
     {SDLK_RETURN, DsKey_Start}, {SDLK_RIGHT, DsKey_Right}, {SDLK_LEFT, DsKey_Left},        {SDLK_UP, DsKey_Up},
     {SDLK_DOWN, DsKey_Down},    {SDLK_w, DsKey_R},        {SDLK_q, DsKey_L},              {SDLK_s, DsKey_X},
     {SDLK_a, DsKey_Y},
 };
+// clang-format on
 
 // Buttons by position (start-up turns the label hint off): the bottom face
 // button is the DS's A wherever the pad prints its letters.

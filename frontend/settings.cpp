@@ -113,10 +113,12 @@ void WriteSettingsTo(std::FILE* file, const Settings& s) {
     std::fprintf(file, "save_slot = %d\n", static_cast<int>(s.save_slot));
     std::fprintf(file, "autosave = %d\n", static_cast<int>(s.autosave));
     std::fprintf(file, "; Enhancements\n");
+    // clang-format off
     const std::pair<const char*, u32> enhancements[] = {
         {"any_starter", s.any_starter},   {"team_control", s.team_control}, {"gentle_hunger", s.gentle_hunger},
         {"keep_items", s.keep_items},     {"iq_per_level", s.iq_per_level}, {"team_exp", s.team_exp},
     };
+    // clang-format on
     for (const auto& [name, value] : enhancements) std::fprintf(file, "%s = %d\n", name, static_cast<int>(value));
 }
 

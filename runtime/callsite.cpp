@@ -3,10 +3,12 @@
 // has to be the address the game's code would have placed in LR.
 #include <algorithm>
 
+#include "core/arm/decode.h"
 #include "runtime/kit.h"
 #include "runtime/registry.h"
 
 using namespace fen;
+using namespace Tessarin;
 
 namespace {
 
@@ -14,25 +16,21 @@ namespace {
 // do not end it); the cap bounds the scan where nothing follows.
 constexpr u32 kMaxRoutineBytes = 0x10000;
 
-s32 SignExtend(u32 v, int bits) { return static_cast<s32>(v << (32 - bits)) >> (32 - bits); }
-
 u32 ScanArm(u32 start, u32 end, u32 callee, u32 nth, CallKind kind) {
     for (u32 a = start; a + 4 <= end; a += 4) {
         const u32 w = RecompRead32(a);
-        u32 ret = 0;
+        bool call;
+        u32 ret = a + 4;
         if (kind == CallKind::Direct) {
-            const u32 offset = static_cast<u32>(SignExtend(w & 0xFFFFFF, 24)) << 2;
-            if ((w >> 28) != 0xF && (w & 0x0F000000) == 0x0B000000) {
-                if (!(callee & 1) && a + 8 + offset == callee) ret = a + 4;
-            } else if ((w & 0xFE000000) == 0xFA000000) {
-                if ((callee & 1) && a + 8 + offset + ((w >> 23) & 2) == (callee & ~1u)) ret = a + 4;
-            }
-        } else if ((w & 0x0FFFFFF0) == 0x012FFF30) {
-            ret = a + 4; // BLX Rm
-        } else if ((w & 0x0FFFFFFF) == 0x01A0E00F) {
-            ret = a + 8; // MOV LR, PC before the branch
+            // BL reaches ARM code, BLX <imm> Thumb code.
+            call = (callee & 1) ? ArmDecode::IsBlxImmediate(w) && ArmDecode::BranchTarget(a, w) == (callee & ~1u)
+                                : ArmDecode::IsBl(w) && ArmDecode::BranchTarget(a, w) == callee;
+        } else if (ArmDecode::IsMovLrPc(w)) {
+            call = true, ret = a + 8; // the branch follows
+        } else {
+            call = ArmDecode::IsBlxRegister(w);
         }
-        if (ret && --nth == 0) return ret;
+        if (call && --nth == 0) return ret;
     }
     return 0;
 }
@@ -40,22 +38,20 @@ u32 ScanArm(u32 start, u32 end, u32 callee, u32 nth, CallKind kind) {
 u32 ScanThumb(u32 start, u32 end, u32 callee, u32 nth, CallKind kind) {
     for (u32 a = start; a + 2 <= end; a += 2) {
         const u32 h = RecompRead16(a);
-        u32 ret = 0;
+        bool call;
+        u32 ret = (a + 2) | 1;
         if (kind == CallKind::Direct) {
-            if ((h & 0xF800) != 0xF000 || a + 4 > end) continue;
+            if (!ArmDecode::IsBlPrefix(h) || a + 4 > end) continue;
             const u32 l = RecompRead16(a + 2);
-            if ((l & 0xE800) != 0xE800) continue;
-            u32 target = a + 4 + (static_cast<u32>(SignExtend(h & 0x7FF, 11)) << 12) + ((l & 0x7FF) << 1);
-            if ((l & 0xF800) == 0xF800) {
-                if ((callee & 1) && target == (callee & ~1u)) ret = (a + 4) | 1;
-            } else {
-                target &= ~3u; // BLX to ARM
-                if (!(callee & 1) && target == callee) ret = (a + 4) | 1;
-            }
-        } else if ((h & 0xFF87) == 0x4780) {
-            ret = (a + 2) | 1; // BLX Rm
+            // BL reaches Thumb code, BLX ARM code.
+            const bool toThumb = ArmDecode::IsBlSuffix(l);
+            if (!toThumb && !ArmDecode::IsBlxSuffix(l)) continue;
+            call = toThumb == bool(callee & 1) && ArmDecode::ThumbCallTarget(a, h, l) == (callee & ~1u);
+            ret = (a + 4) | 1;
+        } else {
+            call = ArmDecode::IsThumbBlxRegister(h);
         }
-        if (ret && --nth == 0) return ret;
+        if (call && --nth == 0) return ret;
     }
     return 0;
 }

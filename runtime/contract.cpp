@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/arm/alu.h"
 #include "core/nds.h"
 #include "runtime/runtime.h"
 
@@ -73,15 +74,6 @@ u32* CurrentSpsr(ARM& cpu) {
     }
 }
 
-s64 Saturate(s64 v) {
-    if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-    if (v < -0x80000000LL) return -0x80000000LL;
-    return v;
-}
-
-u32 AsWord(s64 v) { return static_cast<u32>(static_cast<s32>(v)); }
-s64 Signed(u32 v) { return static_cast<s32>(v); }
-
 } // namespace
 
 u32 RecompReadPsr(u32 spsr) {
@@ -137,21 +129,11 @@ void RecompCoprocWrite(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2, u32 value) {
     recomp.haltReturnAddress = 0;
 }
 
-u32 RecompQAdd(u32 a, u32 b) { return AsWord(Saturate(Signed(a) + Signed(b))); }
-u32 RecompQSub(u32 a, u32 b) { return AsWord(Saturate(Signed(a) - Signed(b))); }
-u32 RecompQDAdd(u32 a, u32 b) { return AsWord(Saturate(Signed(a) + Saturate(2 * Signed(b)))); }
-u32 RecompQDSub(u32 a, u32 b) { return AsWord(Saturate(Signed(a) - Saturate(2 * Signed(b)))); }
-
-void RecompBadJump(u32 target) {
-    std::fprintf(stderr, "[recomp] bad jump %08X\n", target);
-    RecompPrintNativeRing();
-    std::abort();
-}
-
-void RecompUnsupported(u32 address, u32 word) {
-    std::fprintf(stderr, "[recomp] unsupported %08X at %08X\n", word, address);
-    std::abort();
-}
+// The Q flag is not kept: translated code never reads it.
+u32 RecompQAdd(u32 a, u32 b) { return ArmAlu::QAdd(a, b).value; }
+u32 RecompQSub(u32 a, u32 b) { return ArmAlu::QSub(a, b).value; }
+u32 RecompQDAdd(u32 a, u32 b) { return ArmAlu::QDAdd(a, b).value; }
+u32 RecompQDSub(u32 a, u32 b) { return ArmAlu::QDSub(a, b).value; }
 
 void RecompRestoreSpsrUnsupported() {
     std::fputs("[recomp] restore_spsr from native code\n", stderr);

@@ -2,8 +2,11 @@
 // goes to the standard error stream, which is the program's log file.
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,7 +25,40 @@ u32 RingWord(int newestBack) {
     return recomp.nativeRing[static_cast<u32>(recomp.nativeRingIndex - newestBack) & 255];
 }
 
+// The line of the fatal error that is ending the program, kept for the abort
+// report.
+char fatalReason[256];
+
+[[gnu::format(printf, 1, 2)]] void NoteFatal(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(fatalReason, sizeof fatalReason, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", fatalReason);
+}
+
 } // namespace
+
+const char* RecompFatalReason() { return fatalReason[0] ? fatalReason : nullptr; }
+
+void RecompBadJump(u32 target, u32 routine, const char* body, const char* source) {
+    // The routine's body is the function "<name>_body".
+    std::string_view name = body ? body : "";
+    if (name.ends_with("_body")) name.remove_suffix(5);
+    if (name.empty()) name = "?";
+    if (routine)
+        NoteFatal("[recomp] bad jump %08X from %s in %.*s at %08X", target, source ? source : "?",
+                  static_cast<int>(name.size()), name.data(), routine);
+    else
+        NoteFatal("[recomp] bad jump %08X", target);
+    RecompPrintNativeRing();
+    std::abort();
+}
+
+void RecompUnsupported(u32 address, u32 word) {
+    NoteFatal("[recomp] unsupported %08X at %08X", word, address);
+    std::abort();
+}
 
 void RecompMarkEmulationThread() { emulationThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
 

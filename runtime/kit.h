@@ -5,6 +5,10 @@
 // to compile; nothing here allocates or keeps host state between calls.
 #pragma once
 
+#include <concepts>
+#include <type_traits>
+
+#include "core/arm/alu.h"
 #include "runtime/recomp.h"
 
 namespace fen {
@@ -17,6 +21,8 @@ using Tessarin::u16;
 using Tessarin::u32;
 using Tessarin::u64;
 using Tessarin::u8;
+
+namespace alu = Tessarin::ArmAlu;
 
 constexpr int SP = 13, LR = 14, PC = 15;
 
@@ -74,7 +80,7 @@ inline void Cycles(u32 cost) {
 }
 
 // ---- memory (ARM load and store semantics) -------------------------------
-inline u32 Ror(u32 v, u32 n) { return (v >> (n & 31)) | (v << ((32 - n) & 31)); }
+using alu::Ror;
 inline u32 Ld8(u32 a) { return RecompRead8(a); }
 inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(RecompRead8(a)))); }
 inline u32 Ld16(u32 a) { return RecompRead16(a); }
@@ -93,47 +99,44 @@ u32* UserSpLr();
 // popped into PC when bit 15 is set.
 void Push(u32* r, u32 mask);
 u32 Pop(u32* r, u32 mask);
-// The i-th stack argument the caller placed (the fifth parameter is i = 0),
-// relative to the SP the routine was entered with.
-inline u32 InArg(const Frame& f, u32 i) { return Ld32(f.entrySp + 4 * i); }
+// Stack arguments are words: the fifth parameter is word 0. A narrower or
+// signed type reads the word and keeps what the callee's ARM code keeps of it
+// (`InArg<u8>` for LDRB or AND #0xFF, `InArg<s16>` for LDRSH, `InArg<s32>`
+// for a signed compare).
+template <typename T>
+concept StackWord = std::is_integral_v<T> && sizeof(T) <= 4 && !std::same_as<T, bool>;
+// The i-th stack argument the caller placed, relative to the SP the routine
+// was entered with.
+template <StackWord T = u32>
+inline T InArg(const Frame& f, u32 i) {
+    return static_cast<T>(Ld32(f.entrySp + 4 * i));
+}
+// The i-th stack argument at the current SP: what a callee finds on entry
+// (hooks and test doubles, which have no frame), or what a caller has written.
+template <StackWord T = u32>
+inline T StackArg(u32 i) {
+    return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i));
+}
 // Writes the i-th outgoing stack argument at the current SP.
 inline void OutArg(const u32* r, u32 i, u32 v) { St32(r[SP] + 4 * i, v); }
 
 // ---- flags ---------------------------------------------------------------
+// The arithmetic is the interpreter's (core/arm/alu.h); these keep the flags
+// in the four words.
 inline void SetNZ(u32 v) {
     recomp.N = v >> 31;
     recomp.Z = v == 0;
 }
-inline u32 Adds(u32 a, u32 b) {
-    const u32 res = a + b;
-    SetNZ(res);
-    recomp.C = res < a;
-    recomp.V = ((a ^ res) & (b ^ res)) >> 31;
-    return res;
+inline u32 SetNZCV(alu::Sum s) {
+    SetNZ(s.value);
+    recomp.C = s.c;
+    recomp.V = s.v;
+    return s.value;
 }
-inline u32 Subs(u32 a, u32 b) { // also CMP
-    const u32 res = a - b;
-    SetNZ(res);
-    recomp.C = a >= b;
-    recomp.V = ((a ^ b) & (a ^ res)) >> 31;
-    return res;
-}
-inline u32 Adcs(u32 a, u32 b) {
-    const u64 wide = static_cast<u64>(a) + b + recomp.C;
-    const u32 res = static_cast<u32>(wide);
-    SetNZ(res);
-    recomp.C = static_cast<u32>(wide >> 32);
-    recomp.V = ((a ^ res) & (b ^ res)) >> 31;
-    return res;
-}
-inline u32 Sbcs(u32 a, u32 b) {
-    const u64 wide = static_cast<u64>(a) - b - (1 - recomp.C);
-    const u32 res = static_cast<u32>(wide);
-    SetNZ(res);
-    recomp.C = (wide >> 32) == 0;
-    recomp.V = ((a ^ b) & (a ^ res)) >> 31;
-    return res;
-}
+inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b)); }
+inline u32 Subs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b)); } // also CMP
+inline u32 Adcs(u32 a, u32 b) { return SetNZCV(alu::Add(a, b, recomp.C)); }
+inline u32 Sbcs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b, recomp.C)); }
 inline bool EQ() { return recomp.Z; }
 inline bool NE() { return !recomp.Z; }
 inline bool CS() { return recomp.C; }
@@ -150,58 +153,43 @@ inline bool GT() { return !recomp.Z && recomp.N == recomp.V; }
 inline bool LE() { return recomp.Z || recomp.N != recomp.V; }
 
 // ---- ARM-exact arithmetic (never host shifts or division on guest values) --
-// Register-specified shifts use the bottom byte of the count, as the ARM does.
-inline u32 Lsl(u32 v, u32 n) { n &= 0xFF; return n >= 32 ? 0 : v << n; }
-inline u32 Lsr(u32 v, u32 n) { n &= 0xFF; return n >= 32 ? 0 : v >> n; }
-inline u32 Asr(u32 v, u32 n) {
+// Register-specified shifts use the bottom byte of the count, as the ARM does;
+// an immediate LSR/ASR #32 is the count 32.
+inline u32 Lsl(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSL>(v, n); }
+inline u32 Lsr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSR>(v, n); }
+inline u32 Asr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_ASR>(v, n); }
+// RRX: C enters at the top.
+inline u32 Rrx(u32 v) { return recomp.C << 31 | v >> 1; }
+// Flag-setting forms write N and Z, and C (with the shifter carry) unless the
+// count is 0.
+template <int Kind>
+inline u32 ShiftWithFlags(u32 v, u32 n) {
     n &= 0xFF;
-    return static_cast<u32>(static_cast<s32>(v) >> (n >= 32 ? 31 : n));
-}
-// Flag-setting forms write C (and the shifter carry) unless the count is 0.
-inline u32 Lsls(u32 v, u32 n) {
-    n &= 0xFF;
-    if (n) recomp.C = recomp.shifterCarry = n <= 32 ? (v >> (32 - n)) & 1 : 0;
-    const u32 res = Lsl(v, n);
+    u32 carry = recomp.C;
+    const u32 res = alu::ShiftReg<Kind>(v, n, carry);
+    if (n) recomp.C = recomp.shifterCarry = carry;
     SetNZ(res);
     return res;
 }
-inline u32 Lsrs(u32 v, u32 n) {
-    n &= 0xFF;
-    if (n) recomp.C = recomp.shifterCarry = n <= 32 ? (v >> (n - 1)) & 1 : 0;
-    const u32 res = Lsr(v, n);
+inline u32 Lsls(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSL>(v, n); }
+inline u32 Lsrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSR>(v, n); }
+inline u32 Asrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(v, n); }
+inline u32 Rors(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(v, n); }
+inline u32 Rrxs(u32 v) {
+    const u32 res = Rrx(v);
+    recomp.C = recomp.shifterCarry = v & 1;
     SetNZ(res);
     return res;
 }
-inline u32 Asrs(u32 v, u32 n) {
-    n &= 0xFF;
-    if (n) recomp.C = recomp.shifterCarry = (static_cast<s32>(v) >> (n >= 32 ? 31 : n - 1)) & 1;
-    const u32 res = Asr(v, n);
-    SetNZ(res);
-    return res;
-}
-inline u32 Clz(u32 v) { return v ? static_cast<u32>(__builtin_clz(v)) : 32; }
-inline u32 UMulHi(u32 a, u32 b) { return static_cast<u32>((static_cast<u64>(a) * b) >> 32); }
-inline u32 SMulHi(u32 a, u32 b) {
-    return static_cast<u32>(static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) >> 32);
-}
+inline u32 Clz(u32 v) { return alu::Clz(v); }
+inline u32 UMulHi(u32 a, u32 b) { return static_cast<u32>(alu::UMul64(a, b) >> 32); }
+inline u32 SMulHi(u32 a, u32 b) { return static_cast<u32>(alu::SMul64(a, b) >> 32); }
 // UMULL/SMULL and the accumulating UMLAL/SMLAL: 64-bit results in two registers.
-inline void UMull(u32& lo, u32& hi, u32 a, u32 b) {
-    const u64 p = static_cast<u64>(a) * b;
-    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
-}
-inline void SMull(u32& lo, u32& hi, u32 a, u32 b) {
-    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b));
-    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
-}
-inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) {
-    const u64 p = static_cast<u64>(a) * b + (static_cast<u64>(hi) << 32 | lo);
-    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
-}
-inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) {
-    const u64 p = static_cast<u64>(static_cast<s64>(static_cast<s32>(a)) * static_cast<s32>(b)) +
-                  (static_cast<u64>(hi) << 32 | lo);
-    lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32);
-}
+inline void SetPair(u32& lo, u32& hi, u64 p) { lo = static_cast<u32>(p), hi = static_cast<u32>(p >> 32); }
+inline void UMull(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::UMul64(a, b)); }
+inline void SMull(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::SMul64(a, b)); }
+inline void UMlal(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::UMul64(a, b) + alu::Pair(lo, hi)); }
+inline void SMlal(u32& lo, u32& hi, u32 a, u32 b) { SetPair(lo, hi, alu::SMul64(a, b) + alu::Pair(lo, hi)); }
 // Division as the game's division routines define it: a divisor of 0 gives a
 // quotient of 0 and the dividend as remainder; 0x80000000 / -1 stays 0x80000000.
 inline u32 DivS32(u32 n, u32 d, u32* rem = nullptr) {
@@ -243,6 +231,12 @@ inline void Mcr(u32 instructionAddress, u32 cp, u32 op1, u32 crn, u32 crm, u32 o
 }
 inline u32 Mrc(u32 cp, u32 op1, u32 crn, u32 crm, u32 op2) { return RecompCoprocRead(cp, op1, crn, crm, op2); }
 
+// Where control goes when the running routine ends (BX LR, POP {PC}); for
+// native code outside a routine body (hooks, test doubles), which then returns
+// itself. Routine bodies use FEN_RETURN_LR and friends.
+inline void ReturnTo(u32 address) { recomp.nextPc = address; }
+inline void ReturnToLr() { ReturnTo(recomp.regs[LR]); }
+
 inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp.enhancements[n]; }
 
 } // namespace fen
@@ -250,6 +244,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_CONCAT_(a, b) a##b
 #define FEN_CONCAT(a, b) FEN_CONCAT_(a, b)
 
+// clang-format off
 // The declarations table: every game routine by name, written or not. A routine
 // not written yet is a null weak symbol and calls to it go through the registry.
 #define FEN_ROUTINE(name, address, overlay, thumb) \
@@ -263,6 +258,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fenRegistryRow_, __COUNTER__) = {(address) & ~1u, static_cast<Tessarin::u8>((thumb) ? 1 : 0),       \
                                          static_cast<Tessarin::u8>(overlay), static_cast<Tessarin::u16>(mask), \
                                          (firstCode), (native)}
+// clang-format on
 
 // Defines a routine declared with FEN_ROUTINE and registers it. The body sees
 // `r` (the guest registers) and `f` (its frame) and starts after the entry check.
@@ -368,10 +364,10 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
     } while (0)
 
 // Leaving the routine.
-#define FEN_RETURN(address)              \
-    do {                                 \
-        recomp.nextPc = (address);       \
-        return;                          \
+#define FEN_RETURN(address)     \
+    do {                        \
+        fen::ReturnTo(address); \
+        return;                 \
     } while (0)
 #define FEN_RETURN_LR() FEN_RETURN(r[fen::LR])
 // POP {..., PC}: next PC is the popped word, after the pops' reads.
@@ -388,5 +384,8 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fen::Invoke(callee, callee##_routine.address);   \
         return;                                          \
     } while (0)
-// The default arm of an in-function jump table.
-#define FEN_BAD_JUMP(value) RecompBadJump(value)
+// The default arm of an in-function jump table: fatal, and the report names
+// this routine and the expression the value came from; a second argument, a
+// string literal, names the table where the expression does not
+// (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
+#define FEN_BAD_JUMP(value, ...) RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))

@@ -123,7 +123,11 @@ Tessarin::u32 RecompQSub(Tessarin::u32 a, Tessarin::u32 b);
 Tessarin::u32 RecompQDAdd(Tessarin::u32 a, Tessarin::u32 b);
 Tessarin::u32 RecompQDSub(Tessarin::u32 a, Tessarin::u32 b);
 inline Tessarin::u32 RecompMlaAdd(Tessarin::u32 a, Tessarin::u32 b) { return a + b; }
-[[noreturn]] void RecompBadJump(Tessarin::u32 target);
+// A computed jump whose value no case takes: logs the value and, from a
+// routine body (FEN_BAD_JUMP), the routine's address, its body's function name
+// and the expression the value came from; then the native ring, and aborts.
+[[noreturn]] void RecompBadJump(Tessarin::u32 target, Tessarin::u32 routine = 0, const char* body = nullptr,
+                                const char* source = nullptr);
 [[noreturn]] void RecompUnsupported(Tessarin::u32 address, Tessarin::u32 word);
 void RecompRestoreSpsrUnsupported();
 void RecompWriteWatch(Tessarin::u32 address, Tessarin::u32 value);

@@ -16,6 +16,7 @@ extern RegistryEntry __stop_fen_registry[] __attribute__((weak));
 }
 
 // The signature words come from the game's overlays as they sit in memory.
+// clang-format off
 const OverlaySignatureRow kOverlaySignatures[kOverlayCount] = {
     {4, {0x022BCA80, (s32)0xE92D4070, 0x022C2C84, (s32)0xE92D4070, 0x022C8728, (s32)0xE92D4038, 0x022CDAA8, (s32)0xE92D40F8}},
     {4, {0x02329520, (s32)0xE59F0004, 0x02329B38, (s32)0xE92D4008, 0x0232A52C, (s32)0xE92D4010, 0x0232AC78, (s32)0xE92D4008}},
@@ -53,6 +54,7 @@ const OverlaySignatureRow kOverlaySignatures[kOverlayCount] = {
     {0, {}},
     {4, {0x022DC240, (s32)0xE92D4FF8, 0x022DC5B0, (s32)0xE92D4010, 0x022DC718, (s32)0xE59F1014, 0x022DC748, (s32)0xE92D4008}},
 };
+// clang-format on
 
 namespace {
 

@@ -90,6 +90,9 @@ void RecompSetEnhancementFlags(const Tessarin::u32* flags);
 void RecompPrintStatus(std::FILE* stream);
 void RecompPrintArm7State(std::FILE* stream);
 void RecompPrintNativeRing();
+// The log line of the fatal error ending the program (bad jump, unsupported
+// instruction), for the abort report; null while there is none.
+const char* RecompFatalReason();
 void RecompSetWriteWatch(Tessarin::u32 start, Tessarin::u32 end);
 void RecompRecordNative(Tessarin::u32 address);
 // The calling thread runs the game; a status dump from any other thread (the

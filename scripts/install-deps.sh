@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libboost-context-dev
   gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi
   qemu-user qemu-system-arm xvfb
+  clang-format
   dosfstools
   libssl-dev
   clang libclang-rt-dev

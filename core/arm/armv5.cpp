@@ -1,6 +1,7 @@
 // The ARM9 (ARMv5TE): jumps, the execute loop, the runtime's single step and
 // the forwarding of its virtual operations. CP15 and the TCMs are in cp15.cpp.
 #include "core/arm/arm_ops.h"
+#include "core/arm/decode.h"
 #include "core/arm/interp.h"
 #include "core/nds.h"
 
@@ -137,7 +138,7 @@ static ARM_HOT void Arm9Step(ARMv5& cpu) {
         u32 instr = cpu.currentInstr;
         if (ConditionPasses(instr >> 28, cpu.CPSR)) {
             ArmDispatchTables::arm[ArmTableIndex(instr)](cpu);
-        } else if ((instr & 0xFE000000) == 0xFA000000) {
+        } else if (ArmDecode::IsBlxImmediate(instr)) {
             ArmBlxImmediate(cpu);
         } else {
             Arm9AddCyclesCode(cpu);

@@ -3,6 +3,7 @@
 // form, P/L/B bits), so only U, W and register numbers are decoded at run time.
 #include <cstdio>
 
+#include "core/arm/decode.h"
 #include "core/arm/interp_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
@@ -34,16 +35,20 @@ static void ArmSwi(ARM& cpu) {
 
 // ---- Data processing -------------------------------------------------------
 
+// clang-format off
 enum OperandForm : int {
     Form_Imm = 0,
     Form_LslImm, Form_LsrImm, Form_AsrImm, Form_RorImm,
     Form_LslReg, Form_LsrReg, Form_AsrReg, Form_RorReg,
 };
+// clang-format on
 
+// clang-format off
 enum AluOp : int {
     Op_AND, Op_EOR, Op_SUB, Op_RSB, Op_ADD, Op_ADC, Op_SBC, Op_RSC,
     Op_TST, Op_TEQ, Op_CMP, Op_CMN, Op_ORR, Op_MOV, Op_BIC, Op_MVN,
 };
+// clang-format on
 
 template <int Form>
 inline u32 Operand2(ARM& cpu, u32 instr, u32& carry) {
@@ -71,6 +76,7 @@ void ArmAluHandler(ARM& cpu) {
     u32 r;
     constexpr bool logical = Op == Op_AND || Op == Op_EOR || Op == Op_TST || Op == Op_TEQ || Op == Op_ORR ||
                              Op == Op_MOV || Op == Op_BIC || Op == Op_MVN;
+    // clang-format off
     if constexpr (Op == Op_AND || Op == Op_TST) r = a & b;
     else if constexpr (Op == Op_EOR || Op == Op_TEQ) r = a ^ b;
     else if constexpr (Op == Op_ORR) r = a | b;
@@ -83,6 +89,7 @@ void ArmAluHandler(ARM& cpu) {
     else if constexpr (Op == Op_ADC) r = S ? AddFlags(cpu, a, b, Carry(cpu)) : a + b + Carry(cpu);
     else if constexpr (Op == Op_SBC) r = S ? SubFlags(cpu, a, b, Carry(cpu)) : a - b - (1 - Carry(cpu));
     else r = S ? SubFlags(cpu, b, a, Carry(cpu)) : b - a - (1 - Carry(cpu));
+    // clang-format on
     if constexpr (S && logical) SetNZC(cpu, r, carry);
 
     if constexpr (Form <= Form_RorImm) AddCyclesCode(cpu);
@@ -140,9 +147,11 @@ void ArmMultiplyHandler(ARM& cpu) {
         z = r == 0;
     } else {
         u64 r;
-        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL) r = u64(rm) * rs;
-        else r = u64(s64(s32(rm)) * s64(s32(rs)));
-        if constexpr (Kind == Mul_UMLAL || Kind == Mul_SMLAL) r += (u64(cpu.R[hiReg]) << 32) | cpu.R[loReg];
+        if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL)
+            r = UMul64(rm, rs);
+        else
+            r = SMul64(rm, rs);
+        if constexpr (Kind == Mul_UMLAL || Kind == Mul_SMLAL) r += Pair(cpu.R[loReg], cpu.R[hiReg]);
         cpu.R[loReg] = u32(r);
         cpu.R[hiReg] = u32(r >> 32);
         n = u32(r >> 63);
@@ -165,7 +174,6 @@ void ArmMultiplyHandler(ARM& cpu) {
 }
 
 inline s32 Half(u32 v, bool top) { return top ? s32(v) >> 16 : s32(s16(v)); }
-inline bool AddOverflows(u32 a, u32 b, u32 r) { return ((a ^ r) & (b ^ r)) >> 31; }
 
 enum HalfMulKind : int { HMul_SMLAxy, HMul_SMLAWy, HMul_SMULWy, HMul_SMLALxy, HMul_SMULxy };
 
@@ -182,9 +190,9 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
         if constexpr (Kind == HMul_SMULxy) {
             cpu.R[rd] = p;
         } else {
-            u32 acc = cpu.R[rn], r = p + acc;
-            if (AddOverflows(p, acc, r)) cpu.CPSR |= kCpsrQ;
-            cpu.R[rd] = r;
+            const Sum r = Add(p, cpu.R[rn], 0);
+            if (r.v) cpu.CPSR |= kCpsrQ;
+            cpu.R[rd] = r.value;
         }
         AddCyclesCode(cpu);
     } else if constexpr (Kind == HMul_SMLAWy || Kind == HMul_SMULWy) {
@@ -192,9 +200,9 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
         if constexpr (Kind == HMul_SMULWy) {
             cpu.R[rd] = p;
         } else {
-            u32 acc = cpu.R[rn], r = p + acc;
-            if (AddOverflows(p, acc, r)) cpu.CPSR |= kCpsrQ;
-            cpu.R[rd] = r;
+            const Sum r = Add(p, cpu.R[rn], 0);
+            if (r.v) cpu.CPSR |= kCpsrQ;
+            cpu.R[rd] = r.value;
         }
         AddCyclesCode(cpu);
     } else {
@@ -206,30 +214,31 @@ void ArmHalfMultiplyHandler(ARM& cpu) {
     }
 }
 
-inline u32 Saturate(ARM& cpu, s64 v) {
-    if (v > 0x7FFFFFFF) { cpu.CPSR |= kCpsrQ; return 0x7FFFFFFF; }
-    if (v < -0x80000000LL) { cpu.CPSR |= kCpsrQ; return 0x80000000; }
-    return u32(v);
-}
-
 enum SatKind : int { Sat_QADD, Sat_QSUB, Sat_QDADD, Sat_QDSUB };
 
 template <int Kind>
 void ArmSaturatingHandler(ARM& cpu) {
     if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
     u32 instr = cpu.currentInstr;
-    s64 m = s32(cpu.R[instr & 0xF]);
-    s64 n = s32(cpu.R[(instr >> 16) & 0xF]);
-    if constexpr (Kind == Sat_QDADD || Kind == Sat_QDSUB) n = s32(Saturate(cpu, n * 2));
-    u32 r = (Kind == Sat_QADD || Kind == Sat_QDADD) ? Saturate(cpu, m + n) : Saturate(cpu, m - n);
-    cpu.R[(instr >> 12) & 0xF] = r;
+    u32 m = cpu.R[instr & 0xF], n = cpu.R[(instr >> 16) & 0xF];
+    Saturated r;
+    if constexpr (Kind == Sat_QADD)
+        r = QAdd(m, n);
+    else if constexpr (Kind == Sat_QSUB)
+        r = QSub(m, n);
+    else if constexpr (Kind == Sat_QDADD)
+        r = QDAdd(m, n);
+    else
+        r = QDSub(m, n);
+    if (r.saturated) cpu.CPSR |= kCpsrQ;
+    cpu.R[(instr >> 12) & 0xF] = r.value;
     AddCyclesCode(cpu);
 }
 
 void ArmClz(ARM& cpu) {
     if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
     u32 v = cpu.R[cpu.currentInstr & 0xF];
-    cpu.R[(cpu.currentInstr >> 12) & 0xF] = v ? __builtin_clz(v) : 32;
+    cpu.R[(cpu.currentInstr >> 12) & 0xF] = Clz(v);
     AddCyclesCode(cpu);
 }
 
@@ -465,13 +474,11 @@ void ArmStm(ARM& cpu) {
 
 // ---- Branches, status registers, coprocessors ------------------------------
 
-inline s32 BranchOffset(u32 instr) { return s32(instr << 8) >> 6; }
-
-void ArmBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + BranchOffset(cpu.currentInstr), false); }
+void ArmBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + ArmDecode::BranchOffset(cpu.currentInstr), false); }
 
 void ArmBranchLink(ARM& cpu) {
     cpu.R[14] = cpu.R[15] - 4;
-    JumpTo(cpu, cpu.R[15] + BranchOffset(cpu.currentInstr), false);
+    JumpTo(cpu, cpu.R[15] + ArmDecode::BranchOffset(cpu.currentInstr), false);
 }
 
 void ArmBx(ARM& cpu) { JumpTo(cpu, cpu.R[cpu.currentInstr & 0xF], false); }
@@ -545,6 +552,7 @@ void ArmCoprocessorTransfer(ARM& cpu) {
 
 // ---- The table -------------------------------------------------------------
 
+// clang-format off
 template <u32 I>
 constexpr ArmHandler ArmEntry() {
     constexpr u32 hi = I >> 4, lo = I & 0xF;
@@ -624,6 +632,7 @@ constexpr ArmHandler ArmEntry() {
         return &ArmSwi;
     }
 }
+// clang-format on
 
 template <std::size_t... Is>
 constexpr std::array<ArmHandler, 4096> BuildArmTable(std::index_sequence<Is...>) {
@@ -635,7 +644,7 @@ constexpr std::array<ArmHandler, 4096> BuildArmTable(std::index_sequence<Is...>)
 void ArmBlxImmediate(ARM& cpu) {
     u32 instr = cpu.currentInstr;
     cpu.R[14] = cpu.R[15] - 4;
-    ArmOps::JumpTo(cpu, cpu.R[15] + Interp::BranchOffset(instr) + ((instr >> 23) & 2) + 1, false);
+    ArmOps::JumpTo(cpu, cpu.R[15] + ArmDecode::BlxImmediateOffset(instr) + 1, false);
 }
 
 constinit const std::array<ArmHandler, 4096> ArmDispatchTables::arm =

@@ -1,6 +1,7 @@
 // Thumb-state instruction handlers and the Thumb dispatch table. Handlers read
 // bits 15-0 of the current instruction only: the upper half may hold the next
 // halfword of the fetched word.
+#include "core/arm/decode.h"
 #include "core/arm/interp_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
@@ -72,10 +73,12 @@ void ThumbImmediate8(ARM& cpu) {
     AddCyclesCode(cpu);
 }
 
+// clang-format off
 enum ThumbAluOp : int {
     TOp_AND, TOp_EOR, TOp_LSL, TOp_LSR, TOp_ASR, TOp_ADC, TOp_SBC, TOp_ROR,
     TOp_TST, TOp_NEG, TOp_CMP, TOp_CMN, TOp_ORR, TOp_MUL, TOp_BIC, TOp_MVN,
 };
+// clang-format on
 
 template <int Op>
 void ThumbAluRegister(ARM& cpu) {
@@ -102,6 +105,7 @@ void ThumbAluRegister(ARM& cpu) {
         }
         return;
     } else {
+        // clang-format off
         if constexpr (Op == TOp_AND) { cpu.R[rd] = a & b; SetNZ(cpu, a & b); }
         else if constexpr (Op == TOp_EOR) { cpu.R[rd] = a ^ b; SetNZ(cpu, a ^ b); }
         else if constexpr (Op == TOp_ORR) { cpu.R[rd] = a | b; SetNZ(cpu, a | b); }
@@ -113,6 +117,7 @@ void ThumbAluRegister(ARM& cpu) {
         else if constexpr (Op == TOp_NEG) cpu.R[rd] = SubFlags(cpu, 0, b, 1);
         else if constexpr (Op == TOp_CMP) SubFlags(cpu, a, b, 1);
         else AddFlags(cpu, a, b, 0);
+        // clang-format on
         AddCyclesCode(cpu);
     }
 }
@@ -160,9 +165,11 @@ void ThumbAddress(ARM& cpu) {
 
 // ---- Single transfers ------------------------------------------------------
 
+// clang-format off
 enum ThumbXfer : int {
     TX_STR, TX_STRH, TX_STRB, TX_LDRSB, TX_LDR, TX_LDRH, TX_LDRB, TX_LDRSH,
 };
+// clang-format on
 
 template <int Kind>
 inline void ThumbTransfer(ARM& cpu, u32 addr, u32 rd, bool rotate) {
@@ -298,14 +305,10 @@ void ThumbBranchConditional(ARM& cpu) {
         AddCyclesCode(cpu);
         return;
     }
-    JumpTo(cpu, cpu.R[15] + u32(s32(s8(h & 0xFF)) * 2) + 1, false);
+    JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbConditionalOffset(h) + 1, false);
 }
 
-void ThumbBranch(ARM& cpu) {
-    u32 h = Halfword(cpu);
-    s32 offset = s32(h << 21) >> 20;
-    JumpTo(cpu, cpu.R[15] + offset + 1, false);
-}
+void ThumbBranch(ARM& cpu) { JumpTo(cpu, cpu.R[15] + ArmDecode::ThumbBranchOffset(Halfword(cpu)) + 1, false); }
 
 void ThumbBx(ARM& cpu) { JumpTo(cpu, cpu.R[(Halfword(cpu) >> 3) & 0xF], false); }
 
@@ -321,13 +324,13 @@ void ThumbBlxRegister(ARM& cpu) {
 
 void ThumbBlPrefix(ARM& cpu) {
     u32 h = Halfword(cpu);
-    cpu.R[14] = cpu.R[15] + u32(s32(h << 21) >> 9);
+    cpu.R[14] = cpu.R[15] + ArmDecode::BlPrefixOffset(h);
     AddCyclesCode(cpu);
 }
 
 void ThumbBlSuffix(ARM& cpu) {
     u32 h = Halfword(cpu);
-    u32 target = cpu.R[14] + ((h & 0x7FF) << 1);
+    u32 target = cpu.R[14] + ArmDecode::BlSuffixOffset(h);
     if (cpu.num == 1 || (h & 0x1000)) {
         target |= 1;
     } else {
@@ -340,6 +343,7 @@ void ThumbBlSuffix(ARM& cpu) {
 
 // ---- The table -------------------------------------------------------------
 
+// clang-format off
 template <u32 I>
 constexpr ArmHandler ThumbEntry() {
     if constexpr (I < 0x060) return &ThumbShiftImmediate<int(I >> 5)>;
@@ -377,6 +381,7 @@ constexpr ArmHandler ThumbEntry() {
     else if constexpr (I < 0x3E0) return &ThumbBlPrefix;
     else return &ThumbBlSuffix;
 }
+// clang-format on
 
 template <std::size_t... Is>
 constexpr std::array<ArmHandler, 1024> BuildThumbTable(std::index_sequence<Is...>) {

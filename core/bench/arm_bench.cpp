@@ -21,16 +21,27 @@ constexpr u32 kArmLoop[] = {0xE2800001, 0xE5912000, 0xE0233002, 0xE5813004,
 // loop: adds r0, #1; ldr r2, [r1]; eors r3, r2; str r3, [r1, #4];
 //       lsls r5, r0, #2; subs r4, #1; mov r6, r4; bne loop
 constexpr u16 kThumbLoop[] = {0x3001, 0x680A, 0x4053, 0x604B, 0x0085, 0x3C01, 0x1C26, 0xD1F7};
+// The flag arithmetic and the barrel shifter with varying counts:
+// loop: adds r0, r0, #1; adcs r2, r2, r3, lsl r5; sbcs r3, r3, r2, ror #7;
+//       movs r6, r2, asr r5; rsbs r7, r6, r0, lsr #32; eors r5, r5, r3, rrx;
+//       subs r4, r4, #1; bne loop
+constexpr u32 kArmAluLoop[] = {0xE2900001, 0xE0B22513, 0xE0D333E2, 0xE1B06552,
+                               0xE0767020, 0xE0355063, 0xE2544001, 0x1AFFFFF7};
+// loop: adds r0, #1; adcs r2, r3; lsls r3, r5; sbcs r3, r2; rors r5, r2;
+//       asrs r6, r2, #32; subs r4, #1; bne loop
+constexpr u16 kThumbAluLoop[] = {0x3001, 0x415A, 0x40AB, 0x4193, 0x41D5, 0x1016, 0x3C01, 0xD1F7};
 
-std::unique_ptr<TestConsole> Prepare(int num, bool thumb) {
+std::unique_ptr<TestConsole> Prepare(int num, bool thumb, bool alu) {
     auto con = MakeConsole();
     // One-cycle buses everywhere (doubled by the ARM9 clock shift).
     for (auto& entry : con->arm9MemTimings) std::memset(entry, 1, sizeof(entry));
     con->arm9.UpdateRegionTimings(0, kPageCount);
     if (thumb) {
-        for (u32 i = 0; i < std::size(kThumbLoop); i++) con->Store<u16>(kCode + 2 * i, kThumbLoop[i]);
+        const u16* loop = alu ? kThumbAluLoop : kThumbLoop;
+        for (u32 i = 0; i < kLoopInstructions; i++) con->Store<u16>(kCode + 2 * i, loop[i]);
     } else {
-        for (u32 i = 0; i < std::size(kArmLoop); i++) con->Store<u32>(kCode + 4 * i, kArmLoop[i]);
+        const u32* loop = alu ? kArmAluLoop : kArmLoop;
+        for (u32 i = 0; i < kLoopInstructions; i++) con->Store<u32>(kCode + 4 * i, loop[i]);
     }
     ARM& cpu = Cpu(*con, num);
     cpu.R[1] = kData;
@@ -40,8 +51,8 @@ std::unique_ptr<TestConsole> Prepare(int num, bool thumb) {
     return con;
 }
 
-void RunLoop(benchmark::State& state, int num, bool thumb) {
-    auto con = Prepare(num, thumb);
+void RunLoop(benchmark::State& state, int num, bool thumb, bool alu = false) {
+    auto con = Prepare(num, thumb, alu);
     ARM& cpu = Cpu(*con, num);
     u32 start = cpu.R[0];
     for (auto _ : state) {
@@ -97,10 +108,14 @@ void BM_Arm9ArmLoop(benchmark::State& state) { RunLoop(state, 0, false); }
 void BM_Arm9ThumbLoop(benchmark::State& state) { RunLoop(state, 0, true); }
 void BM_Arm7ArmLoop(benchmark::State& state) { RunLoop(state, 1, false); }
 void BM_Arm7ThumbLoop(benchmark::State& state) { RunLoop(state, 1, true); }
+void BM_Arm9ArmAluLoop(benchmark::State& state) { RunLoop(state, 0, false, true); }
+void BM_Arm9ThumbAluLoop(benchmark::State& state) { RunLoop(state, 0, true, true); }
 
 BENCHMARK(BM_Arm9ArmLoop);
 BENCHMARK(BM_Arm9ThumbLoop);
 BENCHMARK(BM_Arm7ArmLoop);
 BENCHMARK(BM_Arm7ThumbLoop);
+BENCHMARK(BM_Arm9ArmAluLoop);
+BENCHMARK(BM_Arm9ThumbAluLoop);
 
 } // namespace

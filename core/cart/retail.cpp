@@ -16,12 +16,14 @@ struct SaveType {
     u32 kind;
 };
 
+// clang-format off
 constexpr SaveType kSaveTypes[] = {
     {0, SaveChip_None},          {0x200, SaveChip_TinyEeprom}, {0x2000, SaveChip_Eeprom},
     {0x10000, SaveChip_Eeprom},  {0x20000, SaveChip_Eeprom},   {0x40000, SaveChip_Flash},
     {0x80000, SaveChip_Flash},   {0x100000, SaveChip_Flash},   {0x800000, SaveChip_Nand},
     {0x1000000, SaveChip_Nand},  {0x4000000, SaveChip_Nand},
 };
+// clang-format on
 
 SaveType SaveTypeFor(u32 index) {
     return index < std::size(kSaveTypes) ? kSaveTypes[index] : kSaveTypes[0];

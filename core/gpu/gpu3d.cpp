@@ -25,6 +25,7 @@ constexpr s32 kSwapCycles = 325;
 
 constexpr std::array<u8, 256> MakeParamCounts() {
     std::array<u8, 256> t{};
+    // clang-format off
     const u8 counts[][2] = {
         {0x10, 1}, {0x12, 1}, {0x13, 1}, {0x14, 1}, {0x16, 16}, {0x17, 12}, {0x18, 16}, {0x19, 12},
         {0x1A, 9}, {0x1B, 3}, {0x1C, 3}, {0x20, 1}, {0x21, 1}, {0x22, 1}, {0x23, 2}, {0x24, 1},
@@ -32,6 +33,7 @@ constexpr std::array<u8, 256> MakeParamCounts() {
         {0x31, 1}, {0x32, 1}, {0x33, 1}, {0x34, 32}, {0x40, 1}, {0x50, 1}, {0x60, 1}, {0x70, 3},
         {0x71, 2}, {0x72, 1},
     };
+    // clang-format on
     for (const auto& c : counts) t[c[0]] = c[1];
     return t;
 }

@@ -163,6 +163,7 @@ public:
 };
 
 // Geometry commands.
+// clang-format off
 enum : u8 {
     kGxMtxMode = 0x10, kGxMtxPush, kGxMtxPop, kGxMtxStore, kGxMtxRestore, kGxMtxIdentity,
     kGxMtxLoad4x4, kGxMtxLoad4x3, kGxMtxMult4x4, kGxMtxMult4x3, kGxMtxMult3x3, kGxMtxScale,
@@ -175,6 +176,7 @@ enum : u8 {
     kGxViewport = 0x60,
     kGxBoxTest = 0x70, kGxPosTest, kGxVecTest,
 };
+// clang-format on
 
 // Parameter count of each command id (0 for ids without a command).
 u32 Gpu3dParamCount(u8 command);

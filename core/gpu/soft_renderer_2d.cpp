@@ -325,10 +325,12 @@ void SoftRenderer2D::DrawLayers(u32 line) {
 
     // Which kind each BG is, by mode: 0 none, 1 text, 2 affine, 3 extended,
     // 4 large bitmap. Mode 6 has no text BG0; its BG0 can only be the 3D layer.
+    // clang-format off
     static constexpr u8 kBgKind[8][4] = {
         {1, 1, 1, 1}, {1, 1, 1, 2}, {1, 1, 2, 2}, {1, 1, 1, 3},
         {1, 1, 2, 3}, {1, 1, 3, 3}, {0, 0, 4, 0}, {1, 1, 0, 0},
     };
+    // clang-format on
 
     // A layer that a uniform window shuts out everywhere is not drawn at all.
     const u32 shown = WindowUniform ? enables & LineWindow[0] : enables;

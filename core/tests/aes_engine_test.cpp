@@ -175,11 +175,13 @@ const std::vector<u8> kCcmNonce = Hex("101112131415161718191a1b");
 TEST_F(AesEngineTest, CcmEncryptMatchesTheHostLibrary) {
     std::vector<u8> longPayload(64);
     for (size_t i = 0; i < longPayload.size(); i++) longPayload[i] = u8(i * 7 + 1);
+    // clang-format off
     const CcmCase cases[] = {
         {Hex("000102030405060708090a0b0c0d0e0f10111213"), Hex("202122232425262728292a2b2c2d2e2f 3031323334353637 0000000000000000")},
         {{}, Hex("202122232425262728292a2b2c2d2e2f")},
         {Hex("aabbccdd"), longPayload},
     };
+    // clang-format on
     for (const CcmCase& c : cases) {
         aes.Reset();
         LoadKey(kCcmKey);

@@ -22,12 +22,14 @@ TEST(ArmCpu, ResetStateOfBothCpus) {
 
 TEST(ArmCpu, JumpToSelectsStateByBitZero) {
     struct Case { u32 target; u32 r15; bool thumb; };
+    // clang-format off
     const Case cases[] = {
         {kCode, kCode + 4, false},
         {kCode + 2, kCode + 4, false},      // ARM targets align to 4
         {kCode + 1, kCode + 2, true},       // odd: Thumb, R15 = address + 1
         {kCode + 3, kCode + 4, true},
     };
+    // clang-format on
     for (int num : {0, 1}) {
         for (const Case& c : cases) {
             Machine m(num);

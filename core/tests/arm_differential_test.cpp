@@ -392,11 +392,13 @@ TEST_P(ArmRandomStreams, MatchQemu) {
     CompareBlocks(std::string(s.cpu ? "ARM7" : "ARM9") + " stream seed " + std::to_string(s.seed), *ours, *qemu);
 }
 
+// clang-format off
 const Stream kStreams[] = {
     {"arm946", 0, 1, false}, {"arm946", 0, 2, false}, {"arm946", 0, 3, false}, {"arm946", 0, 4, false},
     {"ti925t", 1, 11, false}, {"ti925t", 1, 12, false}, {"ti925t", 1, 13, false}, {"ti925t", 1, 14, false},
     {"arm946", 0, 21, true}, {"arm946", 0, 22, true}, {"ti925t", 1, 31, true}, {"ti925t", 1, 32, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ArmRandomStreams, ::testing::ValuesIn(kStreams), [](const auto& info) {
     return std::string(info.param.cpu ? "Arm7" : "Arm9") + (info.param.thumb ? "ThumbSeed" : "Seed") +

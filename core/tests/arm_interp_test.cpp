@@ -173,12 +173,14 @@ TEST(ArmMultiply, LongMultiplyIntoOneRegisterKeepsTheHighWord) {
 
 TEST(ArmMultiply, Arm7MultiplyCyclesFollowTheMultiplier) {
     struct Case { u32 instr, rs; u64 internal; };
+    // clang-format off
     const Case cases[] = {
         {0xE0000291, 0xFFFFFF80, 1}, {0xE0000291, 0x00000100, 2}, {0xE0000291, 0x00800000, 4},
         {0xE0000291, 0x00000080, 2},  // bit 7 set: not a signed 8-bit value
         {0xE0203291, 0xFFFF8000, 3},  // MLA: one more
         {0xE0854291, 0xFFFFFF80, 5}, {0xE0854291, 0x000000FF, 2},  // UMULL: unsigned
     };
+    // clang-format on
     for (const Case& c : cases) {
         Machine m(1);
         m.cpu.R[2] = c.rs;

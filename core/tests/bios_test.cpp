@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "core/nds.h"
 
 extern char** environ;
@@ -79,9 +80,8 @@ Bytes Image(const ImageLayout& l) {
 
 // Target of an unconditional ARM B instruction at `offset` of the image.
 std::optional<u32> BranchTarget(u32 word, u32 offset) {
-    if ((word & 0xFF000000) != 0xEA000000) return std::nullopt;
-    int32_t imm = static_cast<int32_t>(word << 8) >> 8;
-    return offset + 8 + static_cast<u32>(imm * 4);
+    if (!Tessarin::ArmDecode::IsBranch(word) || word >> 28 != 0xE) return std::nullopt;
+    return Tessarin::ArmDecode::BranchTarget(offset, word);
 }
 
 class BiosImage : public testing::TestWithParam<ImageLayout> {};
@@ -353,10 +353,12 @@ TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
     const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     ASSERT_EQ(Crc16(0xFFFF, check), 0x4B37);  // the polynomial's published check value
     struct Case { u32 init; Bytes data; };
+    // clang-format off
     const Case cases[] = {
         {0xFFFF, check}, {0xFFFF, Bytes(check.begin(), check.end() - 1)}, {0, Pattern(64, 3)},
         {0x1234, Pattern(1, 4)}, {0xFFFF, {}}, {0xABCD0000 | 0x5555, Pattern(31, 5)},
     };
+    // clang-format on
     std::vector<Call> calls;
     for (const Case& c : cases) calls.push_back({14, {c.init, 0, static_cast<u32>(c.data.size()), 0}, 0b10, c.data, 0});
     auto results = Run(calls);
@@ -368,12 +370,14 @@ TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
 // Copy and fill, numbers 11 (halfwords or words) and 12 (words, in blocks).
 TEST_P(BiosRoutines, CopyAndFillWriteExactlyTheirUnits) {
     struct Case { u32 number; bool words, fill; u32 count; };
+    // clang-format off
     const Case cases[] = {
         {11, false, false, 5}, {11, false, true, 7}, {11, true, false, 9}, {11, true, true, 3},
         {11, false, false, 0}, {11, true, true, 0},
         {12, true, false, 3}, {12, true, false, 8}, {12, true, false, 21}, {12, true, true, 16},
         {12, true, true, 13}, {12, true, false, 0},
     };
+    // clang-format on
     const Bytes src = Pattern(256, 7);
     std::vector<Call> calls;
     for (const Case& c : cases) {
@@ -413,11 +417,13 @@ Bytes BitUnpack(const Bytes& src, const UnpackInfo& info) {
 }
 
 TEST_P(BiosRoutines, BitUnpackWidensUnitsAndAddsTheOffset) {
+    // clang-format off
     const UnpackInfo cases[] = {
         {4, 1, 4, 0},          {4, 1, 8, 1},          {8, 2, 8, 0x10},  {8, 2, 8, 0x80000010},
         {16, 4, 8, 3},         {8, 4, 16, 0x100},     {4, 8, 32, 0},    {8, 4, 32, 0x80001000},
         {0, 4, 8, 0},
     };
+    // clang-format on
     const Bytes src = Pattern(16, 11);
     std::vector<Call> calls;
     for (const UnpackInfo& u : cases) {
@@ -564,9 +570,11 @@ TEST_P(BiosRoutines, EmptyStreamsWriteNothing) {
 
 TEST_P(BiosRoutines, DifferenceUnfilterSumsUnits) {
     struct Case { u32 number; u32 unit; Bytes plain; };
+    // clang-format off
     const Case cases[] = {
         {22, 1, Pattern(33, 21)}, {22, 1, Bytes(10, 0xFF)}, {24, 2, Pattern(64, 22)}, {24, 2, Pattern(2, 23)},
     };
+    // clang-format on
     std::vector<Call> calls;
     for (const Case& c : cases) {
         Bytes in(4);
@@ -599,6 +607,7 @@ TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
         return static_cast<u32>(std::lround(127 * std::pow(10.0, db / 200.0) * m));
     };
     struct Case { u32 number, index, value; };
+    // clang-format off
     const Case cases[] = {
         {26, 0, 0},           {26, 16, sine(16)},        {26, 32, 0x5A82},     {26, 63, sine(63)},
         {26, 64, sine(63)},   {26, 0xFFFFFFFF, sine(63)},
@@ -608,6 +617,7 @@ TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
         {28, 603, 64},        {28, 483, 32},             {28, 482, volume(482)}, {28, 300, volume(300)},
         {28, 5000, 127},
     };
+    // clang-format on
     std::vector<Call> calls;
     for (const Case& c : cases) calls.push_back({c.number, {c.index, 0, 0, 0}, 0, {}, 0});
     calls.push_back({29, {0, 0, 0, 0}, 0, {}, 0});

@@ -177,11 +177,13 @@ TEST(Arm7Bus, DefaultTimingTable) {
         u32 region;
         std::array<int, 4> entries;
     };
+    // clang-format off
     const Case cases[] = {
         {0x00000000, 0x1, {1, 1, 1, 1}},  {0x00008000, 0x1, {1, 1, 1, 1}}, {0x00010000, 0x0, {1, 1, 1, 1}},
         {0x02000000, 0x2, {8, 1, 9, 2}},  {0x03800000, 0x4, {1, 1, 1, 1}}, {0x04000000, 0x8, {1, 1, 1, 1}},
         {0x04800000, 0x10, {1, 1, 1, 1}}, {0x06000000, 0x40, {1, 1, 2, 2}}, {0x08000000, 0x0, {1, 1, 1, 1}},
     };
+    // clang-format on
     auto n = MakeConsole();
     for (const Case& c : cases) {
         const u8* t = n->arm7MemTimings[c.addr >> 15];

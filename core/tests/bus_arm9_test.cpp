@@ -185,6 +185,7 @@ TEST(Arm9Bus, DefaultTimingTable) {
         u32 region;
         u8 entries[8];
     };
+    // clang-format off
     const Case cases[] = {
         {0x00000000, 0x0, {4, 1, 4, 1, 1, 1, 1, 1}},     {0x02000000, 0x8, {8, 1, 9, 2, 8, 1, 9, 2}},
         {0x02FFC000, 0x8, {8, 1, 9, 2, 8, 1, 9, 2}},     {0x03000000, 0x10, {4, 1, 4, 1, 1, 1, 1, 1}},
@@ -194,6 +195,7 @@ TEST(Arm9Bus, DefaultTimingTable) {
         {0x0A000000, 0x40000, {13, 10, 13, 10, 10, 10, 10, 10}},
         {0xFFFF0000, 0x4, {4, 1, 4, 1, 1, 1, 1, 1}},     {0x10000000, 0x0, {4, 1, 4, 1, 1, 1, 1, 1}},
     };
+    // clang-format on
     auto n = MakeConsole();
     for (const Case& c : cases) {
         u32 page = c.addr >> 14;

@@ -101,6 +101,7 @@ TEST_F(CheatCases, Conditions) {
     auto cond = [](u32 w, u32 v) { return std::vector<u32>{w, v, 0x02000200, 1, 0xD0000000, 0, 0x02000204, 2}; };
     const std::vector<Access> taken = {{4, 0x02000200, 1}, {4, 0x02000204, 2}};
     const std::vector<Access> skipped = {{4, 0x02000204, 2}};
+    // clang-format off
     Check({
         {"3x less than: 5 < 6", cond(0x32000100, 6), taken},
         {"3x less than: 5 < 5", cond(0x32000100, 5), skipped},
@@ -119,6 +120,7 @@ TEST_F(CheatCases, Conditions) {
          {0xD3000000, 0x02000100, 0x50000000, 5, 0x00000010, 0xAA},
          {{4, 0x02000110, 0xAA}}},
     });
+    // clang-format on
 }
 
 TEST_F(CheatCases, NestedConditionsPopInReverseOrder) {
@@ -161,6 +163,7 @@ TEST_F(CheatCases, DataRegisterOperations) {
     struct Op {
         u32 initial, op, operand, result;
     };
+    // clang-format off
     const Op ops[] = {
         {0x10, 0, 5, 0x15},          {0xF0, 1, 0x0F, 0xFF},          {0xF0, 2, 0x3C, 0x30},
         {0xFF, 3, 0x0F, 0xF0},       {0x1, 4, 4, 0x10},              {0x1, 4, 32, 0},
@@ -168,6 +171,7 @@ TEST_F(CheatCases, DataRegisterOperations) {
         {0x12345678, 6, 8, 0x78123456}, {0x80000000, 7, 4, 0xF8000000}, {0x80000000, 7, 40, 0xFFFFFFFF},
         {0x40000000, 7, 40, 0},      {7, 8, 6, 42},                  {7, 9, 6, 7},  // bad op: unchanged
     };
+    // clang-format on
     for (const Op& op : ops) {
         SetUp();
         StderrCapture capture;

@@ -63,11 +63,13 @@ TEST(DirectBoot, CopiesTheHeaderAndBootInformation) {
     struct Word {
         u32 addr, size, value;
     };
+    // clang-format off
     const Word info[] = {
         {0x027FF800, 4, kChipId}, {0x027FF804, 4, kChipId}, {0x027FF808, 2, 0xABCD}, {0x027FF80A, 2, 0x1234},
         {0x027FF850, 2, 0x5835},  {0x027FFC00, 4, kChipId}, {0x027FFC04, 4, kChipId}, {0x027FFC08, 2, 0xABCD},
         {0x027FFC0A, 2, 0x1234},  {0x027FFC10, 2, 0x5835},  {0x027FFC30, 2, 0xFFFF},  {0x027FFC40, 2, 1},
     };
+    // clang-format on
     for (const Word& w : info) {
         u32 got = w.size == 4 ? n->ARM9Read32(w.addr) : n->ARM9Read16(w.addr);
         EXPECT_EQ(got, w.value) << std::hex << w.addr;

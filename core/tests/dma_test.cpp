@@ -240,6 +240,7 @@ TEST(Dma, BurstRows) {
         u32 index;
         u8 value;
     };
+    // clang-format off
     const Probe probes[] = {
         {rows.read[0][0], 0, 7},    {rows.read[0][0], 118, 2},   {rows.read[0][0], 119, 7},
         {rows.read[0][0], 240, 0},  {rows.read[0][2], 2 + 32, 12}, {rows.read[0][2], 239, 8},
@@ -247,6 +248,7 @@ TEST(Dma, BurstRows) {
         {rows.read[1][3], 95, 17},  {rows.read[1][3], 96, 0},    {rows.write[0][1], 47, 5},
         {rows.write[0][1], 48, 0},  {rows.write[1][3], 17, 14},  {rows.write[1][3], 18, 0},
     };
+    // clang-format on
     for (const Probe& p : probes) EXPECT_EQ(p.row[p.index], p.value) << p.index;
 }
 

@@ -152,6 +152,7 @@ TEST(FatNames, InvalidNamesAndPaths) {
         const char* path;
         u32 result;
     };
+    // clang-format off
     const Case cases[] = {
         {"0:/nodir/y", FatNoPath},     {"0:/x", FatNoFile},        {"0:/", FatInvalidName},
         {"0:/a*b", FatInvalidName},    {"0:/..", FatInvalidName},  {"0:/x/../y", FatInvalidName},
@@ -159,6 +160,7 @@ TEST(FatNames, InvalidNamesAndPaths) {
         {"0:/\xED\xA0\x80", FatInvalidName},  // a surrogate
         {"0:/\xFF", FatInvalidName},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(FatVolOpen(&f, c.path, kFatRead), c.result) << c.path;
     std::string tooLong = "0:/" + std::string(256, 'a');
     EXPECT_EQ(FatVolOpen(&f, tooLong.c_str(), kFatWrite | kFatCreateNew), u32(FatInvalidName));

@@ -113,6 +113,7 @@ TEST(FatFormat, SizeLimitsAndBadOptions) {
         u32 clusterBytes;
         u32 result;
     };
+    // clang-format off
     const Case cases[] = {
         {191, 0x01, 0, FatOk},              // 128 sectors after the partition offset
         {190, 0x01, 0, FatFormatAborted},
@@ -122,6 +123,7 @@ TEST(FatFormat, SizeLimitsAndBadOptions) {
         {32768, 0x02, 0, FatFormatAborted},    // halves down to one sector, still too few
         {32768, 0x00, 0, FatInvalidParameter},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MemoryDisk disk(c.sectors);
         EXPECT_EQ(Format(disk, c.kind, c.clusterBytes), c.result) << c.sectors << " kind " << int(c.kind);

@@ -227,11 +227,13 @@ TEST(FirmwareUserData, ActiveCopyFollowsValidityAndUpdateCounter) {
         bool valid0, valid1;
         int expected;  // copy index
     };
+    // clang-format off
     const Case cases[] = {
         {5, 6, true, true, 1},   {6, 5, true, true, 0},   {7, 7, true, true, 0},
         {0xFFFF, 0, true, true, 0},  // unsigned comparison, no wrap-around
         {9, 1, false, true, 1},  {1, 9, true, false, 0},  {1, 9, false, false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FirmwareImage image;
         FirmwareGenerateDefault(&image, 0);

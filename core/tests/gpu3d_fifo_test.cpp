@@ -253,11 +253,13 @@ TEST_F(Gpu3dFifo, FifoInterruptFollowsItsMode) {
         u32 entries;
         bool raised;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, false},  {1, 0, true},  {1, 100, true}, {1, 140, false},
         {2, 0, true},   {2, 2, true},  // the pipe holds them, the FIFO is empty
         {2, 10, false}, {3, 0, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         for (u32 i = 0; i < c.entries; i++) Send(0x15);

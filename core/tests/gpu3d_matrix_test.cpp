@@ -54,6 +54,7 @@ TEST_F(Gpu3dMatrix, MultipliesMatchTheFullProduct) {
         Mat expanded;  // the parameters as the 4x4 matrix they stand for
         bool movesDirection;
     };
+    // clang-format off
     const Case cases[] = {
         {"MTX_MULT_4x4", 0x18, {Fx(1), 5, Fx(-2), 7, Fx(0.5), Fx(1), 0, 3, Fx(0.25), -9, Fx(1), 0, Fx(3), Fx(4), Fx(5), Fx(1)},
          {Fx(1), 5, Fx(-2), 7, Fx(0.5), Fx(1), 0, 3, Fx(0.25), -9, Fx(1), 0, Fx(3), Fx(4), Fx(5), Fx(1)}, true},
@@ -66,6 +67,7 @@ TEST_F(Gpu3dMatrix, MultipliesMatchTheFullProduct) {
         {"MTX_TRANS", 0x1C, {Fx(1.5), Fx(-2), 77},
          {Fx(1), 0, 0, 0, 0, Fx(1), 0, 0, 0, 0, Fx(1), 0, Fx(1.5), Fx(-2), 77, Fx(1)}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         Load(2, kM);

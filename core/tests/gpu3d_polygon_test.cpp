@@ -277,6 +277,7 @@ TEST_F(Gpu3dPolygonSetup, TranslucencyAndShadowClasses) {
         u32 texParam;
         bool translucent, shadowMask, shadow;
     };
+    // clang-format off
     const Case cases[] = {
         {0x001F00C0, 0, false, false, false},
         {0x000F00C0, 0, true, false, false},
@@ -286,6 +287,7 @@ TEST_F(Gpu3dPolygonSetup, TranslucencyAndShadowClasses) {
         {0x001F00F0, 0, false, true, false},
         {0x051F00F0, 0, false, false, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         Exec(0x2A, {c.texParam});

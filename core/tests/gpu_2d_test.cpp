@@ -133,6 +133,7 @@ TEST_F(Gpu2d, AffineReferencePoints) {
         s32 expectedX2, expectedY3;
     };
     // Each case starts from X2 = Y3 = 0x01234567.
+    // clang-format off
     const Case cases[] = {
         {32, 0x28, 0x08000000, -134217728, 0x01234567},
         {32, 0x3C, 0x0FFFFFFF, 0x01234567, -1},
@@ -141,6 +142,7 @@ TEST_F(Gpu2d, AffineReferencePoints) {
         {16, 0x2A, 0x0800, s32(0xF8004567), 0x01234567},
         {16, 0x3E, 0xF7FF, 0x01234567, 0x07FF4567},
     };
+    // clang-format on
     for (const Case& c : cases) {
         A().Write32(0x04000028, 0x01234567);
         A().Write32(0x0400003C, 0x01234567);

@@ -92,6 +92,7 @@ TEST_F(GpuCapture, EverySourceAndBlendModeWritesTheExpectedPixels) {
         bool bAbsent;
         u32 readOfs;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, false, false, false, 0},   {0, 0, 0, true, false, false, 0},
         {1, 0, 0, false, false, false, 0},   {1, 0, 0, false, false, false, 1},
@@ -102,6 +103,7 @@ TEST_F(GpuCapture, EverySourceAndBlendModeWritesTheExpectedPixels) {
         {2, 12, 9, false, false, true, 0},   {3, 0, 0, false, false, false, 0},
         {2, 16, 7, true, false, false, 3},
     };
+    // clang-format on
     const u32 line = 5;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "select " << c.select << " eva " << c.eva << " evb " << c.evb << " 3D "

@@ -211,11 +211,13 @@ TEST_F(Render2DFx, EngineBlankStates) {
         u32 wantA, wantB;
     };
     const u32 backdrop = OutPalette(kBackdrop);
+    // clang-format off
     const Case cases[] = {
         {0x8203 & ~2, 1u << 16, 1u << 16, 0xFF000000, OutPalette(0x001F)},    // engine A off: black
         {0x8203 & ~0x200, 1u << 16, 1u << 16, backdrop, 0xFFFFFFFF},     // engine B off: white
         {0x8203, 1u << 16 | 0x80, 1u << 16 | 0x80, 0xFFFFFFFF, 0xFFFFFFFF},  // forced blank: white
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.powcnt);
         SetUp();

@@ -124,12 +124,14 @@ TEST_F(Render2DObj, ShapesFlipsAndTileMappings) {
         u32 boundary;    // DISPCNT bits 20-21
         bool hflip, vflip, extPal;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, false, false, 0, false, false, false}, {1, 1, false, true, 0, true, false, false},
         {2, 2, true, false, 0, false, true, false},   {3, 0, true, true, 2, true, true, false},
         {3, 1, false, true, 3, false, true, false},   {2, 0, true, true, 1, true, false, true},
         {3, 3, false, false, 0, false, false, false},    // shape 3: 8x8 at any size
     };
+    // clang-format on
     const u32 widths[4][4] = {{8, 16, 8, 8}, {16, 32, 8, 8}, {32, 32, 16, 8}, {64, 64, 32, 8}};
     const u32 heights[4][4] = {{8, 8, 16, 8}, {16, 8, 32, 8}, {32, 16, 32, 8}, {64, 32, 64, 8}};
     for (const Case& c : cases) {
@@ -225,9 +227,11 @@ TEST_F(Render2DObj, BitmapSprites) {
         bool drawn;
     };
     // 8x8 bitmap sprites: 2D 128 wide, 2D 256 wide, 1D, 1D with bit 5 (not drawn), alpha 0 (not drawn).
+    // clang-format off
     const Case cases[] = {
         {0x00, 0x23, 15, true}, {0x20, 0x45, 15, true}, {0x40, 12, 15, true}, {0x60, 12, 15, false}, {0x00, 0x23, 0, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "dispcnt " << c.dispcntObj << " alpha " << c.alpha);
         SetUp();

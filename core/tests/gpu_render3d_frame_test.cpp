@@ -132,6 +132,7 @@ TEST_F(Render3dFrame, AntiAliasingPass) {
         u32 expected;
     };
     const u32 top = 0x3F | 31u << 24, under = 0x3F0000 | 31u << 24;
+    // clang-format off
     const Case cases[] = {
         {kAttrEdgeLeft | 0u << 8, top, under, under},                       // coverage 0 shows the pixel below
         {kAttrEdgeLeft | 31u << 8, top, under, top},                        // full coverage keeps it
@@ -139,6 +140,7 @@ TEST_F(Render3dFrame, AntiAliasingPass) {
         {kAttrEdgeRight | 15u << 8, top, 0x3F0000, 0x3F | 15u << 24},       // clear pixel below: colour stays
         {15u << 8, top, under, top},                                        // not an edge pixel
     };
+    // clang-format on
     for (u32 k = 0; k < std::size(cases); k++) {
         u32 i = PlaneIndex(k, 7);
         r3d->AttrPlane[i] = cases[k].attr;

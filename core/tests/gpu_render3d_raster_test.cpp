@@ -22,6 +22,7 @@ TEST_F(Render3dRaster, EdgeIncrements) {
         s32 increment;
         bool xMajor, negative;
     };
+    // clang-format off
     const Case cases[] = {
         {10, 0, 20, 10, 0x40000, false, false},          // exact diagonal
         {10, 0, 20, 3, (0x40000 / 3) * 10, true, false},  // divide first, then scale
@@ -31,6 +32,7 @@ TEST_F(Render3dRaster, EdgeIncrements) {
         {0, 0, 1, 1, 0x40000, false, false},              // a one-pixel step is no exact diagonal
         {0, 0, 3, 8, (0x40000 / 8) * 3, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
         EdgeStepper e;
@@ -57,6 +59,7 @@ TEST_F(Render3dRaster, SingleTriangleCoversExactlyItsFillRulePixels) {
     auto leftX = [](s32 y) { return std::max(24, 39 - (y - 10) / 2); };
     auto rightX = [](s32 y) { return std::min(71, 40 + (y - 10)); };
     const std::vector<Vtx> triangle = {{40, 10}, {24, 42}, {72, 42}};
+    // clang-format off
     const FillCase cases[] = {
         // An opaque polygon owns its left edge pixels but leaves its y-major
         // right edge to the neighbour.
@@ -72,6 +75,7 @@ TEST_F(Render3dRaster, SingleTriangleCoversExactlyItsFillRulePixels) {
         {"wholly off screen", {{300, 5}, {300, 9}, {340, 9}, {340, 5}}, 0, 5, 9, [](s32) { return std::make_pair(0, 0); }},
         {"one line", {{30, 50}, {10, 50}, {20, 50}}, 0, 50, 51, [](s32) { return std::make_pair(10, 30); }},
     };
+    // clang-format on
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();

@@ -161,6 +161,7 @@ TEST_F(Render3dShade, RepeatFlipAndClamp) {
         u32 flags;
         u32 S, T;
     };
+    // clang-format off
     const Case cases[] = {
         {-1, 3, 0, 0, 3},                             // clamp below
         {9, 20, 0, 7, 7},                             // clamp above
@@ -172,6 +173,7 @@ TEST_F(Render3dShade, RepeatFlipAndClamp) {
         {2, -1, repeatT | flipT, 2, 0},
         {2, 12, repeatT, 2, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.s << "," << c.t << " flags " << std::hex << c.flags);
         Texel t = SoftRender3dFetchTexel(gpu(), (kTexBase >> 3) | 7u << 26 | c.flags, 0, c.s * 16, c.t * 16);
@@ -229,10 +231,12 @@ TEST_F(Render3dShade, TranslucentFormatsWidenTheirAlpha) {
         u8 byte;
         u8 alpha;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 0xE0, 31}, {1, 0x20, 4}, {1, 0x1F, 0}, {1, 0x60, 13},    // A3I5: 3 bits to 5
         {6, 0xF8, 31}, {6, 0x0F, 1}, {6, 0x07, 0},                   // A5I3: 5 bits as they are
     };
+    // clang-format on
     for (const Case& c : cases) {
         Tex8(0, c.byte);
         Texel t = SoftRender3dFetchTexel(gpu(), (kTexBase >> 3) | c.format << 26, kPalBase, 0, 0);

@@ -256,12 +256,14 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
         u32 leftFirst3[3];
     };
     const u32 sky = 0x1F003F00;
+    // clang-format off
     const Case cases[] = {
         {43, 0, 43, {0, 1 | 0x1F000000, 0}},                     // strip pixels, no edge fill
         {43, sky, 43, {sky, 1 | 0x1F000000, sky}},               // gaps take the uniform edge
         {70, sky, 0, {sky, sky, sky}},                           // no 3D strips past 64 columns
         {70, 0x00003F00, 0, {0, 0, 0}},                          // an edge without alpha fills nothing
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
         for (u32 x = 0; x < 256; x++) r3d.ColourPlane[PlaneIndex(x, 0)] = r3d.ColourPlane[PlaneIndex(x, 6)] = c.normal3D;

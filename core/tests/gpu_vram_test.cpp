@@ -194,6 +194,7 @@ TEST_F(GpuVram, BanksRepeatAcrossTheSlotsTheyFill) {
         u8 cnt;
         std::vector<Read> reads;
     };
+    // clang-format off
     const Case cases[] = {
         {Bank_F, 0x81, {{0x06000000, Bank_F, 0}, {0x06008010, Bank_F, 0x10}}},
         {Bank_F, 0x89, {{0x06004000, Bank_F, 0}, {0x0600C002, Bank_F, 2}}},
@@ -204,6 +205,7 @@ TEST_F(GpuVram, BanksRepeatAcrossTheSlotsTheyFill) {
                         {0x0621C100, Bank_I, 0x100}}},
         {Bank_I, 0x82, {{0x06600000, Bank_I, 0}, {0x06604000, Bank_I, 0}, {0x0661C123, Bank_I, 0x122}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MapBank(gpu(), c.bank, c.cnt);
         for (const Read& r : c.reads) {

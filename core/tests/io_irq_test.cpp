@@ -14,11 +14,13 @@ TEST(Interrupts, LineAndPendingRules) {
         bool line, pending;
     };
     // Interrupt 0 requested in every case.
+    // clang-format off
     const Case cases[] = {
         {0, 0, 1, false, false}, {0, 1, 1, true, true},  {0, 1, 0, false, false},
         {1, 0, 1, false, true}, // a halted ARM7 wakes whatever IME says
         {1, 1, 1, true, true},   {1, 1, 2, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto n = MakeConsole();
         n->IME[c.cpu] = c.ime;

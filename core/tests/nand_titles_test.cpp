@@ -167,6 +167,7 @@ TEST_F(TitleTest, SaveFileGeometry) {
         u16 sectorsPerTrack;
         u16 heads;
     };
+    // clang-format off
     const Case cases[] = {
         {16384, 27, 1, 1, 32, 3, 3},
         {524288, 1000, 1, 3, 32, 10, 10},
@@ -175,6 +176,7 @@ TEST_F(TitleTest, SaveFileGeometry) {
         {1536, 2, 1, 1, 32, 2, 1},
         {4 << 20, 8000, 4, 6, 512, 20, 20},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_TRUE(CreateSaveFile("0:/save.sav", c.length)) << c.length;
         std::vector<u8> f = ReadNand("0:/save.sav");

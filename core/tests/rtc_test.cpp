@@ -13,6 +13,7 @@ using Bytes = std::vector<u8>;
 
 // Commands in the chip's normalised form (bits 0-3 code 6, bits 4-6 register,
 // bit 7 read). The ARM7 usually sends the bit-reversed 0x6X form instead.
+// clang-format off
 enum : u8 {
     kWriteStatus1 = 0x06, kReadStatus1 = 0x86,
     kWriteIrq1 = 0x16, kReadIrq1 = 0x96,
@@ -23,6 +24,7 @@ enum : u8 {
     kWriteTime = 0x66, kReadTime = 0xE6,
     kWriteFree = 0x76, kReadFree = 0xF6,
 };
+// clang-format on
 
 class RtcTest : public ::testing::Test {
 protected:
@@ -109,6 +111,7 @@ TEST_F(RtcTest, RollOversAfterOneSecond) {
         Bytes start;  // year, month, day, weekday, hour, minute, second
         Bytes after;
     };
+    // clang-format off
     const Case cases[] = {
         {true, {0x99, 0x12, 0x31, 0x05, 0x63, 0x59, 0x59}, {0x00, 0x01, 0x01, 0x06, 0x00, 0x00, 0x00}},
         {true, {0x00, 0x12, 0x31, 0x06, 0x63, 0x59, 0x59}, {0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00}},
@@ -126,6 +129,7 @@ TEST_F(RtcTest, RollOversAfterOneSecond) {
         {false, {0x00, 0x01, 0x01, 0x00, 0x51, 0x59, 0x59}, {0x00, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00}},  // midnight
         {false, {0x00, 0x01, 0x01, 0x00, 0x49, 0x59, 0x59}, {0x00, 0x01, 0x01, 0x00, 0x50, 0x00, 0x00}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Command(kWriteStatus1, {u8(c.hour24 ? 0x02 : 0x00)});
         Command(kWriteDate, c.start);
@@ -141,6 +145,7 @@ TEST_F(RtcTest, WrittenFieldsAreValidated) {
         Bytes written;
         Bytes stored;
     };
+    // clang-format off
     const Case cases[] = {
         {{0x00, 0x04, 0x31, 0x01, 0x10, 0x20, 0x30}, {0x00, 0x05, 0x01, 0x01, 0x10, 0x20, 0x30}},  // 31 April
         {{0x01, 0x02, 0x29, 0x01, 0x10, 0x20, 0x30}, {0x01, 0x03, 0x01, 0x01, 0x10, 0x20, 0x30}},  // 29 Feb 2001
@@ -151,6 +156,7 @@ TEST_F(RtcTest, WrittenFieldsAreValidated) {
         {{0x1A, 0x0A, 0x1F, 0x0E, 0x1B, 0x4F, 0x3C}, {0x00, 0x01, 0x01, 0x06, 0x00, 0x00, 0x00}},
         {{0x00, 0x01, 0x01, 0x00, 0x15, 0xD9, 0xD9}, {0x00, 0x01, 0x01, 0x00, 0x55, 0x59, 0x59}},  // PM added
     };
+    // clang-format on
     for (const Case& c : cases) {
         Command(kWriteDate, c.written);
         EXPECT_EQ(Read(kReadDate, 7), c.stored) << std::hex << int(c.written[0]) << "-" << int(c.written[1]) << "-"
@@ -194,6 +200,7 @@ TEST_F(RtcTest, PlainRegistersReadBackWhatWasWritten) {
         Bytes data;
         Bytes back;
     };
+    // clang-format off
     const Case cases[] = {
         {0x00, kWriteFree, kReadFree, {0xA5}, {0xA5}},
         {0x00, kWriteAdjust, kReadAdjust, {0x3C}, {0x3C}},
@@ -201,6 +208,7 @@ TEST_F(RtcTest, PlainRegistersReadBackWhatWasWritten) {
         {0x04, kWriteIrq1, kReadIrq1, {0x82, 0x91, 0xA0}, {0x82, 0x91, 0xA0}},  // alarm 1
         {0x00, kWriteIrq1, kReadIrq1, {0x11, 0x22, 0x33}, {0x11, 0x00, 0x00}},  // frequency only
     };
+    // clang-format on
     for (const Case& c : cases) {
         Command(kWriteStatus2, {c.status2});
         Command(c.write, c.data);

@@ -19,11 +19,13 @@ using testing::StderrCapture;
 constexpr u32 kBase = 0x04004800;
 constexpr u32 kSdBytes = 4 << 20;
 
+// clang-format off
 enum : u32 {
     kCmd = 0x000, kPort = 0x002, kArgLo = 0x004, kArgHi = 0x006, kStop = 0x008, kBlockCount = 0x00A,
     kStatusLo = 0x01C, kStatusHi = 0x01E, kMaskLo = 0x020, kMaskHi = 0x022, kBlockLen = 0x026, kOption = 0x028,
     kFifo = 0x030, kDataCtl = 0x0D8, kSoftReset = 0x0E0, kData32Ctl = 0x100, kBlockLen32 = 0x104,
 };
+// clang-format on
 
 std::vector<u8> Pattern(u32 length, u8 seed) {
     std::vector<u8> v(length);
@@ -298,6 +300,7 @@ TEST_F(SdMmcTest, BlocksPastTheImageEndReadZerosAndWriteNothing) {
         u32 port;
         u32 address;
     };
+    // clang-format off
     const Case cases[] = {
         {0, kSdBytes},                                     // first sector past the card
         {0, 0xFFFFFE00},                                   // far past
@@ -305,6 +308,7 @@ TEST_F(SdMmcTest, BlocksPastTheImageEndReadZerosAndWriteNothing) {
         {1, u32(nandFile.imageLength) - 0x100},            // straddles the end
         {1, 0x1F0},                                        // crosses a sector boundary
     };
+    // clang-format on
     StderrCapture err;
     for (const Case& c : cases) {
         Select(c.port);

@@ -252,11 +252,13 @@ TEST_F(SpiTest, PowerManagementRegistersHonourTheirWriteMasks) {
     struct Case {
         u8 reg, written, expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0x0D, 0x0D}, {0, 0xBF, 0x3F},  // bit 7 read-only; bit 6 would power off
         {1, 0xFF, 0x00},                   // battery state
         {2, 0xFF, 0x01}, {3, 0xFF, 0x03}, {4, 0xFF, 0x4F}, {4, 0x00, 0x40}, {5, 0xFF, 0x00},
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->spi.Reset();
         Sequence(kPowerMan, {c.reg, c.written});
@@ -282,6 +284,7 @@ TEST_F(SpiTest, TouchControllerConvertsCoordinatesToAdcValues) {
         u8 control;
         u16 result;
     };
+    // clang-format off
     const Case cases[] = {
         {true, 255, 191, 0xD0, 0xFF0},  // X, 12 bits
         {true, 255, 191, 0x90, 0xBF0},  // Y
@@ -291,6 +294,7 @@ TEST_F(SpiTest, TouchControllerConvertsCoordinatesToAdcValues) {
         {false, 0, 0, 0x98, 0xFF0},     {true, 10, 10, 0xA0, 0xFFF},  // another channel
         {true, 10, 10, 0xE0, 0x800},    // microphone, silent
     };
+    // clang-format on
     for (const Case& c : cases) {
         if (c.press)
             nds->TouchScreen(c.x, c.y);

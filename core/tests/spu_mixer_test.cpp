@@ -40,6 +40,7 @@ TEST(SpuMixer, VolumePanBiasAndClamp) {
         void (*setup)(SoundTestConsole&);
         Pair expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"volume and master 127 act as 128", [](SoundTestConsole& n) { PlayConstant(n, 0, 0x1234, 0); },
          {0x1234, 0}},
@@ -127,6 +128,7 @@ TEST(SpuMixer, VolumePanBiasAndClamp) {
          },
          {0x200, 0x400}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto nds = MakeSoundConsole();
         nds->spu.Write16(0x04000504, 0x200);

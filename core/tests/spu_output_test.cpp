@@ -20,11 +20,13 @@ TEST(StepKernel, KnownRowsAndUnitSums) {
         int phase;
         s16 taps[8];
     };
+    // clang-format off
     const Row known[] = {
         {0, {43, -115, 350, -488, 1136, -914, 5861, 21022}},  {1, {44, -118, 348, -473, 1076, -799, 5274, 21001}},
         {2, {45, -121, 344, -454, 1011, -677, 4706, 20936}},  {16, {32, -61, 115, 34, -60, 1006, -683, 16001}},
         {31, {1, 40, -110, 350, -499, 1190, -1021, 6464}},    {32, {0, 43, -115, 350, -488, 1136, -914, 5861}},
     };
+    // clang-format on
     for (const Row& r : known)
         for (int t = 0; t < 8; t++) EXPECT_EQ(k[r.phase][t], r.taps[t]) << "row " << r.phase << " tap " << t;
 

@@ -17,11 +17,13 @@ bool Contains(const std::string& text, const char* line) { return text.find(line
 
 TEST_F(WifiTest, ResetValues) {
     struct Case { u32 off; u16 value; };
+    // clang-format off
     const Case cases[] = {
         {W_ID, 0xC340},  // generated firmware says DS Lite
         {W_MACAddr0, 0xFFFF}, {W_MACAddr0 + 4, 0xFFFF}, {W_BSSID0, 0xFFFF}, {W_BSSID0 + 4, 0xFFFF},
         {W_PowerUS, 1}, {W_IF, 0}, {W_IE, 0}, {W_BBBusy, 0}, {W_RFBusy, 0}, {W_TXBusy, 0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(R(c.off), c.value) << std::hex << c.off;
     EXPECT_EQ(WifiRead(wifi(), 0x04802000), 0xFFFF) << "unmapped window";
     EXPECT_EQ(WifiRead(wifi(), 0x04810000), 0) << "past the controller";
@@ -32,11 +34,13 @@ TEST_F(WifiTest, ResetValues) {
 
 TEST_F(WifiTest, ChipIdFollowsTheFirmwareConsoleType) {
     struct Case { u8 type; int consoleType; u16 id; bool warns; };
+    // clang-format off
     const Case cases[] = {
         {0x20, 0, 0xC340, false}, {0x63, 0, 0xC340, false}, {0x43, 0, 0x1440, false},
         {0xFF, 0, 0x1440, false}, {0x57, 1, 0xC340, false}, {0x57, 0, 0x1440, true},
         {0x35, 0, 0x1440, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->spi.firmware.data[kFirmwareConsoleType] = c.type;
         nds->consoleType = c.consoleType;
@@ -52,6 +56,7 @@ TEST_F(WifiTest, ChipIdFollowsTheFirmwareConsoleType) {
 
 TEST_F(WifiTest, RegisterMasks) {
     struct Case { u32 off; u16 written; u16 read; };
+    // clang-format off
     const Case cases[] = {
         {W_AID_Low, 0xFFFF, 0x000F}, {0x02A, 0xFFFF, 0x07FF}, {W_RXBufWrAddr, 0xFFFF, 0x0FFF},
         {W_RXBufReadCursor, 0xFFFF, 0x0FFF}, {W_RXBufReadAddr, 0xFFFF, 0x1FFE}, {W_TXBufWriteAddr, 0xFFFF, 0x1FFE},
@@ -63,6 +68,7 @@ TEST_F(WifiTest, RegisterMasks) {
         // Plain storage.
         {W_BeaconInterval, 0xABCD, 0xABCD}, {W_PreBeacon, 0x1234, 0x1234},
     };
+    // clang-format on
     for (const Case& c : cases) {
         W(c.off, c.written);
         EXPECT_EQ(R(c.off), c.read) << std::hex << c.off;
@@ -233,10 +239,12 @@ TEST_F(WifiTest, ModeResetBitFourteenLoadsDefaults) {
     W(W_MACAddr0, 0x1234);
     W(W_ModeReset, 0x4000);
     struct Case { u32 off; u16 value; };
+    // clang-format off
     const Case cases[] = {
         {W_MACAddr0, 0}, {W_BSSID0, 0}, {0x02C, 0x0707}, {W_RXBufBegin, 0x4000}, {W_RXBufEnd, 0x4800},
         {W_Preamble, 1}, {W_RXFilter, 0x0401}, {W_RXFilter2, 8}, {0x0EC, 0x3F03}, {0x230, 0x47},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(R(c.off), c.value) << std::hex << c.off;
     EXPECT_EQ(R(W_ModeReset), 0) << "the reset bits are not kept";
 }

@@ -93,6 +93,7 @@ public:
 };
 
 // Register offsets (from 0x04808000) that the code refers to more than once.
+// clang-format off
 enum WifiReg : u32 {
     W_ID = 0x000, W_ModeReset = 0x004, W_ModeWEP = 0x006, W_TXStatCnt = 0x008,
     W_IF = 0x010, W_IE = 0x012, W_MACAddr0 = 0x018, W_BSSID0 = 0x020, W_AID_Low = 0x028,
@@ -115,13 +116,16 @@ enum WifiReg : u32 {
     W_TXSeqNo = 0x210, W_RFStatus = 0x214, W_IFSet = 0x21C, W_RXTXAddr = 0x268, W_RFPins = 0x19C,
     W_TxErrorCount = 0x1C0, W_CMDStat0 = 0x1D0,
 };
+// clang-format on
 
 // Interrupt bits of W_IF / W_IE.
+// clang-format off
 enum WifiIrq : u32 {
     kIrqRxEnd = 0, kIrqTxEnd = 1, kIrqRxStart = 6, kIrqTxStart = 7, kIrqTxBufCount = 8,
     kIrqRxBufCount = 9, kIrqRfWakeup = 11, kIrqMultiplayer = 12, kIrqPostBeacon = 13,
     kIrqBeaconTimeslot = 14, kIrqPreBeacon = 15,
 };
+// clang-format on
 
 // The console's side: reset, POWCNT2 bit 1, the 16-bit register window for
 // 0x04800000-0x0480FFFF and the "WIFI" savestate section.

@@ -15,10 +15,12 @@ constexpr int kSimilar = 155;
 
 // Kernel positions in the unrotated view (x right, y down).
 enum K { A_, B_, C_, D_, E_, F_, G_, H_, I_, UL, UM, UR, LU, LM, LD, RU, RM, RD, DL, DM, DR, kKernel };
+// clang-format off
 constexpr int kOffsets[kKernel][2] = {
     {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},  {1, 0},  {-1, 1}, {0, 1},  {1, 1},  {-1, -2}, {0, -2},
     {1, -2},  {-2, -1}, {-2, 0}, {-2, 1}, {2, -1}, {2, 0},  {2, 1},  {-1, 2}, {0, 2},  {1, 2},
 };
+// clang-format on
 // Block positions (row, column) P0..P7 in rotation 0.
 constexpr int kBlockPos[8][2] = {{3, 3}, {3, 2}, {2, 3}, {0, 3}, {1, 3}, {2, 2}, {3, 1}, {3, 0}};
 

@@ -36,8 +36,13 @@ void FakeStatus(std::FILE* out) { std::fprintf(out, "<status dump>\n"); }
 void FakeArm7State(std::FILE* out) { std::fprintf(out, "<arm7 line>\n"); }
 const u32* NoRegisters() { return nullptr; }
 
-const RuntimeView kBound{FakeRegisters, FakeRing, FakeRingIndex, FakePostResetLines, FakeStatus, FakeArm7State};
-const RuntimeView kUnbound{NoRegisters, FakeRing, FakeRingIndex, FakePostResetLines, FakeStatus, FakeArm7State};
+const RuntimeView kBound{FakeRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                         FakeStatus,    FakeArm7State, nullptr};
+const RuntimeView kUnbound{NoRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                           FakeStatus,  FakeArm7State, nullptr};
+const char* BadJumpReason() { return "[recomp] bad jump 00000009 from r[1] in GameRecFromPair at 0204C2A0"; }
+const RuntimeView kBadJump{FakeRegisters, FakeRing,      FakeRingIndex, FakePostResetLines,
+                           FakeStatus,    FakeArm7State, BadJumpReason};
 
 void FillFakeRuntime(s32 ringIndex) {
     for (u32 n = 0; n < 16; n++) fakeRegisters[n] = 0x10000000 + n;
@@ -260,6 +265,16 @@ TEST(CrashReport, AbortFlushesTheReplayAndExitsWithThreeWithoutExitHandlers) {
     EXPECT_EQ(child.code, 3);
     EXPECT_EQ(ReadText(folder / "recomp_log.txt"), "Fen Recomp log\n\n*** ABORT (see messages above)\n");
     EXPECT_EQ(ReadBytes(folder / "replay_last.rpl").size(), 16u + 10 * 6);
+}
+
+// The runtime's fatal error is named in the report, not only in the lines above it.
+TEST(CrashReport, AbortRepeatsTheRuntimesFatalError) {
+    ScratchFolder folder;
+    ChildExit child = CrashChild(folder, &kBadJump, [] { std::abort(); });
+    EXPECT_EQ(child.code, 3);
+    EXPECT_EQ(ReadText(folder / "recomp_log.txt"),
+              "Fen Recomp log\n\n*** ABORT (see messages above)\n"
+              "*** [recomp] bad jump 00000009 from r[1] in GameRecFromPair at 0204C2A0\n");
 }
 
 TEST(CrashReport, NormalExitFlushesTheReplayAndSaysSo) {

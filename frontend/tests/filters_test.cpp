@@ -18,6 +18,7 @@ TEST(FilterSize, RequestFollowsTheLimitingSide) {
     struct Case {
         int ow, oh, w, h, width, height;
     };
+    // clang-format off
     const Case cases[] = {
         {1920, 1080, 342, 192, 1918, 1077},  // width limits
         {1920, 1080, 256, 384, 720, 1080},   // height limits
@@ -26,6 +27,7 @@ TEST(FilterSize, RequestFollowsTheLimitingSide) {
         {8000, 4000, 342, 192, 3847, 2160},
         {8000, 4000, 512, 192, 4096, 2160},  // capped at 4096 columns
     };
+    // clang-format on
     for (const Case& c : cases) {
         int w, h;
         FilterRequestSize(c.ow, c.oh, c.w, c.h, &w, &h);

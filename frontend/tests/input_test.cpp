@@ -39,6 +39,7 @@ protected:
 
 // The key codes as SDL numbers them, so a wrong SDLK_ constant shows.
 TEST(KeyboardMapping, EveryKeyToItsDsKey) {
+    // clang-format off
     const struct {
         SDL_Keycode code;
         u32 key;
@@ -48,6 +49,7 @@ TEST(KeyboardMapping, EveryKeyToItsDsKey) {
         {0x40000051, DsKey_Down}, {0x77, DsKey_R}, {0x71, DsKey_L}, {0x73, DsKey_X}, {0x61, DsKey_Y},
         {SDLK_LSHIFT, 0},    {SDLK_y, 0},         {SDLK_TAB, 0},        {SDLK_F1, 0},
     };
+    // clang-format on
     for (const auto& row : table) EXPECT_EQ(KeyboardKeyBit(row.code), row.key) << std::hex << row.code;
     EXPECT_EQ(DsKey_Y, 1u << 11);
 }
@@ -116,6 +118,7 @@ TEST(ControllerMapping, ButtonsByPositionSticksAndTrigger) {
 }
 
 TEST(MouseToTouch, OnlyTheBottomScreenAsShown) {
+    // clang-format off
     const struct {
         int x, y;
         bool widescreen, twoScreen, bottomShown;
@@ -137,6 +140,7 @@ TEST(MouseToTouch, OnlyTheBottomScreenAsShown) {
         {10, 384, false, true, true, false, 0, 0},
         {43, 383, true, true, true, true, 0, 191},
     };
+    // clang-format on
     for (const auto& row : table) {
         u32 x = 999, y = 999;
         const bool valid = MouseToTouch(row.x, row.y, row.widescreen, row.twoScreen, row.bottomShown, &x, &y);

@@ -119,6 +119,7 @@ TEST(ShownScreen, AutomaticChoiceAndHeldOverride) {
 }
 
 TEST(FilteredImages, Edge4xOnlyAtExactlyFourTimesTheLayout) {
+    // clang-format off
     const struct {
         u32 filter;
         int width, height;
@@ -129,6 +130,7 @@ TEST(FilteredImages, Edge4xOnlyAtExactlyFourTimesTheLayout) {
         {1, 1368, 768, true, true, false},   {1, 1368, 768, false, false, false}, {2, 1918, 1077, true, false, true},
         {2, 0, 1077, true, false, false},    {3, 1918, 0, true, false, false},
     };
+    // clang-format on
     for (const auto& row : table)
         EXPECT_EQ(FilteredImageUsable(row.filter, row.width, row.height, LayoutFor(row.widescreen, row.twoScreen)),
                   row.usable)
@@ -196,6 +198,7 @@ TEST(Composition, StripsAroundTheFrameOrBlackMargins) {
 }
 
 TEST(SaveIndicator, FadeAndTurn) {
+    // clang-format off
     const struct {
         double t, opacity, angle;
     } table[] = {
@@ -206,6 +209,7 @@ TEST(SaveIndicator, FadeAndTurn) {
         {3.0, 0.5, 420.0},
         {3.25, 0.0, 455.0},
     };
+    // clang-format on
     for (const auto& row : table) {
         EXPECT_NEAR(SaveIndicatorOpacity(row.t), row.opacity, 1e-9) << row.t;
         EXPECT_NEAR(SaveIndicatorAngle(row.t), row.angle, 1e-9) << row.t;

@@ -58,6 +58,7 @@ TEST_F(Window, OpensAtTheResolutionWithEveryTexture) {
 }
 
 TEST_F(Window, WindowedModeFitsTheWindowToEachLayout) {
+    // clang-format off
     const struct {
         u32 widescreen;
         bool twoScreen;
@@ -68,6 +69,7 @@ TEST_F(Window, WindowedModeFitsTheWindowToEachLayout) {
         {1, true, 630, 708, 342, 384},
         {0, true, 472, 708, 256, 384},
     };
+    // clang-format on
     for (const auto& row : table) {
         SettingsBlock.widescreen = row.widescreen;
         view.twoScreen = row.twoScreen;

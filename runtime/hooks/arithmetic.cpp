@@ -11,7 +11,7 @@ FEN_ROUTINE(SysContextSave, 0x02079D08, kMainProgram, 0);
 
 namespace {
 
-u64 Pair(u32 lo, u32 hi) { return static_cast<u64>(hi) << 32 | lo; }
+using alu::Pair;
 void SetPair(u32* r, u64 v) {
     r[0] = static_cast<u32>(v);
     r[1] = static_cast<u32>(v >> 32);
@@ -23,7 +23,7 @@ void HookDivS32() {
     u32 rem;
     r[0] = DivS32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookDivU32() {
@@ -31,7 +31,7 @@ void HookDivU32() {
     u32 rem;
     r[0] = DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookDivU32B() { HookDivU32(); }
@@ -43,7 +43,7 @@ void HookModS64() {
         SetPair(r, 0);
     else if (d != 0)
         SetPair(r, static_cast<u64>(static_cast<s64>(n) % static_cast<s64>(d)));
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookDivS64() {
@@ -53,27 +53,27 @@ void HookDivS64() {
         SetPair(r, 0 - n); // negation modulo 2^64: the most negative dividend stays
     else if (d != 0)
         SetPair(r, static_cast<u64>(static_cast<s64>(n) / static_cast<s64>(d)));
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookDivU64() {
     u32* const r = recomp.regs;
     const u64 n = Pair(r[0], r[1]), d = Pair(r[2], r[3]);
     if (d != 0) SetPair(r, n / d);
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookModU64() {
     u32* const r = recomp.regs;
     const u64 n = Pair(r[0], r[1]), d = Pair(r[2], r[3]);
     if (d != 0) SetPair(r, n % d);
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookMul64() {
     u32* const r = recomp.regs;
     SetPair(r, Pair(r[0], r[1]) * Pair(r[2], r[3]));
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 // The saved context resumes inside the routine when the guest loads it later;

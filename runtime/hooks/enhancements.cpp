@@ -192,7 +192,7 @@ void HookOverlayLoad() {
     const u32 result = r[0];
     ApplyEnhancementPatches();
     r[0] = result;
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 FEN_REGISTER(HookOverlayLoad, 0x020040AC, kMainProgram, 0, 0, 0);

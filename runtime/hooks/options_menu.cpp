@@ -358,7 +358,7 @@ void HookMenuHandlerOv11() {
         RecompMenu.mainCursor = 0;
         RecompMenuOpen(kMenuMain);
         r[0] = 1;
-        recomp.nextPc = lr;
+        ReturnTo(lr);
         return;
     }
     if (RecompMenuStep() == 1) {
@@ -368,7 +368,7 @@ void HookMenuHandlerOv11() {
         return RecompCallWrapped(TaskSceneMenuStep, TaskSceneMenuStep_routine.address);
     }
     r[0] = 1;
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 void HookMenuHandlerOv31() {
@@ -390,7 +390,7 @@ void HookMenuHandlerOv31() {
         RecompMenu.mainCursor = 0;
         RecompMenuOpen(kMenuMain);
         r[0] = 1;
-        recomp.nextPc = lr;
+        ReturnTo(lr);
         return;
     }
     if (RecompMenuStep() == 1) {
@@ -400,7 +400,7 @@ void HookMenuHandlerOv31() {
     } else {
         r[0] = 1;
     }
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 FEN_REGISTER(HookMainMenu, 0x0202A5CC, kMainProgram, 0, 0, 0);

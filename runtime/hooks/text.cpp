@@ -44,7 +44,7 @@ void HookTextById() {
     u32 at = r[0];
     do St8(at++, static_cast<u8>(*text));
     while (*text++);
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 FEN_REGISTER(HookTextById, 0x02025788, kMainProgram, 0, 0, 0);

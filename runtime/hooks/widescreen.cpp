@@ -73,7 +73,7 @@ void TileRedraw(u32 layers, bool wrapFlag) {
         }
     }
     *recomp.timestamp += layers * 2000;
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 } // namespace
@@ -91,7 +91,7 @@ void HookWidescreenDraw() {
     St16(a, x);
     r[LR] = lr;
     Wrapped(DrawGridView, DrawGridView_routine);
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 void HookWidescreenPushOut() {
@@ -109,14 +109,14 @@ void HookWidescreenDrawTwice() {
     r[0] = x + kSideShift;
     r[LR] = lr;
     Wrapped(DrawGridViewRow, DrawGridViewRow_routine);
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 void HookIsOffscreenWide() {
     u32* const r = recomp.regs;
     const s32 x = static_cast<s32>(r[0]);
     r[0] = x < -112 || x > 303;
-    recomp.nextPc = r[LR];
+    ReturnToLr();
 }
 
 void HookWideTileRedraw() { TileRedraw(1, false); }
@@ -143,7 +143,7 @@ void HookCameraClamp() {
             St32(b, hi2);
         }
     }
-    recomp.nextPc = lr;
+    ReturnTo(lr);
 }
 
 FEN_REGISTER(HookWidescreenDraw, 0x02336F4C, 29, 0, 0, 0);

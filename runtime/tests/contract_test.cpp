@@ -10,6 +10,7 @@ namespace {
 using namespace fentest;
 
 TEST(RecompFlags, MergeAndSplitMoveTheFourWordsToBits28To31) {
+    // clang-format off
     struct Case {
         u32 n, z, c, v, cpsrBefore, cpsrAfter;
     } cases[] = {
@@ -20,6 +21,7 @@ TEST(RecompFlags, MergeAndSplitMoveTheFourWordsToBits28To31) {
         {0, 0, 0, 1, 0x00000010, 0x10000010},
         {1, 1, 1, 1, 0x0F0000FF, 0xFF0000FF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         recomp.N = c.n, recomp.Z = c.z, recomp.C = c.c, recomp.V = c.v;
         u32 cpsr = c.cpsrBefore;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "runtime/hooks/hooks.h"
 #include "runtime/settings_block.h"
 #include "test_console.h"
@@ -16,10 +17,7 @@ using fen::u8;
 constexpr u32 kCallerLr = 0x02001234;
 
 // Where a B or BL at `at` goes (the low three bytes when the row writes only those).
-u32 BranchTarget(u32 at, u32 word) {
-    const s32 offset = static_cast<s32>(word << 8) >> 6;
-    return at + 8 + static_cast<u32>(offset);
-}
+using Tessarin::ArmDecode::BranchTarget;
 u32 Word(const u8* b, u32 length) {
     u32 w = 0xEB000000;
     for (u32 i = 0; i < length; i++) w = (w & ~(0xFFu << 8 * i)) | static_cast<u32>(b[i]) << 8 * i;
@@ -29,6 +27,7 @@ u32 Word(const u8* b, u32 length) {
 const EnhancementPatch& Row(int i) { return kEnhancementPatches[i]; }
 
 TEST(EnhancementTable, BranchesLeadWhereThePatchedCodeLives) {
+    // clang-format off
     const struct {
         int row;
         u32 target;
@@ -38,6 +37,7 @@ TEST(EnhancementTable, BranchesLeadWhereThePatchedCodeLives) {
         {21, 0x01FFD170}, {22, 0x01FFD1AC}, {26, 0x01FFD500}, {28, 0x01FFD540}, {29, 0x02097DD0},
         {34, 0x02097DC0}, {35, 0x02097CA0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const EnhancementPatch& row = Row(c.row);
         EXPECT_EQ(BranchTarget(row.address, Word(row.patched, row.length < 4 ? row.length : 4)), c.target)
@@ -199,7 +199,7 @@ void OverlayGroupLoad() {
     for (u32 i = 0; i < p.length; i++) RecompWrite8(p.address + i, p.unpatched[i]);
     r[0] = 0x77;
     r[1] = 0x55;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 namespace {
@@ -232,6 +232,7 @@ TEST_F(PatcherTest, FirstPassAfterBindingOnly) {
 // option is on the registry refuses them and the interpreter runs the patched
 // bytes, at once, before any overlay load.
 TEST_F(PatcherTest, MasksMakeTheRegistryRefusePatchedRoutines) {
+    // clang-format off
     const struct {
         u32 address;
         u8 overlay;
@@ -244,6 +245,7 @@ TEST_F(PatcherTest, MasksMakeTheRegistryRefusePatchedRoutines) {
         {0x022F48D8, 29, 1 << 1}, {0x022F98B4, 29, 1 << 1}, {0x02302388, 29, 1 << 1}, {0x02304FE0, 29, 1 << 1},
         {0x0231A9F8, 29, 1 << 1}, {0x0238704C, 31, 1 << 1}, {0x0238878C, 31, 1 << 1},
     };
+    // clang-format on
     std::vector<RegistryEntry> rows;
     for (const auto& g : guarded) rows.push_back({g.address, 0, g.overlay, g.mask, 0, HookDivS32});
     InstallRegistry(rows);

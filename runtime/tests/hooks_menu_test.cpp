@@ -45,11 +45,11 @@ struct GameMenus {
 
 void Record(u32 address) {
     u32* r = recomp.regs;
-    game.calls.push_back({address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+    game.calls.push_back({address, r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
 }
 void Return(u32 value) {
     recomp.regs[0] = value;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void Create(u32 address) {
     Record(address);
@@ -124,7 +124,7 @@ void MenuAOpenTextIds() {
 }
 void TextLoadById() {
     game.textIds.push_back(recomp.regs[1]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void TaskSceneMenuStep() {
     game.handlerCalls++;

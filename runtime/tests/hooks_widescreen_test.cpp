@@ -33,7 +33,7 @@ void Record() {
 void DrawGridView() { Record(); }
 void DrawGridViewColumn() {
     Record();
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void DrawGridViewRow() { Record(); }
 u32 cameraResult = 1, cameraLo = 0, cameraHi = 0;
@@ -42,7 +42,7 @@ void CamBoundsCompute() {
     RecompWrite32(r[0], cameraLo);
     RecompWrite32(r[1], cameraHi);
     r[0] = cameraResult;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 namespace {
@@ -117,6 +117,7 @@ TEST_F(WidescreenHookTest, OffscreenTestCoversTheWiderField) {
 
 TEST_F(WidescreenHookTest, CameraRangeNarrowsByTheSideColumns) {
     const u32 lo = 0x02210000, hi = 0x02210004;
+    // clang-format off
     const struct {
         u32 columns, result;
         s32 lo, hi, wantLo, wantHi;
@@ -127,6 +128,7 @@ TEST_F(WidescreenHookTest, CameraRangeNarrowsByTheSideColumns) {
         {0, 1, 0, 40 * 256, 0, 40 * 256},                  // widescreen off
         {43, 0, 0, 40 * 256, 0, 40 * 256},                 // the game set no bounds
     };
+    // clang-format on
     for (const auto& c : cases) {
         WidescreenColumns = c.columns;
         cameraResult = c.result, cameraLo = static_cast<u32>(c.lo), cameraHi = static_cast<u32>(c.hi);

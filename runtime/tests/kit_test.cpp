@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "runtime/kit.h"
 #include "test_console.h"
 
@@ -11,6 +12,7 @@ FEN_ROUTINE(KitCaller, 0x02010000, kMainProgram, 0);
 FEN_ROUTINE(KitCallee, 0x02020000, kMainProgram, 0);
 FEN_ROUTINE(KitThumbCallee, 0x02020100, kMainProgram, 1);
 FEN_ROUTINE(KitUnwritten, 0x02020200, kMainProgram, 0);
+FEN_ROUTINE(KitJumpTable, 0x02020400, kMainProgram, 0);
 
 namespace {
 
@@ -19,11 +21,7 @@ using fen::u32;
 
 std::vector<u32> calls;
 
-u32 Bl(u32 at, u32 target) { return 0xEB000000 | (((target - at - 8) >> 2) & 0xFFFFFF); }
-u32 BlxImm(u32 at, u32 target) {
-    const u32 offset = target - at - 8;
-    return 0xFA000000 | ((offset & 2) << 23) | ((offset >> 2) & 0xFFFFFF);
-}
+using Tessarin::ArmDecode::EncodeBl;
 
 class KitTest : public RuntimeTest {
 protected:
@@ -38,10 +36,11 @@ protected:
 TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
     const u32 caller = 0x02010000;
     nds->Poke32(caller + 0x00, 0xE92D4010);                      // push {r4, lr}
-    nds->Poke32(caller + 0x04, Bl(caller + 0x04, 0x02020000));   // bl KitCallee
+    nds->Poke32(caller + 0x04, EncodeBl(caller + 0x04, 0x02020000)); // bl KitCallee
     nds->Poke32(caller + 0x08, 0xE12FFF3C);                      // blx r12
-    nds->Poke32(caller + 0x0C, BlxImm(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
-    nds->Poke32(caller + 0x10, Bl(caller + 0x10, 0x02020000));   // second bl KitCallee
+    nds->Poke32(caller + 0x0C,
+                Tessarin::ArmDecode::EncodeBlxImmediate(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
+    nds->Poke32(caller + 0x10, EncodeBl(caller + 0x10, 0x02020000));                 // second bl KitCallee
     nds->Poke32(caller + 0x14, 0xE1A0E00F);                      // mov lr, pc
     nds->Poke32(caller + 0x18, 0xE12FFF13);                      // bx r3
     struct Case {
@@ -69,14 +68,13 @@ TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
 TEST_F(KitTest, ThumbCallersGetReturnAddressesWithBitZero) {
     const u32 caller = 0x02010100;
     // bl 0x02010200 (Thumb), blx 0x02020000 (ARM), blx r3
-    auto thumbBl = [&](u32 at, u32 target, u32 suffix) {
-        const u32 offset = target - (at + 4);
-        nds->Poke16(at, static_cast<u16>(0xF000 | ((offset >> 12) & 0x7FF)));
-        nds->Poke16(at + 2, static_cast<u16>(suffix | ((offset >> 1) & 0x7FF)));
+    auto poke = [&](u32 at, Tessarin::ArmDecode::ThumbPair pair) {
+        nds->Poke16(at, pair.prefix);
+        nds->Poke16(at + 2, pair.suffix);
     };
-    thumbBl(caller + 0, 0x02010200, 0xF800);
-    thumbBl(caller + 6, 0x02020000, 0xE800); // at +6: the BLX target is aligned down
-    nds->Poke16(caller + 10, 0x4798);        // blx r3
+    poke(caller + 0, Tessarin::ArmDecode::EncodeThumbBl(caller + 0, 0x02010200));
+    poke(caller + 6, Tessarin::ArmDecode::EncodeThumbBlx(caller + 6, 0x02020000)); // at +6: PC + 4 is aligned down
+    nds->Poke16(caller + 10, 0x4798);                                              // blx r3
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02010201, 1, fen::CallKind::Direct), (caller + 4) | 1);
     EXPECT_EQ(fen::ResolveReturn(site, caller | 1, 0x02020000, 1, fen::CallKind::Direct), (caller + 10) | 1);
@@ -88,7 +86,7 @@ TEST_F(KitTest, ScanStopsAtTheNextRegisteredRoutine) {
                                        {0x02010008, 0, kMainProgram, 0, 0, nullptr}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
-    nds->Poke32(0x0201000C, Bl(0x0201000C, 0x02020000)); // belongs to the next routine
+    nds->Poke32(0x0201000C, EncodeBl(0x0201000C, 0x02020000)); // belongs to the next routine
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
 }
@@ -101,8 +99,8 @@ TEST_F(KitTest, ScanPassesEntriesInsideTheRoutine) {
                                        {0x02010010, 0, kMainProgram, 0, 0, nullptr}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
-    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
-    nds->Poke32(0x02010014, Bl(0x02010014, 0x02020000)); // the next routine's
+    nds->Poke32(0x02010008, EncodeBl(0x02010008, 0x02020000));
+    nds->Poke32(0x02010014, EncodeBl(0x02010014, 0x02020000)); // the next routine's
     fen::CallSite site{};
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
     EXPECT_EQ(fen::ResolveReturn(site, 0x02010000, 0x02020000, 2, fen::CallKind::Direct), fen::kFallbackReturn);
@@ -153,6 +151,7 @@ TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
 }
 
 TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
+    // clang-format off
     struct Case {
         u32 (*fn)(u32, u32);
         u32 carryIn, a, b, result, n, z, c, v;
@@ -166,6 +165,7 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
         {fen::Sbcs, 0, 5, 5, 0xFFFFFFFF, 1, 0, 0, 0},  // 5 - 5 - 1
         {fen::Sbcs, 1, 5, 5, 0, 0, 1, 1, 0},
     };
+    // clang-format on
     for (const Case& t : cases) {
         recomp.C = t.carryIn;
         EXPECT_EQ(t.fn(t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
@@ -175,6 +175,7 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
 }
 
 TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
+    // clang-format off
     struct Case {
         u32 (*fn)(u32, u32);
         u32 v, n, expected;
@@ -183,6 +184,7 @@ TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
         {fen::Lsr, 0x80000000, 31, 1}, {fen::Lsr, 0x80000000, 200, 0}, {fen::Asr, 0x80000000, 40, 0xFFFFFFFF},
         {fen::Asr, 0x40000000, 33, 0}, {fen::Ror, 0x12345678, 8, 0x78123456}, {fen::Ror, 0x12345678, 32, 0x12345678},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.v, c.n), c.expected) << std::hex << c.v << " by " << c.n;
     recomp.C = 0;
     EXPECT_EQ(fen::Lsls(0x80000001, 1), 2u);
@@ -252,15 +254,41 @@ FEN_FUNC(KitCaller) {
     FEN_RETURN(f.entryLr);
 }
 
+// Two jump tables: one over r0, the second over r1 for case 1 of the first.
+FEN_FUNC(KitJumpTable) {
+    switch (r[0]) {
+    case 0: r[0] = 10; break;
+    case 1:
+        switch (r[1]) {
+        case 0: r[0] = 11; break;
+        default: FEN_BAD_JUMP(r[1], "table 0x02020480");
+        }
+        break;
+    default: FEN_BAD_JUMP(r[0]);
+    }
+    FEN_RETURN_LR();
+}
+
 namespace {
+
+TEST_F(KitTest, BadJumpNamesTheRoutineAndWhereTheValueCameFrom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    recomp.regs[0] = 7;
+    EXPECT_DEATH(KitJumpTable(), "\\[recomp\\] bad jump 00000007 from r\\[0\\] in KitJumpTable at 02020400\n");
+    recomp.regs[0] = 1, recomp.regs[1] = 9;
+    EXPECT_DEATH(KitJumpTable(),
+                 "\\[recomp\\] bad jump 00000009 from r\\[1\\] \\(table 0x02020480\\) in KitJumpTable at 02020400\n"
+                 "\\[recomp\\] last native functions:");
+    EXPECT_DEATH(RecompBadJump(5), "\\[recomp\\] bad jump 00000005\n");
+}
 
 void RecordingDouble() {
     calls.push_back(99);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 TEST_F(KitTest, DirectCallsCanBeRoutedThroughATestRegistry) {
-    nds->Poke32(0x02010004, Bl(0x02010004, 0x02020000));
+    nds->Poke32(0x02010004, EncodeBl(0x02010004, 0x02020000));
     std::vector<RegistryEntry> rows = {{0x02020000, 0, kMainProgram, 0, 0, RecordingDouble}};
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
@@ -285,13 +313,34 @@ TEST_F(KitTest, UnwrittenRoutinesAreNullAndResolveThroughTheRegistry) {
     EXPECT_EQ(calls, (std::vector<u32>{99}));
 }
 
+// A callee's stack arguments lie at its entry SP whatever it pushed since; a
+// narrower type keeps the low part of the word, sign-extended for the signed ones.
+TEST_F(KitTest, StackArgumentsByFrameOrCurrentSpAndByType) {
+    const u32 entrySp = 0x02300000;
+    nds->Poke32(entrySp, 0x1234FF80);
+    nds->Poke32(entrySp + 4, 0x80000001);
+    const fen::Frame f{0x02010000, 0, entrySp};
+    recomp.regs[fen::SP] = entrySp - 8;
+    EXPECT_EQ(fen::InArg(f, 1), 0x80000001u);
+    EXPECT_EQ(fen::InArg<fen::s32>(f, 1), -0x7FFFFFFF);
+    EXPECT_EQ(fen::InArg<fen::u16>(f, 0), 0xFF80u);
+    EXPECT_EQ(fen::InArg<fen::u8>(f, 0), 0x80u);
+    u32 reg = fen::InArg<fen::s16>(f, 0);
+    EXPECT_EQ(reg, 0xFFFFFF80u);
+    reg = fen::InArg<fen::s8>(f, 0);
+    EXPECT_EQ(reg, 0xFFFFFF80u);
+    EXPECT_EQ(fen::StackArg(2), 0x1234FF80u);
+    fen::OutArg(recomp.regs, 1, 7);
+    EXPECT_EQ(nds->Peek32(entrySp - 4), 7u);
+}
+
 // Sum of four register and three stack arguments; CMP of the sum with 100.
 void SevenArgumentSum() {
     u32* r = recomp.regs;
     const fen::Frame f{0x02020300, r[fen::LR], r[fen::SP]};
     r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(f, 0) + fen::InArg(f, 1) + fen::InArg(f, 2);
     fen::Subs(r[0], 100);
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
@@ -316,7 +365,7 @@ TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
     const fen::Frame f{0x02010000, 0, 0};
     fen::CallSite site{};
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn);
-    nds->Poke32(0x02010008, Bl(0x02010008, 0x02020000));
+    nds->Poke32(0x02010008, EncodeBl(0x02010008, 0x02020000));
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), fen::kFallbackReturn)
         << "cached within the run";
     RecompShutdown();

@@ -22,17 +22,21 @@ constexpr u32 kClassDigit = 0x08, kClassLetter = 0x01, kClassSpace = 0x100, kCla
 constexpr u32 kEof = 0xFFFFFFFF;
 
 // Scanner states, one bit each.
+// clang-format off
 enum : u32 {
     kStart = 1, kMantissaStart = 2, kLeadingZeros = 4, kIntegerDigits = 8, kAfterLeadingPoint = 0x10,
     kFractionDigits = 0x20, kExponentMarker = 0x40, kExponentSign = 0x80, kFirstExponentDigit = 0x100,
     kExponentZeros = 0x200, kExponentDigits = 0x400, kEnded = 0x800, kFailed = 0x1000, kNaNWord = 0x2000,
     kInfinityWord = 0x4000, kHex = 0x8000,
 };
+// clang-format on
 // Hexadecimal sub-states.
+// clang-format off
 enum : u32 {
     kHexX = 1, kHexLeadingZeros = 2, kHexInteger = 4, kHexFraction = 8, kHexExponentMarker = 0x10,
     kHexExponentSign = 0x20, kHexFirstExponentDigit = 0x40, kHexExponentZeros = 0x80, kHexExponentDigits = 0x100,
 };
+// clang-format on
 
 // Frame of the scanner: the decimal record and the copies of the stored words.
 constexpr u32 kRecord = 0, kInfinityText = 40, kNaNText = 52, kPayload = 60, kAssembly = 96, kFrameSize = 168;

@@ -90,7 +90,7 @@ FEN_FUNC(GfxPanelQueueTiles) {
     }
     FEN_CYCLES(8);
     r[12] = fen::Ld8(r[3] + kHeaderBank);
-    if (r[12] == kCallerBank) r[12] = fen::InArg(f, 0) & 0xFF;
+    if (r[12] == kCallerBank) r[12] = fen::InArg<fen::u8>(f, 0);
     r[4] = r[0];
     r[2] = CharNameOffset(r[4], r[2], kUnitTableQueuePool);
     r[3] = fen::Ld16(r[3] + kHeaderFormat);
@@ -197,7 +197,7 @@ FEN_FUNC(GfxCellPrepare) {
     r[7] = r[3];
     r[4] = fen::Asr(fen::Lsl(r[2], 16), 16);
     r[6] = fen::InArg(f, 0);
-    r[5] = fen::InArg(f, 1) & 0xFFFF;
+    r[5] = fen::InArg<fen::u16>(f, 1);
     r[2] = fen::Ld32(kFormatTablePool);
     r[3] = fen::Ld16(r[6] + kHeaderFormat);
     r[2] = fen::Ld16(r[2] + r[3] * 2);
@@ -208,7 +208,7 @@ FEN_FUNC(GfxCellPrepare) {
     FEN_CALL(GfxCellCharName);
     FEN_CYCLES(4);
     r[4] = r[0] & 0xFFFF;
-    r[0] = fen::InArg(f, 3) & 0xFF;
+    r[0] = fen::InArg<fen::u8>(f, 3);
     fen::Subs(r[0], 0);
     if (fen::EQ()) {
         FEN_CYCLES(6);
@@ -220,7 +220,7 @@ FEN_FUNC(GfxCellPrepare) {
         FEN_CALL(GfxPanelQueueTiles);
     }
     FEN_CYCLES(3);
-    r[0] = fen::InArg(f, 4) & 0xFF;
+    r[0] = fen::InArg<fen::u8>(f, 4);
     fen::Subs(r[0], 0);
     if (fen::EQ()) {
         FEN_CYCLES(4);
@@ -453,8 +453,8 @@ FEN_FUNC(GfxPanelQueueXfer) {
     fen::Push(r, kLr);
     r[fen::SP] -= 12;
     r[12] = r[1];
-    fen::OutArg(r, 0, fen::InArg(f, 0) & 0xFF);
-    fen::OutArg(r, 1, fen::InArg(f, 1) & 0xFF);
+    fen::OutArg(r, 0, fen::InArg<fen::u8>(f, 0));
+    fen::OutArg(r, 1, fen::InArg<fen::u8>(f, 1));
     r[1] = CharNameOffset(r[0], r[2], kUnitTableXferPool);
     r[0] = fen::Ld32(r[0] + kPanelXferList);
     r[2] = r[12];

@@ -40,7 +40,7 @@ inline void BumpAlloc() {
     for (u32 i = 0; i < size + 0x20; i++) RecompWrite8(block + i, 0xA5);
     heapNext += size + 0x20;
     r[0] = block;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The game's signed division routine, where the runtime's division hook
@@ -54,7 +54,7 @@ inline void SignedDivision() {
     r[0] = fen::DivS32(r[0], r[1], &rem);
     r[1] = rem;
     divisions++;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 // Replaces a routine by a recording double that returns at once.

@@ -25,7 +25,7 @@ inline bool Expands(u32 kind) { return kind == kKindExpandBank || kind == kKindE
 // Fills one record; expansions write twice the source size. r0 = the size stored.
 FEN_FUNC(GfxXferRecSet) {
     FEN_CYCLES(12);
-    const u32 kind = fen::InArg(f, 0) & 0xFF, param = fen::InArg(f, 1) & 0xFFFF;
+    const u32 kind = fen::InArg<u8>(f, 0), param = fen::InArg<u16>(f, 1);
     if (Expands(kind)) r[3] = fen::Lsl(r[3], 1);
     fen::St32(r[0] + kRecSize, r[3]);
     fen::St32(r[0] + kRecSource, r[2]);

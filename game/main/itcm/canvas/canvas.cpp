@@ -62,7 +62,7 @@ FEN_FUNC(ItcmWindowHLine) {
     FEN_CYCLES(10);
     fen::Push(r, 0x47F0); // r4-r10, LR
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[10] = fen::Ld8(f.entrySp); // colour byte: the first stack argument
+    r[10] = fen::InArg<fen::u8>(f, 0); // colour byte
     FEN_CALL(WindowSlotAddress);
     r[8] = r[0];
     r[0] = r[4];

@@ -78,7 +78,7 @@ FEN_FUNC(RecBoostById) {
     if (S(fen::LdS16(r[5])) > S(fen::Ld32(kValueMaxPool))) fen::St16(r[5], fen::Ld32(kValueMaxPool));
     r[10] = Category(S(r[3]));
     fen::St16(r[9] + 0, r[10]);
-    if ((fen::InArg(f, 1) & 0xFF) != 0) FEN_POP_RETURN(kR4ToR11);
+    if (fen::InArg<u8>(f, 1) != 0) FEN_POP_RETURN(kR4ToR11);
 
     FEN_CYCLES(3);
     bool all = false;

@@ -29,7 +29,7 @@ FEN_FUNC(GameRecFormatName) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[11] = fen::InArg(f, 0) & 0xFF; // wrap request
+    r[11] = fen::InArg<u8>(f, 0); // wrap request
     r[8] = fen::LdS16(r[5] + kRecId);
     r[0] = r[8];
     FEN_CALL(Rec16Byte4Cur);
@@ -155,7 +155,7 @@ template <u32 Self>
 void FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    fen::St32(r[fen::SP], 0); // no wrap asked for
+    fen::OutArg(r, 0, 0); // no wrap asked for
     r[3] = alt;
     FEN_CALL(GameRecFormatName);
     FEN_CYCLES(1);

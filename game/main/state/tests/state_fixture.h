@@ -38,12 +38,12 @@ struct Event {
 inline std::vector<Event> gLog;
 
 // A double that logs its arguments and returns `result` in r0.
-#define STATE_DOUBLE(Name, result)                                                                       \
-    inline void Name##Double() {                                                                         \
-        const u32* q = recomp.regs;                                                                      \
-        statetest::gLog.push_back({#Name, q[0], q[1], q[2], q[3]});                                      \
-        recomp.regs[0] = (result);                                                                       \
-        recomp.nextPc = recomp.regs[fen::LR];                                                            \
+#define STATE_DOUBLE(Name, result)                                  \
+    inline void Name##Double() {                                    \
+        const u32* q = recomp.regs;                                 \
+        statetest::gLog.push_back({#Name, q[0], q[1], q[2], q[3]}); \
+        recomp.regs[0] = (result);                                  \
+        fen::ReturnToLr();                                          \
     }
 
 // A GameRec as the tests write and read it.

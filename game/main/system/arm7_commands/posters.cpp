@@ -10,31 +10,31 @@ constexpr u32 kFrame = 1u << 3 | 1u << 14; // push {r3, lr}: the r3 slot carries
 
 // Posts a command whose argument words are the caller's r0-r3, word 3 from
 // the caller's r3 slot; shared by the four-argument posters.
-#define POST4(id)                       \
-    FEN_CYCLES(6);                      \
-    fen::Push(r, kFrame);               \
-    fen::St32(r[fen::SP], r[3]);        \
+#define POST4(id)                          \
+    FEN_CYCLES(6);                         \
+    fen::Push(r, kFrame);                  \
+    fen::OutArg(r, 0, r[3]);               \
     r[3] = r[2], r[2] = r[1], r[1] = r[0]; \
-    r[0] = (id);                        \
-    FEN_CALL(SysArm7CmdPost);           \
+    r[0] = (id);                           \
+    FEN_CALL(SysArm7CmdPost);              \
     FEN_POP_RETURN(1u << 3)
 
 // Two values: id; a, b, 0, 0.
-#define POST2(id)                       \
-    FEN_CYCLES(6);                      \
-    fen::Push(r, kFrame);               \
-    fen::St32(r[fen::SP], 0);           \
-    r[2] = r[1], r[1] = r[0];           \
-    r[3] = 0;                           \
-    r[0] = (id);                        \
-    FEN_CALL(SysArm7CmdPost);           \
+#define POST2(id)             \
+    FEN_CYCLES(6);            \
+    fen::Push(r, kFrame);     \
+    fen::OutArg(r, 0, 0);     \
+    r[2] = r[1], r[1] = r[0]; \
+    r[3] = 0;                 \
+    r[0] = (id);              \
+    FEN_CALL(SysArm7CmdPost); \
     FEN_POP_RETURN(1u << 3)
 
 // Sound-unit command 1 (argument word 2 is whatever the caller left in r3).
 FEN_FUNC(SysArm7Cmd01) {
     FEN_CYCLES(6);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[1] = r[0], r[2] = 0;
     r[0] = 1;
     FEN_CALL(SysArm7CmdPost);
@@ -48,7 +48,7 @@ FEN_FUNC(SysArm7Cmd02) { POST4(2); }
 FEN_FUNC(SysArm7Cmd03) {
     FEN_CYCLES(6);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[1] = r[0], r[2] = 0;
     r[0] = 3;
     FEN_CALL(SysArm7CmdPost);
@@ -73,7 +73,7 @@ FEN_FUNC(SysArm7CmdParamForward4) {
 FEN_FUNC(SysArm7Cmd07Offset12) {
     FEN_CYCLES(6);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 2);
+    fen::OutArg(r, 0, 2);
     r[3] = r[2], r[2] = 12;
     FEN_CALL(SysArm7Cmd07);
     FEN_POP_RETURN(1u << 3);
@@ -83,7 +83,7 @@ FEN_FUNC(SysArm7Cmd07Offset12) {
 FEN_FUNC(SysArm7Cmd09) {
     FEN_CYCLES(6);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[3] = r[2], r[2] = r[1], r[1] = r[0];
     r[0] = 9;
     FEN_CALL(SysArm7CmdPost);
@@ -108,7 +108,7 @@ FEN_FUNC(SysArm7Cmd13) {
         }
     }
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP], r[7]);
+    fen::OutArg(r, 0, r[7]);
     r[0] = 13, r[1] = r[4], r[2] = r[5], r[3] = r[6];
     FEN_CALL(SysArm7CmdPost);
     FEN_POP_RETURN(0x1F8u);
@@ -120,7 +120,7 @@ FEN_FUNC(SysArm7Cmd17) {
     fen::Push(r, kFrame);
     r[12] = fen::Lsl(r[0], 31) | fen::Lsl(r[1], 30) | fen::Lsl(fen::InArg(f, 0), 29) |
             fen::Lsl(fen::InArg(f, 1), 28) | fen::Lsl(fen::InArg(f, 2), 27);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[1] = r[2], r[2] = r[3], r[3] = r[12];
     r[0] = 17;
     FEN_CALL(SysArm7CmdPost);
@@ -135,7 +135,7 @@ FEN_FUNC(SysArm7Cmd18) {
     r[1] = r[3], r[2] = fen::InArg(f, 0);
     FEN_CALL(SysArm7CallbackSlotSet);
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP], r[0]);
+    fen::OutArg(r, 0, r[0]);
     r[0] = 18, r[1] = r[4], r[2] = r[5], r[3] = r[6];
     FEN_CALL(SysArm7CmdPost);
     FEN_POP_RETURN(0x78u);
@@ -154,7 +154,7 @@ FEN_FUNC(SysArm7Cmd19) { POST2(19); }
 FEN_FUNC(SysArm7Cmd20) {
     FEN_CYCLES(6);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[3] = r[2], r[2] = r[1], r[1] = r[0];
     r[0] = 20;
     FEN_CALL(SysArm7CmdPost);
@@ -170,7 +170,7 @@ FEN_FUNC(SysArm7Cmd14) {
     fen::Push(r, kFrame);
     const u32 e = fen::InArg(f, 0), ff = fen::InArg(f, 1), g = fen::InArg(f, 2), h = fen::InArg(f, 3);
     const u32 i = fen::InArg(f, 4), j = fen::InArg(f, 5);
-    fen::St32(r[fen::SP], e | fen::Lsl(j, 16) | fen::Lsl(r[1], 24) | fen::Lsl(r[3], 26));
+    fen::OutArg(r, 0, e | fen::Lsl(j, 16) | fen::Lsl(r[1], 24) | fen::Lsl(r[3], 26));
     r[1] = r[0] | fen::Lsl(i, 16);
     r[3] = ff | fen::Lsl(h, 22) | fen::Lsl(g, 24);
     r[0] = 14;
@@ -182,7 +182,7 @@ FEN_FUNC(SysArm7Cmd14) {
 FEN_FUNC(SysArm7Cmd15) {
     FEN_CYCLES(12);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], r[1]);
+    fen::OutArg(r, 0, r[1]);
     r[1] = r[0];
     r[2] = r[2] | fen::Lsl(r[3], 8);
     r[3] = fen::Lsl(fen::InArg(f, 0), 8) | fen::InArg(f, 1);
@@ -195,7 +195,7 @@ FEN_FUNC(SysArm7Cmd15) {
 FEN_FUNC(SysArm7Cmd16) {
     FEN_CYCLES(12);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], 0);
+    fen::OutArg(r, 0, 0);
     r[12] = fen::InArg(f, 0) | fen::Lsl(r[3], 8);
     r[2] = r[1] | fen::Lsl(r[2], 8);
     r[1] = r[0];
@@ -221,7 +221,7 @@ FEN_FUNC(SysArm7Cmd06) { POST4(6); }
 FEN_FUNC(SysArm7Cmd07) {
     FEN_CYCLES(8);
     fen::Push(r, kFrame);
-    fen::St32(r[fen::SP], r[3]);
+    fen::OutArg(r, 0, r[3]);
     r[3] = r[2], r[2] = r[1];
     r[1] = r[0] | fen::Lsl(fen::InArg(f, 0), 24);
     r[0] = 7;

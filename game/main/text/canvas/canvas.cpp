@@ -38,8 +38,8 @@ FEN_FUNC(TextCanvasCreate) {
     r[6] = r[1];
     r[7] = r[2];
     r[8] = r[3];
-    r[9] = fen::LdS16(f.entrySp);     // T
-    r[10] = fen::LdS16(f.entrySp + 4); // P
+    r[9] = fen::InArg<fen::s16>(f, 0);  // T
+    r[10] = fen::InArg<fen::s16>(f, 1); // P
     r[11] = fen::InArg(f, 2);          // file set
     r[0] = kSize;
     r[1] = 0;

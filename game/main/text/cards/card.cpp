@@ -167,7 +167,7 @@ FEN_FUNC(CardShow) {
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL(CardNumberText);
     FEN_CYCLES(3);
-    if ((fen::InArg(f, 0) & 0xFF) != 0) {
+    if (fen::InArg<u8>(f, 0) != 0) {
         FEN_CALL(TextCanvasMarkUsed);
         r[0] = 0;
         r[1] = kNumberTop;

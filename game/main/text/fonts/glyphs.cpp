@@ -22,11 +22,13 @@ constexpr u32 kSizeWidth = 0, kSizeHeight = 4;
 
 // Palette indices of the colour letters 'A' (65) to 'r' (114).
 constexpr u8 kFirstLetter = 'A', kLetterCount = 50;
+// clang-format off
 constexpr u8 kLetterColours[kLetterCount] = {
     38, 35, 25, 23, 24, 29, 41, 44, 38, 45, 31, 43, 32, 30, 46, 33, 37, 42, 36, 24, 39, 34, 26, 27, 28, 40, // A-Z
     23, 23, 23, 23, 23, 23,                                                                             // [ to `
     23, 23, 23, 23, 23, 23, 23, 23, 23, 33, 23, 23, 23, 23, 23, 23, 23, 21,                             // a to r
 };
+// clang-format on
 
 u32 FontMode(u32 statePool) { return fen::Ld32(fen::Ld32(statePool) + kFontMode); }
 } // namespace
@@ -309,7 +311,7 @@ FEN_FUNC(TextSmallGlyphMap) {
         }
     }
     FEN_CYCLES(3);
-    if ((fen::InArg(f, 0) & 0xFF) == 0) {
+    if (fen::InArg<u8>(f, 0) == 0) {
         r[0] = fen::Ld8(fen::Ld32(state + kFontSmall) + 4 * index);
         FEN_RETURN_LR();
     }
@@ -326,7 +328,7 @@ FEN_FUNC(TextDrawInWindow) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0) & 0xFF;
+    r[8] = fen::InArg<u8>(f, 0);
     r[0] = r[7];
     FEN_CALL(TextGlyphFind_at_02025C7C);
     FEN_CYCLES(4);

@@ -14,22 +14,26 @@ constexpr u32 kMaxParts = 5;
 constexpr u32 kDelAdvance = 6, kSpaceAdvance = 6, kCommaGlyph = 0x2C;
 
 // Command keywords (pool words) and the diagnostic pairs of their groups.
+// clang-format off
 enum Command : u32 {
     kCmdRule, kCmdStyleSet, kCmdStyleRestore, kCmdCentre, kCmdPageNew, kCmdPenX, kCmdPenXAdd, kCmdHalfLine, kCmdNamedGlyph, kCmdFontSet,
     kCmdKeyWait, kCmdRegionOpen, kCmdRegionClose, kCmdGlyphRepeat, kCmdCodedGlyph, kCmdSpaces, kCmdComma, kCmdSound1, kCmdPageScroll,
     kCmdLineBreak, kCmdAdvance, kCmdAllNow, kCmdBudgetReset, kCmdSound2, kCmdWait, kCmdNoCommand
 };
+// clang-format on
 struct Group {
     char letter;
     u32 first, last; // commands first..last
     u32 diagnostic;  // offset of the pair in the diagnostics record
 };
+// clang-format off
 constexpr Group kGroups[] = {
     {'B', kCmdRule, kCmdRule, 228},          {'C', kCmdStyleSet, kCmdPenXAdd, 244},    {'H', kCmdHalfLine, kCmdHalfLine, 252},
     {'F', kCmdNamedGlyph, kCmdFontSet, 156}, {'K', kCmdKeyWait, kCmdKeyWait, 148},     {'L', kCmdRegionOpen, kCmdGlyphRepeat, 140},
     {'M', kCmdCodedGlyph, kCmdSound1, 132},  {'P', kCmdPageScroll, kCmdPageScroll, 124}, {'R', kCmdLineBreak, kCmdLineBreak, 116},
     {'S', kCmdAdvance, kCmdSound2, 108},     {'W', kCmdWait, kCmdWait, 100},
 };
+// clang-format on
 constexpr u32 kCommandPools[] = {0x02021ED0, 0x02021EDC, 0x02021EE0, 0x02021EE4, 0x02021EE8, 0x02021EEC, 0x02021EF0,
                                  0x02021EF4, 0x02021EF8, 0x02021EFC, 0x02021F00, 0x02021F04, 0x02021F08, 0x02021F0C,
                                  0x02021F14, 0x02021F18, 0x02021F1C, 0x02021F20, 0x02021F24, 0x02021F28, 0x02021F2C,

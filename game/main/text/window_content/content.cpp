@@ -53,7 +53,7 @@ FEN_FUNC(TextFillRectTransparent) {
     const s32 width = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize));
     const s32 height = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + 4));
     const u32 tilesPerRow = static_cast<u32>(width) >> 3;
-    const s32 h = static_cast<s32>(fen::InArg(f, 0));
+    const s32 h = fen::InArg<s32>(f, 0);
     const u32 colour = fen::InArg(f, 1);
     const s32 y0 = static_cast<s32>(r[6]);
     for (s32 yy = y0; yy < y0 + h; yy++) {

@@ -303,7 +303,7 @@ FEN_FUNC(TextDrawStringSpaced) { TEXT2_DRAW_STRING(0x020263C4, TEXT2_SET_SPACING
 FEN_FUNC(TextDrawStringB) {
     TEXT2_DRAW_STRING(0x02026424, TEXT2_NOTHING, do {
         r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-        r[1] = fen::InArg(f, 0) & 0xFF;
+        r[1] = fen::InArg<u8>(f, 0);
         FEN_CALL(TextPrinterSetStyle);
     } while (0));
 }
@@ -311,7 +311,7 @@ FEN_FUNC(TextDrawStringB) {
 FEN_FUNC(TextDrawStringSpacedB) {
     TEXT2_DRAW_STRING(0x020264A0, TEXT2_SET_SPACING(1), do {
         r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-        r[1] = fen::InArg(f, 0) & 0xFF;
+        r[1] = fen::InArg<u8>(f, 0);
         FEN_CALL(TextPrinterSetStylePair);
     } while (0));
 }

@@ -51,10 +51,12 @@ typedef struct {
 
 #define NORMAL(x, y, z) (((u32)(x) & 0x3FF) | (((u32)(y) & 0x3FF) << 10) | (((u32)(z) & 0x3FF) << 20))
 
+// clang-format off
 static const Quad kQuadList[kQuads] = {
     {32, 48, 96, 144, NORMAL(0, 0, 511)},       // facing the light
     {160, 48, 224, 144, NORMAL(0, -307, 409)},  // tilted: 0.8 of the light
 };
+// clang-format on
 
 static u32 commandList[kVertices * kWordsPerVertex];
 

@@ -31,7 +31,7 @@ void WriteString(u32 a, const std::string& s) {
 template <u32 Address>
 Event& Log() {
     const u32* r = recomp.regs;
-    events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), r[13], {}});
+    events.push_back({Address, r[0], r[1], r[2], r[3], fen::StackArg(0), r[13], {}});
     return events.back();
 }
 // vsprintf stand-in: the format copied as is; the first three argument words are recorded.
@@ -41,26 +41,26 @@ void PrintFormatV() {
     const std::string text = GuestString(e.r1);
     WriteString(e.r0, text);
     recomp.regs[0] = static_cast<u32>(text.size());
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void PrintFormat() {
     Log<StrPrintFormat_routine.address>();
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void Copy() {
     Event& e = Log<StrCopy_routine.address>();
     WriteString(e.r0, GuestString(e.r1));
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void Concat() {
     Event& e = Log<StrConcat_routine.address>();
     WriteString(e.r0, GuestString(e.r0) + GuestString(e.r1));
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 template <u32 Address>
 void Plain() {
     Log<Address>();
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class DiagnosticsTest : public GameTest {

@@ -45,7 +45,7 @@ protected:
         Double(kHook, [] {
             hooked = "";
             for (u32 a = recomp.regs[0]; RecompRead8(a); a++) hooked.push_back(static_cast<char>(RecompRead8(a)));
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         Log<kInit>();
         Log<DebugFormat256_routine.address>();

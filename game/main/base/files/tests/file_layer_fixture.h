@@ -74,12 +74,12 @@ inline void SwitchThread() {
     HostFiberSwitch(to.record->fiber);
 }
 
-inline void Return() { recomp.nextPc = recomp.regs[14]; }
+inline void Return() { fen::ReturnToLr(); }
 inline void SleepDouble() {
     doubles.events.push_back({SysThreadSleepOn_routine.address, recomp.regs[0], 0, 0, 0, 0, 0});
     const u32 lr = recomp.regs[14];
     SwitchThread();
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 inline void SemInitDouble() {
     threads.tokens[recomp.regs[0]] = recomp.regs[2];
@@ -91,7 +91,7 @@ inline void SemWaitDouble() {
     while (threads.tokens[sem] == 0) SwitchThread();
     threads.tokens[sem]--;
     recomp.regs[0] = 1;
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 inline void SemPostDouble() {
     threads.tokens[recomp.regs[0]]++;
@@ -109,7 +109,7 @@ inline void WaitLockDouble() {
     const u32 sem = recomp.regs[1], lr = recomp.regs[14];
     while (threads.tokens[sem] == 0) SwitchThread();
     threads.tokens[sem]--;
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 
 class FileLayerTest : public FileTest {

@@ -48,7 +48,7 @@ void DeviceRead() {
     }
     if (file.afterRead) file.afterRead(++file.readCount);
     r[0] = n;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class HandleOpsTest : public FileTest {
@@ -76,7 +76,10 @@ protected:
         Log<FilePathParse_routine.address>();
         Act(FilePathParse_routine.address, [](u32* r) { RecompWrite32(r[0] + 4, kUnit); });
         for (u32 a : {FileDeviceFind_routine.address, FileHandleDevice_routine.address})
-            Double(a, [] { recomp.regs[0] = kDev; recomp.nextPc = recomp.regs[14]; });
+            Double(a, [] {
+                recomp.regs[0] = kDev;
+                fen::ReturnToLr();
+            });
         Log<FileDeviceFindByPath_routine.address>();
         Act(FileDeviceFindByPath_routine.address, [](u32* r) { r[0] = kDev; });
         Log<SysDCacheFlushAll_routine.address>();

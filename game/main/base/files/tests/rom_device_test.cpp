@@ -34,7 +34,7 @@ void FsOpen() {
         RecompWrite32(file + 40, kStart + kLength);
         RecompWrite32(file + 44, kStart);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void FsRead() {
     u32* r = recomp.regs;
@@ -51,7 +51,7 @@ void FsRead() {
         RecompWrite32(r[0] + 44, pos + n);
     }
     r[0] = n;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void FsSeek() {
     u32* r = recomp.regs;
@@ -61,7 +61,7 @@ void FsSeek() {
     if (!script.empty()) ok = script.front(), script.pop_front();
     if (ok) RecompWrite32(r[0] + 44, RecompRead32(r[0] + 36) + r[1]);
     r[0] = ok;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class RomDeviceTest : public FileTest {

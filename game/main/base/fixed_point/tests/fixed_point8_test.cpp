@@ -101,6 +101,7 @@ TEST_F(FixedPoint8Test, U64LessComparesHighWordsFirst) {
 
 TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
     struct Case { fen::Routine routine; s32 a, b, result; };
+    // clang-format off
     const Case cases[] = {
         {Fixed8Mul_routine, 0x180, 0x180, 0x240},   {Fixed8Mul_routine, 1, 0x80, 1},
         {Fixed8Mul_routine, -1, 0x80, -1},          {Fixed8Mul_routine, 1, 0x7F, 0},
@@ -115,6 +116,7 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
         {Fixed8DivU_routine, static_cast<s32>(0xFFFFFFFF), 1, static_cast<s32>(0xFFFFFF00)},
         {Fixed8DivU_routine, 0, 0, 0x7FFFFFFF},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<s32>(Call(c.routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)}).r0), c.result)
             << std::hex << c.routine.address << " " << c.a << ", " << c.b;

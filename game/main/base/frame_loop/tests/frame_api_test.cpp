@@ -23,10 +23,10 @@ struct Event {
 };
 std::vector<Event> gLog;
 
-#define LOGGING_DOUBLE(Name)                                                                                           \
-    void Name##Double() {                                                                                              \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        recomp.nextPc = recomp.regs[fen::LR];                                                                          \
+#define LOGGING_DOUBLE(Name)                                     \
+    void Name##Double() {                                        \
+        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
+        fen::ReturnToLr();                                       \
     }
 LOGGING_DOUBLE(ThreadPrioritySave)
 LOGGING_DOUBLE(ThreadPriorityRestore)

@@ -20,11 +20,11 @@ struct Event {
 };
 std::vector<Event> gLog;
 
-#define LOGGING_DOUBLE(Name, result)                                                                                   \
-    void Name##Double() {                                                                                              \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        result;                                                                                                        \
-        recomp.nextPc = recomp.regs[fen::LR];                                                                          \
+#define LOGGING_DOUBLE(Name, result)                             \
+    void Name##Double() {                                        \
+        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
+        result;                                                  \
+        fen::ReturnToLr();                                       \
     }
 LOGGING_DOUBLE(DebugFormat256, (void)0)
 LOGGING_DOUBLE(FatalErrorVeneer, (void)0)
@@ -34,7 +34,7 @@ LOGGING_DOUBLE(ThreadHaltOrStop, (void)0)
 void LidMuteRestoreDouble() {
     gLog.push_back({"LidMuteRestore", RecompRead8(kControl + 1), 0});
     recomp.regs[0] = 0;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class LidSleepTest : public GameTest {

@@ -24,11 +24,11 @@ std::vector<Event> gLog;
 u32 gHeld = 0, gTouchFlags = 0;
 u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
 
-#define LOGGING_DOUBLE(Name, result)                                                                                   \
-    void Name##Double() {                                                                                              \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]});                                                       \
-        result;                                                                                                        \
-        recomp.nextPc = recomp.regs[fen::LR];                                                                          \
+#define LOGGING_DOUBLE(Name, result)                             \
+    void Name##Double() {                                        \
+        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
+        result;                                                  \
+        fen::ReturnToLr();                                       \
     }
 LOGGING_DOUBLE(SyncObjInit, (void)0)
 // A mode thread that blocks in FrameWait again while each frame routine runs.
@@ -223,6 +223,7 @@ TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
 TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
     Plant32(kControl + 16, kFrameRoutine);
     SetB(2, 1);
+    // clang-format off
     struct Case {
         u32 keys, sleepAllowed, pm, screensBefore, screensAfter;
         int requests, sleeps;
@@ -233,6 +234,7 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         {0x0000, 0, 1, 0, 0, 0, 0},
         {0x8000, 1, 1, 0, 0, 0, -1}, // sleep mode every pass
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm);
         gLog.clear();

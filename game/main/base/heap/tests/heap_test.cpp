@@ -33,7 +33,7 @@ std::vector<u8> entriesAtDiagnostic;
 void DiagnosticDouble() {
     const u32* r = recomp.regs;
     diagnostics.push_back({RecompRead32(r[0]), RecompRead32(r[0] + 4), r[1], r[2], r[3], false});
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // The class rule, written out independently.
@@ -160,7 +160,7 @@ TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
                                recomp.regs[2], recomp.regs[3], false});
         entriesAtDiagnostic.clear();
         for (u32 i = 0; i < 48; i++) entriesAtDiagnostic.push_back(static_cast<u8>(RecompRead8(kEntries + i)));
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Take(0, 1, 0x10, 0);
     ASSERT_EQ(diagnostics.size(), 1u);
@@ -242,12 +242,12 @@ TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
     Double(kAllocTarget, [] {
         for (int i = 0; i < 3; i++) seen[i] = recomp.regs[i];
         recomp.regs[0] = 0x02345670;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Double(kFreeTarget, [] {
         for (int i = 0; i < 2; i++) seen[i] = recomp.regs[i];
         seen[2] = 0xF7EE;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Plant32(0x02001184, kAllocTarget);
     Plant32(0x02001198, kFreeTarget);
@@ -267,9 +267,9 @@ std::vector<Call_> calls;
 template <u32 Address>
 void Record() {
     const u32* r = recomp.regs;
-    calls.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4),
+    calls.push_back({Address, r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1),
                      Address == PrioMutexUnlock_routine.address ? RecompRead32(r[0] + 32) : 0});
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
@@ -308,6 +308,7 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
     constexpr u32 kParent = 0x02100E00, kOther = 0x02100F00;
     calls.clear();
     Double(HeapFree_routine.address, Record<HeapFree_routine.address>);
+    // clang-format off
     struct Case {
         const char* name;
         std::vector<Entry> entries;
@@ -324,6 +325,7 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
          false},
         {"not registered", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther}, {kOther}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();

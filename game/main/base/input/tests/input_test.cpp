@@ -35,16 +35,16 @@ u32 gHookR0 = 0;
 template <u32 Address>
 void MutexDouble() {
     gMutexCalls.push_back({Address, recomp.regs[0], recomp.regs[1]});
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 template <u32 Address>
 void RecordDouble() {
     gCalls.push_back(Address);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void HookDouble() {
     gHookR0 = recomp.regs[0];
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class InputChannelTest : public GameTest {
@@ -314,6 +314,7 @@ TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
 
 TEST_F(InputChannelTest, OwnerUpdateTable) {
     Init();
+    // clang-format off
     struct Case {
         u8 flag4, flag5;
         u32 recorded, owner;
@@ -322,6 +323,7 @@ TEST_F(InputChannelTest, OwnerUpdateTable) {
         {1, 1, 0, 4, true}, {0, 1, 0, 5, true}, {0, 0, 0, 0, false},
         {0, 0, 4, 0, true}, {1, 0, 4, 4, false}, {0, 7, 5, 5, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->ARM9Write8(kOwnerFlags + 7, c.flag4), nds->ARM9Write8(kOwnerFlags + 8, c.flag5);
         Plant32(kOwner + 16, c.recorded);

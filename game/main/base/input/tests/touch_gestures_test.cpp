@@ -24,19 +24,19 @@ std::vector<u32> gCalls;
 template <u32 Address>
 void RecordDouble() {
     gCalls.push_back(Address);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void WaitResultDouble() {
     u32* r = recomp.regs;
     RecompWrite16(r[0] + 0, gSample.x), RecompWrite16(r[0] + 2, gSample.y);
     RecompWrite16(r[0] + 4, gSample.touch), RecompWrite16(r[0] + 6, gSample.validity);
     r[0] = gSample.result;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 void CalibrationLoadDouble() {
     gCalls.push_back(TpCalibrationLoad_routine.address);
     recomp.regs[0] = gCalibrationResult;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class TouchGestureTest : public GameTest {
@@ -103,12 +103,14 @@ TEST_F(TouchGestureTest, SingleTapIsConfirmedTwelveStepsAfterItsRelease) {
 }
 
 TEST_F(TouchGestureTest, DoubleTapNeedsTheSecondTouchWithinSevenPixels) {
+    // clang-format off
     struct Case {
         int dx, dy;
         u32 state, flags;
     } cases[] = {
         {7, -7, 3, 0x0083}, {-7, 0, 3, 0x0083}, {8, 0, 1, 0x0043}, {0, -8, 1, 0x0043},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Call(TouchReset_routine, {});
@@ -206,6 +208,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     const s32 want[] = {-1, -1, 100, 50, 100, 50};
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(static_cast<s32>(Peek32(kSnap + 4 + 4 * i)), want[i]) << i;
 
+    // clang-format off
     struct Case {
         u32 flags, mask;
         s32 top, bottom, left, right;
@@ -220,6 +223,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         {0x0004, 0xFFFF, 0, 240, 0, 99, true, 0},
         {0x0044, 0x0004, -5, 9, -1, 300, true, 0},  // y = 10 just below
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->Poke16(kSnap, c.flags);
         Plant32(kSnap + 12, 155), Plant32(kSnap + 16, 10); // last touched

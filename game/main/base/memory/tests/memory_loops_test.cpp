@@ -27,12 +27,14 @@ u32 UnitsStored(s32 count, u32 unit) {
 
 TEST_F(MemoryLoopsTest, FillsAndCopiesStoreWholeUnitsWhileCountIsPositive) {
     struct Routine { const fen::Routine* routine; u32 unit; bool copy; bool zero; };
+    // clang-format off
     const Routine routines[] = {
         {&MemZero8_routine, 1, false, true},  {&MemZero16_routine, 2, false, true},
         {&MemZero32_routine, 4, false, true}, {&MemFill8_routine, 1, false, false},
         {&MemFill32_routine, 4, false, false}, {&MemCopy8_routine, 1, true, false},
         {&MemCopy16_routine, 2, true, false}, {&MemCopy32_routine, 4, true, false},
     };
+    // clang-format on
     const s32 counts[] = {0, -1, -8, static_cast<s32>(0x80000000), 1, 2, 3, 4, 6, 7, 16};
     const u32 fillValue = 0xA1B2C3D4;
     for (const Routine& rt : routines)

@@ -34,7 +34,7 @@ protected:
         Log<DiagnosticFormat_routine.address>();
         for (u32 a : {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address, FsOverlayUnloadById_routine.address})
             doubles.actions[a] = [](u32* r) { r[0] = 1; };
-        Double(0x020040AC, OverlayGroupLoad);
+        Double(OverlayGroupLoad_routine.address, OverlayGroupLoad);
     }
     void Slots(u32 level3, u32 level2, u32 level1) {
         Plant32(kSlots, level3);

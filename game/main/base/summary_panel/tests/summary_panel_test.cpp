@@ -34,11 +34,11 @@ u16 gDefValue = 0;
 void ScratchDouble() {
     gLastTextId = recomp.regs[0];
     recomp.regs[0] = kScratch + recomp.regs[0];
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void FormatAction() {
     const u32* r = recomp.regs;
-    const u32 p = RecompRead32(r[fen::SP]);
+    const u32 p = fen::StackArg(0);
     EXPECT_EQ(r[2], kScratch + gLastTextId) << "formats the text it fetched";
     EXPECT_EQ(r[3], 0u);
     gEvents.push_back({'F', gLastTextId, RecompRead32(p + kA), RecompRead32(p + kB), RecompRead32(p + kB + 4),

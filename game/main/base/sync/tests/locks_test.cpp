@@ -20,7 +20,7 @@ u32 current;
 
 template <u32 Address>
 void Log() { events.push_back({Address, recomp.regs[0], recomp.regs[1]}); }
-void Return() { recomp.nextPc = recomp.regs[14]; }
+void Return() { fen::ReturnToLr(); }
 
 void MutexInit() {
     Log<SysMutexInit_routine.address>();

@@ -20,7 +20,7 @@ u32 tryWaitResult;
 
 template <u32 Address>
 void Log() { events.push_back({Address, recomp.regs[0], recomp.regs[1], recomp.regs[2]}); }
-void Return() { recomp.nextPc = recomp.regs[14]; }
+void Return() { fen::ReturnToLr(); }
 
 void QueueInit() {
     Log<SysMessageQueueInit_routine.address>();

@@ -25,7 +25,7 @@ void Callee() {
     u32* r = recomp.regs;
     events.push_back({Address, r[0], r[1], r[2]});
     if (SetsResult) r[0] = Result;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class SystemControlTest : public GameTest {

@@ -19,28 +19,28 @@ u32 currentTask;
 template <u32 Address>
 void Log() {
     const u32* r = recomp.regs;
-    events.push_back({Address, r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
+    events.push_back({Address, r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
 }
 template <u32 Address>
 void Plain() {
     Log<Address>();
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void GetPriority() {
     Log<SysThreadGetPriority_routine.address>();
     recomp.regs[0] = RecompRead32(recomp.regs[0] + kPriority);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void SetPriority() {
     Log<SysThreadSetPriority_routine.address>();
     RecompWrite32(recomp.regs[0] + kPriority, recomp.regs[1]);
     recomp.regs[0] = 1;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void FindCurrent() {
     Log<TaskFindCurrent_routine.address>();
     recomp.regs[0] = currentTask;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class TasksTest : public GameTest {

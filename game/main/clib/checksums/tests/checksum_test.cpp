@@ -79,21 +79,21 @@ TEST_F(ChecksumTest, BitCountOverValues) {
 namespace {
 
 u32 shaCalls[3][3];
-void Sha1Init() { shaCalls[0][0] = recomp.regs[0], recomp.nextPc = recomp.regs[14]; }
+void Sha1Init() { shaCalls[0][0] = recomp.regs[0], fen::ReturnToLr(); }
 void Sha1Update() {
     for (int i = 0; i < 3; i++) shaCalls[1][i] = recomp.regs[i];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void Sha1Final() {
     for (int i = 0; i < 2; i++) shaCalls[2][i] = recomp.regs[i];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // The one-call digest runs init, update and final on a context below its saved registers.
 TEST_F(ChecksumTest, Sha1DigestDrivesTheContextRoutines) {
-    Double(0x02080670, Sha1Init);
-    Double(0x020806C0, Sha1Update);
-    Double(0x02080814, Sha1Final);
+    Double(SysSha1Init_routine.address, Sha1Init);
+    Double(SysSha1Update_routine.address, Sha1Update);
+    Double(SysSha1Final_routine.address, Sha1Final);
     Call(SysSha1Digest_routine, {kCell, kData, 77});
     const u32 context = kStackTop - 16 - 104;
     EXPECT_EQ(shaCalls[0][0], context);

@@ -21,7 +21,7 @@ void DivU64() {
     const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
     const u64 q = n / d;
     r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class FormatBoundedTest : public GameTest {

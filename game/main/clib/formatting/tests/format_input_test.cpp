@@ -14,14 +14,14 @@ constexpr u32 kText = 0x02100000, kFormat = 0x02101000, kOut = 0x02102000, kOutS
 void CpuFill32() {
     u32* r = recomp.regs;
     for (u32 a = r[1]; static_cast<s32>(a) < static_cast<s32>(r[1] + r[2]); a += 4) RecompWrite32(a, r[0]);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class FormatInputTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Double(0x0207C314, CpuFill32);
+        Double(SysCpuFill32_routine.address, CpuFill32);
         // Tab, line feed, vertical tab, form feed, carriage return and space.
         Plant32(0x02085384, 0x1F | 1u << 23);
     }

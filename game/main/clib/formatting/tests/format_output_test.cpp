@@ -27,7 +27,7 @@ void DivU32() {
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 // Unsigned 64-bit division and remainder; the tests never divide by 0.
 void DivU64() {
@@ -35,14 +35,14 @@ void DivU64() {
     const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
     const u64 q = n / d;
     r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void ModU64() {
     u32* r = recomp.regs;
     const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
     const u64 m = n % d;
     r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // The locale's wide-to-multibyte routine for plain ASCII.
@@ -50,7 +50,7 @@ void LocaleAscii() {
     u32* r = recomp.regs;
     RecompWrite8(r[0], r[1]);
     r[0] = 1;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // Guest argument words of host values: 64-bit ones take two slots, low first.
@@ -267,34 +267,34 @@ void DecimalDigits() {
         for (u32 i = 0; i < 32; i++) RecompWrite8(record + 5 + i, static_cast<u8>(digits[i]));
         RecompWrite16(record + 2, static_cast<u16>(e - 31));
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void CompareLt() {
     u32* r = recomp.regs;
     const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
     recomp.C = !(a < b);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 void Abs() {
     recomp.regs[1] &= 0x7FFFFFFF;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void CompareEq() {
     u32* r = recomp.regs;
     const double a = std::bit_cast<double>(u64{r[1]} << 32 | r[0]), b = std::bit_cast<double>(u64{r[3]} << 32 | r[2]);
     recomp.Z = a == b;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class DecFloatTest : public FormatOutputTest {
 protected:
     void SetUp() override {
         FormatOutputTest::SetUp();
-        Double(0x0208D638, DecimalDigits);
-        Double(0x0208F018, CompareLt);
-        Double(0x0208C5B4, Abs);
-        Double(0x0208F0B4, CompareEq);
+        Double(DecimalFromDoubleDigits_routine.address, DecimalDigits);
+        Double(DoubleCompareLt_routine.address, CompareLt);
+        Double(DoubleAbs_routine.address, Abs);
+        Double(DoubleCompareEq_routine.address, CompareEq);
         Plant32(0x020883C0, kTextLimit);
         Plant32(0x020883E8, 0x7FF);
         constexpr u32 kHexTexts = 0x0210B000;

@@ -29,7 +29,7 @@ void StringReader() {
         giveBacks++;
         if (r[1] != 0xFFFFFFFF) RecompWrite32(r[0], at - 1);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 void DivideU32() {
@@ -37,7 +37,7 @@ void DivideU32() {
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class NumberTest : public GameTest {

@@ -10,10 +10,15 @@
 
 namespace softfloat_test {
 
-constexpr u32 kDecimalRoundDigits = 0x0208C9A4, kDecimalFromUint64 = 0x0208C9E4, kDecimalMultiply = 0x0208CAB0,
-              kDecimalFromDigitText = 0x0208CC34, kDecimalPow2 = 0x0208CCD0, kDecimalEqual = 0x0208D054,
-              kDecimalLess = 0x0208D134, kDecimalSubtract = 0x0208D214, kDecimalFromDouble = 0x0208D4B8,
-              kDecimalFromDoubleDigits = 0x0208D638, kBitCount64 = 0x0208DD04;
+constexpr u32 kDecimalRoundDigits = DecimalRoundDigits_routine.address,
+              kDecimalFromUint64 = DecimalFromUint64_routine.address,
+              kDecimalMultiply = DecimalMultiply_routine.address,
+              kDecimalFromDigitText = DecimalFromDigitText_routine.address,
+              kDecimalPow2 = DecimalPow2_routine.address, kDecimalEqual = DecimalEqual_routine.address,
+              kDecimalLess = DecimalLess_routine.address, kDecimalSubtract = DecimalSubtract_routine.address,
+              kDecimalFromDouble = DecimalFromDouble_routine.address,
+              kDecimalFromDoubleDigits = DecimalFromDoubleDigits_routine.address,
+              kBitCount64 = BitCount64_routine.address;
 constexpr u32 kRecA = 0x02320000, kRecB = 0x02320040, kRecR = 0x02320080, kRequest = 0x023200C0,
               kText = 0x02320100, kPowTexts = 0x02321000;
 
@@ -25,7 +30,7 @@ inline void TestDivModU64(bool remainder) {
         const u64 v = remainder ? n % d : n / d;
         r[0] = static_cast<u32>(v), r[1] = static_cast<u32>(v >> 32);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 inline void TestDivU64() { TestDivModU64(false); }
 inline void TestModU64() { TestDivModU64(true); }
@@ -103,7 +108,7 @@ protected:
 };
 
 
-constexpr u32 kDecimalToDouble = 0x0208D6E0, kPowNative = 0x02334000, kTenTable = 0x02335000,
+constexpr u32 kDecimalToDouble = DecimalToDouble_routine.address, kPowNative = 0x02334000, kTenTable = 0x02335000,
               kFloatInfinity = 0x02335100, kMaxText = 0x02335200;
 
 // The power function behind the library's veneer (not one of these routines).
@@ -111,7 +116,7 @@ inline void TestPow() {
     u32* r = recomp.regs;
     const double v = std::pow(D(u64{r[1]} << 32 | r[0]), D(u64{r[3]} << 32 | r[2]));
     r[0] = Lo(Bits(v)), r[1] = Hi(Bits(v));
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class DecimalToDoubleTest : public DecimalTest {
@@ -152,9 +157,9 @@ protected:
 };
 
 
-constexpr u32 kStrToDouble = 0x0208AD28, kStrToDoubleNoEnd = 0x0208AE08, kReaderNative = 0x02336000,
-              kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300, kHuge = 0x02336400,
-              kInput = 0x02337000, kEndSlot = 0x02336500;
+constexpr u32 kStrToDouble = StrToDouble_routine.address, kStrToDoubleNoEnd = StrToDoubleNoEnd_routine.address,
+              kReaderNative = 0x02336000, kClassTable = 0x02336100, kUpperTable = 0x02336200, kTexts = 0x02336300,
+              kHuge = 0x02336400, kInput = 0x02337000, kEndSlot = 0x02336500;
 
 // The string reader of the ROM (game code with no translated routine).
 inline void TestStringReader() {
@@ -167,13 +172,13 @@ inline void TestStringReader() {
     } else if (r[1] != 0xFFFFFFFF) {
         RecompWrite32(r[0], at - 1);
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // The library's stored NaN constant.
 inline void TestStoredNaN() {
     recomp.regs[0] = 0, recomp.regs[1] = 0x7FF80000;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class StrToDoubleTest : public DecimalToDoubleTest {
@@ -194,6 +199,7 @@ protected:
         PutString(kTexts, "INFINITY");
         PutString(kTexts + 16, "NAN(");
         nds->Poke32(kHuge, 0), nds->Poke32(kHuge + 4, 0x7FF00000);
+        // clang-format off
         const u32 words[][2] = {
             {0x0208AABC, kTexts},       {0x0208AAC0, kTexts + 16},  {0x0208AAC4, kClassTable},
             {0x0208AAC8, kUpperTable},  {0x0208AACC, kFloatInfinity}, {0x0208AAD0, 99999},
@@ -201,6 +207,7 @@ protected:
             {0x0208AAE0, 0x7FEFFFFF},   {0x0208ADFC, kReaderNative}, {0x0208AE00, 0x7FEFFFFF},
             {0x0208AE04, kErrorWord},   {0x0208AE14, kStrToDouble},
         };
+        // clang-format on
         for (const auto& w : words) nds->Poke32(w[0], w[1]);
     }
     struct Parsed {

@@ -67,6 +67,7 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         EXPECT_EQ(rec.exponent, c.exponent) << std::hex << c.x;
         EXPECT_EQ(rec.digits, c.digits) << std::hex << c.x;
     }
+    // clang-format off
     struct DigitsCase {
         double x;
         int request;
@@ -80,6 +81,7 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         {123.5, 0, "1235", -1},
         {123.5, -3, "1235", -1},
     };
+    // clang-format on
     for (const DigitsCase& c : digitCases) {
         nds->Poke16(kRequest + 2, static_cast<Tessarin::u16>(c.request));
         Call(kDecimalFromDoubleDigits, {kRequest, Lo(Bits(c.x)), Hi(Bits(c.x)), kRecR});
@@ -106,6 +108,7 @@ TEST_F(DecimalTest, PowersOfTwo) {
 }
 
 TEST_F(DecimalTest, RecordArithmetic) {
+    // clang-format off
     struct RoundCase {
         std::string in;
         u32 n;
@@ -115,6 +118,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {"12345", 3, "123", 4}, {"12350", 3, "124", 4}, {"12450", 3, "124", 4},
         {"124501", 3, "125", 4}, {"99951", 3, "100", 5}, {"12345", 0, "12345", 4}, {"12345", 5, "12345", 4},
     };
+    // clang-format on
     for (const RoundCase& c : roundCases) {
         PutRecord(kRecR, 4, c.in);
         Call(kDecimalRoundDigits, {kRecR, c.n});
@@ -145,6 +149,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
 
     const std::string d32 = "1234567890123456789012345678901";
+    // clang-format off
     struct TextCase {
         std::string text;
         std::string digits;
@@ -152,6 +157,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {d32 + "24", d32 + "2"}, {d32 + "26", d32 + "3"}, {d32 + "25", d32 + "2"},
         {d32 + "35", d32 + "4"}, {d32 + "2501", d32 + "3"}, {"99", "99"},
     };
+    // clang-format on
     for (const TextCase& c : textCases) {
         PutString(kText, c.text);
         Call(kDecimalFromDigitText, {kRecR, kText, 7});
@@ -159,6 +165,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         EXPECT_EQ(GetRecord(kRecR).exponent, 7);
     }
 
+    // clang-format off
     struct CompareCase {
         int ea;
         std::string a;
@@ -169,6 +176,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {0, "1", 0, "10", 1, 0},  {0, "1", 0, "11", 0, 1}, {0, "12", 0, "11", 0, 0}, {-1, "9", 0, "1", 0, 1},
         {3, "0", 0, "1", 0, 1},   {0, "0", 5, "0", 1, 0},  {0, "1", 9, "0", 0, 0},   {0, "123", 0, "123", 1, 0},
     };
+    // clang-format on
     for (const CompareCase& c : compareCases) {
         PutRecord(kRecA, c.ea, c.a);
         PutRecord(kRecB, c.eb, c.b);

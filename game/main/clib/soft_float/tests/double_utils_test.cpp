@@ -9,10 +9,13 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kDoubleCopySign = 0x0208C58C, kDoubleAbs = 0x0208C5B4, kDoubleSplitExponent = 0x0208C5D4,
-              kDoubleScalePow2 = 0x0208C690, kDoublePow = 0x0208C8DC, kDoubleSignBit = 0x0208DD98,
-              kDoubleClassify = 0x0208DDAC, kDoubleRescale = 0x0208DE1C, kStrCompareNoCase = 0x0208DE48,
-              kStrCompareNVeneer = 0x0208DEB0, kStrCompareVeneer = 0x0208DEBC;
+constexpr u32 kDoubleCopySign = DoubleCopySign_routine.address, kDoubleAbs = DoubleAbs_routine.address,
+              kDoubleSplitExponent = DoubleSplitExponent_routine.address,
+              kDoubleScalePow2 = DoubleScalePow2_routine.address, kDoublePow = DoublePow_routine.address,
+              kDoubleSignBit = DoubleSignBit_routine.address, kDoubleClassify = DoubleClassify_routine.address,
+              kDoubleRescale = DoubleRescale_routine.address, kStrCompareNoCase = StrCompareNoCase_routine.address,
+              kStrCompareNVeneer = StrCompareNVeneer_routine.address,
+              kStrCompareVeneer = StrCompareVeneer_routine.address;
 constexpr u32 kExponentSlot = 0x02301000, kCaseTable = 0x02302000;
 
 class DoubleUtilsTest : public SoftFloatTest {

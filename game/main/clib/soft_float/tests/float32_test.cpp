@@ -9,10 +9,11 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kFloatAdd = 0x0208ECB8, kFloatSubtract = 0x0208FA04, kFloatMultiply = 0x0208F734,
-              kFloatDivide = 0x0208F234, kFloatSqrt = 0x0208F914, kFloatFromInt = 0x0208F6A4,
-              kFloatFromUint = 0x0208F6EC, kFloatToInt = 0x0208F670, kFloatToDouble = 0x0208F5EC,
-              kFloatCompareFlags = 0x0208F1CC;
+constexpr u32 kFloatAdd = FloatAdd_routine.address, kFloatSubtract = FloatSubtract_routine.address,
+              kFloatMultiply = FloatMultiply_routine.address, kFloatDivide = FloatDivide_routine.address,
+              kFloatSqrt = FloatSqrt_routine.address, kFloatFromInt = FloatFromInt_routine.address,
+              kFloatFromUint = FloatFromUint_routine.address, kFloatToInt = FloatToInt_routine.address,
+              kFloatToDouble = FloatToDouble_routine.address, kFloatCompareFlags = FloatCompareFlags_routine.address;
 constexpr u32 kDefaultNaN = 0x7FFFFFFF;
 
 struct BinaryOp {
@@ -56,6 +57,7 @@ TEST_F(SoftFloatTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
 }
 
 TEST_F(SoftFloatTest, BinaryOperationEdgeCases) {
+    // clang-format off
     struct Case {
         u32 address, a, b, want;
     } cases[] = {
@@ -93,6 +95,7 @@ TEST_F(SoftFloatTest, BinaryOperationEdgeCases) {
         {kFloatDivide, 0x40000000, 0xFF800000, 0x80000000},
         {kFloatDivide, 0x7F7FFFFF, 0x00000001, 0x7F800000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Regs out = Call(c.address, {c.a, c.b});
         EXPECT_EQ(out.r[0], c.want) << std::hex << c.address << ": " << c.a << ", " << c.b;

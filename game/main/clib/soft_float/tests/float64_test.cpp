@@ -9,11 +9,14 @@
 namespace softfloat_test {
 namespace {
 
-constexpr u32 kDoubleAdd = 0x0208DEC8, kDoubleSubtract = 0x0208E904, kDoubleMultiply = 0x0208E3EC,
-              kDoubleDivide = 0x020902AC, kDoubleDivideReversed = 0x02090294, kDoubleSqrt = 0x0208E750,
-              kDoubleToFloat = 0x0208E1E0, kDoubleFromInt = 0x0208E370, kDoubleFromUint = 0x0208E3B0,
-              kDoubleToUint64 = 0x0208E2E4, kDoubleCompareEq = 0x0208F0B4, kDoubleCompareNe = 0x0208F140,
-              kDoubleCompareLt = 0x0208F018, kDoubleCompareLe = 0x0208EF74, kDoubleCompareGt = 0x0208EEDC;
+constexpr u32 kDoubleAdd = DoubleAdd_routine.address, kDoubleSubtract = DoubleSubtract_routine.address,
+              kDoubleMultiply = DoubleMultiply_routine.address, kDoubleDivide = DoubleDivide_routine.address,
+              kDoubleDivideReversed = DoubleDivideReversed_routine.address, kDoubleSqrt = DoubleSqrt_routine.address,
+              kDoubleToFloat = DoubleToFloat_routine.address, kDoubleFromInt = DoubleFromInt_routine.address,
+              kDoubleFromUint = DoubleFromUint_routine.address, kDoubleToUint64 = DoubleToUint64_routine.address,
+              kDoubleCompareEq = DoubleCompareEq_routine.address, kDoubleCompareNe = DoubleCompareNe_routine.address,
+              kDoubleCompareLt = DoubleCompareLt_routine.address, kDoubleCompareLe = DoubleCompareLe_routine.address,
+              kDoubleCompareGt = DoubleCompareGt_routine.address;
 constexpr u64 kDefaultNaN = 0x7FFFFFFFFFFFFFFFull;
 
 class DoubleTest : public SoftFloatTest {
@@ -81,6 +84,7 @@ TEST_F(DoubleTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
 
 TEST_F(DoubleTest, BinaryOperationEdgeCases) {
     const u64 one = 0x3FF0000000000000ull, two = 0x4000000000000000ull, minDen = 1, half = 0x3FE0000000000000ull;
+    // clang-format off
     struct Case {
         u32 address;
         u64 a, b, want;
@@ -118,6 +122,7 @@ TEST_F(DoubleTest, BinaryOperationEdgeCases) {
         {kDoubleSubtract, one, one, 0},
         {kDoubleSubtract, 0x8000000000000000ull, 0, 0x8000000000000000ull},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Regs out = Call(c.address, {Lo(c.a), Hi(c.a), Lo(c.b), Hi(c.b)});
         EXPECT_EQ(out.d(), c.want) << std::hex << c.address << ": " << c.a << ", " << c.b;

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "game/declarations/main.h"
 #include "game/tests/fixture/registry_test.h"
 
 namespace softfloat_test {

@@ -28,6 +28,7 @@ TEST_F(StrToDoubleTest, DecimalTextMatchesTheHost) {
 }
 
 TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
+    // clang-format off
     struct Case {
         const char* text;
         u64 value;
@@ -64,6 +65,7 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"- -5", Bits(-5.0), 4, 0},
         {"12345678901234567890123", Bits(12345678901234567890123.0), 23, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Parsed got = Parse(c.text);
         EXPECT_EQ(got.value, c.value) << c.text;

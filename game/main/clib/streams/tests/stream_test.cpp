@@ -16,7 +16,8 @@ constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
 constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030;
-constexpr u32 kLockTry = 0x0207A164, kLock = 0x0207A048, kUnlock = 0x0207A0CC;
+constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
+              kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
 
 // The device record: +0 position, +4 file size, +8 position calls, +12 close calls.
@@ -29,7 +30,7 @@ void DeviceRead() {
     RecompWrite32(r[0], pos + n);
     RecompWrite32(r[2], n);
     r[0] = n == 0 ? 2 : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DevicePosition() {
     u32* r = recomp.regs;
@@ -39,24 +40,24 @@ void DevicePosition() {
     RecompWrite32(r[1], off);
     RecompWrite32(r[0] + 8, RecompRead32(r[0] + 8) + 1);
     r[0] = 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DeviceClose() {
     u32* r = recomp.regs;
     RecompWrite32(r[0] + 12, RecompRead32(r[0] + 12) + 1);
     r[0] = 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void DivU32() {
     u32* r = recomp.regs;
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 u32 tries = 0, unlocks = 0;
-void MutexTryLock() { tries++, recomp.regs[0] = 1, recomp.nextPc = recomp.regs[14]; }
-void MutexUnlock() { unlocks++, recomp.nextPc = recomp.regs[14]; }
+void MutexTryLock() { tries++, recomp.regs[0] = 1, fen::ReturnToLr(); }
+void MutexUnlock() { unlocks++, fen::ReturnToLr(); }
 
 class StreamTest : public GameTest {
 protected:

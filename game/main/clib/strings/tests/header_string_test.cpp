@@ -18,19 +18,19 @@ u32 cleanedAt = 0, cleanedSize = 0;
 void ByteCopy() {
     u32* r = recomp.regs;
     for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, RecompRead8(r[0] + i));
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void CacheClean() {
     cleanedAt = recomp.regs[0];
     cleanedSize = recomp.regs[1];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class HeaderStringTest : public GameTest {};
 
 TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
-    Double(0x0207C4C8, ByteCopy);
-    Double(0x0207A2C0, CacheClean);
+    Double(SysByteCopy_routine.address, ByteCopy);
+    Double(SysDCacheCleanRange_routine.address, CacheClean);
     Plant32(0x0208523C, kIdOne);
     Plant32(0x02085240, kIdTwo);
     struct Case { const char* name; u32 present, busy, id, kind, expect; } cases[] = {

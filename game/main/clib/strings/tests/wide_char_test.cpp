@@ -24,7 +24,7 @@ void LocaleWideToMultibyte() {
         RecompWrite8(r[0] + 1, w & 0xFF);
         r[0] = 2;
     }
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class WideCharTest : public GameTest {};
@@ -102,7 +102,7 @@ namespace {
 void WidenStub() {
     u32* r = recomp.regs;
     r[1] = r[0] ^ 0x5A5A5A5A; // stands in for the widening: r0 arrives as the stored word
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // The stored constant: r0 = the stored word, then a tail jump that returns to our caller.

@@ -13,9 +13,9 @@ constexpr u32 kScrollRegister = 0x04000014; // BG1HOFS: HOFS in the low half, VO
 void DmaCopyAtOnce() {
     const u32* r = recomp.regs;
     LogCall(DmaRequest_routine.address);
-    const u32 size = RecompRead32(r[13]);
+    const u32 size = fen::StackArg(0);
     for (u32 i = 0; i < size; i += 4) RecompWrite32(r[2] + i, RecompRead32(r[3] + i));
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class BgMapTest : public DisplayTest {
@@ -68,6 +68,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
     struct Case {
         u32 kind, x, y, offset;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 31, 31, 31 * 64 + 62},
         {2, 3, 50, 50 * 64 + 6},
@@ -79,6 +80,7 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         {3, 2, 70, 0x1000 + 38 * 64 + 4},
         {3, 31, 64, 0x1000 + 32 * 64 + 62},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.x << "," << c.y);
         heapNext = kHeapBase;

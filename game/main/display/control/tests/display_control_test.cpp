@@ -104,6 +104,7 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     EXPECT_EQ(StoresTo(kBldCnt), (std::vector<Store>{{kBldCnt, 0x060A3C43, 4}}));
 
     struct Case { const fen::Routine* routine; u16 before; u32 planesOrLevel; s32 level; u32 bldcnt; u32 bldy; };
+    // clang-format off
     const Case cases[] = {
         {&SysBlendSetBrightness_routine, 0, 0x11, 4, 0x91, 4},
         {&SysBlendSetBrightness_routine, 0, 0x11, -4, 0xD1, 4},
@@ -113,6 +114,7 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
         {&SysBlendChangeBrightness_routine, 0x0082, 0, 7, 0, 7},
         {&SysBlendChangeBrightness_routine, 0x00C2, 0, -3, 0, 3},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.before << " " << c.level);
         SetIo16(kBldCnt, c.before);
@@ -143,11 +145,11 @@ protected:
         Pool(0x020761BC, 0x04001026);
         Pool(0x020763A4, 0x02100100); // VRAM bookkeeping of SysVramStateReset
         Pool(0x020763A8, 0x02100140);
-        Record<0x0207BC20>(); // SysHaltForever
-        Double(0x0207902C, [] { // SysLockIdAlloc
+        Record<SysHaltForever_routine.address>();
+        Double(SysLockIdAlloc_routine.address, [] {
             recomp.regs[0] = lockIdAnswer;
             lockIdCalls++;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         lockIdCalls = 0;
     }
@@ -189,7 +191,7 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
 
 TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
     Plant32(kDmaBlock + 4, 2);
-    Record<0x0207BC4C>(); // SysDmaFill32
+    Record<SysDmaFill32_routine.address>();
     Call(SysGxInit_routine, {});
     ASSERT_EQ(callLog.size(), 2u);
     EXPECT_EQ(callLog[0].r0, 2u);
@@ -206,7 +208,7 @@ TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
     Call(SysGxInit_routine, {});
     lockIdAnswer = 0x42;
     ASSERT_FALSE(callLog.empty());
-    EXPECT_EQ(callLog[0].address, 0x0207BC20u);
+    EXPECT_EQ(callLog[0].address, SysHaltForever_routine.address);
     EXPECT_EQ(Peek16(kLockBlock + 2), 0);
 }
 
@@ -216,20 +218,20 @@ protected:
         DisplayTest::SetUp();
         Pool(0x0207896C, kDtcm);
         Pool(0x02078970, kIrqQueue);
-        Double(0x0207B7E4, [] { // SysIrqDisable
+        Double(SysIrqDisable_routine.address, [] {
             events->push_back("disable");
             recomp.regs[0] = 0x80;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
-        Double(0x0207B7F8, [] { // SysIrqRestore
+        Double(SysIrqRestore_routine.address, [] {
             events->push_back(recomp.regs[0] == 0x80 ? "restore" : "restore?");
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         // The interrupt handler marks V-blank while the thread sleeps.
-        Double(0x02079888, [] { // SysThreadSleepOn
+        Double(SysThreadSleepOn_routine.address, [] {
             events->push_back(recomp.regs[0] == kIrqQueue ? "sleep" : "sleep?");
             RecompWrite32(kDtcm + 0x3FF8, RecompRead32(kDtcm + 0x3FF8) | 1);
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         events = &log;
     }
@@ -239,10 +241,12 @@ protected:
 
 TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     struct Case { u32 clear, mask, marked; std::vector<std::string> events; u32 after; };
+    // clang-format off
     const Case cases[] = {
         {0, 1, 0x1, {"disable", "restore"}, 0x1},                 // already marked: no sleep
         {1, 1, 0x5, {"disable", "restore", "sleep"}, 0x5},        // cleared first, then the next V-blank
     };
+    // clang-format on
     for (const Case& c : cases) {
         log.clear();
         Plant32(kDtcm + 0x3FF8, c.marked);

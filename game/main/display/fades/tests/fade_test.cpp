@@ -25,7 +25,7 @@ void ListSpy() {
     if (kAddress != PaletteListSetDarken_routine.address)
         for (u32 i = 0; i < 4; i++) colour |= static_cast<u32>(RecompRead8(r[2] + i)) << (8 * i);
     installed.back().colour = colour;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 // Attach stand-in: links the record right behind the head.
 void AttachBehindHead() {
@@ -36,7 +36,7 @@ void AttachBehindHead() {
     if (next) RecompWrite32(next + 32, work);
     RecompWrite32(head + 36, work);
     LogCall(kAttach);
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class FadeTest : public DisplayTest {
@@ -212,6 +212,7 @@ TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
         s32 level;
         u32 routine, passed, colour;
     };
+    // clang-format off
     const Case cases[] = {
         {1, -100, darken, 156, 0},     {1, 0, darken, 256, 0},       {2, 64, blend, 192, own},
         {3, 64, fill, 64, own},        {4, 64, tint, 192, own},      {5, 64, multiply, 64, own},
@@ -221,6 +222,7 @@ TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
         {11, 256, blend, 0, white},    {11, 258, blend, 0, white},   {11, 300, blend, 0xFFF5, white},
         {2, 300, blend, 0xFFD4, own},  {0, 64, 0, 0, 0},             {12, 64, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
         installed.clear();
@@ -250,11 +252,13 @@ TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
         s32 level;
         u32 after;
     };
+    // clang-format off
     const Case cases[] = {
         {2, 256, 0}, {2, 255, 2}, {4, 300, 0}, {6, 256, 0}, {8, 256, 0}, {10, 256, 0}, {10, 0, 10},
         {3, 0, 0},   {3, 1, 3},   {5, -4, 0},  {7, 0, 0},   {9, 0, 0},   {11, 0, 0},   {11, 256, 11},
         {1, 0, 1},   {1, -256, 1}, {12, 256, 12}, {12, 0, 12},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect << " level " << c.level);
         Set(c.effect, 0, 0, 0, 0, 0, c.level);
@@ -346,11 +350,13 @@ TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
     Call(FadeVeneer_routine, {1, 2, 3, 4});
     Call(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4});
     ASSERT_EQ(calls.size(), 5u);
+    // clang-format off
     const u32 want[5][5] = {
         {kDetach, kFade + 28, kWork, 5, 6},     {kActiveA, kFade, 20, 1, 8},
         {kActiveB, kFade, 1, 20, 1},            {kVeneer, 1, 2, 3, 4},
         {kVeneerB, kFade, 0x1234, 0x1111, 0x12340000},
     };
+    // clang-format on
     for (u32 i = 0; i < 5; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i].address, want[i][0]);

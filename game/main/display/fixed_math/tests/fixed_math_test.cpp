@@ -45,6 +45,7 @@ u64 HostSqrt(u64 v) {
 
 TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
     struct Case { s32 n, d; u32 quotient, remainder; };
+    // clang-format off
     const Case cases[] = {
         {100, 7, 14, 2},
         {-100, 7, static_cast<u32>(-14), static_cast<u32>(-2)},
@@ -53,6 +54,7 @@ TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
         {-7, 0, 1, static_cast<u32>(-7)},
         {0, 0, 0xFFFFFFFF, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " / " << c.d);
         EXPECT_EQ(Call(SysHwDivQuot32_routine, {static_cast<u32>(c.n), static_cast<u32>(c.d)}).r0, c.quotient);
@@ -162,7 +164,7 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
         const s64 n = static_cast<s64>(u64{r[0]} | u64{r[1]} << 32), d = static_cast<s64>(u64{r[2]} | u64{r[3]} << 32);
         const u64 q = static_cast<u64>(n / d);
         r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     struct Case { s32 t, b, l, rt, n, f, w; };
     for (const Case& c : {Case{96 << 12, -96 << 12, -128 << 12, 128 << 12, 4096, 1024 << 12, 4096},

@@ -176,15 +176,15 @@ TEST_F(GeometryTest, ClearTablesByCpuOrThroughTheGraphicsChannel) {
     Plant32(kGxBlock + 4, 1);
     static std::vector<u32> dmaArgs;
     dmaArgs.clear();
-    Double(0x0207BDA8, [] { // SysDmaFill32Async
+    Double(SysDmaFill32Async_routine.address, [] {
         u32* r = recomp.regs;
-        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
-        recomp.nextPc = r[14];
+        dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+        fen::ReturnToLr();
     });
-    Double(0x0207BC4C, [] { // SysDmaFill32
+    Double(SysDmaFill32_routine.address, [] {
         u32* r = recomp.regs;
         dmaArgs.insert(dmaArgs.end(), {r[0], r[1], r[2], r[3]});
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     stores.clear();
     Call(SysGx3DClearTables_routine, {});

@@ -7,7 +7,8 @@ namespace {
 using namespace displaytest;
 
 constexpr u32 kGxBlock = 0x02100000, kSrc = 0x02110000;
-constexpr u32 kCpu16 = 0x0207C2E0, kCpu32 = 0x0207C330, kDma16 = 0x0207BD3C, kDma32 = 0x0207BCCC;
+constexpr u32 kCpu16 = SysCpuCopy16_routine.address, kCpu32 = SysCpuCopy32_routine.address,
+              kDma16 = SysDmaCopy16_routine.address, kDma32 = SysDmaCopy32_routine.address;
 
 class LoadersTest : public DisplayTest {
 protected:
@@ -108,6 +109,7 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
     // DISPCNT screen base block 2 (bits 27-29), character base block 3 (24-26).
     const u32 dispBases = 2u << 27 | 3u << 24;
     struct Case { const fen::Routine* getter; u32 mode; u16 bgcnt; u32 reg; u32 address; };
+    // clang-format off
     const Case cases[] = {
         {&SysBg0ScrBase_routine, 0, 0x0300, 0x04000008, 0x06021800},
         {&SysSubBg0ScrBase_routine, 0, 0x0300, 0x04001008, 0x06201800},
@@ -134,6 +136,7 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
         {&SysBg3CharBase_routine, 3, 0x0404, 0x0400000E, 0x06034000},
         {&SysBg3CharBase_routine, 1, 0x0484, 0x0400000E, 0x06034000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.getter->address << " mode " << c.mode << " " << c.bgcnt);
         SetIo32(0x04000000, dispBases | c.mode);

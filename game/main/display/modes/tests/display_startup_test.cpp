@@ -89,15 +89,15 @@ protected:
         Pool(0x02009B94, 0x04000304);
         Pool(0x02008F34, 0x02120000); // the debug format string
 
-        Record<0x0207BAC8>(); // SysBankUnlock
-        Double(0x0207902C, [] { // SysLockIdAlloc
+        Record<SysBankUnlock_routine.address>();
+        Double(SysLockIdAlloc_routine.address, [] {
             recomp.regs[0] = 0x42;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         pmRequests = 0;
-        Double(0x02082420, [] { // SysPmSwitchRequest: refused once, then accepted
+        Double(SysPmSwitchRequest_routine.address, [] { // refused once, then accepted
             recomp.regs[0] = recomp.regs[0] == 1 && ++pmRequests >= 2;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
     }
     static inline int pmRequests = 0;
@@ -163,19 +163,25 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
 }
 
 TEST_F(DisplayStartupTest, UnmapAllTakesEveryUseButLcdcInOrder) {
-    const u32 disables[] = {0x0207729C, 0x020772B0, 0x020772C4, 0x020772E8, 0x0207730C,
-                            0x02077320, 0x02077370, 0x02077384, 0x02077398};
-    Record<0x0207729C>(), Record<0x020772B0>(), Record<0x020772C4>(), Record<0x020772E8>(), Record<0x0207730C>();
-    Record<0x02077320>(), Record<0x02077370>(), Record<0x02077384>(), Record<0x02077398>();
+    constexpr u32 disables[] = {
+        SysVramDisableBg_routine.address,          SysVramDisableObj_routine.address,
+        SysVramDisableBgExtPal_routine.address,    SysVramDisableObjExtPal_routine.address,
+        SysVramDisableTex_routine.address,         SysVramDisableTexPal_routine.address,
+        SysVramDisableSubBg_routine.address,       SysVramDisableSubObj_routine.address,
+        SysVramDisableSubBgExtPal_routine.address,
+    };
+    Record<disables[0]>(), Record<disables[1]>(), Record<disables[2]>(), Record<disables[3]>();
+    Record<disables[4]>(), Record<disables[5]>(), Record<disables[6]>(), Record<disables[7]>();
+    Record<disables[8]>();
     Call(DispVramUnmapAll_routine, {});
     ASSERT_EQ(callLog.size(), 9u);
     for (u32 i = 0; i < 9; i++) EXPECT_EQ(callLog[i].address, disables[i]) << i;
 }
 
 TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
-    Record<0x0200C1FC>(); // DebugFormat256
-    Record<0x02009648>(); // Display2DInit
-    Record<0x0200961C>(); // DispVramUnmapAll
+    Record<DebugFormat256_routine.address>();
+    Record<Display2DInit_routine.address>();
+    Record<DispVramUnmapAll_routine.address>();
     auto countOf = [&](u32 address) {
         int n = 0;
         for (const CallRecord& c : callLog) n += c.address == address;

@@ -32,20 +32,20 @@ protected:
         Pool(0x0200B888, kUnpacked);
         Pool(0x0200B88C, 0x0400006C);
         Pool(0x0200B890, 0x0400106C);
-        Record<0x0207BAC8>(); // SysBankUnlock
-        Double(0x02019304, [] { // SndClientBlockGet
+        Record<SysBankUnlock_routine.address>();
+        Double(SndClientBlockGet_routine.address, [] {
             recomp.regs[0] = kBuffer;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         // The DMA stop and the unpacker see the word's bit 16 while they run.
-        Double(0x0207C164, [] { // SysDmaStopChannel
+        Double(SysDmaStopChannel_routine.address, [] {
             seen->push_back({0x0207C164, recomp.regs[0], RecompRead32(kWord), 0});
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
-        Double(0x0201FF58, [] { // ResUnpackWords
+        Double(ResUnpackWords_routine.address, [] {
             u32* r = recomp.regs;
             seen->push_back({r[0], r[1], r[2], RecompRead32(kWord)});
-            recomp.nextPc = r[14];
+            fen::ReturnToLr();
         });
         seen = &log;
     }

@@ -69,10 +69,12 @@ TEST_F(ObjPaletteSetTest, WritesMarkTheRowsTheyTouch) {
     struct Case {
         u32 start, count, rows;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 32, 0x0003},  {16, 20, 0x0006}, {8, 16, 0x0001}, {8, 17, 0x0003}, {8, 40, 0x0007},
         {250, 10, 0x8001}, {0, 0, 0},        {240, 16, 0x8000}, {5, 0xFFFFFFFDu, 0x0001},
     };
+    // clang-format on
     Make(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << static_cast<s32>(c.count));

@@ -43,6 +43,7 @@ struct Setter {
     u32 step;
     u32 pool;
 };
+// clang-format off
 const Setter kSetters[] = {
     {kDarken, &PaletteWorkSetDarken_routine, &PaletteListSetDarken_routine, PaletteStepDarken_routine.address, 0x0200A648},
     {kBlend, &PaletteWorkSetBlend_routine, &PaletteListSetBlend_routine, PaletteStepBlend_routine.address, 0x0200A684},
@@ -51,6 +52,7 @@ const Setter kSetters[] = {
     {kMultiply, &PaletteWorkSetMultiply_routine, &PaletteListSetMultiply_routine,
      PaletteStepMultiply_routine.address, 0x0200A738},
 };
+// clang-format on
 
 class PaletteWorkTest : public DisplayTest {
 protected:

@@ -43,7 +43,7 @@ void RecordOamAdd() {
 void OffscreenWide() {
     const s32 x = static_cast<s32>(recomp.regs[0]);
     recomp.regs[0] = x < -112 || x > 303;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class CellsTest : public RecordingTest {
@@ -102,12 +102,14 @@ TEST_F(CellsTest, DecodeSplitsAttributesYAndFlags) {
 
 TEST_F(CellsTest, CharNameScalesByModeAndKeepsSixteenBits) {
     struct Case { u16 c8; s32 base; u32 mode, dbl; s32 expected; };
+    // clang-format off
     const Case cases[] = {
         {0x5012, 0, 0, 0, 0x12},          {0x5012, 0, 2, 0, 0x24},      {0x5012, 0, 3, 0, 0x48},
         {0x5012, 0, 2, 1, 0x48},          {0x5012, 0, 2, 7, 0x48},      {0xFC12, 0x100, 1, 0, 0x112},
         {0x0001, 0x7FFF, 0, 0, -0x8000},  {0x0000, -5, 0, 0, -5},       {0x03FF, 0, 3, 1, 0x1FF8},
         {0x03FF, 0x10005, 0, 0, 0x404},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.c8 << " base " << c.base << " mode " << c.mode);
         Halfwords(kCell, {0, 0, 0, 0, c.c8});
@@ -236,11 +238,13 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
 
 TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
     struct Case { u32 blocks; u16 format; u8 headerBank; u32 stackBank; u32 result; s32 mode; };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 3, 0, 0, -1},         {kBlocks, 1, 20, 0, 1, 0},   {kBlocks, 0, 15, 0, 1, 0},
         {kBlocks, 0, 16, 0, 1, 2},   {kBlocks, 0, 255, 16, 1, 2}, {kBlocks, 0, 255, 0x10F, 1, 0},
         {kBlocks, 2, 3, 0, 1, -1},
     };
+    // clang-format on
     nds->ARM9Write16(kPanel + kPanelMapMode, 6); // mode 6 uses unit entry 2
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bank " << +c.headerBank << "/" << c.stackBank);
@@ -323,6 +327,7 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
 TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
     Halfwords(kCell, {0, 0, 0, 0, 0x0012});
     struct Case { u16 format; u32 bank, skipTiles, skipColours; u32 name; };
+    // clang-format off
     const Case cases[] = {
         {0, 3, 0, 0, 0x1024},      // 4-bit tiles, standard bank
         {0, 16, 0, 0, 0x1048},     // 4-bit tiles widened for the extended palette: names doubled
@@ -331,6 +336,7 @@ TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
         {0, 3, 1, 1, 0x1024},
         {0, 3, 0, 0x100, 0x1024},  // skip flags are bytes
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bank " << c.bank);
         gCalls.clear();

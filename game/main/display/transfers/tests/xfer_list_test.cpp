@@ -36,10 +36,12 @@ TEST_F(XferListTest, RecordSetDoublesTheSizeOfExpansions) {
     struct Case {
         u32 kind, param, size, stored;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0x40, 0x40}, {1, 0x12345, 0x40, 0x80}, {2, 7, 0x40, 0x80}, {3, 0, 0x40, 0x40},
         {0x101, 0, 0x40, 0x80}, // only the kind's low byte counts
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Put8(kRec + 15, 0x77);
@@ -114,11 +116,13 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
         u32 mode, param;
         std::vector<std::vector<u32>> records;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 9, {{0x20, kSrc, kObjVram, 0, 0}, {0x10, 0, kObjVram + 0x20, 0, 0}, {0x08, kSrc + 0x40, kObjVram + 0x30, 0, 0}}},
         {1, 9, {{0x40, kSrc, kObjVram, 9, 1}, {0x20, 0, kObjVram + 0x40, 9, 1}, {0x10, kSrc + 0x40, kObjVram + 0x60, 9, 1}}},
         {2, 9, {{0x40, kSrc, kObjVram, 0, 2}, {0x20, 0, kObjVram + 0x40, 0, 2}, {0x10, kSrc + 0x40, kObjVram + 0x60, 0, 2}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Blocks({{kSrc, 0x20}, {0, 0x10}, {kSrc + 0x40, 0x08}});

@@ -41,7 +41,7 @@ void DivideS32() { // the runtime's division hook, as the program links it
     u32 rem;
     r[0] = fen::DivS32(r[0], r[1], &rem);
     r[1] = rem;
-    recomp.nextPc = r[fen::LR];
+    fen::ReturnToLr();
 }
 
 class VectorsTest : public RecordingTest {
@@ -63,6 +63,7 @@ protected:
 
 TEST_F(VectorsTest, DirectionOfAVector) {
     struct Case { s32 x, y, eight, four; };
+    // clang-format off
     const Case cases[] = {
         {0, 0, kNone, kNone}, {1, 2, 1, 0},  {1, 3, 0, 0},   {-5, -2, 6, 6}, {-5, -3, 5, 6}, {3, 3, 1, 2},
         {-3, 3, 7, 6},        {2, -3, 3, 4}, {2, -4, 3, 4},  {2, -5, 4, 4},  {0, -9, 4, 4},  {0, 9, 0, 0},
@@ -71,6 +72,7 @@ TEST_F(VectorsTest, DirectionOfAVector) {
         // 2 x 0x40000000 wraps negative: the game calls this almost horizontal vector vertical.
         {0x40000000, 1, 0, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
         Vec(kVec, c.x, c.y);
@@ -88,6 +90,7 @@ TEST_F(VectorsTest, DirectionOfAVector) {
 
 TEST_F(VectorsTest, DirectionFromBoxToBox) {
     struct Case { s32 ax, ay, aw, ah, bx, by, bw, bh, four, eight; };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 10, 10, 5, 5, 10, 10, kNone, kNone},   // overlapping on both axes
         {0, 0, 10, 10, 9, 0, 10, 10, kNone, kNone},   // touching: the gap is 0
@@ -101,6 +104,7 @@ TEST_F(VectorsTest, DirectionFromBoxToBox) {
         // Negative sizes: -3 / 2 truncates to -1, so half = -2 and the gap is (2, 1).
         {0, 0, -3, 0, 0, 0, 0, 0, 2, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "B at (" << c.bx << ", " << c.by << ")");
         Vec(kVec, c.ax, c.ay);
@@ -114,11 +118,13 @@ TEST_F(VectorsTest, DirectionFromBoxToBox) {
 
 TEST_F(VectorsTest, FixedTurns) {
     struct Case { s32 dir; u32 op; s32 result; };
+    // clang-format off
     const Case cases[] = {
         {kNone, 2, kNone}, {7, 2, 0}, {0, 1, 7}, {3, 3, 1}, {1, 4, 3}, {6, 5, 2}, {kNone, 5, kNone},
         {3, 15, 3},        {5, 25, 5}, {5, 0, 5}, {5, 10, 5}, {5, 11, 5}, {5, 12, 0}, {5, 19, 7},
         {2, 0xFFFFFFFF, 2},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(R0(DirApply_routine, {static_cast<u32>(c.dir), c.op}), c.result) << c.dir << " op " << c.op;
 }
@@ -126,11 +132,13 @@ TEST_F(VectorsTest, FixedTurns) {
 TEST_F(VectorsTest, RandomTurnsFollowTheDraw) {
     Record<Rand16Below_routine.address>();
     struct Case { s32 dir; u32 op, range; std::vector<s32> results; };
+    // clang-format off
     const Case cases[] = {
         {3, 6, 2, {2, 4}},         {7, 6, 2, {6, 0}},       {0, 6, 3, {6, 0, 2}}, {6, 6, 3, {4, 6, 0}},
         {kNone, 6, 2, {6, 0}},     {0, 7, 3, {7, 0, 1}},    {4, 7, 3, {3, 4, 5}},
         {2, 8, 8, {0, 0, 2, 2, 4, 4, 6, 6}}, {2, 9, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
+    // clang-format on
     for (const Case& c : cases)
         for (u32 draw = 0; draw < c.results.size(); draw++) {
             SCOPED_TRACE(testing::Message() << "dir " << c.dir << " op " << c.op << " draw " << draw);
@@ -157,11 +165,13 @@ TEST_F(VectorsTest, StepTowardTakesTheShorterWay) {
 
 TEST_F(VectorsTest, TurnsTowardATarget) {
     struct Case { s32 dir, target; u32 op; s32 result; };
+    // clang-format off
     const Case cases[] = {
         {2, 2, 15, 2},  {2, 2, 10, 2}, {2, 5, 1, 1}, {2, 5, 2, 3}, {2, 5, 3, 0}, {2, 5, 4, 4}, {kNone, 5, 2, kNone},
         {2, 5, 10, 3},  {2, 5, 11, 4}, {2, 3, 11, 3}, {2, 6, 10, 1}, {2, 6, 11, 0}, {2, 5, 12, 0}, {2, 5, 19, 7},
         {2, 5, 5, 2},   {2, 5, 6, 2},  {2, 5, 9, 2}, {2, 5, 0, 2},  {2, 5, 20, 2}, {2, kNone, 10, 2},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(R0(DirApplyToward_routine, {static_cast<u32>(c.dir), static_cast<u32>(c.target), c.op}), c.result)
             << c.dir << " toward " << c.target << " op " << c.op;

@@ -11,7 +11,8 @@ using namespace displaytest;
 constexpr u32 kRecord = 0x02100000, kGxBlock = 0x02100080, kBgExt = 0x02100100, kObjExt = 0x02100140,
               kSubBgExt = 0x02100180, kSubObjExt = 0x021001C0, kTex = 0x02100200, kTexPal = 0x02100240,
               kLayout = 0x02100300, kTexPalTable = 0x02100400, kSrc = 0x02110000;
-constexpr u32 kCpu32 = 0x0207C330, kDma32 = 0x0207BCCC, kDma32Async = 0x0207BE6C, kDmaWait = 0x0207C0FC;
+constexpr u32 kCpu32 = SysCpuCopy32_routine.address, kDma32 = SysDmaCopy32_routine.address,
+              kDma32Async = SysDmaCopy32Async_routine.address, kDmaWait = SysDmaWait_routine.address;
 
 u32 VramCnt(u32 bank) { return bank < 7 ? 0x04000240 + bank : 0x04000241 + bank; }
 
@@ -85,6 +86,7 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
 
 TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
     struct Case { const fen::Routine* setter; const fen::Routine* begin; const fen::Routine* end; u32 banks, state, field; u8 value; };
+    // clang-format off
     const Case cases[] = {
         {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85},
         {&SysVramSetSubBgExtPal_routine, &SysSubBgExtPalBeginLoad_routine, &SysSubBgExtPalEndLoad_routine, 0x80, kSubBgExt, 0, 0x82},
@@ -92,6 +94,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
         {&SysVramSetTex_routine, &SysTexBeginLoad_routine, &SysTexEndLoad_routine, 0x05, kTex, 20, 0x83},
         {&SysVramSetTexPal_routine, &SysTexPalBeginLoad_routine, &SysTexPalEndLoad_routine, 0x20, kTexPal, 12, 0x83},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
         nds->gpu.Reset();
@@ -141,8 +144,8 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
     async.clear();
     Double(kDma32Async, [] {
         u32* r = recomp.regs;
-        async.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4)});
-        recomp.nextPc = r[14];
+        async.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+        fen::ReturnToLr();
     });
     const u32 a = 0x06800000, b = 0x06840000, split = 0x20000;
     Plant32(kTex + 4, a), Plant32(kTex + 24, b), Plant32(kTex + 28, split);

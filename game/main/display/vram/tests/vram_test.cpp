@@ -30,7 +30,7 @@ protected:
         Pool(0x02076DD8, kDisp3d);
         Pool(0x02077040, kDispCntB);
         Pool(0x020770C0, kDispCntB);
-        Record<0x0207BAC8>(); // SysBankUnlock
+        Record<SysBankUnlock_routine.address>();
     }
     std::vector<u8> Banks() {
         std::vector<u8> out;
@@ -211,6 +211,7 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
 
     // Each member takes its own field; the extended-palette ones clear the engine bit first.
     struct Case { const fen::Routine* disable; u32 field, dispcnt, bit; };
+    // clang-format off
     const Case cases[] = {
         {&SysVramDisableBg_routine, 2, 0, 0},           {&SysVramDisableObj_routine, 4, 0, 0},
         {&SysVramDisableBgExtPal_routine, 14, kDispCntA, 0x40000000},
@@ -222,6 +223,7 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
         {&SysVramDisableSubBgExtPal_routine, 22, kDispCntB, 0x40000000},
         {&SysVramDisableSubObjExtPal_routine, 24, kDispCntB, 0x80000000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.disable->address);
         for (u32 f = 0; f < 26; f += 2) SetField(f, static_cast<u16>(f == c.field ? 0x1FF : 0x0));

@@ -8,7 +8,8 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kSlotAddress = 0x020275F8, kCanvasAddress = 0x0202760C, kRewind = 0x02027AF0;
+constexpr u32 kSlotAddress = WindowSlotAddress_routine.address, kCanvasAddress = TextWindowContent_routine.address,
+              kRewind = WindowRewind_routine.address;
 constexpr u32 kDst = 0x02100000, kSrc = 0x02101000;
 
 class PixelTest : public ItcmTest {
@@ -80,6 +81,7 @@ protected:
 };
 
 TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
+    // clang-format off
     struct Case {
         s32 x, y, n;
         s32 first, last; // pixels expected set, first > last for none
@@ -93,6 +95,7 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         {0, 16, 3, 1, 0},    // below the last row
         {9, 7, 0, 9, 9},
     };
+    // clang-format on
     const u32 width = 4, height = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.n);

@@ -9,7 +9,7 @@ namespace {
 using namespace itcmtest;
 
 constexpr u32 kCollTable = 0x02100000, kStrA = 0x02101000, kStrB = 0x02101100;
-constexpr u32 kKindFold = 0x02054464;
+constexpr u32 kKindFold = KindFoldAB_routine.address;
 
 class CollateTest : public ItcmTest {
 protected:
@@ -37,6 +37,7 @@ protected:
 
 TEST_F(CollateTest, ComparesByPrimaryThenFirstSecondaryThenFirstTertiary) {
     const std::string accentC(1, static_cast<char>(0x82)); // accented 'c'
+    // clang-format off
     struct Case {
         std::string a, b;
         s32 n, want;
@@ -55,6 +56,7 @@ TEST_F(CollateTest, ComparesByPrimaryThenFirstSecondaryThenFirstTertiary) {
         {"xa", "ya", 0, -1},            // n = 0 still compares the first byte
         {"Xa", "xa", -5, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b);
         EXPECT_EQ(Compare(c.a, c.b, c.n), c.want);

@@ -6,7 +6,7 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kTileInteract = 0x023016A8;
+constexpr u32 kTileInteract = EntityStatus104Notice_routine.address;
 constexpr u32 kEntity = 0x02300000, kData = 0x02300100;
 
 class MoveTest : public ItcmTest {

@@ -9,9 +9,12 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kIsActor = 0x0231A9D4, kHasCondition = 0x02301D78, kExists = 0x02319F8C, kPrepare = 0x0231B008,
-              kKindOf = 0x0230227C, kTargetCode = 0x0231ACAC, kRelation = 0x0230175C, kClearFlags = 0x0231985C,
-              kCanSee = 0x022E274C, kApplies = 0x02319FB0, kDefInstInit = 0x020137B8;
+constexpr u32 kIsActor = EntityIsActor_routine.address, kHasCondition = EntityHasCondition_routine.address,
+              kExists = EntityExists_at_02319F8C_routine.address, kPrepare = RedirectRecordsPrepare_routine.address,
+              kKindOf = ActionDefByte2_routine.address, kTargetCode = DefInstTargetCode_routine.address,
+              kRelation = EntityConditionState_routine.address,
+              kClearFlags = ClearDirectionTakenFlags_routine.address, kCanSee = EntityCanSeeEntity_routine.address,
+              kApplies = AddTargetCandidate_routine.address, kDefInstInit = DefInstInit_routine.address;
 constexpr u32 kModeStatePtr = 0x02100000, kModeState = 0x02110000, kKinds = 0x02100010;
 constexpr u32 kRecords = kModeState + 0x198E4;
 
@@ -131,6 +134,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     EXPECT_EQ(find(0), e1);
     EXPECT_EQ(find(1), 0u); // entry 1 is empty on both sides
     Wr32(e0 + 0x100 + 0xB0, 0xE0);
+    // clang-format off
     struct Case {
         const char* what;
         std::function<void()> setup;
@@ -145,6 +149,7 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
         {"recorded's block byte", [&] { Wr8(e1 + 0x100 + 0x10B, 1), relation[e0] = 0; }, 0},
         {"block byte but it is the target", [&] { Wr8(e0 + 0x100 + 0x10B, 1), Wr32(kRecords + 16, 0); }, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         conditions.clear(), relation.clear(), skillKind = 4, targetCode = 0;

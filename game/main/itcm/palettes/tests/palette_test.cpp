@@ -6,7 +6,8 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kRgbTo555 = 0x02004FCC, kMarkStd = 0x0201BD50, kMarkExt = 0x0201BD80;
+constexpr u32 kRgbTo555 = ColorRgb8To15_routine.address, kMarkStd = GfxPalMarkStdRow_routine.address,
+              kMarkExt = GfxPalMarkExtRow_routine.address;
 constexpr u32 kRecord = 0x02100000, kTable = 0x02101000, kSource = 0x02110000, kDest = 0x02130000;
 constexpr u32 kBlockPtr = 0x02102000, kBlock = 0x02102100;
 

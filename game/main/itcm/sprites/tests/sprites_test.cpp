@@ -14,8 +14,9 @@ constexpr u32 kMtxPush = 0x04000444, kMtxPop = 0x04000448, kMtxScale = 0x0400046
               kTexcoord = 0x04000488, kVtx16 = 0x0400048C, kPolyAttr = 0x040004A4, kPlttBase = 0x040004AC,
               kBegin = 0x04000500, kEnd = 0x04000504;
 // Callees.
-constexpr u32 kTexParam = 0x0201E494, kVertex = 0x0201E4D4, kMult43 = 0x020777A8, kFill = 0x0207C40C,
-              kCopy = 0x0207C4C8;
+constexpr u32 kTexParam = GfxTexParamWrite_routine.address, kVertex = GfxVertexWrite_routine.address,
+              kMult43 = SysGx3DMultMtx43_routine.address, kFill = SysByteFill_routine.address,
+              kCopy = SysByteCopy_routine.address;
 // Game data.
 constexpr u32 kPool = 0x02100000, kSlots = 0x02100100, kDrawTable = 0x02101000, kTexState = 0x02102000,
               kSine = 0x02110000, kOrigin = 0x02103000, kFmt = 0x02104000, kSize = 0x02104100, kRepeat = 0x02104200;

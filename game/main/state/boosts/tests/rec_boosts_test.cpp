@@ -106,6 +106,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
     typeBytes[77] = {3, 3};
     Bonus(3, 2, 10); // id 120: category 0
     Bonus(3, 3, 1);  // id 121: category 3
+    // clang-format off
     struct Case {
         const char* what;
         u32 id;
@@ -119,6 +120,7 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         {"category 3: the table only", 121, {3}, {4}, {10, 10, 10, 10}, {10, 10, 10, 15}, 0b1000},
         {"a chosen field at 255 drops out", 121, {0}, {4}, {255, 10, 10, 10}, {255, 10, 10, 10}, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Script<Rand16BelowAlt_routine.address>(c.draws);
         state2test::calls.clear();

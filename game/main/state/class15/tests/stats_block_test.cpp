@@ -76,6 +76,7 @@ TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
 }
 
 TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
+    // clang-format off
     struct Case {
         u32 field;
         u8 start;
@@ -85,6 +86,7 @@ TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
         {0, 250, 10, 255}, {0, 3, -5, 255}, {1, 255, 1, 255}, {1, 3, -3, 0},
         {2, 3, -5, 254},   {2, 3, -3, 0},   {3, 250, 10, 255}, {3, 200, -100, 100},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::array<s8, 4> d{0, 0, 0, 0};
         d[c.field] = c.d;
@@ -116,6 +118,7 @@ TEST_F(StatsBlockTest, WordBitsSetAndTest) {
 }
 
 TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {
+    // clang-format off
     struct Case {
         bool f76, f77, f78;
         s16 g;
@@ -124,6 +127,7 @@ TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {
         {true, false, true, 10, 40}, {true, true, true, 10, 60}, {false, false, false, 10, 0},
         {false, true, false, -7, -14}, {true, true, true, 6000, static_cast<s16>(36000)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (u32 i = 0; i < 24; i += 4) Plant32(kBlock + i, 0);
         Put16(kFactor, static_cast<u16>(c.g));

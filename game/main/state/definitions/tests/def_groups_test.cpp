@@ -59,6 +59,7 @@ TEST_F(DefInstGroupTest, SplitFillsOneTableRowPerGroup) {
 }
 
 TEST_F(DefInstGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
+    // clang-format off
     struct Case {
         std::vector<Inst> before, after;
         const char* what;
@@ -70,6 +71,7 @@ TEST_F(DefInstGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
         {{{0x00, 1}, {0x01, 2}, {0x03, 3}, {0x0B, 4}}, {{0x09, 2}, {0x03, 3}, {0x03, 4}, {0x0B, 4}},
          "unused first slot: members keep flag 0x02, one entry past the used ones is left"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
         Call(DefInstGroupsNormalize4_routine, {kBlock});
@@ -92,6 +94,7 @@ TEST_F(DefInstGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
 }
 
 TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
+    // clang-format off
     struct Case {
         bool later;
         u32 n;
@@ -108,6 +111,7 @@ TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
         {false, 3, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x00, 4}}, {{0x01, 1}, {0x01, 2}, {0x01, 3}, {0x00, 4}}, 3,
          "an unused entry is never found marked"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
         const auto& routine = c.later ? DefInstGroupMoveLater_routine : DefInstGroupMoveEarlier_routine;
@@ -127,6 +131,7 @@ TEST_F(DefInstGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
 }
 
 TEST_F(DefInstGroupTest, MinCountOfAGroup) {
+    // clang-format off
     struct Case {
         std::vector<Inst> before;
         u32 n, want;
@@ -146,6 +151,7 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         {{{0x01, 1, 9}, {0x03, 2, 6, 0x0020}, {0x01, 3}, {0x01, 4}}, 1, 0,
          {{0x01, 1, 9}, {0x01, 2, 6}, {0x01, 3}, {0x01, 4}}, "breaking up a pair"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
         EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want) << c.what;

@@ -56,6 +56,7 @@ protected:
 };
 
 TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
+    // clang-format off
     struct Case {
         u32 base, flags2;
         s16 a, b, c;
@@ -67,6 +68,7 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
         {99, 0x0100, 0, 0, 0, 99},           {200, 0x0100, 32767, 0, 0, -32569},
         {40, 0x00FF, 9, 9, 9, 40},           {0, 0x0200, -1, -5, 0, -5},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << " flags " << std::hex << c.flags2);
         base[12] = c.base;
@@ -194,6 +196,7 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
 }
 
 TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom) {
+    // clang-format off
     struct Case {
         std::vector<Slot> before;
         std::vector<u16> ids;
@@ -215,6 +218,7 @@ TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom)
         {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {40, 41, 42, 43}, {5, 5, 5, 5},
          {{5, 43, 0}, {5, 40, 0}, {5, 42, 0}, {5, 41, 0}}, "four draws over a shrinking set"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PutSlots(c.before);
@@ -228,6 +232,7 @@ TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom)
 }
 
 TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
+    // clang-format off
     struct Case {
         std::vector<Slot> before;
         u32 n, random, removed;
@@ -239,6 +244,7 @@ TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
         // Two used among three: the draw picks index 1 of the block, not the second used slot.
         {{{1, 10, 1}, {0, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 3, 3, 11, {{1, 10, 1}, {1, 12, 3}, {0, 12, 3}, {1, 13, 4}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         PutSlots(c.before);
         Script<Rand16Next_routine.address>({c.random});

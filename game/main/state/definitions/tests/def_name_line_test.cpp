@@ -76,6 +76,7 @@ protected:
 };
 
 TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
+    // clang-format off
     struct Case {
         u32 flags, flags2, id, stored, extra;
         s32 count;
@@ -99,6 +100,7 @@ TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
         {0x01, 0, 61, 3, 0, 3, 1, 0, 1, "M-N8235 3/3"},
         {0x01, 0, 0xFFFF, 3, 0, 3, 0, 0, 0, "N8173[]"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         PutInst(c.flags, c.flags2, c.id, c.stored, c.extra);

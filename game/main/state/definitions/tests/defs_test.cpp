@@ -12,7 +12,7 @@ void DefTableSelectDouble() {
     // Stands in for the selection: table n's records become the active array.
     statetest::gLog.push_back({"DefTableSelect", recomp.regs[0], 0, 0, 0});
     RecompWrite32(kDesc + 8, recomp.regs[0] == 1 ? kTable1 : kTable0);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 STATE_DOUBLE(Target, 0x77)
 // The runtime's signed division hook, as the program links it.
@@ -20,7 +20,7 @@ void DivideS32() {
     u32 rem;
     recomp.regs[0] = fen::DivS32(recomp.regs[0], recomp.regs[1], &rem);
     recomp.regs[1] = rem;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 class DefsTest : public StateTest {
@@ -47,6 +47,7 @@ protected:
 
 TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
     const u32 inst = kScratch, slot = kScratch + 0x10;
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         u32 arg, k;
@@ -64,6 +65,7 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
         {&DefIdByte18_routine, 300, 0, 18, 1},       {&DefInstHalf4At_routine, inst, 0, 4, 2},
         {&DefInstHalf4At_routine, inst, 1, 6, 2},
     };
+    // clang-format on
     for (u32 table : {0u, 1u}) {
         Call(table ? DefTablesLoadAlt_routine : DefTablesLoadMain_routine, {});
         const u32 base = table ? 0x80 : 0x40;

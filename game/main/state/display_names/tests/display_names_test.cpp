@@ -48,11 +48,13 @@ class DisplayNamesTest : public State3Test {
 protected:
     void SetUp() override {
         State3Test::SetUp();
+        // clang-format off
         const std::pair<u32, const char*> formats[] = {
             {0x0200D60C, "A[%s x%d]"}, {0x0200D610, "%s x%d"}, {0x0200D614, "A[%s]"}, {0x0200D618, "P[%s]"},
             {0x0200D61C, "V[%s]"},     {0x0200D620, "AM[%s]"}, {0x0200D624, "am[%s]"}, {0x0200D628, "F[%s]"},
             {0x0200D62C, "(%s)"},      {0x0200D630, "<%s>"},   {0x0200D764, "%s|%d|%s"}, {0x0200D768, "%s=%s"},
         };
+        // clang-format on
         u32 at = kFormats;
         for (auto [pool, text] : formats) {
             PlantString(at, text);
@@ -101,6 +103,7 @@ struct NameCase {
 };
 
 TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
+    // clang-format off
     const NameCase cases[] = {
         {"class 0 with count, plain", 40, 1, 12, true, {0, 0, 0, 1}, 0, 0, "N40 x12", 0},
         {"class 0 with count, alternative", 40, 1, 12, true, {0, 0, 0, 1}, 1, 0, "A[N40 x12]", 0},
@@ -128,6 +131,7 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         {"modes above 4 behave as 0", 43, 0x03, 7, true, {7, 0, 0, 0}, 0, 0, "N43", 0},
         {"the padded column", 43, 0x01, 42, true, {2, 0, -3, 0}, 0, 0, "N43|-3|\x7f\x7f\x7f\x7f" "42", 0},
     };
+    // clang-format on
     for (const NameCase& c : cases) {
         PutRec(kRec, {c.flags, 0, c.value, c.id});
         PutSpec(c.spec);
@@ -155,6 +159,7 @@ TEST_F(DisplayNamesTest, BareIdShowsAValueOfOne) {
 }
 
 TEST_F(DisplayNamesTest, NumberToDigits) {
+    // clang-format off
     const struct { u32 value, pad; const char* want; u32 count; } cases[] = {
         {7, 0, "7", 1},
         {7, 1, "\x7f\x7f\x7f\x7f\x7f" "7", 1},
@@ -164,6 +169,7 @@ TEST_F(DisplayNamesTest, NumberToDigits) {
         {1500000, 0, "900000", 6},
         {999999, 1, "999999", 6},
     };
+    // clang-format on
     for (auto c : cases) {
         PlantString(kDst, "xxxxxxxxxxxx");
         EXPECT_EQ(Call(NumberToDigits_routine, {c.value, kDst, c.pad}).r0, c.count) << c.value;

@@ -60,6 +60,7 @@ TEST_F(IdRecordsTest, FieldAccessorsReadTheSelectedRecord) {
     SetHalf(5, 8, 0xFFFE);
     SetHalf(5, 2, 0xFFFE);
     Def16(5, 0x14, true, 0x1110, 0xFFFE, 0x1A, 0x1B);
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         u32 k, valid, invalid;
@@ -70,6 +71,7 @@ TEST_F(IdRecordsTest, FieldAccessorsReadTheSelectedRecord) {
         {&Rec16Byte10Cur_routine, 0, 0x1A, 0x8A},        {&Rec16Byte10Cur_routine, 1, 0x1B, 0x8B},
         {&Rec16Byte12Cur_routine, 0, 0x1C, 0x8C},        {&Rec16Byte13Cur_routine, 0, 0x1D, 0x8D},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Run(*c.routine, 5, c.k), c.valid) << std::hex << c.routine->address;
         EXPECT_EQ(Run(*c.routine, 0, c.k), c.invalid) << std::hex << c.routine->address;
@@ -144,6 +146,7 @@ TEST_F(IdRecordsTest, FixedIdPredicates) {
     const s16 listed[] = {12, -3, 300, -1, 7};
     for (u32 i = 0; i < 5; i++) nds->ARM9Write16(list + 2 * i, static_cast<u16>(listed[i]));
     Plant32(0x0200CDF0, list), Plant32(0x0200CDF4, 0xFFFFFFFF);
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         s32 id;
@@ -165,6 +168,7 @@ TEST_F(IdRecordsTest, FixedIdPredicates) {
         {&IdAtLeast364OrListed_routine, 300, 1}, {&IdAtLeast364OrListed_routine, 7, 0}, // after the end value
         {&IdAtLeast364OrListed_routine, -1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Run(*c.routine, c.id), c.result) << std::hex << c.routine->address << " " << std::dec << c.id;
 }
 
@@ -212,6 +216,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     Plant32(0x0200D8DC, amounts);
     Plant32(amounts + 4 * 3, 1000);
     Plant32(0x0200D8E0, 0x80);
+    // clang-format off
     struct ValueCase {
         Rec rec;
         u32 a, b, usableA, usableB;
@@ -222,6 +227,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         {{1, 0, 3, 183}, 1000, 1000, 0, 0},
         {{0x21, 0, 3, 183}, 1000, 1000, 0, 0}, // scaled through Fixed8Mul below
     };
+    // clang-format on
     for (const ValueCase& c : values) {
         PutRec(kScratch, c.rec);
         const bool scaled = c.rec.flags & 0x20;

@@ -11,7 +11,7 @@ u32 added = 0;
 void AddTarget() {
     added = recomp.regs[0];
     recomp.regs[0] = 0xACED;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class PickSetTest : public State2Test {

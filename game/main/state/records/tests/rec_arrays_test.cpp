@@ -155,6 +155,7 @@ protected:
         Def16(7, 0), Def16(8, 4), Def16(9, 1);
         Select(1);
         PutArray(0, std::vector<Rec>(50, Rec{1, 0, 1, 7})); // array 0 must not be read
+        // clang-format off
         PutArray(1, {
                         {0x01, 2, 3, 7},    // 0
                         {0x09, 0, 5, 7},    // 1
@@ -167,6 +168,7 @@ protected:
                         {0x00, 0, 2, 113},  // 8 free, class 13
                         {0x01, 0, 8, -5},   // 9
                     });
+        // clang-format on
     }
     u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b}).r0; }
 };
@@ -185,6 +187,7 @@ TEST_F(RecQueriesTest, CountsAndSums) {
 }
 
 TEST_F(RecQueriesTest, ExistenceTests) {
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         u32 a, b, result;
@@ -196,6 +199,7 @@ TEST_F(RecQueriesTest, ExistenceTests) {
         {&GameRecHasValue12to14_routine, 0x10002, 0, 0}, // the value is compared in full
         {&GameRecHas173Unmarked_routine, 0, 0, 1}, {&GameRecHasIdNotIn178Set_routine, 0, 0, 1},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
     // Only the marked 173 and a free 174 left: no unmarked record.
     PutRec(RecAddr(1, 6), {0x09, 0, 9, 174});

@@ -29,11 +29,13 @@ struct ClassCase {
 };
 // Values 1000 mean "the random amount".
 constexpr u32 kRandom = 1000;
+// clang-format off
 const ClassCase kClassCases[] = {
     {10, 0, 5, 5, 42},   {11, 1, kRandom, kRandom, 42}, {20, 6, 1, 1, 42},  {30, 12, 77, 0, 42}, {31, 13, 77, 0, 42},
     {32, 14, 77, 0, 42}, {40, 15, 0, 0, 0},             {41, 187, 0, 0, 42}, {42, 7, 0, 0, 0},   {43, 11, 0, 0, 0},
     {44, 5, 0, 0, 0},    {45, 186, 0, 0, 0},            {999, 4, 0, 0, 0}, // out of range: record 85
 };
+// clang-format on
 
 TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
     const u16 seed = 100;

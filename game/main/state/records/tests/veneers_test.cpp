@@ -12,7 +12,7 @@ void TargetDouble() {
     gLog.push_back({"target", q[0], q[1], q[2], q[3]});
     gLr = q[fen::LR];
     recomp.regs[0] = 0x5A5A;
-    recomp.nextPc = q[fen::LR];
+    fen::ReturnToLr();
 }
 
 class VeneersTest : public StateTest {};

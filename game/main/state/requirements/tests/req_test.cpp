@@ -471,6 +471,7 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
     Put(0, {60, 0, 3, 50, {}});
     Put(1, {61, 2, 3, 50, {}});
     Put(2, {62, 1, 0, 80, {}});
+    // clang-format off
     const struct { u32 refresh, source, scan; u32 want6a; u32 wantByte, wantWord; } cases[] = {
         {1, 50, 3, 1, 3, 50},    // entry 0 joins (entry 1 is type 2)
         {0x101, 50, 3, 1, 3, 50},  // only the low byte asks
@@ -478,6 +479,7 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         {1, 50, 0x102, 0, 2, 50}, // byte 2: nothing more passes
         {1, 90, 0, 1, 0, 90},    // entry 2 joins by the word bound
     };
+    // clang-format on
     for (auto c : cases) {
         Put8(kState + 5034, 0), Plant32(kState + 5036, 0);
         vars = {{0x71, c.refresh}, {0x6C, c.source}, {0x6B, 1}};

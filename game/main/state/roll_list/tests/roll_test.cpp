@@ -129,6 +129,7 @@ protected:
 
 TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
     constexpr u32 kPick = 0x02195000, kFlags = 0x02195100;
+    // clang-format off
     struct Case {
         u32 kind, pair, added, count, sum;
         std::vector<u32> records;
@@ -139,6 +140,7 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
         {2, 13, 1, 1, 3, {kRecords + 8}, 0},
         {3, 0, 0, 0, 0, {}, 5},                              // nothing found, the type still flagged
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         pairKeyOf2 = c.pair;

@@ -22,12 +22,12 @@ void MemAllocDouble() {
     recomp.regs[0] = gNextBlock;
     gNextBlock += (gLastSize + 7) & ~7u;
     gLive++;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void MemFreeDouble() {
     statetest::gLog.push_back({"MemFree", recomp.regs[0], 0, 0, 0});
     gLive--;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 using Slots = std::vector<std::pair<s32, u32>>;

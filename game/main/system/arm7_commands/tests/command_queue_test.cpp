@@ -118,6 +118,7 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
 }
 
 TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
+    // clang-format off
     struct Case {
         const char* what;
         u32 flags;
@@ -133,6 +134,7 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
         {"retired batches free one", 1, {0, 0x300}, 10, 0, {0x50, 0}, {"pop", "wait0", "wait0", "pop"}, 0x300},
         {"retiring frees none", 1, {0, 0, 0x400}, 10, 0, {0, 0}, {"pop", "wait0", "pop", "notify", "wait1", "pop"}, 0x400},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<std::string> calls;
         size_t pop = 0, wait = 0;
@@ -154,6 +156,7 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
 }
 
 TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<u32> done;  // TagDone's answers in turn
@@ -164,6 +167,7 @@ TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {
         {"done after retiring", {0, 1}, {0x50, 0}, {"done", "wait0", "wait0", "done"}},
         {"needs the notify and a blocking wait", {0, 0, 0, 1}, {0, 0x60}, {"done", "wait0", "done", "notify", "done", "wait1", "done"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<std::string> calls;
         size_t done = 0, wait = 0;

@@ -40,6 +40,7 @@ protected:
 
 TEST_F(PosterTest, RecordsCarryTheTablesPacking) {
     using V = std::vector<u32>;
+    // clang-format off
     struct Case {
         u32 routine;
         V regs, stack, record;
@@ -68,6 +69,7 @@ TEST_F(PosterTest, RecordsCarryTheTablesPacking) {
         {SysArm7Cmd31_routine.address, {1, 2, 3, 4}, {}, {31, 1, 2, 0, 0}},
         {SysArm7Cmd32_routine.address, {1, 2, 3, 4}, {}, {32, 1, 2, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Post(c.routine, c.regs, c.stack), c.record) << std::hex << c.routine;
 }
 

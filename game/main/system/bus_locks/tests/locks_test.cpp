@@ -102,12 +102,14 @@ TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
 
 TEST_F(LockTest, BusControlRoutinesFlipOnlyTheirExmemcntBit) {
     for (u32 pool : {0x02078FA0u, 0x02078FB8u, 0x02079008u, 0x02079020u}) Wr(pool, kExmemcnt);
+    // clang-format off
     struct Case {
         u32 routine, before, after;
     } cases[] = {
         {SysGbaSlotToArm7_routine.address, 0x6000, 0x6080}, {SysGbaSlotToArm9_routine.address, 0xE8FF, 0xE87F},
         {SysCardSlotToArm7_routine.address, 0x6000, 0x6800}, {SysCardSlotToArm9_routine.address, 0xE8FF, 0xE0FF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->Poke16(kExmemcnt, static_cast<u16>(c.before));
         Run(c.routine, {});

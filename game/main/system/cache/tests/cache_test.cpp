@@ -43,11 +43,11 @@ TEST_F(CacheTest, RangeOperationsTreatEveryLineTheRangeTouches) {
         u32 address, start, size, lines, crm;
         bool drain;
     } cases[] = {
-        {0x0207A2DC, 0x02000010, 0x40, 3, 14, true}, // SysDCacheFlushRange
-        {0x0207A2A4, 0x02000044, 0, 1, 6, false},    // SysDCacheInvalidateRange
+        {SysDCacheFlushRange_routine.address, 0x02000010, 0x40, 3, 14, true},
+        {SysDCacheInvalidateRange_routine.address, 0x02000044, 0, 1, 6, false},
         {0x0207A2A4, 0x02000040, 0x20, 1, 6, false},
-        {0x0207A2C0, 0x02000000, 0x41, 3, 10, false}, // SysDCacheCleanRange
-        {0x0207A330, 0x0200001F, 2, 2, 5, false},     // SysICacheInvalidateRange
+        {SysDCacheCleanRange_routine.address, 0x02000000, 0x41, 3, 10, false},
+        {SysICacheInvalidateRange_routine.address, 0x0200001F, 2, 2, 5, false},
     };
     for (const Case& c : cases) {
         writes.clear();
@@ -81,9 +81,9 @@ TEST_F(CacheTest, SingleOperations) {
         u32 address;
         CoprocWrite write;
     } cases[] = {
-        {0x0207A238, {7, 6, 0, 0}},  // SysDCacheInvalidateAll
-        {0x0207A300, {7, 10, 4, 0}}, // SysWriteBufferDrain
-        {0x0207A324, {7, 5, 0, 0}},  // SysICacheInvalidateAll
+        {SysDCacheInvalidateAll_routine.address, {7, 6, 0, 0}},
+        {SysWriteBufferDrain_routine.address, {7, 10, 4, 0}},
+        {SysICacheInvalidateAll_routine.address, {7, 5, 0, 0}},
     };
     for (const Case& c : cases) {
         writes.clear();

@@ -102,6 +102,7 @@ TEST_F(CardPullOutTest, TerminateStopsDmaThenPowersDownOrTellsTheArm7) {
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
+    // clang-format off
     struct Case {
         const char* name;
         u16 flags;
@@ -113,6 +114,7 @@ TEST_F(CardPullOutTest, TerminateStopsDmaThenPowersDownOrTellsTheArm7) {
         {"busy answers repeat", 0x8000, {4, 4, 0}, with({{'P'}, {'W', kSpinCount}, {'P'}, {'W', kSpinCount}, {'P'}, {'H'}})},
         {"power request failed", 0xFFFF, {4, 1}, with({{'P'}, {'W', kSpinCount}, {'P'}, {'S', 14, 1, 0}, {'H'}})},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();

@@ -32,6 +32,7 @@ TEST_F(CpuCopyTest, TranslationsAreLinked) { EXPECT_NE(SysCpuFill16, nullptr); }
 // Halfword and word loops against host memset/memcpy; an odd size writes its
 // last unit whole.
 TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
+    // clang-format off
     struct Routine {
         u32 address;
         bool copy;
@@ -40,6 +41,7 @@ TEST_F(CpuCopyTest, UnitLoopsWriteWholeUnits) {
         {0x0207C2B8, false, 2}, {0x0207C2E0, true, 2}, {0x0207C314, false, 4},
         {0x0207C330, true, 4},  {0x0207C358, false, 4}, {0x0207C3B4, true, 4},
     };
+    // clang-format on
     const u32 value = 0x9ABCDEF1;
     for (const Routine& rt : routines) {
         for (u32 size : {0u, 2u, 3u, 4u, 5u, 30u, 32u, 36u, 64u, 100u}) {
@@ -99,6 +101,7 @@ TEST_F(CpuCopyTest, SwapWordReturnsTheOldWord) {
 // Hand-made streams: literals, overlapping back-references, the three
 // extended length forms, and a reference that runs past the declared size.
 TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<u8> stream;
@@ -113,6 +116,7 @@ TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
          std::string(296, 'Z') + "Q"},
         {"a reference past the end is copied whole", {0x10, 3, 0, 0, 0x40, 'A', 0x20, 0x00}, "AAAAAA"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         const u32 stream = kSrc + 0x201; // the header may sit unaligned

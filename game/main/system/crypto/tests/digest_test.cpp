@@ -179,7 +179,7 @@ TEST_F(DigestTest, Sha1BlockGoesThroughTheHook) {
     calls = 0;
     Double(0x020F0300, [] {
         calls++;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Plant32(kHook, 0x020F0300);
     Sha1(std::vector<u8>(130, 1));

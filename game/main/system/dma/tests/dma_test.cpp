@@ -71,6 +71,7 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
     EXPECT_EQ(halts, 1);
     Run(SysDmaCopy16_routine.address, {0, 0x04000000, kDst, 0});
     EXPECT_EQ(halts, 1);
+    // clang-format off
     struct Case {
         u32 channel, source, size, direction;
         bool halts;
@@ -85,6 +86,7 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
         {0, 0xFFFF0000, 0, 0, true},
         {0, 0x01FF8000, 0x100, 0, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         halts = 0;
         Run(SysDmaCheckSource_routine.address, {c.channel, c.source, c.size, c.direction});
@@ -94,6 +96,7 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
 
 TEST_F(DmaTest, AutoStartConflicts) {
     dmaRuns = false;
+    // clang-format off
     struct Case {
         u32 running[4];
         u32 channel, timing;
@@ -109,6 +112,7 @@ TEST_F(DmaTest, AutoStartConflicts) {
         {{0, 0xA8000000, 0, 0}, 2, 0xFFFFFFFF, true},          // a card transfer
         {{0, 0xB8000000, 0, 0}, 2, 0x18000000, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (u32 ch = 0; ch < 4; ch++) nds->dmas[ch].control = c.running[ch];
         halts = 0;

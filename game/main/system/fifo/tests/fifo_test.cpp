@@ -143,6 +143,7 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
 
 TEST_F(FifoTest, SendPacksTheWordOrReportsErrorAndFull) {
     EnableBothEnds();
+    // clang-format off
     struct Case {
         u32 tag, data, error, word;
     } cases[] = {
@@ -151,6 +152,7 @@ TEST_F(FifoTest, SendPacksTheWordOrReportsErrorAndFull) {
         {0x25, 1, 2, 5 | 1u << 6},    // only tag bits 0-4 and error bit 0 count
         {4, 0x3FFFFFF, 1, 0xFFFFFFE4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Send(c.tag, c.data, c.error), 0u);
         EXPECT_EQ(Arm7Pop(), c.word) << std::hex << c.word;

@@ -16,12 +16,12 @@ u32 userResult;
 void UserProc() {
     userCalls.push_back({recomp.regs[0], recomp.regs[1]});
     recomp.regs[0] = userResult;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void DefaultRoutine() {
     userCalls.push_back({recomp.regs[0], 0xDEF});
     recomp.regs[0] = 0;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class ArchiveTest : public GameTest {
@@ -206,7 +206,7 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
         RecompWrite32(archive + 28, RecompRead32(archive + 28) & ~0x200u);
         RecompWrite32(RecompRead32(archive + 36) + 20, 5);
         recomp.regs[0] = 6;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Plant32(kA + 80, 0x02170200);
     Plant32(kA + 36, kFile);

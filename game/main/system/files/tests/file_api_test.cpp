@@ -21,7 +21,7 @@ void RunCommand() {
     if (r[1] == 0 && commandResult == 0) RecompWrite32(r[0] + 44, RecompRead32(r[0] + 44) + RecompRead32(r[0] + 56));
     RecompWrite32(r[0] + 20, commandResult);
     r[0] = commandResult == 0 ? 1 : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 // Resolves every path to file 7 of kArchive or to directory 3 of it.
@@ -32,7 +32,7 @@ void FindPath() {
         if (r[3]) RecompWrite32(r[3], kArchive), RecompWrite32(r[3] + 4, 3), RecompWrite32(r[3] + 8, 0x44);
     }
     r[0] = pathFound;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class FileApiTest : public GameTest {
@@ -67,12 +67,14 @@ TEST_F(FileApiTest, InitPreparesTheRecord) {
 }
 
 TEST_F(FileApiTest, SeekClampsToTheFile) {
+    // clang-format off
     struct Case {
         u32 offset, origin, result, position;
     } cases[] = {
         {0x10, 0, 1, 0x110},       {0xFFFFFFF0, 1, 1, 0x140}, {0, 2, 1, 0x200},      {0xFFFFFFFB, 0, 1, 0x100},
         {0x10, 2, 1, 0x200},       {0xFFFFF000, 1, 1, 0x100}, {0x10, 3, 0, 0x150},    {0, 0xFFFFFFFF, 0, 0x150},
     };
+    // clang-format on
     for (const Case& c : cases) {
         OpenRange(0x100, 0x200, 0x150);
         EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result) << c.origin << " " << c.offset;
@@ -175,7 +177,7 @@ TEST_F(FileApiTest, InitRunsOnce) {
     archiveInits = 0;
     Double(FsRomArchiveInit_routine.address, [] {
         archiveInits++;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Plant32(kGuard, 0);
     Call(FsInit_routine, {0xFFFFFFFF});

@@ -41,7 +41,7 @@ protected:
             default:
                 opened = {RecompRead32(r[0] + 48), RecompRead32(r[0] + 52), RecompRead32(r[0] + 56), r[1]};
                 r[0] = 0;
-                recomp.nextPc = r[14];
+                fen::ReturnToLr();
             }
         });
     }
@@ -63,6 +63,7 @@ protected:
 };
 
 TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
+    // clang-format off
     struct Case {
         std::string a, b;
         u32 count, result;
@@ -75,6 +76,7 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
         {"xyz", "abc", 0, 0},
         {std::string("ab\0x", 4), std::string("ab\0y", 4), 4, 0xFFFFFFFF}, // a 0 byte ends nothing
     };
+    // clang-format on
     for (const Case& c : cases) {
         PlantBytes(kPath, std::vector<u8>(c.a.begin(), c.a.end()));
         PlantBytes(kOut, std::vector<u8>(c.b.begin(), c.b.end()));

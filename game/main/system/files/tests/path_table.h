@@ -29,12 +29,14 @@ struct Dir {
 // The tree:  /readme.txt(10) /Data.bin(11) /\xC9t(12) /a/ /levels/
 //            /a/b(13) /a/deep/ /levels/map01.dat(14) /levels/<127 x 'n'>(15) /a/deep/x(16)
 inline std::vector<Dir> Tree() {
+    // clang-format off
     return {
         {4, 10, {{"readme.txt", false, 0}, {"Data.bin", false, 0}, {"\xC9t", false, 0}, {"a", true, 1}, {"levels", true, 2}}},
         {0, 13, {{"b", false, 0}, {"deep", true, 3}}},
         {0, 14, {{"map01.dat", false, 0}, {std::string(127, 'n'), false, 0}}},
         {1, 16, {{"x", false, 0}}},
     };
+    // clang-format on
 }
 
 // Writes a name table in the console's layout: directory records, then entry lists.

@@ -19,10 +19,10 @@ template <u32 Address, int Slot>
 void Recorder() {
     u32* r = recomp.regs;
     std::vector<u32> args{r[0], r[1], r[2], r[3]};
-    for (u32 k = 0; k < 4; k++) args.push_back(RecompRead32(r[13] + 4 * k));
+    for (u32 k = 0; k < 4; k++) args.push_back(fen::StackArg(k));
     calls.push_back({Address, args});
     r[0] = results[Slot];
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 std::vector<Recorded> RecordsTo(u32 address) {
@@ -57,11 +57,11 @@ void FindArchive() {
     for (u32 k = 0; k < r[1]; k++) name += static_cast<char>(std::tolower(RecompRead8(r[0] + k)));
     calls.push_back({FsArchiveFind_routine.address, {r[1]}});
     r[0] = name == "rom" ? kRomArchive : name == "nt" ? kNoTables : 0;
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
-    Record<0x0207EBE4, 0>(FsFileRunCommand_routine);
+    Record<FsFileRunCommand_routine.address, 0>(FsFileRunCommand_routine);
     Double(FsArchiveFind_routine.address, FindArchive);
     results[0] = 1;
     Plant32(kRomArchive + 28, 0x003);
@@ -118,12 +118,12 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
     static u32 openedStart;
-    Double(FsFileInit_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
-    Double(FsFileClose_routine.address, [] { recomp.nextPc = recomp.regs[14]; });
+    Double(FsFileInit_routine.address, [] { fen::ReturnToLr(); });
+    Double(FsFileClose_routine.address, [] { fen::ReturnToLr(); });
     Double(FsFileOpenDirect_routine.address, [] {
         openedStart = recomp.regs[2];
         recomp.regs[0] = 1;
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     Double(FsFileRead_routine.address, [] { // the name table's read fails
         u32* r = recomp.regs;
@@ -133,10 +133,10 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(openedStart + k));
             r[0] = r[2];
         }
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
-    Record<0x0207F20C, 0>(FsArchiveSuspend_routine);
-    Record<0x0207F2A8, 1>(FsArchiveResume_routine);
+    Record<FsArchiveSuspend_routine.address, 0>(FsArchiveSuspend_routine);
+    Record<FsArchiveResume_routine.address, 1>(FsArchiveResume_routine);
     results[0] = 1;
     for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
     Plant32(kArchive + 28, 0x003);
@@ -180,12 +180,12 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
 // indicator 2, tables when both offsets are valid, none otherwise.
 TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
     constexpr u32 kState = 0x02100900, kArchive = 0x02100A00, kName = 0x02100B00, kBoot = 0x02101000;
-    Record<0x0207902C, 0>(SysLockIdAlloc_routine);
-    Record<0x02084304, 1>(CardInit_routine);
-    Record<0x0207ED88, 2>(FsArchiveInit_routine);
-    Record<0x0207EDF4, 3>(FsArchiveRegister_routine);
-    Record<0x0207F318, 4>(FsArchiveSetProc_routine);
-    Record<0x0207EF2C, 5>(FsArchiveSetTables_routine);
+    Record<SysLockIdAlloc_routine.address, 0>(SysLockIdAlloc_routine);
+    Record<CardInit_routine.address, 1>(CardInit_routine);
+    Record<FsArchiveInit_routine.address, 2>(FsArchiveInit_routine);
+    Record<FsArchiveRegister_routine.address, 3>(FsArchiveRegister_routine);
+    Record<FsArchiveSetProc_routine.address, 4>(FsArchiveSetProc_routine);
+    Record<FsArchiveSetTables_routine.address, 5>(FsArchiveSetTables_routine);
     results[0] = 0x55;
     Plant32(0x0207FAFC, kState);
     Plant32(0x0207FB00, kArchive);
@@ -241,11 +241,11 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
 // a pulled-out card, activate and idle take and release the card bus.
 TEST_F(RomArchiveTest, RomProcedures) {
     constexpr u32 kState = 0x02100900, kArchive = 0x02100A00;
-    Record<0x0208420C, 0>(CardRomRead_routine);
-    Record<0x020845E8, 1>(CardIsPulledOut_routine);
-    Record<0x0207F338, 2>(FsArchiveNotifyDone_routine);
-    Record<0x02083434, 3>(CardBusLock_routine);
-    Record<0x02083450, 4>(CardBusUnlock_routine);
+    Record<CardRomRead_routine.address, 0>(CardRomRead_routine);
+    Record<CardIsPulledOut_routine.address, 1>(CardIsPulledOut_routine);
+    Record<FsArchiveNotifyDone_routine.address, 2>(FsArchiveNotifyDone_routine);
+    Record<CardBusLock_routine.address, 3>(CardBusLock_routine);
+    Record<CardBusUnlock_routine.address, 4>(CardBusUnlock_routine);
     Plant32(0x0207F954, kState);
     Plant32(0x0207F9C8, kState);
     Plant32(0x0207F950, FsRomReadDone_routine.address);

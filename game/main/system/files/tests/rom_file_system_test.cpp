@@ -112,18 +112,18 @@ struct Run {
 void SwitchCallback() {
     const u32 from = recomp.regs[0];
     run.switches.push_back({from, recomp.regs[1], fen::Ld32(from + 100), fen::Ld32(from + 120)});
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The card-bus lock against the ARM7 (a kernel lock with tests of its own).
 void BusLock() {
     run.busLocks.push_back(recomp.regs[0] == kLockId ? 1 : 0xBAD);
     recomp.regs[0] = 0;
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 void BusUnlock() {
     run.busLocks.push_back(recomp.regs[0] == kLockId ? 0 : 0xBAD);
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The card thread, started as the card client's set-up starts it, then the
@@ -353,6 +353,7 @@ class RomFileSystemTest : public RomArchiveFixture, public testing::WithParamInt
 
 TEST_P(RomFileSystemTest, FilesReadThroughTheCardWhileTheCallerWaits) {
     FEN_REQUIRE_INTERPRETER();
+    // clang-format off
     struct Case {
         Read read;
         u32 opened, id, transferred;
@@ -364,6 +365,7 @@ TEST_P(RomFileSystemTest, FilesReadThroughTheCardWhileTheCallerWaits) {
         {{"rom:/data/none", 0, 8}, 0, 0, 0},
         {{"rom:/data", 0, 8}, 0, 0, 0}, // a directory is no file
     };
+    // clang-format on
     const u32 cardPriority = GetParam();
     for (const Case& c : cases) run.reads.push_back(c.read);
     ASSERT_TRUE(Go(cardPriority)) << "stuck after " << run.outcomes.size() << " files";

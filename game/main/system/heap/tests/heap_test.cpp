@@ -118,6 +118,7 @@ TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {
 }
 
 TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
+    // clang-format off
     struct Case {
         u32 heapSize, request, result, freeAt, freeSize;
     } cases[] = {
@@ -130,6 +131,7 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
         {1024, 1024 - 32, 32, 0, 0},   // exact fit
         {1024, 1024 - 31, 0, 0, 0},    // too large
     };
+    // clang-format on
     for (const Case& c : cases) {
         Fresh();
         const u32 start = OneHeap(kArenaStart + 32 + c.heapSize);
@@ -276,6 +278,7 @@ protected:
 };
 
 TEST_F(ArenaTest, DefaultBoundsPerId) {
+    // clang-format off
     struct Case {
         u32 id;
         bool fitted;
@@ -288,6 +291,7 @@ TEST_F(ArenaTest, DefaultBoundsPerId) {
         {5, false, 0, 0x02800000, 0x02780000}, {6, false, 0, 0x02900000, 0x02880000},
         {7, true, 0, 0, 0},                    {0xFFFFFFFF, true, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetExpansion(c.fitted, c.config);
         EXPECT_EQ(Run(SysArenaHiDefault_routine.address, {c.id}), c.hi) << c.id << " " << c.config;

@@ -15,7 +15,7 @@ void RecordingHandler() {
     recorded.calls++;
     recorded.r0 = recomp.regs[0];
     recorded.r1 = recomp.regs[1];
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class IrqTest : public KernelTest {
@@ -38,18 +38,18 @@ TEST_F(IrqTest, CpsrRoutinesChangeOnlyTheInterruptBits) {
     struct Case {
         u32 address, arg, cpsrBefore, cpsrAfter, result;
     } cases[] = {
-        {0x0207B7D0, 0, 0x000000DF, 0x0000005F, 0x80}, // SysIrqEnable
+        {SysIrqEnable_routine.address, 0, 0x000000DF, 0x0000005F, 0x80},
         {0x0207B7D0, 0, 0x0000001F, 0x0000001F, 0x00},
-        {0x0207B7E4, 0, 0x0000001F, 0x0000009F, 0x00}, // SysIrqDisable
+        {SysIrqDisable_routine.address, 0, 0x0000001F, 0x0000009F, 0x00},
         {0x0207B7E4, 0, 0x0000009F, 0x0000009F, 0x80},
-        {0x0207B7F8, 0x80, 0x0000001F, 0x0000009F, 0x00}, // SysIrqRestore
+        {SysIrqRestore_routine.address, 0x80, 0x0000001F, 0x0000009F, 0x00},
         {0x0207B7F8, 0x00, 0x000000DF, 0x0000005F, 0x80},
         {0x0207B7F8, 0x80, 0x0000009F, 0x0000009F, 0x80}, // already off: stays off
-        {0x0207B810, 0, 0x0000001F, 0x000000DF, 0x00},    // SysIrqFiqDisable
+        {SysIrqFiqDisable_routine.address, 0, 0x0000001F, 0x000000DF, 0x00},
         {0x0207B810, 0, 0x0000005F, 0x000000DF, 0x40},
-        {0x0207B824, 0x40, 0x000000DF, 0x0000005F, 0xC0}, // SysIrqFiqRestore
-        {0x0207B83C, 0, 0x000000DF, 0x000000DF, 0x80},    // SysIrqGetState
-        {0x0207B848, 0, 0x000000DF, 0x000000DF, 0x1F},    // SysGetProcessorMode
+        {SysIrqFiqRestore_routine.address, 0x40, 0x000000DF, 0x0000005F, 0xC0},
+        {SysIrqGetState_routine.address, 0, 0x000000DF, 0x000000DF, 0x80},
+        {SysGetProcessorMode_routine.address, 0, 0x000000DF, 0x000000DF, 0x1F},
     };
     for (const Case& c : cases) {
         nds->arm9.CPSR = c.cpsrBefore;
@@ -79,10 +79,10 @@ TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
     struct Case {
         u32 address, arg, ie, ifBits, ime, result, ieAfter, ifAfter;
     } cases[] = {
-        {0x02078C3C, 0x00000003, 0x00010001, 0x0, 1, 0x00010001, 0x00000003, 0x0}, // SysIrqSetMask
-        {0x02078C68, 0x00000100, 0x00000001, 0x0, 1, 0x00000001, 0x00000101, 0x0}, // SysIrqEnableMask
-        {0x02078C98, 0x00000101, 0x00040101, 0x0, 0, 0x00040101, 0x00040000, 0x0}, // SysIrqDisableMask
-        {0x02078CC8, 0x00000005, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x2}, // SysIrqAcknowledge
+        {SysIrqSetMask_routine.address, 0x00000003, 0x00010001, 0x0, 1, 0x00010001, 0x00000003, 0x0},
+        {SysIrqEnableMask_routine.address, 0x00000100, 0x00000001, 0x0, 1, 0x00000001, 0x00000101, 0x0},
+        {SysIrqDisableMask_routine.address, 0x00000101, 0x00040101, 0x0, 0, 0x00040101, 0x00040000, 0x0},
+        {SysIrqAcknowledge_routine.address, 0x00000005, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x2},
         {0x02078CC8, 0x00000000, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x7}, // acknowledges nothing
     };
     for (const Case& c : cases) {
@@ -126,6 +126,7 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
 TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
     for (u32 i = 0; i < 22; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i);
     for (u32 i = 0; i < 8; i++) nds->Poke32(kRecords + 12 * i, 0xCC000000 + i);
+    // clang-format off
     struct Case {
         u32 mask, handler;
     } cases[] = {
@@ -141,6 +142,7 @@ TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
         {0x00000084, 0xAA000002},
         {0x00001000, 0xAA00000C},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Call(0x02078B20, {c.mask}).r0, c.handler) << std::hex << c.mask;
 }
 
@@ -231,7 +233,7 @@ TEST_F(IrqTest, SpinWaitChargesOneRoundPerFourCounts) {
 
 TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
     FEN_REQUIRE_INTERPRETER();
-    Install({Row(0x02078900, RecordingHandler)});
+    Install({Row(SysIrqWait_routine.address, RecordingHandler)});
     recomp.directCallsViaRegistry = true; // SysIrqWait is native: reach the double
     nds->arm9.exceptionBase = 0xFFFF0000;
     nds->Poke32(0xFFFF0008, 0xE1B0F00E); // the BIOS SWI entry: movs pc, lr

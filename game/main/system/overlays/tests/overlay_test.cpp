@@ -18,7 +18,7 @@ protected:
     template <u32 Address>
     static void Noted() {
         events.push_back({Address, recomp.regs[0]});
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     }
     void SetUp() override {
         GameTest::SetUp();
@@ -29,21 +29,21 @@ protected:
             RecompWrite32(recomp.regs[0] + 40, 0x5100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
             recomp.regs[0] = 1;
-            recomp.nextPc = recomp.regs[14];
+            fen::ReturnToLr();
         });
         Double(FsFileRead_routine.address, [] {
             u32* r = recomp.regs;
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
             events.push_back({FsFileRead_routine.address, r[2]});
             r[0] = r[2];
-            recomp.nextPc = r[14];
+            fen::ReturnToLr();
         });
-        Double(FsFileClose_routine.address, Noted<0x0207F70C>);
-        Double(SysICacheInvalidateRange_routine.address, Noted<0x0207A330>);
-        Double(SysDCacheInvalidateRange_routine.address, Noted<0x0207A2A4>);
-        Double(SysDCacheFlushRange_routine.address, Noted<0x0207A2DC>);
-        Double(StartDecompressBackward_routine.address, Noted<0x02000970>);
-        Double(SysHaltForever_routine.address, Noted<0x0207BC20>);
+        Double(FsFileClose_routine.address, Noted<FsFileClose_routine.address>);
+        Double(SysICacheInvalidateRange_routine.address, Noted<SysICacheInvalidateRange_routine.address>);
+        Double(SysDCacheInvalidateRange_routine.address, Noted<SysDCacheInvalidateRange_routine.address>);
+        Double(SysDCacheFlushRange_routine.address, Noted<SysDCacheFlushRange_routine.address>);
+        Double(StartDecompressBackward_routine.address, Noted<StartDecompressBackward_routine.address>);
+        Double(SysHaltForever_routine.address, Noted<SysHaltForever_routine.address>);
         Double(0x02170000, Noted<0x02170000>); // static initialisers and destructors
         Double(0x02170010, Noted<0x02170010>);
         Plant32(0x0207FD88, kTableRecord0);
@@ -123,9 +123,9 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     static std::vector<u32> opened; // start, end, id
     Double(FsFileOpenDirect_routine.address, [] {
         u32* r = recomp.regs;
-        opened = {r[2], r[3], RecompRead32(r[13])};
+        opened = {r[2], r[3], fen::StackArg(0)};
         r[0] = 1;
-        recomp.nextPc = r[14];
+        fen::ReturnToLr();
     });
     Plant32(kTableRecord0, 0);
     Plant32(kTableRecord1, 0);
@@ -168,8 +168,8 @@ TEST_F(OverlayTest, LoadAndStart) {
         const u32 size = compressed ? 0x20 : 0x40;
         EXPECT_EQ(Bytes(kLoad, size), std::vector<u8>(size, 0x5A));
         EXPECT_EQ(Bytes(kLoad + 0x40, 0x10), std::vector<u8>(0x10, 0)) << "bss zeroed";
-        EXPECT_EQ(Count(0x0207A330), 1u);
-        EXPECT_EQ(Count(0x0207A2A4), 1u);
+        EXPECT_EQ(Count(SysICacheInvalidateRange_routine.address), 1u);
+        EXPECT_EQ(Count(SysDCacheInvalidateRange_routine.address), 1u);
 
         Plant32(0x02104000, 0x02170000);
         Plant32(0x02104004, 0);
@@ -210,7 +210,7 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
         PlantRecord(kInfo, c.id, static_cast<u32>(image.size()), 0, c.flags);
         PlantString(kLoad, image);
         Call(FsOverlayStart_routine, {kInfo});
-        EXPECT_EQ(Count(0x0207BC20), c.passes ? 0u : 1u);
+        EXPECT_EQ(Count(SysHaltForever_routine.address), c.passes ? 0u : 1u);
         EXPECT_EQ(Count(0x02170000), c.passes ? 3u : 0u);
         EXPECT_EQ(String(kLoad), c.passes ? image : "");
     }
@@ -230,7 +230,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
         events.push_back({kLoad + 0x40, recomp.regs[0]});
         RecompWrite32(0x02105030, RecompRead32(kStaticHead));
         RecompWrite32(kStaticHead, 0x02105030);
-        recomp.nextPc = recomp.regs[14];
+        fen::ReturnToLr();
     });
     node(a, b, 0x02170000, kLoad + 0x150);
     node(b, c, kLoad + 0x20, 0);

@@ -86,6 +86,7 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
 }
 
 TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
+    // clang-format off
     struct Case {
         u32 triggers, slotState, card, timer, lcd, backlights, cardStatus;
         u32 bits, wakeMask;
@@ -97,6 +98,7 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
         {0x10, 0, 0, 1, 1, 1, 0, 0x20, 0x40008, false},        // no cartridge: bit 4 cleared
         {0x01, 0, 1, 0, 0, 2, 0, 0x41, 0x40000, false},        // LCDs unpowered: LED only
     };
+    // clang-format on
     for (const Case& c : cases) {
         Fresh();
         log.clear();

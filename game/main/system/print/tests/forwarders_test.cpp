@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
+    // clang-format off
     struct Case {
         const char* what;
         fen::Routine routine;
@@ -37,6 +38,7 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         {"B: r3, then the caller's stack", SysVariadicForwardB_routine, {kBuffer, 16, kFormat, 7}, {8, 9},
          {kBuffer, 16, kFormat, 7, 8, 9}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         seen = {};
         nds->arm9.R[fen::SP] = kStackTop;

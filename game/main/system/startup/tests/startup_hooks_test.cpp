@@ -7,6 +7,7 @@ namespace {
 constexpr u32 kTable = 0x02100000;
 
 TEST_F(StartupTest, StaticInitialisersRunInTableOrderUpToTheZeroWord) {
+    // clang-format off
     struct Case {
         const char* what;
         u32 tableAddress;
@@ -18,6 +19,7 @@ TEST_F(StartupTest, StaticInitialisersRunInTableOrderUpToTheZeroWord) {
         {"first word zero", kTable, {0, 0x02050000}, {}},
         {"no table", 0, {0x02050000, 0}, {}},
     };
+    // clang-format on
     for (u32 a : {0x02050000u, 0x02050100u, 0x02050200u, 0x02050300u}) Double(a);
     for (const Case& c : cases) {
         Calls().clear();

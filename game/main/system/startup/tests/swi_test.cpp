@@ -26,6 +26,7 @@ TEST_F(StartupTest, SoftwareInterruptStubsPassTheirRegistersToTheBiosAndReturn) 
     // The game calls them in system mode, whose LR the exception does not touch.
     RecompWritePsr(0, 1, 0x1F);
     nds->arm9.R[fen::SP] = kStackTop;
+    // clang-format off
     struct Case {
         fen::Routine routine;
         u32 r0, number;
@@ -34,6 +35,7 @@ TEST_F(StartupTest, SoftwareInterruptStubsPassTheirRegistersToTheBiosAndReturn) 
         {BiosCpuSet_routine, 0x1000, 0x0B},    {SysDebugCharOut_routine, 0x02100000, 0x12},
         {SysDebugCharIn_routine, 0x55, 0x12},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const u32 swis = recomp.swiCount;
         const GuestCallResult res = Run(c.routine, {c.r0, 0x11, 0x22, 0x33});

@@ -1,10 +1,11 @@
 // The library's initialisation order and the wait for display line 0.
+#include "core/arm/decode.h"
 #include "game/main/system/tests/startup_fixture.h"
 
 namespace startup_test {
 namespace {
 
-u32 Bl(u32 at, u32 target) { return 0xEB000000 | (((target - at - 8) >> 2) & 0xFFFFFF); }
+using Tessarin::ArmDecode::EncodeBl;
 
 constexpr u32 kIme = 0x04000208, kVCount = 0x04000006;
 
@@ -20,7 +21,7 @@ TEST_F(StartupTest, SysInitBringsUpTheServicesInOrderWithTheGamesReturnAddresses
     // The routine's ARM code: push, one BL per step, pop.
     const u32 self = SysInit_routine.address;
     nds->Poke32(self, 0xE92D4008);
-    for (u32 i = 0; i < 16; i++) nds->Poke32(self + 4 + 4 * i, Bl(self + 4 + 4 * i, order[i].address));
+    for (u32 i = 0; i < 16; i++) nds->Poke32(self + 4 + 4 * i, EncodeBl(self + 4 + 4 * i, order[i].address));
     nds->Poke32(self + 0x44, 0xE8BD8008);
     Pool(0x0207D9AC, kFifoTarget);
     std::vector<u32> expected;

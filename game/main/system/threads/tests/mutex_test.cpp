@@ -23,11 +23,11 @@ void SleepOnDouble() {
     waitingWhileAsleep = RecompRead32(kMe + 132);
     RecompWrite32(r[0] + 8, 0);
     RecompWrite32(r[0] + 12, 0);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void WakeupQueueDouble() {
     woken.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class MutexTest : public KernelTest {
@@ -37,7 +37,8 @@ protected:
         woken.clear();
         sleeps.clear();
         recomp.directCallsViaRegistry = true;
-        Install({Row(0x02079888, SleepOnDouble), Row(0x020798D8, WakeupQueueDouble)});
+        Install({Row(SysThreadSleepOn_routine.address, SleepOnDouble),
+                 Row(SysThreadWakeupQueue_routine.address, WakeupQueueDouble)});
         for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) nds->Poke32(pool, kInfo);
         nds->Poke32(kInfo + 4, kMe);
         for (u32 m : {kA, kB, kC}) {

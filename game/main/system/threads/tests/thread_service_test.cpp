@@ -20,8 +20,8 @@ struct Seen {
 std::vector<Seen> alarmSets, wakes;
 void AlarmSetDouble() {
     u32* r = recomp.regs;
-    alarmSets.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13])});
-    recomp.nextPc = r[14];
+    alarmSets.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+    fen::ReturnToLr();
 }
 // Sleeping until the alarm: here the alarm's handler runs at once.
 void SleepOnDouble() {
@@ -31,17 +31,17 @@ void SleepOnDouble() {
     r[0] = set.arg;
     r[14] = fen::kFallbackReturn;
     RecompCallAddress(set.r3);
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 void WakeDouble() {
     wakes.push_back({recomp.regs[0], 0, 0, 0, 0});
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 int reschedules;
 void RescheduleDouble() {
     reschedules++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class ThreadServiceTest : public KernelTest {
@@ -50,7 +50,7 @@ protected:
         KernelTest::SetUp();
         reschedules = 0;
         recomp.directCallsViaRegistry = true;
-        Install({Row(0x02079340, RescheduleDouble)});
+        Install({Row(SysThreadReschedule_routine.address, RescheduleDouble)});
         PlantIrqPools(*nds);
         for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x0207998Cu, 0x020798D4u, 0x02079B04u, 0x02079C00u, 0x02079A60u,
                          0x02079C44u, 0x02079C78u})
@@ -158,6 +158,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
 }
 
 TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
+    // clang-format off
     struct Step {
         u32 address, before, result, after;
     } steps[] = {
@@ -166,6 +167,7 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         {0x02079C48, 0, 0, 0},                   // enable at 0 stays
         {0x02079C48, 3, 3, 2},
     };
+    // clang-format on
     for (const Step& s : steps) {
         nds->Poke32(kSystem + 4, s.before);
         EXPECT_EQ(Call(s.address, {}).r0, s.result);
@@ -253,6 +255,7 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
 }
 
 TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
+    // clang-format off
     struct Case {
         std::vector<u32> priorities; // list order
         u32 current;
@@ -264,6 +267,7 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
         {{8, 16}, 0, {0, 1}, 0},    // alone at its priority
         {{4, 8, 8}, 2, {0, 1, 2}, 0}, // already last among equals
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetUp();
         u32 prev = 0;
@@ -283,8 +287,9 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
 }
 
 TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
-    Install({Row(0x02079340, RescheduleDouble), Row(0x0207B17C, AlarmSetDouble), Row(0x02079888, SleepOnDouble),
-             Row(0x02079940, WakeDouble)});
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble),
+             Row(SysAlarmSet_routine.address, AlarmSetDouble), Row(SysThreadSleepOn_routine.address, SleepOnDouble),
+             Row(SysThreadWakeupDirect_routine.address, WakeDouble)});
     alarmSets.clear();
     wakes.clear();
     nds->Poke32(0x02079BB0, kSystem);
@@ -314,13 +319,14 @@ namespace {
 int halts;
 void HaltDouble() {
     halts++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // Exit without an exit stack: destructor with the exit value, then out of the
 // list, joiners woken, and the halt when nothing else could run.
 TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
-    Install({Row(0x02079340, RescheduleDouble), Row(0x02050000, WakeDouble), Row(0x0207BC20, HaltDouble)});
+    Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
+             Row(SysHaltForever_routine.address, HaltDouble)});
     wakes.clear();
     halts = 0;
     for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) nds->Poke32(pool, kSystem);

@@ -39,7 +39,7 @@ struct Run {
 
 void SwitchCallback() {
     run.switches.push_back({recomp.regs[0], recomp.regs[1]});
-    recomp.nextPc = recomp.regs[fen::LR];
+    fen::ReturnToLr();
 }
 
 // The start-up thread: makes A and B, wakes each, then raises the interrupt

@@ -12,7 +12,8 @@ using namespace kerneltest;
 constexpr u32 kSystem = 0x02104000, kInfo = kSystem + 36;
 constexpr u32 kThreads = 0x02105000; // thread n at kThreads + 0x100 * n
 constexpr u32 kQueue = 0x02104800;
-constexpr u32 kCoprocSave = 0x02050000, kCallback = 0x02050010, kContextLoad = 0x02079D54, kContextSave = 0x02079D08;
+constexpr u32 kCoprocSave = 0x02050000, kCallback = 0x02050010, kContextLoad = SysContextLoad_routine.address,
+              kContextSave = SysContextSave_routine.address;
 
 u32 Thread(u32 n) { return kThreads + 0x100 * n; }
 
@@ -22,7 +23,7 @@ struct Call2 {
 std::vector<Call2> calls;
 void Recorder(u32 at) {
     calls.push_back({at, recomp.regs[0], recomp.regs[1]});
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 void CoprocSave() { Recorder(kCoprocSave); }
 void Callback() { Recorder(kCallback); }

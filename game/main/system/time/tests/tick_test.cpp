@@ -13,7 +13,7 @@ constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
 constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
 constexpr u32 kLateCount = 0xFFFE;
 constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02102040, kAlarmC = 0x02102080;
-constexpr u32 kHandler = 0x02050000, kHalt = 0x0207BC20;
+constexpr u32 kHandler = 0x02050000, kHalt = SysHaltForever_routine.address;
 
 std::vector<u32> fired; // handler arguments in firing order
 int halts;
@@ -21,11 +21,11 @@ int halts;
 void AlarmHandler() {
     u32* r = recomp.regs;
     fired.push_back(r[0]);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 void HaltDouble() {
     halts++;
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 // The unsigned 64-bit division the runtime hooks, done on the host.
@@ -33,7 +33,7 @@ void DivU64Double() {
     u32* r = recomp.regs;
     const u64 n = static_cast<u64>(r[1]) << 32 | r[0], d = static_cast<u64>(r[3]) << 32 | r[2];
     if (d) r[0] = static_cast<u32>(n / d), r[1] = static_cast<u32>((n / d) >> 32);
-    recomp.nextPc = r[14];
+    fen::ReturnToLr();
 }
 
 class TickTest : public KernelTest {

@@ -17,7 +17,7 @@ std::vector<u32> fired;
 std::vector<u32> matchLines;
 void Handler() {
     fired.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 // Cancels its own record (the argument) from inside the interrupt.
 void CancellingHandler() {
@@ -26,11 +26,11 @@ void CancellingHandler() {
     const u32 lr = r[14];
     r[14] = fen::kFallbackReturn;
     RecompCallAddress(0x0207B584);
-    recomp.nextPc = lr;
+    fen::ReturnTo(lr);
 }
 void MatchLineDouble() {
     matchLines.push_back(recomp.regs[0]);
-    recomp.nextPc = recomp.regs[14];
+    fen::ReturnToLr();
 }
 
 class VAlarmTest : public KernelTest {
@@ -39,7 +39,8 @@ protected:
         KernelTest::SetUp();
         fired.clear();
         matchLines.clear();
-        Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler), Row(0x020761C0, MatchLineDouble)});
+        Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler),
+                 Row(SysDispSetVCountMatch_routine.address, MatchLineDouble)});
         recomp.directCallsViaRegistry = true; // SysDispSetVCountMatch is native: reach the double
         PlantIrqPools(*nds);
         for (u32 pool : {0x0207B3B4u, 0x0207B430u, 0x0207B468u, 0x0207B4A0u, 0x0207B73Cu, 0x0207B7CCu})
@@ -71,6 +72,7 @@ TEST_F(VAlarmTest, TranslationsAreLinked) { EXPECT_NE(SysVAlarmIrq, nullptr); }
 
 TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
     constexpr u32 kRecord = 0x02103200;
+    // clang-format off
     struct Case {
         u32 frame;
         s16 line, delay;
@@ -85,6 +87,7 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         {0xFFFFFFFF, 10, 5, 0, 12, 1}, // the frame number wraps
         {5, 10, 5, 0x80000005, 12, 0}, // more than 2^31 frames ahead reads as behind
     };
+    // clang-format on
     for (const Case& c : cases) {
         nds->Poke32(kRecord + 12, c.frame);
         nds->Poke16(kRecord + 16, static_cast<u16>(c.line));

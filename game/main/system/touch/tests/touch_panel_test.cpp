@@ -82,6 +82,7 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
 
 TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
     CalibrateExample();
+    // clang-format off
     struct Case {
         u32 x, y, touch;
         u32 sx, sy;
@@ -89,6 +90,7 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
         {400, 300, 1, 19, 9},   {3600, 3700, 1, 236, 179}, {100, 50, 1, 0, 0},
         {4000, 4000, 1, 255, 191}, {104, 100, 1, 0, 0},  {3000, 2000, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Sample(kSampleIn, c.x, c.y, c.touch, 3);
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);

@@ -34,6 +34,7 @@ constexpr u32 kResult = 1u << 24;
 u32 Word(u32 command, u32 result, bool carries = true) { return command << 8 | result | (carries ? kResult : 0); }
 
 TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
+    // clang-format off
     struct Case {
         u32 word, error;
         u16 sampling, errors, busy; // afterwards, from sampling 5, errors 0x10, busy 0x17
@@ -51,6 +52,7 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
         {Word(2, 0), 1, 5, 0x14, 0x17, {2, 4, 0}},   // FIFO error: busy stays set
         {Word(1, 3), 1, 5, 0x12, 0x17, {1, 4, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " error " << c.error);
         Sample(0xFFF, 0xFFF, 1, 3);

@@ -92,7 +92,7 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
 }
 
 TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
-    Fake<0x02025788>([](u32* r) {
+    Fake<TextLoadById_routine.address>([](u32* r) {
         PutString(r[0], "abcdef" + std::to_string(r[1]));
         return r[0];
     });
@@ -155,6 +155,7 @@ TEST_F(TextFileTest, PickVariantByMode) {
     Put16(bases + 4, 1);
     Plant32(0x02025AD4, bases);
 
+    // clang-format off
     struct Case {
         u32 key, column, mode, rand;
         u32 expected;
@@ -171,6 +172,7 @@ TEST_F(TextFileTest, PickVariantByMode) {
         {5, 2, 0, 1, 4444, {2}},        // 0xFFFF plus base 1 wraps to 0
         {7, 0, 0, 0, 4444, {}},         // a reversed list is none
     };
+    // clang-format on
     for (const Case& c : cases) {
         randLimits.clear();
         randValue = c.rand;

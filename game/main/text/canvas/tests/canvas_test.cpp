@@ -278,7 +278,7 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     for (u32 i = 0; i < 5; i++) Plant32(kKindTable + 40 + 4 * i, kind2[i]);
     u32 created[3] = {};
     Stub(TextCanvasCreate_routine, [&created](u32* r) {
-        for (u32 i = 0; i < 3; i++) created[i] = RecompRead32(r[13] + 4 * i);
+        for (u32 i = 0; i < 3; i++) created[i] = fen::StackArg(i);
     });
     Stub(kOpen);
     Stub(kUpdate, [](u32* r) { r[0] = r[0] + r[1] + r[2]; });

@@ -69,7 +69,7 @@ protected:
         PoolString(0x020176DC, "%s<%s>");
         PoolString(0x020176E0, "%s-");
         Fake<TextLayoutLines_routine.address>([this](u32* r) {
-            return log.push_back("layout " + GuestString(r[3]) + " " + std::to_string(RecompRead32(r[13]))), 1u;
+            return log.push_back("layout " + GuestString(r[3]) + " " + std::to_string(fen::StackArg(0))), 1u;
         });
         Plant32(0x02016048, 0x02100000);
         Fake<0x02100000>([this](u32* r) {
@@ -265,8 +265,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
     std::vector<std::vector<u32>> setups;
     Fake<ObjRecSetup_routine.address>([&setups](u32* r) {
-        setups.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[13]), RecompRead32(r[13] + 4), RecompRead32(r[13] + 8),
-                          RecompRead32(r[13] + 12)});
+        setups.push_back(
+            {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         return 0u;
     });
     Returns<AnimObjActivate_routine.address>(0);

@@ -204,11 +204,14 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     for (u32 i = 0; i < 6; i++) Plant32(0x02027020 + 4 * i, 0x02190000 + i);
     Fill(kFlags, 12, 0x33);
     Plant32(kFrameState, 0xFFFFFFFF);
-    auto log = [this](const char* name) { return [this, name](u32* r) {
-        order.push_back(std::string(name) + " " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
-                        std::to_string(r[2]) + " " + std::to_string(r[3]) + " " + std::to_string(RecompRead32(r[13])));
-        return 0u;
-    }; };
+    auto log = [this](const char* name) {
+        return [this, name](u32* r) {
+            order.push_back(std::string(name) + " " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
+                            std::to_string(r[2]) + " " + std::to_string(r[3]) + " " +
+                            std::to_string(fen::StackArg(0)));
+            return 0u;
+        };
+    };
     Fake<WindowCursorStateReset_routine.address>([this, records](u32* r) {
         EXPECT_EQ((r[0] - records) % 48, 4u);
         if (r[0] == records + 4) order.push_back("cursor records");

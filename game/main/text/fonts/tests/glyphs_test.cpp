@@ -191,6 +191,7 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, 0, 100}).r0, 0u);
     EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}).r0, 6u); // wholly above
 
+    // clang-format off
     struct MapCase {
         u32 mode, c, index;
     } maps[] = {
@@ -199,6 +200,7 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
         {2, '.', 27},  {2, ' ', 6},   {2, '5', 6},   {3, '@', 80},  {3, '&', 113}, {3, 'k', 108}, {3, 'm', 109},
         {3, 'n', 110}, {3, 'o', 107}, {3, 0xE9, 111}, {3, 'l', 8},  {3, 'a', 8},   {3, ' ', 8},
     };
+    // clang-format on
     for (const MapCase& m : maps) {
         Plant32(kFontState + kFontMode, m.mode);
         EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, m.c}, {0}).r0, m.index) << m.mode << " " << m.c;
@@ -222,7 +224,7 @@ TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     EXPECT_EQ(Call(TextSmallGlyphWidth_routine, {9}).r0, 4u);
 
     Plant32(kFontState + kFontMode, 0);
-    Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + RecompRead32(r[13]); });
+    Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + fen::StackArg(0); });
     // codes[2] advances 7, codes[7] 12: moved right by (12 - 7) / 2 = 2, then not at all.
     EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[2]}, {'A'}).r0, 12u * 1000 + 38);
     EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[7]}, {0x152}).r0, 10u * 1000 + 42);

@@ -87,6 +87,7 @@ TEST_F(TextFormatTest, PaddedNumberPassesPaddingCountAndDigits) {
 TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPositions) {
     PoolString(0x020238C8, "%d");
     PoolString(0x020238CC, "<%d>%s");
+    // clang-format off
     struct Case {
         s32 value, width;
         const char* expected;
@@ -101,6 +102,7 @@ TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPosi
         {1234, 2, "<0>1[MP]234"},         // a width below the digit count pads nothing
         {1234, 7, "<4>1[MP]234"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const u32 dst = Reserve(64);
         const auto out = Call(TextNumberGrouped_routine, {dst, static_cast<u32>(c.value), static_cast<u32>(c.width)});

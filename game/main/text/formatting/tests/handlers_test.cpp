@@ -49,6 +49,7 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
     Fake<GameVarGet_routine.address>([](u32* r) { return r[1] == 0x20 ? 0x10007u : 0u; });
     Fake<GameVarGetAt_routine.address>([](u32* r) { return r[1] == 0x25 ? 50 + r[2] : 0u; });
     Fake<IdCodeGet_routine.address>([](u32* r) { return (r[0] + 1000) & 0xFFFF; });
+    // clang-format off
     struct Case {
         u32 ref;
         const char* expected;
@@ -57,6 +58,7 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
         {0x40000, "P(T1050)"}, {0x50000, "P(T1051)"}, {0x00063, "Q(T1099)"}, {0x60000, "DEFAULT"},
         {0xF0001, "DEFAULT"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextMappedNameByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
 }
 
@@ -70,7 +72,7 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
         for (u32 i = 0; i < 6; i++) rec.push_back(static_cast<u8>(RecompRead8(r[1] + i)));
         records.push_back(rec);
         PutString(r[0], "item" + std::to_string(r[2]) + "/" + std::to_string(r[3]) + "/" +
-                            std::to_string(RecompRead32(r[13])));
+                            std::to_string(fen::StackArg(0)));
         return r[0];
     });
     Fake<Rec16NameFormat_routine.address>([](u32* r) {
@@ -206,6 +208,7 @@ TEST_F(TextHandlersTest, ShortCodeVar49AndNameOrBuffer) {
     auto query = std::make_shared<u32>(0);
     Fake<GameVar49Get_routine.address>([var49](u32*) { return *var49; });
     Fake<GameVarQuery8_routine.address>([query](u32* r) { return r[0] == 1 ? *query : 0u; });
+    // clang-format off
     struct VarCase {
         u32 v, query, mode;
         const char* expected;
@@ -214,6 +217,7 @@ TEST_F(TextHandlersTest, ShortCodeVar49AndNameOrBuffer) {
         {3, 0, 1, "N(T600)"},         {2, 0, 1, "DEFAULT"},          {3, 0, 2, "N(T600)"},
         {0xFFFFFFFF, 0, 2, "T500"},   {3, 0, 5, "DEFAULT"},
     };
+    // clang-format on
     for (const VarCase& c : varCases) {
         *var49 = c.v;
         *query = c.query;

@@ -69,6 +69,7 @@ TEST_F(TextNamesTest, NameByCodeCoversEveryKind) {
         PutString(r[0], "char" + std::to_string(static_cast<s32>(r[1])));
         return r[0];
     });
+    // clang-format off
     struct Case {
         u32 ref;
         const char* expected;
@@ -78,6 +79,7 @@ TEST_F(TextNamesTest, NameByCodeCoversEveryKind) {
         {0x40000, "DEFAULT"},   {0x50002, "record two"}, {0x60000, "SPEAKER"},    {0x70000, "<none>"},
         {0x80001, "DEFAULT"},   {0xF0000, "DEFAULT"},  {0x100005, "K(kind5)"}, // bits above 19 are no kind
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
 }
 
@@ -100,6 +102,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         PutString(r[0], "sel" + std::to_string(static_cast<s32>(r[1])));
         return r[0];
     });
+    // clang-format off
     struct Case {
         u32 ref;
         const char* expected;
@@ -109,6 +112,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         {0x60000, "FIXED"},    {0x70000, "<none>"},   {0x80004, "K(kind4)"},  {0x80005, "K(kind5)+one"},
         {0x80006, "K(kind6)+two"}, {0x90003, "S(kind11)"}, {0x90004, "DEFAULT"}, {0xA0000, "DEFAULT"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextKindNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
 }
 
@@ -147,6 +151,7 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         PutString(r[0], "ID" + std::to_string(r[1]));
         return r[0];
     });
+    // clang-format off
     struct Case {
         u32 selector;
         const char* expected;
@@ -162,6 +167,7 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
         {30, "N(kind6)"},         // nobody in the roster and no text: the kind's name
         {31, "N(ID291)"},         // nobody in the roster: the selector's text
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextCharacterName_routine, c.selector), c.expected) << c.selector;
 }
 

@@ -29,6 +29,7 @@ struct Placed {
 };
 
 TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
+    // clang-format off
     const struct { std::string text; u32 align; s32 x, y; u32 lines; std::vector<Placed> glyphs; } cases[] = {
         {"AB\r\nI", 0, 5, 10, 3, {{'A', 5, 10}, {'B', 17, 10}, {'I', 5, 58}}},
         {"AB", 2, 99, 0, 1, {{'A', 117, 0}, {'B', 129, 0}}},
@@ -42,6 +43,7 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
         {"Q", 0, 250, 168, 1, {{'Q', 250, 168}}},                    // an unknown character draws record 1
         {"B", 0, 250, 60, 1, {{'B', 250, 60}}},                      // past column 255: dropped, not wrapped
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ClearBitmap();

@@ -153,6 +153,7 @@ TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
 }
 
 TEST_F(PrinterTest, StyleSetAndRestore) {
+    // clang-format off
     const struct { std::string text; u8 override; u8 style, slot0, slot2, slot3, overrideAfter; } cases[] = {
         {"[CSET:X]", 0, 'X', 'D', 0, 0, 0},
         {"[CSET:2:Y]", 0, 'Y', 0, 'D', 0, 0},
@@ -164,6 +165,7 @@ TEST_F(PrinterTest, StyleSetAndRestore) {
         {"[CSET:3:Y]", 'O', 'Y', 0, 0, 'D', 'D'},        // slot 3 is the override: it saves the style code
         {"[CSET:X][CRES]", 'O', 'D', 0, 0, 'O', 'O'},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Start(c.text, pr::kFlagFast);

@@ -17,6 +17,7 @@ constexpr u32 kDiagRecord = 0x02114200;
 constexpr s32 kOriginX = 10, kOriginY = 20, kRight = 100, kBottom = 80, kLineHeight = 16;
 
 // The 25 printer commands in pool order.
+// clang-format off
 const std::pair<u32, const char*> kPrinterCommands[] = {
     {0x02021ED0, "BAR"},   {0x02021EDC, "CSET"},   {0x02021EE0, "CRES"},  {0x02021EE4, "CENTER"}, {0x02021EE8, "CLEAR"},
     {0x02021EEC, "CX"},    {0x02021EF0, "CADD"},   {0x02021EF4, "HALF"},  {0x02021EF8, "FNAME"},  {0x02021EFC, "FONT"},
@@ -29,6 +30,7 @@ const std::pair<u32, const char*> kPrinterCommands[] = {
     {0x020223D8, "LREP"},   {0x020223E0, "RET"},   {0x020223E4, "CLEAR"}, {0x020223E8, "PAGE"}, {0x020223EC, "KEY"},
     {0x02022020, "CLEAR"},  {0x02022024, "PAGE"},  {0x02022028, "KEY"},  {0x02022110, "LCLOSE"}, {0x02022114, "LOPEN"},
 };
+// clang-format on
 
 class PrinterTest : public TextTest {
 protected:

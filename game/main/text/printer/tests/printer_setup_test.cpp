@@ -105,6 +105,7 @@ TEST_F(PrinterTest, CopyRegionsCopiesTheRecordedCount) {
 }
 
 TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
+    // clang-format off
     const struct { std::string text; u32 width; } cases[] = {
         {"", 0},
         {"\nAB", 0},
@@ -125,6 +126,7 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
         {"A~5BSADD:5]B", 21},                // an escaped bracket starts a command here
         {"A[SADD:5", 13},                    // a command cut off by the end of the text
     };
+    // clang-format on
     widths[0x3002] = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

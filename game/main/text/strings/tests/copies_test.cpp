@@ -53,6 +53,7 @@ TEST_F(TextCopiesTest, CopyBoundedLeavesR0OnTheTerminator) {
 }
 
 TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
+    // clang-format off
     struct Case {
         const char* a;
         const char* b;
@@ -62,6 +63,7 @@ TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
         {"abcX", "abcY", 3, 0}, {"ab", "abc", 3, -1},  {"abd", "abc", 3, 1},    {"abc", "abc", 10, 0},
         {"a", "b", 0, -1},      {"b", "a", -5, 1},     {"a", "a", 0, 0},        {"\xF0", "a", 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const u32 a = Str(c.a), b = Str(c.b);
         EXPECT_EQ(static_cast<s32>(Call(TextCompareN_routine, {a, b, static_cast<u32>(c.n)}).r0), c.expected)
@@ -86,6 +88,7 @@ TEST_F(TextCopiesTest, UnescapeDecodesTildeAndTwoDigits) {
 }
 
 TEST_F(TextCopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
+    // clang-format off
     struct Case {
         const char* src;
         s32 n;
@@ -97,6 +100,7 @@ TEST_F(TextCopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
         {"~41b", 3, {0x41, 'b', 0}},
         {"abc", 0, {}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Copy(TextCopyUnescapeBounded_routine, c.src, c.n), Expect(c.expected)) << c.src << " n " << c.n;
 }

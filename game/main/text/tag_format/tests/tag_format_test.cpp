@@ -13,6 +13,7 @@ constexpr u32 kKeywordTexts = 0x02102000, kFormats = 0x02103000;
 constexpr u32 kSpeakerPrefix = 0x02104000;
 
 // The keyword pool words in table order with the keyword planted for each.
+// clang-format off
 const std::pair<u32, const char*> kKeywordPools[] = {
     {0x02023478, "aname"}, {0x0202347C, "aitem"}, {0x02023488, "bw7"},   {0x0202348C, "bw0"},
     {0x02023490, "ckind"}, {0x02023494, "cvar"},  {0x02023498, "cchar"}, {0x0202349C, "cinit"},
@@ -27,6 +28,7 @@ const std::pair<u32, const char*> kKeywordPools[] = {
     {0x02023534, "tfwd"},  {0x02023538, "tvar"},  {0x0202353C, "time"},  {0x02023544, "vpad"},
     {0x02023548, "vfmt"},  {0x02023554, "vitem"}, {0x02023558, "woff"},  {0x0202355C, "wcopy"},
 };
+// clang-format on
 // Control keywords: two restarts, the line break and the stop tag.
 const std::pair<u32, const char*> kControlPools[] = {
     {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
@@ -70,7 +72,7 @@ protected:
         // The game's formatted print: the test's own formats, printed on the host.
         Stub(TextPrintFormat_routine, [](u32* r) {
             const std::string format = GuestString(r[1]);
-            const u32 stack0 = RecompRead32(r[13]);
+            const u32 stack0 = fen::StackArg(0);
             char text[128];
             if (format == "%u:%02u:%02u")
                 std::snprintf(text, sizeof text, "%u:%02u:%02u", r[2], r[3], stack0);
@@ -118,6 +120,7 @@ protected:
 };
 
 TEST_F(TagFormatTest, PlainTextLimitsAndControlTags) {
+    // clang-format off
     const struct { std::string src; u32 flags, size; u32 result; std::string text; } cases[] = {
         {"", 0, 16, 0, ""},
         {"Hello", 0, 1, 1, ""},
@@ -136,6 +139,7 @@ TEST_F(TagFormatTest, PlainTextLimitsAndControlTags) {
         {"ab\r\ncd", 0, 16, 6, "ab\r\ncd"},
         {"ab[CR", 0, 16, 5, "ab[CR"},                     // a tag cut off by the end of the text
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src + " flags " + std::to_string(c.flags) + " size " + std::to_string(c.size));
         const Out out = Format(c.src, c.flags, c.size);

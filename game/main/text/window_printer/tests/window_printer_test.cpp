@@ -74,11 +74,12 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
     Plant32(0x020264F4, 0x66);
     std::vector<CallRecord> formats;
     Fake<TextFormatById_routine.address>([&formats](u32* r) {
-        formats.push_back({0, r[0], r[1], r[2], r[3], {RecompRead32(r[13]), 0, 0}});
+        formats.push_back({0, r[0], r[1], r[2], r[3], {fen::StackArg(0), 0, 0}});
         PutString(r[0], "formatted " + std::to_string(r[2]));
         return 0u;
     });
     const u32 s = Str("hello");
+    // clang-format off
     struct Case {
         const fen::Routine* routine;
         std::vector<u32> stack;
@@ -93,6 +94,7 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
          {"setup 1000 1080 w2 c23 s19", "pitch 0,14", "origin 5,6", "text 85 hello", "base 65", "run"}},
         {&TextDrawStringC_routine, {}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 102 hello", "run"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         log.clear();
         const bool byId = c.routine == &TextDrawId_routine || c.routine == &TextDrawIdB_routine;
@@ -210,6 +212,7 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
         *rect = r[2];
         return input->touch;
     });
+    // clang-format off
     struct Case {
         Input in;
         u32 key, keyTouch;
@@ -228,6 +231,7 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
         {{0, 0, 1, 0, -5, 1}, 0, 1, false},
         {{0, 0, 1, 0, -4, 1}, 0, 1, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         *input = c.in;
         *rect = 0xDEAD;
