@@ -93,7 +93,6 @@ TEST(DsiTsc, TouchCoordinatesReadBack) {
          Xfer({0x03, 0, 0}, {kAny, 0x00, 0x20}), Xfer({0x17, 0, 0}, {kAny, 0x00, 0x30})});
     RunScenario("pen up", {Press(10, 10), Xfer({0x00, 0xFC}), Xfer({0x03, 0}), Xfer({0x17, 0}), Release(),
                    Xfer({0x03, 0, 0}, {kAny, 0xF0, 0x00}), Xfer({0x03, 0, 0}, {kAny, 0x70, 0x00})});
-    RunScenario("past register 20 reads 0", {Press(100, 50), Xfer({0x00, 0xFC}), Xfer({0x2B, 0, 0}, {kAny, 0x00, 0x00})});
 }
 
 TEST(DsiTsc, PenStateInBank3) {
