@@ -77,7 +77,7 @@ void DSi_DSP::SetHle(bool hle) {
 void DSi_DSP::StartDSPLLE() {
     DeleteBackend();
     if (!InterpreterFactory) {
-        PlatformLog(LogWarn, "DSP: no interpreter linked, the DSP stays idle\n");
+        PlatformLog(LogInfo, "DSP: no interpreter linked, the DSP stays idle\n");
         return;
     }
     Backend = InterpreterFactory(*this);
