@@ -440,6 +440,8 @@ TEST(NWifi, WmiCommandExchanges) {
         {"unknown command", Wmi(0x0777, {1, 2, 3}), {}, "unknown WMI command 0777 (header: 0001:0005:0000)\n"},
         {"channel parameters", Wmi(0x0011, Cat({{0, 1, 3, 2}, U16(2412), U16(2437)})), {},
          "WMI: set channel params: scan=1, phymode=3, len=2, channels="},
+        {"channel count past 32", Wmi(0x0011, Cat({{0, 0, 0, 200}, Bytes(64, 0x09)})), {},
+         "WMI: set channel params: scan=0, phymode=0, len=200, channels="},
         {"error report mask", Wmi(0x0022, U32(0x5A)), {}, ""},
     };
     for (const Case& c : cases) {
