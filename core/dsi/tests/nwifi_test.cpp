@@ -18,6 +18,11 @@ namespace {
 using dsi_test::MakeDsi;
 using Bytes = std::vector<u8>;
 
+// Keeps the module's warnings about the garbage it is fed out of the output.
+struct StderrQuiet {
+    testing::StderrCapture capture;
+};
+
 constexpr u8 kMac[6] = {0x00, 0x09, 0xBF, 0x11, 0x22, 0x33};  // the generated firmware's
 constexpr u8 kAp[6] = {0x00, 0xF0, 0x77, 0x77, 0x77, 0x77};
 
@@ -705,6 +710,40 @@ TEST(NWifi, StagingOverflowDropsEvents) {
     log = testing::Logged([&] { m.Send(Wmi(0x0047, {}, 1)); });
     EXPECT_NE(log.find("NWifi: !! not enough space in RX buffer for WMI ack (ep #1)\n"), std::string::npos) << log;
     EXPECT_EQ(m.w.Mailboxes[8].Free(), 32768u - 780 * 42);
+}
+
+TEST(NWifi, RandomMessagesKeepTheMailboxesWhole) {
+    // Whatever the host writes, mailbox 0 is emptied after each message and
+    // the host only ever sees whole 128-byte blocks.
+    for (int stage : {1, 2}) {
+        Module m;
+        if (stage == 1) m.Boot();
+        else m.Connect();
+        u32 seed = 0x2545F491u + u32(stage);
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        ::testing::internal::CaptureStdout();
+        StderrQuiet quiet;
+        for (int i = 0; i < 2000; i++) {
+            Bytes message(1 + next() % 120);
+            for (u8& b : message) b = u8(next());
+            message[0] = u8(next() % 4);
+            // Mostly short claimed lengths: a long one is dumped byte by byte.
+            if (message.size() > 3 && next() % 8) message[3] = 0;
+            if (message.size() > 7 && next() % 2) {
+                message[6] = u8(next() % 0x50);  // a known command now and then
+                message[7] = 0;
+            }
+            m.Send(message);
+            ASSERT_EQ(m.w.Mailboxes[0].Level, 0u) << i;
+            ASSERT_EQ(m.w.Mailboxes[4].Level % 128, 0u) << i;
+            if (next() % 4 == 0) m.Receive();
+        }
+        ::testing::internal::GetCapturedStdout();
+        for (const Bytes& frame : m.sent) EXPECT_LE(frame.size(), 2048u);
+    }
 }
 
 TEST(NWifi, SavestateRoundTrip) {
