@@ -436,11 +436,9 @@ void DSi_DSP::DoSavestate(Savestate* s) {
     if (HleMode) {
         u32 word = Backend ? Backend->GetStatusWord() : 0xFFFFFFFF;
         s->Var(word);
-        if (!s->saving && !s->error) {
-            // The loaded events already hold the program's job, if any.
-            ReleaseBackend();
-            BuildBackend(word);
-        }
+        // Rebuilt without cancelling the job event: the loaded events already
+        // hold the program's job, if any.
+        if (!s->saving && !s->error) BuildBackend(word);
     }
     if (Backend) {
         Backend->DoSavestate(s);
