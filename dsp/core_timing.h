@@ -9,6 +9,7 @@
 // of a run. The tick beyond the promise is always a real OnTick.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "dsp/common.h"
@@ -37,11 +38,37 @@ public:
     }
 
     // Brings every unit up to date and forgets the promise, so the next
-    // cycle is ticked for real (a register write may have changed it).
+    // cycle is ticked for real (a register write may have changed it). In
+    // the middle of a counting stretch it ends the stretch and raises the
+    // run loop's wake flag.
     void Sync() {
+        if (counting_) {
+            remaining_ = stretch_base_ + live_;
+            counting_ = false;
+            if (wake_) wake_->store(true, std::memory_order_relaxed);
+        }
         Deliver(budget_ - remaining_);
         budget_ = remaining_ = 0;
     }
+
+    // The run loop may count up to this many cycles itself before a unit
+    // needs a real tick.
+    u64 Countable() const { return remaining_; }
+    // The loop counts a stretch of n cycles itself (n at most Countable()),
+    // storing how many are still left in Live() before each instruction so
+    // that a Sync in the middle delivers exactly the cycles that passed.
+    void BeginStretch(u64 n) {
+        stretch_base_ = remaining_ - n;
+        live_ = n;
+        counting_ = true;
+    }
+    u64& Live() { return live_; }
+    void EndStretch(u64 left) {
+        if (!counting_) return; // a Sync has already settled the count
+        remaining_ = stretch_base_ + left;
+        counting_ = false;
+    }
+    void SetWake(std::atomic<bool>* wake) { wake_ = wake; }
 
 private:
     void Deliver(u64 owed) {
@@ -65,6 +92,11 @@ private:
     // it, so budget_ - remaining_ ticks are owed.
     u64 budget_ = 0;
     u64 remaining_ = 0;
+    // Counting stretch: remaining_ is stretch_base_ + live_ while it runs.
+    bool counting_ = false;
+    u64 stretch_base_ = 0;
+    u64 live_ = 0;
+    std::atomic<bool>* wake_ = nullptr;
 };
 
 } // namespace DspCore

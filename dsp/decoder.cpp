@@ -8,7 +8,10 @@
 #include "dsp/decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "dsp/instructions.h"
 
@@ -77,12 +80,16 @@ u16 ExtractField(u16 word) {
     return static_cast<u16>((word >> low) & ((1u << W) - 1));
 }
 
+// Each operand's Get takes the pattern and C, the word with the constant
+// (folded) fields' bits; all but X ignore C.
+
 // A field of the first word, passed as its operand type.
 template <char L, typename T>
 struct F {
     static constexpr char kLetter = L;
     static constexpr bool kExpansion = false;
-    template <auto P>
+    static constexpr bool kFolded = false;
+    template <auto P, u16 C>
     static T Get(u16 word, u16) {
         T t{};
         t.value = ExtractField<P, L, T::kWidth>(word);
@@ -95,9 +102,24 @@ template <char L, typename T>
 struct N {
     static constexpr char kLetter = L;
     static constexpr bool kExpansion = false;
-    template <auto P>
+    static constexpr bool kFolded = false;
+    template <auto P, u16 C>
     static RegName Get(u16 word, u16) {
         return T::NameOf(ExtractField<P, L, T::kWidth>(word));
+    }
+};
+
+// A field (F or N) whose every value gets its own handler with the value as a
+// constant: for the forms of the hot multiply-accumulate loops, whose
+// operations branch on these fields.
+template <typename A>
+struct X {
+    static constexpr char kLetter = A::kLetter;
+    static constexpr bool kExpansion = false;
+    static constexpr bool kFolded = true;
+    template <auto P, u16 C>
+    static auto Get(u16, u16 expansion) {
+        return A::template Get<P, C>(C, expansion);
     }
 };
 
@@ -106,7 +128,8 @@ template <typename T>
 struct W {
     static constexpr char kLetter = 0;
     static constexpr bool kExpansion = true;
-    template <auto P>
+    static constexpr bool kFolded = false;
+    template <auto P, u16 C>
     static T Get(u16, u16 expansion) {
         T t{};
         t.value = expansion;
@@ -119,7 +142,8 @@ template <typename T, u16 V>
 struct K {
     static constexpr char kLetter = 0;
     static constexpr bool kExpansion = false;
-    template <auto P>
+    static constexpr bool kFolded = false;
+    template <auto P, u16 C>
     static T Get(u16, u16) {
         T t{};
         t.value = V;
@@ -131,7 +155,8 @@ template <typename T, T V>
 struct Constant {
     static constexpr char kLetter = 0;
     static constexpr bool kExpansion = false;
-    template <auto P>
+    static constexpr bool kFolded = false;
+    template <auto P, u16 C>
     static T Get(u16, u16) {
         return V;
     }
@@ -156,23 +181,71 @@ consteval bool EveryFieldBound() {
     return true;
 }
 
+// The bits of the folded fields.
+template <auto P, typename... Args>
+consteval u16 FoldedBits() {
+    constexpr char letters[] = {(Args::kFolded ? Args::kLetter : '\0')..., '\0'};
+    u16 mask = 0;
+    for (unsigned b = 0; b < 16; ++b)
+        for (char letter : letters)
+            if (letter != '\0' && letter == P.Bit(b)) mask |= static_cast<u16>(1u << b);
+    return mask;
+}
+
+// Index k's bits spread over the set bits of mask, and back.
+constexpr u16 Deposit(u32 k, u16 mask) {
+    u16 word = 0;
+    for (unsigned b = 0; b < 16; ++b)
+        if (mask >> b & 1) word |= static_cast<u16>((k & 1) << b), k >>= 1;
+    return word;
+}
+constexpr u32 Extract(u16 word, u16 mask) {
+    u32 k = 0;
+    unsigned n = 0;
+    for (unsigned b = 0; b < 16; ++b)
+        if (mask >> b & 1) k |= static_cast<u32>(word >> b & 1) << n++;
+    return k;
+}
+
 // Flattened: the operation and its helpers are inlined with the row's
 // constants, which is what makes the multiply-accumulate forms cheap.
-template <auto P, auto Op, typename... Args>
+template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void Invoke(Interpreter& interpreter, [[maybe_unused]] u16 word, [[maybe_unused]] u16 expansion) {
-    (interpreter.*Op)(Args::template Get<P>(word, expansion)...);
+    (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
+
+// A row's handlers: one, or one per value of its folded fields together with
+// a handler that picks among them by the word.
+template <auto P, auto Op, typename... Args>
+struct Handlers {
+    static constexpr u16 kFolded = FoldedBits<P, Args...>();
+    static constexpr u32 kCount = 1u << std::popcount(kFolded);
+
+    template <std::size_t... K>
+    static constexpr std::array<Handler, kCount> Build(std::index_sequence<K...>) {
+        return {&Invoke<P, Op, Deposit(K, kFolded), Args...>...};
+    }
+    static constexpr std::array<Handler, kCount> kVariants = Build(std::make_index_sequence<kCount>());
+
+    static void Pick(Interpreter& interpreter, u16 word, u16 expansion) {
+        kVariants[Extract(word, kFolded)](interpreter, word, expansion);
+    }
+    static constexpr Handler kGeneral = kFolded == 0 ? kVariants[0] : &Pick;
+    static Handler For(u16 word) { return kVariants[Extract(word, kFolded)]; }
+};
 
 template <Pattern P, auto Op, typename... Args>
 Matcher Row(const char* name) {
     static_assert(P.Bits() == 16, "a pattern has 16 bits");
     static_assert(EveryFieldBound<P, Args...>(), "a pattern field has no operand");
+    using H = Handlers<P, Op, Args...>;
     Matcher m;
     m.name = name;
     m.mask = P.Mask();
     m.expected = P.Expected();
     m.expanded = (false || ... || Args::kExpansion);
-    m.handler = &Invoke<P, Op, Args...>;
+    m.handler = H::kGeneral;
+    m.specialised = &H::For;
     return m;
 }
 
@@ -258,8 +331,8 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0101 111a 0011 ddcb", &I::add_sub_j_mov_i, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("add_sub_j_mov_i"));
     add(Row<"1000 daaa 000c cbbb", &I::mul_rn_imm16, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, W<Imm16>, F<'d', Ax>>("mul"));
     add(Row<"1000 daaa 001c cbbb", &I::mul_y0_rn, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, F<'d', Ax>>("mul_y0"));
-    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, F<'a', MulOpField>, F<'b', Register>, F<'c', Ax>>("mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, F<'a', MulOpField>, F<'b', R45>, F<'c', StepField>, F<'d', R0123>, F<'e', StepField>, F<'f', Ax>>("mul"));
+    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, F<'b', Register>, X<F<'c', Ax>>>("mul_y0"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>, F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));

@@ -137,7 +137,7 @@ void DspCore::SetSemaphoreHandler(std::function<void()> handler) {
     impl_->apbp_dsp_to_arm.SetSemaphoreHandler(std::move(handler));
 }
 
-void DspCore::SetMemoryCallbacks16(std::function<u16(u32)> read16, std::function<void(u32, u16)> write16) {
+void DspCore::SetMemoryCallbacks16(HostCallback<u16(u32)> read16, HostCallback<void(u32, u16)> write16) {
     impl_->memory_callbacks.read16 = std::move(read16);
     impl_->memory_callbacks.write16 = std::move(write16);
 }

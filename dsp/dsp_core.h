@@ -18,6 +18,7 @@
 
 #include "core/dsi/dsp_interface.h"
 #include "dsp/common.h"
+#include "dsp/host_callback.h"
 
 namespace DspCore {
 
@@ -63,7 +64,9 @@ public:
 
     void SetRecvDataHandler(u8 index, std::function<void()> handler);
     void SetSemaphoreHandler(std::function<void()> handler);
-    void SetMemoryCallbacks16(std::function<u16(u32)> read16, std::function<void(u32, u16)> write16);
+    // Any callable converts; a plain function with a context pointer is the
+    // cheapest, as the memory callbacks run on every access.
+    void SetMemoryCallbacks16(HostCallback<u16(u32)> read16, HostCallback<void(u32, u16)> write16);
     void SetAhbmCallbacks(std::function<u8(u32)> read8, std::function<void(u32, u8)> write8,
                           std::function<u16(u32)> read16, std::function<void(u32, u16)> write16,
                           std::function<u32(u32)> read32, std::function<void(u32, u32)> write32);

@@ -14,12 +14,18 @@ constexpr u32 kPcMask = 0x3FFFF;
 }
 
 Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
-    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()) {
+    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()), callbacks_(memory_.Callbacks()) {
+    timing.SetWake(&slow_);
     for (auto& pending : interrupt_pending) pending.store(false);
+    dispatch_.reserve(decoders.size());
+    for (std::size_t word = 0; word < decoders.size(); ++word) {
+        const Matcher& m = decoders[word];
+        dispatch_.push_back({m.specialised ? m.specialised(static_cast<u16>(word)) : m.handler, m.expanded});
+    }
 }
 
 void Interpreter::ResetLatches() {
-    any_signal_.store(false);
+    slow_.store(false);
     for (auto& pending : interrupt_pending) pending.store(false);
     vinterrupt_pending.store(false);
     vinterrupt_context_switch.store(false);
@@ -27,13 +33,16 @@ void Interpreter::ResetLatches() {
     idle = false;
 }
 
-// The summary flag is cleared before the latches are read, so a signal that
-// arrives meanwhile sets it again and is seen next cycle.
-void Interpreter::LatchInterrupts() {
-    any_signal_.exchange(false);
+// The flag is cleared before the latches are read, so a signal that arrives
+// meanwhile raises it again and is seen next cycle. A request left in ip
+// (masked, or ie clear) keeps it raised, since interrupt entry is only tried
+// on the slow path.
+void Interpreter::PrepareCycle() {
+    slow_.exchange(false);
     for (unsigned k = 0; k < 3; ++k)
         if (interrupt_pending[k].exchange(false)) regs.ip[k] = 1;
     if (vinterrupt_pending.exchange(false)) regs.ipv = 1;
+    if (regs.ip[0] | regs.ip[1] | regs.ip[2] | regs.ipv | idle) slow_.store(true, std::memory_order_relaxed);
 }
 
 void Interpreter::TakeInterrupt() {
@@ -77,6 +86,20 @@ u64 Interpreter::IdleSkip(u64 i, u64 cycles) {
     return i;
 }
 
+// The end of cycle i when the slow flag is raised or the timed units need a
+// real tick: interrupt entry, the tick, then the next cycle's idle skip and
+// latch. Returns the next cycle's index, `cycles` when the run is over.
+u64 Interpreter::FinishCycle(u64 i, u64 cycles) {
+    // A repeated instruction is never interrupted; its last execution has
+    // already cleared rep.
+    if (regs.ie && !regs.rep) TakeInterrupt();
+    timing.Tick();
+    if (++i == cycles) return i;
+    if (idle) i = IdleSkip(i, cycles);
+    PrepareCycle();
+    return i;
+}
+
 void Interpreter::Run(u64 cycles) {
     idle = false;
     timing.Sync();
@@ -86,54 +109,69 @@ void Interpreter::Run(u64 cycles) {
         CoreTiming& timing;
         ~SyncOnExit() { timing.Sync(); }
     } sync_on_exit{timing};
+    if (cycles == 0) return;
+    PrepareCycle();
 
-    // Locals rather than members, so they stay in registers across the
-    // handler calls.
-    const Matcher* const table = decoders.data();
-    RegisterState& r = regs;
-    CoreTiming& units = timing;
-    for (u64 i = 0; i < cycles; ++i) {
-        if (idle) i = IdleSkip(i, cycles);
-        if (any_signal_.load(std::memory_order_relaxed)) LatchInterrupts();
-
-        u16 word = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
-        r.pc = (r.pc + 1) & kPcMask;
-        // Every entry was placed at the words it matches, so no match test
-        // is needed here.
-        const Matcher& matcher = table[word];
-        u16 expansion = 0;
-        if (matcher.expanded) {
-            expansion = ProgramRead(r.pc | static_cast<u32>(r.prpage) << 18);
-            r.pc = (r.pc + 1) & kPcMask;
-        }
-
-        if (r.rep) {
-            if (r.repc == 0) {
-                r.rep = false;
-            } else {
-                --r.repc;
-                r.pc = (r.pc - 1) & kPcMask;
+    u64 i = 0;
+    for (;;) {
+        // A stretch of cycles whose ends need nothing but counting: no real
+        // tick due, the run not over, the slow flag down. A stretch of 0 runs
+        // one cycle.
+        u64 left = cycles - i - 1;
+        if (timing.Countable() < left) left = timing.Countable();
+        if (slow_.load(std::memory_order_relaxed)) left = 0;
+        const u64 stretch = left;
+        timing.BeginStretch(left);
+        u64& live = timing.Live();
+        // pc stays in a register while a cycle's steps run; it is stored for
+        // the handler, which may read or replace it.
+        u32 pc = regs.pc;
+        for (;;) {
+            RegisterState& r = regs;
+            u16 word = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
+            pc = (pc + 1) & kPcMask;
+            // Every entry was placed at the words it matches, so no match
+            // test is needed here.
+            const Dispatch& entry = dispatch_[word];
+            u16 expansion = 0;
+            if (entry.expanded) {
+                expansion = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
+                pc = (pc + 1) & kPcMask;
             }
-        }
-        if (r.lp) {
-            BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
-            if (frame.end + 1 == r.pc) {
-                if (frame.lc == 0) {
-                    --r.bcn;
-                    r.lp = r.bcn != 0;
+
+            if (r.rep) {
+                if (r.repc == 0) {
+                    r.rep = false;
                 } else {
-                    --frame.lc;
-                    r.pc = frame.start;
+                    --r.repc;
+                    pc = (pc - 1) & kPcMask;
                 }
             }
+            if (r.lp) {
+                BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
+                if (frame.end + 1 == pc) {
+                    if (frame.lc == 0) {
+                        --r.bcn;
+                        r.lp = r.bcn != 0;
+                    } else {
+                        --frame.lc;
+                        pc = frame.start;
+                    }
+                }
+            }
+
+            r.pc = pc;
+            live = left;
+            entry.run(*this, word, expansion);
+            pc = regs.pc;
+            if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+                break;
+            --left;
         }
-
-        matcher.handler(*this, word, expansion);
-
-        // A repeated instruction is never interrupted; its last execution has
-        // already cleared rep.
-        if (r.ie && !r.rep) TakeInterrupt();
-        units.Tick();
+        i += stretch - left;
+        timing.EndStretch(left);
+        i = FinishCycle(i, cycles);
+        if (i == cycles) return;
     }
 }
 
@@ -209,7 +247,7 @@ void Interpreter::DoSavestate(Tessarin::Savestate* state) {
     state->Var(address);
     if (!state->saving) vinterrupt_address.store(address);
     SavestateBool32(state, idle);
-    if (!state->saving) any_signal_.store(true);
+    if (!state->saving) slow_.store(true);
 }
 
 } // namespace DspCore

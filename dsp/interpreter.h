@@ -30,13 +30,19 @@ public:
 
     void SignalInterrupt(u32 input) {
         interrupt_pending[input].store(true);
-        any_signal_.store(true);
+        slow_.store(true, std::memory_order_release);
     }
     void SignalVectoredInterrupt(u32 address, bool context_switch) {
         vinterrupt_address.store(address);
         vinterrupt_pending.store(true);
         vinterrupt_context_switch.store(context_switch);
-        any_signal_.store(true);
+        slow_.store(true, std::memory_order_release);
+    }
+    // The program waits in a branch to itself: the loop may skip to the next
+    // timed event.
+    void EnterIdle() {
+        idle = true;
+        slow_.store(true, std::memory_order_relaxed);
     }
     void ResetLatches();
     void DoSavestate(Tessarin::Savestate* state);
@@ -57,6 +63,9 @@ public:
     DSP_ALWAYS_INLINE u16 DataRead(u16 address) { return memory.DataRead(address, false); }
     DSP_ALWAYS_INLINE void DataWrite(u16 address, u16 value) { memory.DataWrite(address, value, false); }
     DSP_ALWAYS_INLINE u16 ProgramRead(u32 address) { return memory.ProgramRead(address); }
+    // ProgramRead without going through the interface object: one load less
+    // on the loop's fetch.
+    DSP_ALWAYS_INLINE u16 FetchWord(u32 address) { return callbacks_.read16(address * 2); }
     void ProgramWrite(u32 address, u16 value) { memory.ProgramWrite(address, value); }
     u32 FetchAddress() const { return regs.pc | static_cast<u32>(regs.prpage) << 18; }
     void Push(u16 value) {
@@ -677,10 +686,22 @@ public:
     std::vector<Matcher> decoders;
 
 private:
-    // Set with every signal, so the loop tests one flag per cycle instead of
-    // four.
-    std::atomic<bool> any_signal_{false};
-    void LatchInterrupts();
+    // Raised whenever a cycle needs more than fetch, decode and execute: a
+    // signal to latch, a request pending in ip, the idle wait, a Sync of the
+    // timed units in the middle of a stretch. The loop tests it once per
+    // cycle, together with its count of the stretch; repeats and block
+    // repeats are two cheap tests of their own in the loop.
+    std::atomic<bool> slow_{false};
+    // What the loop needs of a decoded word, packed: its specialised handler
+    // and whether an expansion word follows.
+    struct Dispatch {
+        Handler run;
+        bool expanded;
+    };
+    std::vector<Dispatch> dispatch_;
+    const MemoryCallbacks& callbacks_;
+    void PrepareCycle();
+    u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
     u64 IdleSkip(u64 i, u64 cycles);
     void MmaMemory(unsigned rn_slot, unsigned step_i, unsigned step_j, bool no_modulo_i, bool no_modulo_j,

@@ -64,7 +64,7 @@ inline void Interpreter::br(Address18_16 low, Address18_2 high, CondField cond) 
 inline void Interpreter::brr(RelAddr7 offset, CondField cond) {
     if (!regs.ConditionHolds(cond.Get())) return;
     regs.pc = (regs.pc + static_cast<s16>(offset.Signed())) & kPcMask;
-    if (offset.value == 0x7F) idle = true;
+    if (offset.value == 0x7F) EnterIdle();
 }
 
 inline void Interpreter::break_() {

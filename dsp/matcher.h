@@ -26,6 +26,9 @@ struct Matcher {
     u16 expected = 0;
     bool expanded = false;
     Handler handler = nullptr;
+    // The handler for one word of the form, with the fields the form folds
+    // into constants taken from the word; the execution loop calls this one.
+    Handler (*specialised)(u16 word) = nullptr;
     u8 exclusion_count = 0;
     std::array<Exclusion, kMaxExclusions> exclusions{};
 

@@ -5,9 +5,8 @@
 // and those inside the register window go to the MMIO region instead.
 #pragma once
 
-#include <functional>
-
 #include "dsp/common.h"
+#include "dsp/host_callback.h"
 
 namespace Tessarin {
 struct Savestate;
@@ -19,8 +18,8 @@ class CoreTiming;
 class MMIORegion;
 
 struct MemoryCallbacks {
-    std::function<u16(u32)> read16;
-    std::function<void(u32, u16)> write16;
+    HostCallback<u16(u32)> read16;
+    HostCallback<void(u32, u16)> write16;
 };
 
 struct MemoryInterfaceUnit {
@@ -44,6 +43,7 @@ public:
     MemoryInterface(MemoryCallbacks& callbacks, MemoryInterfaceUnit& miu) : callbacks_(callbacks), miu_(miu) {}
 
     void SetMmio(MMIORegion& mmio) { mmio_ = &mmio; }
+    const MemoryCallbacks& Callbacks() const { return callbacks_; }
     // Register accesses are where the timed units can be observed, so the
     // owed cycle ticks are handed over first.
     void SetTiming(CoreTiming& timing) { timing_ = &timing; }

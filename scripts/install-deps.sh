@@ -12,6 +12,7 @@ packages=(
   dosfstools
   libssl-dev
   clang libclang-rt-dev
+  linux-perf valgrind
 )
 
 missing=()

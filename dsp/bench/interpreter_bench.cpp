@@ -17,9 +17,11 @@ struct Machine {
     std::vector<u16> memory = std::vector<u16>(0x40000);
     DspCore::DspCore dsp;
 
+    static u16 Read(void* context, u32 a) { return static_cast<Machine*>(context)->memory[(a >> 1) & 0x3FFFF]; }
+    static void Write(void* context, u32 a, u16 v) { static_cast<Machine*>(context)->memory[(a >> 1) & 0x3FFFF] = v; }
+
     explicit Machine(std::initializer_list<u16> program) {
-        dsp.SetMemoryCallbacks16([this](u32 a) { return memory[(a >> 1) & 0x3FFFF]; },
-                                 [this](u32 a, u16 v) { memory[(a >> 1) & 0x3FFFF] = v; });
+        dsp.SetMemoryCallbacks16({&Read, this}, {&Write, this});
         dsp.Reset();
         u32 pc = 0;
         for (u16 word : program) memory[pc++] = word;
@@ -64,7 +66,7 @@ void BM_RepeatedRegisterMac(benchmark::State& state) {
     Machine machine{
         0x0CFF, // rep 255
         0x8240, // mac: x0 = r0, a0 += p0, p0 = x0 * y0
-        0x57E0, // brr -2 back to the rep
+        0x57D0, // brr -3 back to the rep
     };
     Run(state, machine);
 }
@@ -72,7 +74,7 @@ BENCHMARK(BM_RepeatedRegisterMac);
 
 // The loop's own cost: a repeated nop.
 void BM_RepeatedNop(benchmark::State& state) {
-    Machine machine{0x0CFF, 0x0000, 0x57E0};
+    Machine machine{0x0CFF, 0x0000, 0x57D0}; // rep 255, nop, brr -3
     Run(state, machine);
 }
 BENCHMARK(BM_RepeatedNop);

@@ -3,8 +3,11 @@
 // and whole hand-assembled DSP programs checked against host arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/savestate.h"
@@ -471,6 +474,98 @@ TEST(DspPrograms, CommandInterruptAndReply) {
     EXPECT_TRUE(c.dsp.SendDataIsEmpty(1));
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(c.dsp.RecvData(0), 0x1234);
+}
+
+// ---- Run slicing ----
+
+// The loop counts cycles in stretches and leaves them for every event that
+// needs more than fetch, decode and execute: a timer interrupt, a repeat or
+// block repeat starting, a register-window access, the idle wait, the end of
+// the run. One-cycle runs never count a stretch, so every way of slicing a
+// run must reach the same state as they do.
+struct SlicedProgram {
+    const char* name;
+    std::vector<std::pair<u32, std::vector<u16>>> code; // (address, words)
+    u32 cycles;
+};
+
+const std::vector<SlicedProgram> kSlicedPrograms = {
+    {"timer counter read through the window in a block repeat",
+     {{0,
+       {
+           0x0480,         // load_page 0x80
+           0x5E02, 0x0400, // mov 0x400, r2
+           0x5E00, 0xFFFF, // mov 0xFFFF, r0
+           0x2024,         // timer 0 reload low
+           0x5E00, 0x0604, // repeat mode, mirror, reload now
+           0x2020,
+           0x5C3F, 0x000C, // bkrep 63, block end 0x0C
+           0x7128,         // 0x0B: mov [0x28], a0: counter mirror low
+           0x1B4A,         // 0x0C: mov a0l, (r2)+
+           0x57F0,         // wait
+       }}},
+     400},
+    {"timer interrupts into a block repeat holding a repeated mac, then the idle wait",
+     {{0, {0x4180, 0x0020}}, // br 0x20
+      {0x06,
+       {
+           0xC701,         // add 1 to a1
+           0xD5BC, 0x0300, // mov a1l, [0x300]
+           0x45C0,         // reti
+       }},
+      {0x20,
+       {
+           0x0482,         // load_page 0x82
+           0x5E00, 0x0400,
+           0x2006,         // line 10 to input 0
+           0x0480,         // load_page 0x80
+           0x5E00, 13,
+           0x2024,         // timer 0 reload 13
+           0x0037, 0xE180, // im0 and ie
+           0x5E00, 0x0404,
+           0x2020,         // repeat mode, reload now
+           0x5C09, 0x0031, // bkrep 9, block end 0x31
+           0x0C05,         // rep 5
+           0xD228,         // 0x30: mac (r4)+, (r0)+
+           0x86AB,         // 0x31: add p to a0
+           0x57F0,         // wait
+       }}},
+     3000},
+};
+
+void LoadSliced(Console& c, const SlicedProgram& program) {
+    for (u32 k = 0; k < 0x10000; ++k) c.Data(k) = static_cast<u16>(k * 40503u + 7);
+    for (const auto& [address, words] : program.code)
+        for (std::size_t k = 0; k < words.size(); ++k) c.memory[address + k] = words[k];
+}
+
+TEST(RunSlicing, EverySlicingReachesTheOneCycleState) {
+    for (const SlicedProgram& program : kSlicedPrograms) {
+        SCOPED_TRACE(program.name);
+        auto run = [&](u32 slice) {
+            auto c = std::make_unique<Console>();
+            LoadSliced(*c, program);
+            for (u32 done = 0; done < program.cycles; done += slice) c->dsp.Run(std::min(slice, program.cycles - done));
+            return c;
+        };
+        auto reference = run(1);
+        const std::vector<u8> state = Save(reference->dsp);
+        for (u32 slice : {7u, 64u, 1000u, program.cycles}) {
+            SCOPED_TRACE(slice);
+            auto sliced = run(slice);
+            EXPECT_EQ(Save(sliced->dsp), state);
+            EXPECT_TRUE(sliced->memory == reference->memory);
+        }
+    }
+}
+
+// A register-window read in the middle of a counted stretch sees the timer
+// exactly where cycle-by-cycle ticking would have it: two cycles per pass.
+TEST(RunSlicing, WindowReadSeesTheTimerOfItsCycle) {
+    Console c;
+    LoadSliced(c, kSlicedPrograms[0]);
+    c.dsp.Run(kSlicedPrograms[0].cycles);
+    for (u32 k = 1; k < 64; ++k) EXPECT_EQ(static_cast<u16>(c.Data(0x3FF + k) - c.Data(0x400 + k)), 2) << k;
 }
 
 TEST(DspPrograms, UndefinedWordStopsTheRun) {
