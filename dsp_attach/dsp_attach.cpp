@@ -12,8 +12,11 @@ std::unique_ptr<DSPInterface> MakeDspInterpreter(DSi_DSP& unit) {
     core->SetRecvDataHandler(1, [&unit] { unit.IrqReply1(); });
     core->SetRecvDataHandler(2, [&unit] { unit.IrqReply2(); });
     core->SetSemaphoreHandler([&unit] { unit.IrqSemaphore(); });
-    core->SetMemoryCallbacks16([&unit](u32 address) { return unit.CodeDataRead16(address); },
-                               [&unit](u32 address, u16 value) { unit.CodeDataWrite16(address, value); });
+    // The memory callbacks run on every DSP access: a plain function and the
+    // unit as its context.
+    core->SetMemoryCallbacks16(
+        {[](void* u, u32 address) { return static_cast<DSi_DSP*>(u)->CodeDataRead16(address); }, &unit},
+        {[](void* u, u32 address, u16 value) { static_cast<DSi_DSP*>(u)->CodeDataWrite16(address, value); }, &unit});
     // A bus-master access is an ARM9 access of the same width, side effects
     // and all.
     DSi& console = unit.Console;
