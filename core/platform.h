@@ -91,8 +91,10 @@ int PlatformMicReadInput(s16* data, int maxLength, void* userData);
 struct PlatformAacDecoder;
 PlatformAacDecoder* PlatformAacInit();
 void PlatformAacFree(PlatformAacDecoder* decoder);
-bool PlatformAacConfigure(PlatformAacDecoder* decoder, const u8* config, int length);
-bool PlatformAacDecodeFrame(PlatformAacDecoder* decoder, const u8* input, int length, s16* output);
+// One stream format (sample rate, 1 or 2 channels); a frame decodes into
+// 1024 interleaved stereo pairs, left first.
+bool PlatformAacConfigure(PlatformAacDecoder* decoder, int sampleRate, int channels);
+bool PlatformAacDecodeFrame(PlatformAacDecoder* decoder, const u8* input, int length, s16* output, int outputSize);
 bool PlatformAddonKeyDown(int key, void* userData);
 void PlatformRumbleSet(bool state);
 void PlatformRumbleStart(int durationMs, void* userData);

@@ -16,54 +16,51 @@
 #include <functional>
 #include <memory>
 
+#include "core/dsi/dsp_interface.h"
 #include "dsp/common.h"
 #include "dsp/host_callback.h"
 
-namespace Tessarin {
-struct Savestate;
-}
-
 namespace DspCore {
 
-class DspCore {
+class DspCore final : public Tessarin::DSPInterface {
 public:
     DspCore();
-    ~DspCore();
+    ~DspCore() override;
     DspCore(const DspCore&) = delete;
     DspCore& operator=(const DspCore&) = delete;
 
-    void Reset();
-    void DoSavestate(Tessarin::Savestate* state);
-    u32 GetStatusWord() const { return 0x7EAC0000; }
-    bool SendDataIsEmpty(u8 index) const;
-    void SendData(u8 index, u16 value);
-    bool RecvDataIsReady(u8 index) const;
-    u16 RecvData(u8 index);
-    void SetSemaphore(u16 bits);
-    void ClearSemaphore(u16 bits);
-    void MaskSemaphore(u16 mask);
-    u16 GetSemaphore() const;
-    u16 ProgramRead(u32 address);
-    void ProgramWrite(u32 address, u16 value);
+    void Reset() override;
+    void DoSavestate(Tessarin::Savestate* state) override;
+    u32 GetStatusWord() const override { return 0x7EAC0000; }
+    bool SendDataIsEmpty(u8 index) const override;
+    void SendData(u8 index, u16 value) override;
+    bool RecvDataIsReady(u8 index) const override;
+    u16 RecvData(u8 index) override;
+    void SetSemaphore(u16 bits) override;
+    void ClearSemaphore(u16 bits) override;
+    void MaskSemaphore(u16 mask) override;
+    u16 GetSemaphore() const override;
+    u16 ProgramRead(u32 address) override;
+    void ProgramWrite(u32 address, u16 value) override;
     // 17-bit linear data address: no paging, no register window.
-    u16 DataRead(u32 address);
-    void DataWrite(u32 address, u16 value);
-    u16 MmioRead(u16 offset);
-    void MmioWrite(u16 offset, u16 value);
+    u16 DataRead(u32 address) override;
+    void DataWrite(u32 address, u16 value) override;
+    u16 MmioRead(u16 offset) override;
+    void MmioWrite(u16 offset, u16 value) override;
     // Bus-master status words: DMA channel 0's upper source and destination
     // halves, then unit size, direction and DMA channel mask of a channel.
-    u16 AhbmStatusSourceHigh() const;
-    u16 AhbmStatusDestHigh() const;
-    u16 AhbmStatusUnitSize(u16 channel) const;
-    u16 AhbmStatusDirection(u16 channel) const;
-    u16 AhbmStatusDmaChannelMask(u16 channel) const;
-    u16 AhbmRead16(u32 address);
-    void AhbmWrite16(u32 address, u16 value);
-    u32 AhbmRead32(u32 address);
-    void AhbmWrite32(u32 address, u32 value);
-    void Start() {}
-    void Run(u32 cycles);
-    void SampleClock(s16 output[2], s16 input);
+    u16 AhbmStatusSourceHigh() const override;
+    u16 AhbmStatusDestHigh() const override;
+    u16 AhbmStatusUnitSize(u16 channel) const override;
+    u16 AhbmStatusDirection(u16 channel) const override;
+    u16 AhbmStatusDmaChannelMask(u16 channel) const override;
+    u16 AhbmRead16(u32 address) override;
+    void AhbmWrite16(u32 address, u16 value) override;
+    u32 AhbmRead32(u32 address) override;
+    void AhbmWrite32(u32 address, u32 value) override;
+    void Start() override {}
+    void Run(u32 cycles) override;
+    void SampleClock(s16 output[2], s16 input) override;
 
     void SetRecvDataHandler(u8 index, std::function<void()> handler);
     void SetSemaphoreHandler(std::function<void()> handler);

@@ -23,18 +23,21 @@ constexpr u8 Mul(u8 a, u8 b) {
 
 constexpr u8 Rotl8(u8 x, int n) { return u8((x << n) | (x >> (8 - n))); }
 
+// The inverse in GF(2^8) as x^254, by squaring: a few multiplications per
+// byte keep the table within what compilers evaluate at compile time.
+constexpr u8 Inverse(u8 x) {
+    u8 r = 1, square = x;
+    for (int i = 1; i < 8; i++) {
+        square = Mul(square, square);
+        r = Mul(r, square);
+    }
+    return r;
+}
+
 constexpr std::array<u8, 256> MakeSbox() {
     std::array<u8, 256> s{};
     for (int x = 0; x < 256; x++) {
-        u8 inv = 0;
-        if (x != 0) {
-            for (int y = 1; y < 256; y++) {
-                if (Mul(u8(x), u8(y)) == 1) {
-                    inv = u8(y);
-                    break;
-                }
-            }
-        }
+        const u8 inv = Inverse(u8(x));
         s[x] = u8(inv ^ Rotl8(inv, 1) ^ Rotl8(inv, 2) ^ Rotl8(inv, 3) ^ Rotl8(inv, 4) ^ 0x63);
     }
     return s;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/dsi/nwifi.h"
 #include "core/platform.h"
 
 namespace Tessarin {
@@ -40,6 +41,7 @@ void CopyBios(u8* dest, const std::vector<u8>& image, const char* which) {
 DSi::DSi(DSiArgs&& args, void* user)
     : NDS(static_cast<NdsArgs&&>(args), 1, user), SdMmc(*this, std::move(args.nandImage), std::move(args.sdCard)),
       Sdio(*this), SecondCartSlot(*this, 1), I2CBus(*this), I2S(*this), Camera(*this), Aes(*this),
+      Dsp(*this, args.dspInterpreter),
       Ndma{{*this, 0, 0}, {*this, 0, 1}, {*this, 0, 2}, {*this, 0, 3},
            {*this, 1, 0}, {*this, 1, 1}, {*this, 1, 2}, {*this, 1, 3}},
       OwnBiosCrcs(args.ownBiosCrcs) {
@@ -52,6 +54,7 @@ DSi::DSi(DSiArgs&& args, void* user)
     NwramA = ramBlock.get() + kNwramBlockOffset;
     NwramB = NwramA + kNwramGroupSize;
     NwramC = NwramB + kNwramGroupSize;
+    Sdio.AttachDevice(0, std::make_unique<DSi_NWifi>(*this, &Sdio));
     SetDspHle(args.dspHle);
     // The units start new DMA through the console.
     auto check = [this](u32 cpu, u32 mode) { CheckNdmas(cpu, mode); };
@@ -68,14 +71,16 @@ DSi::~DSi() {
     cartSlot2 = nullptr;
 }
 
-void DSi::SetDspHle(bool hle) { DspHle = hle; }
+void DSi::SetDspHle(bool hle) { Dsp.SetHle(hle); }
 
-u32 DSi::SavestateConfigWord() { return NDS::SavestateConfigWord() | (u32(DspHle) << 16); }
+u32 DSi::SavestateConfigWord() { return NDS::SavestateConfigWord() | (u32(Dsp.HleMode) << 16); }
 
-// Without a DSP back end the DSP's half of the mix is silence.
-void DSi::DspSampleClock(s16* left, s16* right, s16) { *left = *right = 0; }
-
-void DSi::DspSetResetLine(bool) {}
+void DSi::DspSampleClock(s16* left, s16* right, s16 micSample) {
+    s16 pair[2];
+    Dsp.SampleClock(pair, micSample);
+    *left = pair[0];
+    *right = pair[1];
+}
 
 void DSi::Reset() { DSiReset(); }
 
@@ -91,6 +96,7 @@ void DSi::DSiReset() {
     I2CBus.Reset();
     I2S.Reset();
     Camera.Reset();
+    Dsp.Reset();
     DSiLoadNand();
     SdMmc.Reset();
     Sdio.Reset();
@@ -113,6 +119,7 @@ void DSi::ResetScfg(bool keepCardRegisters) {
     ScfgCardControl = ndsCartSlot.cart ? 0x10 : 0x11;
     if (!keepCardRegisters) CardRegister12 = CardPowerOffDelay = 0xFFFF;
     ScfgResetControl = 0;
+    Dsp.SetResetLine(false);
 }
 
 void DSi::SoftReset() {
@@ -121,6 +128,7 @@ void DSi::SoftReset() {
     arm9.CP15Reset();
     MapSharedWram(3);
     I2S.Reset();
+    Dsp.Reset();
     DSiLoadNand();
     SdMmc.Reset();
     Sdio.Reset();
@@ -393,6 +401,7 @@ void DSi::DoSavestateConsole(Savestate* s) {
     SecondCartSlot.DoSavestate(s);
     for (DSi_NdmaChannel& c : Ndma) c.DoSavestate(s);
     Aes.DoSavestate(s);
+    Dsp.DoSavestate(s);
     I2CBus.DoSavestate(s);
     I2S.DoSavestate(s);
     Camera.DoSavestate(s);

@@ -12,8 +12,10 @@
 
 #include "core/dsi/aes_engine.h"
 #include "core/dsi/dsi_camera.h"
+#include "core/dsi/dsi_dsp.h"
 #include "core/dsi/dsi_i2c.h"
 #include "core/dsi/dsi_i2s.h"
+#include "core/dsi/dsi_tsc.h"
 #include "core/dsi/dsi_ndma.h"
 #include "core/dsi/nand.h"
 #include "core/dsi/sd_host.h"
@@ -57,6 +59,8 @@ struct DSiArgs : NdsArgs {
     std::optional<DSi_NAND::NANDImage> nandImage;
     std::optional<FATStorage> sdCard;
     bool dspHle = false;
+    // Builds the DSP interpreter; none leaves the interpreter's place empty.
+    DspInterpreterFactory dspInterpreter = nullptr;
     DsiBiosCrcs ownBiosCrcs;
 };
 
@@ -153,7 +157,7 @@ public:
     // The DSP unit's side: one sample step (its output pair for the I2S mix)
     // and its reset line.
     void DspSampleClock(s16* left, s16* right, s16 micSample);
-    void DspSetResetLine(bool released);
+    void DspSetResetLine(bool released) { Dsp.SetResetLine(released); }
 
     bool FullBiosBoot = false;
     u16 ScfgRomControl = 0;
@@ -182,6 +186,7 @@ public:
     DSi_I2S I2S;
     DSi_CameraInterface Camera;
     DSi_AESEngine Aes;
+    DSi_DSP Dsp;
 
     u16 ScfgClock7 = 0;
     u16 ScfgCardControl = 0;
@@ -194,7 +199,6 @@ public:
     u8 Port4C00[5] = {};
 
     DsiBiosCrcs OwnBiosCrcs;
-    bool DspHle = false;
     // The power controller asked the ARM7 for a soft reset; it happens when
     // the ARM7's slice ends.
     bool SoftResetPending = false;

@@ -27,6 +27,7 @@ inline bool InNwramControl(u32 addr) { return InBlock(addr, kNwramControlBase, 0
 inline bool InNwramBankBytes(u32 addr) { return InBlock(addr, kNwramControlBase, 20); }
 inline bool InNdma(u32 addr) { return InBlock(addr, kNdmaBase, 4 * kNdmaStride); }
 inline bool InCamera(u32 addr) { return InBlock(addr, 0x04004200, 0x100); }
+inline bool InDsp(u32 addr) { return InBlock(addr, 0x04004300, 0x100); }
 
 // Byte lane of an 8-bit access to a 16-bit register.
 inline u32 LaneShift(u32 addr) { return (addr & 1) * 8; }
@@ -139,6 +140,20 @@ void CameraWrite(DSi& d, u32 addr, T v) {
     else d.Camera.Write32(addr, v);
 }
 
+template <typename T>
+T DspRead(DSi& d, u32 addr) {
+    if constexpr (sizeof(T) == 1) return d.Dsp.Read8(addr);
+    else if constexpr (sizeof(T) == 2) return d.Dsp.Read16(addr);
+    else return d.Dsp.Read32(addr);
+}
+
+template <typename T>
+void DspWrite(DSi& d, u32 addr, T v) {
+    if constexpr (sizeof(T) == 1) d.Dsp.Write8(addr, v);
+    else if constexpr (sizeof(T) == 2) d.Dsp.Write16(addr, v);
+    else d.Dsp.Write32(addr, v);
+}
+
 // Registers both CPUs reach the same way, each through its own copy or
 // block: the second card interface, the NWRAM control words and the NDMA
 // registers.
@@ -211,6 +226,10 @@ bool IoRead9(DSi& d, u32 addr, T* out) {
         *out = CameraRead<T>(d, addr);
         return true;
     }
+    if (InDsp(addr)) {
+        *out = DspRead<T>(d, addr);
+        return true;
+    }
     u32 v;
     switch (addr) {
     case 0x04004000: v = d.ScfgRomControl & 0xFF; break;
@@ -242,6 +261,10 @@ bool IoWrite9(DSi& d, u32 addr, T v) {
     if (SharedWrite<T>(d, 0, addr, v)) return true;
     if (InCamera(addr)) {
         CameraWrite<T>(d, addr, v);
+        return true;
+    }
+    if (InDsp(addr)) {
+        DspWrite<T>(d, addr, v);
         return true;
     }
     // Only the ARM9 maps banks; the bytes of a wider write in order.
@@ -385,6 +408,12 @@ bool IoWrite7(DSi& d, u32 addr, T v) {
     }
     if (DSi_SDController* sd = SdControllerAt(d, addr)) return SdWrite<T>(*sd, addr, v);
     if (AesWrite<T>(d, addr, v)) return true;
+    if constexpr (size == 4) {
+        if (InDsp(addr)) {
+            d.Dsp.Write32(addr, v);
+            return true;
+        }
+    }
     if (InBlock(addr, kPort4C00, 5) && size != 4) {
         const u32 i = addr - kPort4C00;
         d.Port4C00[i] = u8(v);

@@ -239,8 +239,8 @@ void PlatformMicStop(void*) {}
 int PlatformMicReadInput(s16*, int, void*) { return 0; }
 PlatformAacDecoder* PlatformAacInit() { return nullptr; }
 void PlatformAacFree(PlatformAacDecoder*) {}
-bool PlatformAacConfigure(PlatformAacDecoder*, const u8*, int) { return false; }
-bool PlatformAacDecodeFrame(PlatformAacDecoder*, const u8*, int, s16*) { return false; }
+bool PlatformAacConfigure(PlatformAacDecoder*, int, int) { return false; }
+bool PlatformAacDecodeFrame(PlatformAacDecoder*, const u8*, int, s16*, int) { return false; }
 bool PlatformAddonKeyDown(int, void*) { return false; }
 void PlatformRumbleSet(bool) {}
 void PlatformRumbleStart(int, void*) {}

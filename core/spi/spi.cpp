@@ -1,6 +1,7 @@
 // SPI bus host: SPICNT, SPIDATA and the transfer-done event.
 #include "core/spi/spi.h"
 
+#include "core/dsi/dsi_tsc.h"
 #include "core/nds.h"
 #include "core/platform.h"
 

@@ -114,19 +114,6 @@ public:
     u16 touchY = 0;
 };
 
-// The DSi's touch controller takes the TSC's place on a DSi console. Its own
-// register protocol belongs to the DSi hardware, which this program never
-// constructs; here it behaves as the DS controller.
-class DSi_TSC : public TSC {
-public:
-    explicit DSi_TSC(NDS& nds) : TSC(nds) {}
-    // 0 puts the controller into its DS-compatible mode, as a DSi's boot
-    // does before it starts DS software.
-    void SetMode(u8 mode) { NativeMode = mode; }
-
-    u8 NativeMode = 1;
-};
-
 class SPIHost {
 public:
     SPIHost(NDS& nds, FirmwareImage&& firmware);

@@ -207,23 +207,6 @@ TEST(DsiConsole, SoftResetRepeatsOnlyTheDsiSide) {
     EXPECT_EQ(d->arm7.R[15], 0u + 4);
 }
 
-std::vector<u8> Save(DSi& d) {
-    Savestate s;
-    EXPECT_TRUE(SavestateCreate(&s, 64 << 20));
-    EXPECT_TRUE(d.DoSavestate(&s));
-    std::vector<u8> bytes(s.buffer, s.buffer + s.position);
-    SavestateDestroy(&s);
-    return bytes;
-}
-
-bool Load(DSi& d, std::vector<u8>& bytes) {
-    Savestate s;
-    if (!SavestateOpen(&s, bytes.data(), u32(bytes.size()), false)) return false;
-    bool ok = d.DoSavestate(&s) && !s.error;
-    SavestateDestroy(&s);
-    return ok;
-}
-
 TEST(DsiConsole, SavestateRebuildsNwramAndKeepsTheState) {
     auto d = MakeDsi();
     d->WriteNwramBankByte(4, 0x81);  // B bank 0: the ARM7's slot 0
@@ -238,10 +221,10 @@ TEST(DsiConsole, SavestateRebuildsNwramAndKeepsTheState) {
     d->I2S.MicFifo.Push(0x12345678);
     d->Ndma[5].SourceReg = 0x02100000;
     d->I2CBus.Bptwl().SetVolume(7);
-    std::vector<u8> state = Save(*d);
+    std::vector<u8> state = dsi_test::Save(*d);
 
     auto other = MakeDsi();
-    ASSERT_TRUE(Load(*other, state));
+    ASSERT_TRUE(dsi_test::Load(*other, state));
     EXPECT_EQ(other->ARM7Read32(0x03100000), 0x0B0B0B0Bu);
     EXPECT_EQ(other->ARM9Read32(0x03208000), 0x0C0C0C0Cu);
     EXPECT_EQ(other->NwramMapB[1][0], other->NwramB);
@@ -260,10 +243,10 @@ TEST(DsiConsole, SavestateOfAnotherClockKeepsItsTimestamps) {
     d->SetClock9(0);
     d->arm9Timestamp = 0x10000;
     d->arm9Target = 0x10000;
-    std::vector<u8> state = Save(*d);
+    std::vector<u8> state = dsi_test::Save(*d);
     auto other = MakeDsi();
     ASSERT_EQ(other->arm9ClockShift, 2u);
-    ASSERT_TRUE(Load(*other, state));
+    ASSERT_TRUE(dsi_test::Load(*other, state));
     EXPECT_EQ(other->arm9ClockShift, 1u);
     EXPECT_EQ(other->arm9Timestamp, 0x10000u);
     EXPECT_EQ(other->ScfgClock9, 0);
@@ -271,17 +254,17 @@ TEST(DsiConsole, SavestateOfAnotherClockKeepsItsTimestamps) {
 
 TEST(DsiConsole, SavestatesOfTheOtherDspModeAreRefused) {
     auto d = MakeDsi();
-    std::vector<u8> state = Save(*d);
+    std::vector<u8> state = dsi_test::Save(*d);
     auto other = MakeDsi();
     other->SetDspHle(true);
-    std::string log = testing::Logged([&] { EXPECT_FALSE(Load(*other, state)); });
+    std::string log = testing::Logged([&] { EXPECT_FALSE(dsi_test::Load(*other, state)); });
     EXPECT_NE(log.find("Expected config word 00010001, got 00000001"), std::string::npos) << log;
 }
 
 TEST(DsiConsole, CorruptFifoPositionsInAStateStayInRange) {
     auto d = MakeDsi();
     d->I2S.MicFifo.count = 16;
-    std::vector<u8> state = Save(*d);
+    std::vector<u8> state = dsi_test::Save(*d);
     // The I2S section: its FIFO count and positions follow eight bytes.
     const u8 tag[4] = {'I', '2', 'S', 'i'};
     auto at = std::search(state.begin(), state.end(), tag, tag + 4);
@@ -289,7 +272,7 @@ TEST(DsiConsole, CorruptFifoPositionsInAStateStayInRange) {
     const size_t fields = size_t(at - state.begin()) + 16 + 8;
     for (size_t i = 0; i < 12; i++) state[fields + i] = 0xFF;
     auto other = MakeDsi();
-    ASSERT_TRUE(Load(*other, state));
+    ASSERT_TRUE(dsi_test::Load(*other, state));
     EXPECT_EQ(other->I2S.MicFifo.count, 16u);
     EXPECT_LT(other->I2S.MicFifo.readPos, 16u);
     EXPECT_LT(other->I2S.MicFifo.writePos, 16u);

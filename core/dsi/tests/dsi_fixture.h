@@ -3,6 +3,8 @@
 // BIOS's interrupt and call vectors work where a DSi program expects them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,6 +32,23 @@ inline std::unique_ptr<DSi> MakeDsi(DSiArgs args = MakeDsiArgs()) {
     auto dsi = std::make_unique<DSi>(std::move(args));
     dsi->Reset();
     return dsi;
+}
+
+inline std::vector<u8> Save(DSi& d) {
+    Savestate s;
+    EXPECT_TRUE(SavestateCreate(&s, 64 << 20));
+    EXPECT_TRUE(d.DoSavestate(&s));
+    std::vector<u8> bytes(s.buffer, s.buffer + s.position);
+    SavestateDestroy(&s);
+    return bytes;
+}
+
+inline bool Load(DSi& d, std::vector<u8>& bytes) {
+    Savestate s;
+    if (!SavestateOpen(&s, bytes.data(), u32(bytes.size()), false)) return false;
+    const bool ok = d.DoSavestate(&s) && !s.error;
+    SavestateDestroy(&s);
+    return ok;
 }
 
 inline void PutWord(std::vector<u8>& image, u32 offset, u32 value) { std::memcpy(&image[offset], &value, 4); }
