@@ -1,0 +1,101 @@
+# Build time. Most of a cold build is the test executables: every test file
+# parses GoogleTest and the console's headers and instantiates the same
+# templates again. They get precompiled headers, unity builds and a lighter
+# optimisation level (the code they test is built optimised in its library);
+# the large binaries link with a fast linker.
+include(CheckLinkerFlag)
+
+set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
+    "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
+set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one directory per unity-build unit; 0 or 1 builds each on its own")
+
+# The first linker of mold and lld that the compiler can use, else the default.
+set(FEN_FAST_LINKER_FLAG "")
+foreach(_linker mold lld)
+  check_linker_flag(CXX -fuse-ld=${_linker} FEN_HAVE_LD_${_linker})
+  if(FEN_HAVE_LD_${_linker})
+    set(FEN_FAST_LINKER_FLAG -fuse-ld=${_linker})
+    break()
+  endif()
+endforeach()
+
+function(fen_fast_link target)
+  if(FEN_FAST_LINKER_FLAG)
+    target_link_options(${target} PRIVATE ${FEN_FAST_LINKER_FLAG})
+  endif()
+endfunction()
+
+# fen_precompile(<target> <header>...): precompiles the C++ headers, named as
+# they are included (<gtest/gtest.h>, "core/nds.h"), so that the generated
+# header holds no absolute path and the compiler cache hits across clones.
+function(fen_precompile target)
+  set(headers)
+  foreach(h IN LISTS ARGN)
+    if(h MATCHES "^<")
+      string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    else()
+      set(h "\"${h}\"")
+    endif()
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # The compiler cache hashes the precompiled header named in the
+  # preprocessed output rather than the headers behind it.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endfunction()
+
+# fen_unity_by_directory(<target>): a unity build whose units are runs of
+# FEN_UNITY_BATCH sources of one directory, in name order. A unit then only
+# holds files written side by side, so a new test file can clash only with
+# its neighbours (same names in anonymous namespaces) and never reshuffles
+# the units of other directories. The units include their sources by paths
+# relative to the source tree, which CMake's own unity files (absolute paths
+# before CMake 3.32) do not, so that the compiler cache hits across clones.
+function(fen_unity_by_directory target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(bindir ${target} BINARY_DIR)
+  list(SORT sources)
+  set(units)
+  set(grouped)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$" OR NOT IS_ABSOLUTE "${src}")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    get_filename_component(dir "${rel}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR n "${count_${key}} / ${FEN_UNITY_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set(unit ${key}_${n})
+    if(NOT unit IN_LIST units)
+      list(APPEND units ${unit})
+      set(text_${unit} "// Generated: one unity-build unit of ${target}.\n")
+    endif()
+    string(APPEND text_${unit} "#include \"${rel}\"\n")
+    list(APPEND grouped ${src})
+  endforeach()
+  set_source_files_properties(${grouped} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  foreach(unit IN LISTS units)
+    set(file ${bindir}/${target}_unity/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text_${unit}}" @ONLY)
+    target_sources(${target} PRIVATE ${file})
+  endforeach()
+endfunction()
+
+# fen_test_executable(<target> [UNITY] [PRECOMPILE <header>...]): the build
+# settings of a GoogleTest executable; UNITY builds it by units of
+# fen_unity_by_directory.
+function(fen_test_executable target)
+  cmake_parse_arguments(T "UNITY" "" "PRECOMPILE" ${ARGN})
+  fen_precompile(${target} <gtest/gtest.h> ${T_PRECOMPILE})
+  if(T_UNITY AND FEN_UNITY_BATCH GREATER 1)
+    fen_unity_by_directory(${target})
+  endif()
+  if(FEN_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_TEST_OPTIMIZATION}>)
+  endif()
+  fen_fast_link(${target})
+endfunction()
