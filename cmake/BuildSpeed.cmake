@@ -85,12 +85,35 @@ function(fen_unity_by_directory target)
   endforeach()
 endfunction()
 
+# fen_test_paths(<target> <NAME> <path> [<NAME> <path>]...): paths of this
+# checkout that a test or benchmark reads at run time, as string macros in a
+# generated "test_paths.h" that the files using them include. On the command
+# line they would differ between clones and make every file of the target miss
+# the compiler cache.
+function(fen_test_paths target)
+  get_target_property(bindir ${target} BINARY_DIR)
+  get_target_property(done ${target} FEN_TEST_PATHS_HEADER)
+  if(NOT done)
+    set(dir ${bindir}/${target}_paths)
+    file(GENERATE OUTPUT ${dir}/test_paths.h CONTENT
+         "// Generated: paths of this checkout that the tests read.\n#pragma once\n\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},FEN_TEST_PATHS>>,\n>\n")
+    target_include_directories(${target} PRIVATE ${dir})
+    set_target_properties(${target} PROPERTIES FEN_TEST_PATHS_HEADER ON)
+  endif()
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args name path)
+    set_property(TARGET ${target} APPEND PROPERTY FEN_TEST_PATHS "#define ${name} \"${path}\"")
+  endwhile()
+endfunction()
+
 # fen_test_executable(<target> [UNITY] [PRECOMPILE <header>...]): the build
 # settings of a GoogleTest executable; UNITY builds it by units of
 # fen_unity_by_directory.
 function(fen_test_executable target)
   cmake_parse_arguments(T "UNITY" "" "PRECOMPILE" ${ARGN})
   fen_precompile(${target} <gtest/gtest.h> ${T_PRECOMPILE})
+  fen_test_paths(${target})
   if(T_UNITY AND FEN_UNITY_BATCH GREATER 1)
     fen_unity_by_directory(${target})
   endif()

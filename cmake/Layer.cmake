@@ -32,7 +32,7 @@ function(fen_layer name)
       target_link_libraries(${name}_tests PRIVATE ${name})
     endif()
     target_link_libraries(${name}_tests PRIVATE ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE FEN_TEST_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    fen_test_paths(${name}_tests FEN_TEST_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR})
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

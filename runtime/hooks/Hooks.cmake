@@ -61,6 +61,6 @@ if(TARGET fen_runtime_hooks_tests AND QEMU_ARM)
     VERBATIM)
   add_custom_target(fen_runtime_hooks_harness DEPENDS ${_harness})
   add_dependencies(fen_runtime_hooks_tests fen_runtime_hooks_harness)
-  target_compile_definitions(fen_runtime_hooks_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}"
-                             FEN_PATCH_HARNESS="${_harness}")
+  target_compile_definitions(fen_runtime_hooks_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}")
+  fen_test_paths(fen_runtime_hooks_tests FEN_PATCH_HARNESS ${_harness})
 endif()
