@@ -2,22 +2,20 @@
 # parses GoogleTest and the console's headers and instantiates the same
 # templates again. They get precompiled headers, unity builds and a lighter
 # optimisation level (the code they test is built optimised in its library);
-# the large binaries link with a fast linker.
+# the large binaries link with a fast linker (fen_fast_link).
 include(CheckLinkerFlag)
 
 set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
 set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one directory per unity-build unit; 0 or 1 builds each on its own")
 
-# The first linker of mold and lld that the compiler can use, else the default.
+# mold when the compiler can use it, else the default linker. Not lld: it
+# cannot link GCC's link-time-optimised objects.
 set(FEN_FAST_LINKER_FLAG "")
-foreach(_linker mold lld)
-  check_linker_flag(CXX -fuse-ld=${_linker} FEN_HAVE_LD_${_linker})
-  if(FEN_HAVE_LD_${_linker})
-    set(FEN_FAST_LINKER_FLAG -fuse-ld=${_linker})
-    break()
-  endif()
-endforeach()
+check_linker_flag(CXX -fuse-ld=mold FEN_HAVE_MOLD)
+if(FEN_HAVE_MOLD)
+  set(FEN_FAST_LINKER_FLAG -fuse-ld=mold)
+endif()
 
 function(fen_fast_link target)
   if(FEN_FAST_LINKER_FLAG)

@@ -26,11 +26,12 @@ done
 if [ -n "$keep" ]; then
   [ -e "$keep" ] && { echo "$keep already exists" >&2; exit 2; }
   dir="$keep"
+  log="$keep.log"
 else
   dir=$(mktemp -d "${TMPDIR:-/tmp}/fen-build-cost.XXXXXX")
+  log=$(mktemp "${TMPDIR:-/tmp}/fen-build-cost-log.XXXXXX")
   trap 'rm -rf "$dir"' EXIT
 fi
-log="$dir.log"
 
 export CCACHE_DISABLE=1
 TIMEFORMAT='%U %S'
@@ -41,7 +42,9 @@ if ! times_out=$( { time {
   exit 1
 fi
 read -r user sys <<<"$times_out"
+if [ -z "$keep" ]; then rm -f "$log"; fi
 
+# A registry row is 24 bytes (RegistryEntry in runtime/recomp.h).
 section=$(size -A "$dir/FenRecomp" | awk '$1 == "fen_registry" { print $2 }')
 rows=$(( ${section:-0} / 24 ))
 awk -v u="$user" -v s="$sys" -v rows="$rows" 'BEGIN {
