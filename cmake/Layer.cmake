@@ -1,10 +1,13 @@
-# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS]): one static library
+# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY]
+# [TEST_PRECOMPILE <header>...]): one static library
 # from every .cpp under the current directory except tests/ and bench/, a
 # GoogleTest executable from the .cpp files under any tests/ directory and a
 # Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
 # for layers whose object files register themselves and are named by nothing.
+# TEST_PRECOMPILE names the headers most tests include and TEST_UNITY builds the
+# tests as a unity build (see fen_test_executable).
 function(fen_layer name)
-  cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS;TEST_UNITY" "" "DEPS;TEST_DEPS;EXTRA_SOURCES;TEST_PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest|fuzz)/")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
@@ -18,13 +21,18 @@ function(fen_layer name)
   list(FILTER tests EXCLUDE REGEX "/guest/")
   if(FEN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
+    set(unity)
+    if(L_TEST_UNITY)
+      set(unity UNITY)
+    endif()
+    fen_test_executable(${name}_tests ${unity} PRECOMPILE ${L_TEST_PRECOMPILE})
     if(L_WHOLE_ARCHIVE_IN_TESTS)
       target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
     else()
       target_link_libraries(${name}_tests PRIVATE ${name})
     endif()
     target_link_libraries(${name}_tests PRIVATE ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE FEN_TEST_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    fen_test_paths(${name}_tests FEN_TEST_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR})
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -33,5 +41,6 @@ function(fen_layer name)
   if(FEN_BUILD_BENCHMARKS AND benches)
     add_executable(${name}_bench ${benches})
     target_link_libraries(${name}_bench PRIVATE ${name} ${L_TEST_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    fen_fast_link(${name}_bench)
   endif()
 endfunction()

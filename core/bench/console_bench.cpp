@@ -12,6 +12,7 @@
 #include "core/cart/nds_cart.h"
 #include "core/gpu/soft_renderer.h"
 #include "core/nds.h"
+#include "test_paths.h"
 
 namespace Tessarin {
 namespace {

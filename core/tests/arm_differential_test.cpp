@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/arm_test_console.h"
+#include "test_paths.h"
 
 extern char** environ;
 

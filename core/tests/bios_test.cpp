@@ -27,6 +27,7 @@
 
 #include "core/arm/decode.h"
 #include "core/nds.h"
+#include "test_paths.h"
 
 extern char** environ;
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/tests/gpu_render2d_fixture.h"
+#include "test_paths.h"
 
 namespace Tessarin {
 namespace {

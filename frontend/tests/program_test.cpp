@@ -13,6 +13,7 @@
 
 #include "frontend/rom_search.h"
 #include "frontend/tests/test_files.h"
+#include "test_paths.h"
 
 namespace {
 

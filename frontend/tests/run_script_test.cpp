@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/tests/test_files.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;

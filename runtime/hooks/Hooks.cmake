@@ -37,6 +37,7 @@ if(TARGET fen_runtime_tests)
   set_property(TARGET fen_runtime_tests PROPERTY SOURCES ${_runtime_tests})
   if(_hook_tests)
     add_executable(fen_runtime_hooks_tests ${_hook_tests})
+    fen_test_executable(fen_runtime_hooks_tests PRECOMPILE runtime/kit.h runtime/tests/test_console.h)
     target_link_libraries(fen_runtime_hooks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fen_runtime_hooks>"
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(fen_runtime_hooks_tests DISCOVERY_TIMEOUT 60
@@ -60,6 +61,6 @@ if(TARGET fen_runtime_hooks_tests AND QEMU_ARM)
     VERBATIM)
   add_custom_target(fen_runtime_hooks_harness DEPENDS ${_harness})
   add_dependencies(fen_runtime_hooks_tests fen_runtime_hooks_harness)
-  target_compile_definitions(fen_runtime_hooks_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}"
-                             FEN_PATCH_HARNESS="${_harness}")
+  target_compile_definitions(fen_runtime_hooks_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}")
+  fen_test_paths(fen_runtime_hooks_tests FEN_PATCH_HARNESS ${_harness})
 endif()

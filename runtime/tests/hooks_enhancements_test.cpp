@@ -6,6 +6,7 @@
 #include "runtime/hooks/hooks.h"
 #include "runtime/settings_block.h"
 #include "test_console.h"
+#include "test_paths.h"
 
 namespace {
 

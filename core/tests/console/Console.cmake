@@ -90,8 +90,8 @@ foreach(target tessarin_core_tests tessarin_core_bench)
     list(FILTER _srcs EXCLUDE REGEX "/tests/console/tools/")
     set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
     add_dependencies(${target} console_test_roms)
-    target_compile_definitions(${target} PRIVATE FEN_CONSOLE_ROM_DIR="${_rom_out}"
-                               FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}
+    fen_test_paths(${target} FEN_CONSOLE_ROM_DIR ${_rom_out})
+    target_compile_definitions(${target} PRIVATE FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}
                                FEN_CONSOLE_HAVE_RASTER=${_have_raster})
   endif()
 endforeach()

@@ -6,6 +6,7 @@
 
 #include "core/firmware.h"
 #include "core/tests/console/test_rom.h"
+#include "test_paths.h"
 
 namespace Tessarin::console_test {
 namespace {

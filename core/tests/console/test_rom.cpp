@@ -5,6 +5,7 @@
 
 #include "core/cart/nds_cart.h"
 #include "core/gpu/soft_renderer.h"
+#include "test_paths.h"
 
 namespace Tessarin::console_test {
 

@@ -29,6 +29,6 @@ if(TARGET tessarin_core_tests)
   if(NOT QEMU_ARM)
     set(QEMU_ARM "")
   endif()
-  target_compile_definitions(tessarin_core_tests PRIVATE FEN_ARM_GUEST_DIR="${_guest_out}"
-                                                         FEN_QEMU_ARM="${QEMU_ARM}")
+  target_compile_definitions(tessarin_core_tests PRIVATE FEN_QEMU_ARM="${QEMU_ARM}")
+  fen_test_paths(tessarin_core_tests FEN_ARM_GUEST_DIR ${_guest_out})
 endif()

@@ -2,6 +2,7 @@
 // answer from a script.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace access_test {
 namespace {
 
 using namespace filetest;
@@ -155,3 +156,4 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
 }
 
 } // namespace
+} // namespace access_test

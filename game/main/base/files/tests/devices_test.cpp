@@ -4,6 +4,7 @@
 
 #include "game/tests/fixture/file_fixture.h"
 
+namespace devices_test {
 namespace {
 
 using namespace filetest;
@@ -188,3 +189,4 @@ TEST_F(DevicesTest, DevicesInitGivesTheStartArgumentToTheDefaultKindOnly) {
 }
 
 } // namespace
+} // namespace devices_test

@@ -2,6 +2,7 @@
 // device and a host file system.
 #include "game/main/base/files/tests/file_layer_fixture.h"
 
+namespace file_thread_test {
 namespace {
 
 using namespace filetest;
@@ -316,3 +317,4 @@ TEST_F(FileThreadTest, DateStamp) {
 }
 
 } // namespace
+} // namespace file_thread_test

@@ -2,6 +2,7 @@
 // serves a host-side file of a chosen size, byte i holding i * 7 mod 251.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace handle_ops_test {
 namespace {
 
 using namespace filetest;
@@ -364,3 +365,4 @@ TEST_F(HandleOpsTest, ResetAndEntryInit) {
 }
 
 } // namespace
+} // namespace handle_ops_test

@@ -2,6 +2,7 @@
 // thread, the ROM device and a host file system.
 #include "game/main/base/files/tests/file_layer_fixture.h"
 
+namespace load_api_test {
 namespace {
 
 using namespace filetest;
@@ -109,3 +110,4 @@ TEST_F(LoadApiTest, BufferRecords) {
 }
 
 } // namespace
+} // namespace load_api_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/fixture/file_fixture.h"
 
+namespace rom_device_test {
 namespace {
 
 using namespace filetest;
@@ -208,3 +209,4 @@ TEST_F(RomDeviceTest, InitAndStatus) {
 }
 
 } // namespace
+} // namespace rom_device_test

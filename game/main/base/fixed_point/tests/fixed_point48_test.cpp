@@ -8,6 +8,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace fixed_point48_test {
 namespace {
 
 using namespace fentest;
@@ -196,3 +197,4 @@ TEST_F(FixedPoint48Test, MultiplyAndDivideMatchHostArithmetic) {
 }
 
 } // namespace
+} // namespace fixed_point48_test

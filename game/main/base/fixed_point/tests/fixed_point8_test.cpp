@@ -7,6 +7,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace fixed_point8_test {
 namespace {
 
 using namespace fentest;
@@ -144,3 +145,4 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideMatchHostArithmetic) {
 }
 
 } // namespace
+} // namespace fixed_point8_test

@@ -8,6 +8,7 @@
 #include "game/declarations/routines.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace frame_api_test {
 namespace {
 using namespace fentest;
 using fen::u32;
@@ -37,6 +38,7 @@ LOGGING_DOUBLE(SyncObjWait)
 LOGGING_DOUBLE(SysThreadWakeupDirect)
 LOGGING_DOUBLE(SysThreadSleepOn)
 LOGGING_DOUBLE(ThreadHaltOrStop)
+#undef LOGGING_DOUBLE
 
 Event E(const char* what, u32 r0 = 0) { return {what, r0, 0}; }
 
@@ -236,3 +238,4 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
 }
 
 } // namespace
+} // namespace frame_api_test

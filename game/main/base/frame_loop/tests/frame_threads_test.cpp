@@ -6,6 +6,7 @@
 
 #include "game/main/base/tests/guest_threads_test.h"
 
+namespace frame_threads_test {
 namespace {
 
 using namespace basetest;
@@ -137,3 +138,4 @@ TEST_F(FrameThreadsTest, ModeThreadStepsOncePerFrameUntilItRemovesItsRoutine) {
 }
 
 } // namespace
+} // namespace frame_threads_test

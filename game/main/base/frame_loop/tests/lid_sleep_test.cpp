@@ -6,6 +6,7 @@
 #include "game/declarations/routines.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace lid_sleep_test {
 namespace {
 using namespace fentest;
 using fen::u32;
@@ -29,6 +30,7 @@ std::vector<Event> gLog;
 LOGGING_DOUBLE(DebugFormat256, (void)0)
 LOGGING_DOUBLE(FatalErrorVeneer, (void)0)
 LOGGING_DOUBLE(ThreadHaltOrStop, (void)0)
+#undef LOGGING_DOUBLE
 // Records the sleep-allowed byte it finds: the real routine only restores the
 // sound while that byte is still clear.
 void LidMuteRestoreDouble() {
@@ -130,3 +132,4 @@ TEST_F(LidSleepTest, StopRequests) {
 }
 
 } // namespace
+} // namespace lid_sleep_test

@@ -8,6 +8,7 @@
 #include "game/declarations/routines.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace main_loop_test {
 namespace {
 using namespace fentest;
 using fen::u32;
@@ -82,6 +83,7 @@ LOGGING_DOUBLE(InputGetHeld, RecompWrite16(recomp.regs[1], gHeld))
 LOGGING_DOUBLE(TouchSnapshotGet, RecompWrite16(recomp.regs[0], gTouchFlags))
 LOGGING_DOUBLE(SndVeneer1849c, (void)0)
 LOGGING_DOUBLE(FrameTerminate, (void)0)
+#undef LOGGING_DOUBLE
 
 class MainLoopTest : public GameTest {
 protected:
@@ -391,3 +393,4 @@ TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
 }
 
 } // namespace
+} // namespace main_loop_test

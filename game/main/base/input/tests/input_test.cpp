@@ -5,6 +5,7 @@
 #include "game/declarations/routines.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace input_test {
 namespace {
 using namespace fentest;
 using fen::u32;
@@ -359,3 +360,4 @@ TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
 }
 
 } // namespace
+} // namespace input_test

@@ -5,6 +5,7 @@
 #include "game/declarations/routines.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace touch_gestures_test {
 namespace {
 using namespace fentest;
 using fen::u32;
@@ -240,3 +241,4 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
 }
 
 } // namespace
+} // namespace touch_gestures_test

@@ -10,6 +10,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace blocking_test {
 namespace {
 
 using namespace fentest;
@@ -313,3 +314,4 @@ TEST_F(BlockingTest, WaitLockTakesTheTokenFirstThenTheMutex) {
 }
 
 } // namespace
+} // namespace blocking_test

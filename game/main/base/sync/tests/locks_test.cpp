@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace locks_test {
 namespace {
 
 using namespace fentest;
@@ -201,3 +202,4 @@ TEST_F(LocksTest, SharedMutexIsCreatedWithCeilingSevenAndReleased) {
 }
 
 } // namespace
+} // namespace locks_test

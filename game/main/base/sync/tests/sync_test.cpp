@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace sync_test {
 namespace {
 
 using namespace fentest;
@@ -200,3 +201,4 @@ TEST_F(SyncTest, UnlockPostReleasesPostsThenRestores) {
 }
 
 } // namespace
+} // namespace sync_test

@@ -10,6 +10,7 @@
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 
+namespace format_bounded_test {
 namespace {
 
 using namespace fentest;
@@ -104,3 +105,4 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
 }
 
 } // namespace
+} // namespace format_bounded_test

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace format_input_test {
 namespace {
 
 using namespace fentest;
@@ -112,3 +113,4 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
 }
 
 } // namespace
+} // namespace format_input_test

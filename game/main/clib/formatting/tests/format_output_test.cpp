@@ -14,6 +14,7 @@
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 
+namespace format_output_test {
 namespace {
 
 using namespace fentest;
@@ -355,3 +356,4 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
 }
 
 } // namespace
+} // namespace format_output_test

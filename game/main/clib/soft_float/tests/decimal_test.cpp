@@ -4,6 +4,7 @@
 #include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
+namespace decimal_test {
 namespace {
 
 // 32 digits of x and the exponent of the last one, as the formatted output gets them.
@@ -217,4 +218,5 @@ TEST_F(DecimalTest, RecordArithmetic) {
 }
 
 } // namespace
+} // namespace decimal_test
 } // namespace softfloat_test

@@ -3,6 +3,7 @@
 #include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
+namespace decimal_to_double_test {
 namespace {
 
 // Against the host's strtod, which rounds correctly (ties to even).
@@ -62,4 +63,5 @@ TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
 }
 
 } // namespace
+} // namespace decimal_to_double_test
 } // namespace softfloat_test

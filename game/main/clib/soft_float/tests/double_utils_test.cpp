@@ -7,6 +7,7 @@
 #include "game/main/clib/soft_float/tests/soft_float_fixture.h"
 
 namespace softfloat_test {
+namespace double_utils_test {
 namespace {
 
 constexpr u32 kDoubleCopySign = DoubleCopySign_routine.address, kDoubleAbs = DoubleAbs_routine.address,
@@ -145,4 +146,5 @@ TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {
 }
 
 } // namespace
+} // namespace double_utils_test
 } // namespace softfloat_test

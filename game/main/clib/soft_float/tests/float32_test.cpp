@@ -7,6 +7,7 @@
 #include "game/main/clib/soft_float/tests/soft_float_fixture.h"
 
 namespace softfloat_test {
+namespace float32_test {
 namespace {
 
 constexpr u32 kFloatAdd = FloatAdd_routine.address, kFloatSubtract = FloatSubtract_routine.address,
@@ -244,4 +245,5 @@ TEST_F(SoftFloatTest, CompareFlags) {
 }
 
 } // namespace
+} // namespace float32_test
 } // namespace softfloat_test

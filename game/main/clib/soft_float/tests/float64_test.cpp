@@ -7,6 +7,7 @@
 #include "game/main/clib/soft_float/tests/soft_float_fixture.h"
 
 namespace softfloat_test {
+namespace float64_test {
 namespace {
 
 constexpr u32 kDoubleAdd = DoubleAdd_routine.address, kDoubleSubtract = DoubleSubtract_routine.address,
@@ -283,4 +284,5 @@ TEST_F(DoubleTest, Comparisons) {
 }
 
 } // namespace
+} // namespace float64_test
 } // namespace softfloat_test

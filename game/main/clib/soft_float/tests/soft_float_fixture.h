@@ -17,6 +17,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/registry_test.h"
+#include "test_paths.h"
 
 namespace softfloat_test {
 

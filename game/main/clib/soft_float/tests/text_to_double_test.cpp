@@ -3,6 +3,7 @@
 #include "game/main/clib/soft_float/tests/decimal_fixture.h"
 
 namespace softfloat_test {
+namespace text_to_double_test {
 namespace {
 
 // Decimal text against the host's strtod: value and end pointer.
@@ -80,4 +81,5 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
 }
 
 } // namespace
+} // namespace text_to_double_test
 } // namespace softfloat_test

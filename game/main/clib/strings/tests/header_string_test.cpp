@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace header_string_test {
 namespace {
 
 using namespace fentest;
@@ -98,3 +99,4 @@ TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
 }
 
 } // namespace
+} // namespace header_string_test

@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace string_test {
 namespace {
 
 using namespace fentest;
@@ -131,3 +132,4 @@ TEST_F(StringTest, SearchesMatchHost) {
 }
 
 } // namespace
+} // namespace string_test

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace wide_char_test {
 namespace {
 
 using namespace fentest;
@@ -118,3 +119,4 @@ TEST_F(WideCharTest, StoredConstantJumpsToTheWideningRoutine) {
 }
 
 } // namespace
+} // namespace wide_char_test

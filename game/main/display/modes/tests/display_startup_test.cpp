@@ -2,6 +2,7 @@
 // console, read back as a register, VRAM, OAM and palette snapshot.
 #include "game/main/display/tests/display_test.h"
 
+namespace display_startup_test {
 namespace {
 
 using namespace displaytest;
@@ -216,3 +217,4 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
 }
 
 } // namespace
+} // namespace display_startup_test

@@ -1,6 +1,7 @@
 // The stop-screen display reset on the real console.
 #include "game/main/display/tests/display_test.h"
 
+namespace stop_screen_test {
 namespace {
 
 using namespace displaytest;
@@ -91,3 +92,4 @@ TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
 }
 
 } // namespace
+} // namespace stop_screen_test

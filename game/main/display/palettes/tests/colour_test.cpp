@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace colour_test {
 namespace {
 
 using namespace recordertest;
@@ -80,3 +81,4 @@ TEST_F(ColourTest, VeneerKeepsEveryArgument) {
 }
 
 } // namespace
+} // namespace colour_test

@@ -3,6 +3,7 @@
 // console's palette memory and VRAM.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace obj_palette_set_test {
 namespace {
 
 using namespace d2test;
@@ -217,3 +218,4 @@ TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {
 }
 
 } // namespace
+} // namespace obj_palette_set_test

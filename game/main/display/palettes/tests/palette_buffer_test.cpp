@@ -3,6 +3,7 @@
 // pool-routed colour accessors.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace palette_buffer_test {
 namespace {
 
 using namespace d2test;
@@ -146,3 +147,4 @@ TEST_F(PaletteBufferTest, DirtyAndPendingStoresSetByteEight) {
 }
 
 } // namespace
+} // namespace palette_buffer_test

@@ -6,6 +6,7 @@
 
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace palette_work_test {
 namespace {
 
 using namespace d2test;
@@ -341,3 +342,4 @@ TEST_F(PaletteListTest, DissolveCutsEveryLinkAndFreeUnlinksOneRecord) {
 }
 
 } // namespace
+} // namespace palette_work_test

@@ -8,6 +8,7 @@
 #include "game/main/display/panels/panel_layout.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace cells_test {
 namespace {
 
 using namespace recordertest;
@@ -378,3 +379,4 @@ TEST_F(CellsTest, AttributeMaskInitAndSet) {
 }
 
 } // namespace
+} // namespace cells_test

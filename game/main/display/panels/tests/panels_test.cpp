@@ -8,6 +8,7 @@
 #include "game/main/display/panels/panel_layout.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace panels_test {
 namespace {
 
 using namespace recordertest;
@@ -248,3 +249,4 @@ TEST_F(PanelsTest, PaletteEntryPointsSelectTheEnginesSet) {
 }
 
 } // namespace
+} // namespace panels_test

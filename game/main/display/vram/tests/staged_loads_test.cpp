@@ -4,6 +4,7 @@
 
 #include "game/main/display/tests/display_test.h"
 
+namespace staged_loads_test {
 namespace {
 
 using namespace displaytest;
@@ -199,3 +200,4 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
 }
 
 } // namespace
+} // namespace staged_loads_test

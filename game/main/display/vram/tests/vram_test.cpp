@@ -2,6 +2,7 @@
 // from the console's VRAMCNT registers and bank mapping.
 #include "game/main/display/tests/display_test.h"
 
+namespace vram_test {
 namespace {
 
 using namespace displaytest;
@@ -260,3 +261,4 @@ TEST_F(VramTest, AddLcdcKeepsOtherUsesAndMapsTheBanks) {
 }
 
 } // namespace
+} // namespace vram_test

@@ -2,6 +2,7 @@
 // a group's first entry, moving a group by one place, and the group count.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace def_groups_test {
 namespace {
 
 using namespace state2test;
@@ -160,3 +161,4 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
 }
 
 } // namespace
+} // namespace def_groups_test

@@ -3,6 +3,7 @@
 // and removal, with the definition records behind a fake accessor.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace def_instances_test {
 namespace {
 
 using namespace state2test;
@@ -264,3 +265,4 @@ TEST_F(DefInstanceBlockTest, RemoveRandomWithNoUsedSlotChangesNothing) {
 }
 
 } // namespace
+} // namespace def_instances_test

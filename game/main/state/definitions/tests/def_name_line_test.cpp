@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace def_name_line_test {
 namespace {
 
 using namespace state2test;
@@ -154,3 +155,4 @@ TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
 }
 
 } // namespace
+} // namespace def_name_line_test

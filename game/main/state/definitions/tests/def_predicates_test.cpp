@@ -2,6 +2,7 @@
 // lists of the game data, and the validity ranges at each of their edges.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace def_predicates_test {
 namespace {
 
 using namespace state2test;
@@ -120,3 +121,4 @@ TEST_F(DefIdPredicateTest, BlockValidityLooksAtEveryUsedSlot) {
 }
 
 } // namespace
+} // namespace def_predicates_test

@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace def_serializers_test {
 namespace {
 
 using namespace state2test;
@@ -150,3 +151,4 @@ TEST_F(DefInstSerializerTest, SingleEntriesContinueTheStream) {
 }
 
 } // namespace
+} // namespace def_serializers_test

@@ -3,6 +3,7 @@
 #include "game/declarations/hooks.h"
 #include "game/main/state/tests/state_fixture.h"
 
+namespace defs_test {
 namespace {
 using namespace statetest;
 
@@ -126,3 +127,4 @@ TEST_F(DefsTest, TextIdsWrapAtSixteenBits) {
 }
 
 } // namespace
+} // namespace defs_test

@@ -2,6 +2,7 @@
 // addresses, and the read-only queries over the current array.
 #include "game/main/state/tests/state_fixture.h"
 
+namespace rec_arrays_test {
 namespace {
 using namespace statetest;
 
@@ -123,7 +124,9 @@ TEST_F(RecArraysTest, CapacityAndFull) {
         gLog.clear();
         EXPECT_EQ(Call(GameRecCapacity_routine, {}).r0, c.capacity);
         EXPECT_EQ(Names(), c.calls);
-        if (c.calls.size() > 2) EXPECT_EQ(gLog[1].r0, 2u) << "the capacity query asks for item 2";
+        if (c.calls.size() > 2) {
+            EXPECT_EQ(gLog[1].r0, 2u) << "the capacity query asks for item 2";
+        }
     }
     // Full: the last usable record is used.
     Select(1);
@@ -260,3 +263,4 @@ TEST_F(RecQueriesTest, CopyOut) {
 }
 
 } // namespace
+} // namespace rec_arrays_test

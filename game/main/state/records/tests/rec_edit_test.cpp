@@ -2,6 +2,7 @@
 // recording doubles for the owner release, the capacity and the id mark.
 #include "game/main/state/tests/state_fixture.h"
 
+namespace rec_edit_test {
 namespace {
 using namespace statetest;
 
@@ -68,7 +69,9 @@ TEST_F(RecEditTest, RemoveByIndex) {
         Load(five);
         gLog.clear();
         const u32 result = Call(*c.routine, {c.n}).r0;
-        if (c.routine != &GameRecRemoveNoPack_routine && c.routine != &GameRecsRemoveFrom_routine) EXPECT_EQ(result, c.result);
+        if (c.routine != &GameRecRemoveNoPack_routine && c.routine != &GameRecsRemoveFrom_routine) {
+            EXPECT_EQ(result, c.result);
+        }
         EXPECT_EQ(Head(5), c.after);
         EXPECT_EQ(Released(), c.released);
     }
@@ -264,3 +267,4 @@ TEST_F(RecEditTest, VeneerDForwardsWithZero) {
 }
 
 } // namespace
+} // namespace rec_edit_test

@@ -5,6 +5,7 @@
 
 #include "game/main/state/tests/state_fixture.h"
 
+namespace records_test {
 namespace {
 using namespace statetest;
 
@@ -142,8 +143,8 @@ TEST_F(RecordsTest, PackMatchesAStablePartition) {
         const u32 n = round == 0 ? 0 : 1 + gen() % 12;
         std::vector<Rec> list;
         for (u32 i = 0; i < n; i++)
-            list.push_back({(gen() % 3 ? 1u : 0u) | (gen() % 2 ? 0xF0u : 0u), gen() % 4, gen() % 100,
-                            static_cast<s32>(gen() % 50)});
+            list.push_back({(gen() % 3 ? 1u : 0u) | (gen() % 2 ? 0xF0u : 0u), static_cast<u32>(gen() % 4),
+                            static_cast<u32>(gen() % 100), static_cast<s32>(gen() % 50)});
         if (round == 1) list.assign(5, Rec{1, 2, 3, 4}); // no free record: nothing written
         const u32 at = kScratch;
         for (u32 i = 0; i < n; i++) PutRec(at + 6 * i, list[i]);
@@ -221,7 +222,8 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
         std::vector<Rec> list;
         const u32 n = 3 + gen() % 20;
         for (u32 i = 0; i < n; i++)
-            list.push_back({gen() % 4 ? 1u : 0u, gen() % 3, gen() % 200, static_cast<s32>(50 + gen() % 14)});
+            list.push_back({gen() % 4 ? 1u : 0u, static_cast<u32>(gen() % 3), static_cast<u32>(gen() % 200),
+                            static_cast<s32>(50 + gen() % 14)});
         for (u32 id = 50; id < 64; id++) Def16(id, 4); // no stacking ids: ordering only
         for (u32 i = 0; i < n; i++) PutRec(kScratch + 6 * i, list[i]);
         Call(GameRecListNormalize_routine, {kScratch, n});
@@ -231,3 +233,4 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
 }
 
 } // namespace
+} // namespace records_test

@@ -3,6 +3,7 @@
 // planted tables.
 #include "game/main/state/tests/state_fixture.h"
 
+namespace veneers_test {
 namespace {
 using namespace statetest;
 
@@ -84,3 +85,4 @@ TEST_F(VeneersTest, KeyPairLookupTakesTheFirstMatch) {
 }
 
 } // namespace
+} // namespace veneers_test

@@ -5,6 +5,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace backup_test {
 namespace {
 
 using namespace fentest;
@@ -251,3 +252,4 @@ TEST_F(CardBackupTest, FifoCallbackWakesOnlyOnFlaggedTag11Replies) {
 }
 
 } // namespace
+} // namespace backup_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace pullout_test {
 namespace {
 
 using namespace fentest;
@@ -152,3 +153,4 @@ TEST_F(CardPullOutTest, ARealStopHaltsTheConsole) {
 }
 
 } // namespace
+} // namespace pullout_test

@@ -6,6 +6,7 @@
 #include "core/cart/nds_cart.h"
 #include "game/tests/fixture/ipc_test.h"
 
+namespace rom_test {
 namespace {
 
 using namespace fentest;
@@ -249,3 +250,4 @@ TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
 }
 
 } // namespace
+} // namespace rom_test

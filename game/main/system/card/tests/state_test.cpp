@@ -2,6 +2,7 @@
 // the kernel's thread, cache and FIFO services as recording doubles.
 #include "game/tests/fixture/ipc_test.h"
 
+namespace state_test {
 namespace {
 
 using namespace fentest;
@@ -264,3 +265,4 @@ TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
 }
 
 } // namespace
+} // namespace state_test

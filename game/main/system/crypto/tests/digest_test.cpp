@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace digest_test {
 namespace {
 
 using namespace fentest;
@@ -245,3 +246,4 @@ TEST_F(DigestTest, HmacKeyLengthsAndMissingArguments) {
 }
 
 } // namespace
+} // namespace digest_test

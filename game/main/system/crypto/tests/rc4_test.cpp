@@ -4,6 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace rc4_test {
 namespace {
 
 using namespace fentest;
@@ -117,3 +118,4 @@ TEST_F(Rc4Test, CallsContinueAndEmptyLengthsDoNothing) {
 }
 
 } // namespace
+} // namespace rc4_test

@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace archive_test {
 namespace {
 
 using namespace fentest;
@@ -275,3 +276,4 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
 }
 
 } // namespace
+} // namespace archive_test

@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace file_api_test {
 namespace {
 
 using namespace fentest;
@@ -187,3 +188,4 @@ TEST_F(FileApiTest, InitRunsOnce) {
 }
 
 } // namespace
+} // namespace file_api_test

@@ -4,6 +4,7 @@
 #include "game/tests/fixture/game_test.h"
 #include "game/main/system/files/tests/path_table.h"
 
+namespace file_table_test {
 namespace {
 
 using namespace fentest;
@@ -273,3 +274,4 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
 }
 
 } // namespace
+} // namespace file_table_test

@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace rom_archive_test {
 namespace {
 
 using namespace fentest;
@@ -289,3 +290,4 @@ TEST_F(RomArchiveTest, RomProcedures) {
 }
 
 } // namespace
+} // namespace rom_archive_test

@@ -14,6 +14,7 @@
 #include "game/tests/fixture/guest_threads.h"
 #include "game/main/system/files/tests/path_table.h"
 
+namespace rom_file_system_test {
 namespace {
 
 using namespace fentest;
@@ -450,3 +451,4 @@ TEST_F(RomPathGrammarTest, PathsResolveAsOnTheMemoryArchive) {
 }
 
 } // namespace
+} // namespace rom_file_system_test

@@ -2,6 +2,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace power_test {
 namespace {
 
 using namespace fentest;
@@ -226,3 +227,4 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
 }
 
 } // namespace
+} // namespace power_test

@@ -2,6 +2,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace sleep_test {
 namespace {
 
 using namespace fentest;
@@ -211,3 +212,4 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
 }
 
 } // namespace
+} // namespace sleep_test

@@ -2,6 +2,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace message_queue_test {
 namespace {
 
 using namespace fentest;
@@ -145,3 +146,4 @@ TEST_F(MessageTest, ZeroCapacityDoesNotFaultTheHost) {
 }
 
 } // namespace
+} // namespace message_queue_test

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace mutex_test {
 namespace {
 
 using namespace kerneltest;
@@ -141,3 +142,4 @@ TEST_F(MutexTest, LockSleepsUntilTheOwnerLetsGo) {
 }
 
 } // namespace
+} // namespace mutex_test

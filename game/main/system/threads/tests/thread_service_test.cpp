@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace thread_service_test {
 namespace {
 
 using namespace kerneltest;
@@ -348,3 +349,4 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
 }
 
 } // namespace
+} // namespace thread_service_test

@@ -12,6 +12,7 @@
 #include "game/tests/fixture/guest_threads.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace thread_switch_test {
 namespace {
 
 using namespace kerneltest;
@@ -154,3 +155,4 @@ TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn
 }
 
 } // namespace
+} // namespace thread_switch_test

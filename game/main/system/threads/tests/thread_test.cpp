@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace thread_test {
 namespace {
 
 using namespace kerneltest;
@@ -279,3 +280,4 @@ TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
 }
 
 } // namespace
+} // namespace thread_test

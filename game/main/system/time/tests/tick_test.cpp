@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace tick_test {
 namespace {
 
 using namespace kerneltest;
@@ -284,3 +285,4 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
 }
 
 } // namespace
+} // namespace tick_test

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace vcount_alarms_test {
 namespace {
 
 using namespace kerneltest;
@@ -173,3 +174,4 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
 }
 
 } // namespace
+} // namespace vcount_alarms_test

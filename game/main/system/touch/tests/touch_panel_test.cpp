@@ -266,7 +266,9 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         EXPECT_EQ(Peek16(kState + 58), c.ok ? 2u : 0u) << c.what;
         EXPECT_EQ(Peek16(kState + 56), c.ok ? 0u : 2u) << c.what;
         EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
-        if (!c.ok) EXPECT_EQ(Calls().back().r0, 1u) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(Calls().back().r0, 1u) << c.what;
+        }
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;
     }
     nds->Poke16(kState + 16, 0xBEEF);

@@ -3,6 +3,7 @@
 #include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
+namespace fonts_test {
 namespace {
 
 constexpr u32 kFontTable = 0x02150100, kFontState = 0x02150200, kFlags = 0x02150300, kFrameState = 0x02150400;
@@ -272,4 +273,5 @@ TEST_F(TextFontsTest, SmallAccessors) {
 }
 
 } // namespace
+} // namespace fonts_test
 } // namespace text2test

@@ -3,6 +3,7 @@
 #include "game/main/text/tests/text_fakes.h"
 
 namespace text2test {
+namespace glyphs_test {
 namespace {
 
 constexpr u32 kSlots = 0x02140000, kContent = 0x02148000, kFontState = 0x02150000, kFontTable = 0x02150100;
@@ -298,4 +299,5 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
 }
 
 } // namespace
+} // namespace glyphs_test
 } // namespace text2test

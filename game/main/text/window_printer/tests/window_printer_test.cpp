@@ -237,7 +237,9 @@ TEST_F(TextPrinterTest, KeyAndTouchWaits) {
         *rect = 0xDEAD;
         EXPECT_EQ(Call(TextPrinterWaitKeyCb_routine, {p}).r0, c.key) << c.in.held << "/" << c.in.pressed;
         EXPECT_EQ(Call(TextPrinterWaitKeyTouchCb_routine, {p}).r0, c.keyTouch) << c.in.held << "/" << c.in.pressed;
-        if (*rect != 0xDEAD) EXPECT_EQ(*rect != 0, c.rectangle) << static_cast<int>(c.in.touchKind);
+        if (*rect != 0xDEAD) {
+            EXPECT_EQ(*rect != 0, c.rectangle) << static_cast<int>(c.in.touchKind);
+        }
     }
 }
 

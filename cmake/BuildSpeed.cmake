@@ -1,0 +1,122 @@
+# Build time. Most of a cold build is the test executables: every test file
+# parses GoogleTest and the console's headers and instantiates the same
+# templates again. They get precompiled headers, unity builds and a lighter
+# optimisation level (the code they test is built optimised in its library);
+# the large binaries link with a fast linker (fen_fast_link).
+include(CheckLinkerFlag)
+
+set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
+    "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
+set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one directory per unity-build unit; 0 or 1 builds each on its own")
+
+# mold when the compiler can use it, else the default linker. Not lld: it
+# cannot link GCC's link-time-optimised objects.
+set(FEN_FAST_LINKER_FLAG "")
+check_linker_flag(CXX -fuse-ld=mold FEN_HAVE_MOLD)
+if(FEN_HAVE_MOLD)
+  set(FEN_FAST_LINKER_FLAG -fuse-ld=mold)
+endif()
+
+function(fen_fast_link target)
+  if(FEN_FAST_LINKER_FLAG)
+    target_link_options(${target} PRIVATE ${FEN_FAST_LINKER_FLAG})
+  endif()
+endfunction()
+
+# fen_precompile(<target> <header>...): precompiles the C++ headers, named as
+# they are included (<gtest/gtest.h>, "core/nds.h"), so that the generated
+# header holds no absolute path and the compiler cache hits across clones.
+function(fen_precompile target)
+  set(headers)
+  foreach(h IN LISTS ARGN)
+    if(h MATCHES "^<")
+      string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    else()
+      set(h "\"${h}\"")
+    endif()
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # The compiler cache hashes the precompiled header named in the
+  # preprocessed output rather than the headers behind it.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endfunction()
+
+# fen_unity_by_directory(<target>): a unity build whose units are runs of
+# FEN_UNITY_BATCH sources of one directory, in name order. A unit then only
+# holds files written side by side, so a new test file can clash only with
+# its neighbours (same names in anonymous namespaces) and never reshuffles
+# the units of other directories. The units include their sources by paths
+# relative to the source tree, which CMake's own unity files (absolute paths
+# before CMake 3.32) do not, so that the compiler cache hits across clones.
+function(fen_unity_by_directory target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(bindir ${target} BINARY_DIR)
+  list(SORT sources)
+  set(units)
+  set(grouped)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$" OR NOT IS_ABSOLUTE "${src}")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    get_filename_component(dir "${rel}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR n "${count_${key}} / ${FEN_UNITY_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set(unit ${key}_${n})
+    if(NOT unit IN_LIST units)
+      list(APPEND units ${unit})
+      set(text_${unit} "// Generated: one unity-build unit of ${target}.\n")
+    endif()
+    string(APPEND text_${unit} "#include \"${rel}\"\n")
+    list(APPEND grouped ${src})
+  endforeach()
+  set_source_files_properties(${grouped} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  foreach(unit IN LISTS units)
+    set(file ${bindir}/${target}_unity/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text_${unit}}" @ONLY)
+    target_sources(${target} PRIVATE ${file})
+  endforeach()
+endfunction()
+
+# fen_test_paths(<target> <NAME> <path> [<NAME> <path>]...): paths of this
+# checkout that a test or benchmark reads at run time, as string macros in a
+# generated "test_paths.h" that the files using them include. On the command
+# line they would differ between clones and make every file of the target miss
+# the compiler cache.
+function(fen_test_paths target)
+  get_target_property(bindir ${target} BINARY_DIR)
+  get_target_property(done ${target} FEN_TEST_PATHS_HEADER)
+  if(NOT done)
+    set(dir ${bindir}/${target}_paths)
+    file(GENERATE OUTPUT ${dir}/test_paths.h CONTENT
+         "// Generated: paths of this checkout that the tests read.\n#pragma once\n\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},FEN_TEST_PATHS>>,\n>\n")
+    target_include_directories(${target} PRIVATE ${dir})
+    set_target_properties(${target} PROPERTIES FEN_TEST_PATHS_HEADER ON)
+  endif()
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args name path)
+    set_property(TARGET ${target} APPEND PROPERTY FEN_TEST_PATHS "#define ${name} \"${path}\"")
+  endwhile()
+endfunction()
+
+# fen_test_executable(<target> [UNITY] [PRECOMPILE <header>...]): the build
+# settings of a GoogleTest executable; UNITY builds it by units of
+# fen_unity_by_directory.
+function(fen_test_executable target)
+  cmake_parse_arguments(T "UNITY" "" "PRECOMPILE" ${ARGN})
+  fen_precompile(${target} <gtest/gtest.h> ${T_PRECOMPILE})
+  fen_test_paths(${target})
+  if(T_UNITY AND FEN_UNITY_BATCH GREATER 1)
+    fen_unity_by_directory(${target})
+  endif()
+  if(FEN_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_TEST_OPTIMIZATION}>)
+  endif()
+  fen_fast_link(${target})
+endfunction()
