@@ -100,7 +100,7 @@ void CheatEngineRunList(CheatEngine& engine, const CheatCodeList& list) {
             for (; remaining; remaining--, src++, dst++) nds.ARM7Write8(dst, nds.ARM7Read8(src));
             continue;
         }
-        default: break;  // 0xC and 0xD below
+        default: break; // 0xC and 0xD below
         }
 
         switch (op) {
@@ -110,9 +110,7 @@ void CheatEngineRunList(CheatEngine& engine, const CheatCodeList& list) {
             loopCondStack = condStack;
             loopStart = pos;
             break;
-        case 0xC4:
-            PlatformLog(LogError, "AR: !! THE FUCKING C4000000 OPCODE. TELL MERRIWEN.\n");
-            return;
+        case 0xC4: PlatformLog(LogError, "AR: !! THE FUCKING C4000000 OPCODE. TELL MERRIWEN.\n"); return;
         case 0xC5:
             counter++;
             if (cond) push(((counter & v) & 0xFFFF) == (v >> 16));
@@ -171,9 +169,7 @@ void CheatEngineRunList(CheatEngine& engine, const CheatCodeList& list) {
         case 0xDA: dataReg = nds.ARM7Read16(v + offset); break;
         case 0xDB: dataReg = nds.ARM7Read8(v + offset); break;
         case 0xDC: offset += v; break;
-        default:
-            PlatformLog(LogWarn, "!! bad AR opcode %08X %08X\n", w, v);
-            return;
+        default: PlatformLog(LogWarn, "!! bad AR opcode %08X %08X\n", w, v); return;
         }
     }
 }

@@ -14,10 +14,10 @@ namespace Tessarin {
 class NDS;
 
 struct CheatCodeList {
-    std::string name;         // descriptive only
-    std::string description;  // descriptive only
+    std::string name;        // descriptive only
+    std::string description; // descriptive only
     bool enabled = false;
-    std::vector<u32> code;  // (first word, second word) pairs
+    std::vector<u32> code; // (first word, second word) pairs
 };
 
 class CheatEngine {

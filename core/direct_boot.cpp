@@ -26,8 +26,9 @@ void PokeMainRam(NDS& n, u32 addr, T val) {
 u32 LoadableSize(const NDSCart::CartCommon& cart, u32 offset, u32 size, const char* which) {
     u64 available = offset < cart.RomLength() ? cart.RomLength() - offset : 0;
     if (size <= available) return size;
-    PlatformLog(LogWarn, "Direct boot: the %s program (ROM offset %08X, %u bytes) lies beyond the end of the "
-                         "%u-byte ROM image; only %u bytes are loaded\n",
+    PlatformLog(LogWarn,
+                "Direct boot: the %s program (ROM offset %08X, %u bytes) lies beyond the end of the "
+                "%u-byte ROM image; only %u bytes are loaded\n",
                 which, offset, size, cart.RomLength(), u32(available));
     return u32(available);
 }
@@ -50,8 +51,10 @@ void NDS::DirectBootLoadProgram(u32 cpu, const NDSCart::CartCommon& cart, u32 ro
     const u32 load = LoadableSize(cart, romOffset, size, which);
     for (u64 off = 0; off < load; off += 4) {
         const u32 word = DirectBootRomWord(cart, romOffset + u32(off));
-        if (cpu == 0) ARM9Write32(ramAddr + u32(off), word);
-        else ARM7Write32(ramAddr + u32(off), word);
+        if (cpu == 0)
+            ARM9Write32(ramAddr + u32(off), word);
+        else
+            ARM7Write32(ramAddr + u32(off), word);
     }
 }
 

@@ -98,9 +98,12 @@ void DMA::DmaWriteControl(u32 val) {
     sourceStep = kAddressSteps[(val >> 23) & 3];
     startMode = cpu == 0 ? (val >> 27) & 7 : ((val >> 28) & 3) | 0x10;
 
-    if ((startMode & 7) == 0) Start();
-    else if (startMode == 5 || startMode == 0x12) nds->cartSlot->RetriggerDma(cpu);
-    else if (startMode == 7) nds->gpu.gpu3d.CheckFifoDma();
+    if ((startMode & 7) == 0)
+        Start();
+    else if (startMode == 5 || startMode == 0x12)
+        nds->cartSlot->RetriggerDma(cpu);
+    else if (startMode == 7)
+        nds->gpu.gpu3d.CheckFifoDma();
 
     if (startMode == 6 || startMode == 0x13)
         PlatformLog(LogWarn, "UNIMPLEMENTED ARM%d DMA%d START MODE %02X, %08X->%08X\n", cpu ? 7 : 9, number,
@@ -130,8 +133,10 @@ void DMA::Start() {
 
 void DMA::Run() {
     if (!running) return;
-    if (cpu == 0) Run9();
-    else Run7();
+    if (cpu == 0)
+        Run9();
+    else
+        Run7();
 }
 
 void DMA::Run9() { RunChannel<true>(); }
@@ -154,8 +159,10 @@ void DMA::RunChannel() {
         while (iterCount > 0 && !stall) {
             timestamp += u64(UnitTiming<Arm9, true>(burstStart)) << shift;
             burstStart = false;
-            if constexpr (Arm9) n.ARM9Write32(curDestination, n.ARM9Read32(curSource));
-            else n.ARM7Write32(curDestination, n.ARM7Read32(curSource));
+            if constexpr (Arm9)
+                n.ARM9Write32(curDestination, n.ARM9Read32(curSource));
+            else
+                n.ARM7Write32(curDestination, n.ARM7Read32(curSource));
             curSource += srcDelta;
             curDestination += dstDelta;
             iterCount--;
@@ -167,8 +174,10 @@ void DMA::RunChannel() {
         while (iterCount > 0 && !stall) {
             timestamp += u64(UnitTiming<Arm9, false>(burstStart)) << shift;
             burstStart = false;
-            if constexpr (Arm9) n.ARM9Write16(curDestination, n.ARM9Read16(curSource));
-            else n.ARM7Write16(curDestination, n.ARM7Read16(curSource));
+            if constexpr (Arm9)
+                n.ARM9Write16(curDestination, n.ARM9Read16(curSource));
+            else
+                n.ARM7Write16(curDestination, n.ARM7Read16(curSource));
             curSource += srcDelta;
             curDestination += dstDelta;
             iterCount--;

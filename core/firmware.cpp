@@ -148,7 +148,7 @@ void FirmwareFree(FirmwareImage& image) {
 
 bool FirmwareIsBootable(const FirmwareImage& image) {
     if (image.size == 0x20000) return false;
-    if (image.data.size() < 0x0C) return false;  // nothing to boot
+    if (image.data.size() < 0x0C) return false; // nothing to boot
     return std::memcmp(image.data.data() + 0x08, "TESS", 4) != 0;
 }
 
@@ -195,7 +195,7 @@ void FirmwareUpdateChecksums(FirmwareImage& image) {
 
 void FirmwareInitEmptyAccessPoint(u8* entry) {
     std::memset(entry, 0, kFirmwareApSize);
-    entry[0xE7] = 0xFF;  // not configured
+    entry[0xE7] = 0xFF; // not configured
     entry[0xEF] = 1;
     setApChecksum(entry);
 }
@@ -203,7 +203,7 @@ void FirmwareInitEmptyAccessPoint(u8* entry) {
 void FirmwareInitDefaultAccessPoint(u8* entry, bool dsi) {
     std::memset(entry, 0, kFirmwareApSize);
     std::memcpy(entry + 0x40, kDefaultSsid, sizeof(kDefaultSsid) - 1);
-    entry[0xE7] = 0;  // configured
+    entry[0xE7] = 0; // configured
     entry[0xEF] = 1;
     if (dsi) put16(entry + 0xEA, 1400);
     setApChecksum(entry);
@@ -226,7 +226,7 @@ void FirmwareInitHeader(u8* header, bool dsi) {
     header[0x34] = 0xFF;
     header[0x35] = 0x00;
     std::memcpy(header + kFirmwareMac, kDefaultMac, sizeof(kDefaultMac));
-    put16(header + 0x3C, 0x3FFE);  // channels 1-13
+    put16(header + 0x3C, 0x3FFE); // channels 1-13
     header[0x3E] = 0xFF;
     header[0x3F] = 0xFF;
     std::memcpy(header + kFirmwareRadioBlock, kDefaultRadioBlock, sizeof(kDefaultRadioBlock));
@@ -239,9 +239,9 @@ void FirmwareInitHeader(u8* header, bool dsi) {
 
 void FirmwareInitUserSettings(u8* settings, bool dsi) {
     std::memset(settings, 0, kFirmwareUserSize);
-    put16(settings + 0x00, 5);  // version
-    settings[0x03] = 1;         // birthday month
-    settings[0x04] = 1;         // birthday day
+    put16(settings + 0x00, 5); // version
+    settings[0x03] = 1;        // birthday month
+    settings[0x04] = 1;        // birthday day
     u32 length = sizeof(kDefaultNickname) / sizeof(char16_t) - 1;
     for (u32 i = 0; i < length; i++) put16(settings + 0x06 + i * 2, u16(kDefaultNickname[i]));
     put16(settings + 0x1A, u16(length));

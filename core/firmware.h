@@ -13,8 +13,8 @@ namespace Tessarin {
 
 struct FirmwareImage {
     std::vector<u8> data;
-    u32 size = 0;  // 0x20000, 0x40000 or 0x80000; 0 for an empty image
-    u32 mask = 0;  // size - 1
+    u32 size = 0; // 0x20000, 0x40000 or 0x80000; 0 for an empty image
+    u32 mask = 0; // size - 1
 
     FirmwareImage() = default;
     FirmwareImage(const FirmwareImage&) = default;
@@ -32,7 +32,7 @@ struct FirmwareImage {
 };
 
 // Image layout facts.
-constexpr u32 kFirmwareUserSettingsPtr = 0x20;  // u16: user-settings offset / 8
+constexpr u32 kFirmwareUserSettingsPtr = 0x20; // u16: user-settings offset / 8
 constexpr u32 kFirmwareWifiCrc = 0x2A;
 constexpr u32 kFirmwareWifiLength = 0x2C;
 constexpr u32 kFirmwareConsoleType = 0x1D;

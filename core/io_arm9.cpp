@@ -265,8 +265,14 @@ void NDS::ARM9IOWrite16(u32 addr, u16 val) {
     case 0x04000212: WriteIe(*this, 0, u32(val) << 16, 0xFFFF0000); return;
     case 0x04000214: AcknowledgeIf(*this, 0, val); return;
     case 0x04000216: AcknowledgeIf(*this, 0, u32(val) << 16); return;
-    case 0x04000280: DIVCNT = val; StartDiv(); return;
-    case 0x040002B0: SQRTCNT = val; StartSqrt(); return;
+    case 0x04000280:
+        DIVCNT = val;
+        StartDiv();
+        return;
+    case 0x040002B0:
+        SQRTCNT = val;
+        StartSqrt();
+        return;
     case 0x04000300: WritePostFlg9(*this, val); return;
     case 0x04000304: WritePowCnt1(*this, val); return;
     }
@@ -311,14 +317,38 @@ void NDS::ARM9IOWrite32(u32 addr, u32 val) {
     case 0x04000208: WriteIme(*this, 0, val); return;
     case 0x04000210: WriteIe(*this, 0, val, 0xFFFFFFFF); return;
     case 0x04000214: AcknowledgeIf(*this, 0, val); return;
-    case 0x04000280: DIVCNT = u16(val); StartDiv(); return;
-    case 0x04000290: divNumerator = (divNumerator & ~0xFFFFFFFFull) | val; StartDiv(); return;
-    case 0x04000294: divNumerator = (divNumerator & 0xFFFFFFFFull) | (u64(val) << 32); StartDiv(); return;
-    case 0x04000298: divDenominator = (divDenominator & ~0xFFFFFFFFull) | val; StartDiv(); return;
-    case 0x0400029C: divDenominator = (divDenominator & 0xFFFFFFFFull) | (u64(val) << 32); StartDiv(); return;
-    case 0x040002B0: SQRTCNT = u16(val); StartSqrt(); return;
-    case 0x040002B8: sqrtVal = (sqrtVal & ~0xFFFFFFFFull) | val; StartSqrt(); return;
-    case 0x040002BC: sqrtVal = (sqrtVal & 0xFFFFFFFFull) | (u64(val) << 32); StartSqrt(); return;
+    case 0x04000280:
+        DIVCNT = u16(val);
+        StartDiv();
+        return;
+    case 0x04000290:
+        divNumerator = (divNumerator & ~0xFFFFFFFFull) | val;
+        StartDiv();
+        return;
+    case 0x04000294:
+        divNumerator = (divNumerator & 0xFFFFFFFFull) | (u64(val) << 32);
+        StartDiv();
+        return;
+    case 0x04000298:
+        divDenominator = (divDenominator & ~0xFFFFFFFFull) | val;
+        StartDiv();
+        return;
+    case 0x0400029C:
+        divDenominator = (divDenominator & 0xFFFFFFFFull) | (u64(val) << 32);
+        StartDiv();
+        return;
+    case 0x040002B0:
+        SQRTCNT = u16(val);
+        StartSqrt();
+        return;
+    case 0x040002B8:
+        sqrtVal = (sqrtVal & ~0xFFFFFFFFull) | val;
+        StartSqrt();
+        return;
+    case 0x040002BC:
+        sqrtVal = (sqrtVal & 0xFFFFFFFFull) | (u64(val) << 32);
+        StartSqrt();
+        return;
     case 0x04000304: WritePowCnt1(*this, val); return;
     case 0x04100010: cartSlot->WriteRomData(0, val); return;
     case 0x04FFFA10: LogDebugString(*this, val); return;

@@ -116,8 +116,10 @@ inline u32 TimerRead32(NDS& n, u32 cpu, u32 addr) {
 
 inline void TimerWrite16(NDS& n, u32 cpu, u32 addr, u16 val) {
     u32 t = cpu * 4 + ((addr >> 2) & 3);
-    if (addr & 2) n.TimerStart(t, val);
-    else n.timers[t].reload = val;
+    if (addr & 2)
+        n.TimerStart(t, val);
+    else
+        n.timers[t].reload = val;
 }
 
 inline void TimerWrite32(NDS& n, u32 cpu, u32 addr, u32 val) {

@@ -51,8 +51,10 @@ void NDS::DebugMessagePrint(u32 cpu, u32 addr, bool lineEnd) {
         if (name[0] == 'r' && nameLen >= 2 && nameLen <= 3 && name[1] >= '0' && name[1] <= '9' &&
             (nameLen == 2 || (name[2] >= '0' && name[2] <= '9'))) {
             u32 reg = u32(std::atoi(name + 1));
-            if (reg < 16) std::snprintf(value, sizeof(value), "%08X", arm.R[reg]);
-            else std::snprintf(value, sizeof(value), "%s", name);
+            if (reg < 16)
+                std::snprintf(value, sizeof(value), "%08X", arm.R[reg]);
+            else
+                std::snprintf(value, sizeof(value), "%s", name);
         } else if (!std::strcmp(name, "sp")) {
             std::snprintf(value, sizeof(value), "%08X", arm.R[13]);
         } else if (!std::strcmp(name, "lr")) {

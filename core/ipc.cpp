@@ -42,10 +42,14 @@ u16 NDS::IpcFifoCntRead(u32 cpu) const {
     const IpcFifo& send = cpu == 0 ? ipcFifo9 : ipcFifo7;
     const IpcFifo& recv = cpu == 0 ? ipcFifo7 : ipcFifo9;
     u16 val = cpu == 0 ? IPCFIFOCNT9 : IPCFIFOCNT7;
-    if (send.count == 0) val |= 0x001;
-    else if (send.count == kFifoDepth) val |= 0x002;
-    if (recv.count == 0) val |= 0x100;
-    else if (recv.count == kFifoDepth) val |= 0x200;
+    if (send.count == 0)
+        val |= 0x001;
+    else if (send.count == kFifoDepth)
+        val |= 0x002;
+    if (recv.count == 0)
+        val |= 0x100;
+    else if (recv.count == kFifoDepth)
+        val |= 0x200;
     return val;
 }
 
@@ -56,8 +60,7 @@ void NDS::IpcFifoCntWrite(u32 cpu, u16 val) {
         v.send.count = v.send.readPos = v.send.writePos = 0;
         v.send.entries[0] = 0;
     }
-    if ((val & kFifoSendEmptyIrq) && !(v.cnt & kFifoSendEmptyIrq) && v.send.count == 0)
-        SetIrq(cpu, IRQ_IPCSendDone);
+    if ((val & kFifoSendEmptyIrq) && !(v.cnt & kFifoSendEmptyIrq) && v.send.count == 0) SetIrq(cpu, IRQ_IPCSendDone);
     if ((val & kFifoRecvIrq) && !(v.cnt & kFifoRecvIrq) && v.recv.count != 0) SetIrq(cpu, IRQ_IPCRecv);
     u16 error = (val & kFifoError) ? 0 : (v.cnt & kFifoError);
     v.cnt = u16((val & 0x8404) | error);

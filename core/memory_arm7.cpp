@@ -20,16 +20,22 @@ inline bool Arm7BiosReadable(const NDS& n, u32 addr) {
 
 template <typename T>
 T Arm7IoRead(NDS& n, u32 addr) {
-    if constexpr (sizeof(T) == 1) return n.ARM7IORead8(addr);
-    else if constexpr (sizeof(T) == 2) return n.ARM7IORead16(addr);
-    else return n.ARM7IORead32(addr);
+    if constexpr (sizeof(T) == 1)
+        return n.ARM7IORead8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return n.ARM7IORead16(addr);
+    else
+        return n.ARM7IORead32(addr);
 }
 
 template <typename T>
 void Arm7IoWrite(NDS& n, u32 addr, T val) {
-    if constexpr (sizeof(T) == 1) n.ARM7IOWrite8(addr, val);
-    else if constexpr (sizeof(T) == 2) n.ARM7IOWrite16(addr, val);
-    else n.ARM7IOWrite32(addr, val);
+    if constexpr (sizeof(T) == 1)
+        n.ARM7IOWrite8(addr, val);
+    else if constexpr (sizeof(T) == 2)
+        n.ARM7IOWrite16(addr, val);
+    else
+        n.ARM7IOWrite32(addr, val);
 }
 
 // The wireless port is 16 bits wide.
@@ -67,7 +73,8 @@ void Arm7VramWrite(GPU& gpu, u32 addr, T val) {
 template <typename T>
 void LogUnknownRead7(NDS& n, u32 addr) {
     if constexpr (sizeof(T) == 1)
-        PlatformLog(LogDebug, "unknown arm7 read8 %08X %08X %08X/%08X\n", addr, n.arm7.R[15], n.arm7.R[0], n.arm7.R[1]);
+        PlatformLog(LogDebug, "unknown arm7 read8 %08X %08X %08X/%08X\n", addr, n.arm7.R[15], n.arm7.R[0],
+                    n.arm7.R[1]);
     else if constexpr (sizeof(T) == 2)
         PlatformLog(LogDebug, "unknown arm7 read16 %08X %08X\n", addr, n.arm7.R[15]);
 }
@@ -115,8 +122,10 @@ template <typename T>
 [[gnu::noinline]] void Arm7WriteSlow(NDS& n, u32 addr, T val) {
     switch (addr >> 23) {
     case 0x06:
-        if (n.swram7.mem) BusStore<T>(n.swram7.mem + (addr & n.swram7.mask), val);
-        else BusStore<T>(n.arm7Wram + (addr & (kArm7WramSize - 1)), val);
+        if (n.swram7.mem)
+            BusStore<T>(n.swram7.mem + (addr & n.swram7.mask), val);
+        else
+            BusStore<T>(n.arm7Wram + (addr & (kArm7WramSize - 1)), val);
         return;
     case 0x07: BusStore<T>(n.arm7Wram + (addr & (kArm7WramSize - 1)), val); return;
     case 0x08: Arm7IoWrite<T>(n, addr, val); return;

@@ -17,9 +17,7 @@ constexpr u32 kMainRamRegion9 = 0x8;
 
 // Palette and OAM answer only while their 2D engine is powered: address bit
 // 10 selects engine B (POWCNT1 bit 9) over engine A (bit 1).
-inline bool VideoMemPowered(const NDS& n, u32 addr) {
-    return (n.POWCNT1 & ((addr & 0x400) ? 0x200 : 0x2)) != 0;
-}
+inline bool VideoMemPowered(const NDS& n, u32 addr) { return (n.POWCNT1 & ((addr & 0x400) ? 0x200 : 0x2)) != 0; }
 
 // VRAM: bit 23 selects the plain-bank view, else bits 21-22 the engine area.
 template <typename T>
@@ -44,25 +42,43 @@ void Arm9VramWrite(GPU& gpu, u32 addr, T val) {
         return;
     }
     switch ((addr >> 21) & 3) {
-    case 0: GpuSyncCaptureBgA(gpu, addr, true); gpu.WriteVramBgA<T>(addr, val); break;
-    case 1: GpuSyncCaptureBgB(gpu, addr, true); gpu.WriteVramBgB<T>(addr, val); break;
-    case 2: GpuSyncCaptureObjA(gpu, addr, true); gpu.WriteVramObjA<T>(addr, val); break;
-    default: GpuSyncCaptureObjB(gpu, addr, true); gpu.WriteVramObjB<T>(addr, val); break;
+    case 0:
+        GpuSyncCaptureBgA(gpu, addr, true);
+        gpu.WriteVramBgA<T>(addr, val);
+        break;
+    case 1:
+        GpuSyncCaptureBgB(gpu, addr, true);
+        gpu.WriteVramBgB<T>(addr, val);
+        break;
+    case 2:
+        GpuSyncCaptureObjA(gpu, addr, true);
+        gpu.WriteVramObjA<T>(addr, val);
+        break;
+    default:
+        GpuSyncCaptureObjB(gpu, addr, true);
+        gpu.WriteVramObjB<T>(addr, val);
+        break;
     }
 }
 
 template <typename T>
 T Arm9IoRead(NDS& n, u32 addr) {
-    if constexpr (sizeof(T) == 1) return n.ARM9IORead8(addr);
-    else if constexpr (sizeof(T) == 2) return n.ARM9IORead16(addr);
-    else return n.ARM9IORead32(addr);
+    if constexpr (sizeof(T) == 1)
+        return n.ARM9IORead8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return n.ARM9IORead16(addr);
+    else
+        return n.ARM9IORead32(addr);
 }
 
 template <typename T>
 void Arm9IoWrite(NDS& n, u32 addr, T val) {
-    if constexpr (sizeof(T) == 1) n.ARM9IOWrite8(addr, val);
-    else if constexpr (sizeof(T) == 2) n.ARM9IOWrite16(addr, val);
-    else n.ARM9IOWrite32(addr, val);
+    if constexpr (sizeof(T) == 1)
+        n.ARM9IOWrite8(addr, val);
+    else if constexpr (sizeof(T) == 2)
+        n.ARM9IOWrite16(addr, val);
+    else
+        n.ARM9IOWrite32(addr, val);
 }
 
 // Everything but main RAM, which the accessors below serve inline.

@@ -51,11 +51,10 @@ NDS** CurrentNds() {
 }
 
 NDS::NDS(NdsArgs&& args, int type, void* user)
-    : userData(user), consoleType(type), ramBlock(new u8[kRamBlockSize]()),
-      arm9(*this), arm7(*this),
-      spu(*this, args.soundOptionA, args.soundOptionB, args.outputSampleRate),
-      mic(*this), spi(*this, std::move(args.firmware)), rtc(*this), wifi(*this),
-      ndsCartSlot(*this, 0), gbaCartSlot(*this), gpu(*this, std::move(args.renderer)), cheats(*this) {
+    : userData(user), consoleType(type), ramBlock(new u8[kRamBlockSize]()), arm9(*this), arm7(*this),
+      spu(*this, args.soundOptionA, args.soundOptionB, args.outputSampleRate), mic(*this),
+      spi(*this, std::move(args.firmware)), rtc(*this), wifi(*this), ndsCartSlot(*this, 0), gbaCartSlot(*this),
+      gpu(*this, std::move(args.renderer)), cheats(*this) {
     CopyImage(arm9Bios, kArm9BiosSize, args.arm9Bios);
     CopyImage(arm7Bios, kArm7BiosSize, args.arm7Bios);
     arm9BiosNative = Crc32(arm9Bios, kArm9BiosSize, 0) == kNativeArm9BiosCrc;
@@ -165,10 +164,22 @@ void NDS::Stop(int reason) {
     int level = LogInfo;
     const char* text = "Unknown";
     switch (reason) {
-    case Stop_External: text = "External"; level = LogInfo; break;
-    case Stop_GBAModeNotSupported: text = "GBAModeNotSupported"; level = LogError; break;
-    case Stop_BadExceptionRegion: text = "BadExceptionRegion"; level = LogError; break;
-    case Stop_PowerOff: text = "PowerOff"; level = LogInfo; break;
+    case Stop_External:
+        text = "External";
+        level = LogInfo;
+        break;
+    case Stop_GBAModeNotSupported:
+        text = "GBAModeNotSupported";
+        level = LogError;
+        break;
+    case Stop_BadExceptionRegion:
+        text = "BadExceptionRegion";
+        level = LogError;
+        break;
+    case Stop_PowerOff:
+        text = "PowerOff";
+        level = LogInfo;
+        break;
     default: level = LogWarn; break;
     }
     PlatformLog(level, "Stopping emulated console (Reason: %s)\n", text);

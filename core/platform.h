@@ -31,8 +31,7 @@ void PlatformFileRewind(PlatformFile* file);
 u64 PlatformFileRead(void* buffer, u64 size, u64 count, PlatformFile* file);
 bool PlatformFileFlush(PlatformFile* file);
 u64 PlatformFileWrite(const void* data, u64 size, u64 count, PlatformFile* file);
-int PlatformFilePrintf(PlatformFile* file, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+int PlatformFilePrintf(PlatformFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 u64 PlatformFileLength(PlatformFile* file);
 u64 PlatformFileTell(PlatformFile* file);
 

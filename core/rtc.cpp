@@ -14,7 +14,7 @@ enum IrqCause { kCauseMinute, kCauseTick, kCauseStatus2 };
 
 constexpr u8 kStatus1Reset = 1u << 0;
 constexpr u8 kStatus1Hour24 = 1u << 1;
-constexpr u8 kStatus2Alarm1Regs = 1u << 2;  // interrupt 1 register holds alarm 1
+constexpr u8 kStatus2Alarm1Regs = 1u << 2; // interrupt 1 register holds alarm 1
 constexpr u8 kStatus2Irq2Enable = 1u << 6;
 constexpr u8 kFlagMinuteCarry = 1u << 0;
 constexpr u8 kFlagIrq1 = 1u << 4;
@@ -48,8 +48,17 @@ u8 bcdIncrement(u8 x) {
 // twice the tens digit's parity turns BCD divisibility by 4 into decimal.
 u8 monthLength(u8 month, u8 year) {
     switch (month) {
-    case 0x01: case 0x03: case 0x05: case 0x07: case 0x08: case 0x10: case 0x12: return 0x31;
-    case 0x04: case 0x06: case 0x09: case 0x11: return 0x30;
+    case 0x01:
+    case 0x03:
+    case 0x05:
+    case 0x07:
+    case 0x08:
+    case 0x10:
+    case 0x12: return 0x31;
+    case 0x04:
+    case 0x06:
+    case 0x09:
+    case 0x11: return 0x30;
     case 0x02: return ((year + 2 * ((year >> 4) & 1)) % 4 == 0) ? 0x29 : 0x28;
     default: return 0;
     }
@@ -210,7 +219,7 @@ void checkIrq(RTC& rtc, IrqCause cause) {
                 setIrqInactive(rtc, kFlagIrq1);
         }
         break;
-    default:  // 32 kHz output: one pulse per tick
+    default: // 32 kHz output: one pulse per tick
         if (cause == kCauseTick) {
             setIrqActive(rtc, kFlagIrq1);
             setIrqInactive(rtc, kFlagIrq1);
@@ -256,7 +265,7 @@ RTC::RTC(NDS& nds) : nds(nds) {
     nds.RegisterEventFuncs(Event_RTC, this, {&RtcClockTick});
     state.dateTime[kRtcMonth] = 1;
     state.dateTime[kRtcDay] = 1;
-    state.status1 = 0x82;  // 24-hour mode, power-on flag
+    state.status1 = 0x82; // 24-hour mode, power-on flag
 }
 
 RTC::~RTC() { nds.UnregisterEventFuncs(Event_RTC); }
@@ -373,7 +382,7 @@ void RtcWriteCommand(RTC& rtc, u32 n, u8 byte) {
             if (s.status2 & kStatus2Alarm1Regs) {
                 if (n <= 3) s.alarm1[n - 1] = byte;
             } else if (n == 1) {
-                s.alarm1[2] = byte;  // frequency selection
+                s.alarm1[2] = byte; // frequency selection
             }
             break;
         case 2:

@@ -17,16 +17,16 @@ class NDS;
 struct RtcState {
     u8 status1;
     u8 status2;
-    u8 dateTime[7];  // BCD: year, month, day, weekday, hour (bit 6 PM), minute, second
-    u8 alarm1[3];    // weekday, hour, minute; each compared when its bit 7 is set
+    u8 dateTime[7]; // BCD: year, month, day, weekday, hour (bit 6 PM), minute, second
+    u8 alarm1[3];   // weekday, hour, minute; each compared when its bit 7 is set
     u8 alarm2[3];
     u8 clockAdjust;
     u8 freeRegister;
-    u8 irqFlags;  // bit 0 minute carry, bit 4 interrupt 1 active, bit 5 interrupt 2 active
+    u8 irqFlags; // bit 0 minute carry, bit 4 interrupt 1 active, bit 5 interrupt 2 active
     u8 spare[2];
-    u32 minuteCount;  // DSi
+    u32 minuteCount; // DSi
     u8 dsiRegisters[2];
-    u8 alarmDate1[3];  // DSi: year; month (bit 6 compare year, bit 7 compare month); day (bit 7 compare)
+    u8 alarmDate1[3]; // DSi: year; month (bit 6 compare year, bit 7 compare month); day (bit 7 compare)
     u8 alarmDate2[3];
 };
 static_assert(sizeof(RtcState) == 32);
@@ -46,16 +46,16 @@ public:
     void DoSavestate(Savestate* state);
 
     NDS& nds;
-    u16 io = 0;  // bit 0 data, bit 1 clock, bit 2 select, bit 4 direction (1 = ARM7 writes)
+    u16 io = 0; // bit 0 data, bit 1 clock, bit 2 select, bit 4 direction (1 = ARM7 writes)
     u8 inputByte = 0;
     u32 inputBitCount = 0;
-    u32 inputIndex = 0;  // 0 while the command byte arrives, then 1, 2, ...
+    u32 inputIndex = 0; // 0 while the command byte arrives, then 1, 2, ...
     u8 output[8] = {};
     u32 outputBitCount = 0;
     u32 outputIndex = 0;
-    u8 command = 0;  // bits 0-3 code, bits 4-6 register, bit 7 read
+    u8 command = 0; // bits 0-3 code, bits 4-6 register, bit 7 read
     RtcState state = {};
-    u32 tickFraction = 0;  // 15 bits
+    u32 tickFraction = 0; // 15 bits
     u32 tickCounter = 0;
 };
 

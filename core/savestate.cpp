@@ -54,8 +54,7 @@ bool SavestateOpen(Savestate* s, u8* buffer, u32 length, bool saving) {
     }
 
     if (length < kHeaderSize) {
-        PlatformLog(LogError, "savestate: %u-byte read would exceed %u-byte savestate buffer\n",
-                    kHeaderSize, length);
+        PlatformLog(LogError, "savestate: %u-byte read would exceed %u-byte savestate buffer\n", kHeaderSize, length);
         s->error = true;
         return false;
     }
@@ -148,8 +147,7 @@ void SavestateBytes(Savestate* s, void* data, u32 count) {
             s->error = true;
             return;
         }
-        PlatformLog(LogWarn, "savestate: %u-byte write would exceed %u-byte savestate buffer\n", count,
-                    s->length);
+        PlatformLog(LogWarn, "savestate: %u-byte write would exceed %u-byte savestate buffer\n", count, s->length);
         if (!s->ownsBuffer) {
             PlatformLog(LogError, "savestate: Failed to write %d bytes to savestate\n", static_cast<int>(count));
             s->error = true;
@@ -248,4 +246,3 @@ void SavestateDestroy(Savestate* s) {
 }
 
 } // namespace Tessarin
-

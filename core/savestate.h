@@ -23,7 +23,9 @@ struct Savestate {
     bool finished = false;
 
     template <typename T>
-    void Var(T& value) { SavestateBytes(this, &value, sizeof(T)); }
+    void Var(T& value) {
+        SavestateBytes(this, &value, sizeof(T));
+    }
 
     friend void SavestateBytes(Savestate* state, void* data, u32 count);
 };

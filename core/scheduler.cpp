@@ -86,7 +86,8 @@ u64 NDS::IdleSliceEnd(u64 sliceEnd) {
             const Timer& timer = timers[cpu * 4 + std::countr_zero(mask)];
             u64 step = 1ull << timer.cycleShift;
             u64 overflowAt = timerTimestamp[cpu] + (kTimerOverflow - timer.counter + step - 1) / step;
-            if (overflowAt <= end) end = overflowAt <= start + 64 ? start + 64 : start + 64 * ((overflowAt - start - 1) / 64);
+            if (overflowAt <= end)
+                end = overflowAt <= start + 64 ? start + 64 : start + 64 * ((overflowAt - start - 1) / 64);
         }
     }
     return end;

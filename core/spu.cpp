@@ -225,12 +225,8 @@ s32 SoundChannel::Interpolate() {
     u32 i = std::min<u32>(((timer - timerReload) << 8) / (0x10000 - timerReload), 255);
     s32 s0 = currentSample, s1 = prevSample[0], s2 = prevSample[1], s3 = prevSample[2];
     switch (interpolation) {
-    case Interp_Linear:
-        sample = (s0 * s32(i) + s1 * s32(255 - i)) >> 8;
-        break;
-    case Interp_Cosine:
-        sample = (s0 * kSoundTables.cosine[i] + s1 * kSoundTables.cosine[255 - i]) >> 14;
-        break;
+    case Interp_Linear: sample = (s0 * s32(i) + s1 * s32(255 - i)) >> 8; break;
+    case Interp_Cosine: sample = (s0 * kSoundTables.cosine[i] + s1 * kSoundTables.cosine[255 - i]) >> 14; break;
     case Interp_Cubic: {
         const s16* c = kSoundTables.cubic[i];
         sample = (s3 * c[0] + s2 * c[1] + s1 * c[2] + s0 * c[3]) >> 14;
@@ -244,8 +240,7 @@ s32 SoundChannel::Interpolate() {
         sample = Clamp16(sample);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return sample;
 }
@@ -456,9 +451,9 @@ void SoundCapture::DoSavestate(Savestate* state) {
 // The sound unit
 
 SPU::SPU(NDS& nds, s32 optionA, s32 optionB, double rate)
-    : outputRate(CheckedOutputRate(rate, 48000.0)), nds(nds),
-      channels{{nds, 0}, {nds, 1}, {nds, 2}, {nds, 3}, {nds, 4}, {nds, 5}, {nds, 6}, {nds, 7},
-               {nds, 8}, {nds, 9}, {nds, 10}, {nds, 11}, {nds, 12}, {nds, 13}, {nds, 14}, {nds, 15}},
+    : outputRate(CheckedOutputRate(rate, 48000.0)),
+      nds(nds), channels{{nds, 0}, {nds, 1}, {nds, 2},  {nds, 3},  {nds, 4},  {nds, 5},  {nds, 6},  {nds, 7},
+                         {nds, 8}, {nds, 9}, {nds, 10}, {nds, 11}, {nds, 12}, {nds, 13}, {nds, 14}, {nds, 15}},
       captures{{nds, 0}, {nds, 1}} {
     (void)optionA; // the bit depth: 10-bit degradation starts off regardless
     ringMutex = PlatformMutexCreate();
@@ -679,9 +674,7 @@ void SPU::Write8(u32 addr, u8 value) {
             soundCnt = u16((soundCnt & 0xFF00) | (value & 0x7F));
             masterVolume = MasterVolumeOf(soundCnt);
             return;
-        case 0x04000501:
-            soundCnt = u16((soundCnt & 0x00FF) | ((value & 0xBF) << 8));
-            return;
+        case 0x04000501: soundCnt = u16((soundCnt & 0x00FF) | ((value & 0xBF) << 8)); return;
         case 0x04000508:
         case 0x04000509:
             if (value & 0x03) PlatformLog(LogWarn, "!! UNSUPPORTED SPU CAPTURE MODE %02X\n", value);

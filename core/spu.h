@@ -33,8 +33,8 @@ public:
     void Reset();
     void DoSavestate(Savestate* state);
 
-    void WriteCnt(u32 value);      // whole SOUNDxCNT, key-on when bit 31 rises
-    void UpdateDerived();          // volume, shift and pan from SOUNDxCNT
+    void WriteCnt(u32 value); // whole SOUNDxCNT, key-on when bit 31 rises
+    void UpdateDerived();     // volume, shift and pan from SOUNDxCNT
 
     void Start();
     // One mix step: advances the channel by `ticks` timer ticks and returns

@@ -57,8 +57,7 @@ struct Kernel {
     Kernel() {
         double gen[kStepPhaseCount + 1][kStepHalfWidth];
         for (int p = 0; p <= kStepPhaseCount; p++)
-            for (int k = 0; k < kStepHalfWidth; k++)
-                gen[p][k] = Impulse(k - 7 - p / double(kStepPhaseCount));
+            for (int k = 0; k < kStepHalfWidth; k++) gen[p][k] = Impulse(k - 7 - p / double(kStepPhaseCount));
 
         // Correction known at each known row, interpolated linearly between them.
         constexpr int known = sizeof(kKnownRows) / sizeof(kKnownRows[0]);

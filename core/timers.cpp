@@ -63,8 +63,10 @@ void NDS::TimerStart(u32 t, u16 val) {
     if ((val & kTimerRunning) && !wasRunning) timer.counter = u32(timer.reload) << 10;
 
     u8 bit = u8(1u << (t & 3));
-    if ((val & (kTimerRunning | kTimerCascade)) == kTimerRunning) timerCheckMask[cpu] |= bit;
-    else timerCheckMask[cpu] &= u8(~bit);
+    if ((val & (kTimerRunning | kTimerCascade)) == kTimerRunning)
+        timerCheckMask[cpu] |= bit;
+    else
+        timerCheckMask[cpu] &= u8(~bit);
 }
 
 u16 NDS::TimerGetCounter(u32 t) {

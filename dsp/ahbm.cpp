@@ -13,9 +13,7 @@ u32 Ahbm::BurstUnits(u16 c) const {
     case 0: return 1;
     case 1: return 4;
     case 2: return 8;
-    default:
-        std::printf("Unknown burst size %04X\n", channel[c].burst_size);
-        return 1;
+    default: std::printf("Unknown burst size %04X\n", channel[c].burst_size); return 1;
     }
 }
 
@@ -41,9 +39,7 @@ u32 Ahbm::Read32(u16 c, u32 address) {
                 v = bus.read32(a & ~3u);
                 a += 4;
                 break;
-            default:
-                std::printf("Unknown unit size %04X\n", ch.unit_size);
-                break;
+            default: std::printf("Unknown unit size %04X\n", ch.unit_size); break;
             }
             ch.burst_queue.push_back(v);
         }
@@ -89,9 +85,7 @@ void Ahbm::QueueWrite(u16 c, u32 address, u32 value) {
             }
             a += 4;
             break;
-        default:
-            std::printf("Unknown unit size %04X\n", ch.unit_size);
-            break;
+        default: std::printf("Unknown unit size %04X\n", ch.unit_size); break;
         }
     }
 }

@@ -61,8 +61,8 @@ public:
 // DSP program can reach) and ends the process without unwinding.
 [[noreturn]] void DspCoreAssertFailed(const char* expression, const char* file, int line);
 
-#define DSP_ASSERT(cond, file)                                   \
-    do {                                                         \
+#define DSP_ASSERT(cond, file)                                              \
+    do {                                                                    \
         if (!(cond)) ::DspCore::DspCoreAssertFailed(#cond, file, __LINE__); \
     } while (0)
 

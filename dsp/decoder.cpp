@@ -280,11 +280,21 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0101 1111 0100 0001", &I::alm_r6, K<AlmOpField, 13>, K<Ax, 0>>("alm_r6"));
     add(Row<"1001 000a 0110 001-", &I::alm_r6, K<AlmOpField, 14>, F<'a', Ax>>("alm_r6"));
     add(Row<"1000 1010 0110 a011", &I::alm_r6, K<AlmOpField, 15>, F<'a', Ax>>("alm_r6"));
-    add(Row<"1101 010b 1111 1aaa", &I::alu_memimm16, F<'a', Alu3Field>, W<MemImm16>, F<'b', Ax>>("alu").Except(0x0007, 0x0004).Except(0x0007, 0x0005));
-    add(Row<"1101 010b 1101 1aaa", &I::alu_memr7imm16, F<'a', Alu3Field>, W<MemR7Imm16>, F<'b', Ax>>("alu").Except(0x0007, 0x0004).Except(0x0007, 0x0005));
-    add(Row<"1000 aaab 1100 0000", &I::alu_imm16, F<'a', Alu3Field>, W<Imm16>, F<'b', Ax>>("alu").Except(0x0E00, 0x0800).Except(0x0E00, 0x0A00));
-    add(Row<"1100 aaac bbbb bbbb", &I::alu_imm8, F<'a', Alu3Field>, F<'b', Imm8>, F<'c', Ax>>("alu").Except(0x0E00, 0x0800).Except(0x0E00, 0x0A00));
-    add(Row<"0100 aaac 0bbb bbbb", &I::alu_memr7imm7s, F<'a', Alu3Field>, F<'b', MemR7Imm7s>, F<'c', Ax>>("alu").Except(0x0E00, 0x0800).Except(0x0E00, 0x0A00));
+    add(Row<"1101 010b 1111 1aaa", &I::alu_memimm16, F<'a', Alu3Field>, W<MemImm16>, F<'b', Ax>>("alu")
+            .Except(0x0007, 0x0004)
+            .Except(0x0007, 0x0005));
+    add(Row<"1101 010b 1101 1aaa", &I::alu_memr7imm16, F<'a', Alu3Field>, W<MemR7Imm16>, F<'b', Ax>>("alu")
+            .Except(0x0007, 0x0004)
+            .Except(0x0007, 0x0005));
+    add(Row<"1000 aaab 1100 0000", &I::alu_imm16, F<'a', Alu3Field>, W<Imm16>, F<'b', Ax>>("alu")
+            .Except(0x0E00, 0x0800)
+            .Except(0x0E00, 0x0A00));
+    add(Row<"1100 aaac bbbb bbbb", &I::alu_imm8, F<'a', Alu3Field>, F<'b', Imm8>, F<'c', Ax>>("alu")
+            .Except(0x0E00, 0x0800)
+            .Except(0x0E00, 0x0A00));
+    add(Row<"0100 aaac 0bbb bbbb", &I::alu_memr7imm7s, F<'a', Alu3Field>, F<'b', MemR7Imm7s>, F<'c', Ax>>("alu")
+            .Except(0x0E00, 0x0800)
+            .Except(0x0E00, 0x0A00));
     add(Row<"1101 aa10 1bc1 0001", &I::or_ab_ax_ax, F<'a', Ab>, F<'b', Ax>, F<'c', Ax>>("or_"));
     add(Row<"1101 010a 1010 01bc", &I::or_ax_bx_ax, F<'a', Ax>, F<'b', Bx>, F<'c', Ax>>("or_"));
     add(Row<"1101 0a11 1100 01bc", &I::or_bx_bx_ax, F<'a', Bx>, F<'b', Bx>, F<'c', Ax>>("or_"));
@@ -319,35 +329,50 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0100 1001 11aa 0010", &I::app, F<'a', Ab>, S1, Tr, Fa, Fa, Fa>("app"));
     add(Row<"1001 0001 0110 11aa", &I::app, F<'a', Ab>, S1, Fa, Fa, Tr, Tr>("app"));
     add(Row<"0100 1001 11aa 0011", &I::app, F<'a', Ab>, S1, Tr, Fa, Fa, Tr>("app"));
-    add(Row<"0110 1111 100d dacb", &I::add_add, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("add_add"));
-    add(Row<"0110 1111 101d dacb", &I::add_sub, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("add_sub"));
-    add(Row<"0110 1111 110d dacb", &I::sub_add, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("sub_add"));
-    add(Row<"0110 1111 111d dacb", &I::sub_sub, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("sub_sub"));
+    add(Row<"0110 1111 100d dacb", &I::add_add, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "add_add"));
+    add(Row<"0110 1111 101d dacb", &I::add_sub, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "add_sub"));
+    add(Row<"0110 1111 110d dacb", &I::sub_add, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "sub_add"));
+    add(Row<"0110 1111 111d dacb", &I::sub_sub, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "sub_sub"));
     add(Row<"0101 1101 1011 ccab", &I::add_sub_sv, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Ab>>("add_sub_sv"));
     add(Row<"0101 1101 1110 ccab", &I::sub_add_sv, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Ab>>("sub_add_sv"));
-    add(Row<"1000 000a 011d d1cb", &I::sub_add_i_mov_j_sv, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("sub_add_i_mov_j_sv"));
-    add(Row<"0101 1101 100d dacb", &I::sub_add_j_mov_i_sv, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("sub_add_j_mov_i_sv"));
-    add(Row<"1001 000a 0111 ddcb", &I::add_sub_i_mov_j, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("add_sub_i_mov_j"));
-    add(Row<"0101 111a 0011 ddcb", &I::add_sub_j_mov_i, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("add_sub_j_mov_i"));
-    add(Row<"1000 daaa 000c cbbb", &I::mul_rn_imm16, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, W<Imm16>, F<'d', Ax>>("mul"));
-    add(Row<"1000 daaa 001c cbbb", &I::mul_y0_rn, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, F<'d', Ax>>("mul_y0"));
-    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, F<'b', Register>, X<F<'c', Ax>>>("mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>, F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
+    add(Row<"1000 000a 011d d1cb", &I::sub_add_i_mov_j_sv, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
+            F<'d', Ab>>("sub_add_i_mov_j_sv"));
+    add(Row<"0101 1101 100d dacb", &I::sub_add_j_mov_i_sv, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
+            F<'d', Ab>>("sub_add_j_mov_i_sv"));
+    add(Row<"1001 000a 0111 ddcb", &I::add_sub_i_mov_j, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
+            F<'d', Ab>>("add_sub_i_mov_j"));
+    add(Row<"0101 111a 0011 ddcb", &I::add_sub_j_mov_i, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
+            F<'d', Ab>>("add_sub_j_mov_i"));
+    add(Row<"1000 daaa 000c cbbb", &I::mul_rn_imm16, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, W<Imm16>,
+            F<'d', Ax>>("mul"));
+    add(Row<"1000 daaa 001c cbbb", &I::mul_y0_rn, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, F<'d', Ax>>(
+        "mul_y0"));
+    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, F<'b', Register>, X<F<'c', Ax>>>(
+        "mul_y0"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>,
+            F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));
-    add(Row<"1101 000e 1bbd dacc", &I::msu_r45_r0123, F<'a', R45>, F<'b', StepField>, F<'c', R0123>, F<'d', StepField>, F<'e', Ax>>("msu"));
+    add(Row<"1101 000e 1bbd dacc", &I::msu_r45_r0123, F<'a', R45>, F<'b', StepField>, F<'c', R0123>,
+            F<'d', StepField>, F<'e', Ax>>("msu"));
     add(Row<"1001 000c 110b baaa", &I::msu_rn_imm16, F<'a', Rn>, F<'b', StepField>, W<Imm16>, F<'c', Ax>>("msu"));
     add(Row<"1000 001c 011a a1bb", &I::msusu, F<'a', ArRn2>, F<'b', ArStep2>, F<'c', Ax>>("msusu"));
     add(Row<"0100 1101 1000 01a-", &I::mac_x1to0, F<'a', Ax>>("mac_x1to0"));
     add(Row<"0101 111d 0010 1acb", &I::mac1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ax>>("mac1"));
-    add(Row<"011b 0111 aaaa cccc", &I::moda4, F<'a', ModaOpField>, F<'b', Ax>, F<'c', CondField>>("moda4").Except(0x00F0, 0x0070));
+    add(Row<"011b 0111 aaaa cccc", &I::moda4, F<'a', ModaOpField>, F<'b', Ax>, F<'c', CondField>>("moda4").Except(
+        0x00F0, 0x0070));
     add(Row<"011b 1111 0aaa cccc", &I::moda3, F<'a', Moda3Field>, F<'b', Bx>, F<'c', CondField>>("moda3"));
     add(Row<"1101 0111 1100 001a", &I::pacr1, F<'a', Ax>>("pacr1"));
     add(Row<"1000 1110 1101 aabb", &I::clr, F<'a', Ab>, F<'b', Ab>>("clr"));
     add(Row<"1000 1101 1101 aabb", &I::clrr, F<'a', Ab>, F<'b', Ab>>("clrr"));
     add(Row<"0101 1100 aaaa aaaa", &I::bkrep_imm8, F<'a', Imm8>, W<Address16>>("bkrep"));
-    add(Row<"0101 1101 0bba aaaa", &I::bkrep_register, F<'a', Register>, W<Address18_16>, F<'b', Address18_2>>("bkrep"));
+    add(Row<"0101 1101 0bba aaaa", &I::bkrep_register, F<'a', Register>, W<Address18_16>, F<'b', Address18_2>>(
+        "bkrep"));
     add(Row<"1000 1111 1101 11aa", &I::bkrep_r6, W<Address18_16>, F<'a', Address18_2>>("bkrep_r6"));
     add(Row<"1101 1010 1001 11aa", &I::bkreprst, F<'a', ArRn2>>("bkreprst"));
     add(Row<"0101 1111 0100 10--", &I::bkreprst_memsp>("bkreprst_memsp"));
@@ -480,9 +505,13 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0010 aaa0 bbbb bbbb", &I::mov_rnold_memimm8, F<'a', RnOld>, F<'b', MemImm8>>("mov"));
     add(Row<"0100 1111 110a aaaa", &I::mov_icr_register, F<'a', Register>>("mov_icr"));
     add(Row<"0101 1110 100a aaaa", &I::mov_mixp, F<'a', Register>>("mov_mixp"));
-    add(Row<"0001 10aa aaac cbbb", &I::mov_register_rn, F<'a', Register>, F<'b', Rn>, F<'c', StepField>>("mov").Except(0x03E0, 0x0300).Except(0x03E0, 0x0320));
+    add(Row<"0001 10aa aaac cbbb", &I::mov_register_rn, F<'a', Register>, F<'b', Rn>, F<'c', StepField>>("mov")
+            .Except(0x03E0, 0x0300)
+            .Except(0x03E0, 0x0320));
     add(Row<"0101 1110 11ba aaaa", &I::mov_register_bx, F<'a', Register>, F<'b', Bx>>("mov"));
-    add(Row<"0101 10bb bbba aaaa", &I::mov_register_register, F<'a', Register>, F<'b', Register>>("mov").Except(0x001F, 0x0018).Except(0x001F, 0x0019));
+    add(Row<"0101 10bb bbba aaaa", &I::mov_register_register, F<'a', Register>, F<'b', Register>>("mov")
+            .Except(0x001F, 0x0018)
+            .Except(0x001F, 0x0019));
     add(Row<"1101 0100 1aa1 0000", &I::mov_repc_to_ab, F<'a', Ab>>("mov_repc_to"));
     add(Row<"0111 1101 aaaa aaaa", &I::mov_sv_to, F<'a', MemImm8>>("mov_sv_to"));
     add(Row<"1101 0100 1aa1 0011", &I::mov_x0_to, F<'a', Ab>>("mov_x0_to"));
@@ -495,10 +524,12 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"1000 1001 0111 1001", &I::mov_stepj0, W<Imm16>>("mov_stepj0"));
     add(Row<"0000 0000 0011 0aaa", &I::mov_imm16_sttmod, W<Imm16>, F<'a', SttMod>>("mov"));
     add(Row<"0101 1101 1101 aaaa", &I::mov_prpage_imm4, F<'a', Imm4>>("mov_prpage"));
-    add(Row<"0101 1111 1ddb bcaa", &I::movd, F<'a', R0123>, F<'b', StepField>, F<'c', R45>, F<'d', StepField>>("movd"));
+    add(Row<"0101 1111 1ddb bcaa", &I::movd, F<'a', R0123>, F<'b', StepField>, F<'c', R45>, F<'d', StepField>>(
+        "movd"));
     add(Row<"0000 0000 01ab bbbb", &I::movp_axl, F<'a', Axl>, F<'b', Register>>("movp"));
     add(Row<"0000 1101 01ab bbbb", &I::movp_ax, F<'a', Ax>, F<'b', Register>>("movp"));
-    add(Row<"0000 011d dccb baaa", &I::movp_rn, F<'a', Rn>, F<'b', StepField>, F<'c', R0123>, F<'d', StepField>>("movp"));
+    add(Row<"0000 011d dccb baaa", &I::movp_rn, F<'a', Rn>, F<'b', StepField>, F<'c', R0123>, F<'d', StepField>>(
+        "movp"));
     add(Row<"1101 010a 1001 1001", &I::movpdw, F<'a', Ax>>("movpdw"));
     add(Row<"1101 0100 1001 1011", &I::mov_a0h_stepi0>("mov_a0h_stepi0"));
     add(Row<"1101 0101 1001 1011", &I::mov_a0h_stepj0>("mov_a0h_stepj0"));
@@ -548,16 +579,26 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0000 0001 0bba aaaa", &I::movs_register, F<'a', Register>, F<'b', Ab>>("movs"));
     add(Row<"0101 1111 0100 001a", &I::movs_r6_to, F<'a', Ax>>("movs_r6_to"));
     add(Row<"0100 aaa0 1bbc cccc", &I::movsi, F<'a', RnOld>, F<'b', Ab>, F<'c', Imm5s>>("movsi"));
-    add(Row<"0100 0011 1a01 bbcc", &I::mov2_axh_m_y0_m, F<'a', Axh>, F<'b', ArRn2>, F<'c', ArStep2>>("mov2_axh_m_y0_m"));
-    add(Row<"0100 0011 101a abdc", &I::mov2_ax_mij, F<'a', Ab>, F<'b', ArpRn1>, F<'c', ArpStep1>, F<'d', ArpStep1>>("mov2_ax_mij"));
-    add(Row<"0100 0011 111a abdc", &I::mov2_ax_mji, F<'a', Ab>, F<'b', ArpRn1>, F<'c', ArpStep1>, F<'d', ArpStep1>>("mov2_ax_mji"));
-    add(Row<"1000 ddac 1100 010b", &I::mov2_mij_ax, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("mov2_mij_ax"));
-    add(Row<"1101 0100 11a0 ddcb", &I::mov2_mji_ax, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>("mov2_mji_ax"));
-    add(Row<"1001 1101 01aa bbcd", &I::mov2_abh_m, F<'a', Abh>, F<'b', Abh>, F<'c', ArRn1>, F<'d', ArStep1>>("mov2_abh_m"));
-    add(Row<"1000 11bb 011a ddcc", &I::exchange_iaj, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>("exchange_iaj"));
-    add(Row<"0111 1111 1abb ddcc", &I::exchange_riaj, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>("exchange_riaj"));
-    add(Row<"0100 1001 0abb ddcc", &I::exchange_jai, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>("exchange_jai"));
-    add(Row<"0100 1000 0abb ddcc", &I::exchange_rjai, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>("exchange_rjai"));
+    add(Row<"0100 0011 1a01 bbcc", &I::mov2_axh_m_y0_m, F<'a', Axh>, F<'b', ArRn2>, F<'c', ArStep2>>(
+        "mov2_axh_m_y0_m"));
+    add(Row<"0100 0011 101a abdc", &I::mov2_ax_mij, F<'a', Ab>, F<'b', ArpRn1>, F<'c', ArpStep1>, F<'d', ArpStep1>>(
+        "mov2_ax_mij"));
+    add(Row<"0100 0011 111a abdc", &I::mov2_ax_mji, F<'a', Ab>, F<'b', ArpRn1>, F<'c', ArpStep1>, F<'d', ArpStep1>>(
+        "mov2_ax_mji"));
+    add(Row<"1000 ddac 1100 010b", &I::mov2_mij_ax, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "mov2_mij_ax"));
+    add(Row<"1101 0100 11a0 ddcb", &I::mov2_mji_ax, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', Ab>>(
+        "mov2_mji_ax"));
+    add(Row<"1001 1101 01aa bbcd", &I::mov2_abh_m, F<'a', Abh>, F<'b', Abh>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "mov2_abh_m"));
+    add(Row<"1000 11bb 011a ddcc", &I::exchange_iaj, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>(
+        "exchange_iaj"));
+    add(Row<"0111 1111 1abb ddcc", &I::exchange_riaj, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>,
+            F<'d', ArpStep2>>("exchange_riaj"));
+    add(Row<"0100 1001 0abb ddcc", &I::exchange_jai, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>, F<'d', ArpStep2>>(
+        "exchange_jai"));
+    add(Row<"0100 1000 0abb ddcc", &I::exchange_rjai, F<'a', Axh>, F<'b', ArpRn2>, F<'c', ArpStep2>,
+            F<'d', ArpStep2>>("exchange_rjai"));
     add(Row<"1000 10cc 011a a1bb", &I::movr_ar, F<'a', ArRn2>, F<'b', ArStep2>, F<'c', Abh>>("movr"));
     add(Row<"1001 110c 111b baaa", &I::movr_rn, F<'a', Rn>, F<'b', StepField>, F<'c', Ax>>("movr"));
     add(Row<"1001 110b 110a aaaa", &I::movr_register, F<'a', Register>, F<'b', Ax>>("movr"));
@@ -595,31 +636,54 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"0100 0011 1100 001a", &I::min2_vtr, F<'a', Ax>>("min2_vtr"));
     add(Row<"1101 0111 1000 01ab", &I::max2_vtr_ax_bx, F<'a', Ax>, F<'b', Bx>>("max2_vtr"));
     add(Row<"1101 010a 1011 101b", &I::min2_vtr_ax_bx, F<'a', Ax>, F<'b', Bx>>("min2_vtr"));
-    add(Row<"0100 1010 010b a0cd", &I::max2_vtr_movl_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>("max2_vtr_movl"));
-    add(Row<"0100 1010 010b a1cd", &I::max2_vtr_movh_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>("max2_vtr_movh"));
-    add(Row<"0100 1010 011a b0cd", &I::max2_vtr_movl_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>("max2_vtr_movl"));
-    add(Row<"0100 1010 011a b1cd", &I::max2_vtr_movh_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>("max2_vtr_movh"));
-    add(Row<"0100 1010 000b a0cd", &I::min2_vtr_movl_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>("min2_vtr_movl"));
-    add(Row<"0100 1010 000b a1cd", &I::min2_vtr_movh_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>("min2_vtr_movh"));
-    add(Row<"0100 1010 001a b0cd", &I::min2_vtr_movl_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>("min2_vtr_movl"));
-    add(Row<"0100 1010 001a b1cd", &I::min2_vtr_movh_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>("min2_vtr_movh"));
-    add(Row<"1101 0101 1ab1 0ced", &I::max2_vtr_movij, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>, F<'e', ArpStep1>>("max2_vtr_movij"));
-    add(Row<"0100 0101 101a bced", &I::max2_vtr_movji, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>, F<'e', ArpStep1>>("max2_vtr_movji"));
-    add(Row<"1101 ab10 1011 1ced", &I::min2_vtr_movij, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>, F<'e', ArpStep1>>("min2_vtr_movij"));
-    add(Row<"0100 0101 111a bced", &I::min2_vtr_movji, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>, F<'e', ArpStep1>>("min2_vtr_movji"));
-    add(Row<"0100 1011 0100 ab0c", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Bx>, S2, Tr, Fa, Fa, Fa>("mov_sv_app"));
-    add(Row<"1001 1001 011a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S2, Tr, Fa, Fa, Fa>("mov_sv_app"));
-    add(Row<"0100 1011 0100 ab1c", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Bx>, S3, Tr, Fa, Fa, Fa>("mov_sv_app"));
-    add(Row<"1001 1001 111a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S3, Tr, Fa, Fa, Fa>("mov_sv_app"));
-    add(Row<"0101 1111 0100 11ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 0>, S2, Tr, Fa, Tr, Fa>("mov_sv_app"));
-    add(Row<"1000 100a 0111 b011", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 1>, S2, Tr, Fa, Tr, Fa>("mov_sv_app"));
-    add(Row<"1001 1000 011a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S2, Tr, Fa, Tr, Fa>("mov_sv_app"));
-    add(Row<"1101 1110 1001 11ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 0>, S3, Tr, Fa, Tr, Fa>("mov_sv_app"));
-    add(Row<"1101 0100 1011 01ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 1>, S3, Tr, Fa, Tr, Fa>("mov_sv_app"));
-    add(Row<"1001 1000 111a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S3, Tr, Fa, Tr, Fa>("mov_sv_app"));
+    add(Row<"0100 1010 010b a0cd", &I::max2_vtr_movl_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "max2_vtr_movl"));
+    add(Row<"0100 1010 010b a1cd", &I::max2_vtr_movh_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "max2_vtr_movh"));
+    add(Row<"0100 1010 011a b0cd", &I::max2_vtr_movl_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "max2_vtr_movl"));
+    add(Row<"0100 1010 011a b1cd", &I::max2_vtr_movh_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "max2_vtr_movh"));
+    add(Row<"0100 1010 000b a0cd", &I::min2_vtr_movl_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "min2_vtr_movl"));
+    add(Row<"0100 1010 000b a1cd", &I::min2_vtr_movh_ax_bx, F<'a', Ax>, F<'b', Bx>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "min2_vtr_movh"));
+    add(Row<"0100 1010 001a b0cd", &I::min2_vtr_movl_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "min2_vtr_movl"));
+    add(Row<"0100 1010 001a b1cd", &I::min2_vtr_movh_bx_ax, F<'a', Bx>, F<'b', Ax>, F<'c', ArRn1>, F<'d', ArStep1>>(
+        "min2_vtr_movh"));
+    add(Row<"1101 0101 1ab1 0ced", &I::max2_vtr_movij, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>,
+            F<'e', ArpStep1>>("max2_vtr_movij"));
+    add(Row<"0100 0101 101a bced", &I::max2_vtr_movji, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>,
+            F<'e', ArpStep1>>("max2_vtr_movji"));
+    add(Row<"1101 ab10 1011 1ced", &I::min2_vtr_movij, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>,
+            F<'e', ArpStep1>>("min2_vtr_movij"));
+    add(Row<"0100 0101 111a bced", &I::min2_vtr_movji, F<'a', Ax>, F<'b', Bx>, F<'c', ArpRn1>, F<'d', ArpStep1>,
+            F<'e', ArpStep1>>("min2_vtr_movji"));
+    add(Row<"0100 1011 0100 ab0c", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Bx>, S2, Tr, Fa, Fa, Fa>(
+        "mov_sv_app"));
+    add(Row<"1001 1001 011a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S2, Tr, Fa, Fa,
+            Fa>("mov_sv_app"));
+    add(Row<"0100 1011 0100 ab1c", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, F<'c', Bx>, S3, Tr, Fa, Fa, Fa>(
+        "mov_sv_app"));
+    add(Row<"1001 1001 111a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S3, Tr, Fa, Fa,
+            Fa>("mov_sv_app"));
+    add(Row<"0101 1111 0100 11ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 0>, S2, Tr, Fa, Tr, Fa>(
+        "mov_sv_app"));
+    add(Row<"1000 100a 0111 b011", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 1>, S2, Tr, Fa, Tr, Fa>(
+        "mov_sv_app"));
+    add(Row<"1001 1000 011a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S2, Tr, Fa, Tr,
+            Fa>("mov_sv_app"));
+    add(Row<"1101 1110 1001 11ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 0>, S3, Tr, Fa, Tr, Fa>(
+        "mov_sv_app"));
+    add(Row<"1101 0100 1011 01ab", &I::mov_sv_app, F<'a', ArRn1>, F<'b', ArStep1>, K<Bx, 1>, S3, Tr, Fa, Tr, Fa>(
+        "mov_sv_app"));
+    add(Row<"1001 1000 111a bc00", &I::mov_sv_app_alt, F<'a', ArRn1>, F<'b', ArStep1Alt>, F<'c', Bx>, S3, Tr, Fa, Tr,
+            Fa>("mov_sv_app"));
     add(Row<"1001 000b 0110 100a", &I::cbs_axh, F<'a', Axh>, F<'b', CbsCondField>>("cbs"));
     add(Row<"1101 010a 10b1 111c", &I::cbs_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', CbsCondField>>("cbs"));
-    add(Row<"1101 0101 1100 dacb", &I::cbs_arp, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, F<'d', CbsCondField>>("cbs"));
+    add(Row<"1101 0101 1100 dacb", &I::cbs_arp, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
+            F<'d', CbsCondField>>("cbs"));
     add(Row<"0100 1101 1000 10a0", &I::mma_reg, N<'a', Ax>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
     add(Row<"1101 0100 10a1 1101", &I::mma_reg, N<'a', Bx>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
     add(Row<"0101 1110 0010 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Fa>("mma"));
@@ -638,67 +702,128 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"1000 01aa 0111 1001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
     add(Row<"1101 0101 1000 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Tr, Fa, Tr>("mma"));
     add(Row<"1101 0101 1010 00aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"1100 1010 ddac b000", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1100 1010 ddac b001", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1100 1010 ddac b010", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Tr, Tr, Tr, Tr>("mma"));
-    add(Row<"1100 1010 ddac b011", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Tr, Tr, Tr, Tr>("mma"));
-    add(Row<"1100 1010 ddac b100", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1100 1010 ddac b101", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1100 1010 ddac b110", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Fa, Tr, Fa, Tr>("mma"));
-    add(Row<"1100 1010 ddac b111", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Fa, Tr, Fa, Tr>("mma"));
-    add(Row<"1100 1011 ddac b000", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
-    add(Row<"1100 1011 ddac b001", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Fa>("mma"));
-    add(Row<"1100 1011 ddac b010", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1100 1011 ddac b011", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1100 1011 ddac b100", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1100 1011 ddac b101", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1100 1011 ddac b110", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1100 1011 ddac b111", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"0000 1101 0011 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr, N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"0000 1101 0010 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa, N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"0100 1011 0101 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr, N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1001 100d 011a cb01", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1001 100d 011a cb10", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1001 100d 011a cb11", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1001 100d 111a cb01", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1001 100d 111a cb10", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1001 100d 111a cb11", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr, N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1000 dd00 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"1000 dd01 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Tr>("mma"));
-    add(Row<"1000 dd10 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1000 dd11 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1000 ddcb 1100 001a", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"0100 1001 11dd 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"0000 0000 11dd acb0", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"0000 0000 11dd acb1", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Tr>("mma"));
-    add(Row<"1101 0111 101d acb0", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1101 0111 101d acb1", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa, N<'d', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1100 1000 ddaa ccbb", &I::mma_arp2, F<'a', ArpRn2>, F<'b', ArpStep2>, F<'c', ArpStep2>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1100 1001 ddaa ccbb", &I::mma_arp2, F<'a', ArpRn2>, F<'b', ArpStep2>, F<'c', ArpStep2>, Fa, Fa, N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
-    add(Row<"1101 0101 1110 c0ab", &I::mma_mx_xy, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma_mx_xy"));
-    add(Row<"1101 0101 1110 c1ab", &I::mma_mx_xy, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma_mx_xy"));
-    add(Row<"1000 100c 011a b010", &I::mma_xy_mx, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma_xy_mx"));
-    add(Row<"1000 101c 011a b010", &I::mma_xy_mx, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma_xy_mx"));
-    add(Row<"0100 1101 101c ab00", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Fa>("mma_my_my"));
-    add(Row<"0100 1101 101c ab01", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma_my_my"));
-    add(Row<"0100 1101 101c ab10", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Fa>("mma_my_my"));
-    add(Row<"0100 1101 101c ab11", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma_my_my"));
-    add(Row<"1001 010c 111a b000", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma_my_my"));
-    add(Row<"1001 010c 111a b001", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Fa>("mma_my_my"));
-    add(Row<"1001 010c 111a b010", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Tr>("mma_my_my"));
-    add(Row<"1001 010c 111a b011", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma_my_my"));
-    add(Row<"1001 010c 111a b100", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma_my_my"));
-    add(Row<"1001 010c 111a b101", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Fa>("mma_my_my"));
-    add(Row<"1001 010c 111a b110", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma_my_my"));
-    add(Row<"1001 010c 111a b111", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Tr>("mma_my_my"));
-    add(Row<"0100 1111 1a1e ebcd", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma_mov"));
-    add(Row<"1101 0011 1a1e ebcd", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma_mov"));
-    add(Row<"1000 0eab 1101 cd00", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Tr, Fa>("mma_mov"));
-    add(Row<"1000 0eab 1101 cd01", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Tr, Fa>("mma_mov"));
-    add(Row<"1000 0eab 1101 cd10", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Fa, Fa>("mma_mov"));
-    add(Row<"1000 0eab 1101 cd11", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>, N<'e', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Fa, Fa>("mma_mov"));
-    add(Row<"0101 100a ab01 100c", &I::mma_mov_ar, F<'a', ArRn2>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Tr, Fa>("mma_mov"));
-    add(Row<"0101 100a ab11 100c", &I::mma_mov_ar, F<'a', ArRn2>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Tr, Fa>("mma_mov"));
+    add(Row<"1100 1010 ddac b000", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1100 1010 ddac b001", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1100 1010 ddac b010", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Tr, Tr, Tr, Tr>("mma"));
+    add(Row<"1100 1010 ddac b011", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Tr, Tr, Tr, Tr>("mma"));
+    add(Row<"1100 1010 ddac b100", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1100 1010 ddac b101", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1100 1010 ddac b110", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Fa, Tr, Fa, Tr>("mma"));
+    add(Row<"1100 1010 ddac b111", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Fa, Tr, Tr, Fa, S1, Fa, Tr, Fa, Tr>("mma"));
+    add(Row<"1100 1011 ddac b000", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
+    add(Row<"1100 1011 ddac b001", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Fa>("mma"));
+    add(Row<"1100 1011 ddac b010", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1100 1011 ddac b011", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1100 1011 ddac b100", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1100 1011 ddac b101", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1100 1011 ddac b110", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Fa, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1100 1011 ddac b111", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"0000 1101 0011 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"0000 1101 0010 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa,
+            N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"0100 1011 0101 acbd", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1001 100d 011a cb01", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1001 100d 011a cb10", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1001 100d 011a cb11", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1001 100d 111a cb01", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1001 100d 111a cb10", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Fa,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1001 100d 111a cb11", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Tr, Tr,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1000 dd00 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"1000 dd01 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Tr>("mma"));
+    add(Row<"1000 dd10 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1000 dd11 1100 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1000 ddcb 1100 001a", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"0100 1001 11dd 1acb", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"0000 0000 11dd acb0", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"0000 0000 11dd acb1", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Tr>("mma"));
+    add(Row<"1101 0111 101d acb0", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1101 0111 101d acb1", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
+            N<'d', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1100 1000 ddaa ccbb", &I::mma_arp2, F<'a', ArpRn2>, F<'b', ArpStep2>, F<'c', ArpStep2>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1100 1001 ddaa ccbb", &I::mma_arp2, F<'a', ArpRn2>, F<'b', ArpStep2>, F<'c', ArpStep2>, Fa, Fa,
+            N<'d', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
+    add(Row<"1101 0101 1110 c0ab", &I::mma_mx_xy, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr,
+            Fa, Tr, Fa>("mma_mx_xy"));
+    add(Row<"1101 0101 1110 c1ab", &I::mma_mx_xy, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa,
+            Fa, Fa, Fa>("mma_mx_xy"));
+    add(Row<"1000 100c 011a b010", &I::mma_xy_mx, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr,
+            Fa, Tr, Fa>("mma_xy_mx"));
+    add(Row<"1000 101c 011a b010", &I::mma_xy_mx, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa,
+            Fa, Fa, Fa>("mma_xy_mx"));
+    add(Row<"0100 1101 101c ab00", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Tr,
+            Fa, Tr, Fa>("mma_my_my"));
+    add(Row<"0100 1101 101c ab01", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Tr,
+            Fa, Tr, Tr>("mma_my_my"));
+    add(Row<"0100 1101 101c ab10", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Fa,
+            Fa, Fa, Fa>("mma_my_my"));
+    add(Row<"0100 1101 101c ab11", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Fa, S1, Fa,
+            Fa, Fa, Tr>("mma_my_my"));
+    add(Row<"1001 010c 111a b000", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr,
+            Fa, Tr, Fa>("mma_my_my"));
+    add(Row<"1001 010c 111a b001", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Tr,
+            Fa, Tr, Fa>("mma_my_my"));
+    add(Row<"1001 010c 111a b010", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Tr,
+            Fa, Tr, Tr>("mma_my_my"));
+    add(Row<"1001 010c 111a b011", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Tr,
+            Fa, Tr, Tr>("mma_my_my"));
+    add(Row<"1001 010c 111a b100", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa,
+            Fa, Fa, Fa>("mma_my_my"));
+    add(Row<"1001 010c 111a b101", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Fa,
+            Fa, Fa, Fa>("mma_my_my"));
+    add(Row<"1001 010c 111a b110", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S1, Fa,
+            Fa, Fa, Tr>("mma_my_my"));
+    add(Row<"1001 010c 111a b111", &I::mma_my_my, F<'a', ArRn1>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Fa, Tr, S1, Fa,
+            Fa, Fa, Tr>("mma_my_my"));
+    add(Row<"0100 1111 1a1e ebcd", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma_mov"));
+    add(Row<"1101 0011 1a1e ebcd", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma_mov"));
+    add(Row<"1000 0eab 1101 cd00", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Tr, Fa>("mma_mov"));
+    add(Row<"1000 0eab 1101 cd01", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Tr, Fa>("mma_mov"));
+    add(Row<"1000 0eab 1101 cd10", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ax>, Tr, Tr, Tr, Tr, S2, Fa, Fa, Fa, Fa>("mma_mov"));
+    add(Row<"1000 0eab 1101 cd11", &I::mma_mov_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', ArRn1>, F<'d', ArStep1>,
+            N<'e', Ax>, Tr, Tr, Tr, Tr, S3, Fa, Fa, Fa, Fa>("mma_mov"));
+    add(Row<"0101 100a ab01 100c", &I::mma_mov_ar, F<'a', ArRn2>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S2, Fa,
+            Fa, Tr, Fa>("mma_mov"));
+    add(Row<"0101 100a ab11 100c", &I::mma_mov_ar, F<'a', ArRn2>, F<'b', ArStep1>, N<'c', Ax>, Tr, Tr, Tr, Tr, S3, Fa,
+            Fa, Tr, Fa>("mma_mov"));
     add(Row<"1001 000d 111c aabb", &I::addhp, F<'a', ArRn2>, F<'b', ArStep2>, F<'c', Px>, F<'d', Ax>>("addhp"));
     return list;
 }

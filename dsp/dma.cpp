@@ -131,10 +131,10 @@ void Dma::DoSavestate(Tessarin::Savestate* state) {
     state->Var(channel_enable);
     state->Var(selected_channel);
     for (Channel& ch : channel) {
-        for (u16* f : {&ch.source_low, &ch.source_high, &ch.dest_low, &ch.dest_high, &ch.length0, &ch.length1,
-                       &ch.length2, &ch.source_step0, &ch.dest_step0, &ch.source_step1, &ch.dest_step1,
-                       &ch.source_step2, &ch.dest_step2, &ch.source_space, &ch.dest_space, &ch.wide,
-                       &ch.spare_word, &ch.control})
+        for (u16* f :
+             {&ch.source_low, &ch.source_high, &ch.dest_low, &ch.dest_high, &ch.length0, &ch.length1, &ch.length2,
+              &ch.source_step0, &ch.dest_step0, &ch.source_step1, &ch.dest_step1, &ch.source_step2, &ch.dest_step2,
+              &ch.source_space, &ch.dest_space, &ch.wide, &ch.spare_word, &ch.control})
             state->Var(*f);
         state->Var(ch.current_source);
         state->Var(ch.current_dest);

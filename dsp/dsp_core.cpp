@@ -48,8 +48,7 @@ struct DspCore::Impl {
 };
 
 DspCore::Impl::Impl()
-    : mmio_region(std::make_unique<MMIORegion>(miu, icu, apbp_arm_to_dsp, apbp_dsp_to_arm, timer, dma, ahbm,
-                                               btdmp)) {
+    : mmio_region(std::make_unique<MMIORegion>(miu, icu, apbp_arm_to_dsp, apbp_dsp_to_arm, timer, dma, ahbm, btdmp)) {
     memory_interface.SetMmio(*mmio_region);
     memory_interface.SetTiming(core_timing);
     icu.SetInterruptSinks([this](u32 input) { processor.SignalInterrupt(input); },
@@ -125,9 +124,7 @@ void DspCore::AhbmWrite32(u32 address, u32 value) { impl_->ahbm.Write32(0, addre
 
 void DspCore::Run(u32 cycles) { impl_->processor.Run(cycles); }
 
-void DspCore::SampleClock(s16 output[2], s16 input) {
-    impl_->btdmp[0].SampleClock(output, static_cast<u16>(input));
-}
+void DspCore::SampleClock(s16 output[2], s16 input) { impl_->btdmp[0].SampleClock(output, static_cast<u16>(input)); }
 
 void DspCore::SetRecvDataHandler(u8 index, std::function<void()> handler) {
     impl_->apbp_dsp_to_arm.SetDataHandler(index, std::move(handler));

@@ -25,8 +25,8 @@ public:
     // Not owned: the host keeps the context alive while the callback is set.
     HostCallback(Function function, void* context) : invoke_(function), context_(context) {}
     template <typename F>
-        requires(!std::same_as<std::decay_t<F>, HostCallback> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-    HostCallback(F&& f) {
+    requires(!std::same_as<std::decay_t<F>, HostCallback> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+        HostCallback(F&& f) {
         Hold(std::forward<F>(f));
     }
 

@@ -97,8 +97,11 @@ public:
         return regs.br[unit] && !regs.m[unit] ? BitReverse16(value) : value;
     }
     // The usual memory operand: the register's old value addresses memory.
-    DSP_ALWAYS_INLINE u16 RnAddressAndStep(unsigned unit, StepValue step) { return RnAddress(unit, StepRn(unit, step)); }
-    DSP_ALWAYS_INLINE u16 OffsetAddress(unsigned unit, u16 address, OffsetValue offset, bool no_modulo = false) const {
+    DSP_ALWAYS_INLINE u16 RnAddressAndStep(unsigned unit, StepValue step) {
+        return RnAddress(unit, StepRn(unit, step));
+    }
+    DSP_ALWAYS_INLINE u16 OffsetAddress(unsigned unit, u16 address, OffsetValue offset,
+                                        bool no_modulo = false) const {
         if (offset == OffsetValue::Zero) return address;
         if (offset == OffsetValue::MinusOneDmod) return static_cast<u16>(address - 1);
         bool linear = no_modulo || regs.br[unit] || !(regs.m[unit] & 1);
@@ -166,9 +169,7 @@ public:
     DSP_ALWAYS_INLINE u64& Acc(RegName name) { return regs.acc[AccIndex(name)]; }
     DSP_ALWAYS_INLINE u64 ReadAcc(RegName name) const { return regs.acc[AccIndex(name)]; }
     void WriteAcc(RegName name, u64 value) { regs.acc[AccIndex(name)] = value; }
-    static RegName PairedAccumulator(RegName name) {
-        return static_cast<RegName>(static_cast<unsigned>(name) ^ 4);
-    }
+    static RegName PairedAccumulator(RegName name) { return static_cast<RegName>(static_cast<unsigned>(name) ^ 4); }
 
     // ---- Accumulator flags and stores ----
     static bool FitsIn32(u64 v) { return v == SignExtend<32>(v); }
@@ -252,13 +253,18 @@ public:
             SaturateStoreAcc(acc, AddSub40(ReadAcc(acc), q, false));
         }
         switch (op) {
-        case MulOp::Mpy: case MulOp::Mac: case MulOp::Maa: Multiply(0, true, true); return;
-        case MulOp::Mpysu: case MulOp::Macsu: case MulOp::Maasu: Multiply(0, false, true); return;
+        case MulOp::Mpy:
+        case MulOp::Mac:
+        case MulOp::Maa: Multiply(0, true, true); return;
+        case MulOp::Mpysu:
+        case MulOp::Macsu:
+        case MulOp::Maasu: Multiply(0, false, true); return;
         case MulOp::Macus: Multiply(0, true, false); return;
         case MulOp::Macuu: Multiply(0, false, false); return;
         }
     }
-    DSP_ALWAYS_INLINE void SumProducts(SumBase base, RegName acc, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align) {
+    DSP_ALWAYS_INLINE void SumProducts(SumBase base, RegName acc, bool sub_p0, bool p0_align, bool sub_p1,
+                                       bool p1_align) {
         u64 f = ProductValue40(0);
         u64 g = ProductValue40(1);
         if (p0_align) f = static_cast<u64>(static_cast<s64>(f) >> 16);
@@ -651,25 +657,22 @@ public:
     void sqr_sqr_add3_ab(Ab a, Ab b);
     void sqr_sqr_add3_ar(ArRn2 a, ArStep2 s, Ab b);
     void sqr_mpysu_add3a(Ab a, Ab b);
-    void mov_sv_app(ArRn1 a, ArStep1 s, Bx b, SumBase base, bool sub_p0, bool p0_align, bool sub_p1,
-                    bool p1_align);
+    void mov_sv_app(ArRn1 a, ArStep1 s, Bx b, SumBase base, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
     void mov_sv_app_alt(ArRn1 a, ArStep1Alt s, Bx b, SumBase base, bool sub_p0, bool p0_align, bool sub_p1,
                         bool p1_align);
     void addhp(ArRn2 a, ArStep2 s, Px b, Ax c);
     void mma_reg(RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align,
                  bool sub_p1, bool p1_align);
     void mma_arp1(ArpRn1 a, ArpStep1 si, ArpStep1 sj, bool no_modulo_i, bool no_modulo_j, RegName acc, bool x0s,
-                  bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align, bool sub_p1,
-                  bool p1_align);
+                  bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
     void mma_arp2(ArpRn2 a, ArpStep2 si, ArpStep2 sj, bool no_modulo_i, bool no_modulo_j, RegName acc, bool x0s,
-                  bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align, bool sub_p1,
-                  bool p1_align);
-    void mma_mx_xy(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base,
-                   bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
-    void mma_xy_mx(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base,
-                   bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
-    void mma_my_my(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base,
-                   bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
+                  bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
+    void mma_mx_xy(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0,
+                   bool p0_align, bool sub_p1, bool p1_align);
+    void mma_xy_mx(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0,
+                   bool p0_align, bool sub_p1, bool p1_align);
+    void mma_my_my(ArRn1 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0,
+                   bool p0_align, bool sub_p1, bool p1_align);
     void mma_mov_axh_bxh(Axh a, Bxh b, ArRn1 c, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s,
                          SumBase base, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align);
     void mma_mov_ar(ArRn2 a, ArStep1 s, RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base,

@@ -33,10 +33,22 @@ u16 Interpreter::ModifyAddressSlow(unsigned unit, u16 address, StepValue step, b
     case StepValue::Zero: return address;
     case StepValue::Increase: s = 1; break;
     case StepValue::Decrease: s = 0xFFFF; break;
-    case StepValue::Increase2Mode1: s = 2; split = regs.cmd == 0; break;
-    case StepValue::Decrease2Mode1: s = 0xFFFE; split = regs.cmd == 0; break;
-    case StepValue::Increase2Mode2: s = 2; whole = regs.cmd == 0; break;
-    case StepValue::Decrease2Mode2: s = 0xFFFE; whole = regs.cmd == 0; break;
+    case StepValue::Increase2Mode1:
+        s = 2;
+        split = regs.cmd == 0;
+        break;
+    case StepValue::Decrease2Mode1:
+        s = 0xFFFE;
+        split = regs.cmd == 0;
+        break;
+    case StepValue::Increase2Mode2:
+        s = 2;
+        whole = regs.cmd == 0;
+        break;
+    case StepValue::Decrease2Mode2:
+        s = 0xFFFE;
+        whole = regs.cmd == 0;
+        break;
     case StepValue::PlusStep:
         if (regs.br[unit] && !regs.m[unit])
             s = unit_i ? regs.stepi0 : regs.stepj0;
@@ -92,8 +104,8 @@ u16 Interpreter::OffsetAddressModulo(unsigned unit, u16 address, OffsetValue off
     u16 mod = unit < 4 ? regs.modi : regs.modj;
     u16 mask = 1;
     for (unsigned k = 0; k <= 8; ++k) mask |= mod >> k;
-    if (offset == OffsetValue::PlusOne) return (address & mask) == mod ? static_cast<u16>(address & ~mask)
-                                                                        : static_cast<u16>(address + 1);
+    if (offset == OffsetValue::PlusOne)
+        return (address & mask) == mod ? static_cast<u16>(address & ~mask) : static_cast<u16>(address + 1);
     return (address & mask) == 0 ? static_cast<u16>(address | mod) : static_cast<u16>(address - 1);
 }
 
@@ -112,16 +124,23 @@ u16 Interpreter::ReadRegisterSlow(RegName name, bool saturate) {
         return static_cast<u16>(part == 1 ? v : v >> 16);
     }
     switch (name) {
-    case RegName::r0: case RegName::r1: case RegName::r2: case RegName::r3:
-    case RegName::r4: case RegName::r5: case RegName::r6: case RegName::r7:
-        return regs.r[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0)];
+    case RegName::r0:
+    case RegName::r1:
+    case RegName::r2:
+    case RegName::r3:
+    case RegName::r4:
+    case RegName::r5:
+    case RegName::r6:
+    case RegName::r7: return regs.r[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0)];
     case RegName::y0: return regs.y[0];
     case RegName::p: return static_cast<u16>(ProductValue40(0) >> 16);
     case RegName::sp: return regs.sp;
     case RegName::sv: return regs.sv;
     case RegName::lc: return regs.Lc();
-    case RegName::ext0: case RegName::ext1: case RegName::ext2: case RegName::ext3:
-        return regs.ext[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::ext0)];
+    case RegName::ext0:
+    case RegName::ext1:
+    case RegName::ext2:
+    case RegName::ext3: return regs.ext[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::ext0)];
     default:
         if (RegisterState::IsComposite(name)) return regs.GetComposite(name);
         Unreachable();
@@ -138,10 +157,14 @@ void Interpreter::WriteRegisterSlow(RegName name, u16 value) {
         }
     }
     switch (name) {
-    case RegName::r0: case RegName::r1: case RegName::r2: case RegName::r3:
-    case RegName::r4: case RegName::r5: case RegName::r6: case RegName::r7:
-        regs.r[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0)] = value;
-        return;
+    case RegName::r0:
+    case RegName::r1:
+    case RegName::r2:
+    case RegName::r3:
+    case RegName::r4:
+    case RegName::r5:
+    case RegName::r6:
+    case RegName::r7: regs.r[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0)] = value; return;
     case RegName::y0: regs.y[0] = value; return;
     case RegName::p:
         regs.p[0] = (regs.p[0] & 0xFFFF) | static_cast<u32>(value) << 16;
@@ -150,9 +173,10 @@ void Interpreter::WriteRegisterSlow(RegName name, u16 value) {
     case RegName::sp: regs.sp = value; return;
     case RegName::sv: regs.sv = value; return;
     case RegName::lc: regs.Lc() = value; return;
-    case RegName::ext0: case RegName::ext1: case RegName::ext2: case RegName::ext3:
-        regs.ext[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::ext0)] = value;
-        return;
+    case RegName::ext0:
+    case RegName::ext1:
+    case RegName::ext2:
+    case RegName::ext3: regs.ext[static_cast<unsigned>(name) - static_cast<unsigned>(RegName::ext0)] = value; return;
     default:
         if (RegisterState::IsComposite(name)) return regs.SetComposite(name, value);
         Unreachable();
@@ -194,15 +218,23 @@ void Interpreter::SearchCodebook(u16 u, u16 v, u16 r, CbsCondValue cond) {
 
 u64 Interpreter::ExtendAlmOperand(u16 v, AlmOp op) {
     switch (op) {
-    case AlmOp::Add: case AlmOp::Cmp: case AlmOp::Sub: return SignExtend<16>(v);
-    case AlmOp::Addh: case AlmOp::Subh: return SignExtend<32>(static_cast<u64>(v) << 16);
+    case AlmOp::Add:
+    case AlmOp::Cmp:
+    case AlmOp::Sub: return SignExtend<16>(v);
+    case AlmOp::Addh:
+    case AlmOp::Subh: return SignExtend<32>(static_cast<u64>(v) << 16);
     default: return v;
     }
 }
 
 void Interpreter::CheckAlmOnAcc(AlmOp op) {
     switch (op) {
-    case AlmOp::Or: case AlmOp::And: case AlmOp::Xor: case AlmOp::Add: case AlmOp::Cmp: case AlmOp::Sub: return;
+    case AlmOp::Or:
+    case AlmOp::And:
+    case AlmOp::Xor:
+    case AlmOp::Add:
+    case AlmOp::Cmp:
+    case AlmOp::Sub: return;
     default: throw UnimplementedException("weird alm");
     }
 }
@@ -215,17 +247,20 @@ void Interpreter::AlmOperate(AlmOp op, u64 a, RegName acc) {
     case AlmOp::Xor: StoreAccWithFlags(acc, SignExtend<40>(v ^ a)); return;
     case AlmOp::Tst0: regs.fz = (v & a & 0xFFFF) == 0; return;
     case AlmOp::Tst1: regs.fz = (v & ~a & 0xFFFF) == 0; return;
-    case AlmOp::Add: case AlmOp::Addh: case AlmOp::Addl: SaturateStoreAcc(acc, AddSub40(v, a, false)); return;
-    case AlmOp::Sub: case AlmOp::Subh: case AlmOp::Subl: SaturateStoreAcc(acc, AddSub40(v, a, true)); return;
-    case AlmOp::Cmp: case AlmOp::Cmpu: SetAccFlags(AddSub40(v, a, true)); return;
+    case AlmOp::Add:
+    case AlmOp::Addh:
+    case AlmOp::Addl: SaturateStoreAcc(acc, AddSub40(v, a, false)); return;
+    case AlmOp::Sub:
+    case AlmOp::Subh:
+    case AlmOp::Subl: SaturateStoreAcc(acc, AddSub40(v, a, true)); return;
+    case AlmOp::Cmp:
+    case AlmOp::Cmpu: SetAccFlags(AddSub40(v, a, true)); return;
     case AlmOp::Msu:
         SaturateStoreAcc(acc, AddSub40(v, ProductValue40(0), true));
         regs.x[0] = static_cast<u16>(a);
         Multiply(0, true, true);
         return;
-    case AlmOp::Sqra:
-        SaturateStoreAcc(acc, AddSub40(v, ProductValue40(0), false));
-        [[fallthrough]];
+    case AlmOp::Sqra: SaturateStoreAcc(acc, AddSub40(v, ProductValue40(0), false)); [[fallthrough]];
     case AlmOp::Sqr:
         regs.x[0] = regs.y[0] = static_cast<u16>(a);
         Multiply(0, true, true);
@@ -237,9 +272,18 @@ void Interpreter::AlmOperate(AlmOp op, u64 a, RegName acc) {
 u16 Interpreter::AlbOperate(AlbOp op, u16 a, u16 b) {
     u32 r;
     switch (op) {
-    case AlbOp::Set: r = a | b; regs.fm = (r >> 15) & 1; break;
-    case AlbOp::Rst: r = b & static_cast<u16>(~a); regs.fm = (r >> 15) & 1; break;
-    case AlbOp::Chng: r = a ^ b; regs.fm = (r >> 15) & 1; break;
+    case AlbOp::Set:
+        r = a | b;
+        regs.fm = (r >> 15) & 1;
+        break;
+    case AlbOp::Rst:
+        r = b & static_cast<u16>(~a);
+        regs.fm = (r >> 15) & 1;
+        break;
+    case AlbOp::Chng:
+        r = a ^ b;
+        regs.fm = (r >> 15) & 1;
+        break;
     case AlbOp::Addv:
         r = static_cast<u32>(a) + b;
         regs.fc0 = r > 0xFFFF;
@@ -247,7 +291,8 @@ u16 Interpreter::AlbOperate(AlbOp op, u16 a, u16 b) {
         break;
     case AlbOp::Tst0: r = (a & b) != 0; break;
     case AlbOp::Tst1: r = (a & static_cast<u16>(~b)) != 0; break;
-    case AlbOp::Cmpv: case AlbOp::Subv:
+    case AlbOp::Cmpv:
+    case AlbOp::Subv:
         r = static_cast<u32>(b) - a;
         regs.fc0 = r > 0xFFFF;
         regs.fm = static_cast<s16>(b) < static_cast<s16>(a);
@@ -289,7 +334,8 @@ void Interpreter::ModaOperate(ModaOp op, RegName acc, CondValue cond) {
         if (regs.fv) regs.fvl = 1;
         SaturateStoreAcc(acc, SignExtend<40>(0 - v));
         return;
-    case ModaOp::Rnd: case ModaOp::Inc: {
+    case ModaOp::Rnd:
+    case ModaOp::Inc: {
         u64 r = (v & kMask40) + (op == ModaOp::Rnd ? 0x8000 : 1);
         regs.fc0 = (r >> 40) & 1;
         regs.fv = !((v >> 39) & 1) && ((r >> 39) & 1);
@@ -308,9 +354,7 @@ void Interpreter::ModaOperate(ModaOp op, RegName acc, CondValue cond) {
         if (regs.fv) regs.fvl = 1;
         SaturateStoreAcc(acc, SignExtend<40>(v - 1));
         return;
-    case ModaOp::Copy:
-        SaturateStoreAcc(acc, ReadAcc(acc == RegName::a0 ? RegName::a1 : RegName::a0));
-        return;
+    case ModaOp::Copy: SaturateStoreAcc(acc, ReadAcc(acc == RegName::a0 ? RegName::a1 : RegName::a0)); return;
     default: Unreachable();
     }
 }

@@ -13,8 +13,8 @@ constexpr const char* kFile = "dsp/memory_interface";
 
 void MemoryInterfaceUnit::DoSavestate(Tessarin::Savestate* state) {
     SavestateSection(state, "TKmi");
-    for (u16* field : {&x_page, &y_page, &z_page, &x_size[0], &x_size[1], &y_size[0], &y_size[1], &page_mode,
-                       &mmio_base})
+    for (u16* field :
+         {&x_page, &y_page, &z_page, &x_size[0], &x_size[1], &y_size[0], &y_size[1], &page_mode, &mmio_base})
         state->Var(*field);
 }
 

@@ -25,8 +25,8 @@ BitFieldSlot Slot(u32 pos, u32 length, std::function<void(u16)> set, std::functi
 
 } // namespace
 
-void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp, Apbp& dsp_to_arm,
-                            Timer (&timer)[2], Dma& dma, Ahbm& ahbm, Btdmp (&btdmp)[2]) {
+void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp, Apbp& dsp_to_arm, Timer (&timer)[2],
+                            Dma& dma, Ahbm& ahbm, Btdmp (&btdmp)[2]) {
     Cell* cell = cells_.get();
     auto ignore = [](u16) {};
 
@@ -44,13 +44,20 @@ void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp
             BitFieldSlot::Plain(7, 1),
             BitFieldSlot::RefSlot(8, 1, t.pause),
             BitFieldSlot::RefSlot(9, 1, t.mirror_enable),
-            Slot(10, 1, [&t](u16 v) { if (v) t.Reload(); }, [] { return u16(0); }),
+            Slot(
+                10, 1,
+                [&t](u16 v) {
+                    if (v) t.Reload();
+                },
+                [] { return u16(0); }),
             BitFieldSlot::Plain(11, 1),
             BitFieldSlot::Plain(12, 1),
             BitFieldSlot::Plain(13, 1),
             BitFieldSlot::Plain(14, 2),
         });
-        cell[base + 0x2].set = [&t](u16 v) { if (v) t.CountEvent(); };
+        cell[base + 0x2].set = [&t](u16 v) {
+            if (v) t.CountEvent();
+        };
         cell[base + 0x2].get = [] { return u16(0); };
         cell[base + 0x4].MakeRef(t.reload_low);
         cell[base + 0x6].MakeRef(t.reload_high);
@@ -62,8 +69,8 @@ void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp
     cell[0x110].MakeRef(miu.y_page);
     cell[0x112].MakeRef(miu.z_page);
     for (unsigned k = 0; k < 2; ++k)
-        cell[0x114 + 2 * k].MakeBitField({BitFieldSlot::RefSlot(0, 6, miu.x_size[k]),
-                                          BitFieldSlot::RefSlot(8, 6, miu.y_size[k])});
+        cell[0x114 + 2 * k].MakeBitField(
+            {BitFieldSlot::RefSlot(0, 6, miu.x_size[k]), BitFieldSlot::RefSlot(8, 6, miu.y_size[k])});
     cell[0x11A].MakeBitField({BitFieldSlot::Plain(0, 1), BitFieldSlot::Plain(1, 1), BitFieldSlot::Plain(2, 1),
                               BitFieldSlot::Plain(4, 1), BitFieldSlot::RefSlot(6, 1, miu.page_mode)});
     cell[0x11E].MakeRef(miu.mmio_base);
@@ -103,8 +110,9 @@ void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp
     cell[0x0D2].get = [&arm_to_dsp] { return arm_to_dsp.GetSemaphore(); };
     cell[0x0D2].set = ignore;
     auto disable = [&arm_to_dsp](u32 pos, u32 i) {
-        return Slot(pos, 1, [&arm_to_dsp, i](u16 v) { arm_to_dsp.SetInterruptDisable(i, v); },
-                    [&arm_to_dsp, i] { return arm_to_dsp.GetInterruptDisable(i); });
+        return Slot(
+            pos, 1, [&arm_to_dsp, i](u16 v) { arm_to_dsp.SetInterruptDisable(i, v); },
+            [&arm_to_dsp, i] { return arm_to_dsp.GetInterruptDisable(i); });
     };
     cell[0x0D4].MakeBitField({BitFieldSlot::Plain(2, 1), disable(8, 0), disable(12, 1), disable(13, 2)});
     auto ready = [](Apbp& unit, u32 i) { return [&unit, i] { return u16(unit.IsDataReady(i)); }; };
@@ -121,11 +129,14 @@ void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp
     for (u16 c = 0; c < 3; ++c) {
         u16 base = static_cast<u16>(0x0E2 + 6 * c);
         cell[base].MakeBitField({
-            Slot(1, 2, [&ahbm, c](u16 v) { ahbm.SetBurstSize(c, v); }, [&ahbm, c] { return ahbm.GetBurstSize(c); }),
-            Slot(4, 2, [&ahbm, c](u16 v) { ahbm.SetUnitSize(c, v); }, [&ahbm, c] { return ahbm.GetUnitSize(c); }),
+            Slot(
+                1, 2, [&ahbm, c](u16 v) { ahbm.SetBurstSize(c, v); }, [&ahbm, c] { return ahbm.GetBurstSize(c); }),
+            Slot(
+                4, 2, [&ahbm, c](u16 v) { ahbm.SetUnitSize(c, v); }, [&ahbm, c] { return ahbm.GetUnitSize(c); }),
         });
         cell[base + 2].MakeBitField({
-            Slot(8, 1, [&ahbm, c](u16 v) { ahbm.SetDirection(c, v); }, [&ahbm, c] { return ahbm.GetDirection(c); }),
+            Slot(
+                8, 1, [&ahbm, c](u16 v) { ahbm.SetDirection(c, v); }, [&ahbm, c] { return ahbm.GetDirection(c); }),
         });
         cell[base + 4].get = [&ahbm, c] { return ahbm.GetDmaChannelMask(c); };
         cell[base + 4].set = [&ahbm, c](u16 v) { ahbm.SetDmaChannelMask(c, v); };
@@ -142,11 +153,10 @@ void MMIORegion::InstallMap(MemoryInterfaceUnit& miu, ICU& icu, Apbp& arm_to_dsp
                          std::function<u16()>([&dma, f] { return dma.GetField(f); })};
     };
     const std::pair<u16, u16 Ch::*> kChannelRegisters[] = {
-        {0x1C0, &Ch::source_low},   {0x1C2, &Ch::source_high},  {0x1C4, &Ch::dest_low},
-        {0x1C6, &Ch::dest_high},    {0x1C8, &Ch::length0},      {0x1CA, &Ch::length1},
-        {0x1CC, &Ch::length2},      {0x1CE, &Ch::source_step0}, {0x1D0, &Ch::dest_step0},
-        {0x1D2, &Ch::source_step1}, {0x1D4, &Ch::dest_step1},   {0x1D6, &Ch::source_step2},
-        {0x1D8, &Ch::dest_step2},   {0x1DC, &Ch::spare_word},
+        {0x1C0, &Ch::source_low}, {0x1C2, &Ch::source_high},  {0x1C4, &Ch::dest_low},   {0x1C6, &Ch::dest_high},
+        {0x1C8, &Ch::length0},    {0x1CA, &Ch::length1},      {0x1CC, &Ch::length2},    {0x1CE, &Ch::source_step0},
+        {0x1D0, &Ch::dest_step0}, {0x1D2, &Ch::source_step1}, {0x1D4, &Ch::dest_step1}, {0x1D6, &Ch::source_step2},
+        {0x1D8, &Ch::dest_step2}, {0x1DC, &Ch::spare_word},
     };
     for (const auto& [offset, f] : kChannelRegisters) {
         auto [set, get] = field(f);

@@ -8,19 +8,58 @@
 namespace DspCore {
 
 enum class RegName : u8 {
-    a0, a0l, a0h, a0e,
-    a1, a1l, a1h, a1e,
-    b0, b0l, b0h, b0e,
-    b1, b1l, b1h, b1e,
-    r0, r1, r2, r3, r4, r5, r6, r7,
-    y0, p, pc, sp, sv, lc,
-    ar0, ar1,
-    arp0, arp1, arp2, arp3,
-    ext0, ext1, ext2, ext3,
-    stt0, stt1, stt2,
-    st0, st1, st2,
-    cfgi, cfgj,
-    mod0, mod1, mod2, mod3,
+    a0,
+    a0l,
+    a0h,
+    a0e,
+    a1,
+    a1l,
+    a1h,
+    a1e,
+    b0,
+    b0l,
+    b0h,
+    b0e,
+    b1,
+    b1l,
+    b1h,
+    b1e,
+    r0,
+    r1,
+    r2,
+    r3,
+    r4,
+    r5,
+    r6,
+    r7,
+    y0,
+    p,
+    pc,
+    sp,
+    sv,
+    lc,
+    ar0,
+    ar1,
+    arp0,
+    arp1,
+    arp2,
+    arp3,
+    ext0,
+    ext1,
+    ext2,
+    ext3,
+    stt0,
+    stt1,
+    stt2,
+    st0,
+    st1,
+    st2,
+    cfgi,
+    cfgj,
+    mod0,
+    mod1,
+    mod2,
+    mod3,
     undefine,
 };
 
@@ -28,10 +67,34 @@ enum class RegName : u8 {
 constexpr unsigned AccIndex(RegName name) { return static_cast<unsigned>(name) >> 2; }
 constexpr bool IsAccumulatorName(RegName name) { return static_cast<unsigned>(name) < 16; }
 
-enum class StepValue : u16 { Zero, Increase, Decrease, PlusStep, Increase2Mode1, Decrease2Mode1, Increase2Mode2, Decrease2Mode2 };
+enum class StepValue : u16 {
+    Zero,
+    Increase,
+    Decrease,
+    PlusStep,
+    Increase2Mode1,
+    Decrease2Mode1,
+    Increase2Mode2,
+    Decrease2Mode2
+};
 
 enum class AlmOp : u16 {
-    Or, And, Xor, Add, Tst0, Tst1, Cmp, Sub, Msu, Addh, Addl, Subh, Subl, Sqr, Sqra, Cmpu,
+    Or,
+    And,
+    Xor,
+    Add,
+    Tst0,
+    Tst1,
+    Cmp,
+    Sub,
+    Msu,
+    Addh,
+    Addl,
+    Subh,
+    Subl,
+    Sqr,
+    Sqra,
+    Cmpu,
     Reserved = 16,
 };
 
@@ -76,10 +139,9 @@ inline constexpr R kAxl[2] = {R::a0l, R::a1l};
 inline constexpr R kAxh[2] = {R::a0h, R::a1h};
 inline constexpr R kBxh[2] = {R::b0h, R::b1h};
 inline constexpr R kRegister[32] = {
-    R::r0,  R::r1,  R::r2,   R::r3,   R::r4,   R::r5,   R::r7,   R::y0,
-    R::st0, R::st1, R::st2,  R::p,    R::pc,   R::sp,   R::cfgi, R::cfgj,
-    R::b0h, R::b1h, R::b0l,  R::b1l,  R::ext0, R::ext1, R::ext2, R::ext3,
-    R::a0,  R::a1,  R::a0l,  R::a1l,  R::a0h,  R::a1h,  R::lc,   R::sv,
+    R::r0,   R::r1,   R::r2, R::r3,   R::r4,   R::r5,  R::r7,  R::y0,  R::st0, R::st1,  R::st2,
+    R::p,    R::pc,   R::sp, R::cfgi, R::cfgj, R::b0h, R::b1h, R::b0l, R::b1l, R::ext0, R::ext1,
+    R::ext2, R::ext3, R::a0, R::a1,   R::a0l,  R::a1l, R::a0h, R::a1h, R::lc,  R::sv,
 };
 inline constexpr R kRnOld[8] = {R::r0, R::r1, R::r2, R::r3, R::r4, R::r5, R::r7, R::y0};
 inline constexpr R kSttMod[8] = {R::stt0, R::stt1, R::stt2, R::undefine, R::mod0, R::mod1, R::mod2, R::mod3};
@@ -109,9 +171,15 @@ struct ArArpSttMod : NamedField<4, names::kArArpSttMod> {};
 // Product unit 0 or 1.
 struct Px : Field<1> {};
 // Address register numbers.
-struct Rn : Field<3> { unsigned Index() const { return value; } };
-struct R0123 : Field<2> { unsigned Index() const { return value; } };
-struct R45 : Field<1> { unsigned Index() const { return 4u + value; } };
+struct Rn : Field<3> {
+    unsigned Index() const { return value; }
+};
+struct R0123 : Field<2> {
+    unsigned Index() const { return value; }
+};
+struct R45 : Field<1> {
+    unsigned Index() const { return 4u + value; }
+};
 // ar0/ar1 and arp0..arp3 as whole registers (bank exchange).
 struct Ar : Field<1> {};
 struct Arp : Field<2> {};
@@ -142,7 +210,7 @@ struct SwapTypeField : Field<4> {};
 // The 3-bit ALU field: 4 and 5 are refused by the decoder.
 struct Alu3Field : Field<3> {
     AlmOp Get() const {
-        constexpr AlmOp kMap[8] = {AlmOp::Or, AlmOp::And, AlmOp::Xor, AlmOp::Add,
+        constexpr AlmOp kMap[8] = {AlmOp::Or,       AlmOp::And,      AlmOp::Xor, AlmOp::Add,
                                    AlmOp::Reserved, AlmOp::Reserved, AlmOp::Cmp, AlmOp::Sub};
         return kMap[value];
     }
@@ -150,7 +218,7 @@ struct Alu3Field : Field<3> {
 struct Moda3Field : Field<3> {
     ModaOp Get() const {
         constexpr ModaOp kMap[8] = {ModaOp::Shr, ModaOp::Shr4, ModaOp::Shl, ModaOp::Shl4,
-                                    ModaOp::Ror, ModaOp::Rol, ModaOp::Clr, ModaOp::Clrr};
+                                    ModaOp::Ror, ModaOp::Rol,  ModaOp::Clr, ModaOp::Clrr};
         return kMap[value];
     }
 };
@@ -167,13 +235,25 @@ struct Imm4 : Field<4> {};
 struct Imm5 : Field<5> {};
 struct Imm8 : Field<8> {};
 struct Imm9 : Field<9> {};
-struct Imm5s : Field<5> { u16 Signed() const { return SignExtend16From(5, value); } };
-struct Imm6s : Field<6> { u16 Signed() const { return SignExtend16From(6, value); } };
-struct Imm7s : Field<7> { u16 Signed() const { return SignExtend16From(7, value); } };
-struct Imm8s : Field<8> { u16 Signed() const { return SignExtend16From(8, value); } };
+struct Imm5s : Field<5> {
+    u16 Signed() const { return SignExtend16From(5, value); }
+};
+struct Imm6s : Field<6> {
+    u16 Signed() const { return SignExtend16From(6, value); }
+};
+struct Imm7s : Field<7> {
+    u16 Signed() const { return SignExtend16From(7, value); }
+};
+struct Imm8s : Field<8> {
+    u16 Signed() const { return SignExtend16From(8, value); }
+};
 struct MemImm8 : Field<8> {};
-struct MemR7Imm7s : Field<7> { u16 Signed() const { return SignExtend16From(7, value); } };
-struct RelAddr7 : Field<7> { u16 Signed() const { return SignExtend16From(7, value); } };
+struct MemR7Imm7s : Field<7> {
+    u16 Signed() const { return SignExtend16From(7, value); }
+};
+struct RelAddr7 : Field<7> {
+    u16 Signed() const { return SignExtend16From(7, value); }
+};
 struct Address18_2 : Field<2> {};
 
 // Operands carried by the expansion word.

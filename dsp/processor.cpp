@@ -12,8 +12,7 @@ struct Processor::Impl {
     Interpreter interpreter;
 };
 
-Processor::Processor(CoreTiming& timing, MemoryInterface& memory)
-    : impl_(std::make_unique<Impl>(timing, memory)) {}
+Processor::Processor(CoreTiming& timing, MemoryInterface& memory) : impl_(std::make_unique<Impl>(timing, memory)) {}
 
 Processor::~Processor() = default;
 

@@ -27,8 +27,10 @@ std::unique_ptr<DSPInterface> MakeDspInterpreter(DSi_DSP& unit) {
                            [&console](u32 address) { return console.ARM9Read32(address); },
                            [&console](u32 address, u32 value) { console.ARM9Write32(address, value); });
     core->SetMicEnableCallback([&console](bool enable) {
-        if (enable) MicStart(console.mic, kMicUserDsp);
-        else MicResetUser(console.mic, kMicUserDsp);
+        if (enable)
+            MicStart(console.mic, kMicUserDsp);
+        else
+            MicResetUser(console.mic, kMicUserDsp);
     });
     return core;
 }

@@ -31,8 +31,8 @@ void ApplyEnhancementPatchesOnce();
 // Plain function pointers so a signal handler can call them and tests can stand
 // in for the runtime.
 struct RuntimeView {
-    const u32* (*guestRegisters)();  // R0-R15, null until the runtime is bound
-    const u32* (*nativeRing)();      // 256 words
+    const u32* (*guestRegisters)(); // R0-R15, null until the runtime is bound
+    const u32* (*nativeRing)();     // 256 words
     s32 (*nativeRingIndex)();
     s32 (*postResetLines)();
     void (*printStatus)(std::FILE* stream);

@@ -40,7 +40,7 @@ constexpr int kFirstChanceExitCode = 4;
 constexpr int kAbortExitCode = 3;
 
 std::string logPath;
-int terminal = -1;  // the terminal the log took the standard error stream from
+int terminal = -1; // the terminal the log took the standard error stream from
 // Built before anything can crash: the handlers only read them.
 std::string crashDialogText, abortDialogText;
 void (*reportDialog)(const char* title, const char* text) = ShowErrorBox;
@@ -69,9 +69,7 @@ const char* SignalName(int signal) {
 
 // kill and sigqueue carry the sender and no fault (si_code <= 0); abort() and
 // raise() in this process look the same but name this process as the sender.
-bool SentByAnotherProcess(const siginfo_t* info) {
-    return info && info->si_code <= 0 && info->si_pid != getpid();
-}
+bool SentByAnotherProcess(const siginfo_t* info) { return info && info->si_code <= 0 && info->si_pid != getpid(); }
 
 bool HasAccessAddress(int signal, const siginfo_t* info) {
     return info && (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0 && info->si_code != SI_KERNEL;
@@ -228,7 +226,7 @@ void InstallCrashReporters() {
     altStack.ss_size = kCrashStackSize;
     sigaltstack(&altStack, nullptr);
 
-    struct sigaction fatal{};
+    struct sigaction fatal {};
     fatal.sa_sigaction = FatalSignalHandler;
     fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&fatal.sa_mask);
@@ -236,7 +234,7 @@ void InstallCrashReporters() {
 
     std::atexit(ExitLogger);
 
-    struct sigaction abortAction{};
+    struct sigaction abortAction {};
     abortAction.sa_sigaction = AbortSignalHandler;
     abortAction.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&abortAction.sa_mask);
@@ -247,7 +245,8 @@ void SetReportRuntime(const RuntimeView* view) { reportRuntime.store(view, std::
 
 void ExitLogger() {
     FlushReplayBuffer();
-    std::fputs(fatalErrorSeen.load() ? "[exit] program stopped after the error above\n" : "[exit] program exited normally\n",
+    std::fputs(fatalErrorSeen.load() ? "[exit] program stopped after the error above\n"
+                                     : "[exit] program exited normally\n",
                stderr);
 }
 
@@ -277,7 +276,8 @@ void WatchdogTick(WatchdogState& state, u64 frameCounter, std::FILE* out, const 
     }
     if (state.reports >= kWatchdogMaxReports) return;
     if (state.stalledTicks == 6) {
-        std::fprintf(out, "\n*** WATCHDOG: no frame for 3s (frame %llu)\n", static_cast<unsigned long long>(frameCounter));
+        std::fprintf(out, "\n*** WATCHDOG: no frame for 3s (frame %llu)\n",
+                     static_cast<unsigned long long>(frameCounter));
         WriteRegistersBlock(out, runtime);
         WriteRing64Block(out, runtime);
     } else if (state.stalledTicks >= 7 && state.stalledTicks % 10 == 0) {
@@ -312,7 +312,8 @@ void LogFrameDiagnostics(std::FILE* out, const RuntimeView& runtime) {
     if ((FramesSinceReset >= 1 && FramesSinceReset <= 1199) || budget > 0) {
         FramesSinceReset++;
         if (FramesSinceReset % 30 == 1) {
-            std::fprintf(out, "[post-reset] frame %llu (%d since reset) ring:", static_cast<unsigned long long>(frame),
+            std::fprintf(out,
+                         "[post-reset] frame %llu (%d since reset) ring:", static_cast<unsigned long long>(frame),
                          FramesSinceReset);
             WriteNewestRingWords(out, runtime, 8);
             std::fputc('\n', out);

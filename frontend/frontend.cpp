@@ -116,11 +116,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 std::string UsageText(const std::string& programPath, const std::string& baseFolder) {
     const std::string program = ProgramName(programPath);
-    return "Usage: " + program + " [ROM]\n"
+    return "Usage: " + program +
+           " [ROM]\n"
            "Runs Gloamreach (USA edition, game code QF7E) from your own ROM image.\n"
            "\n"
            "  ROM         path of the ROM image. Without it the program looks in its own\n"
-           "              folder, " + baseFolder + ", for Gloamreach_USA.nds and\n"
+           "              folder, " +
+           baseFolder +
+           ", for Gloamreach_USA.nds and\n"
            "              then every other *.nds file, and takes the first clean USA dump.\n"
            "  -h, --help  show this text and exit\n"
            "  --          the next argument is the ROM even if it starts with '-'\n"
@@ -191,7 +194,8 @@ int FrontendMain(int argc, char** argv) {
         // Without a display SDL falls back to drivers that show nothing: the
         // game would run in a window nobody can see.
         const std::string reason = std::string("no X11 or Wayland display found (SDL's ") + fallback +
-                                   " driver shows no window; set SDL_VIDEODRIVER=" + fallback + " to run without one)";
+                                   " driver shows no window; set SDL_VIDEODRIVER=" + fallback +
+                                   " to run without one)";
         FatalMessage(NoDisplayText(reason.c_str()).c_str());
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -211,7 +215,8 @@ int FrontendMain(int argc, char** argv) {
     std::optional<FoundRom> rom = FindRom(session.baseFolder, commandLine.rom, EditionChecksum(), &refused);
     // The not-found message lists the first few itself.
     if (rom || refused.size() > kListedRefusals)
-        for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s: %s\n", r.path.c_str(), r.reason.c_str());
+        for (const RefusedRom& r : refused)
+            std::fprintf(stderr, "[rom] skipped %s: %s\n", r.path.c_str(), r.reason.c_str());
     if (!rom) FatalMessage(RomNotFoundText(refused, ProgramPath(), session.baseFolder).c_str());
     session.rom = std::move(rom->bytes);
 

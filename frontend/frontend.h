@@ -24,8 +24,8 @@ int FrontendMain(int argc, char** argv);
 
 struct CommandLine {
     enum Action { Run, Help, Wrong } action = Run;
-    const char* rom = nullptr;  // the ROM argument, if any
-    std::string error;          // why the line is wrong
+    const char* rom = nullptr; // the ROM argument, if any
+    std::string error;         // why the line is wrong
 };
 // Options start with '-' and are never taken for a ROM path; "--" ends them.
 CommandLine ParseCommandLine(int argc, char** argv);

@@ -49,8 +49,8 @@ void ToggleScreenOverride(ViewState& view) {
 
 void HandleMouse(int x, int y, InputState& input, const ViewState& view) {
     u32 touchX, touchY;
-    if (!MouseToTouch(x, y, SettingsBlock.widescreen != 0, view.twoScreen, ShownScreen(view) == Screen_Bottom, &touchX,
-                      &touchY))
+    if (!MouseToTouch(x, y, SettingsBlock.widescreen != 0, view.twoScreen, ShownScreen(view) == Screen_Bottom,
+                      &touchX, &touchY))
         return;
     input.touching = true;
     input.touchX = touchX;
@@ -137,8 +137,10 @@ EventEffects HandleEvent(const SDL_Event& event, InputState& input, ViewState& v
             break;
         }
         const u32 bit = KeyboardKeyBit(key);
-        if (down) input.keyboardKeys |= bit;
-        else input.keyboardKeys &= ~bit;
+        if (down)
+            input.keyboardKeys |= bit;
+        else
+            input.keyboardKeys &= ~bit;
         break;
     }
     case SDL_MOUSEBUTTONDOWN: HandleMouse(event.button.x, event.button.y, input, view); break;
@@ -147,8 +149,10 @@ EventEffects HandleEvent(const SDL_Event& event, InputState& input, ViewState& v
         break;
     case SDL_MOUSEBUTTONUP: input.touching = false; break;
     case SDL_CONTROLLERBUTTONDOWN:
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK) view.inset = !view.inset;
-        else if (event.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSTICK) ToggleScreenOverride(view);
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK)
+            view.inset = !view.inset;
+        else if (event.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSTICK)
+            ToggleScreenOverride(view);
         break;
     case SDL_CONTROLLERDEVICEADDED:
         // The first controller wins; others are ignored while it stays.

@@ -47,7 +47,7 @@ bool MouseToTouch(int x, int y, bool widescreen, bool twoScreen, bool bottomShow
 struct InputState {
     u32 keyboardKeys = 0;
     bool touching = false;
-    u32 touchX = 0, touchY = 0;  // the last valid touch position
+    u32 touchX = 0, touchY = 0; // the last valid touch position
     bool keyboardFastForward = false;
     bool controllerFastForward = false;
     SDL_GameController* controller = nullptr;
@@ -56,7 +56,7 @@ struct InputState {
 // What an event asks of the main loop beyond the state it changed.
 struct EventEffects {
     bool quit = false;
-    bool resizeForScreens = false;  // the layout changed (F1)
+    bool resizeForScreens = false; // the layout changed (F1)
 };
 
 // Applies one SDL event to the input and layout state; F4 and F11 change

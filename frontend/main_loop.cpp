@@ -15,8 +15,7 @@
 FramePacer::FramePacer(u64 frequency, u64 start)
     : frequency(frequency),
       ticksPerFrame(static_cast<u64>(static_cast<double>(frequency) * kFrameMilliseconds / 1000.0)),
-      resyncLimit(frequency / 4),
-      deadline(start) {}
+      resyncLimit(frequency / 4), deadline(start) {}
 
 u32 FramePacer::Pace(u64 now, bool fastForward) {
     if (fastForward) {
@@ -48,8 +47,8 @@ void FilterHandOff(Display& display, Fen::FilterJob& job, const ViewState& view)
         void* pixels;
         int pitch;
         const SDL_Rect region{0, 0, width, height};
-        const bool fits = width > 0 && height > 0 && width <= kFilterTextureWidth &&
-                          height <= kFilterTextureHeight && job.output.size() >= static_cast<size_t>(width) * height;
+        const bool fits = width > 0 && height > 0 && width <= kFilterTextureWidth && height <= kFilterTextureHeight &&
+                          job.output.size() >= static_cast<size_t>(width) * height;
         if (fits && display.filter && SDL_LockTexture(display.filter, &region, &pixels, &pitch) == 0) {
             for (int y = 0; y < height; y++)
                 std::memcpy(static_cast<u8*>(pixels) + static_cast<size_t>(y) * pitch,
@@ -112,7 +111,7 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         }
 
         const u32 keys = CombinedKeys(input);
-        nds.SetKeyMask(~keys & kDsKeyMask);  // the keypad is active-low
+        nds.SetKeyMask(~keys & kDsKeyMask); // the keypad is active-low
 
         if (SettingsBlock.dirty) {
             SettingsBlock.dirty = 0;
@@ -133,8 +132,10 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
             SettingsBlock.save_slot = SettingsBlock.slot_switch;
             SettingsBlock.slot_switch = 0;
             WriteSettings();
-            if (hooks.relaunch) hooks.relaunch();
-            else RelaunchProgram(session.argc, session.argv);
+            if (hooks.relaunch)
+                hooks.relaunch();
+            else
+                RelaunchProgram(session.argc, session.argv);
             keepGoing = false;
         }
 
@@ -148,8 +149,7 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         LogFrameDiagnostics(stderr, LiveRuntimeView());
 
         ScreenFrames frames;
-        const bool delivered =
-            hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);
+        const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);
         if (delivered && frames.top && frames.bottom)
             UploadScreens(display, view, frames.top, frames.bottom, frames.strips, WidescreenColumns);
         FilterHandOff(display, session.filterJob, view);

@@ -27,7 +27,7 @@ struct FrontendSession {
     std::vector<Tessarin::u8> saveImage;
     Tessarin::NdsArgs args;
     std::unique_ptr<Tessarin::NDS> nds;
-    Tessarin::SoftRenderer* renderer = nullptr;  // owned by the GPU
+    Tessarin::SoftRenderer* renderer = nullptr; // owned by the GPU
     Display display;
     AudioOutput audio;
     Fen::FilterJob filterJob;
@@ -61,7 +61,7 @@ struct ScreenFrames {
 
 // Test seams; the program runs with none of them set.
 struct MainLoopHooks {
-    u64 passLimit = 0;  // leave after this many passes; 0 runs until asked to end
+    u64 passLimit = 0; // leave after this many passes; 0 runs until asked to end
     // Stands in for the renderer's frame buffers and side strips.
     std::function<bool(ScreenFrames& frames)> frameSource;
     // Sees the finished picture of each pass just before it is presented.

@@ -37,9 +37,12 @@ std::array<u8, kReplayRecordSize> MakeReplayRecord(u32 keys, bool touching, u32 
     const Settings& s = SettingsBlock;
     const u8 enhancements = (s.any_starter != 0) | (s.team_control != 0) << 1 | (s.gentle_hunger != 0) << 2 |
                             (s.keep_items != 0) << 3 | (s.iq_per_level != 0) << 4 | (s.team_exp != 0) << 5;
-    return {static_cast<u8>(keys), static_cast<u8>((keys >> 8) & 0x0F),
-            static_cast<u8>(touching | (WidescreenColumns != 0) << 1), static_cast<u8>(touchX),
-            static_cast<u8>(touchY), enhancements};
+    return {static_cast<u8>(keys),
+            static_cast<u8>((keys >> 8) & 0x0F),
+            static_cast<u8>(touching | (WidescreenColumns != 0) << 1),
+            static_cast<u8>(touchX),
+            static_cast<u8>(touchY),
+            enhancements};
 }
 
 void ReplayAppend(u32 keys, bool touching, u32 touchX, u32 touchY) {

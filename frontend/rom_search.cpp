@@ -23,7 +23,8 @@ constexpr u32 kOverlayEntrySize = 32;
 constexpr u32 kFatEntrySize = 8;
 
 u32 ReadU32(const std::vector<u8>& bytes, u64 offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<u32>(bytes[offset + 3]) << 24;
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+           static_cast<u32>(bytes[offset + 3]) << 24;
 }
 
 bool RangeInFile(u64 offset, u64 size, u64 fileSize) { return offset + size <= fileSize; }
@@ -121,8 +122,7 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
     char text[160];
     switch (verdict) {
     case RomVerdict::Accepted: return {};
-    case RomVerdict::TooShort:
-        return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
+    case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
     case RomVerdict::WrongGameCode: {
         const char* code = reinterpret_cast<const char*>(&rom[0x0C]);
         if (!std::all_of(code, code + 4, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
@@ -131,7 +131,8 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
         return text;
     }
     case RomVerdict::Arm9OutsideFile: return "not a complete DS image: its ARM9 program lies outside the file";
-    case RomVerdict::OverlayTableOutsideFile: return "not a complete DS image: its overlay table lies outside the file";
+    case RomVerdict::OverlayTableOutsideFile:
+        return "not a complete DS image: its overlay table lies outside the file";
     case RomVerdict::OverlayFileOutsideFile: return "not a complete DS image: an overlay file lies outside the file";
     case RomVerdict::WrongChecksum:
         std::snprintf(text, sizeof text,
@@ -149,7 +150,8 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
         std::string failure;
         std::vector<u8> bytes = ReadWholeFile(candidate, &failure);
         u32 checksum = 0;
-        const RomVerdict verdict = failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
+        const RomVerdict verdict =
+            failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
         if (failure.empty() && verdict == RomVerdict::Accepted) {
             if (!expectedChecksum)
                 std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n",
@@ -158,11 +160,12 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
         }
         if (!refused) continue;
         // The usual name turns up again in the folder listing.
-        const bool listed = std::any_of(refused->begin(), refused->end(),
-                                        [&](const RefusedRom& r) { return r.path == candidate; });
+        const bool listed =
+            std::any_of(refused->begin(), refused->end(), [&](const RefusedRom& r) { return r.path == candidate; });
         if (!listed)
-            refused->push_back({candidate, failure.empty() ? RomRefusalReason(verdict, bytes, checksum, expectedChecksum)
-                                                           : failure});
+            refused->push_back({candidate, failure.empty()
+                                               ? RomRefusalReason(verdict, bytes, checksum, expectedChecksum)
+                                               : failure});
     }
     return std::nullopt;
 }
@@ -171,8 +174,9 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
                             const std::string& baseFolder) {
     const std::string program = ProgramName(programPath);
     std::string text = "Couldn't find your Gloamreach ROM.\n\nPut your clean (unpatched) USA dump of\nGloamreach\n"
-                       "in the same folder as " + program + ":\n" + baseFolder + "\nor start " + program +
-                       " with the ROM's path:\n" + program + " path/to/Gloamreach_USA.nds\n\n"
+                       "in the same folder as " +
+                       program + ":\n" + baseFolder + "\nor start " + program + " with the ROM's path:\n" + program +
+                       " path/to/Gloamreach_USA.nds\n\n"
                        "Patched ROMs won't work: the recompiled code is built from the vanilla game.";
     if (refused.empty()) return text;
     text += "\n\nTried:";

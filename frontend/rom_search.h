@@ -72,9 +72,9 @@ std::string SaveFileForSlot(const std::string& romPath, u32 slot);
 
 struct LoadedSave {
     std::string path;
-    std::vector<u8> image;  // empty: a new save
-    bool unreadable = false;  // the file holds data that could not be read
-    std::string failure;      // why, when unreadable
+    std::vector<u8> image;   // empty: a new save
+    bool unreadable = false; // the file holds data that could not be read
+    std::string failure;     // why, when unreadable
 };
 
 // Resolves the slot's save file (with the single-*.sav fallback for slot 1) and reads it.

@@ -72,9 +72,12 @@ void ApplySettingsLine(Settings& settings, const char* line) {
             return;
         }
     }
-    if (std::strcmp(kv.key, "filter") == 0) settings.filter = Capped(kv.value, 5);
-    else if (std::strcmp(kv.key, "display") == 0) settings.display = Capped(kv.value, 2);
-    else if (std::strcmp(kv.key, "resolution") == 0) settings.resolution = Capped(kv.value, 4);
+    if (std::strcmp(kv.key, "filter") == 0)
+        settings.filter = Capped(kv.value, 5);
+    else if (std::strcmp(kv.key, "display") == 0)
+        settings.display = Capped(kv.value, 2);
+    else if (std::strcmp(kv.key, "resolution") == 0)
+        settings.resolution = Capped(kv.value, 4);
     else if (std::strcmp(kv.key, "save_slot") == 0)
         settings.save_slot = kv.value >= 1 && kv.value <= 3 ? static_cast<u32>(kv.value) : 1;
 }

@@ -17,7 +17,7 @@ constexpr int kTaskBarAllowance = 60;
 
 constexpr int kFramePixels = kScreenWidth * kScreenHeight;
 constexpr int kSampleStep = 7;
-constexpr int kSampleCount = (kFramePixels + kSampleStep - 1) / kSampleStep;  // 7,022
+constexpr int kSampleCount = (kFramePixels + kSampleStep - 1) / kSampleStep; // 7,022
 constexpr int kBlankSamples = 6812;
 constexpr u32 kDarkChannelSum = 30;
 
@@ -174,12 +174,13 @@ void GenerateSaveIcon(u32* pixels) {
                     const double v = (((j + 0.5) * 0.25 + y) / kSaveIconSize) * 2 - 1;
                     const double radius = std::sqrt(u * u + v * v);
                     const double turn = std::atan2(v, u) / kTwoPi * 10 + 10;
-                    const double f = turn - std::floor(turn);  // position within one of ten teeth
+                    const double f = turn - std::floor(turn); // position within one of ten teeth
                     const Colour* colour = nullptr;
                     const double tooth = (f > 0.25 && f < 0.75) ? 0.97 : 0.8;
                     if (radius > 0.22 && radius < tooth)
-                        colour = (radius > tooth - 0.09 || radius < 0.31 || (radius > 0.52 && radius < 0.58)) ? &kEdge
-                                                                                                             : &kBody;
+                        colour = (radius > tooth - 0.09 || radius < 0.31 || (radius > 0.52 && radius < 0.58))
+                                     ? &kEdge
+                                     : &kBody;
                     if ((v > -0.48 && v < 0 && std::fabs(u) < 0.05) || (u > 0 && u < 0.36 && std::fabs(v) < 0.05))
                         colour = &kHand;
                     if (radius <= 0.22) colour = radius > 0.16 ? &kEdge : &kHand;
@@ -194,7 +195,8 @@ void GenerateSaveIcon(u32* pixels) {
                 // Alpha is the covered share; colour the mean of the covered samples.
                 const u32 alpha = static_cast<u32>(opaque * 255 / 16);
                 pixel = alpha << 24 | static_cast<u32>(std::min(255, r / opaque)) << 16 |
-                        static_cast<u32>(std::min(255, g / opaque)) << 8 | static_cast<u32>(std::min(255, b / opaque));
+                        static_cast<u32>(std::min(255, g / opaque)) << 8 |
+                        static_cast<u32>(std::min(255, b / opaque));
             }
             pixels[y * kSaveIconSize + x] = pixel;
         }
@@ -281,8 +283,8 @@ void ResizeWindowForScreens(Display& display, const ViewState& view) {
     SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
-void UploadScreens(Display& display, ViewState& view, const u32* top, const u32* bottom, const u32* const strips[2][2],
-                   u32 columns) {
+void UploadScreens(Display& display, ViewState& view, const u32* top, const u32* bottom,
+                   const u32* const strips[2][2], u32 columns) {
     const u32* frames[2] = {top, bottom};
     for (int screen = 0; screen < 2; screen++) {
         u32* composed = display.composed[screen].data();

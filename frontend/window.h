@@ -17,7 +17,7 @@ using Tessarin::u64;
 constexpr int kScreenWidth = 256;
 constexpr int kScreenHeight = 192;
 constexpr int kStripColumns = 43;
-constexpr int kComposedWidth = kScreenWidth + 2 * kStripColumns;  // 342
+constexpr int kComposedWidth = kScreenWidth + 2 * kStripColumns; // 342
 constexpr int kFilterTextureWidth = 4096;
 constexpr int kFilterTextureHeight = 2160;
 constexpr int kSaveIconSize = 128;
@@ -34,16 +34,16 @@ Resolution ResolutionFor(u32 index);
 struct ViewState {
     bool twoScreen = false;
     bool inset = false;
-    s32 screenOverride = -1;  // -1 automatic; 0 top, 1 bottom held by hand
-    u32 automaticChoice = 0;  // 0 the bottom (touch) screen, 1 the top screen
+    s32 screenOverride = -1; // -1 automatic; 0 top, 1 bottom held by hand
+    u32 automaticChoice = 0; // 0 the bottom (touch) screen, 1 the top screen
 };
 // The screen the one-screen layout shows.
 ScreenIndex ShownScreen(const ViewState& view);
 
 struct Layout {
-    int width;          // 342 with widescreen, else 256
-    int stripOffset;    // first composed column shown: 0 with widescreen, else 43
-    int logicalHeight;  // 384 with both screens, else 192
+    int width;         // 342 with widescreen, else 256
+    int stripOffset;   // first composed column shown: 0 with widescreen, else 43
+    int logicalHeight; // 384 with both screens, else 192
 };
 Layout LayoutFor(bool widescreen, bool twoScreen);
 
@@ -58,12 +58,12 @@ WindowSize FitWindow(Resolution resolution, const Layout& layout, int desktopWid
 // Where the screens go in logical coordinates.
 struct ScreenBlit {
     ScreenIndex screen;
-    SDL_Rect source;  // in the 342x192 texture
+    SDL_Rect source; // in the 342x192 texture
     SDL_Rect target;
 };
 struct DrawPlan {
     int blitCount = 0;
-    ScreenBlit blits[2];  // the screens, or none when the filtered image covers all
+    ScreenBlit blits[2]; // the screens, or none when the filtered image covers all
     bool inset = false;
     SDL_Rect insetFrame{};
     ScreenBlit insetBlit{};
@@ -114,9 +114,9 @@ struct Display {
     SDL_Texture* screens[2] = {};
     SDL_Texture* filter = nullptr;
     SDL_Texture* saveIcon = nullptr;
-    std::vector<u32> composed[2];  // 342x192 each: top, bottom
+    std::vector<u32> composed[2]; // 342x192 each: top, bottom
     int desktopWidth = 0, desktopHeight = 0;
-    bool frameComposed = false;  // the filter hand-off waits for the first frame
+    bool frameComposed = false; // the filter hand-off waits for the first frame
     int filteredWidth = 0, filteredHeight = 0;
     AutomaticScreenChoice choice;
     SaveIndicator indicator;
@@ -134,8 +134,8 @@ void ResizeWindowForScreens(Display& display, const ViewState& view);
 
 // Composes both screens into the buffers and textures and updates the
 // automatic choice in `view`.
-void UploadScreens(Display& display, ViewState& view, const u32* top, const u32* bottom, const u32* const strips[2][2],
-                   u32 columns);
+void UploadScreens(Display& display, ViewState& view, const u32* top, const u32* bottom,
+                   const u32* const strips[2][2], u32 columns);
 // Clears and draws the screens (or the filtered image) and the inset.
 void DrawScreens(Display& display, const ViewState& view);
 // Draws the gear over the picture in output pixels while it is due.

@@ -43,13 +43,15 @@ u32 RecompRead32(u32 address) {
 void RecompWrite8(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite8(address, static_cast<u8>(value));
-    if (recomp.arm9->halted == 2) [[unlikely]] RecompHaltWait(true);
+    if (recomp.arm9->halted == 2) [[unlikely]]
+        RecompHaltWait(true);
 }
 
 void RecompWrite16(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite16(address & ~1u, static_cast<u16>(value));
-    if (recomp.arm9->halted == 2) [[unlikely]] RecompHaltWait(true);
+    if (recomp.arm9->halted == 2) [[unlikely]]
+        RecompHaltWait(true);
 }
 
 void RecompWrite32(u32 address, u32 value) {
@@ -57,7 +59,8 @@ void RecompWrite32(u32 address, u32 value) {
     recomp.arm9->ARMv5::DataWrite32(address & ~3u, value);
     // A store that started a DMA or filled the geometry FIFO takes the ARM9
     // off the bus at once.
-    if (recomp.arm9->halted == 2) [[unlikely]] RecompHaltWait(true);
+    if (recomp.arm9->halted == 2) [[unlikely]]
+        RecompHaltWait(true);
 }
 
 namespace {

@@ -106,7 +106,8 @@ void RecompLogThreadSwitch(u32 pc, u32 sp, bool parked) {
 void RecompPrintArm7State(std::FILE* stream) {
     NDS* nds = recomp.console;
     if (!nds) return;
-    std::fprintf(stream, "ARM7 pc=%08X cpsr=%08X halted=%d | IPCSYNC9=%04X IPCSYNC7=%04X | ARM7 IME=%d IE=%08X IF=%08X\n",
+    std::fprintf(stream,
+                 "ARM7 pc=%08X cpsr=%08X halted=%d | IPCSYNC9=%04X IPCSYNC7=%04X | ARM7 IME=%d IE=%08X IF=%08X\n",
                  nds->arm7.R[15], nds->arm7.CPSR, nds->arm7.halted, nds->ARM9Read16(0x04000180),
                  nds->ARM7Read16(0x04000180), static_cast<int>(nds->IME[1]), nds->IE[1], nds->IF[1]);
 }
@@ -140,7 +141,8 @@ void RecompPrintStatus(std::FILE* stream) {
     for (const auto& [address, count] : RecompMaps().interpCounts) counts.emplace_back(count, address);
     std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a > b; });
     for (size_t i = 0; i < counts.size() && i < 25; i++)
-        std::fprintf(stream, "  interp %08X x%llu\n", counts[i].second, static_cast<unsigned long long>(counts[i].first));
+        std::fprintf(stream, "  interp %08X x%llu\n", counts[i].second,
+                     static_cast<unsigned long long>(counts[i].first));
 }
 
 void RecompPrintNativeRing() {

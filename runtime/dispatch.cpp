@@ -26,9 +26,7 @@ bool IsUserOrSystem(u32 cpsr) {
     RecompSoftReset();
 }
 
-bool IsRestart(u32 address) {
-    return address == kBiosResetEntry || (address == kProgramEntry && recomp.resetSeen);
-}
+bool IsRestart(u32 address) { return address == kBiosResetEntry || (address == kProgramEntry && recomp.resetSeen); }
 
 // Looks for an outer interpreter run waiting for (pc, sp); on a hit the host
 // stack is cut back to it.

@@ -18,7 +18,7 @@
 #endif
 
 struct HostFiber {
-    void* sp = nullptr;          // saved stack pointer while suspended
+    void* sp = nullptr; // saved stack pointer while suspended
     unsigned char* mapping = nullptr;
     std::size_t mappingSize = 0;
     std::uintptr_t stackBase = 0; // highest stack address
@@ -115,8 +115,8 @@ HostFiber* HostFiberCreate(std::size_t commit, std::size_t reserve, HostFiberSta
     if (reserve < page * 4) reserve = page * 4;
     if (commit > reserve) commit = reserve;
     const std::size_t total = reserve + page;
-    void* map = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                     -1, 0);
+    void* map =
+        mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (map == MAP_FAILED) return nullptr;
     auto* bytes = static_cast<unsigned char*>(map);
     if (mprotect(bytes, page, PROT_NONE) != 0) {
@@ -150,12 +150,12 @@ HostFiber* HostFiberCreate(std::size_t commit, std::size_t reserve, HostFiberSta
     asm volatile("stmxcsr %0" : "=m"(mxcsr));
     asm volatile("fnstcw %0" : "=m"(fcw));
     sp[0] = static_cast<std::uint64_t>(mxcsr) | (static_cast<std::uint64_t>(fcw) << 32);
-    sp[1] = 0;                                          // r15
-    sp[2] = 0;                                          // r14
-    sp[3] = 0;                                          // r13
-    sp[4] = reinterpret_cast<std::uint64_t>(fiber);     // r12
-    sp[5] = 0;                                          // rbx
-    sp[6] = 0;                                          // rbp
+    sp[1] = 0;                                      // r15
+    sp[2] = 0;                                      // r14
+    sp[3] = 0;                                      // r13
+    sp[4] = reinterpret_cast<std::uint64_t>(fiber); // r12
+    sp[5] = 0;                                      // rbx
+    sp[6] = 0;                                      // rbp
     sp[7] = reinterpret_cast<std::uint64_t>(&FenFiberTrampoline);
     sp[8] = 0;
     sp[9] = 0;
@@ -186,8 +186,7 @@ void HostFiberSwitch(HostFiber* to) {
     tlsCurrent = to;
 #if FEN_ASAN_FIBERS
     void* fakeStack = nullptr; // this fiber's, restored when it is resumed
-    __sanitizer_start_switch_fiber(&fakeStack, reinterpret_cast<void*>(to->stackBase - to->stackSize),
-                                   to->stackSize);
+    __sanitizer_start_switch_fiber(&fakeStack, reinterpret_cast<void*>(to->stackBase - to->stackSize), to->stackSize);
 #endif
     FenFiberSwitchContext(&from->sp, to->sp);
 #if FEN_ASAN_FIBERS

@@ -269,19 +269,19 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // A registry entry that starts inside another routine or on its pool words (it
 // is reached by computed calls and jumps, and by name).
 #define FEN_FUNC_INSIDE(name) FEN_FUNC_ROW_(name, 0, fen::kInsideEntry)
-#define FEN_FUNC_ROW_(name, mask, rowMask)                                                              \
-    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                                     \
-    void name() {                                                                                       \
-        if constexpr ((mask) != 0) {                                                                    \
-            for (Tessarin::u32 fenBit = 0; fenBit < 6; fenBit++)                                        \
-                if (((mask) >> fenBit & 1) && fen::EnhancementOn(fenBit))                               \
-                    return RecompInterpCall(name##_routine.address);                                    \
-        }                                                                                               \
-        Tessarin::u32* const r = recomp.regs;                                                           \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                                   \
-        fen::YieldCheck();                                                                              \
-        name##_body(f, r);                                                                              \
-    }                                                                                                   \
+#define FEN_FUNC_ROW_(name, mask, rowMask)                                                                      \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                                             \
+    void name() {                                                                                               \
+        if constexpr ((mask) != 0) {                                                                            \
+            for (Tessarin::u32 fenBit = 0; fenBit < 6; fenBit++)                                                \
+                if (((mask) >> fenBit & 1) && fen::EnhancementOn(fenBit))                                       \
+                    return RecompInterpCall(name##_routine.address);                                            \
+        }                                                                                                       \
+        Tessarin::u32* const r = recomp.regs;                                                                   \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                                           \
+        fen::YieldCheck();                                                                                      \
+        name##_body(f, r);                                                                                      \
+    }                                                                                                           \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
@@ -290,19 +290,19 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // registry does; the hook runs this body itself (RecompCallWrapped). With no
 // hook registered there, or with this very routine registered there, the body
 // runs directly.
-#define FEN_FUNC_UNREGISTERED(name)                                                      \
-    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                      \
-    void name() {                                                                        \
-        if (fen::wrappedCall == name##_routine.address)                                  \
-            fen::wrappedCall = 0;                                                        \
+#define FEN_FUNC_UNREGISTERED(name)                                                              \
+    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                              \
+    void name() {                                                                                \
+        if (fen::wrappedCall == name##_routine.address)                                          \
+            fen::wrappedCall = 0;                                                                \
         else if (const RegistryEntry* fenRow = RecompLookupNative(name##_routine.address & ~1u); \
-                 fenRow && fenRow->native != &name)                                      \
-            return RecompCallAddress(name##_routine.address);                            \
-        Tessarin::u32* const r = recomp.regs;                                            \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                    \
-        fen::YieldCheck();                                                               \
-        name##_body(f, r);                                                               \
-    }                                                                                    \
+                 fenRow && fenRow->native != &name)                                              \
+            return RecompCallAddress(name##_routine.address);                                    \
+        Tessarin::u32* const r = recomp.regs;                                                    \
+        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                            \
+        fen::YieldCheck();                                                                       \
+        name##_body(f, r);                                                                       \
+    }                                                                                            \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Registers an existing body at a further address (byte-identical routines).
@@ -315,52 +315,52 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // then the next-PC check; a mismatch hands the rest of this frame to the
 // interpreter and leaves. `nth` counts the calls of this routine to the same
 // callee in address order (1 for the first).
-#define FEN_CHECK_RETURN(ret)                        \
-    if (recomp.nextPc != (ret)) {                    \
-        RecompDivert(f.entryLr, f.entrySp);          \
-        return;                                      \
+#define FEN_CHECK_RETURN(ret)               \
+    if (recomp.nextPc != (ret)) {           \
+        RecompDivert(f.entryLr, f.entrySp); \
+        return;                             \
     }
-#define FEN_CALL_NTH(callee, nth)                                                                             \
-    do {                                                                                                      \
-        static fen::CallSite fenSite;                                                                         \
-        const Tessarin::u32 fenRet =                                                                          \
-            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct);           \
-        r[fen::LR] = fenRet;                                                                                  \
-        fen::Invoke(callee, callee##_routine.address);                                                        \
-        FEN_CHECK_RETURN(fenRet)                                                                              \
+#define FEN_CALL_NTH(callee, nth)                                                                   \
+    do {                                                                                            \
+        static fen::CallSite fenSite;                                                               \
+        const Tessarin::u32 fenRet =                                                                \
+            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                        \
+        fen::Invoke(callee, callee##_routine.address);                                              \
+        FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL(callee) FEN_CALL_NTH(callee, 1)
 
 // A call through a register or to another overlay's routine (BLX Rm, MOV LR, PC
 // then BX): `nth` counts such register calls in the routine.
-#define FEN_CALL_ADDRESS_NTH(target, nth)                                                           \
-    do {                                                                                            \
-        static fen::CallSite fenSite;                                                               \
-        const Tessarin::u32 fenTarget = (target);                                                   \
+#define FEN_CALL_ADDRESS_NTH(target, nth)                                                               \
+    do {                                                                                                \
+        static fen::CallSite fenSite;                                                                   \
+        const Tessarin::u32 fenTarget = (target);                                                       \
         const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, 0, (nth), fen::CallKind::Register); \
-        r[fen::LR] = fenRet;                                                                        \
-        RecompCallAddress(fenTarget);                                                               \
-        FEN_CHECK_RETURN(fenRet)                                                                    \
+        r[fen::LR] = fenRet;                                                                            \
+        RecompCallAddress(fenTarget);                                                                   \
+        FEN_CHECK_RETURN(fenRet)                                                                        \
     } while (0)
 #define FEN_CALL_ADDRESS(target) FEN_CALL_ADDRESS_NTH(target, 1)
 // A call into another overlay by name: its address, as the translation must not
 // assume that overlay's code is loaded.
-#define FEN_CALL_OVERLAY_NTH(callee, nth)                                                                  \
-    do {                                                                                                   \
-        static fen::CallSite fenSite;                                                                      \
-        const Tessarin::u32 fenRet =                                                                       \
-            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct);        \
-        r[fen::LR] = fenRet;                                                                               \
-        RecompCallAddress(callee##_routine.address);                                                       \
-        FEN_CHECK_RETURN(fenRet)                                                                           \
+#define FEN_CALL_OVERLAY_NTH(callee, nth)                                                           \
+    do {                                                                                            \
+        static fen::CallSite fenSite;                                                               \
+        const Tessarin::u32 fenRet =                                                                \
+            fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                        \
+        RecompCallAddress(callee##_routine.address);                                                \
+        FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL_OVERLAY(callee) FEN_CALL_OVERLAY_NTH(callee, 1)
 // A branch with LR already set by the ARM code (LR = `ret`).
-#define FEN_CALL_WITH_LR(target, ret)   \
-    do {                                \
-        r[fen::LR] = (ret);             \
-        RecompJumpAddress(target);      \
-        FEN_CHECK_RETURN(ret)           \
+#define FEN_CALL_WITH_LR(target, ret) \
+    do {                              \
+        r[fen::LR] = (ret);           \
+        RecompJumpAddress(target);    \
+        FEN_CHECK_RETURN(ret)         \
     } while (0)
 
 // Leaving the routine.
@@ -374,15 +374,15 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_POP_RETURN(mask) FEN_RETURN(fen::Pop(r, (mask) | 0x8000u))
 // A branch that leaves the routine: computed target, or a routine by name
 // (veneers); LR stays as the caller left it.
-#define FEN_JUMP(target)                 \
-    do {                                 \
-        RecompJumpAddress(target);       \
-        return;                          \
+#define FEN_JUMP(target)           \
+    do {                           \
+        RecompJumpAddress(target); \
+        return;                    \
     } while (0)
-#define FEN_TAIL(callee)                                 \
-    do {                                                 \
-        fen::Invoke(callee, callee##_routine.address);   \
-        return;                                          \
+#define FEN_TAIL(callee)                               \
+    do {                                               \
+        fen::Invoke(callee, callee##_routine.address); \
+        return;                                        \
     } while (0)
 // The default arm of an in-function jump table: fatal, and the report names
 // this routine and the expression the value came from; a second argument, a

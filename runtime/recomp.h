@@ -18,7 +18,7 @@ using RecompNative = void (*)();
 
 // One row of the table of translated and hand-written functions.
 struct RegistryEntry {
-    Tessarin::u32 address;         // first instruction, Thumb bit clear
+    Tessarin::u32 address; // first instruction, Thumb bit clear
     Tessarin::u8 thumb;
     Tessarin::u8 overlay;          // 0xFF: main program and ITCM
     Tessarin::u16 enhancementMask; // bit n < 6: refused while enhancement n is on; bit 15: fen::kInsideEntry
@@ -42,19 +42,19 @@ struct RecompUnwindBookkeeping {
 
 struct RecompCounters {
     Tessarin::u64 nativeCalls, interpretedSteps, fallbacks, diverts, fibers, threadSwitches, resets, guestUnwinds;
-    Tessarin::u64 deepestStack; // bytes, cleared by each status dump
+    Tessarin::u64 deepestStack;   // bytes, cleared by each status dump
     Tessarin::u64 irqsFromNative; // interrupts entered from native code (not in the status dump)
 };
 
 // The runtime's global block. The fields translated code touches come first.
 struct RecompState {
-    Tessarin::u32* regs;        // R0..R15 of the ARM9
-    Tessarin::u32 N, Z, C, V;   // live condition flags while native code runs
-    Tessarin::u32 shifterCarry; // written with C by flag-setting shifts, never read
-    Tessarin::u32 nextPc;       // where control left the last native function (bit 0: Thumb)
-    Tessarin::u64* timestamp;   // the console's ARM9 timestamp
-    Tessarin::u64* target;      // the console's ARM9 target
-    Tessarin::u8* irq;          // the ARM9's IRQ line byte
+    Tessarin::u32* regs;         // R0..R15 of the ARM9
+    Tessarin::u32 N, Z, C, V;    // live condition flags while native code runs
+    Tessarin::u32 shifterCarry;  // written with C by flag-setting shifts, never read
+    Tessarin::u32 nextPc;        // where control left the last native function (bit 0: Thumb)
+    Tessarin::u64* timestamp;    // the console's ARM9 timestamp
+    Tessarin::u64* target;       // the console's ARM9 target
+    Tessarin::u8* irq;           // the ARM9's IRQ line byte
     Tessarin::u32 coprocAddress; // address of the coprocessor instruction being carried out
     // The six enhancement flags (any_starter .. team_exp) as consecutive u32
     // words of the front end's settings block; null while none is installed.

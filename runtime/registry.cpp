@@ -110,9 +110,10 @@ void RecompClearRegistry() {
 void RecompBuildRegistry() {
     std::span<const RegistryEntry> rows = registry.source.empty() ? RecompLinkedRegistry() : registry.source;
     registry.table.assign(rows.begin(), rows.end());
-    std::stable_sort(registry.table.begin(), registry.table.end(), [](const RegistryEntry& a, const RegistryEntry& b) {
-        return a.address != b.address ? a.address < b.address : a.overlay < b.overlay;
-    });
+    std::stable_sort(registry.table.begin(), registry.table.end(),
+                     [](const RegistryEntry& a, const RegistryEntry& b) {
+                         return a.address != b.address ? a.address < b.address : a.overlay < b.overlay;
+                     });
     u32 capacity = 16;
     int bits = 4;
     while (capacity < registry.table.size() * 2) {

@@ -67,8 +67,8 @@ void RecompSoftReset() {
     recomp.resetSeen = false;
     const u32 slot = EntrySlot();
     const u32 entry = ValidEntry(slot) ? slot : kProgramEntry;
-    std::fprintf(stderr, "[recomp] soft reset -> restarting game code at %08X (cpsr %08X, %zu parked fibers)\n", entry,
-                 cpu.CPSR, RecompMaps().parked.size());
+    std::fprintf(stderr, "[recomp] soft reset -> restarting game code at %08X (cpsr %08X, %zu parked fibers)\n",
+                 entry, cpu.CPSR, RecompMaps().parked.size());
     const u32 old = cpu.CPSR;
     cpu.CPSR = (old & 0xFFFFFF00) | 0xD3;
     if ((old & 0x1F) != kModeSvc) cpu.UpdateMode(old, cpu.CPSR, false);

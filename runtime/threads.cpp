@@ -33,7 +33,8 @@ RecompFiber* RecompNewFiber() {
     auto* record = new RecompFiber;
     recomp.counters.fibers++;
     if (recomp.postResetLines > 0)
-        std::fprintf(stderr, "[post-reset] new fiber #%llu\n", static_cast<unsigned long long>(recomp.counters.fibers));
+        std::fprintf(stderr, "[post-reset] new fiber #%llu\n",
+                     static_cast<unsigned long long>(recomp.counters.fibers));
     record->fiber = HostFiberCreate(kFiberCommit, kFiberReserve, RecompFiberMain, record);
     if (!record->fiber) {
         std::fprintf(stderr, "[recomp] CreateFiberEx failed (%lu) after %llu fibers\n",
@@ -47,7 +48,8 @@ RecompFiber* RecompNewFiber() {
 void RecompFiberMain(void*) {
     RecompContainers& maps = RecompMaps();
     if (!maps.retired.empty()) {
-        std::fprintf(stderr, "[recomp] fresh fiber running after reset (%zu old fibers retired)\n", maps.retired.size());
+        std::fprintf(stderr, "[recomp] fresh fiber running after reset (%zu old fibers retired)\n",
+                     maps.retired.size());
         recomp.postResetLines = 6000;
     }
     maps.retired.clear();
@@ -70,7 +72,8 @@ int RecompTrackException(u32 oldCpsr, u32 instruction, u32 targetPc, u32 targetS
             fiber->returnFrames.push_back({cpu.R[14], cpu.R_SVC[0]});
         return 0;
     }
-    if (!((oldMode == kModeIrq || oldMode == kModeSvc) && IsUserOrSystem(cpu.CPSR) && RecompIsExceptionReturn(instruction)))
+    if (!((oldMode == kModeIrq || oldMode == kModeSvc) && IsUserOrSystem(cpu.CPSR) &&
+          RecompIsExceptionReturn(instruction)))
         return 0;
 
     const ReturnFrame place{newPc, cpu.R[13]};
@@ -138,8 +141,8 @@ void RecompSwi(u32 number) {
         std::fprintf(stderr, "[post-reset] swi %X r0=%08X r1=%08X r2=%08X\n", number, cpu.R[0], cpu.R[1], cpu.R[2]);
     }
     if (recomp.trace)
-        std::fprintf(stderr, "[recomp] swi %X r0=%08X r1=%08X r2=%08X sp=%08X cpsr=%08X\n", number, cpu.R[0], cpu.R[1],
-                     cpu.R[2], cpu.R[13], cpu.CPSR);
+        std::fprintf(stderr, "[recomp] swi %X r0=%08X r1=%08X r2=%08X sp=%08X cpsr=%08X\n", number, cpu.R[0],
+                     cpu.R[1], cpu.R[2], cpu.R[13], cpu.CPSR);
     RecompMergeFlags(cpu.CPSR);
     const u32 sp = cpu.R[13];
     recomp.currentFiber->returnFrames.push_back({kTrampolineAddress, sp});

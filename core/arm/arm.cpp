@@ -93,8 +93,8 @@ void ARM::PrefetchAbort() {
     u32 old = CPSR;
     CPSR = (old & ~0xBFu) | 0x97;
     UpdateMode(old, CPSR, false);
-    bool vectorExecutable = num != 0 ||
-        (static_cast<ARMv5*>(this)->currentMap[exceptionBase >> 12] & Page_CodeExecute);
+    bool vectorExecutable =
+        num != 0 || (static_cast<ARMv5*>(this)->currentMap[exceptionBase >> 12] & Page_CodeExecute);
     if (!vectorExecutable) {
         PlatformLog(LogError, "!!!!! EXCEPTION REGION NOT EXECUTABLE. THIS IS VERY BAD!!\n");
         nds.Stop(Stop_BadExceptionRegion);

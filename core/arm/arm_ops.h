@@ -19,8 +19,16 @@ namespace Tessarin::ArmOps {
 // would miss store forwarding on every instruction.
 inline u32 PipelineWord(const u32& w) { return *static_cast<const volatile u32*>(&w); }
 
-inline u32 Load32(const u8* p) { u32 v; std::memcpy(&v, p, 4); return v; }
-inline u16 Load16(const u8* p) { u16 v; std::memcpy(&v, p, 2); return v; }
+inline u32 Load32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline u16 Load16(const u8* p) {
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 inline void Store32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 inline void Store16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
 
@@ -78,15 +86,21 @@ inline bool Arm9Write(ARMv5& cpu, u32 addr, u32 val) {
     }
     if (mem) {
         cpu.dataCycles = 1;
-        if (Bits == 8) *mem = u8(val);
-        else if (Bits == 16) Store16(mem, u16(val));
-        else Store32(mem, val);
+        if (Bits == 8)
+            *mem = u8(val);
+        else if (Bits == 16)
+            Store16(mem, u16(val));
+        else
+            Store32(mem, val);
         return true;
     }
     cpu.dataCycles = Arm9PageTiming(cpu, addr)[Bits == 32 ? Timing_Data32 : Timing_Data16];
-    if (Bits == 8) cpu.nds.ARM9Write8(addr, u8(val));
-    else if (Bits == 16) cpu.nds.ARM9Write16(addr, u16(val));
-    else cpu.nds.ARM9Write32(addr, val);
+    if (Bits == 8)
+        cpu.nds.ARM9Write8(addr, u8(val));
+    else if (Bits == 16)
+        cpu.nds.ARM9Write16(addr, u16(val));
+    else
+        cpu.nds.ARM9Write32(addr, val);
     return true;
 }
 
@@ -126,9 +140,7 @@ inline const u8* Arm7Timing(const ARMv4& cpu, u32 block) { return cpu.nds.arm7Me
 inline bool Arm7Thumb(const ARMv4& cpu) { return cpu.CPSR & kCpsrThumb; }
 constexpr u32 kArm7MainRamRegion = 2;
 
-ARM_HOT void Arm7AddCyclesCode(ARMv4& cpu) {
-    cpu.cycles += cpu.codeTiming[Arm7Thumb(cpu) ? 1 : 3];
-}
+ARM_HOT void Arm7AddCyclesCode(ARMv4& cpu) { cpu.cycles += cpu.codeTiming[Arm7Thumb(cpu) ? 1 : 3]; }
 ARM_HOT void Arm7AddCyclesCodeInternal(ARMv4& cpu, int n) {
     cpu.cycles += n + cpu.codeTiming[Arm7Thumb(cpu) ? 0 : 2];
 }
@@ -138,18 +150,24 @@ ARM_HOT void Arm7AddCyclesCodeDataInternal(ARMv4& cpu) {
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
     bool codeMain = cpu.codeRegion == kArm7MainRamRegion;
-    if (dataMain && codeMain) cpu.cycles += c + d;
-    else if (dataMain) cpu.cycles += std::max({c + 1, d, c + d - 2});
-    else if (codeMain) cpu.cycles += std::max({d + 1, c, c + d - 2});
-    else cpu.cycles += c + d + 1;
+    if (dataMain && codeMain)
+        cpu.cycles += c + d;
+    else if (dataMain)
+        cpu.cycles += std::max({c + 1, d, c + d - 2});
+    else if (codeMain)
+        cpu.cycles += std::max({d + 1, c, c + d - 2});
+    else
+        cpu.cycles += c + d + 1;
 }
 ARM_HOT void Arm7AddCyclesCodeData(ARMv4& cpu) {
     s32 c = cpu.codeTiming[Arm7Thumb(cpu) ? 0 : 2];
     s32 d = cpu.dataCycles;
     bool dataMain = (cpu.dataRegion >> 24) == kArm7MainRamRegion;
     bool codeMain = cpu.codeRegion == kArm7MainRamRegion;
-    if (dataMain == codeMain) cpu.cycles += c + d;
-    else cpu.cycles += std::max({c, d, c + d - 3});
+    if (dataMain == codeMain)
+        cpu.cycles += c + d;
+    else
+        cpu.cycles += std::max({c, d, c + d - 3});
 }
 
 inline void Arm7Read8(ARMv4& cpu, u32 addr, u32* val) {
@@ -205,17 +223,29 @@ inline ARMv5& A9(ARM& cpu) { return static_cast<ARMv5&>(cpu); }
 inline ARMv4& A7(ARM& cpu) { return static_cast<ARMv4&>(cpu); }
 
 ARM_HOT void AddCyclesCode(ARM& cpu) {
-    if (cpu.num == 0) Arm9AddCyclesCode(A9(cpu)); else Arm7AddCyclesCode(A7(cpu));
+    if (cpu.num == 0)
+        Arm9AddCyclesCode(A9(cpu));
+    else
+        Arm7AddCyclesCode(A7(cpu));
 }
 ARM_HOT void AddCyclesCodeInternal(ARM& cpu, int n) {
-    if (cpu.num == 0) Arm9AddCyclesCodeInternal(A9(cpu), n); else Arm7AddCyclesCodeInternal(A7(cpu), n);
+    if (cpu.num == 0)
+        Arm9AddCyclesCodeInternal(A9(cpu), n);
+    else
+        Arm7AddCyclesCodeInternal(A7(cpu), n);
 }
 ARM_HOT void AddCyclesCodeDataInternal(ARM& cpu) {
     // The ARM9 charges loads by the same overlap rule as stores.
-    if (cpu.num == 0) Arm9AddCyclesCodeData(A9(cpu)); else Arm7AddCyclesCodeDataInternal(A7(cpu));
+    if (cpu.num == 0)
+        Arm9AddCyclesCodeData(A9(cpu));
+    else
+        Arm7AddCyclesCodeDataInternal(A7(cpu));
 }
 ARM_HOT void AddCyclesCodeData(ARM& cpu) {
-    if (cpu.num == 0) Arm9AddCyclesCodeData(A9(cpu)); else Arm7AddCyclesCodeData(A7(cpu));
+    if (cpu.num == 0)
+        Arm9AddCyclesCodeData(A9(cpu));
+    else
+        Arm7AddCyclesCodeData(A7(cpu));
 }
 
 inline bool DataRead8(ARM& cpu, u32 addr, u32* val) {
@@ -234,7 +264,10 @@ inline bool DataRead32(ARM& cpu, u32 addr, u32* val) {
     return true;
 }
 inline void DataRead32Seq(ARM& cpu, u32 addr, u32* val) {
-    if (cpu.num == 0) Arm9Read32Seq(A9(cpu), addr, val); else Arm7Read32Seq(A7(cpu), addr, val);
+    if (cpu.num == 0)
+        Arm9Read32Seq(A9(cpu), addr, val);
+    else
+        Arm7Read32Seq(A7(cpu), addr, val);
 }
 inline bool DataWrite8(ARM& cpu, u32 addr, u8 val) {
     if (cpu.num == 0) return Arm9Write<8>(A9(cpu), addr, val);
@@ -252,11 +285,17 @@ inline bool DataWrite32(ARM& cpu, u32 addr, u32 val) {
     return true;
 }
 inline void DataWrite32Seq(ARM& cpu, u32 addr, u32 val) {
-    if (cpu.num == 0) Arm9Write32Seq(A9(cpu), addr, val); else Arm7Write32Seq(A7(cpu), addr, val);
+    if (cpu.num == 0)
+        Arm9Write32Seq(A9(cpu), addr, val);
+    else
+        Arm7Write32Seq(A7(cpu), addr, val);
 }
 
 inline void JumpTo(ARM& cpu, u32 addr, bool restore) {
-    if (cpu.num == 0) A9(cpu).ARMv5::JumpTo(addr, restore); else A7(cpu).ARMv4::JumpTo(addr, restore);
+    if (cpu.num == 0)
+        A9(cpu).ARMv5::JumpTo(addr, restore);
+    else
+        A7(cpu).ARMv4::JumpTo(addr, restore);
 }
 
 } // namespace Tessarin::ArmOps

@@ -137,7 +137,8 @@ void ARMv4::ExecuteRun() {
         }
         if (halted | irqLine) [[unlikely]] {
             if (halted) {
-                if (halted == 1 && console.arm7Timestamp < console.arm7Target) console.arm7Timestamp = console.arm7Target;
+                if (halted == 1 && console.arm7Timestamp < console.arm7Target)
+                    console.arm7Timestamp = console.arm7Target;
                 break;
             }
             TriggerIrq();

@@ -95,8 +95,10 @@ void ARMv5::JumpTo(u32 addr, bool restoreCpsr) {
         cycles += codeCycles;
         CPSR |= kCpsrThumb;
     }
-    if (currentMap[addr >> 12] & Page_CodeExecute) nds.BootStarted(addr);
-    else PrefetchAbort();
+    if (currentMap[addr >> 12] & Page_CodeExecute)
+        nds.BootStarted(addr);
+    else
+        PrefetchAbort();
 }
 
 void ARMv5::FillPipeline() {
@@ -186,7 +188,8 @@ void ARMv5::ExecuteRun() {
         Arm9Step(*this);
         if (halted | irqLine) [[unlikely]] {
             if (halted) {
-                if (halted == 1 && console.arm9Timestamp < console.arm9Target) console.arm9Timestamp = console.arm9Target;
+                if (halted == 1 && console.arm9Timestamp < console.arm9Target)
+                    console.arm9Timestamp = console.arm9Target;
                 break;
             }
             TriggerIrq();

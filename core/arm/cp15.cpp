@@ -73,7 +73,10 @@ void ARMv5::UpdateRegion(int n) {
     switch (d) {
     case 0: break;
     case 1: priv = Page_DataRead | Page_DataWrite; break;
-    case 2: user = Page_DataRead; priv = Page_DataRead | Page_DataWrite; break;
+    case 2:
+        user = Page_DataRead;
+        priv = Page_DataRead | Page_DataWrite;
+        break;
     case 3: user = priv = Page_DataRead | Page_DataWrite; break;
     case 5: priv = Page_DataRead; break;
     case 6: user = priv = Page_DataRead; break;
@@ -81,8 +84,14 @@ void ARMv5::UpdateRegion(int n) {
     }
     switch (c) {
     case 0: break;
-    case 1: case 5: priv |= Page_CodeExecute; break;
-    case 2: case 3: case 6: priv |= Page_CodeExecute; user |= Page_CodeExecute; break;
+    case 1:
+    case 5: priv |= Page_CodeExecute; break;
+    case 2:
+    case 3:
+    case 6:
+        priv |= Page_CodeExecute;
+        user |= Page_CodeExecute;
+        break;
     default: PlatformLog(LogWarn, "!! BAD CODERW VALUE %d\n", int(c)); break;
     }
     if ((cp15Control & (1u << 2)) && (dataCacheable & (1u << n))) {
@@ -168,33 +177,43 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
         UpdateDtcmWindow();
         UpdateItcmSize();
         u32 diff = old ^ cp15Control;
-        if (diff & 1) UpdatePermissionMaps(true);
-        else if (diff & ((1u << 2) | (1u << 12))) UpdatePermissionMaps(false);
+        if (diff & 1)
+            UpdatePermissionMaps(true);
+        else if (diff & ((1u << 2) | (1u << 12)))
+            UpdatePermissionMaps(false);
         if (val & (1u << 7)) PlatformLog(LogWarn, "!!!! ARM9 BIG ENDIAN MODE. VERY BAD. SHIT GONNA ASPLODE NOW\n");
         exceptionBase = (val & (1u << 13)) ? 0xFFFF0000 : 0;
         return;
     }
-    case 0x200: changed = dataCacheable ^ val; dataCacheable = val; break;
-    case 0x201: changed = codeCacheable ^ val; codeCacheable = val; break;
-    case 0x300: changed = dataWriteBuffer ^ val; dataWriteBuffer = val; break;
-    case 0x500: case 0x502: {
+    case 0x200:
+        changed = dataCacheable ^ val;
+        dataCacheable = val;
+        break;
+    case 0x201:
+        changed = codeCacheable ^ val;
+        codeCacheable = val;
+        break;
+    case 0x300:
+        changed = dataWriteBuffer ^ val;
+        dataWriteBuffer = val;
+        break;
+    case 0x500:
+    case 0x502: {
         u32 v = reg == 0x500 ? PermissionsFrom2Bit(val) : val;
         changed = ChangedNibbles(dataPermissions, v);
         dataPermissions = v;
         break;
     }
-    case 0x501: case 0x503: {
+    case 0x501:
+    case 0x503: {
         u32 v = reg == 0x501 ? PermissionsFrom2Bit(val) : val;
         changed = ChangedNibbles(codePermissions, v);
         codePermissions = v;
         break;
     }
-    case 0x704: case 0x782:
-        halted = 1;
-        return;
-    case 0x750:
-        InvalidateICache();
-        return;
+    case 0x704:
+    case 0x782: halted = 1; return;
+    case 0x750: InvalidateICache(); return;
     case 0x751: {
         u32 set = (val >> 5) & 0x3F;
         for (int way = 0; way < 4; way++) {
@@ -205,11 +224,11 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
         }
         return;
     }
-    case 0x752:
-        PlatformLog(LogWarn, "CP15: ICACHE INVALIDATE WEIRD. %08X\n", val);
-        return;
-    case 0x761: case 0x762: case 0x7A1: case 0x7A2:
-        return;
+    case 0x752: PlatformLog(LogWarn, "CP15: ICACHE INVALIDATE WEIRD. %08X\n", val); return;
+    case 0x761:
+    case 0x762:
+    case 0x7A1:
+    case 0x7A2: return;
     case 0x910:
         dtcmSetting = val & ~0xFC1u;
         UpdateDtcmWindow();
@@ -218,11 +237,12 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
         itcmSetting = val & 0x3E;
         UpdateItcmSize();
         return;
-    case 0xD01:
-        traceProcessId = val;
-        return;
-    case 0xF00: case 0xF10: case 0xF20: case 0xF30: case 0xF40:
-        return;
+    case 0xD01: traceProcessId = val; return;
+    case 0xF00:
+    case 0xF10:
+    case 0xF20:
+    case 0xF30:
+    case 0xF40: return;
     default:
         if ((reg & 0xF00) == 0x600 && ((reg >> 4) & 0xF) < 8 && (reg & 0xF) < 2) {
             int n = (reg >> 4) & 0xF;
@@ -246,7 +266,12 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
 
 u32 ARMv5::Cp15Read(u32 reg) const {
     switch (reg) {
-    case 0x000: case 0x003: case 0x004: case 0x005: case 0x006: case 0x007: return kMainId;
+    case 0x000:
+    case 0x003:
+    case 0x004:
+    case 0x005:
+    case 0x006:
+    case 0x007: return kMainId;
     case 0x001: return kCacheType;
     case 0x002: return kTcmSizes;
     case 0x100: return cp15Control;

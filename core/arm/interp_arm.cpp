@@ -92,21 +92,25 @@ void ArmAluHandler(ARM& cpu) {
     // clang-format on
     if constexpr (S && logical) SetNZC(cpu, r, carry);
 
-    if constexpr (Form <= Form_RorImm) AddCyclesCode(cpu);
-    else AddCyclesCodeInternal(cpu, 1);
+    if constexpr (Form <= Form_RorImm)
+        AddCyclesCode(cpu);
+    else
+        AddCyclesCodeInternal(cpu, 1);
 
     if constexpr (Op >= Op_TST && Op <= Op_CMN) return;
     u32 rd = (instr >> 12) & 0xF;
-    if (rd != 15) cpu.R[rd] = r;
-    else if constexpr (S) JumpTo(cpu, r, true);
-    else JumpTo(cpu, r & ~1u, false);
+    if (rd != 15)
+        cpu.R[rd] = r;
+    else if constexpr (S)
+        JumpTo(cpu, r, true);
+    else
+        JumpTo(cpu, r & ~1u, false);
 }
 
 // MOV R12, R12 followed by a branch over a 0x6464-tagged text prints the text.
 void ArmMovDebugMarker(ARM& cpu) {
     ArmAluHandler<Op_MOV, false, Form_LslImm>(cpu);
-    if (cpu.currentInstr == 0xE1A0C00C && (cpu.nextInstr[0] >> 24) == 0xEA &&
-        (cpu.nextInstr[1] & 0xFFFF) == 0x6464)
+    if (cpu.currentInstr == 0xE1A0C00C && (cpu.nextInstr[0] >> 24) == 0xEA && (cpu.nextInstr[1] & 0xFFFF) == 0x6464)
         cpu.nds.DebugMessagePrint(cpu.num, cpu.R[15] + 4, true);
 }
 
@@ -166,9 +170,12 @@ void ArmMultiplyHandler(ARM& cpu) {
         AddCyclesCodeInternal(cpu, S ? 3 : 1);
     } else {
         int m;
-        if constexpr (Kind == Mul_MUL) m = Arm7SignedMulCycles(rs);
-        else if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL) m = Arm7UnsignedMulCycles(rs);
-        else m = Arm7SignedMulCycles(rs) + 1;
+        if constexpr (Kind == Mul_MUL)
+            m = Arm7SignedMulCycles(rs);
+        else if constexpr (Kind == Mul_UMULL || Kind == Mul_UMLAL)
+            m = Arm7UnsignedMulCycles(rs);
+        else
+            m = Arm7SignedMulCycles(rs) + 1;
         AddCyclesCodeInternal(cpu, m);
     }
 }
@@ -218,7 +225,10 @@ enum SatKind : int { Sat_QADD, Sat_QSUB, Sat_QDADD, Sat_QDSUB };
 
 template <int Kind>
 void ArmSaturatingHandler(ARM& cpu) {
-    if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
+    if (cpu.num != 0) {
+        ArmUndefinedInstruction(cpu);
+        return;
+    }
     u32 instr = cpu.currentInstr;
     u32 m = cpu.R[instr & 0xF], n = cpu.R[(instr >> 16) & 0xF];
     Saturated r;
@@ -236,7 +246,10 @@ void ArmSaturatingHandler(ARM& cpu) {
 }
 
 void ArmClz(ARM& cpu) {
-    if (cpu.num != 0) { ArmUndefinedInstruction(cpu); return; }
+    if (cpu.num != 0) {
+        ArmUndefinedInstruction(cpu);
+        return;
+    }
     u32 v = cpu.R[cpu.currentInstr & 0xF];
     cpu.R[(cpu.currentInstr >> 12) & 0xF] = Clz(v);
     AddCyclesCode(cpu);
@@ -265,8 +278,8 @@ void ArmSingleTransferHandler(ARM& cpu) {
     bool writeBack = !Pre || (instr & (1u << 21));
 
     if constexpr (!Load) {
-        bool ok = Byte ? DataWrite8(cpu, addr, u8(cpu.R[rd]))
-                       : DataWrite32(cpu, addr, cpu.R[rd] + (rd == 15 ? 4 : 0));
+        bool ok =
+            Byte ? DataWrite8(cpu, addr, u8(cpu.R[rd])) : DataWrite32(cpu, addr, cpu.R[rd] + (rd == 15 ? 4 : 0));
         if (!ok) return;
         if (writeBack) cpu.R[rn] = moved;
         AddCyclesCodeData(cpu);
@@ -439,8 +452,10 @@ void ArmStm(ARM& cpu) {
     bool bankedBase = false;
     u32 mode = cpu.CPSR & 0x1F;
     if (s) {
-        if (mode == Mode_FIQ) bankedBase = rn >= 8 && rn <= 14;
-        else if (mode != Mode_USR && mode != Mode_SYS) bankedBase = rn == 13 || rn == 14;
+        if (mode == Mode_FIQ)
+            bankedBase = rn >= 8 && rn <= 14;
+        else if (mode != Mode_USR && mode != Mode_SYS)
+            bankedBase = rn == 13 || rn == 14;
     }
     u32 userCpsr = s ? SwitchToUserMode(cpu) : 0;
     u32 vals[16];
@@ -526,7 +541,10 @@ void ArmMsr(ARM& cpu) {
 template <bool Read>
 void ArmCoprocessorTransfer(ARM& cpu) {
     u32 instr = cpu.currentInstr;
-    if ((cpu.CPSR & 0x1F) == Mode_USR) { ArmUndefinedInstruction(cpu); return; }
+    if ((cpu.CPSR & 0x1F) == Mode_USR) {
+        ArmUndefinedInstruction(cpu);
+        return;
+    }
     u32 cp = (instr >> 8) & 0xF, crn = (instr >> 16) & 0xF, crm = instr & 0xF, op2 = (instr >> 5) & 7;
     u32 rd = (instr >> 12) & 0xF;
     if (cpu.num == 0 && cp == 15) {
@@ -540,11 +558,12 @@ void ArmCoprocessorTransfer(ARM& cpu) {
             AddCyclesCodeInternal(cpu, 2);
         }
     } else if (cpu.num == 1 && cp == 14) {
-        PlatformLog(LogDebug, Read ? "MRC p14,%d,%d,%d on ARM7\n" : "MCR p14,%d,%d,%d on ARM7\n", int(crn),
-                    int(crm), int(op2));
+        PlatformLog(LogDebug, Read ? "MRC p14,%d,%d,%d on ARM7\n" : "MCR p14,%d,%d,%d on ARM7\n", int(crn), int(crm),
+                    int(op2));
         AddCyclesCodeInternal(cpu, Read ? 3 : 2);
     } else {
-        PlatformLog(LogWarn, Read ? "bad MRC opcode p%d,%d,%d,%d on ARM%d\n" : "bad MCR opcode p%d,%d,%d,%d on ARM%d\n",
+        PlatformLog(LogWarn,
+                    Read ? "bad MRC opcode p%d,%d,%d,%d on ARM%d\n" : "bad MCR opcode p%d,%d,%d,%d on ARM%d\n",
                     int(cp), int(crn), int(crm), int(op2), cpu.num ? 7 : 9);
         ArmUndefinedInstruction(cpu);
     }

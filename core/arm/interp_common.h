@@ -13,9 +13,7 @@ using namespace ArmAlu;
 
 inline u32 Carry(const ARM& cpu) { return (cpu.CPSR >> 29) & 1; }
 
-inline void SetNZ(ARM& cpu, u32 r) {
-    cpu.CPSR = (cpu.CPSR & 0x3FFFFFFF) | (r & kCpsrN) | (r == 0 ? kCpsrZ : 0);
-}
+inline void SetNZ(ARM& cpu, u32 r) { cpu.CPSR = (cpu.CPSR & 0x3FFFFFFF) | (r & kCpsrN) | (r == 0 ? kCpsrZ : 0); }
 inline void SetNZC(ARM& cpu, u32 r, u32 c) {
     cpu.CPSR = (cpu.CPSR & 0x1FFFFFFF) | (r & kCpsrN) | (r == 0 ? kCpsrZ : 0) | (c << 29);
 }

@@ -87,7 +87,10 @@ void ThumbAluRegister(ARM& cpu) {
     u32 a = cpu.R[rd], b = cpu.R[(h >> 3) & 7];
     if constexpr (Op == TOp_LSL || Op == TOp_LSR || Op == TOp_ASR || Op == TOp_ROR) {
         u32 carry = Carry(cpu);
-        constexpr int kind = Op == TOp_LSL ? Shift_LSL : Op == TOp_LSR ? Shift_LSR : Op == TOp_ASR ? Shift_ASR : Shift_ROR;
+        constexpr int kind = Op == TOp_LSL   ? Shift_LSL
+                             : Op == TOp_LSR ? Shift_LSR
+                             : Op == TOp_ASR ? Shift_ASR
+                                             : Shift_ROR;
         u32 r = ShiftReg<kind>(a, b & 0xFF, carry);
         cpu.R[rd] = r;
         SetNZC(cpu, r, carry);
@@ -130,8 +133,10 @@ void ThumbAddHigh(ARM& cpu) {
     u32 r = cpu.R[rd] + cpu.R[(h >> 3) & 0xF];
     AddCyclesCode(cpu);
     // Writing PC from a Thumb ALU operation never leaves Thumb state.
-    if (rd == 15) JumpTo(cpu, r | 1, false);
-    else cpu.R[rd] = r;
+    if (rd == 15)
+        JumpTo(cpu, r | 1, false);
+    else
+        cpu.R[rd] = r;
 }
 
 void ThumbCmpHigh(ARM& cpu) {
@@ -147,8 +152,10 @@ void ThumbMovHighDebugMarker(ARM& cpu) {
     u32 rd = HighDest(h);
     u32 r = cpu.R[(h >> 3) & 0xF];
     AddCyclesCode(cpu);
-    if (rd == 15) JumpTo(cpu, r | 1, false);
-    else cpu.R[rd] = r;
+    if (rd == 15)
+        JumpTo(cpu, r | 1, false);
+    else
+        cpu.R[rd] = r;
     if (h == 0x46E4 && (cpu.nextInstr[0] & 0xF800) == 0xE000 && (cpu.nextInstr[1] & 0xFFFF) == 0x6464)
         cpu.nds.DebugMessagePrint(cpu.num, cpu.R[15] + 4, true);
 }
@@ -157,9 +164,12 @@ void ThumbMovHighDebugMarker(ARM& cpu) {
 template <int Kind>
 void ThumbAddress(ARM& cpu) {
     u32 h = Halfword(cpu);
-    if constexpr (Kind == 0) cpu.R[(h >> 8) & 7] = (cpu.R[15] & ~2u) + (h & 0xFF) * 4;
-    else if constexpr (Kind == 1) cpu.R[(h >> 8) & 7] = cpu.R[13] + (h & 0xFF) * 4;
-    else cpu.R[13] += (h & 0x80) ? -((h & 0x7F) * 4) : (h & 0x7F) * 4;
+    if constexpr (Kind == 0)
+        cpu.R[(h >> 8) & 7] = (cpu.R[15] & ~2u) + (h & 0xFF) * 4;
+    else if constexpr (Kind == 1)
+        cpu.R[(h >> 8) & 7] = cpu.R[13] + (h & 0xFF) * 4;
+    else
+        cpu.R[13] += (h & 0x80) ? -((h & 0x7F) * 4) : (h & 0x7F) * 4;
     AddCyclesCode(cpu);
 }
 
@@ -174,19 +184,24 @@ enum ThumbXfer : int {
 template <int Kind>
 inline void ThumbTransfer(ARM& cpu, u32 addr, u32 rd, bool rotate) {
     if constexpr (Kind == TX_STR || Kind == TX_STRH || Kind == TX_STRB) {
-        bool ok = Kind == TX_STR ? DataWrite32(cpu, addr, cpu.R[rd])
-                : Kind == TX_STRH ? DataWrite16(cpu, addr, u16(cpu.R[rd]))
-                : DataWrite8(cpu, addr, u8(cpu.R[rd]));
+        bool ok = Kind == TX_STR    ? DataWrite32(cpu, addr, cpu.R[rd])
+                  : Kind == TX_STRH ? DataWrite16(cpu, addr, u16(cpu.R[rd]))
+                                    : DataWrite8(cpu, addr, u8(cpu.R[rd]));
         if (!ok) return;
         AddCyclesCodeData(cpu);
     } else {
         u32 val;
         bool ok;
-        if constexpr (Kind == TX_LDR) ok = DataRead32(cpu, addr, &val);
-        else if constexpr (Kind == TX_LDRH || Kind == TX_LDRSH) ok = DataRead16(cpu, addr, &val);
-        else ok = DataRead8(cpu, addr, &val);
+        if constexpr (Kind == TX_LDR)
+            ok = DataRead32(cpu, addr, &val);
+        else if constexpr (Kind == TX_LDRH || Kind == TX_LDRSH)
+            ok = DataRead16(cpu, addr, &val);
+        else
+            ok = DataRead8(cpu, addr, &val);
         if (!ok) return;
-        if constexpr (Kind == TX_LDR) { if (rotate) val = Ror(val, 8 * (addr & 3)); }
+        if constexpr (Kind == TX_LDR) {
+            if (rotate) val = Ror(val, 8 * (addr & 3));
+        }
         if constexpr (Kind == TX_LDRSB) val = u32(s32(s8(val)));
         if constexpr (Kind == TX_LDRSH) val = u32(s32(s16(val)));
         cpu.R[rd] = val;
@@ -318,7 +333,7 @@ void ThumbBlxRegister(ARM& cpu) {
         return;
     }
     u32 target = cpu.R[(Halfword(cpu) >> 3) & 0xF];
-    cpu.R[14] = cpu.R[15] - 1;  // before the jump, as for ARM BLX
+    cpu.R[14] = cpu.R[15] - 1; // before the jump, as for ARM BLX
     JumpTo(cpu, target, false);
 }
 
@@ -334,7 +349,10 @@ void ThumbBlSuffix(ARM& cpu) {
     if (cpu.num == 1 || (h & 0x1000)) {
         target |= 1;
     } else {
-        if (h & 1) { ThumbUndefinedInstruction(cpu); return; }
+        if (h & 1) {
+            ThumbUndefinedInstruction(cpu);
+            return;
+        }
         target &= ~1u;
     }
     cpu.R[14] = (cpu.R[15] | 1) - 2;

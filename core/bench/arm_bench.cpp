@@ -46,8 +46,10 @@ std::unique_ptr<TestConsole> Prepare(int num, bool thumb, bool alu) {
     ARM& cpu = Cpu(*con, num);
     cpu.R[1] = kData;
     cpu.R[4] = 0x7FFFFFFF;
-    if (num == 0) con->arm9.JumpTo(kCode | thumb);
-    else con->arm7.JumpTo(kCode | thumb);
+    if (num == 0)
+        con->arm9.JumpTo(kCode | thumb);
+    else
+        con->arm7.JumpTo(kCode | thumb);
     return con;
 }
 
@@ -66,8 +68,7 @@ void RunLoop(benchmark::State& state, int num, bool thumb, bool alu = false) {
     }
     u64 instructions = u64(cpu.R[0] - start) * kLoopInstructions;
     state.SetItemsProcessed(s64(instructions));
-    state.counters["guest_MIPS"] =
-        benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["guest_MIPS"] = benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // The same loop over the console's real memory map and default timings.
@@ -78,8 +79,10 @@ void RunLoopOnConsoleBus(benchmark::State& state, int num) {
     auto con = std::make_unique<NDS>(std::move(args));
     con->Reset();
     for (u32 i = 0; i < std::size(kArmLoop); i++) {
-        if (num == 0) con->ARM9Write32(kCode + 4 * i, kArmLoop[i]);
-        else con->ARM7Write32(kCode + 4 * i, kArmLoop[i]);
+        if (num == 0)
+            con->ARM9Write32(kCode + 4 * i, kArmLoop[i]);
+        else
+            con->ARM7Write32(kCode + 4 * i, kArmLoop[i]);
     }
     ARM& cpu = num == 0 ? static_cast<ARM&>(con->arm9) : static_cast<ARM&>(con->arm7);
     cpu.R[1] = kData;

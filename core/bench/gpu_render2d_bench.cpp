@@ -21,10 +21,10 @@ Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
     nds->Reset();
     NDS& n = *nds;
     n.ARM9Write16(0x04000304, 0x820F);
-    n.ARM9Write8(0x04000240, 0x81);    // A: engine A BG
-    n.ARM9Write8(0x04000241, 0x82);    // B: engine A OBJ
-    n.ARM9Write8(0x04000242, 0x84);    // C: engine B BG
-    n.ARM9Write8(0x04000243, 0x84);    // D: engine B OBJ
+    n.ARM9Write8(0x04000240, 0x81); // A: engine A BG
+    n.ARM9Write8(0x04000241, 0x82); // B: engine A OBJ
+    n.ARM9Write8(0x04000242, 0x84); // C: engine B BG
+    n.ARM9Write8(0x04000243, 0x84); // D: engine B OBJ
     const u32 io[2] = {0x04000000, 0x04001000};
     const u32 bgVram[2] = {0x06000000, 0x06200000};
     const u32 objVram[2] = {0x06400000, 0x06600000};
@@ -32,7 +32,8 @@ Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
         for (u32 i = 0; i < 512; i++) n.ARM9Write16(0x05000000 + e * 0x400 + i * 2, u16(i * 0x1357));
         // Tiles: 64 KiB of patterned pixels with some transparent ones, four 32x32 maps.
         for (u32 a = 0; a < 0x10000; a += 2) n.ARM9Write16(bgVram[e] + 0x10000 + a, u16((a * 0x9E37) ^ 0x1111));
-        for (u32 i = 0; i < 4 * 1024; i++) n.ARM9Write16(bgVram[e] + i * 2, u16((i * 7) & 0x3FF) | u16((i & 3) << 10) | u16(i << 12));
+        for (u32 i = 0; i < 4 * 1024; i++)
+            n.ARM9Write16(bgVram[e] + i * 2, u16((i * 7) & 0x3FF) | u16((i & 3) << 10) | u16(i << 12));
         for (u32 bg = 0; bg < 4; bg++) {
             // Map base bg x 2 KiB, tile base 64 KiB; BG1 and BG3 in 256 colours.
             n.ARM9Write16(io[e] + 0x08 + bg * 2, u16(bg | 4 << 2 | bg << 8 | ((bg & 1) ? 0x80 : 0)));
@@ -45,11 +46,12 @@ Scene MakeScene(u32 sprites, u32 spriteSize, bool effects) {
             bool on = s < sprites;
             n.ARM9Write16(0x07000000 + e * 0x400 + s * 8, u16(on ? (y | ((s & 1) ? 0x2000 : 0)) : 0x0200));
             n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 2, u16(x | spriteSize << 14));
-            n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 4, u16(((s * 8) & 0x3FF) | (s & 3) << 10 | (s & 15) << 12));
+            n.ARM9Write16(0x07000000 + e * 0x400 + s * 8 + 4,
+                          u16(((s * 8) & 0x3FF) | (s & 3) << 10 | (s & 15) << 12));
         }
         n.ARM9Write32(io[e], 1u << 16 | 0x1F00 | 0x10);
         if (effects) {
-            n.ARM9Write16(io[e] + 0x50, 0x3F41 & ~0x0100);    // alpha: BG0 over everything else
+            n.ARM9Write16(io[e] + 0x50, 0x3F41 & ~0x0100); // alpha: BG0 over everything else
             n.ARM9Write16(io[e] + 0x52, 0x0A06);
         }
     }

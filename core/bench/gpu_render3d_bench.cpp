@@ -56,13 +56,14 @@ void BuildScene(Scene& scene, GPU3D& engine, u32 extraDisp, bool flatW) {
                         p.top_vertex = k;
                     }
                     if (v.screen_pos[1] > p.y_bottom ||
-                        (v.screen_pos[1] == p.y_bottom && v.screen_pos[0] > p.vertices[p.bottom_vertex]->screen_pos[0])) {
+                        (v.screen_pos[1] == p.y_bottom &&
+                         v.screen_pos[0] > p.vertices[p.bottom_vertex]->screen_pos[0])) {
                         p.y_bottom = v.screen_pos[1];
                         p.bottom_vertex = k;
                     }
                 }
                 p.attr = (31u << 16) | (1u << 24) | 0xC0;
-                p.tex_param = 0x100 | 3u << 26 | 3u << 16 | 1u << 20 | 1u << 23;    // 16 colours, 16x16, repeat
+                p.tex_param = 0x100 | 3u << 26 | 3u << 16 | 1u << 20 | 1u << 23; // 16 colours, 16x16, repeat
                 p.tex_palette = 2;
                 p.front_facing = true;
                 engine.render_polygons[n] = &p;
@@ -84,7 +85,7 @@ void RenderScene(benchmark::State& state, u32 extraDisp, bool flatW = false) {
     nds->Reset();
     auto& soft = static_cast<SoftRenderer&>(*nds->gpu.renderer);
     SoftRenderer3D& r3d = soft.Soft3d();
-    r3d.RenderFrame();    // settle the flat texture copies
+    r3d.RenderFrame(); // settle the flat texture copies
     for (u32 i = 0; i < 16 * 16 / 2; i++) nds->gpu.flatTexture[0x800 + i] = u8(i * 37);
     for (u32 i = 0; i < 16; i++) {
         u16 c = u16(i * 0x0842 + 0x0421);
@@ -103,7 +104,9 @@ void BM_Render3dTexturedFrame(benchmark::State& state) { RenderScene(state, 0); 
 BENCHMARK(BM_Render3dTexturedFrame)->Unit(benchmark::kMillisecond);
 
 // The same frame with anti-aliasing, edge marking and fog in the final pass.
-void BM_Render3dTexturedFrameFinalPass(benchmark::State& state) { RenderScene(state, (1u << 4) | (1u << 5) | (1u << 7)); }
+void BM_Render3dTexturedFrameFinalPass(benchmark::State& state) {
+    RenderScene(state, (1u << 4) | (1u << 5) | (1u << 7));
+}
 BENCHMARK(BM_Render3dTexturedFrameFinalPass)->Unit(benchmark::kMillisecond);
 
 // Every vertex at one W: spans and edges interpolate linearly.

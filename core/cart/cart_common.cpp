@@ -41,12 +41,12 @@ std::unique_ptr<u8[]> CopyBytes(const u8* data, u32 length) {
     return buf;
 }
 
-CartCommon::CartCommon(const u8* romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry,
-                       u32 type, void* user)
+CartCommon::CartCommon(const u8* romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry, u32 type,
+                       void* user)
     : CartCommon(CopyBytes(romData, length), length, chip, badDump, entry, type, user) {}
 
-CartCommon::CartCommon(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, bool badDump,
-                       const RomListEntry& entry, u32 type, void* user)
+CartCommon::CartCommon(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry,
+                       u32 type, void* user)
     : userData(user), rom(std::move(romData)), romLength(length), romMask(length - 1), chipId(chip),
       romListEntry(entry), typeCode(type) {
     Init(badDump);

@@ -99,9 +99,7 @@ u8 CartGame::FlashRead(u32 a) {
     }
     case 0xA0:
     case 0xB0: return 0xFF;
-    case 0xF0:
-        flashState = flashCommand = 0;
-        return 0xFF;
+    case 0xF0: flashState = flashCommand = 0; return 0xFF;
     case 0x90:
         if (a == 0) return flashId >> 8;
         if (a == 1) return flashId & 0xFF;
@@ -195,9 +193,7 @@ void CartGame::FlashWrite(u32 a, u8 v) {
         }
         flashState = 0;
         break;
-    case 0x92:
-        flashState = flashCommand = 0;
-        return;
+    case 0x92: flashState = flashCommand = 0; return;
     default: flashState = 0; break;
     }
 
@@ -266,8 +262,8 @@ void CartGame::DoSavestate(Savestate* s) {
     if (!s->saving && !s->error) PlatformWriteGbaSave(save.get(), saveLength, 0, saveLength);
 }
 
-CartGameSolarSensor::CartGameSolarSensor(std::unique_ptr<u8[]>&& romData, u32 length, std::unique_ptr<u8[]>&& saveData,
-                                         u32 saveLen, void* user)
+CartGameSolarSensor::CartGameSolarSensor(std::unique_ptr<u8[]>&& romData, u32 length,
+                                         std::unique_ptr<u8[]>&& saveData, u32 saveLen, void* user)
     : CartGame(std::move(romData), length, std::move(saveData), saveLen, user, GbaCart_GameSolarSensor) {}
 
 void CartGameSolarSensor::Reset() {
@@ -380,7 +376,8 @@ std::unique_ptr<CartCommon> GbaSlotLoadRom(std::unique_ptr<u8[]>&& romIn, u32 ro
     if (length >= 0xB0) std::memcpy(code, rom.get() + 0xAC, 4);
     if (IsSolarSensorCode(code)) {
         PlatformLog(LogInfo, "GBA solar sensor support detected!\n");
-        cart = std::make_unique<CartGameSolarSensor>(std::move(rom), length, std::move(saveData), saveLength, userData);
+        cart =
+            std::make_unique<CartGameSolarSensor>(std::move(rom), length, std::move(saveData), saveLength, userData);
     } else {
         cart = std::make_unique<CartGame>(std::move(rom), length, std::move(saveData), saveLength, userData);
     }

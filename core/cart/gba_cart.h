@@ -59,8 +59,8 @@ enum GbaSaveType : u32 {
 
 class CartGame : public CartCommon {
 public:
-    CartGame(std::unique_ptr<u8[]>&& rom, u32 romLength, std::unique_ptr<u8[]>&& save, u32 saveLength,
-             void* userData, u32 typeCode = GbaCart_Game);
+    CartGame(std::unique_ptr<u8[]>&& rom, u32 romLength, std::unique_ptr<u8[]>&& save, u32 saveLength, void* userData,
+             u32 typeCode = GbaCart_Game);
     CartGame(const u8* rom, u32 romLength, const u8* save, u32 saveLength, void* userData,
              u32 typeCode = GbaCart_Game);
 

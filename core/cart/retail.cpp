@@ -25,21 +25,18 @@ constexpr SaveType kSaveTypes[] = {
 };
 // clang-format on
 
-SaveType SaveTypeFor(u32 index) {
-    return index < std::size(kSaveTypes) ? kSaveTypes[index] : kSaveTypes[0];
-}
+SaveType SaveTypeFor(u32 index) { return index < std::size(kSaveTypes) ? kSaveTypes[index] : kSaveTypes[0]; }
 
 } // namespace
 
-CartRetail::CartRetail(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, bool badDump,
-                       const RomListEntry& entry, void* user, std::unique_ptr<u8[]>&& saveData,
-                       u32 saveDataLength, u32 type)
+CartRetail::CartRetail(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry,
+                       void* user, std::unique_ptr<u8[]>&& saveData, u32 saveDataLength, u32 type)
     : CartCommon(std::move(romData), length, chip, badDump, entry, type, user) {
     InitSave(std::move(saveData), saveDataLength);
 }
 
-CartRetail::CartRetail(const u8* romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry,
-                       void* user, std::unique_ptr<u8[]>&& saveData, u32 saveDataLength, u32 type)
+CartRetail::CartRetail(const u8* romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry, void* user,
+                       std::unique_ptr<u8[]>&& saveData, u32 saveDataLength, u32 type)
     : CartCommon(romData, length, chip, badDump, entry, type, user) {
     InitSave(std::move(saveData), saveDataLength);
 }

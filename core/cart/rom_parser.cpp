@@ -31,7 +31,7 @@ u32 ChipIdFor(u32 length, const RomListEntry& entry, bool dsi) {
 
 // The R4 menu firmware presents itself with a blank first title byte, the
 // text "SD/TF-NDS" and the game code of a retail title.
-constexpr u32 kR4MenuGameCode = 0x45534D41;  // "AMSE"
+constexpr u32 kR4MenuGameCode = 0x45534D41; // "AMSE"
 
 bool IsR4Menu(const u8* header, u32 gameCode) {
     return header[0] == 0 && std::memcmp(header + 1, "SD/TF-NDS", 9) == 0 && gameCode == kR4MenuGameCode;

@@ -171,8 +171,8 @@ void CartHomebrew::DldiPatch(u8* area, u32 p, const u8* driver, u32 length, bool
         t[0x64] &= u8(~0x02);
         u32 o = LoadLE<u32>(t + 0x74) - b;
         if (u64(o) + 8 <= length) {
-            StoreLE<u32>(t + o, 0xE3A00000);      // mov r0, #0
-            StoreLE<u32>(t + o + 4, 0xE12FFF1E);  // bx lr
+            StoreLE<u32>(t + o, 0xE3A00000);     // mov r0, #0
+            StoreLE<u32>(t + o + 4, 0xE12FFF1E); // bx lr
         }
     }
     PlatformLog(LogDebug, "applied DLDI patch at %08X\n", p);
@@ -216,7 +216,7 @@ void CartR4::RomCommandStart(const u8* cmd) {
     const u32 address = CommandAddress(cmd);
     switch (cmd[0]) {
     case 0xB0:
-    case 0xB8: break;  // answered word by word
+    case 0xB8: break; // answered word by word
     case 0xB3:
     case 0xBA: secondBufferPos = 0; break;
     case 0xB4:
@@ -254,8 +254,7 @@ u32 CartR4::RomCommandReadWord() {
     if (heldInReset) return 0;
     if (commandMode != 2) return CartCommon::RomCommandReadWord();
     switch (lastCommand[0]) {
-    case 0xB0:
-        return 0x75A00000 | (languageCode << 3) | (variant > 0 ? 0x20 : 0) | menuStatus;
+    case 0xB0: return 0x75A00000 | (languageCode << 3) | (variant > 0 ? 0x20 : 0) | menuStatus;
     case 0xB3:
     case 0xBA: {
         u32 word = LoadLE<u32>(secondBuffer + secondBufferPos);
@@ -290,8 +289,10 @@ void CartR4::RomCommandEnd() {
         u32 offset = SaveFileOffset(saveFileCluster, address);
         if (offset != kInvalidOffset) sdCard->WriteSectors(offset / 512, 1, sectorBuffer);
     } else if (lastCommand[0] == 0xBB) {
-        if (variant >= 2) sdCard->WriteSectors(address, 1, sectorBuffer);
-        else if (address % 512 == 0) sdCard->WriteSectors(address / 512, 1, sectorBuffer);
+        if (variant >= 2)
+            sdCard->WriteSectors(address, 1, sectorBuffer);
+        else if (address % 512 == 0)
+            sdCard->WriteSectors(address / 512, 1, sectorBuffer);
     }
 }
 
@@ -332,8 +333,8 @@ u32 CartR4::SaveFileOffset(u32 cluster, u32 offset) {
         offset -= clusterBytes;
     }
     if (cluster < 2 || cluster > last) return kInvalidOffset;
-    u64 position = (u64(reserved) + rootSectors + u64(fats) * fatSize + u64(cluster - 2) * perCluster) *
-                       bytesPerSector + offset;
+    u64 position =
+        (u64(reserved) + rootSectors + u64(fats) * fatSize + u64(cluster - 2) * perCluster) * bytesPerSector + offset;
     return position >= kInvalidOffset ? kInvalidOffset : u32(position);
 }
 

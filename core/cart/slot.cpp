@@ -98,7 +98,8 @@ void CartSlot::InsertCart(std::unique_ptr<CartCommon>&& c) {
     }
     cart->Reset();
     ApplyResetLine();
-    PlatformLog(LogInfo, "Inserted cart with game code: %.4s\n", reinterpret_cast<const char*>(cart->Header() + 0x0C));
+    PlatformLog(LogInfo, "Inserted cart with game code: %.4s\n",
+                reinterpret_cast<const char*>(cart->Header() + 0x0C));
     PlatformLog(LogInfo, "Inserted cart with ID: %08X\n", cart->ChipId());
     PlatformLog(LogInfo, "ROM entry: %08X %08X\n", cart->ListEntry().romSize, cart->ListEntry().saveMemType);
 }
@@ -144,8 +145,10 @@ void CartSlot::SetSaveMemory(const u8* data, u32 length) {
 
 void CartSlot::DmaCheck(CartSlotRegisters& r) {
     // A DSi's second interface starts only its new DMA channels.
-    if (mapping == 1) DsiCheckNdmas(nds, r.cpu, r.cpu == 0 ? 0x05 : 0x25);
-    else nds.DmaCheckStart(r.cpu, r.cpu == 0 ? 5 : 0x12);
+    if (mapping == 1)
+        DsiCheckNdmas(nds, r.cpu, r.cpu == 0 ? 0x05 : 0x25);
+    else
+        nds.DmaCheckStart(r.cpu, r.cpu == 0 ? 5 : 0x12);
 }
 
 void CartSlot::RetriggerDma(u32 cpu) {
@@ -302,8 +305,10 @@ void CartSlot::WriteSpiCnt(u32 cpu, u16 value, u16 mask) {
     // A held chip is released or selected by a real change of the save-bus
     // mode bit; a write of the other byte leaves it alone.
     if (r.saveChipHeld && OwnsBus(r)) {
-        if ((old & 0x2000) && !(updated & 0x2000)) cart->SpiRelease();
-        else if (!(old & 0x2000) && (updated & 0x2000)) cart->SpiSelect();
+        if ((old & 0x2000) && !(updated & 0x2000))
+            cart->SpiRelease();
+        else if (!(old & 0x2000) && (updated & 0x2000))
+            cart->SpiSelect();
     }
     r.AUXSPICNT = updated;
     if (old & kSpicntBusy) PlatformLog(LogDebug, "!! CHANGING AUXSPICNT DURING TRANSFER: %04X\n", value);

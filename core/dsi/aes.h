@@ -8,11 +8,11 @@
 namespace Tessarin {
 
 constexpr u32 kAesBlockSize = 16;
-constexpr u32 kAesRoundKeyBytes = 176;  // eleven round keys
+constexpr u32 kAesRoundKeyBytes = 176; // eleven round keys
 
 struct AesContext {
     u8 RoundKeys[kAesRoundKeyBytes];
-    u8 Iv[kAesBlockSize];  // CBC chaining value or CTR counter block (big-endian)
+    u8 Iv[kAesBlockSize]; // CBC chaining value or CTR counter block (big-endian)
 };
 
 void AesExpandKey(u8* roundKeys, const u8* key);

@@ -103,9 +103,7 @@ void DSi_AESEngine::StopNdmasFor(u32 startMode) {
     if (StopNdmas) StopNdmas(1, startMode);
 }
 
-u32 DSi_AESEngine::ReadControl() const {
-    return control | inputFifo.Level() | outputFifo.Level() << 5;
-}
+u32 DSi_AESEngine::ReadControl() const { return control | inputFifo.Level() | outputFifo.Level() << 5; }
 
 void DSi_AESEngine::WriteControl(u32 value) {
     u32 old = control;
@@ -122,8 +120,7 @@ void DSi_AESEngine::WriteControl(u32 value) {
     remainingAssocBlocks = mode <= 1 ? (blockCounts & 0xFFFF) : 0;
     remainingPayloadBlocks = blockCounts >> 16;
     outputMacPending = false;
-    if (mode == 0 && !(value & kMacFromRegister))
-        PlatformLog(LogDebug, "AES: CCM-DECRYPT MAC FROM WRFIFO, TODO\n");
+    if (mode == 0 && !(value & kMacFromRegister)) PlatformLog(LogDebug, "AES: CCM-DECRYPT MAC FROM WRFIFO, TODO\n");
     if (remainingAssocBlocks == 0 && remainingPayloadBlocks == 0) {
         control &= ~kStart;
         return;
@@ -182,8 +179,10 @@ u32 DSi_AESEngine::ReadOutputFifo() {
         }
         if (outputFifo.Level() >= outputDmaSize) RequestNdmas(kAesStartOutputMode);
     } else {
-        if (!outputFifo.IsEmpty()) RequestNdmas(kAesStartOutputMode);
-        else StopNdmasFor(kAesStartOutputMode);
+        if (!outputFifo.IsEmpty())
+            RequestNdmas(kAesStartOutputMode);
+        else
+            StopNdmasFor(kAesStartOutputMode);
         if (outputMacPending && outputFifo.Level() <= 12) {
             PushOutputMac();
             outputMacPending = false;
@@ -295,8 +294,10 @@ void DSi_AESEngine::FinishTransfer() {
         Reversed(finalMac, runningMac);
         if (mode == 1) {
             std::memcpy(outputMac, finalMac, 16);
-            if (outputFifo.Level() <= 12) PushOutputMac();
-            else outputMacPending = true;
+            if (outputFifo.Level() <= 12)
+                PushOutputMac();
+            else
+                outputMacPending = true;
             control &= ~kMacVerified;
         } else if (std::memcmp(finalMac, mac, 16) == 0) {
             control |= kMacVerified;
@@ -309,8 +310,10 @@ void DSi_AESEngine::FinishTransfer() {
     control &= ~kStart;
     if (control & kIrqEnable) console.SetIrq2(kAesIrq2);
     StopNdmasFor(kAesStartInputMode);
-    if (!outputFifo.IsEmpty()) RequestNdmas(kAesStartOutputMode);
-    else StopNdmasFor(kAesStartOutputMode);
+    if (!outputFifo.IsEmpty())
+        RequestNdmas(kAesStartOutputMode);
+    else
+        StopNdmasFor(kAesStartOutputMode);
     outputFlush = false;
 }
 

@@ -41,9 +41,8 @@ void CopyBios(u8* dest, const std::vector<u8>& image, const char* which) {
 DSi::DSi(DSiArgs&& args, void* user)
     : NDS(static_cast<NdsArgs&&>(args), 1, user), SdMmc(*this, std::move(args.nandImage), std::move(args.sdCard)),
       Sdio(*this), SecondCartSlot(*this, 1), I2CBus(*this), I2S(*this), Camera(*this), Aes(*this),
-      Dsp(*this, args.dspInterpreter),
-      Ndma{{*this, 0, 0}, {*this, 0, 1}, {*this, 0, 2}, {*this, 0, 3},
-           {*this, 1, 0}, {*this, 1, 1}, {*this, 1, 2}, {*this, 1, 3}},
+      Dsp(*this, args.dspInterpreter), Ndma{{*this, 0, 0}, {*this, 0, 1}, {*this, 0, 2}, {*this, 0, 3},
+                                            {*this, 1, 0}, {*this, 1, 1}, {*this, 1, 2}, {*this, 1, 3}},
       OwnBiosCrcs(args.ownBiosCrcs) {
     CopyBios(Arm9iBios, args.arm9iBios, "ARM9i");
     CopyBios(Arm7iBios, args.arm7iBios, "ARM7i");
@@ -200,8 +199,10 @@ void DSi::WriteScfgExt9(u32 value) {
     if (newCode != oldCode) {
         // The boot code changes the size from this address while the ARM7
         // waits at a handshake; the ARM7 applies it at its next sync write.
-        if (arm9.R[15] == 0x023FEED0 && IPCSYNC9 == 0x0505) ScfgExt[0] |= kExtRamPending;
-        else SetMainRamSize(newCode >> 14);
+        if (arm9.R[15] == 0x023FEED0 && IPCSYNC9 == 0x0505)
+            ScfgExt[0] |= kExtRamPending;
+        else
+            SetMainRamSize(newCode >> 14);
     }
     UpdateVramTimings();
 }

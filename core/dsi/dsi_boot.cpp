@@ -137,8 +137,9 @@ void DSi::LoadNandBootBinary(DSi_NAND::NANDImage& nand, u32 cpu, const u32* info
     const u64 available = offset < nand.Length() ? nand.Length() - offset : 0;
     u64 size = alignedSize;
     if (size > available) {
-        PlatformLog(LogError, "DSi NAND: the ARM%d boot binary (offset %08X, %u bytes) lies beyond the end of the "
-                              "image; only %llu bytes are loaded\n",
+        PlatformLog(LogError,
+                    "DSi NAND: the ARM%d boot binary (offset %08X, %u bytes) lies beyond the end of the "
+                    "image; only %llu bytes are loaded\n",
                     cpu ? 7 : 9, offset, alignedSize, static_cast<unsigned long long>(available));
         size = available;
     }
@@ -147,8 +148,10 @@ void DSi::LoadNandBootBinary(DSi_NAND::NANDImage& nand, u32 cpu, const u32* info
         nand.ReadRaw(offset + at, 16, block);
         for (u32 i = 0; i < 16; i += 4) {
             const u32 addr = ramAddr + u32(at) + i;
-            if (cpu == 0) ARM9Write32(addr, BusLoad<u32>(block + i));
-            else ARM7Write32(addr, BusLoad<u32>(block + i));
+            if (cpu == 0)
+                ARM9Write32(addr, BusLoad<u32>(block + i));
+            else
+                ARM7Write32(addr, BusLoad<u32>(block + i));
         }
     }
 }
@@ -177,8 +180,10 @@ void DSi::SetupDirectBootMemory() {
         return;
     }
     const bool dsiMode = (cart->Header()[0x12] & 0x02) != 0;
-    if (dsiMode) SetupDirectBootDsiMode(*cart);
-    else SetupDirectBootDsMode(*cart);
+    if (dsiMode)
+        SetupDirectBootDsiMode(*cart);
+    else
+        SetupDirectBootDsMode(*cart);
 
     DirectBootLoadPrograms(*cart);
     if (dsiMode && (cart->Header()[0x1C] & 1)) {

@@ -187,8 +187,10 @@ void DSi_Camera::WriteRegister(u32 addr, u16 value) {
 
 void DSi_Camera::UpdateActive(bool wasActive) {
     const bool active = IsActive();
-    if (active && !wasActive) PlatformCameraStart(int(Number), Console.userData);
-    else if (!active && wasActive) PlatformCameraStop(int(Number), Console.userData);
+    if (active && !wasActive)
+        PlatformCameraStart(int(Number), Console.userData);
+    else if (!active && wasActive)
+        PlatformCameraStop(int(Number), Console.userData);
 }
 
 void DSi_Camera::WriteVariableByte(u32 addr, u8 value) {
@@ -307,7 +309,9 @@ DSi_CameraInterface::~DSi_CameraInterface() {
     Console.UnregisterEventFuncs(Event_DSi_CamLine);
 }
 
-void DSi_CameraInterface::FrameEventCallback(void* owner, u32) { static_cast<DSi_CameraInterface*>(owner)->FrameEvent(); }
+void DSi_CameraInterface::FrameEventCallback(void* owner, u32) {
+    static_cast<DSi_CameraInterface*>(owner)->FrameEvent();
+}
 
 void DSi_CameraInterface::ScanlineEventCallback(void* owner, u32 line) {
     static_cast<DSi_CameraInterface*>(owner)->TransferScanline(line);
@@ -482,8 +486,10 @@ void DSi_CameraInterface::Write8(u32 addr, u8 value) {
 }
 
 void DSi_CameraInterface::WriteCropHalf(u32& crop, u32 addr, u16 value) {
-    if (addr & 2) crop = (crop & 0x03FE) | (u32(value & 0x1FF) << 16);
-    else crop = (crop & 0x01FF0000) | (value & 0x03FE);
+    if (addr & 2)
+        crop = (crop & 0x03FE) | (u32(value & 0x1FF) << 16);
+    else
+        crop = (crop & 0x01FF0000) | (value & 0x03FE);
 }
 
 void DSi_CameraInterface::Write16(u32 addr, u16 value) {
@@ -503,8 +509,10 @@ void DSi_CameraInterface::Write16(u32 addr, u16 value) {
         return;
     }
     case 0x04004202:
-        if (RegistersLocked()) TransferCnt = u16((TransferCnt & 0x601F) | (value & 0x8F00));
-        else TransferCnt = u16((TransferCnt & 0x0010) | (value & 0xEF0F));
+        if (RegistersLocked())
+            TransferCnt = u16((TransferCnt & 0x601F) | (value & 0x8F00));
+        else
+            TransferCnt = u16((TransferCnt & 0x0010) | (value & 0xEF0F));
         if (value & kXferClear) {
             TransferCnt &= 0xEF0F;
             for (LineBuffer& b : Buffers) b = LineBuffer{};

@@ -33,7 +33,8 @@ constexpr u32 kAutoReadFetches[4] = {1, 8, 16, 16};
 
 } // namespace
 
-DSi_DSP::DSi_DSP(DSi& console, DspInterpreterFactory interpreter) : Console(console), InterpreterFactory(interpreter) {
+DSi_DSP::DSi_DSP(DSi& console, DspInterpreterFactory interpreter)
+    : Console(console), InterpreterFactory(interpreter) {
     ReadFifo.Clear();
     Console.RegisterEventFuncs(Event_DSi_Dsp, this, {CatchUpEvent});
     // The programs' job event belongs to the unit, so an armed job survives
@@ -337,8 +338,10 @@ void DSi_DSP::WriteConfiguration(u16 value) {
         }
     }
     Configuration = value;
-    if (value & kConfigAutoRead) StartAutoRead();
-    else ClearReadFifo();
+    if (value & kConfigAutoRead)
+        StartAutoRead();
+    else
+        ClearReadFifo();
 }
 
 u16 DSi_DSP::Read16(u32 addr) {

@@ -108,8 +108,10 @@ void DSi_BPTWL::Write(u8 value, bool last) {
         return;
     }
     if (CurrentRegister >= 0 && CurrentRegister <= 0xFF && kBptwlReset.writable[CurrentRegister]) {
-        if (CurrentRegister == Reg_Volume) value &= 0x1F;
-        else if (CurrentRegister == Reg_Backlight && value > 4) value = 4;
+        if (CurrentRegister == Reg_Volume)
+            value &= 0x1F;
+        else if (CurrentRegister == Reg_Backlight && value > 4)
+            value = 4;
         Registers[CurrentRegister] = value;
     }
     if (CurrentRegister <= 0xFF) CurrentRegister++;
@@ -121,8 +123,10 @@ void DSi_BPTWL::SetBatteryCharging(bool charging) {
 
 void DSi_BPTWL::SetBatteryLevel(u8 level) {
     Registers[Reg_Battery] = u8((Registers[Reg_Battery] & 0xF0) | (level & 0x0F));
-    if ((level & 0x0F) == 0) SetIrqFlag(Irq_BatteryEmpty);
-    else if ((level & 0x0F) == 1) SetIrqFlag(Irq_BatteryLow);
+    if ((level & 0x0F) == 0)
+        SetIrqFlag(Irq_BatteryEmpty);
+    else if ((level & 0x0F) == 1)
+        SetIrqFlag(Irq_BatteryLow);
 }
 
 void DSi_BPTWL::SetIrqFlag(u8 bits) {
@@ -230,8 +234,10 @@ s32 DSi_BPTWL::VolumeKeyRepeat(double now) {
 
 void DSi_BPTWL::VolumeStep(u32 key) {
     u8& volume = Registers[Reg_Volume];
-    if (key == 0) volume = kVolumeUp[volume & 0x1F];
-    else if (key == 1) volume = kVolumeDown[volume & 0x1F];
+    if (key == 0)
+        volume = kVolumeUp[volume & 0x1F];
+    else if (key == 1)
+        volume = kVolumeDown[volume & 0x1F];
     SetIrqFlag(Irq_VolumeChange);
 }
 
@@ -265,7 +271,7 @@ DSi_I2CDevice* DSi_I2CBus::DeviceAt(u8 address, bool log) {
     case kAddrCamera0: return Cam0.get();
     case kAddrCamera1: return Cam1.get();
     case 0xA0:
-    case 0xE0: return nullptr;  // known addresses without a device here
+    case 0xE0: return nullptr; // known addresses without a device here
     }
     if (log) PlatformLog(LogWarn, "I2C: unknown device %02X\n", address);
     return nullptr;

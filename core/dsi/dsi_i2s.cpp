@@ -121,8 +121,10 @@ void DSi_I2S::PushMicSample(s16 sample) {
         } else {
             word = (u32(u16(sample)) << 16) | MicPendingHalf;
         }
-        if (MicFifo.IsFull()) MicControl |= kMicOverrun;
-        else MicFifo.Push(word);
+        if (MicFifo.IsFull())
+            MicControl |= kMicOverrun;
+        else
+            MicFifo.Push(word);
         MicPendingFlag = 0;
     }
 

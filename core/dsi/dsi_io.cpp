@@ -41,9 +41,12 @@ u32 NwramControlPart(const DSi& d, u32 cpu, u32 addr, u32 size) {
 
 template <typename T>
 T CameraRead(DSi& d, u32 addr) {
-    if constexpr (sizeof(T) == 1) return d.Camera.Read8(addr);
-    else if constexpr (sizeof(T) == 2) return d.Camera.Read16(addr);
-    else return d.Camera.Read32(addr);
+    if constexpr (sizeof(T) == 1)
+        return d.Camera.Read8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return d.Camera.Read16(addr);
+    else
+        return d.Camera.Read32(addr);
 }
 
 // The SD/MMC (0x040048xx-0x040049xx) or SDIO (0x04004Axx-0x04004Bxx)
@@ -59,8 +62,10 @@ bool SdRead(DSi_SDController& sd, u32 addr, T* out) {
     if constexpr (sizeof(T) == 2) {
         *out = sd.Read(addr);
     } else if constexpr (sizeof(T) == 4) {
-        if ((addr & 0x1FF) == 0x10C) *out = sd.ReadFifo32();
-        else *out = sd.Read(addr) | (u32(sd.Read(addr + 2)) << 16);
+        if ((addr & 0x1FF) == 0x10C)
+            *out = sd.ReadFifo32();
+        else
+            *out = sd.Read(addr) | (u32(sd.Read(addr + 2)) << 16);
     } else {
         return false;
     }
@@ -90,9 +95,12 @@ bool SdWrite(DSi_SDController& sd, u32 addr, T v) {
 template <typename T, typename Write>
 void AesRegisterWrite(u32 addr, T v, u32 base, Write write) {
     const u32 offset = addr - base;
-    if constexpr (sizeof(T) == 1) write(offset & ~3u, u32(v) << (8 * (offset & 3)), 0xFFu << (8 * (offset & 3)));
-    else if constexpr (sizeof(T) == 2) write(offset, v, 0xFFFF);
-    else write(offset, v, 0xFFFFFFFF);
+    if constexpr (sizeof(T) == 1)
+        write(offset & ~3u, u32(v) << (8 * (offset & 3)), 0xFFu << (8 * (offset & 3)));
+    else if constexpr (sizeof(T) == 2)
+        write(offset, v, 0xFFFF);
+    else
+        write(offset, v, 0xFFFFFFFF);
 }
 
 template <typename T>
@@ -111,9 +119,12 @@ bool AesWrite(DSi& d, u32 addr, T v) {
         const u32 slot = (addr - 0x04004440) / 48, part = (addr - 0x04004440) % 48 / 16;
         const u32 base = 0x04004440 + 48 * slot + 16 * part;
         AesRegisterWrite<T>(addr, v, base, [&](u32 o, u32 x, u32 m) {
-            if (part == 0) aes.WriteKeyNormal(slot, o, x, m);
-            else if (part == 1) aes.WriteKeyX(slot, o, x, m);
-            else aes.WriteKeyY(slot, o, x, m);
+            if (part == 0)
+                aes.WriteKeyNormal(slot, o, x, m);
+            else if (part == 1)
+                aes.WriteKeyX(slot, o, x, m);
+            else
+                aes.WriteKeyY(slot, o, x, m);
         });
         return true;
     }
@@ -135,23 +146,32 @@ bool AesWrite(DSi& d, u32 addr, T v) {
 
 template <typename T>
 void CameraWrite(DSi& d, u32 addr, T v) {
-    if constexpr (sizeof(T) == 1) d.Camera.Write8(addr, v);
-    else if constexpr (sizeof(T) == 2) d.Camera.Write16(addr, v);
-    else d.Camera.Write32(addr, v);
+    if constexpr (sizeof(T) == 1)
+        d.Camera.Write8(addr, v);
+    else if constexpr (sizeof(T) == 2)
+        d.Camera.Write16(addr, v);
+    else
+        d.Camera.Write32(addr, v);
 }
 
 template <typename T>
 T DspRead(DSi& d, u32 addr) {
-    if constexpr (sizeof(T) == 1) return d.Dsp.Read8(addr);
-    else if constexpr (sizeof(T) == 2) return d.Dsp.Read16(addr);
-    else return d.Dsp.Read32(addr);
+    if constexpr (sizeof(T) == 1)
+        return d.Dsp.Read8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return d.Dsp.Read16(addr);
+    else
+        return d.Dsp.Read32(addr);
 }
 
 template <typename T>
 void DspWrite(DSi& d, u32 addr, T v) {
-    if constexpr (sizeof(T) == 1) d.Dsp.Write8(addr, v);
-    else if constexpr (sizeof(T) == 2) d.Dsp.Write16(addr, v);
-    else d.Dsp.Write32(addr, v);
+    if constexpr (sizeof(T) == 1)
+        d.Dsp.Write8(addr, v);
+    else if constexpr (sizeof(T) == 2)
+        d.Dsp.Write16(addr, v);
+    else
+        d.Dsp.Write32(addr, v);
 }
 
 // Registers both CPUs reach the same way, each through its own copy or
@@ -476,15 +496,21 @@ bool IoWrite7(DSi& d, u32 addr, T v) {
         return true;
     case 0x04004600:
     case 0x04004601:
-        if (size == 1) d.I2S.WriteMicControl(u16(v << LaneShift(addr)), u16(0xFF << LaneShift(addr)));
-        else if (addr == 0x04004600) d.I2S.WriteMicControl(u16(v), 0xFFFF);
-        else return false;
+        if (size == 1)
+            d.I2S.WriteMicControl(u16(v << LaneShift(addr)), u16(0xFF << LaneShift(addr)));
+        else if (addr == 0x04004600)
+            d.I2S.WriteMicControl(u16(v), 0xFFFF);
+        else
+            return false;
         return true;
     case 0x04004700:
     case 0x04004701:
-        if (size == 1) d.I2S.WriteSoundExtControl(u16(v << LaneShift(addr)), u16(0xFF << LaneShift(addr)));
-        else if (addr == 0x04004700) d.I2S.WriteSoundExtControl(u16(v), 0xFFFF);
-        else return false;
+        if (size == 1)
+            d.I2S.WriteSoundExtControl(u16(v << LaneShift(addr)), u16(0xFF << LaneShift(addr)));
+        else if (addr == 0x04004700)
+            d.I2S.WriteSoundExtControl(u16(v), 0xFFFF);
+        else
+            return false;
         return true;
     }
     return false;
@@ -524,7 +550,7 @@ bool DSi::Arm7RegisterAccessible(u32 addr) const {
         case 0xC: return ext & (1u << 23);
         case 0xD: return !(ScfgRomControl & (1u << 10));
         }
-        return true;  // the camera, DSP and 0x04004Exx-Fxx blocks stay visible
+        return true; // the camera, DSP and 0x04004Exx-Fxx blocks stay visible
     }
     if ((addr >> 12) == 0x04002 || (addr >> 12) == 0x04102) return ext & (1u << 24);
     return true;

@@ -33,8 +33,10 @@ struct NwramHit {
 bool FindNwram(const DSi& d, u32 cpu, u32 addr, NwramHit* hit) {
     for (u32 g = 0; g < 3; g++) {
         if (addr < d.NwramStart[cpu][g] || addr >= d.NwramEnd[cpu][g]) continue;
-        if (g == 0) *hit = {0, (addr >> 16) & d.NwramSlotMask[cpu][0], addr & 0xFFFF};
-        else *hit = {g, (addr >> 15) & d.NwramSlotMask[cpu][g], addr & 0x7FFF};
+        if (g == 0)
+            *hit = {0, (addr >> 16) & d.NwramSlotMask[cpu][0], addr & 0xFFFF};
+        else
+            *hit = {g, (addr >> 15) & d.NwramSlotMask[cpu][g], addr & 0x7FFF};
         return true;
     }
     return false;
@@ -44,7 +46,7 @@ template <typename T>
 bool NwramRead(const DSi& d, u32 cpu, u32 addr, T* value) {
     NwramHit hit;
     if (!(d.ScfgExt[cpu] & kExtNwram) || !FindNwram(d, cpu, addr, &hit)) return false;
-    const u8* bank = hit.group == 0 ? d.NwramMapA[cpu][hit.slot]
+    const u8* bank = hit.group == 0   ? d.NwramMapA[cpu][hit.slot]
                      : hit.group == 1 ? d.NwramMapB[cpu][hit.slot]
                                       : d.NwramMapC[cpu][hit.slot];
     *value = bank ? BusLoad<T>(bank + hit.offset) : 0;
@@ -81,9 +83,12 @@ T DSi::Arm9Read(u32 addr) {
         break;
     }
     case 0x04:
-        if constexpr (sizeof(T) == 1) return DSi::ARM9IORead8(addr);
-        else if constexpr (sizeof(T) == 2) return DSi::ARM9IORead16(addr);
-        else return DSi::ARM9IORead32(addr);
+        if constexpr (sizeof(T) == 1)
+            return DSi::ARM9IORead8(addr);
+        else if constexpr (sizeof(T) == 2)
+            return DSi::ARM9IORead16(addr);
+        else
+            return DSi::ARM9IORead32(addr);
     case 0x08:
     case 0x09:
     case 0x0A: return (EXMEMCNT[1] & 0x80) ? 0 : kAllOnes<T>;
@@ -95,9 +100,12 @@ T DSi::Arm9Read(u32 addr) {
         }
         break;
     }
-    if constexpr (sizeof(T) == 1) return NDS::ARM9Read8(addr);
-    else if constexpr (sizeof(T) == 2) return NDS::ARM9Read16(addr);
-    else return NDS::ARM9Read32(addr);
+    if constexpr (sizeof(T) == 1)
+        return NDS::ARM9Read8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return NDS::ARM9Read16(addr);
+    else
+        return NDS::ARM9Read32(addr);
 }
 
 template <typename T>
@@ -108,9 +116,12 @@ void DSi::Arm9Write(u32 addr, T val) {
         if (NwramWrite<T>(*this, 0, addr, val)) return;
         break;
     case 0x04:
-        if constexpr (sizeof(T) == 1) DSi::ARM9IOWrite8(addr, val);
-        else if constexpr (sizeof(T) == 2) DSi::ARM9IOWrite16(addr, val);
-        else DSi::ARM9IOWrite32(addr, val);
+        if constexpr (sizeof(T) == 1)
+            DSi::ARM9IOWrite8(addr, val);
+        else if constexpr (sizeof(T) == 2)
+            DSi::ARM9IOWrite16(addr, val);
+        else
+            DSi::ARM9IOWrite32(addr, val);
         return;
     case 0x06:
         if constexpr (sizeof(T) == 1) {
@@ -123,18 +134,36 @@ void DSi::Arm9Write(u32 addr, T val) {
     case 0x0A: return;
     case kSecondMainRamWindow: BusStore<T>(mainRam + (addr & mainRamMask), val); return;
     }
-    if constexpr (sizeof(T) == 1) NDS::ARM9Write8(addr, val);
-    else if constexpr (sizeof(T) == 2) NDS::ARM9Write16(addr, val);
-    else NDS::ARM9Write32(addr, val);
+    if constexpr (sizeof(T) == 1)
+        NDS::ARM9Write8(addr, val);
+    else if constexpr (sizeof(T) == 2)
+        NDS::ARM9Write16(addr, val);
+    else
+        NDS::ARM9Write32(addr, val);
 }
 
 void DSi::Arm9VramByteWrite(u32 addr, u8 val) {
     switch ((addr >> 21) & 7) {
-    case 0: GpuSyncCaptureBgA(gpu, addr, true); gpu.WriteVramBgA<u8>(addr, val); break;
-    case 1: GpuSyncCaptureBgB(gpu, addr, true); gpu.WriteVramBgB<u8>(addr, val); break;
-    case 2: GpuSyncCaptureObjA(gpu, addr, true); gpu.WriteVramObjA<u8>(addr, val); break;
-    case 3: GpuSyncCaptureObjB(gpu, addr, true); gpu.WriteVramObjB<u8>(addr, val); break;
-    default: GpuSyncCaptureLcdc(gpu, addr, true); gpu.WriteVramLcdc<u8>(addr, val); break;
+    case 0:
+        GpuSyncCaptureBgA(gpu, addr, true);
+        gpu.WriteVramBgA<u8>(addr, val);
+        break;
+    case 1:
+        GpuSyncCaptureBgB(gpu, addr, true);
+        gpu.WriteVramBgB<u8>(addr, val);
+        break;
+    case 2:
+        GpuSyncCaptureObjA(gpu, addr, true);
+        gpu.WriteVramObjA<u8>(addr, val);
+        break;
+    case 3:
+        GpuSyncCaptureObjB(gpu, addr, true);
+        gpu.WriteVramObjB<u8>(addr, val);
+        break;
+    default:
+        GpuSyncCaptureLcdc(gpu, addr, true);
+        gpu.WriteVramLcdc<u8>(addr, val);
+        break;
     }
 }
 
@@ -156,17 +185,23 @@ T DSi::Arm7Read(u32 addr) {
     }
     case 0x04:
         if ((addr >> 23) != 8) break;
-        if constexpr (sizeof(T) == 1) return DSi::ARM7IORead8(addr);
-        else if constexpr (sizeof(T) == 2) return DSi::ARM7IORead16(addr);
-        else return DSi::ARM7IORead32(addr);
+        if constexpr (sizeof(T) == 1)
+            return DSi::ARM7IORead8(addr);
+        else if constexpr (sizeof(T) == 2)
+            return DSi::ARM7IORead16(addr);
+        else
+            return DSi::ARM7IORead32(addr);
     case 0x08:
     case 0x09:
     case 0x0A: return (EXMEMCNT[1] & 0x80) ? kAllOnes<T> : 0;
     case kSecondMainRamWindow: return BusLoad<T>(mainRam + (addr & mainRamMask));
     }
-    if constexpr (sizeof(T) == 1) return NDS::ARM7Read8(addr);
-    else if constexpr (sizeof(T) == 2) return NDS::ARM7Read16(addr);
-    else return NDS::ARM7Read32(addr);
+    if constexpr (sizeof(T) == 1)
+        return NDS::ARM7Read8(addr);
+    else if constexpr (sizeof(T) == 2)
+        return NDS::ARM7Read16(addr);
+    else
+        return NDS::ARM7Read32(addr);
 }
 
 template <typename T>
@@ -178,18 +213,24 @@ void DSi::Arm7Write(u32 addr, T val) {
         break;
     case 0x04:
         if ((addr >> 23) != 8) break;
-        if constexpr (sizeof(T) == 1) DSi::ARM7IOWrite8(addr, val);
-        else if constexpr (sizeof(T) == 2) DSi::ARM7IOWrite16(addr, val);
-        else DSi::ARM7IOWrite32(addr, val);
+        if constexpr (sizeof(T) == 1)
+            DSi::ARM7IOWrite8(addr, val);
+        else if constexpr (sizeof(T) == 2)
+            DSi::ARM7IOWrite16(addr, val);
+        else
+            DSi::ARM7IOWrite32(addr, val);
         return;
     case 0x08:
     case 0x09:
     case 0x0A: return;
     case kSecondMainRamWindow: BusStore<T>(mainRam + (addr & mainRamMask), val); return;
     }
-    if constexpr (sizeof(T) == 1) NDS::ARM7Write8(addr, val);
-    else if constexpr (sizeof(T) == 2) NDS::ARM7Write16(addr, val);
-    else NDS::ARM7Write32(addr, val);
+    if constexpr (sizeof(T) == 1)
+        NDS::ARM7Write8(addr, val);
+    else if constexpr (sizeof(T) == 2)
+        NDS::ARM7Write16(addr, val);
+    else
+        NDS::ARM7Write32(addr, val);
 }
 
 u8 DSi::ARM9Read8(u32 addr) { return Arm9Read<u8>(addr); }

@@ -31,14 +31,18 @@ bool Untriggered(u32 mode) {
 template <bool Arm9>
 u32 WordCost(const DSi& c, u32 src, u32 dst) {
     auto timing = [&](u32 addr) -> const u8* {
-        if constexpr (Arm9) return c.arm9MemTimings[addr >> 14];
-        else return c.arm7MemTimings[addr >> 15];
+        if constexpr (Arm9)
+            return c.arm9MemTimings[addr >> 14];
+        else
+            return c.arm7MemTimings[addr >> 15];
     };
     if ((src >> 24) == kMainRam && (dst >> 24) == kMainRam) return timing(src)[2] + timing(dst)[2];
     u32 cost = timing(src)[3] + timing(dst)[3];
     bool sameRegion = Arm9 ? (src >> 24) == (dst >> 24) : (src ^ dst) <= 0x7FFFFF;
-    if (sameRegion) cost++;
-    else if ((src >> 24) == kMainRam) cost--;
+    if (sameRegion)
+        cost++;
+    else if ((src >> 24) == kMainRam)
+        cost--;
     return cost;
 }
 
@@ -133,8 +137,10 @@ void DSi_NdmaChannel::Start() {
 
 void DSi_NdmaChannel::Run() {
     if (RunState == 0) return;
-    if (Cpu == 0) RunOn<true>();
-    else RunOn<false>();
+    if (Cpu == 0)
+        RunOn<true>();
+    else
+        RunOn<false>();
 }
 
 template <bool Arm9>
@@ -149,8 +155,10 @@ void DSi_NdmaChannel::RunOn() {
     const bool fill = ((ControlReg >> 13) & 3) == kSourceFill;
     while (BurstWordsLeft) {
         timestamp += cost;
-        if constexpr (Arm9) c.ARM9Write32(CurDest, fill ? FillReg : c.ARM9Read32(CurSource));
-        else c.ARM7Write32(CurDest, fill ? FillReg : c.ARM7Read32(CurSource));
+        if constexpr (Arm9)
+            c.ARM9Write32(CurDest, fill ? FillReg : c.ARM9Read32(CurSource));
+        else
+            c.ARM7Write32(CurDest, fill ? FillReg : c.ARM7Read32(CurSource));
         CurSource += u32(SourceStep * 4);
         CurDest += u32(DestStep * 4);
         BlockWordsLeft--;
@@ -176,10 +184,14 @@ void DSi_NdmaChannel::RunOn() {
     }
 
     bool irq = true;
-    if (Immediate()) ControlReg &= ~kEnable;
-    else if (ControlReg & kRepeat) irq = true;
-    else if (TotalWordsLeft) irq = false;  // waits enabled for its next trigger
-    else ControlReg &= ~kEnable;
+    if (Immediate())
+        ControlReg &= ~kEnable;
+    else if (ControlReg & kRepeat)
+        irq = true;
+    else if (TotalWordsLeft)
+        irq = false; // waits enabled for its next trigger
+    else
+        ControlReg &= ~kEnable;
     if (irq && (ControlReg & kIrq)) c.SetIrq(Cpu, IRQ_DSi_NdmaFirst + Index);
 
     RunState = 0;
@@ -190,8 +202,10 @@ void DSi_NdmaChannel::RunOn() {
         c.AesCheckOutputDma();
     }
     const u32 cartMode = StartMode & ~u32(Ndma_Arm7);
-    if (cartMode == Ndma_CartSlot2) c.cartSlot2->RetriggerDma(Cpu);
-    else if (cartMode == Ndma_CartSlot1) c.cartSlot->RetriggerDma(Cpu);
+    if (cartMode == Ndma_CartSlot2)
+        c.cartSlot2->RetriggerDma(Cpu);
+    else if (cartMode == Ndma_CartSlot1)
+        c.cartSlot->RetriggerDma(Cpu);
 }
 
 void DSi_NdmaChannel::DoSavestate(Savestate* s) {

@@ -31,8 +31,10 @@ u8 DSi::NwramBankByte(u32 group, u32 bank) const {
 
 void DSi::RebuildNwramTable(u32 group) {
     u8* storage = group == 0 ? NwramA : group == 1 ? NwramB : NwramC;
-    if (group == 0) std::memset(NwramMapA, 0, sizeof(NwramMapA));
-    else std::memset(group == 1 ? NwramMapB : NwramMapC, 0, sizeof(NwramMapB));
+    if (group == 0)
+        std::memset(NwramMapA, 0, sizeof(NwramMapA));
+    else
+        std::memset(group == 1 ? NwramMapB : NwramMapC, 0, sizeof(NwramMapB));
     // Lower banks are entered last, so the lowest-numbered one answers when
     // several claim the same master and slot.
     for (u32 bank = kBankCount[group]; bank-- > 0;) {
@@ -114,9 +116,12 @@ void DSi::WriteNwramProtection(u32 value) {
 }
 
 void DSi::WriteNwramBankByte(u32 index, u8 value) {
-    if (index < 4) DSiMapNwram(index, value);
-    else if (index < 12) MapNwramB(index - 4, value);
-    else if (index < 20) MapNwramC(index - 12, value);
+    if (index < 4)
+        DSiMapNwram(index, value);
+    else if (index < 12)
+        MapNwramB(index - 4, value);
+    else if (index < 20)
+        MapNwramC(index - 12, value);
 }
 
 void DSi::ApplyNwramSettings(const u32* words) {

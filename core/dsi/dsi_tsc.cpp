@@ -52,13 +52,17 @@ void DSi_TSC::DoSavestate(Savestate* state) {
 }
 
 void DSi_TSC::Write(u8 byte) {
-    if (NativeMode) NativeWrite(byte);
-    else TSC::Write(byte);
+    if (NativeMode)
+        NativeWrite(byte);
+    else
+        TSC::Write(byte);
 }
 
 void DSi_TSC::Release() {
-    if (NativeMode) dataPos = 0;
-    else SPIDevice::Release();
+    if (NativeMode)
+        dataPos = 0;
+    else
+        SPIDevice::Release();
 }
 
 void DSi_TSC::NativeWrite(u8 byte) {
@@ -70,11 +74,15 @@ void DSi_TSC::NativeWrite(u8 byte) {
     const u8 reg = CurIndex >> 1;
     const bool read = CurIndex & 1;
     if (reg == 0) {
-        if (read) data = CurBank;
-        else CurBank = byte;
+        if (read)
+            data = CurBank;
+        else
+            CurBank = byte;
     } else if (CurBank == kBankConfig) {
-        if (read) data = Bank3Regs[reg];
-        else if (reg == 0x0D || reg == kRegisterPen) Bank3Regs[reg] = u8((byte & 0xFC) | (Bank3Regs[reg] & 0x03));
+        if (read)
+            data = Bank3Regs[reg];
+        else if (reg == 0x0D || reg == kRegisterPen)
+            Bank3Regs[reg] = u8((byte & 0xFC) | (Bank3Regs[reg] & 0x03));
     } else if (CurBank == kBankTouch && read) {
         if (reg <= 20) {
             // Registers 1-10 hold X, 11-20 Y: the high byte at odd numbers.

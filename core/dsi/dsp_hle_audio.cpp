@@ -74,8 +74,10 @@ void AACUcode::DoSavestate(Savestate* s) {
 void AACUcode::SendData(u8 index, u16 value) {
     UcodeBase::SendData(index, value);
     index %= 3;
-    if (index == 2) CommandFull[2] = 0;
-    else if (index == 1) AacTakeCommand();
+    if (index == 2)
+        CommandFull[2] = 0;
+    else if (index == 1)
+        AacTakeCommand();
 }
 
 void AACUcode::AacTakeCommand() {
@@ -192,8 +194,10 @@ s16 G711ALawDecode(u8 code) {
     const u32 c = code ^ 0x55u;
     s32 t = s32(c & 0xF) << 4;
     const u32 s = (c >> 4) & 7;
-    if (s == 0) t += 8;
-    else t = (t + 0x108) << (s - 1);
+    if (s == 0)
+        t += 8;
+    else
+        t = (t + 0x108) << (s - 1);
     return s16((code & 0x80) ? t : -t);
 }
 

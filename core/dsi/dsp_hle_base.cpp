@@ -144,9 +144,12 @@ void UcodeBase::PostReply(u32 index, u16 value) {
     }
     ReplyWord[index] = value;
     ReplyFull[index] = 1;
-    if (index == 0) Console.Dsp.IrqReply0();
-    else if (index == 1) Console.Dsp.IrqReply1();
-    else Console.Dsp.IrqReply2();
+    if (index == 0)
+        Console.Dsp.IrqReply0();
+    else if (index == 1)
+        Console.Dsp.IrqReply1();
+    else
+        Console.Dsp.IrqReply2();
 }
 
 void UcodeBase::SetReplyAction(u32 index, u8 action, u32 param) {

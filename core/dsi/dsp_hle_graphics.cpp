@@ -192,8 +192,8 @@ void GraphicsUcode::ScaleByRatio(u32 maxWidth, u32 rowsHeld, u32 start, u32 marg
     // Below these sizes the step would divide by zero or reach outside the
     // held rows.
     const u32 minSource = margin / 1024;
-    if (ow > maxWidth || w > maxWidth || w * JobParams[kRatioX] < 1000 || h * JobParams[kRatioY] < 1000 ||
-        ow < 2 || oh < 2 || w < minSource || h < minSource) {
+    if (ow > maxWidth || w > maxWidth || w * JobParams[kRatioX] < 1000 || h * JobParams[kRatioY] < 1000 || ow < 2 ||
+        oh < 2 || w < minSource || h < minSource) {
         const char* name = rowsHeld == 1 ? "nearest" : rowsHeld == 2 ? "bilinear" : "bicubic";
         std::printf("DSP_HLE: incorrect parameters for %s scaling", name);
         return;

@@ -36,13 +36,17 @@ DSi_MMCStorage::DSi_MMCStorage(DSi_SDController* host, FATStorage&& sdCard) : DS
 }
 
 void DSi_MMCStorage::SetStorage(FATStorage&& sdCard) {
-    if (auto* held = std::get_if<FATStorage>(&storage)) *held = std::move(sdCard);
-    else storage.emplace<FATStorage>(std::move(sdCard));
+    if (auto* held = std::get_if<FATStorage>(&storage))
+        *held = std::move(sdCard);
+    else
+        storage.emplace<FATStorage>(std::move(sdCard));
 }
 
 void DSi_MMCStorage::SetStorage(DSi_NAND::NANDImage&& nand) {
-    if (auto* held = std::get_if<DSi_NAND::NANDImage>(&storage)) *held = std::move(nand);
-    else storage.emplace<DSi_NAND::NANDImage>(std::move(nand));
+    if (auto* held = std::get_if<DSi_NAND::NANDImage>(&storage))
+        *held = std::move(nand);
+    else
+        storage.emplace<DSi_NAND::NANDImage>(std::move(nand));
 }
 
 void DSi_MMCStorage::Reset() {
@@ -83,7 +87,10 @@ void DSi_MMCStorage::SendCommand(u8 cmd, u32 arg) {
     }
     const u32 s = cardStatus;
     switch (cmd) {
-    case 0: case 6: case 7: case 13: Respond(s); return;
+    case 0:
+    case 6:
+    case 7:
+    case 13: Respond(s); return;
     case 1:
         if (!IsNand()) {
             PlatformLog(LogDebug, "CMD1 on SD card!!\n");
@@ -126,7 +133,10 @@ void DSi_MMCStorage::SendCommand(u8 cmd, u32 arg) {
         EnterState(kStateTransfer);
         Respond(cardStatus);
         return;
-    case 17: case 18: case 24: case 25: {
+    case 17:
+    case 18:
+    case 24:
+    case 25: {
         transferAddress = arg;
         if (ocr & kBlockAddressing) {
             transferAddress = u64(arg) << 9;
@@ -143,9 +153,7 @@ void DSi_MMCStorage::SendCommand(u8 cmd, u32 arg) {
         cardStatus |= kAppCommand;
         Respond(cardStatus);
         return;
-    default:
-        PlatformLog(LogWarn, "MMC: unknown CMD %d %08X\n", int(cmd), arg);
-        return;
+    default: PlatformLog(LogWarn, "MMC: unknown CMD %d %08X\n", int(cmd), arg); return;
     }
 }
 
@@ -157,7 +165,8 @@ void DSi_MMCStorage::HandOver(const u8* reg, u32 length) {
 
 void DSi_MMCStorage::SendAppCommand(u8 cmd, u32 arg) {
     switch (cmd) {
-    case 6: case 42: Respond(cardStatus); return;
+    case 6:
+    case 42: Respond(cardStatus); return;
     case 13:
         Respond(cardStatus);
         HandOver(sdStatus, sizeof sdStatus);
@@ -171,9 +180,7 @@ void DSi_MMCStorage::SendAppCommand(u8 cmd, u32 arg) {
         Respond(cardStatus);
         HandOver(scr, sizeof scr);
         return;
-    default:
-        PlatformLog(LogWarn, "MMC: unknown ACMD %d %08X\n", int(cmd), arg);
-        return;
+    default: PlatformLog(LogWarn, "MMC: unknown ACMD %d %08X\n", int(cmd), arg); return;
     }
 }
 
@@ -201,8 +208,10 @@ u32 DSi_MMCStorage::WriteBlock(u64 address) {
     if (card && length < 0x200) card->ReadSectors(u32(address >> 9), 1, sector);
     u32 n = Host->TransmitData(sector + within, length);
     if (n != 0 && !ReadOnly) {
-        if (card) card->WriteSectors(u32(address >> 9), 1, sector);
-        else if (auto* nand = NandImage()) nand->WriteRaw(address, n, sector + within);
+        if (card)
+            card->WriteSectors(u32(address >> 9), 1, sector);
+        else if (auto* nand = NandImage())
+            nand->WriteRaw(address, n, sector + within);
     }
     return n;
 }

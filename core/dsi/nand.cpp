@@ -168,11 +168,13 @@ NANDMount::NANDMount(NANDImage& image) : Image(image) {
     FatVolSetStorageCallbacks(
         [this](u8* buffer, u32 first, u32 count) -> u32 {
             return u32(Image.ReadBlock(kFatPartitionOffset + u64(first) * kFatSectorSize, u64(count) * kFatSectorSize,
-                                       buffer) / kFatSectorSize);
+                                       buffer) /
+                       kFatSectorSize);
         },
         [this](const u8* data, u32 first, u32 count) -> u32 {
-            return u32(Image.WriteBlock(kFatPartitionOffset + u64(first) * kFatSectorSize, u64(count) * kFatSectorSize,
-                                        data) / kFatSectorSize);
+            return u32(Image.WriteBlock(kFatPartitionOffset + u64(first) * kFatSectorSize,
+                                        u64(count) * kFatSectorSize, data) /
+                       kFatSectorSize);
         },
         u32(std::min<u64>(sectors, 0xFFFFFFFF)));
     // Mounted at once, so that a damaged volume is found and reported here

@@ -69,7 +69,7 @@ private:
     void Close();
 
     u8 roundKeys[176] = {};
-    u8 counterBase[16] = {};  // little-endian 128-bit number
+    u8 counterBase[16] = {}; // little-endian 128-bit number
 };
 
 // Drive "0:" of the FAT library over the image's main partition, for as long

@@ -198,8 +198,10 @@ bool CreateSaveFile(const char* path, u32 length) {
     StoreLE<u16>(boot + 0x0E, 1);
     boot[0x10] = 2;
     StoreLE<u16>(boot + 0x11, length < 0x8C000 ? 32 : 512);
-    if (total <= 0xFFFF) StoreLE<u16>(boot + 0x13, u16(total));
-    else StoreLE<u32>(boot + 0x20, total);
+    if (total <= 0xFFFF)
+        StoreLE<u16>(boot + 0x13, u16(total));
+    else
+        StoreLE<u32>(boot + 0x20, total);
     boot[0x15] = 0xF8;
     StoreLE<u16>(boot + 0x16, u16(fatSectors));
     StoreLE<u16>(boot + 0x18, u16(g.sectorsPerTrack));
@@ -278,7 +280,9 @@ bool PrepareTitle(NANDMount& mount, const u8* header, const u8* tmd, bool readOn
     return true;
 }
 
-std::string AppPathOf(const u8* tmd) { return AppPath(ReadBE32(tmd + 0x18C), ReadBE32(tmd + 0x190), ReadBE32(tmd + 0x1E4)); }
+std::string AppPathOf(const u8* tmd) {
+    return AppPath(ReadBE32(tmd + 0x18C), ReadBE32(tmd + 0x190), ReadBE32(tmd + 0x1E4));
+}
 
 } // namespace
 

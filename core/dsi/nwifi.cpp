@@ -46,7 +46,7 @@ constexpr u8 kHtcReady[] = {0x0A, 0x00, 0x08, 0x06, 0x16, 0x00};
 
 // Ring of a function 1 address and whether it is mailbox 0's end address.
 struct MailboxSlot {
-    u32 mailbox;  // 0-3, or 4 for the registers
+    u32 mailbox; // 0-3, or 4 for the registers
     bool end;
 };
 
@@ -122,10 +122,10 @@ void MailboxWrite32(ByteRing& ring, u32 value) {
 // Construction and reset
 
 DSi_NWifi::DSi_NWifi(DSi& console, DSi_SDController* host)
-    : DSi_SDDevice(host), Console(console),
-      Mailboxes{ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes),
-                ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes),
-                ByteRing(kStagingBytes)} {
+    : DSi_SDDevice(host),
+      Console(console), Mailboxes{ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes),
+                                  ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kMailboxBytes),
+                                  ByteRing(kMailboxBytes), ByteRing(kMailboxBytes), ByteRing(kStagingBytes)} {
     Console.RegisterEventFuncs(Event_DSi_NWifi, this, {TimerTick});
     EepromLoaded = 0;
     IrqPending = 0;
@@ -216,9 +216,9 @@ void DSi_NWifi::Reset() {
 void DSi_NWifi::DoSavestate(Savestate* s) {
     SavestateSection(s, "NWFi");
     for (ByteRing& ring : Mailboxes) ring.DoSavestate(s);
-    for (u8* b : {&Func0IrqEnable, &Func0IrqStatus, &Func1IrqEnable, &Func1CpuIrqEnable, &Func1ErrorIrqEnable,
-                  &Func1CounterIrqEnable, &Func1IrqStatus, &Func1CpuIrqStatus, &Func1ErrorIrqStatus,
-                  &Func1CounterIrqStatus})
+    for (u8* b :
+         {&Func0IrqEnable, &Func0IrqStatus, &Func1IrqEnable, &Func1CpuIrqEnable, &Func1ErrorIrqEnable,
+          &Func1CounterIrqEnable, &Func1IrqStatus, &Func1CpuIrqStatus, &Func1ErrorIrqStatus, &Func1CounterIrqStatus})
         s->Var(*b);
     s->Var(WindowValue);
     s->Var(WindowReadAddress);
@@ -261,10 +261,14 @@ void DSi_NWifi::SendCommand(u8 command, u32 argument) {
         XferCommand = argument;
         XferAddress = (argument >> 9) & kAddressMask;
         const u32 count = argument & 0x1FF;
-        if (argument & kXferBlockMode) XferRemaining = count * kBlockBytes;
-        else XferRemaining = count ? count : kBlockBytes;
-        if (argument & kXferWrite) BlockWrite();
-        else BlockRead();
+        if (argument & kXferBlockMode)
+            XferRemaining = count * kBlockBytes;
+        else
+            XferRemaining = count ? count : kBlockBytes;
+        if (argument & kXferWrite)
+            BlockWrite();
+        else
+            BlockRead();
         Host->SendResponse(kResponseIo, true);
         return;
     }
@@ -317,9 +321,12 @@ u8 DSi_NWifi::SdioRead(u32 function, u32 address) {
 }
 
 void DSi_NWifi::SdioWrite(u32 function, u32 address, u8 value) {
-    if (function == 0) Func0Write(address, value);
-    else if (function == 1) Func1Write(address, value);
-    else PlatformLog(LogDebug, "NWIFI: unknown SDIO write %d %05X %02X\n", int(function), address, value);
+    if (function == 0)
+        Func0Write(address, value);
+    else if (function == 1)
+        Func1Write(address, value);
+    else
+        PlatformLog(LogDebug, "NWIFI: unknown SDIO write %d %05X %02X\n", int(function), address, value);
 }
 
 u8 DSi_NWifi::Func0Read(u32 address) {
@@ -411,10 +418,22 @@ void DSi_NWifi::Func1WriteRegister(u32 address, u8 value) {
         word = (word & ~(0xFFu << (8 * byte))) | (u32(value) << (8 * byte));
     };
     switch (address) {
-    case 0x418: Func1IrqEnable = value; UpdateFunc1Irq(); return;
-    case 0x419: Func1CpuIrqEnable = value; UpdateFunc1Irq(); return;
-    case 0x41A: Func1ErrorIrqEnable = value; UpdateFunc1Irq(); return;
-    case 0x41B: Func1CounterIrqEnable = value; UpdateFunc1Irq(); return;
+    case 0x418:
+        Func1IrqEnable = value;
+        UpdateFunc1Irq();
+        return;
+    case 0x419:
+        Func1CpuIrqEnable = value;
+        UpdateFunc1Irq();
+        return;
+    case 0x41A:
+        Func1ErrorIrqEnable = value;
+        UpdateFunc1Irq();
+        return;
+    case 0x41B:
+        Func1CounterIrqEnable = value;
+        UpdateFunc1Irq();
+        return;
     case 0x440: ClearCounterIrq(0); return;
     case 0x474:
     case 0x475:

@@ -49,8 +49,9 @@ enum : u16 {
 // The beacon a scan reports: timestamp, interval 128, capabilities 0x21,
 // supported rates, channel 6, traffic indication and the SSID last.
 std::vector<u8> BeaconBody() {
-    std::vector<u8> body = {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x21, 0x00, 0x01, 0x08, 0x82, 0x84,
-                            0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x03, 0x01, 0x06, 0x05, 0x04, 0, 0, 0, 0};
+    std::vector<u8> body = {0,    0,    0,    0,    0,    0,    0,    0,    0x80, 0x00, 0x21,
+                            0x00, 0x01, 0x08, 0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24,
+                            0x03, 0x01, 0x06, 0x05, 0x04, 0,    0,    0,    0};
     const size_t ssid = std::min<size_t>(std::strlen(WifiApSsid), 32);
     body.push_back(0x00);
     body.push_back(u8(ssid));
@@ -144,7 +145,7 @@ void DSi_NWifi::WmiSendBssInfo(u8 frameType, const u8* body, u32 length) {
     m.U16(kApChannelMhz);
     m.U8(frameType);
     m.U8(27);             // signal-to-noise ratio
-    m.U16(u16(s16(-68)));  // RSSI
+    m.U16(u16(s16(-68))); // RSSI
     m.Bytes(kWifiApBssid, kMacBytes);
     m.U32(0);
     m.Bytes(body, length);
@@ -181,9 +182,9 @@ void DSi_NWifi::FlushRxBuffer() {
 
 void DSi_NWifi::HtcCommand() {
     ByteRing& in = Mailboxes[kRingToModule];
-    MailboxRead16(in);  // endpoint and flags
+    MailboxRead16(in); // endpoint and flags
     const u16 length = MailboxRead16(in);
-    MailboxRead16(in);  // control bytes
+    MailboxRead16(in); // control bytes
     const u16 id = MailboxRead16(in);
     if (id == kHtcSetupComplete) {
         u8 ready[12];
@@ -202,7 +203,7 @@ void DSi_NWifi::HtcCommand() {
         u8 reply[8];
         StoreLE<u16>(&reply[0], service);
         reply[2] = 0x00;
-        reply[3] = u8((service & 0xFF) + 1);  // the endpoint it is given
+        reply[3] = u8((service & 0xFF) + 1); // the endpoint it is given
         StoreLE<u16>(&reply[4], service == 0x0100 ? 0x0602 : 0x0600);
         reply[6] = reply[7] = 0;
         WmiSendEvent(0, kEventServiceConnected, reply, sizeof(reply));
@@ -270,15 +271,15 @@ void DSi_NWifi::WMI_Connect() {
     ByteRing& in = Mailboxes[kRingToModule];
     u8 modes[8];
     ReadBytes(in, modes, sizeof(modes));
-    const u8 networkType = modes[0], dot11Auth = modes[1], auth = modes[2], pairwise = modes[3],
-             group = modes[5], ssidLength = modes[7];
+    const u8 networkType = modes[0], dot11Auth = modes[1], auth = modes[2], pairwise = modes[3], group = modes[5],
+             ssidLength = modes[7];
     char ssid[33] = {};
     ReadBytes(in, reinterpret_cast<u8*>(ssid), 32);
     if (ssidLength <= 32) ssid[ssidLength] = 0;
-    MailboxRead16(in);  // channel
+    MailboxRead16(in); // channel
     u8 bssid[kMacBytes];
     ReadBytes(in, bssid, kMacBytes);
-    MailboxRead32(in);  // control flags
+    MailboxRead32(in); // control flags
 
     // Any SSID will do: there is one network.
     if (networkType != 1 || dot11Auth != 1 || auth != 1 || pairwise != 1 || group != 1 ||
@@ -318,7 +319,8 @@ void DSi_NWifi::WmiStartScan() {
     const u8 scanType = in.Read(), channel = in.Read();
     PlatformLog(LogDebug, "WMI: start scan, forceFG=%d, legacy=%d, scanTime=%d, interval=%d, scanType=%d, chan=%d\n",
                 int(forceForeground), int(legacy), int(scanTime), int(interval), scanType, channel);
-    if (ScanTicksLeft) PlatformLog(LogDebug, "!! CHECKME: START SCAN BUT WAS ALREADY SCANNING (%d)\n", int(ScanTicksLeft));
+    if (ScanTicksLeft)
+        PlatformLog(LogDebug, "!! CHECKME: START SCAN BUT WAS ALREADY SCANNING (%d)\n", int(ScanTicksLeft));
     ScanTicksLeft = scanTime * 8;
 }
 
@@ -378,7 +380,7 @@ void DSi_NWifi::WmiSendPacket(u16 length) {
     u8 addresses[2 * kMacBytes];
     ReadBytes(in, addresses, sizeof(addresses));
     const u16 lengthHigh = in.Read();
-    const u32 frameLength = (lengthHigh << 8) | in.Read();  // LLC/SNAP, EtherType and payload
+    const u32 frameLength = (lengthHigh << 8) | in.Read(); // LLC/SNAP, EtherType and payload
     if (s32(length) - 16 < s32(frameLength)) {
         PlatformLog(LogError, "WMI: bad packet length %d > %d\n", int(frameLength), int(length) - 16);
         return;
@@ -414,8 +416,8 @@ void DSi_NWifi::PollReceive() {
             PlatformLog(LogError, "WMI: dropping received frame of %u bytes\n", n);
             continue;
         }
-        const bool forUs = std::memcmp(FrameBuffer, kBroadcast, kMacBytes) == 0 ||
-                           std::memcmp(FrameBuffer, ownMac, kMacBytes) == 0;
+        const bool forUs =
+            std::memcmp(FrameBuffer, kBroadcast, kMacBytes) == 0 || std::memcmp(FrameBuffer, ownMac, kMacBytes) == 0;
         if (!forUs || std::memcmp(&FrameBuffer[6], ownMac, kMacBytes) == 0) continue;
 
         PlatformLog(LogDebug, "WMI: receive packet %04X, len=%d\n", LoadLE<u16>(&FrameBuffer[12]), received);

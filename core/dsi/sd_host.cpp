@@ -21,7 +21,8 @@ constexpr u32 kMaskResetValue = 0x8B7F031D;
 
 } // namespace
 
-DSi_SDController::DSi_SDController(NDS& c, std::optional<DSi_NAND::NANDImage>&& nand, std::optional<FATStorage>&& sdCard)
+DSi_SDController::DSi_SDController(NDS& c, std::optional<DSi_NAND::NANDImage>&& nand,
+                                   std::optional<FATStorage>&& sdCard)
     : console(c), number(0) {
     fifo16[0].Clear();
     fifo16[1].Clear();
@@ -103,7 +104,7 @@ void DSi_SDController::DoSavestate(Savestate* state) {
     state->Var(stopAction);
     state->Var(command);
     state->Var(argument);
-    SavestateBytes(state, response, 8);  // halfwords 0-3 only
+    SavestateBytes(state, response, 8); // halfwords 0-3 only
     state->Var(currentFifo);
     fifo16[0].DoSavestate(state);
     fifo16[1].DoSavestate(state);
@@ -121,9 +122,7 @@ FATStorage* DSi_SDController::SdCardImage() {
     return card ? card->SdCardImage() : nullptr;
 }
 
-const FATStorage* DSi_SDController::SdCardImage() const {
-    return const_cast<DSi_SDController*>(this)->SdCardImage();
-}
+const FATStorage* DSi_SDController::SdCardImage() const { return const_cast<DSi_SDController*>(this)->SdCardImage(); }
 
 DSi_NAND::NANDImage* DSi_SDController::NandImage() {
     auto* card = number == 0 ? dynamic_cast<DSi_MMCStorage*>(ports[1].get()) : nullptr;
@@ -136,8 +135,10 @@ const DSi_NAND::NANDImage* DSi_SDController::NandImage() const {
 
 void DSi_SDController::SetSdCardImage(FATStorage&& image) {
     if (number != 0) return;
-    if (auto* card = dynamic_cast<DSi_MMCStorage*>(ports[0].get())) card->SetStorage(std::move(image));
-    else ports[0] = std::make_unique<DSi_MMCStorage>(this, std::move(image));
+    if (auto* card = dynamic_cast<DSi_MMCStorage*>(ports[0].get()))
+        card->SetStorage(std::move(image));
+    else
+        ports[0] = std::make_unique<DSi_MMCStorage>(this, std::move(image));
 }
 
 void DSi_SDController::SetSdCardImage(std::optional<FATStorage>&& image) {
@@ -156,8 +157,10 @@ void DSi_SDController::SetNandImage(std::optional<DSi_NAND::NANDImage>&& image) 
         ports[1].reset();
         return;
     }
-    if (auto* card = dynamic_cast<DSi_MMCStorage*>(ports[1].get())) card->SetStorage(std::move(*image));
-    else ports[1] = std::make_unique<DSi_MMCStorage>(this, std::move(*image));
+    if (auto* card = dynamic_cast<DSi_MMCStorage*>(ports[1].get()))
+        card->SetStorage(std::move(*image));
+    else
+        ports[1] = std::make_unique<DSi_MMCStorage>(this, std::move(*image));
     image.reset();
 }
 
@@ -178,8 +181,14 @@ u16 DSi_SDController::Read(u32 address) {
     case 0x006: return u16(argument >> 16);
     case 0x008: return stopAction;
     case 0x00A: return blockCount;
-    case 0x00C: case 0x00E: case 0x010: case 0x012:
-    case 0x014: case 0x016: case 0x018: case 0x01A: return response[(offset - 0x00C) / 2];
+    case 0x00C:
+    case 0x00E:
+    case 0x010:
+    case 0x012:
+    case 0x014:
+    case 0x016:
+    case 0x018:
+    case 0x01A: return response[(offset - 0x00C) / 2];
     case 0x01C: {
         u16 value;
         if (number == 0) {
@@ -197,7 +206,8 @@ u16 DSi_SDController::Read(u32 address) {
     case 0x024: return sdClockControl;
     case 0x026: return blockLength;
     case 0x028: return sdOption;
-    case 0x02C: case 0x02E: return 0;
+    case 0x02C:
+    case 0x02E: return 0;
     case 0x030: return ReadFifo16();
     case 0x034: return cardIrqControl;
     case 0x036: return cardIrqStatus;
@@ -206,12 +216,12 @@ u16 DSi_SDController::Read(u32 address) {
     case 0x0E0: return softReset;
     case 0x0F6: return 0;
     case 0x100: return data32Control;
-    case 0x102: case 0x106: case 0x10A: return 0;
+    case 0x102:
+    case 0x106:
+    case 0x10A: return 0;
     case 0x104: return blockLength32;
     case 0x108: return blockCount32;
-    default:
-        PlatformLog(LogWarn, "unknown %s read %08X @ %08X\n", LogName(), address, console.GetPc(1));
-        return 0;
+    default: PlatformLog(LogWarn, "unknown %s read %08X @ %08X\n", LogName(), address, console.GetPc(1)); return 0;
     }
 }
 
@@ -270,12 +280,12 @@ void DSi_SDController::Write(u32 address, u16 value) {
         data32Control = u16((value & 0x1802) | (data32Control & 0x0300));
         RecomputeData32Mode(value, dataControl);
         return;
-    case 0x102: case 0x106: case 0x10A: return;
+    case 0x102:
+    case 0x106:
+    case 0x10A: return;
     case 0x104: blockLength32 = value & 0x03FF; return;
     case 0x108: blockCount32 = value; return;
-    default:
-        PlatformLog(LogWarn, "unknown %s write %08X %04X\n", LogName(), address, value);
-        return;
+    default: PlatformLog(LogWarn, "unknown %s write %08X %04X\n", LogName(), address, value); return;
     }
 }
 
@@ -290,7 +300,8 @@ void DSi_SDController::IssueCommand(u16 value) {
     }
     u32 type = (value >> 6) & 3;
     if (type >= 2) {
-        PlatformLog(LogWarn, "%s: unknown command type %d, %02X %08X\n", LogName(), int(type), value & 0x3F, argument);
+        PlatformLog(LogWarn, "%s: unknown command type %d, %02X %08X\n", LogName(), int(type), value & 0x3F,
+                    argument);
         return;
     }
     device->SendCommand(u8(value & 0x3F), argument);
@@ -336,8 +347,10 @@ void DSi_SDController::SetCardIrq() {
     if (!(cardIrqControl & 1)) return;
     u16 old = cardIrqStatus;
     DSi_SDDevice* device = Selected();
-    if (device && device->IrqPending) cardIrqStatus |= 1;
-    else cardIrqStatus &= u16(~1);
+    if (device && device->IrqPending)
+        cardIrqStatus |= 1;
+    else
+        cardIrqStatus &= u16(~1);
     if (!(old & ~cardIrqMask) && (cardIrqStatus & ~cardIrqMask)) {
         console.SetIrq2(ControllerIrq());
         console.SetIrq2(CardIrq());

@@ -46,7 +46,7 @@ public:
     // Moves the next block of a running transfer; bytes moved.
     virtual u32 ContinueTransfer() = 0;
 
-    u8 IrqPending = 0;  // 1 while the card asserts its card interrupt
+    u8 IrqPending = 0; // 1 while the card asserts its card interrupt
     u8 ReadOnly = 0;
     DSi_SDController* Host;
 };

@@ -75,8 +75,10 @@ void Build(Tables& t) {
             iconv(back, nullptr, nullptr, nullptr, nullptr);
             if (iconv(back, &ip, &inLeft, &op, &outLeft) == size_t(-1)) continue;
             size_t n = sizeof out - outLeft;
-            if (n == 1) t.toCp932[u] = u8(out[0]);
-            else if (n == 2) t.toCp932[u] = u16(u8(out[0]) << 8 | u8(out[1]));
+            if (n == 1)
+                t.toCp932[u] = u8(out[0]);
+            else if (n == 2)
+                t.toCp932[u] = u16(u8(out[0]) << 8 | u8(out[1]));
         }
         iconv_close(back);
     }

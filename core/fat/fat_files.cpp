@@ -72,8 +72,10 @@ u32 FatVolOpen(FatVolFile* f, const char* path, u8 mode) {
             }
         }
     } else if (r == FatOk) {
-        if (dj.entry[11] & kFatAttrDirectory) r = FatNoFile;
-        else if ((mode & kFatWrite) && (dj.entry[11] & kFatAttrReadOnly)) r = FatDenied;
+        if (dj.entry[11] & kFatAttrDirectory)
+            r = FatNoFile;
+        else if ((mode & kFatWrite) && (dj.entry[11] & kFatAttrReadOnly))
+            r = FatDenied;
     }
     if (r) return r;
 
@@ -99,8 +101,10 @@ u32 FatVolOpen(FatVolFile* f, const char* path, u8 mode) {
         u32 remaining = f->size;
         while (r == FatOk && remaining > clusterBytes) {
             cluster = FatVolReadFatEntry(v, cluster);
-            if (cluster <= 1) r = FatInternalError;
-            else if (cluster == 0xFFFFFFFF) r = FatStorageError;
+            if (cluster <= 1)
+                r = FatInternalError;
+            else if (cluster == 0xFFFFFFFF)
+                r = FatStorageError;
             remaining -= clusterBytes;
         }
         f->cluster = cluster;
@@ -333,9 +337,12 @@ u32 FatVolTruncate(FatVolFile* f) {
         f->startCluster = 0;
     } else {
         u32 next = FatVolReadFatEntry(v, f->cluster);
-        if (next == 0xFFFFFFFF) r = FatStorageError;
-        else if (next == 1) r = FatInternalError;
-        else if (next < v->fatEntries) r = FatVolFreeChain(v, next, f->cluster);
+        if (next == 0xFFFFFFFF)
+            r = FatStorageError;
+        else if (next == 1)
+            r = FatInternalError;
+        else if (next < v->fatEntries)
+            r = FatVolFreeChain(v, next, f->cluster);
     }
     f->size = f->position;
     f->mode |= kModeModified;
@@ -354,8 +361,10 @@ u32 FatVolOpenDir(FatVolDir* d, const char* path) {
     r = FatVolResolvePath(d, path);
     if (r == FatOk) {
         if (!(NameStatus(*d) & kNameRoot)) {
-            if (d->entry[11] & kFatAttrDirectory) d->startCluster = FatVolLoadCluster(v, d->entry);
-            else r = FatNoPath;
+            if (d->entry[11] & kFatAttrDirectory)
+                d->startCluster = FatVolLoadCluster(v, d->entry);
+            else
+                r = FatNoPath;
         }
         if (r == FatOk) {
             d->mountId = v->mountId;

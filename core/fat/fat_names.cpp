@@ -19,7 +19,7 @@ enum : u8 {
     kNameRoot = 0x80,
 };
 
-constexpr u32 kMaxDirOffset = 0x200000;  // 65536 entries
+constexpr u32 kMaxDirOffset = 0x200000; // 65536 entries
 constexpr u8 kLongNameLast = 0x40;
 constexpr u8 kDeleted = 0xE5;
 constexpr u32 kNone = 0xFFFFFFFF;
@@ -432,7 +432,7 @@ u32 FatVolAddEntry(FatVolDir* d) {
         u32 n;
         for (n = 1; n < 100; n++) {
             MakeNumberedName(d->shortName, base, v->nameBuffer, n);
-            NameStatus(d) = 0;  // the numbered name is compared byte for byte
+            NameStatus(d) = 0; // the numbered name is compared byte for byte
             u32 r = FatVolLookupName(d);
             if (r == FatNoFile) break;
             if (r != FatOk) {
@@ -610,8 +610,10 @@ void FatVolFillEntryInfo(FatVolDir* d, FatVolEntryInfo* info) {
         }
         u16 u = FatVolCp932ToUnicode(c);
         if (u == 0) u = '?';
-        if (n >= 12) ok = false;
-        else units[n++] = u;
+        if (n >= 12)
+            ok = false;
+        else
+            units[n++] = u;
     }
     units[n] = 0;
     char shortUtf8[64];

@@ -23,8 +23,8 @@ namespace {
 
 constexpr u32 kMaxDepth = 32;
 constexpr u32 kCopyBlock = 4096;
-constexpr u64 kDefaultSize = 0x20000000;  // 512 MiB
-constexpr u64 kSyncHeadroom = 0x8000000;  // 128 MiB
+constexpr u64 kDefaultSize = 0x20000000; // 512 MiB
+constexpr u64 kSyncHeadroom = 0x8000000; // 128 MiB
 constexpr u64 kFat32Threshold = 0x40000000;
 // The index reader takes lines of up to 1535 characters; the longest FILE line
 // spends 60 of them before the path and one on the line feed.
@@ -78,7 +78,8 @@ std::string Printable(const std::string& path) {
 }
 
 void LogNotIndexable(const std::string& path) {
-    PlatformLog(LogWarn, "FATStorage: \"%s\" cannot be kept in the index, not synchronised\n", Printable(path).c_str());
+    PlatformLog(LogWarn, "FATStorage: \"%s\" cannot be kept in the index, not synchronised\n",
+                Printable(path).c_str());
 }
 
 // True when base + "/" + rel stays inside base: the path is safe and no
@@ -90,7 +91,7 @@ bool HostPathSafe(const std::string& base, const std::string& rel) {
     for (const fs::path& part : fs::path(rel)) {
         p /= part;
         fs::file_status st = fs::symlink_status(p, ec);
-        if (ec) return true;  // missing from here on
+        if (ec) return true; // missing from here on
         if (fs::is_symlink(st)) return false;
     }
     return true;
@@ -117,8 +118,10 @@ void AddOwnerAccess(const std::string& path) {
 // read away as well would make them unreadable on this host.
 void SetOwnerAccess(const std::string& path, bool readOnly) {
     std::error_code ec;
-    if (readOnly) fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove, ec);
-    else AddOwnerAccess(path);
+    if (readOnly)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove, ec);
+    else
+        AddOwnerAccess(path);
 }
 
 std::string RelativeTo(const fs::path& full, const std::string& base) {
@@ -171,7 +174,7 @@ public:
 // (entries pointing back up the tree, cluster chains in a loop) could
 // otherwise make the host folder grow without end.
 struct FATStorage::CopyOutWork {
-    std::set<u32> listed;  // first clusters of the directories listed
+    std::set<u32> listed; // first clusters of the directories listed
     u64 entries;
     u64 bytes;
     bool stopped = false;
@@ -321,8 +324,10 @@ bool FATStorage::FatStorageLoad(const std::string& path, u64 requestedSize,
     bool sync = false;
     if (hostDir) {
         std::error_code ec;
-        if (fs::is_directory(*hostDir, ec)) sync = !hostDir->empty();
-        else hostDirectory.reset();
+        if (fs::is_directory(*hostDir, ec))
+            sync = !hostDir->empty();
+        else
+            hostDirectory.reset();
     }
     const std::string base = sync ? *hostDir : std::string();
 
@@ -593,8 +598,10 @@ u64 FATStorage::FatStorageHostTreeSize(const std::string& hostDir) {
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
         fs::file_status st = it->symlink_status(e2);
-        if (fs::is_directory(st)) total += kCopyBlock;
-        else if (fs::is_regular_file(st)) total += (it->file_size(e2) + kCopyBlock - 1) / kCopyBlock * kCopyBlock;
+        if (fs::is_directory(st))
+            total += kCopyBlock;
+        else if (fs::is_regular_file(st))
+            total += (it->file_size(e2) + kCopyBlock - 1) / kCopyBlock * kCopyBlock;
     }
     return total;
 }
@@ -669,8 +676,9 @@ void FATStorage::FatStorageCopyOutTree(const std::string& path, const std::strin
         return;
     }
     auto stop = [&](const char* what) {
-        PlatformLog(LogWarn, "FATStorage: the volume lists more %s than %llu bytes can hold, copy to the host stopped\n",
-                    what, static_cast<unsigned long long>(imageSize));
+        PlatformLog(LogWarn,
+                    "FATStorage: the volume lists more %s than %llu bytes can hold, copy to the host stopped\n", what,
+                    static_cast<unsigned long long>(imageSize));
         work.stopped = true;
     };
     std::vector<std::string> descend;
@@ -700,8 +708,8 @@ void FATStorage::FatStorageCopyOutTree(const std::string& path, const std::strin
         } else {
             u32 stamp = u32(info.date) << 16 | info.time;
             auto known = fileIndex.find(inner);
-            const bool copy = known == fileIndex.end() || known->second.size != info.size ||
-                              known->second.imageStamp != stamp;
+            const bool copy =
+                known == fileIndex.end() || known->second.size != info.size || known->second.imageStamp != stamp;
             // Checked before the index changes: a file left uncopied must not
             // look synchronised next time.
             if (copy && info.size > work.bytes) {

@@ -26,7 +26,7 @@ struct FatIndexFileEntry {
     bool readOnly = false;
     u64 size = 0;
     s64 hostTime = 0;
-    u32 imageStamp = 0;  // FAT date in the high half, time in the low half
+    u32 imageStamp = 0; // FAT date in the high half, time in the low half
 };
 
 struct FatStorageParams {

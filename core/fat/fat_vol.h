@@ -117,7 +117,7 @@ struct FatVolDir {
     u32 cluster = 0;
     u32 sector = 0;
     u8* entry = nullptr;
-    u8 shortName[12] = {};  // 11 name bytes, then the name status
+    u8 shortName[12] = {}; // 11 name bytes, then the name status
     u32 longNameStart = 0xFFFFFFFF;
 };
 

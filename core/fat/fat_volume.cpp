@@ -100,10 +100,14 @@ u32 MountVolume(FatVolVolume* v, bool writeIntent) {
     u32 clusters = u32((total - system) / spc);
     if (clusters == 0) return FatNoFilesystem;
     u8 type;
-    if (clusters <= kMaxFat12) type = kFatType12;
-    else if (clusters <= kMaxFat16) type = kFatType16;
-    else if (clusters <= kMaxFat32) type = kFatType32;
-    else return FatNoFilesystem;
+    if (clusters <= kMaxFat12)
+        type = kFatType12;
+    else if (clusters <= kMaxFat16)
+        type = kFatType16;
+    else if (clusters <= kMaxFat32)
+        type = kFatType32;
+    else
+        return FatNoFilesystem;
 
     v->fatEntries = clusters + 2;
     v->volumeStart = start;
@@ -235,8 +239,8 @@ u32 FatVolProbeBootSector(FatVolVolume* v, u32 sector) {
     if (b[0] == 0xEB || b[0] == 0xE9 || b[0] == 0xE8) {
         if (signature && std::memcmp(b + 82, "FAT32   ", 8) == 0) return 0;
         if (LoadLE<u16>(b + 11) == kFatSectorSize && IsPowerOfTwo(b[13]) && LoadLE<u16>(b + 14) != 0 &&
-            (b[16] == 1 || b[16] == 2) && LoadLE<u16>(b + 17) != 0 && (LoadLE<u16>(b + 19) >= 128 || LoadLE<u32>(b + 32) >= 0x10000) &&
-            LoadLE<u16>(b + 22) != 0)
+            (b[16] == 1 || b[16] == 2) && LoadLE<u16>(b + 17) != 0 &&
+            (LoadLE<u16>(b + 19) >= 128 || LoadLE<u32>(b + 32) >= 0x10000) && LoadLE<u16>(b + 22) != 0)
             return 0;
     }
     return signature ? 2 : 3;
@@ -368,8 +372,10 @@ u32 FatVolAllocCluster(FatVolVolume* v, u32 cluster) {
         if (next >= v->fatEntries) next = 2;
         u32 e = FatVolReadFatEntry(v, next);
         if (e == 1 || e == 0xFFFFFFFF) return e;
-        if (e == 0) found = next;
-        else if (v->lastAllocated >= 2 && v->lastAllocated < v->fatEntries) hint = v->lastAllocated;
+        if (e == 0)
+            found = next;
+        else if (v->lastAllocated >= 2 && v->lastAllocated < v->fatEntries)
+            hint = v->lastAllocated;
     }
     if (!found) {
         u32 n = hint;
@@ -430,7 +436,8 @@ u32 FatVolGetFree(const char* path, u32* freeClusters, FatVolVolume** volume) {
         for (u32 c = 0; c < v->fatEntries; c++) {
             if (c % perSector == 0 && FatVolLoadWindow(v, sector++) != FatOk) return FatStorageError;
             u32 i = c % perSector;
-            u32 e = v->fatType == kFatType16 ? LoadLE<u16>(v->window + i * 2) : LoadLE<u32>(v->window + i * 4) & 0x0FFFFFFF;
+            u32 e = v->fatType == kFatType16 ? LoadLE<u16>(v->window + i * 2)
+                                             : LoadLE<u32>(v->window + i * 4) & 0x0FFFFFFF;
             if (e == 0) count++;
         }
     }
@@ -496,8 +503,10 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
     if (st & kStatusProtected) return FatWriteProtected;
 
     FatVolFormatOptions opt;
-    if (options) opt = *options;
-    else opt.kind = 0x07;
+    if (options)
+        opt = *options;
+    else
+        opt.kind = 0x07;
 
     u32 align = opt.align;
     if (align == 0 && FatVolStorageControl(3, &align) != FatOk) align = 1;
@@ -506,8 +515,10 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
     u32 rootEntries = opt.rootEntries;
     if (rootEntries == 0 || rootEntries > 0x8000 || rootEntries % 16) rootEntries = 512;
     u32 clusterSetting = opt.clusterSize;
-    if (clusterSetting > 0x1000000 || !IsPowerOfTwo(clusterSetting)) clusterSetting = 0;
-    else clusterSetting = clusterSetting < 0x10000 ? clusterSetting / kFatSectorSize : 128;
+    if (clusterSetting > 0x1000000 || !IsPowerOfTwo(clusterSetting))
+        clusterSetting = 0;
+    else
+        clusterSetting = clusterSetting < 0x10000 ? clusterSetting / kFatSectorSize : 128;
 
     if (!work || workLength < kFatSectorSize) return FatNoWorkBuffer;
     u32 batch = workLength / kFatSectorSize;
@@ -616,8 +627,10 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
     StoreLE<u16>(work + 14, u16(reserved));
     work[16] = u8(copies);
     StoreLE<u16>(work + 17, u16(type == kFatType32 ? 0 : rootEntries));
-    if (n <= 0xFFFF) StoreLE<u16>(work + 19, u16(n));
-    else StoreLE<u32>(work + 32, n);
+    if (n <= 0xFFFF)
+        StoreLE<u16>(work + 19, u16(n));
+    else
+        StoreLE<u32>(work + 32, n);
     work[21] = 0xF8;
     StoreLE<u16>(work + 24, 63);
     StoreLE<u16>(work + 26, 255);
@@ -676,9 +689,12 @@ u32 FatVolFormat(const char* path, const FatVolFormatOptions* options, u8* work,
 
     if (opt.kind <= 7 && partitioned) {
         u8 system;
-        if (type == kFatType32) system = 0x0C;
-        else if (n >= 0x10000) system = 0x06;
-        else system = type == kFatType16 ? 0x04 : 0x01;
+        if (type == kFatType32)
+            system = 0x0C;
+        else if (n >= 0x10000)
+            system = 0x06;
+        else
+            system = type == kFatType16 ? 0x04 : 0x01;
         const u32 sizes[2] = {n, 0};
         if (FatVolWritePartitionTable(0, sizes, system, work)) return FatStorageError;
     }
@@ -689,12 +705,18 @@ u32 FatVolWritePartitionTable(u8, const u32* sizes, u8 systemType, u8* work) {
     u32 total;
     if (FatVolStorageControl(1, &total) != FatOk) return 1;
     u32 heads;
-    if (total < 516600) heads = 8;
-    else if (total < 1033200) heads = 16;
-    else if (total < 2066400) heads = 32;
-    else if (total < 4132800) heads = 64;
-    else if (total < 8265600) heads = 128;
-    else heads = 255;
+    if (total < 516600)
+        heads = 8;
+    else if (total < 1033200)
+        heads = 16;
+    else if (total < 2066400)
+        heads = 32;
+    else if (total < 4132800)
+        heads = 64;
+    else if (total < 8265600)
+        heads = 128;
+    else
+        heads = 255;
 
     std::memset(work, 0, kFatSectorSize);
     u32 start = 63;

@@ -83,17 +83,17 @@ Bytes SmallRom(bool dldiStub) {
     Put32(rom, 0x38, 0x02380000);
     Put32(rom, 0x3C, arm7Size);
     const u32 arm9Code[] = {
-        0xE3A00301,  // mov r0, #0x04000000
-        0xE3A01C01,  // mov r1, #0x100       (BG0 on)
-        0xE5801000,  // str r1, [r0]         (DISPCNT)
-        0xE3A02000,  // mov r2, #0
-        0xE2822001,  // add r2, r2, #1
-        0xEAFFFFFD,  // b   .-4
+        0xE3A00301, // mov r0, #0x04000000
+        0xE3A01C01, // mov r1, #0x100       (BG0 on)
+        0xE5801000, // str r1, [r0]         (DISPCNT)
+        0xE3A02000, // mov r2, #0
+        0xE2822001, // add r2, r2, #1
+        0xEAFFFFFD, // b   .-4
     };
     const u32 arm7Code[] = {
-        0xE3A00000,  // mov r0, #0
-        0xE2800001,  // add r0, r0, #1
-        0xEAFFFFFD,  // b   .-4
+        0xE3A00000, // mov r0, #0
+        0xE2800001, // add r0, r0, #1
+        0xEAFFFFFD, // b   .-4
     };
     for (u32 i = 0; i < std::size(arm9Code); i++) Put32(rom, arm9 + 4 * i, arm9Code[i]);
     for (u32 i = 0; i < std::size(arm7Code); i++) Put32(rom, arm7 + 4 * i, arm7Code[i]);

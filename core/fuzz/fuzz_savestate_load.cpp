@@ -38,7 +38,7 @@ Bytes Save(NDS& nds) {
 struct Baseline {
     Bytes rom = SmallRom();
     Bytes state;
-    std::vector<std::pair<u32, u32>> sections;  // start, length
+    std::vector<std::pair<u32, u32>> sections; // start, length
 
     Baseline() {
         auto nds = BootRom(rom);

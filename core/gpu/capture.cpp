@@ -123,8 +123,10 @@ void SoftRenderer::DoCapture(u32 line) {
 
     u32 select = (cnt >> 29) & 3;
     if (select == 1) {
-        if (srcB) std::memmove(dst, srcB, width * 2);    // source and destination may be one bank
-        else std::memset(dst, 0, width * 2);
+        if (srcB)
+            std::memmove(dst, srcB, width * 2); // source and destination may be one bank
+        else
+            std::memset(dst, 0, width * 2);
         gpu.MarkVramDirty(dstBank, dstHalf * 2);
         return;
     }
@@ -153,8 +155,9 @@ void SoftRenderer::DoCapture(u32 line) {
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcA + x));
         __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcA + x + 4));
         // A transparent A pixel (flag byte 0) counts as black.
-        __m128i opaque = _mm_packs_epi32(_mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(lo, flags), zero), _mm_set1_epi32(-1)),
-                                         _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(hi, flags), zero), _mm_set1_epi32(-1)));
+        __m128i opaque =
+            _mm_packs_epi32(_mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(lo, flags), zero), _mm_set1_epi32(-1)),
+                            _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(hi, flags), zero), _mm_set1_epi32(-1)));
         __m128i ar = _mm_and_si128(channel(lo, hi, 1), opaque);
         __m128i ag = _mm_and_si128(channel(lo, hi, 9), opaque);
         __m128i ab = _mm_and_si128(channel(lo, hi, 17), opaque);
@@ -173,8 +176,8 @@ void SoftRenderer::DoCapture(u32 line) {
             __m128i r = mix(ar, _mm_and_si128(b, mask5));
             __m128i g = mix(ag, _mm_and_si128(_mm_srli_epi16(b, 5), mask5));
             __m128i bl = mix(ab, _mm_and_si128(_mm_srli_epi16(b, 10), mask5));
-            __m128i alpha = _mm_or_si128(_mm_and_si128(opaque, evaOn),
-                                         _mm_and_si128(_mm_cmpeq_epi16(bAlpha, one), evbOn));
+            __m128i alpha =
+                _mm_or_si128(_mm_and_si128(opaque, evaOn), _mm_and_si128(_mm_cmpeq_epi16(bAlpha, one), evbOn));
             out = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi16(g, 5)), _mm_slli_epi16(bl, 10));
             out = _mm_or_si128(out, _mm_and_si128(alpha, bit15));
         }

@@ -345,8 +345,10 @@ void GPU::StartScanline(u32 line) {
     engineA.UpdateWindowLines(VCount);
     engineB.UpdateWindowLines(VCount);
 
-    if (VCount >= 2 && VCount <= 193) nds.DmaCheckStart(0, kDma9StartOfDisplay);
-    else if (VCount == 194) nds.DmaStopMode(0, kDma9StartOfDisplay);
+    if (VCount >= 2 && VCount <= 193)
+        nds.DmaCheckStart(0, kDma9StartOfDisplay);
+    else if (VCount == 194)
+        nds.DmaStopMode(0, kDma9StartOfDisplay);
 
     if (VCount < kVisibleLines && dispFifoThisFrame) nds.ScheduleEvent(Event_DisplayFIFO, false, 32, 0, 0);
 

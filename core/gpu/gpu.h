@@ -35,8 +35,8 @@ constexpr u32 kScreenWidth = 256;
 enum VramBank : u32 { Bank_A, Bank_B, Bank_C, Bank_D, Bank_E, Bank_F, Bank_G, Bank_H, Bank_I, kVramBankCount };
 
 constexpr u32 kVramSize = 656 * 1024;
-constexpr u32 kVramUnit = 512;            // granularity of dirty tracking
-constexpr u32 kVramBlock = 16 * 1024;     // granularity of the engine and LCDC maps
+constexpr u32 kVramUnit = 512;        // granularity of dirty tracking
+constexpr u32 kVramBlock = 16 * 1024; // granularity of the engine and LCDC maps
 
 // One bit per 512-byte unit of an area.
 template <u32 Units>
@@ -67,9 +67,9 @@ struct VramTrackingSet {
     VramDirty<kUnits> DeriveDirty(const u32* currentSets, GPU& gpu);
 };
 
-using VramTrackBg = VramTrackingSet<512 * 1024, 16 * 1024>;      // engine A BG
-using VramTrackObj = VramTrackingSet<256 * 1024, 16 * 1024>;     // engine A OBJ
-using VramTrackSmall = VramTrackingSet<128 * 1024, 16 * 1024>;   // engine B BG/OBJ, texture palette
+using VramTrackBg = VramTrackingSet<512 * 1024, 16 * 1024>;    // engine A BG
+using VramTrackObj = VramTrackingSet<256 * 1024, 16 * 1024>;   // engine A OBJ
+using VramTrackSmall = VramTrackingSet<128 * 1024, 16 * 1024>; // engine B BG/OBJ, texture palette
 using VramTrackTexture = VramTrackingSet<512 * 1024, 128 * 1024>;
 using VramTrackBgExtPal = VramTrackingSet<32 * 1024, 8 * 1024>;
 using VramTrackObjExtPal = VramTrackingSet<8 * 1024, 8 * 1024>;
@@ -102,16 +102,42 @@ public:
 
     // ARM9 VRAM accesses (full address; T is u8, u16 or u32). The bus calls the
     // matching GpuSyncCapture* first and drops 8-bit writes itself.
-    template <typename T> T ReadVramBgA(u32 addr) { return ReadVramArea<T>(vramMapBgA, flatBlockBgA(), 31, addr); }
-    template <typename T> T ReadVramBgB(u32 addr) { return ReadVramArea<T>(vramMapBgB, flatBlockBgB(), 7, addr); }
-    template <typename T> T ReadVramObjA(u32 addr) { return ReadVramArea<T>(vramMapObjA, flatBlockObjA(), 15, addr); }
-    template <typename T> T ReadVramObjB(u32 addr) { return ReadVramArea<T>(vramMapObjB, flatBlockObjB(), 7, addr); }
-    template <typename T> T ReadVramLcdc(u32 addr);
-    template <typename T> void WriteVramBgA(u32 addr, T val) { WriteVramSet<T>(vramMapBgA[(addr >> 14) & 31], addr, val); }
-    template <typename T> void WriteVramBgB(u32 addr, T val) { WriteVramSet<T>(vramMapBgB[(addr >> 14) & 7], addr, val); }
-    template <typename T> void WriteVramObjA(u32 addr, T val) { WriteVramSet<T>(vramMapObjA[(addr >> 14) & 15], addr, val); }
-    template <typename T> void WriteVramObjB(u32 addr, T val) { WriteVramSet<T>(vramMapObjB[(addr >> 14) & 7], addr, val); }
-    template <typename T> void WriteVramLcdc(u32 addr, T val);
+    template <typename T>
+    T ReadVramBgA(u32 addr) {
+        return ReadVramArea<T>(vramMapBgA, flatBlockBgA(), 31, addr);
+    }
+    template <typename T>
+    T ReadVramBgB(u32 addr) {
+        return ReadVramArea<T>(vramMapBgB, flatBlockBgB(), 7, addr);
+    }
+    template <typename T>
+    T ReadVramObjA(u32 addr) {
+        return ReadVramArea<T>(vramMapObjA, flatBlockObjA(), 15, addr);
+    }
+    template <typename T>
+    T ReadVramObjB(u32 addr) {
+        return ReadVramArea<T>(vramMapObjB, flatBlockObjB(), 7, addr);
+    }
+    template <typename T>
+    T ReadVramLcdc(u32 addr);
+    template <typename T>
+    void WriteVramBgA(u32 addr, T val) {
+        WriteVramSet<T>(vramMapBgA[(addr >> 14) & 31], addr, val);
+    }
+    template <typename T>
+    void WriteVramBgB(u32 addr, T val) {
+        WriteVramSet<T>(vramMapBgB[(addr >> 14) & 7], addr, val);
+    }
+    template <typename T>
+    void WriteVramObjA(u32 addr, T val) {
+        WriteVramSet<T>(vramMapObjA[(addr >> 14) & 15], addr, val);
+    }
+    template <typename T>
+    void WriteVramObjB(u32 addr, T val) {
+        WriteVramSet<T>(vramMapObjB[(addr >> 14) & 7], addr, val);
+    }
+    template <typename T>
+    void WriteVramLcdc(u32 addr, T val);
 
     // Flat copies for the renderers; true when anything was copied.
     bool MakeFlatBgA(const VramDirty<VramTrackBg::kUnits>& dirty);
@@ -184,7 +210,7 @@ public:
     u32 vramMapObjExtPalB = 0;
     u32 vramMapTexture[4] = {};
     u32 vramMapTexPal[8] = {};
-    u32 vramMapArm7[2] = {};    // read by the ARM7 bus: bit 2 bank C, bit 3 bank D
+    u32 vramMapArm7[2] = {}; // read by the ARM7 bus: bit 2 bank C, bit 3 bank D
 
     // Single-bank direct pointers: engine A BG (0-31), A OBJ (32-47), B BG (48-55), B OBJ (56-63).
     u8* flatBlock[64] = {};
@@ -222,7 +248,7 @@ public:
     bool dispFifoThisFrame = false;
     u16 VCountMatch[2] = {};
     std::unique_ptr<Renderer> renderer;
-    u16 captureMarks[16] = {};    // index bank * 4 + quarter
+    u16 captureMarks[16] = {}; // index bank * 4 + quarter
 
     void MarkVramDirty(u32 bank, u32 offset) {
         u32 unit = (offset & bankMask[bank]) / kVramUnit;
@@ -309,7 +335,7 @@ inline u32 GPU::LcdcBlockBank(u32 block) {
 
 // Capture sync before a CPU touches VRAM of an area (write false for reads).
 inline void GpuSyncCaptureSet(GPU& gpu, u32 set, u32 addr, bool write) {
-    set &= 0xF;    // only banks A-D receive captures
+    set &= 0xF; // only banks A-D receive captures
     u32 quarter = (addr >> 15) & 3;
     while (set) {
         u32 bank = __builtin_ctz(set);

@@ -33,11 +33,24 @@ void GPU2D::Reset() {
 u8 GPU2D::Read8(u32 addr) {
     u32 off = addr & 0xFFF;
     switch (off) {
-    case 0x00: case 0x01: case 0x02: case 0x03: return u8(DISPCNT >> ((off & 3) * 8));
-    case 0x08: case 0x09: case 0x0A: case 0x0B:
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: return u8(BGCNT[(off - 0x08) >> 1] >> ((off & 1) * 8));
-    case 0x48: case 0x49: case 0x4A: case 0x4B: return winCnt[off - 0x48];
-    case 0x4C: case 0x4D: return 0;
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x03: return u8(DISPCNT >> ((off & 3) * 8));
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F: return u8(BGCNT[(off - 0x08) >> 1] >> ((off & 1) * 8));
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+    case 0x4B: return winCnt[off - 0x48];
+    case 0x4C:
+    case 0x4D: return 0;
     case 0x50: return u8(BLDCNT);
     case 0x51: return u8(BLDCNT >> 8);
     case 0x52: return u8(BLDALPHA);
@@ -52,7 +65,10 @@ u16 GPU2D::Read16(u32 addr) {
     switch (off) {
     case 0x00: return u16(DISPCNT);
     case 0x02: return u16(DISPCNT >> 16);
-    case 0x08: case 0x0A: case 0x0C: case 0x0E: return BGCNT[(off - 0x08) >> 1];
+    case 0x08:
+    case 0x0A:
+    case 0x0C:
+    case 0x0E: return BGCNT[(off - 0x08) >> 1];
     case 0x48: return u16(winCnt[0] | (winCnt[1] << 8));
     case 0x4A: return u16(winCnt[2] | (winCnt[3] << 8));
     case 0x50: return BLDCNT;
@@ -109,13 +125,28 @@ void GPU2D::Write8(u32 addr, u8 val) {
     case 0x45: win0Coords[2] = val; return;
     case 0x46: win1Coords[3] = val; return;
     case 0x47: win1Coords[2] = val; return;
-    case 0x48: case 0x49: case 0x4A: case 0x4B: winCnt[off - 0x48] = val; return;
-    case 0x4C: bgMosaicSize[0] = val & 0xF; bgMosaicSize[1] = val >> 4; return;
-    case 0x4D: objMosaicSize[0] = val & 0xF; objMosaicSize[1] = val >> 4; return;
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+    case 0x4B: winCnt[off - 0x48] = val; return;
+    case 0x4C:
+        bgMosaicSize[0] = val & 0xF;
+        bgMosaicSize[1] = val >> 4;
+        return;
+    case 0x4D:
+        objMosaicSize[0] = val & 0xF;
+        objMosaicSize[1] = val >> 4;
+        return;
     case 0x50: BLDCNT = u16((BLDCNT & 0xFF00) | val); return;
     case 0x51: BLDCNT = u16((BLDCNT & 0x00FF) | ((val & 0x3F) << 8)); return;
-    case 0x52: BLDALPHA = u16((BLDALPHA & 0xFF00) | (val & 0x1F)); EVA = BlendFactor(val); return;
-    case 0x53: BLDALPHA = u16((BLDALPHA & 0x00FF) | ((val & 0x1F) << 8)); EVB = BlendFactor(val); return;
+    case 0x52:
+        BLDALPHA = u16((BLDALPHA & 0xFF00) | (val & 0x1F));
+        EVA = BlendFactor(val);
+        return;
+    case 0x53:
+        BLDALPHA = u16((BLDALPHA & 0x00FF) | ((val & 0x1F) << 8));
+        EVB = BlendFactor(val);
+        return;
     case 0x54: EVY = BlendFactor(val); return;
     }
     PlatformLog(LogDebug, "unknown GPU2D write8 %08X %02X\n", addr, val);
@@ -130,7 +161,7 @@ void GPU2D::WriteRefLow(u32 bg, bool y, u16 val) {
 
 void GPU2D::WriteRefHigh(u32 bg, bool y, u16 val) {
     s32& internal = y ? BGYRefInternal[bg] : BGXRefInternal[bg];
-    s32 high = s32(u32(val) << 20) >> 4;    // bits 0-11 become 16-27, sign-extended
+    s32 high = s32(u32(val) << 20) >> 4; // bits 0-11 become 16-27, sign-extended
     s32 v = s32((u32(high) & 0xFFFF0000u) | (u32(internal) & 0xFFFFu));
     internal = v;
     (y ? BGYRef[bg] : BGXRef[bg]) = v;
@@ -147,14 +178,17 @@ void GPU2D::Write16(u32 addr, u16 val) {
     if (number == 0 && off == 0x10) Gpu3dSetLayerXScroll(gpu->gpu3d, val, 0xFFFF);
     if (!enabled) return;
 
-    if (off >= 0x08 && off < 0x10) { BGCNT[(off - 0x08) >> 1] = val; return; }
+    if (off >= 0x08 && off < 0x10) {
+        BGCNT[(off - 0x08) >> 1] = val;
+        return;
+    }
     if (off >= 0x10 && off < 0x20) {
         u32 bg = (off - 0x10) >> 2;
         ((off & 2) ? BGYPos[bg] : BGXPos[bg]) = val;
         return;
     }
     if (off >= 0x20 && off < 0x40) {
-        u32 bg = (off >> 4) & 1;    // 0x20-0x2F BG2, 0x30-0x3F BG3
+        u32 bg = (off >> 4) & 1; // 0x20-0x2F BG2, 0x30-0x3F BG3
         switch (off & 0xF) {
         case 0x0: BGPA[bg] = s16(val); return;
         case 0x2: BGPB[bg] = s16(val); return;
@@ -167,12 +201,30 @@ void GPU2D::Write16(u32 addr, u16 val) {
         }
     }
     switch (off) {
-    case 0x40: win0Coords[0] = u8(val >> 8); win0Coords[1] = u8(val); return;
-    case 0x42: win1Coords[0] = u8(val >> 8); win1Coords[1] = u8(val); return;
-    case 0x44: win0Coords[2] = u8(val >> 8); win0Coords[3] = u8(val); return;
-    case 0x46: win1Coords[2] = u8(val >> 8); win1Coords[3] = u8(val); return;
-    case 0x48: winCnt[0] = u8(val); winCnt[1] = u8(val >> 8); return;
-    case 0x4A: winCnt[2] = u8(val); winCnt[3] = u8(val >> 8); return;
+    case 0x40:
+        win0Coords[0] = u8(val >> 8);
+        win0Coords[1] = u8(val);
+        return;
+    case 0x42:
+        win1Coords[0] = u8(val >> 8);
+        win1Coords[1] = u8(val);
+        return;
+    case 0x44:
+        win0Coords[2] = u8(val >> 8);
+        win0Coords[3] = u8(val);
+        return;
+    case 0x46:
+        win1Coords[2] = u8(val >> 8);
+        win1Coords[3] = u8(val);
+        return;
+    case 0x48:
+        winCnt[0] = u8(val);
+        winCnt[1] = u8(val >> 8);
+        return;
+    case 0x4A:
+        winCnt[2] = u8(val);
+        winCnt[3] = u8(val >> 8);
+        return;
     case 0x4C:
         bgMosaicSize[0] = val & 0xF;
         bgMosaicSize[1] = (val >> 4) & 0xF;
@@ -213,10 +265,14 @@ void GPU2D::Write32(u32 addr, u32 val) {
 void GPU2D::UpdateWindowLines(u32 vcount) {
     if (!enabled) return;
     u8 y = u8(vcount);
-    if (y == win0Coords[3]) win0State &= ~1;
-    else if (y == win0Coords[2]) win0State |= 1;
-    if (y == win1Coords[3]) win1State &= ~1;
-    else if (y == win1Coords[2]) win1State |= 1;
+    if (y == win0Coords[3])
+        win0State &= ~1;
+    else if (y == win0Coords[2])
+        win0State |= 1;
+    if (y == win1Coords[3])
+        win1State &= ~1;
+    else if (y == win1Coords[2])
+        win1State |= 1;
 }
 
 void GPU2D::LatchLineState(bool last) {
@@ -293,8 +349,10 @@ void GPU2D::AdvanceLineState(bool last) {
 void GPU2D::WindowSpan(u8* mask, u8* state, const u8* coords, u8 value) {
     // The horizontal flag survives the line, so X1 > X2 wraps into the next line.
     for (u32 x = 0; x < 256; x++) {
-        if (x == coords[1]) *state &= ~2;
-        else if (x == coords[0]) *state |= 2;
+        if (x == coords[1])
+            *state &= ~2;
+        else if (x == coords[0])
+            *state |= 2;
         if (*state == 3) mask[x] = value;
     }
 }

@@ -39,7 +39,7 @@ public:
     u32 number;
     bool enabled = false;
     u32 DISPCNT = 0;
-    u32 dispCntLatch[3] = {};    // at this line's HBlank, the previous one, the one before
+    u32 dispCntLatch[3] = {}; // at this line's HBlank, the previous one, the one before
     u8 layerEnables = 0;
     bool objEnable = false;
     bool forcedBlank = false;
@@ -50,16 +50,16 @@ public:
     s32 BGYRefInternal[2] = {};
     s32 BGXRefLine[2] = {};
     s32 BGYRefLine[2] = {};
-    s32 BGXRef[2] = {};          // as written; reloaded into the internal point at frame end
+    s32 BGXRef[2] = {}; // as written; reloaded into the internal point at frame end
     s32 BGYRef[2] = {};
     s16 BGPA[2] = {};
     s16 BGPB[2] = {};
     s16 BGPC[2] = {};
     s16 BGPD[2] = {};
-    u8 win0Coords[4] = {};       // X1, X2, Y1, Y2
+    u8 win0Coords[4] = {}; // X1, X2, Y1, Y2
     u8 win1Coords[4] = {};
-    u8 winCnt[4] = {};           // WININ low, WININ high, WINOUT low, WINOUT high
-    u8 win0State = 0;            // bit 0 inside vertically, bit 1 inside horizontally
+    u8 winCnt[4] = {}; // WININ low, WININ high, WINOUT low, WINOUT high
+    u8 win0State = 0;  // bit 0 inside vertically, bit 1 inside horizontally
     u8 win1State = 0;
     u8 bgMosaicSize[2] = {};
     u8 objMosaicSize[2] = {};

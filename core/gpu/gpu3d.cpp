@@ -49,14 +49,18 @@ void WaitNormalStage(GPU3D& e) {
 
 void WaitNearVertexStage(GPU3D& e) {
     // The command may start 2 cycles before the vertex stage is free.
-    if (e.vertex_stage >= 3) Gpu3dChargeCycles(e, e.vertex_stage - 1);
-    else Gpu3dChargeCycles(e, e.normal_stage + 1);
+    if (e.vertex_stage >= 3)
+        Gpu3dChargeCycles(e, e.vertex_stage - 1);
+    else
+        Gpu3dChargeCycles(e, e.normal_stage + 1);
     e.normal_stage = 0;
 }
 
 void WaitVertexStage(GPU3D& e) {
-    if (e.vertex_stage > 0) Gpu3dChargeCycles(e, e.vertex_stage + 1);
-    else Gpu3dChargeCycles(e, e.normal_stage + 1);
+    if (e.vertex_stage > 0)
+        Gpu3dChargeCycles(e, e.vertex_stage + 1);
+    else
+        Gpu3dChargeCycles(e, e.normal_stage + 1);
     e.normal_stage = 0;
 }
 
@@ -435,8 +439,10 @@ void GPU3D::CheckFifoIrq() {
     case 2: raise = fifo_count == 0; break;
     default: break;
     }
-    if (raise) nds->SetIrq(0, kIrqGeometryFifo);
-    else nds->ClearIrq(0, kIrqGeometryFifo);
+    if (raise)
+        nds->SetIrq(0, kIrqGeometryFifo);
+    else
+        nds->ClearIrq(0, kIrqGeometryFifo);
 }
 
 void GPU3D::CheckFifoDma() {

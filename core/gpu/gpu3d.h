@@ -66,7 +66,7 @@ public:
     Gpu3dCommandEntry stall_buffer[64];
     u32 stall_count, stall_read, stall_write;
 
-    u32 dot_depth;  // DISP_1DOT_DEPTH as a 24-bit W
+    u32 dot_depth; // DISP_1DOT_DEPTH as a 24-bit W
 
     // Stored GXSTAT bits 0, 1, 14, 15, 27, 30, 31; the rest is composed on read.
     u32 gxstat;
@@ -74,12 +74,12 @@ public:
     u32 exec_param_index;
 
     // Cycle model (engine cycles).
-    s32 cycle_balance;  // positive: still busy with work already charged
+    s32 cycle_balance; // positive: still busy with work already charged
     s32 vertex_stage;
     s32 normal_stage;
     s32 polygon_stage;
-    s32 slot_counter;  // 1..9 within the current vertex-slot period
-    u32 free_slots;    // bit 0: the slot the next vertex would take
+    s32 slot_counter; // 1..9 within the current vertex-slot period
+    u32 free_slots;   // bit 0: the slot the next vertex would take
     u32 pending_pushpop;
     u32 pending_tests;
 
@@ -103,8 +103,8 @@ public:
     // Packed-command decoder.
     u32 packed_left, packed_word, packed_param_index, packed_param_count;
 
-    bool geometry_enabled;   // POWCNT1 bit 3
-    bool rendering_enabled;  // POWCNT1 bit 2
+    bool geometry_enabled;  // POWCNT1 bit 3
+    bool rendering_enabled; // POWCNT1 bit 2
 
     // Rendering registers as the game writes them.
     u32 disp3dcnt;
@@ -117,10 +117,10 @@ public:
     u8 fog_table[32];
     u32 clear_attr1, clear_attr2;
 
-    u16 layer_x_scroll;   // 9 bits
-    bool vcount_touched;  // the game wrote VCOUNT during this frame
+    u16 layer_x_scroll;  // 9 bits
+    bool vcount_touched; // the game wrote VCOUNT during this frame
 
-    u64 timestamp;  // ARM9 time already accounted for, in engine cycles
+    u64 timestamp; // ARM9 time already accounted for, in engine cycles
 
     u32 prim_type;
     s16 vtx_x, vtx_y, vtx_z;
@@ -159,7 +159,7 @@ public:
     u32 ram_bank;
 
     u32 swap_pending;
-    u32 swap_attrs;  // bit 0 manual translucent order, bit 1 W-based depth
+    u32 swap_attrs; // bit 0 manual translucent order, bit 1 W-based depth
 };
 
 // Geometry commands.

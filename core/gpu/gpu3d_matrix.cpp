@@ -199,7 +199,10 @@ void Gpu3dExecuteMatrixCommand(GPU3D& e, u8 command, const u32* params) {
     case kGxMtxMult3x3: OnCurrent(e, [p](s32* m) { Gpu3dMatrixMult3x3(m, p); }); return;
     // Scaling a direction would change the length of normals, so the
     // hardware leaves the direction matrix alone.
-    case kGxMtxScale: OnCurrent(e, [p](s32* m) { Gpu3dMatrixScale(m, p); }, false); return;
+    case kGxMtxScale:
+        OnCurrent(
+            e, [p](s32* m) { Gpu3dMatrixScale(m, p); }, false);
+        return;
     case kGxMtxTrans: OnCurrent(e, [p](s32* m) { Gpu3dMatrixTranslate(m, p); }); return;
     default: return;
     }

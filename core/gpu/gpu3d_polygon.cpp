@@ -24,8 +24,8 @@ inline s32 XLimit(s32 w, s32 ratio) { return s32((s64(w) * ratio) / 256); }
 // (positive) or >= -limit. Returns the output count, or -1 when the far plane
 // rejects the polygon. Full interpolates colours and texture coordinates too.
 template <bool Full>
-s32 ClipAgainstPlane(const Gpu3dVertex* in, u32 count, u32 kept, Gpu3dVertex* out, u32 axis, bool positive,
-                     s32 ratio, bool rejectFar) {
+s32 ClipAgainstPlane(const Gpu3dVertex* in, u32 count, u32 kept, Gpu3dVertex* out, u32 axis, bool positive, s32 ratio,
+                     bool rejectFar) {
     auto limit = [&](const Gpu3dVertex& v) {
         s32 w = v.clip_pos[3];
         return axis == 0 ? XLimit(w, ratio) : w;
@@ -42,7 +42,7 @@ s32 ClipAgainstPlane(const Gpu3dVertex* in, u32 count, u32 kept, Gpu3dVertex* ou
     };
     auto intersect = [&](const Gpu3dVertex& v, const Gpu3dVertex& inside) {
         s64 dv = distance(v), dn = distance(inside);
-        s64 den = dv - dn;  // dv < 0 <= dn, so never 0
+        s64 den = dv - dn; // dv < 0 <= dn, so never 0
         auto lerp = [&](s64 a, s64 b) { return s64(u64(a) + u64(Div(s64(Mul(b - a, dv)), den))); };
         Gpu3dVertex r = v;
         for (u32 a = 0; a < 4; a++)

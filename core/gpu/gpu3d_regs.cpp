@@ -51,8 +51,10 @@ void WriteAlphaRef(GPU3D& e, u32 v) {
 }
 
 void SetHalf(u32& reg, u32 addr, u16 v) {
-    if (addr & 2) reg = (reg & 0x0000FFFF) | (u32(v) << 16);
-    else reg = (reg & 0xFFFF0000) | v;
+    if (addr & 2)
+        reg = (reg & 0x0000FFFF) | (u32(v) << 16);
+    else
+        reg = (reg & 0xFFFF0000) | v;
 }
 
 bool InRange(u32 addr, u32 lo, u32 hi) { return addr >= lo && addr <= hi; }
@@ -98,8 +100,8 @@ void GPU3D::BoxTest(const u32* p) {
     s16 y1 = s16(u16(y) + u16(p[2]));
     s16 z1 = s16(u16(z) + u16(p[2] >> 16));
 
-    const s16 corner[8][3] = {{x, y, z},   {x1, y, z},   {x1, y1, z}, {x, y1, z},
-                              {x, y1, z1}, {x, y, z1}, {x1, y, z1},  {x1, y1, z1}};
+    const s16 corner[8][3] = {{x, y, z},   {x1, y, z}, {x1, y1, z}, {x, y1, z},
+                              {x, y1, z1}, {x, y, z1}, {x1, y, z1}, {x1, y1, z1}};
     s32 clip[8][4];
     for (u32 i = 0; i < 8; i++) Gpu3dTransformPosition(*this, corner[i][0], corner[i][1], corner[i][2], clip[i]);
 
@@ -151,9 +153,7 @@ u16 GPU3D::Read16(u32 addr) {
     case 0x04000060: return u16(disp3dcnt);
     case 0x04000320: return 46;
     case 0x04000600:
-    case 0x04000602:
-        Run();
-        return u16(ComposeGxstat(*this) >> (8 * (addr & 2)));
+    case 0x04000602: Run(); return u16(ComposeGxstat(*this) >> (8 * (addr & 2)));
     case 0x04000604: return u16(polygon_ram_count);
     case 0x04000606: return u16(vertex_ram_count);
     case 0x04000630:
@@ -169,9 +169,7 @@ u32 GPU3D::Read32(u32 addr) {
     switch (addr) {
     case 0x04000060: return disp3dcnt;
     case 0x04000320: return 46;
-    case 0x04000600:
-        Run();
-        return ComposeGxstat(*this);
+    case 0x04000600: Run(); return ComposeGxstat(*this);
     case 0x04000604: return polygon_ram_count | vertex_ram_count << 16;
     default: break;
     }

@@ -76,8 +76,10 @@ void Gpu3dFrameSwap(GPU3D& e) {
     if (!e.geometry_enabled) return;
 
     if (e.rendering_enabled) {
-        if (e.swap_pending) BuildRenderList(e);
-        else e.render_unchanged = RegistersUnchanged(e);
+        if (e.swap_pending)
+            BuildRenderList(e);
+        else
+            e.render_unchanged = RegistersUnchanged(e);
         LatchRenderRegisters(e);
     }
 

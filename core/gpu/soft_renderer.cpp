@@ -67,9 +67,7 @@ void ApplyMasterBrightness(u32* line, u16 masterBright) {
 }
 
 // A BGR555 colour as a line pixel; each 5-bit channel becomes c * 2.
-inline u32 Bgr555ToLine(u16 c) {
-    return ((c & 0x1F) << 1) | (((c >> 5) & 0x1F) << 9) | (((c >> 10) & 0x1F) << 17);
-}
+inline u32 Bgr555ToLine(u16 c) { return ((c & 0x1F) << 1) | (((c >> 5) & 0x1F) << 9) | (((c >> 10) & 0x1F) << 17); }
 
 } // namespace
 
@@ -157,12 +155,8 @@ void SoftRenderer::DrawSprites(u32 line) {
 void SoftRenderer::DrawScanlineA(u32 line, u32* out) {
     u32 dispcnt = gpu.engineA.DISPCNT;
     switch ((dispcnt >> 16) & 3) {
-    case 0:
-        FillLine(out, kLineWhite);
-        return;
-    case 1:
-        std::memcpy(out, engineLine[0], sizeof(engineLine[0]));
-        break;
+    case 0: FillLine(out, kLineWhite); return;
+    case 1: std::memcpy(out, engineLine[0], sizeof(engineLine[0])); break;
     case 2: {
         u32 bank = (dispcnt >> 18) & 3;
         if (gpu.vramMapLcdc & (1u << bank)) {

@@ -54,8 +54,8 @@ public:
     u32* SideStrip(u32 pair, u32 screen, u32 side) { return sideStrips[pair & 1][screen & 1][side & 1]; }
 
     GPU& gpu;
-    s32 extraColumns = 0;    // widescreen columns per side, 0 (off) to 128
-    std::unique_ptr<u32[]> framebuffers[4];    // pair 0: 0 top, 1 bottom; pair 1: 2, 3
+    s32 extraColumns = 0;                   // widescreen columns per side, 0 (off) to 128
+    std::unique_ptr<u32[]> framebuffers[4]; // pair 0: 0 top, 1 bottom; pair 1: 2, 3
     const u32* current3DLine = nullptr;
     alignas(16) u32 engineLine[2][256] = {};
     u32 sideStrips[2][2][2][kMaxExtraColumns * 192] = {};

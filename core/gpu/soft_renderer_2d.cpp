@@ -52,15 +52,15 @@ constexpr u32 kLargeBitmapRowShift[4] = {9, 10, 9, 9};
 struct TextSpanArgs {
     const u8* vram;
     u32 mask;
-    u32 mapBase;     // start of the map row
+    u32 mapBase; // start of the map row
     u32 tileBase;
     u32 hofs;
-    u32 keyMask;     // tile columns: 31, or 63 for 512-wide maps
-    u32 yRow;        // pixel row inside the tile
-    u32 src;         // source byte, in place
+    u32 keyMask; // tile columns: 31, or 63 for 512-wide maps
+    u32 yRow;    // pixel row inside the tile
+    u32 src;     // source byte, in place
     u32 winBit;
-    const u8* extPal;    // the BG's extended palette slot, or null
-    const u32* palette;  // the BG palette as line pixels
+    const u8* extPal;   // the BG's extended palette slot, or null
+    const u32* palette; // the BG palette as line pixels
     const u8* window;
 };
 
@@ -69,12 +69,15 @@ struct TextSpanArgs {
 // under and the palette colour goes on top.
 inline void PushPixels4(u32* top, u32* under, const u32* palette, u32 i0, u32 i1, u32 i2, u32 i3, u32 src) {
     const __m128i clear = _mm_cmpeq_epi32(_mm_set_epi32(s32(i3), s32(i2), s32(i1), s32(i0)), _mm_setzero_si128());
-    const __m128i colour = _mm_or_si128(
-        _mm_set_epi32(s32(palette[i3]), s32(palette[i2]), s32(palette[i1]), s32(palette[i0])), _mm_set1_epi32(s32(src)));
+    const __m128i colour =
+        _mm_or_si128(_mm_set_epi32(s32(palette[i3]), s32(palette[i2]), s32(palette[i1]), s32(palette[i0])),
+                     _mm_set1_epi32(s32(src)));
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(under), _mm_or_si128(_mm_and_si128(clear, u), _mm_andnot_si128(clear, t)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm_or_si128(_mm_and_si128(clear, t), _mm_andnot_si128(clear, colour)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(under),
+                     _mm_or_si128(_mm_and_si128(clear, u), _mm_andnot_si128(clear, t)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top),
+                     _mm_or_si128(_mm_and_si128(clear, t), _mm_andnot_si128(clear, colour)));
 }
 
 // One tile row at a time: its pixels fetched at once, skipped whole when
@@ -168,8 +171,7 @@ void TextBgSpans(const TextSpanArgs& args, u32* __restrict top, u32* __restrict 
 
 } // namespace
 
-SoftRenderer2D::SoftRenderer2D(GPU2D& engine, SoftRenderer& front)
-    : Gpu(*engine.gpu), Engine(engine), Front(front) {
+SoftRenderer2D::SoftRenderer2D(GPU2D& engine, SoftRenderer& front) : Gpu(*engine.gpu), Engine(engine), Front(front) {
     for (u32 m = 0; m < 16; m++)
         for (u32 x = 0; x < 256; x++) MosaicOffsets[m][x] = u8(x % (m + 1));
     BgMosaicRow = MosaicOffsets[0];
@@ -287,7 +289,8 @@ void SoftRenderer2D::MergeEffectsLine(u32* out) {
             return _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(8)), 4), max);
         }
         if (mode == 2)
-            return _mm_add_epi16(t, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(max, t), evy), _mm_set1_epi16(8)), 4));
+            return _mm_add_epi16(
+                t, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(max, t), evy), _mm_set1_epi16(8)), 4));
         return _mm_sub_epi16(t, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, evy), _mm_set1_epi16(7)), 4));
     };
 
@@ -301,7 +304,8 @@ void SoftRenderer2D::MergeEffectsLine(u32* out) {
         // second target underneath (an empty under pixel has no source bit).
         __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(t, 24), firstTargets), zero),
                                     _mm_cmpeq_epi32(_mm_and_si128(w, effectBit), zero));
-        if (mode == 1) skip = _mm_or_si128(skip, _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(u, 24), secondTargets), zero));
+        if (mode == 1)
+            skip = _mm_or_si128(skip, _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(u, 24), secondTargets), zero));
         if (_mm_movemask_epi8(skip) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), t);
             continue;
@@ -311,7 +315,8 @@ void SoftRenderer2D::MergeEffectsLine(u32* out) {
         const __m128i hi = effect(_mm_unpackhi_epi8(tc, zero), _mm_unpackhi_epi8(uc, zero));
         const __m128i result = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), channels), opaque);
         const __m128i apply = _mm_xor_si128(skip, ones);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(apply, result), _mm_and_si128(skip, t)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(apply, result), _mm_and_si128(skip, t)));
     }
 }
 
@@ -345,20 +350,28 @@ void SoftRenderer2D::DrawLayers(u32 line) {
             }
             switch (kBgKind[mode][bg]) {
             case 1:
-                if (mosaic) SoftRender2dDrawTextBg<true>(line, bg);
-                else SoftRender2dDrawTextBg<false>(line, bg);
+                if (mosaic)
+                    SoftRender2dDrawTextBg<true>(line, bg);
+                else
+                    SoftRender2dDrawTextBg<false>(line, bg);
                 break;
             case 2:
-                if (mosaic) SoftRender2dDrawAffineBg<true>(bg);
-                else SoftRender2dDrawAffineBg<false>(bg);
+                if (mosaic)
+                    SoftRender2dDrawAffineBg<true>(bg);
+                else
+                    SoftRender2dDrawAffineBg<false>(bg);
                 break;
             case 3:
-                if (mosaic) SoftRender2dDrawExtendedBg<true>(bg);
-                else SoftRender2dDrawExtendedBg<false>(bg);
+                if (mosaic)
+                    SoftRender2dDrawExtendedBg<true>(bg);
+                else
+                    SoftRender2dDrawExtendedBg<false>(bg);
                 break;
             case 4:
-                if (mosaic) SoftRender2dDrawLargeBitmapBg<true>();
-                else SoftRender2dDrawLargeBitmapBg<false>();
+                if (mosaic)
+                    SoftRender2dDrawLargeBitmapBg<true>();
+                else
+                    SoftRender2dDrawLargeBitmapBg<false>();
                 break;
             }
         }
@@ -429,8 +442,10 @@ void SoftRenderer2D::SoftRender2dDrawTextBg(u32 line, u32 bg) {
             if (!(LineWindow[x] & winBit)) continue;
             u32 tx = (sx & 7) ^ ((entry & 0x400) ? 7 : 0);
             u32 index;
-            if (c256) index = vram[rowAddr + tx];
-            else index = (vram[rowAddr + (tx >> 1)] >> ((tx & 1) * 4)) & 0xF;
+            if (c256)
+                index = vram[rowAddr + tx];
+            else
+                index = (vram[rowAddr + (tx >> 1)] >> ((tx & 1) * 4)) & 0xF;
             if (!index) continue;
             u32 colour = extPal ? Colour15ToLine(Load16(Engine.GetBgExtPal(slot, entry >> 12), index * 2))
                                 : PaletteLine[c256 ? index : ((entry >> 12) * 16 + index)];
@@ -439,14 +454,19 @@ void SoftRenderer2D::SoftRender2dDrawTextBg(u32 line, u32 bg) {
         return;
     }
 
-    TextSpanArgs args{vram, mask, mapBase, tileBase, hofs, keyMask, yRow, src, winBit,
-                      extPal ? Engine.GetBgExtPal(slot, 0) : nullptr, PaletteLine, LineWindow};
+    TextSpanArgs args{vram,        mask,      mapBase, tileBase, hofs,
+                      keyMask,     yRow,      src,     winBit,   extPal ? Engine.GetBgExtPal(slot, 0) : nullptr,
+                      PaletteLine, LineWindow};
     if (c256) {
-        if (WindowUniform) TextBgSpans<false, true>(args, LineTop, LineUnder);
-        else TextBgSpans<true, true>(args, LineTop, LineUnder);
+        if (WindowUniform)
+            TextBgSpans<false, true>(args, LineTop, LineUnder);
+        else
+            TextBgSpans<true, true>(args, LineTop, LineUnder);
     } else {
-        if (WindowUniform) TextBgSpans<false, false>(args, LineTop, LineUnder);
-        else TextBgSpans<true, false>(args, LineTop, LineUnder);
+        if (WindowUniform)
+            TextBgSpans<false, false>(args, LineTop, LineUnder);
+        else
+            TextBgSpans<true, false>(args, LineTop, LineUnder);
     }
 }
 
@@ -551,13 +571,15 @@ void SoftRenderer2D::SoftRender2dDrawExtendedBg(u32 bg) {
             sy -= pc * BgMosaicRow[x];
         }
         if ((u32(sx) | u32(sy)) & outside) continue;
-        u32 mapAddr = mapBase + (u32(sx >> 11) & tileMask) * 2 + (((u32(sy) & (sizeMask & ~0xFFu)) >> 11) << (size + 4)) * 2;
+        u32 mapAddr =
+            mapBase + (u32(sx >> 11) & tileMask) * 2 + (((u32(sy) & (sizeMask & ~0xFFu)) >> 11) << (size + 4)) * 2;
         u32 entry = Load16(vram, mapAddr & mask);
         u32 ty = ((sy >> 8) & 7) ^ ((entry & 0x800) ? 7 : 0);
         u32 tx = ((sx >> 8) & 7) ^ ((entry & 0x400) ? 7 : 0);
         u32 index = vram[(tileBase + (entry & 0x3FF) * 64 + ty * 8 + tx) & mask];
         if (!index) continue;
-        u32 colour = extPal ? Colour15ToLine(Load16(Engine.GetBgExtPal(bg, entry >> 12), index * 2)) : PaletteLine[index];
+        u32 colour =
+            extPal ? Colour15ToLine(Load16(Engine.GetBgExtPal(bg, entry >> 12), index * 2)) : PaletteLine[index];
         SoftRender2dPushPixel(x, colour | src);
     }
 }
@@ -606,10 +628,14 @@ void SoftRenderer2D::SoftRender2dDraw3dLayer() {
 u32 SoftRenderer2D::SoftRender2dBlendPixel(u32 x, u32 top, u32 under) const {
     const u32 bldcnt = Engine.BLDCNT;
     u32 secondBit;
-    if (under == 0) secondBit = 0;
-    else if (under & 0x80000000) secondBit = 0x1000;    // a semi-transparent or bitmap sprite counts as OBJ
-    else if (under & 0x40000000) secondBit = 0x0100;    // 3D counts as BG0
-    else secondBit = (under >> 24) << 8;
+    if (under == 0)
+        secondBit = 0;
+    else if (under & 0x80000000)
+        secondBit = 0x1000; // a semi-transparent or bitmap sprite counts as OBJ
+    else if (under & 0x40000000)
+        secondBit = 0x0100; // 3D counts as BG0
+    else
+        secondBit = (under >> 24) << 8;
     const bool second = bldcnt & secondBit;
 
     if (top & 0x80000000) {

@@ -50,32 +50,33 @@ public:
     SoftRenderer& Front;
     alignas(16) u32 LineTop[256] = {};
     alignas(16) u32 LineUnder[256] = {};
-    alignas(16) u8 LineWindow[256] = {};    // bits 0-3 BG0-BG3, 4 OBJ, 5 colour effects
-    u32 SidePassBgSkip = 0;     // side-strip pass: bit n = BG n stays out of the margin
-    s32 SidePassWindow = -1;    // -1 in normal passes, else the window byte for every column
+    alignas(16) u8 LineWindow[256] = {}; // bits 0-3 BG0-BG3, 4 OBJ, 5 colour effects
+    u32 SidePassBgSkip = 0;              // side-strip pass: bit n = BG n stays out of the margin
+    s32 SidePassWindow = -1;             // -1 in normal passes, else the window byte for every column
     u8 EdgeWindow[2] = {0xFF, 0xFF};
     alignas(16) u32 SpriteLine[256] = {};
     alignas(16) u8 SpriteWindowLine[256] = {};
     u32 SpritesOnLine = 0;
     const u8* BgMosaicRow;
-    u8 MosaicOffsets[16][256];    // row m, column x: x mod (m + 1)
+    u8 MosaicOffsets[16][256]; // row m, column x: x mod (m + 1)
     // The engine's BG (0-255) and OBJ (256-511) palettes as line pixels,
     // reconverted whenever palette RAM differs from the copy they came from.
     alignas(16) u32 PaletteLine[512] = {};
     alignas(16) u8 PaletteSeen[1024] = {};
     bool PaletteLineValid = false;
-    u32 SpritePriorities = 0;    // bit p: a sprite of priority p lies on the line
-    u32 SpriteSpan[2] = {0, 0};  // columns the line's sprites cover, widened to multiples of 4
-    bool SpriteWindowUsed = false;    // an OBJ-window sprite was drawn into SpriteWindowLine
+    u32 SpritePriorities = 0;      // bit p: a sprite of priority p lies on the line
+    u32 SpriteSpan[2] = {0, 0};    // columns the line's sprites cover, widened to multiples of 4
+    bool SpriteWindowUsed = false; // an OBJ-window sprite was drawn into SpriteWindowLine
     // Per line (0-255), the sprites whose bounding box covers it, built from
     // the copy of the attributes that place them vertically.
     u64 LineSprites[256][2] = {};
     alignas(16) u16 SpriteRowsSeen[512] = {};
     bool SpriteRowsValid = false;
-    alignas(16) u32 SpriteInsert[256] = {};    // per column: priority field (bits 16-18) of a visible opaque sprite pixel
-    alignas(16) u32 SpriteColour[256] = {};    // its line pixel
-    bool WindowUniform = true;   // every LineWindow byte is the same
-    bool SpecialPixels = false;  // a blending sprite or a 3D pixel reached the layer lines
+    alignas(16) u32
+        SpriteInsert[256] = {}; // per column: priority field (bits 16-18) of a visible opaque sprite pixel
+    alignas(16) u32 SpriteColour[256] = {}; // its line pixel
+    bool WindowUniform = true;              // every LineWindow byte is the same
+    bool SpecialPixels = false;             // a blending sprite or a 3D pixel reached the layer lines
 
     void SoftRender2dComposeLine(u32 line, u32* out);
     void SoftRender2dPushPixel(u32 x, u32 pixel) {
@@ -88,10 +89,14 @@ public:
     void SoftRender2dInsertSprites(u32 priority);
     void SoftRender2dSpriteMosaic();
 
-    template <bool Mosaic> void SoftRender2dDrawTextBg(u32 line, u32 bg);
-    template <bool Mosaic> void SoftRender2dDrawAffineBg(u32 bg);
-    template <bool Mosaic> void SoftRender2dDrawExtendedBg(u32 bg);
-    template <bool Mosaic> void SoftRender2dDrawLargeBitmapBg();
+    template <bool Mosaic>
+    void SoftRender2dDrawTextBg(u32 line, u32 bg);
+    template <bool Mosaic>
+    void SoftRender2dDrawAffineBg(u32 bg);
+    template <bool Mosaic>
+    void SoftRender2dDrawExtendedBg(u32 bg);
+    template <bool Mosaic>
+    void SoftRender2dDrawLargeBitmapBg();
     void SoftRender2dDraw3dLayer();
 
     void SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32 width, u32 height, s32 xpos, u32 row);

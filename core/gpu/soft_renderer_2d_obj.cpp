@@ -80,15 +80,18 @@ inline void StoreSpritePixels4(u32* line, __m128i values, __m128i reference, __m
     const __m128i covered = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0x1F0000), stored), transparent);
     const __m128i keep = _mm_or_si128(_mm_and_si128(free, covered), _mm_andnot_si128(free, stored));
     const __m128i entry = _mm_or_si128(reference, values);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm_or_si128(_mm_and_si128(wins, entry), _mm_andnot_si128(wins, keep)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line),
+                     _mm_or_si128(_mm_and_si128(wins, entry), _mm_andnot_si128(wins, keep)));
 }
 
 } // namespace
 
 void SoftRenderer2D::DrawSprites(u32 line) {
     if (!Engine.enabled) return;
-    if (Engine.number == 0) Gpu.MakeFlatObjA(Gpu.vramTrackObjA.DeriveDirty(Gpu.vramMapObjA, Gpu));
-    else Gpu.MakeFlatObjB(Gpu.vramTrackObjB.DeriveDirty(Gpu.vramMapObjB, Gpu));
+    if (Engine.number == 0)
+        Gpu.MakeFlatObjA(Gpu.vramTrackObjA.DeriveDirty(Gpu.vramMapObjA, Gpu));
+    else
+        Gpu.MakeFlatObjB(Gpu.vramTrackObjB.DeriveDirty(Gpu.vramMapObjB, Gpu));
 
     // Only the previous line's sprite columns can hold anything.
     std::memset(SpriteLine + SpriteSpan[0], 0, (SpriteSpan[1] - SpriteSpan[0]) * sizeof(u32));
@@ -127,10 +130,14 @@ void SoftRenderer2D::DrawSprites(u32 line) {
                 if (row >= boundH) row = 0;
             }
 
-            if (affine && mode == 2) SoftRender2dDrawAffineSpriteWindow(num, boundW, boundH, width, height, xpos, row);
-            else if (affine) SoftRender2dDrawAffineSprite(num, boundW, boundH, width, height, xpos, row);
-            else if (mode == 2) SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
-            else SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
+            if (affine && mode == 2)
+                SoftRender2dDrawAffineSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+            else if (affine)
+                SoftRender2dDrawAffineSprite(num, boundW, boundH, width, height, xpos, row);
+            else if (mode == 2)
+                SoftRender2dDrawSpriteWindow(num, boundW, boundH, width, height, xpos, row);
+            else
+                SoftRender2dDrawSprite(num, boundW, boundH, width, height, xpos, row);
             SpritesOnLine++;
             SpritePriorities |= 1u << ((s.a2 >> 10) & 3);
             if (mode == 2) {
@@ -164,7 +171,7 @@ void SoftRenderer2D::RefreshSpriteRows(const u8* oam) {
     std::memset(LineSprites, 0, sizeof(LineSprites));
     for (u32 num = 0; num < 128; num++) {
         const u32 a0 = SpriteRowsSeen[num * 4], a1 = SpriteRowsSeen[num * 4 + 1];
-        if (((a0 >> 8) & 3) == 2) continue;    // not affine and disabled
+        if (((a0 >> 8) & 3) == 2) continue; // not affine and disabled
         const u32 grow = (a0 & 0x100) && (a0 & 0x200) ? 1 : 0;
         const u32 boundH = u32(kSpriteHeight[a1 >> 14][a0 >> 14]) << grow;
         for (u32 r = 0; r < boundH; r++) LineSprites[(a0 + r) & 0xFF][num >> 6] |= 1ull << (num & 63);
@@ -193,7 +200,7 @@ struct TileFetch {
     u32 mask;
     bool c256;
     bool extPal;
-    u32 palette;    // attribute 2 bits 12-15
+    u32 palette; // attribute 2 bits 12-15
 
     // Byte of a 256-colour texel or the nibble of a 16-colour one.
     u32 Value(u32 addr, u32 highNibble) const {
@@ -247,8 +254,9 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
     // The colour reference without its colour value: 256 colours through the
     // extended palette or the OBJ palette, 16 colours through a 16-colour row.
     const u32 palette = s.a2 >> 12;
-    const u32 reference = (c256 ? ((dispcnt & (1u << 31)) ? palette << 8 : kSpritePalette)
-                                : (kSpritePalette | palette << 4)) | flags | src;
+    const u32 reference =
+        (c256 ? ((dispcnt & (1u << 31)) ? palette << 8 : kSpritePalette) : (kSpritePalette | palette << 4)) | flags |
+        src;
 
     const __m128i referenceV = _mm_set1_epi32(s32(reference));
     const __m128i transparentV = _mm_set1_epi32(s32(transparent & (0x30000u | kSpriteMosaic | kSpriteCovered)));
@@ -281,7 +289,8 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
             pixels >>= (c & 7) * 4;
             for (; c + 4 <= end; c += 4, pixels >>= 16) {
                 __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kNibblePairs.lanes[pixels & 0xFF]));
-                __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kNibblePairs.lanes[(pixels >> 8) & 0xFF]));
+                __m128i hi =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kNibblePairs.lanes[(pixels >> 8) & 0xFF]));
                 StoreSpritePixels4(SpriteLine + xpos + c, _mm_unpacklo_epi64(lo, hi), referenceV, transparentV);
             }
             for (; c < end; c++, pixels >>= 4) {
@@ -292,8 +301,8 @@ void SoftRenderer2D::SoftRender2dDrawSprite(u32 num, u32 boundW, u32 boundH, u32
     }
 }
 
-void SoftRenderer2D::SoftRender2dDrawSpriteWindow(u32 num, u32 boundW, u32 boundH, u32 width, u32 height,
-                                                  s32 xpos, u32 row) {
+void SoftRenderer2D::SoftRender2dDrawSpriteWindow(u32 num, u32 boundW, u32 boundH, u32 width, u32 height, s32 xpos,
+                                                  u32 row) {
     const SpriteAttrs s = ReadAttrs(Gpu.OAM + (Engine.number & 1) * 1024, num);
     u8* vram;
     u32 mask;
@@ -464,8 +473,10 @@ void SoftRenderer2D::PrepareSpriteInsert() {
         u32 winBytes;
         std::memcpy(&winBytes, LineWindow + x, 4);
         const __m128i w = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(winBytes)), zero), zero);
-        const __m128i visible = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(_mm_srli_epi32(e, 18), _mm_srli_epi32(w, 4)), one), one);
-        _mm_store_si128(reinterpret_cast<__m128i*>(SpriteInsert + x), _mm_and_si128(_mm_and_si128(e, _mm_set1_epi32(0x70000)), visible));
+        const __m128i visible =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(_mm_srli_epi32(e, 18), _mm_srli_epi32(w, 4)), one), one);
+        _mm_store_si128(reinterpret_cast<__m128i*>(SpriteInsert + x),
+                        _mm_and_si128(_mm_and_si128(e, _mm_set1_epi32(0x70000)), visible));
         special |= u32(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(visible, e))));
         const __m128i isOpaque = _mm_cmpeq_epi32(_mm_and_si128(e, opaque), opaque);
         const __m128i notPaletted = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(e, kindMask), paletted), ones);

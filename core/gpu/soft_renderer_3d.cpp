@@ -285,7 +285,7 @@ u32 SoftRender3dFogDensity(const GPU3D& e, u32 depth) {
         }
     }
     u32 v = (0x20000 - f) * e.render_fog_density[i] + f * e.render_fog_density[i + 1];
-    return v >= 0xFE0000 ? 128 : v >> 17;    // density 127 counts as full fog
+    return v >= 0xFE0000 ? 128 : v >> 17; // density 127 counts as full fog
 }
 
 void SoftRender3dFinishLine(SoftRenderer3D& r, u32 y) {
@@ -302,7 +302,8 @@ void SoftRender3dFinishLine(SoftRenderer3D& r, u32 y) {
             u32 d = r.DepthPlane[i];
             for (u32 n : {i - 1, i + 1, i - kPlaneStride, i + kPlaneStride}) {
                 if (((r.AttrPlane[n] ^ a) & 0xFF000000) && r.DepthPlane[n] > d) {
-                    r.ColourPlane[i] = Colour15To3d(e.render_edge_table[(a >> 27) & 7]) | (r.ColourPlane[i] & kAlphaMask);
+                    r.ColourPlane[i] =
+                        Colour15To3d(e.render_edge_table[(a >> 27) & 7]) | (r.ColourPlane[i] & kAlphaMask);
                     r.AttrPlane[i] = (a & ~0x1F00u) | (16u << 8);
                     break;
                 }

@@ -63,7 +63,7 @@ struct PerspInterp {
         if (den == 0) {
             YFactor = 0;
         } else if ((num | u64(den)) >> 32 == 0) {
-            YFactor = s32(u32(num) / u32(den));    // the common case; a 32-bit divide is much cheaper
+            YFactor = s32(u32(num) / u32(den)); // the common case; a 32-bit divide is much cheaper
         } else {
             YFactor = s32(num / u64(den));
         }
@@ -80,7 +80,7 @@ struct PerspInterp {
 };
 
 struct EdgeStepper {
-    s32 Increment = 0;    // x per line, 18 fraction bits
+    s32 Increment = 0; // x per line, 18 fraction bits
     bool Negative = false;
     bool XMajor = false;
     PerspInterp Interp;
@@ -171,9 +171,7 @@ void SoftRender3dBlendTranslucent(SoftRenderer3D& r, u32 index, u32 colour, s32 
 inline bool SoftRender3dDepthEqualZ(u32 d, u32 z, u32) { return u32(d - z + 0x200) < 0x401; }
 inline bool SoftRender3dDepthEqualW(u32 d, u32 z, u32) { return u32(d - z + 0xFF) < 0x1FF; }
 // An opaque back-facing pixel lets a front-facing one through at equal depth.
-inline bool SoftRender3dDepthLessFront(u32 d, u32 z, u32 attr) {
-    return (attr & 0x400010) == 0x10 ? z <= d : z < d;
-}
+inline bool SoftRender3dDepthLessFront(u32 d, u32 z, u32 attr) { return (attr & 0x400010) == 0x10 ? z <= d : z < d; }
 inline bool SoftRender3dDepthLess(u32 d, u32 z, u32) { return z < d; }
 
 // Pixel colour; SoftRender3dShadePixel and SoftRender3dFetchTexel are in

@@ -46,7 +46,7 @@ s32 SlopeSetup(EdgeStepper& e, s32 x0, s32 x1, s32 y0, s32 y1, s32 w0, s32 w1, s
     if (e.YLen == 0) {
         e.Increment = 0;
     } else if (e.YLen == e.XLen && e.XLen != 1) {
-        e.Increment = 0x40000;    // an exact diagonal steps one whole pixel per line
+        e.Increment = 0x40000; // an exact diagonal steps one whole pixel per line
     } else {
         s64 inc = s64(0x40000 / e.YLen) * dx;
         e.Increment = s32(inc < 0 ? -inc : inc);
@@ -248,14 +248,18 @@ void RasterisePolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 y) {
     s32 lrun = 1, rrun = 1;
     if (!swapped) {
         if (L.XMajor)
-            lrun = L.Negative ? (L.Dx >> 18) - ((L.Dx - L.Increment) >> 18) : ((L.Dx + L.Increment) >> 18) - (L.Dx >> 18);
+            lrun = L.Negative ? (L.Dx >> 18) - ((L.Dx - L.Increment) >> 18)
+                              : ((L.Dx + L.Increment) >> 18) - (L.Dx >> 18);
         if (R.XMajor)
-            rrun = R.Negative ? ((R.Dx + R.Increment) >> 18) - (R.Dx >> 18) : (R.Dx >> 18) - ((R.Dx - R.Increment) >> 18);
+            rrun = R.Negative ? ((R.Dx + R.Increment) >> 18) - (R.Dx >> 18)
+                              : (R.Dx >> 18) - ((R.Dx - R.Increment) >> 18);
     }
 
     u32 yedge = 0;
-    if (y == p.y_top) yedge = kAttrEdgeTop;
-    else if (y + 1 == p.y_bottom) yedge = kAttrEdgeBottom;
+    if (y == p.y_top)
+        yedge = kAttrEdgeTop;
+    else if (y + 1 == p.y_bottom)
+        yedge = kAttrEdgeBottom;
     const bool topOrBottom = yedge != 0;
     const u32 polyBits = (attr & 0x3F008000) + (p.front_facing ? 0 : kAttrBackFacing);
     const u32 baseAttr = polyBits + yedge;
@@ -288,7 +292,7 @@ void RasterisePolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 y) {
     lcov.leftRun = true;
     rcov.leftRun = false;
     if (antialias) {
-        const EdgeStepper& le = swapped ? R : L;    // edge drawing the left run
+        const EdgeStepper& le = swapped ? R : L; // edge drawing the left run
         const EdgeStepper& re = swapped ? L : R;
         if (le.Increment == 0) {
             lcov.value = swapped ? 0 : 31;
@@ -333,13 +337,17 @@ void RasterisePolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 y) {
     u8* stencil = r.ShadowStencil[y & 1];
     const bool depthUpdate = attr & (1u << 11);
 
-    auto plot = [&](s32 x, u32 runFlag, bool hasCoverage, s32 coverage, bool pushDown) __attribute__((always_inline)) {
+    auto plot = [&](s32 x, u32 runFlag, bool hasCoverage, s32 coverage, bool pushDown)
+        __attribute__((always_inline)) {
         span.X = x - xstart;
         if (needFactor) span.ComputeFactor();
         u32 z;
-        if (zl == zr || len <= 0) z = u32(zl);
-        else if (wbuffer) z = u32(Perspective(span, zl, zr));
-        else z = u32(zMin + ((zRecip * zDiff * (zl < zr ? span.X : len - span.X)) >> 13));
+        if (zl == zr || len <= 0)
+            z = u32(zl);
+        else if (wbuffer)
+            z = u32(Perspective(span, zl, zr));
+        else
+            z = u32(zMin + ((zRecip * zDiff * (zl < zr ? span.X : len - span.X)) >> 13));
 
         u32 i = line + u32(x);
         u32 dstAttr = r.AttrPlane[i];
@@ -364,9 +372,9 @@ void RasterisePolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 y) {
                 i += kPlaneLayer;
                 if (!RunDepthTest(test, r.DepthPlane[i], z, r.AttrPlane[i])) return;
             }
-            u32 colour = SoftRender3dShadePixel(engine, r.Gpu, p, u32(span.Value(cl[0], cr[0])) >> 3,
-                                                u32(span.Value(cl[1], cr[1])) >> 3, u32(span.Value(cl[2], cr[2])) >> 3,
-                                                span.Value(tl[0], tr[0]), span.Value(tl[1], tr[1]));
+            u32 colour = SoftRender3dShadePixel(
+                engine, r.Gpu, p, u32(span.Value(cl[0], cr[0])) >> 3, u32(span.Value(cl[1], cr[1])) >> 3,
+                u32(span.Value(cl[2], cr[2])) >> 3, span.Value(tl[0], tr[0]), span.Value(tl[1], tr[1]));
             u32 a = (colour >> 24) & 31;
             if (a <= engine.render_alpha_ref) return;
             if (a == 31) {
@@ -482,7 +490,9 @@ void SoftRender3dRenderPolygonLine(SoftRenderer3D& r, SpanPolygon& sp, s32 line)
     RasterisePolygonLine<false>(r, sp, line);
 }
 
-void SoftRender3dMarkShadowLine(SoftRenderer3D& r, SpanPolygon& sp, s32 line) { RasterisePolygonLine<true>(r, sp, line); }
+void SoftRender3dMarkShadowLine(SoftRenderer3D& r, SpanPolygon& sp, s32 line) {
+    RasterisePolygonLine<true>(r, sp, line);
+}
 
 void SoftRender3dBlendTranslucent(SoftRenderer3D& r, u32 i, u32 colour, s32 depth, u32 polyAttr, bool shadow) {
     u32 dst = r.AttrPlane[i];
@@ -500,7 +510,8 @@ void SoftRender3dBlendTranslucent(SoftRenderer3D& r, u32 i, u32 colour, s32 dept
         return;
     }
     if (!(dst & kAttrFog)) attr &= ~kAttrFog;
-    r.ColourPlane[i] = SoftRender3dBlendOver(r.Engine.render_disp3dcnt, colour, r.ColourPlane[i], (colour >> 24) & 31);
+    r.ColourPlane[i] =
+        SoftRender3dBlendOver(r.Engine.render_disp3dcnt, colour, r.ColourPlane[i], (colour >> 24) & 31);
     if (depth != -1) r.DepthPlane[i] = u32(depth);
     r.AttrPlane[i] = attr;
 }

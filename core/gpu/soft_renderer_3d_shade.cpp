@@ -28,7 +28,8 @@ Texel SoftRender3dFetchCompressed(const GPU& gpu, u32 base, u32 widthShift, u32 
     u32 wordAddr = ((block >> 1) & 0xFFFE) + 0x20000;
     if ((block & 0x7FFFC) >= 0x40000) wordAddr += 0x10000;
     u16 word = Tex3dRead16(gpu, wordAddr);
-    if ((block & 0x60000) == 0x20000) return {Tex3dReadPalette(gpu, (palBase * 16 + (word & 0x3FFF) * 4) & 0x1FFFC), 31};
+    if ((block & 0x60000) == 0x20000)
+        return {Tex3dReadPalette(gpu, (palBase * 16 + (word & 0x3FFF) * 4) & 0x1FFFC), 31};
 
     u8 row = Tex3dRead8(gpu, (block & 0x7FFFC) | (u32(T) & 3));
     u32 k = (row >> ((u32(S) & 3) * 2)) & 3;

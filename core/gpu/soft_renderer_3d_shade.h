@@ -82,8 +82,9 @@ Texel SoftRender3dFetchCompressed(const GPU& gpu, u32 base, u32 widthShift, u32 
     }
 }
 
-[[gnu::always_inline]] inline u32 SoftRender3dShadePixel(const GPU3D& engine, const GPU& gpu, const Gpu3dPolygon& polygon, u32 vr, u32 vg, u32 vb, s32 s,
-                           s32 t) {
+[[gnu::always_inline]] inline u32 SoftRender3dShadePixel(const GPU3D& engine, const GPU& gpu,
+                                                         const Gpu3dPolygon& polygon, u32 vr, u32 vg, u32 vb, s32 s,
+                                                         s32 t) {
     const u32 attr = polygon.attr;
     const u32 polyAlpha = (attr >> 16) & 31;
     const u32 mode = (attr >> 4) & 3;
@@ -132,7 +133,7 @@ Texel SoftRender3dFetchCompressed(const GPU& gpu, u32 base, u32 widthShift, u32 
         g = std::min<u32>(63, g + ((shade >> 8) & 0x3F));
         b = std::min<u32>(63, b + ((shade >> 16) & 0x3F));
     }
-    if (polyAlpha == 0) alpha = 31;    // wireframe polygons draw opaque
+    if (polyAlpha == 0) alpha = 31; // wireframe polygons draw opaque
     return (r & 0x3F) | (g & 0x3F) << 8 | (b & 0x3F) << 16 | alpha << 24;
 }
 

@@ -29,57 +29,146 @@ static BankPlacement PlaceBank(GPU& g, u32 bank, u8 cnt) {
     case Bank_A:
     case Bank_B:
         switch (cnt & 3) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgA; p.Run(ofs * 8, 8); break;
-        case 2: p.sets = g.vramMapObjA; p.Run((ofs & 1) * 8, 8); break;
-        case 3: p.sets = g.vramMapTexture; p.One(ofs); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgA;
+            p.Run(ofs * 8, 8);
+            break;
+        case 2:
+            p.sets = g.vramMapObjA;
+            p.Run((ofs & 1) * 8, 8);
+            break;
+        case 3:
+            p.sets = g.vramMapTexture;
+            p.One(ofs);
+            break;
         }
         break;
     case Bank_C:
     case Bank_D:
         switch (cnt & 7) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgA; p.Run(ofs * 8, 8); break;
-        case 2: p.sets = g.vramMapArm7; p.One(ofs & 1); break;
-        case 3: p.sets = g.vramMapTexture; p.One(ofs); break;
-        case 4: p.sets = bank == Bank_C ? g.vramMapBgB : g.vramMapObjB; p.Run(0, 8); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgA;
+            p.Run(ofs * 8, 8);
+            break;
+        case 2:
+            p.sets = g.vramMapArm7;
+            p.One(ofs & 1);
+            break;
+        case 3:
+            p.sets = g.vramMapTexture;
+            p.One(ofs);
+            break;
+        case 4:
+            p.sets = bank == Bank_C ? g.vramMapBgB : g.vramMapObjB;
+            p.Run(0, 8);
+            break;
         }
         break;
     case Bank_E:
         switch (cnt & 7) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgA; p.Run(0, 4); break;
-        case 2: p.sets = g.vramMapObjA; p.Run(0, 4); break;
-        case 3: p.sets = g.vramMapTexPal; p.Run(0, 4); break;
-        case 4: p.sets = g.vramMapBgExtPalA; p.Run(0, 4); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgA;
+            p.Run(0, 4);
+            break;
+        case 2:
+            p.sets = g.vramMapObjA;
+            p.Run(0, 4);
+            break;
+        case 3:
+            p.sets = g.vramMapTexPal;
+            p.Run(0, 4);
+            break;
+        case 4:
+            p.sets = g.vramMapBgExtPalA;
+            p.Run(0, 4);
+            break;
         }
         break;
     case Bank_F:
     case Bank_G: {
         u32 e = (ofs & 1) + 4 * ((ofs >> 1) & 1);
         switch (cnt & 7) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgA; p.One(e); p.One(e + 2); break;
-        case 2: p.sets = g.vramMapObjA; p.One(e); p.One(e + 2); break;
-        case 3: p.sets = g.vramMapTexPal; p.One(e); break;
-        case 4: p.sets = g.vramMapBgExtPalA; p.Run((ofs & 1) * 2, 2); break;
-        case 5: p.sets = &g.vramMapObjExtPalA; p.One(0); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgA;
+            p.One(e);
+            p.One(e + 2);
+            break;
+        case 2:
+            p.sets = g.vramMapObjA;
+            p.One(e);
+            p.One(e + 2);
+            break;
+        case 3:
+            p.sets = g.vramMapTexPal;
+            p.One(e);
+            break;
+        case 4:
+            p.sets = g.vramMapBgExtPalA;
+            p.Run((ofs & 1) * 2, 2);
+            break;
+        case 5:
+            p.sets = &g.vramMapObjExtPalA;
+            p.One(0);
+            break;
         }
         break;
     }
     case Bank_H:
         switch (cnt & 3) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgB; p.One(0); p.One(1); p.One(4); p.One(5); break;
-        case 2: p.sets = g.vramMapBgExtPalB; p.Run(0, 4); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgB;
+            p.One(0);
+            p.One(1);
+            p.One(4);
+            p.One(5);
+            break;
+        case 2:
+            p.sets = g.vramMapBgExtPalB;
+            p.Run(0, 4);
+            break;
         }
         break;
     case Bank_I:
         switch (cnt & 3) {
-        case 0: p.sets = &g.vramMapLcdc; p.One(0); break;
-        case 1: p.sets = g.vramMapBgB; p.One(2); p.One(3); p.One(6); p.One(7); break;
-        case 2: p.sets = g.vramMapObjB; p.Run(0, 8); break;
-        case 3: p.sets = &g.vramMapObjExtPalB; p.One(0); break;
+        case 0:
+            p.sets = &g.vramMapLcdc;
+            p.One(0);
+            break;
+        case 1:
+            p.sets = g.vramMapBgB;
+            p.One(2);
+            p.One(3);
+            p.One(6);
+            p.One(7);
+            break;
+        case 2:
+            p.sets = g.vramMapObjB;
+            p.Run(0, 8);
+            break;
+        case 3:
+            p.sets = &g.vramMapObjExtPalB;
+            p.One(0);
+            break;
         }
         break;
     }
@@ -234,10 +323,18 @@ static bool RefreshFlat(GPU& g, u8* flat, const u32* sets, u32 slotShift, const 
     return copied;
 }
 
-bool GPU::MakeFlatBgA(const VramDirty<VramTrackBg::kUnits>& d) { return RefreshFlat(*this, flatBgA, vramMapBgA, 14, d); }
-bool GPU::MakeFlatBgB(const VramDirty<VramTrackSmall::kUnits>& d) { return RefreshFlat(*this, flatBgB, vramMapBgB, 14, d); }
-bool GPU::MakeFlatObjA(const VramDirty<VramTrackObj::kUnits>& d) { return RefreshFlat(*this, flatObjA, vramMapObjA, 14, d); }
-bool GPU::MakeFlatObjB(const VramDirty<VramTrackSmall::kUnits>& d) { return RefreshFlat(*this, flatObjB, vramMapObjB, 14, d); }
+bool GPU::MakeFlatBgA(const VramDirty<VramTrackBg::kUnits>& d) {
+    return RefreshFlat(*this, flatBgA, vramMapBgA, 14, d);
+}
+bool GPU::MakeFlatBgB(const VramDirty<VramTrackSmall::kUnits>& d) {
+    return RefreshFlat(*this, flatBgB, vramMapBgB, 14, d);
+}
+bool GPU::MakeFlatObjA(const VramDirty<VramTrackObj::kUnits>& d) {
+    return RefreshFlat(*this, flatObjA, vramMapObjA, 14, d);
+}
+bool GPU::MakeFlatObjB(const VramDirty<VramTrackSmall::kUnits>& d) {
+    return RefreshFlat(*this, flatObjB, vramMapObjB, 14, d);
+}
 bool GPU::MakeFlatBgExtPalA(const VramDirty<VramTrackBgExtPal::kUnits>& d) {
     return RefreshFlat(*this, flatBgExtPalA, vramMapBgExtPalA, 13, d);
 }
@@ -253,6 +350,8 @@ bool GPU::MakeFlatObjExtPalB(const VramDirty<VramTrackObjExtPal::kUnits>& d) {
 bool GPU::MakeFlatTexture(const VramDirty<VramTrackTexture::kUnits>& d) {
     return RefreshFlat(*this, flatTexture, vramMapTexture, 17, d);
 }
-bool GPU::MakeFlatTexPal(const VramDirty<VramTrackSmall::kUnits>& d) { return RefreshFlat(*this, flatTexPal, vramMapTexPal, 14, d); }
+bool GPU::MakeFlatTexPal(const VramDirty<VramTrackSmall::kUnits>& d) {
+    return RefreshFlat(*this, flatTexPal, vramMapTexPal, 14, d);
+}
 
 } // namespace Tessarin

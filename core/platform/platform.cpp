@@ -34,9 +34,7 @@ PlatformFile* PlatformOpenFile(const std::string& path, u32 mode) {
     return std::fopen(path.c_str(), OpenModeFor(mode));
 }
 
-PlatformFile* PlatformOpenFileAlt(const std::string& path, u32 mode) {
-    return PlatformOpenFile(path, mode);
-}
+PlatformFile* PlatformOpenFileAlt(const std::string& path, u32 mode) { return PlatformOpenFile(path, mode); }
 
 bool PlatformFileExists(const std::string& path) {
     PlatformFile* f = std::fopen(path.c_str(), "rb");

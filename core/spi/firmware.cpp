@@ -17,19 +17,18 @@ void FirmwareMem::Reset() {
             for (u32 copy = user; copy < user + 2 * kFirmwareUserSize; copy += kFirmwareUserSize) {
                 u8* calib = image.data.data() + copy + 0x58;
                 std::memset(calib, 0, 12);
-                calib[6] = 0xF0;  // converter X2 = 0x0FF0
+                calib[6] = 0xF0; // converter X2 = 0x0FF0
                 calib[7] = 0x0F;
-                calib[8] = 0xF0;  // converter Y2 = 0x0BF0
+                calib[8] = 0xF0; // converter Y2 = 0x0BF0
                 calib[9] = 0x0B;
-                calib[10] = 0xFF;  // screen X2 = 255
-                calib[11] = 0xBF;  // screen Y2 = 191
+                calib[10] = 0xFF; // screen X2 = 255
+                calib[11] = 0xBF; // screen Y2 = 191
             }
         }
         FirmwareUpdateChecksums(image);
 
         const u8* mac = image.data.data() + kFirmwareMac;
-        PlatformLog(LogInfo, "MAC: %02X:%02X:%02X:%02X:%02X:%02X\n", mac[0], mac[1], mac[2], mac[3], mac[4],
-                    mac[5]);
+        PlatformLog(LogInfo, "MAC: %02X:%02X:%02X:%02X:%02X:%02X\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
         verifyChecksums();
     }
 
@@ -44,12 +43,12 @@ void FirmwareMem::verifyChecksums() {
     auto verdict = [](bool good) { return good ? "GOOD" : "BAD"; };
 
     u32 wifiLength = image.Read16(kFirmwareWifiLength);
-    if (wifiLength > kFirmwareHeaderSize - kFirmwareWifiLength) wifiLength = kFirmwareHeaderSize - kFirmwareWifiLength;
+    if (wifiLength > kFirmwareHeaderSize - kFirmwareWifiLength)
+        wifiLength = kFirmwareHeaderSize - kFirmwareWifiLength;
     PlatformLog(LogDebug, "FW: WIFI CRC16 = %s\n",
                 verdict(FirmwareCrc16(base + kFirmwareWifiLength, wifiLength, 0) == image.Read16(kFirmwareWifiCrc)));
 
-    static const char* const kApFormats[3] = {"FW: AP1 CRC16 = %s\n", "FW: AP2 CRC16 = %s\n",
-                                              "FW: AP3 CRC16 = %s\n"};
+    static const char* const kApFormats[3] = {"FW: AP1 CRC16 = %s\n", "FW: AP2 CRC16 = %s\n", "FW: AP3 CRC16 = %s\n"};
     for (u32 i = 0; i < 3; i++) {
         u32 ap = (0x7FA00 + i * 0x100) & image.mask;
         PlatformLog(LogDebug, kApFormats[i],
@@ -98,9 +97,7 @@ void FirmwareMem::Write(u8 byte) {
         dataPos++;
         break;
 
-    case kCmdReadStatus:
-        data = status;
-        break;
+    case kCmdReadStatus: data = status; break;
 
     case kCmdPageWrite:
         if (dataPos <= 3) {

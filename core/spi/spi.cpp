@@ -15,9 +15,8 @@ std::unique_ptr<SPIDevice> makeTouchController(NDS& nds) {
 } // namespace
 
 SPIHost::SPIHost(NDS& nds, FirmwareImage&& image)
-    : nds(nds),
-      devices{std::make_unique<PowerMan>(nds), std::make_unique<FirmwareMem>(nds, std::move(image)),
-              makeTouchController(nds)},
+    : nds(nds), devices{std::make_unique<PowerMan>(nds), std::make_unique<FirmwareMem>(nds, std::move(image)),
+                        makeTouchController(nds)},
       firmware(static_cast<FirmwareMem&>(*devices[kDevFirmware]).image) {
     nds.RegisterEventFuncs(Event_SPITransfer, this, {&SPIHost::TransferDone});
 }

@@ -42,9 +42,9 @@ public:
     }
 
     NDS& nds;
-    bool hold = false;  // a transfer is in progress
-    u32 dataPos = 0;    // bytes received in this transfer, 1 after the first
-    u8 data = 0;        // what the next SPIDATA read returns
+    bool hold = false; // a transfer is in progress
+    u32 dataPos = 0;   // bytes received in this transfer, 1 after the first
+    u8 data = 0;       // what the next SPIDATA read returns
 };
 
 // Serial flash holding the firmware image.
@@ -90,7 +90,7 @@ public:
     bool IsBatteryOkay() const { return registers[1] == 0; }
     void SetBatteryOkay(bool okay) { registers[1] = okay ? 0 : 1; }
 
-    u8 index = 0;  // bits 0-2 register, bit 7 read
+    u8 index = 0; // bits 0-2 register, bit 7 read
     u8 registers[8] = {};
     u8 writeMasks[8] = {};
 };
@@ -109,8 +109,8 @@ public:
     static constexpr u16 kReleaseY = 4095;
 
     u8 control = 0;
-    u16 convResult = 0;  // 12 bits
-    u16 touchX = 0;      // converter units
+    u16 convResult = 0; // 12 bits
+    u16 touchX = 0;     // converter units
     u16 touchY = 0;
 };
 
@@ -138,7 +138,7 @@ public:
     enum : u32 { kDevPowerMan = 0, kDevFirmware = 1, kDevTsc = 2, kDevNone = 3 };
 
     NDS& nds;
-    u16 cnt = 0;  // SPICNT
+    u16 cnt = 0; // SPICNT
     std::unique_ptr<SPIDevice> devices[3];
     // The image inside the firmware device, which owns it.
     FirmwareImage& firmware;

@@ -105,9 +105,8 @@ struct AesEngineTest : ::testing::Test {
     std::vector<std::pair<u32, u32>> starts, stops;
 };
 
-const std::vector<u8> kNistPlain = Hex(
-    "6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
+const std::vector<u8> kNistPlain = Hex("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
+                                       "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
 
 TEST_F(AesEngineTest, CtrReproducesTheNistExampleAndRaisesItsInterrupt) {
     StartNistCtr(4, kIrqEnable);
@@ -123,7 +122,7 @@ TEST_F(AesEngineTest, CtrReproducesTheNistExampleAndRaisesItsInterrupt) {
 TEST_F(AesEngineTest, CtrRequestsTheOutputDmaOncePerOutputSize) {
     LoadKey(kNistKey);
     aes.WriteBlockCount(2u << 16);
-    aes.WriteControl(kStart | 3u << 28);  // output size 4 words
+    aes.WriteControl(kStart | 3u << 28); // output size 4 words
     starts.clear();
     for (u32 i = 0; i < 4; i++) aes.WriteInputFifo(i);
     EXPECT_EQ(aes.outputFifo.Level(), 4u);
@@ -139,7 +138,7 @@ TEST_F(AesEngineTest, CtrRequestsTheOutputDmaOncePerOutputSize) {
 // length bytes, the data, zero padding), as the standard formats them.
 struct CcmCase {
     std::vector<u8> aad;
-    std::vector<u8> payload;  // whole blocks
+    std::vector<u8> payload; // whole blocks
 };
 
 std::vector<u8> FormattedAad(const std::vector<u8>& aad) {
@@ -215,7 +214,8 @@ TEST_F(AesEngineTest, CcmCiphertextIsTheStandardsExampleWithATwelveByteNonce) {
     std::vector<u32> data = WordsOf(Hex("202122232425262728292a2b2c2d2e2f 3031323334353637 0000000000000000"));
     input.insert(input.end(), data.begin(), data.end());
     std::vector<u8> out = BytesOf(Stream(input));
-    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 24), Hex("e3b201a9f5b71a7a9b1ceaeccd97e70b6176aad9a4428aa5"));
+    EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 24),
+              Hex("e3b201a9f5b71a7a9b1ceaeccd97e70b6176aad9a4428aa5"));
 }
 
 TEST_F(AesEngineTest, CcmDecryptChecksTheMacRegister) {
@@ -251,7 +251,7 @@ TEST_F(AesEngineTest, ASecondStartWhileBusyRestartsNothing) {
     std::vector<u32> words = WordsOf(kNistPlain);
     std::vector<u32> out = Stream(std::vector<u32>(words.begin(), words.begin() + 4));
     aes.WriteBlockCount(9u << 16);
-    aes.WriteControl(kStart | 3u << 28 | 1u << 14);  // other mode and output size
+    aes.WriteControl(kStart | 3u << 28 | 1u << 14); // other mode and output size
     EXPECT_EQ(aes.remainingPayloadBlocks, 1u);
     EXPECT_EQ(aes.outputDmaSize, 8u);
     std::vector<u32> rest = Stream(std::vector<u32>(words.begin() + 4, words.begin() + 8));
@@ -275,8 +275,8 @@ TEST_F(AesEngineTest, FifoEdgesLogAndKeepTheirCounts) {
 
 TEST_F(AesEngineTest, RegisterWritesMergeByLaneAndStayInsideTheRegister) {
     aes.WriteIv(0, 0x44332211, 0xFFFFFFFF);
-    aes.WriteIv(4, 0xAA << 8, 0xFF00);         // one byte in lane 1
-    aes.WriteIv(14, 0xBBCC, 0xFFFF);           // the last halfword
+    aes.WriteIv(4, 0xAA << 8, 0xFF00); // one byte in lane 1
+    aes.WriteIv(14, 0xBBCC, 0xFFFF);   // the last halfword
     aes.WriteKeyY(3, 12, 0x11223344, 0xFFFFFFFF);
     EXPECT_EQ(std::vector<u8>(aes.iv, aes.iv + 16), Hex("11223344 00aa0000 00000000 0000ccbb"));
     EXPECT_EQ(aes.keyY[3][12], 0x44);

@@ -12,9 +12,8 @@ using testing::Hex;
 
 const std::vector<u8> kKey = Hex("2b7e151628aed2a6abf7158809cf4f3c");
 // The four plaintext blocks of the AES-128 examples in NIST SP 800-38A.
-const std::vector<u8> kPlain = Hex(
-    "6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
+const std::vector<u8> kPlain = Hex("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
+                                   "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
 
 AesContext Context(const std::vector<u8>& key, const std::vector<u8>& iv = std::vector<u8>(16)) {
     AesContext ctx;
@@ -64,7 +63,7 @@ TEST(Aes, ModesReproduceTheNistExamples) {
     EXPECT_EQ(cbc, cbcCipher);
     EXPECT_EQ(std::vector<u8>(c.Iv, c.Iv + 16), std::vector<u8>(cbcCipher.end() - 16, cbcCipher.end()));
     AesContext d = Context(kKey, cbcIv);
-    AesCbcDecrypt(&d, cbc.data(), 32);  // two calls chain through Iv
+    AesCbcDecrypt(&d, cbc.data(), 32); // two calls chain through Iv
     AesCbcDecrypt(&d, cbc.data() + 32, 32);
     EXPECT_EQ(cbc, kPlain);
 
@@ -106,7 +105,8 @@ TEST(Aes, EveryCtrCallStartsAFreshKeystreamBlock) {
     // The second call used counter n + 1: its 8 bytes are the first half of
     // the second keystream block.
     EXPECT_EQ(std::vector<u8>(split.begin(), split.begin() + 8), std::vector<u8>(whole.begin(), whole.begin() + 8));
-    EXPECT_EQ(std::vector<u8>(split.begin() + 8, split.begin() + 16), std::vector<u8>(whole.begin() + 16, whole.begin() + 24));
+    EXPECT_EQ(std::vector<u8>(split.begin() + 8, split.begin() + 16),
+              std::vector<u8>(whole.begin() + 16, whole.begin() + 24));
     EXPECT_EQ(std::vector<u8>(b.Iv, b.Iv + 16), Hex("f0f1f2f3f4f5f6f7f8f9fafbfcfdff01"));
 }
 

@@ -50,13 +50,13 @@ TEST_F(Cp15, ProtectionUnitWithoutRegionsAbortsEveryDataAccess) {
 }
 
 TEST_F(Cp15, RegionSizeAndOverlap) {
-    arm9.Cp15Write(0x502, 0x0000'0013);  // region 0: rw both; region 1: read-write privileged only
+    arm9.Cp15Write(0x502, 0x0000'0013); // region 0: rw both; region 1: read-write privileged only
     arm9.Cp15Write(0x503, 0x0000'0033);
-    arm9.Cp15Write(0x600, Region(0x02000000, 21));  // 4 MiB
-    arm9.Cp15Write(0x610, Region(0x02001000, 10));  // 2 KiB: still one 4 KiB page
+    arm9.Cp15Write(0x600, Region(0x02000000, 21)); // 4 MiB
+    arm9.Cp15Write(0x610, Region(0x02001000, 10)); // 2 KiB: still one 4 KiB page
     EnablePu();
     EXPECT_EQ(Priv(0x02000000), 0x07);
-    EXPECT_EQ(User(0x02001000), 0x04);  // region 1 wins on its page
+    EXPECT_EQ(User(0x02001000), 0x04); // region 1 wins on its page
     EXPECT_EQ(Priv(0x02001000), 0x07);
     EXPECT_EQ(User(0x02002000), 0x07);
     EXPECT_EQ(User(0x02000FFF), 0x07);
@@ -66,19 +66,19 @@ TEST_F(Cp15, RegionSizeAndOverlap) {
 // A permission change of a lower region must not undo a higher region's
 // precedence where the two overlap.
 TEST_F(Cp15, ChangingALowerRegionKeepsTheHigherOnTop) {
-    arm9.Cp15Write(0x502, 0x0000'0053);  // region 0 rw; region 1 read-only privileged
+    arm9.Cp15Write(0x502, 0x0000'0053); // region 0 rw; region 1 read-only privileged
     arm9.Cp15Write(0x503, 0x0000'0033);
     arm9.Cp15Write(0x600, Region(0x02000000, 21));
     arm9.Cp15Write(0x610, Region(0x02001000, 11));
     EnablePu();
-    arm9.Cp15Write(0x502, 0x0000'0056);  // region 0 becomes read-only for both
+    arm9.Cp15Write(0x502, 0x0000'0056); // region 0 becomes read-only for both
     EXPECT_EQ(Priv(0x02001000), 0x05);
     EXPECT_EQ(User(0x02001000), 0x04);
     EXPECT_EQ(User(0x02000000), 0x05);
 }
 
 TEST_F(Cp15, UserModeSeesTheUserMap) {
-    arm9.Cp15Write(0x502, 0x1);  // privileged read-write, user none
+    arm9.Cp15Write(0x502, 0x1); // privileged read-write, user none
     arm9.Cp15Write(0x503, 0x3);
     arm9.Cp15Write(0x600, Region(0, 31));
     EnablePu();
@@ -104,7 +104,7 @@ TEST_F(Cp15, PermissionRegisterForms) {
     arm9.Cp15Write(0x502, 0x36);
     EXPECT_EQ(arm9.Cp15Read(0x500), 0x0Eu);
     EXPECT_EQ(arm9.Cp15Read(0x502), 0x36u);
-    arm9.Cp15Write(0x501, 0xE4);  // fields 0, 1, 2, 3
+    arm9.Cp15Write(0x501, 0xE4); // fields 0, 1, 2, 3
     EXPECT_EQ(arm9.Cp15Read(0x503), 0x3210u);
     EXPECT_EQ(arm9.Cp15Read(0x501), 0xE4u);
     arm9.Cp15Write(0x650, 0x12345);
@@ -115,7 +115,11 @@ TEST_F(Cp15, PermissionRegisterForms) {
 }
 
 TEST_F(Cp15, DtcmWindowBySizeField) {
-    struct Case { u32 sizeField; u32 mask; bool inside4000; };
+    struct Case {
+        u32 sizeField;
+        u32 mask;
+        bool inside4000;
+    };
     const Case cases[] = {{6, 0xFFFF8000, true}, {5, 0xFFFFC000, false}, {1, 0xFFFFF000, false}};
     for (const Case& c : cases) {
         arm9.Cp15Write(0x910, 0x027C0000 | (c.sizeField << 1));
@@ -136,10 +140,10 @@ TEST_F(Cp15, DtcmWindowBySizeField) {
 }
 
 TEST_F(Cp15, ItcmMirrorsAndServesCode) {
-    arm9.Cp15Write(0x911, 0x10 << 1);  // 32 MiB
+    arm9.Cp15Write(0x911, 0x10 << 1); // 32 MiB
     arm9.Cp15Write(0x100, arm9.cp15Control | kControlItcm);
     EXPECT_EQ(arm9.itcmSize, 0x02000000u);
-    m.cpu.DataWrite32(0x8004, 0xE3A00007);  // MOV r0, #7, through a mirror
+    m.cpu.DataWrite32(0x8004, 0xE3A00007); // MOV r0, #7, through a mirror
     u32 v;
     m.cpu.DataRead32(0x4, &v);
     EXPECT_EQ(v, 0xE3A00007u);
@@ -147,7 +151,7 @@ TEST_F(Cp15, ItcmMirrorsAndServesCode) {
     m.Jump(0x01000004);
     m.Run();
     EXPECT_EQ(m.cpu.R[0], 7u);
-    EXPECT_EQ(m.con->Load<u32>(0x8004), 0u);  // never reached the bus
+    EXPECT_EQ(m.con->Load<u32>(0x8004), 0u); // never reached the bus
     arm9.Cp15Write(0x100, arm9.cp15Control & ~kControlItcm);
     EXPECT_EQ(arm9.itcmSize, 0u);
 }
@@ -203,7 +207,7 @@ TEST_F(Cp15, WaitForInterruptAndCacheInvalidation) {
 
 TEST_F(Cp15, McrAndMrcReachCp15FromPrivilegedModesOnly) {
     m.cpu.R[1] = 0x027C000A;
-    m.Arm({0xEE091F11, 0xEE190F11, 0xEE091F11});  // MCR p15,0,r1,c9,c1,0; MRC p15,0,r0,c9,c1,0; again
+    m.Arm({0xEE091F11, 0xEE190F11, 0xEE091F11}); // MCR p15,0,r1,c9,c1,0; MRC p15,0,r0,c9,c1,0; again
     m.Run(2);
     EXPECT_EQ(arm9.dtcmSetting, 0x027C000Au);
     EXPECT_EQ(m.cpu.R[0], 0x027C000Au);

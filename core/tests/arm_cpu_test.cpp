@@ -21,7 +21,11 @@ TEST(ArmCpu, ResetStateOfBothCpus) {
 }
 
 TEST(ArmCpu, JumpToSelectsStateByBitZero) {
-    struct Case { u32 target; u32 r15; bool thumb; };
+    struct Case {
+        u32 target;
+        u32 r15;
+        bool thumb;
+    };
     // clang-format off
     const Case cases[] = {
         {kCode, kCode + 4, false},
@@ -53,7 +57,7 @@ TEST(ArmCpu, ThumbJumpToSecondHalfwordFetchesThePrecedingWord) {
 
 TEST(ArmCpu, ThumbStepsSeeEachHalfwordInOrder) {
     Machine m(0);
-    m.Thumb({0x2001, 0x2102, 0x2203, 0x2304, 0x2405});  // MOV r0..r4, #1..#5
+    m.Thumb({0x2001, 0x2102, 0x2203, 0x2304, 0x2405}); // MOV r0..r4, #1..#5
     m.Run(5);
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(m.cpu.R[i], i + 1);
     EXPECT_EQ(m.cpu.R[15], kCode + 8 + 4);
@@ -116,7 +120,7 @@ TEST(ArmCpu, IrqFromThumbReturnsPastTheInterruptedInstruction) {
     m.cpu.CPSR &= ~kCpsrIrqDisable;
     m.Thumb({0x2001, 0x2102});
     m.cpu.irqLine = 1;
-    m.Run();  // MOV r0, #1 then the interrupt
+    m.Run(); // MOV r0, #1 then the interrupt
     EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_IRQ));
     EXPECT_TRUE(m.cpu.R_IRQ[2] & kCpsrThumb);
     // SUBS PC, LR, #4 returns to the next halfword.
@@ -129,16 +133,16 @@ TEST(ArmCpu, RestoreCpsrUnderUserModeKeepsTheCpsr) {
     m.cpu.RestoreCpsr();
     EXPECT_EQ(m.cpu.CPSR, cpsr | 0x10);
     SetMode(m.cpu, Mode_SYS);
-    m.cpu.CPSR = 0x0F;  // no SPSR here either; bit 4 is forced on
+    m.cpu.CPSR = 0x0F; // no SPSR here either; bit 4 is forced on
     m.cpu.RestoreCpsr();
     EXPECT_EQ(m.cpu.CPSR, 0x1Fu);
 }
 
 TEST(ArmCpu, ExceptionReturnRestoresModeAndState) {
     Machine m(0, Mode_SVC);
-    m.cpu.R_SVC[2] = 0x3F | 0x20000000;  // SYS, Thumb, C
+    m.cpu.R_SVC[2] = 0x3F | 0x20000000; // SYS, Thumb, C
     m.cpu.R[14] = kData + 1;
-    m.Arm({0xE1B0F00E});  // MOVS PC, LR
+    m.Arm({0xE1B0F00E}); // MOVS PC, LR
     m.Run();
     EXPECT_EQ(m.cpu.CPSR, 0x2000003Fu);
     EXPECT_EQ(m.cpu.R[15], kData + 2);
@@ -153,7 +157,7 @@ TEST(ArmCpu, ExecuteOneNeverStopsAtTheTargetAndAddsItsCycles) {
     m.con->arm9Timestamp = 100;
     m.Run(2);
     EXPECT_EQ(m.cpu.R[15], kCode + 12);
-    EXPECT_EQ(m.con->arm9Timestamp, 100u + 2 * 4);  // 2 << clock shift each
+    EXPECT_EQ(m.con->arm9Timestamp, 100u + 2 * 4); // 2 << clock shift each
     EXPECT_EQ(m.cpu.cycles, 0);
 }
 
@@ -176,7 +180,7 @@ TEST(ArmCpu, ConditionFifteenBlxImmediateOnlyOnArm9) {
 TEST(ArmCpu, ConditionAlwaysIgnoresFlagsAndNeverIsSkipped) {
     Machine m(1);
     m.SetFlags(0);
-    m.Arm({0xE3A00001, 0xF3A01001, 0x03A02001});  // MOV r0, #1; MOVNV r1, #1; MOVEQ r2, #1
+    m.Arm({0xE3A00001, 0xF3A01001, 0x03A02001}); // MOV r0, #1; MOVNV r1, #1; MOVEQ r2, #1
     m.Run(3);
     EXPECT_EQ(m.cpu.R[0], 1u);
     EXPECT_EQ(m.cpu.R[1], 0u);
@@ -237,7 +241,7 @@ TEST(ArmCpu, FillPipelineRefetchesForTheCurrentPc) {
 
 TEST(ArmCpu, WaitForInterruptLeavesTheSliceAtTheTarget) {
     Machine m(0);
-    m.Arm({0xEE070F90, 0xE3A00001});  // MCR p15, 0, r0, c7, c0, 4; MOV r0, #1
+    m.Arm({0xEE070F90, 0xE3A00001}); // MCR p15, 0, r0, c7, c0, 4; MOV r0, #1
     m.cpu.R[0] = 0;
     m.con->arm9Timestamp = 0;
     m.con->arm9Target = 1000;
@@ -287,27 +291,27 @@ TEST(ArmCpu, Arm7CycleAccounting) {
         std::memcpy(m.con->arm7MemTimings[b], t, 4);
     }
     m.cpu.R[1] = kData;
-    m.cpu.R[2] = 0xFFFFFF80;  // signed 8-bit multiplier
+    m.cpu.R[2] = 0xFFFFFF80; // signed 8-bit multiplier
     m.cpu.R[3] = 0x100;
     // ADD; LDR; STR; MUL by r2; MUL by r3; UMULL by r2.
     m.Arm({0xE2800001, 0xE5910000, 0xE5810000, 0xE0000291, 0xE0000391, 0xE0854291});
-    EXPECT_EQ(m.Cost(), 2u);          // sequential 32-bit code
-    EXPECT_EQ(m.Cost(), 9u + 9u);     // both in main RAM: c + d
+    EXPECT_EQ(m.Cost(), 2u);      // sequential 32-bit code
+    EXPECT_EQ(m.Cost(), 9u + 9u); // both in main RAM: c + d
     EXPECT_EQ(m.Cost(), 9u + 9u);
-    EXPECT_EQ(m.Cost(), 9u + 1u);     // one internal cycle
+    EXPECT_EQ(m.Cost(), 9u + 1u); // one internal cycle
     EXPECT_EQ(m.Cost(), 9u + 2u);
-    EXPECT_EQ(m.Cost(), 9u + 5u);     // unsigned test: 0xFFFFFF80 is large
+    EXPECT_EQ(m.Cost(), 9u + 5u); // unsigned test: 0xFFFFFF80 is large
 }
 
 TEST(ArmCpu, DataAbortEntersAbortModeAndSkipsTheLoad) {
     Machine m(0, Mode_SYS);
-    m.con->arm9.Cp15Write(0x502, 0x0);   // no data access in region 0
+    m.con->arm9.Cp15Write(0x502, 0x0); // no data access in region 0
     m.con->arm9.Cp15Write(0x503, 0x3);
-    m.con->arm9.Cp15Write(0x600, 0x3F);  // region 0: everything
+    m.con->arm9.Cp15Write(0x600, 0x3F); // region 0: everything
     m.con->arm9.Cp15Write(0x100, m.con->arm9.cp15Control | 1);
     m.cpu.R[0] = 0x1234;
     m.cpu.R[1] = kData;
-    m.Arm({0xE5910000});  // LDR r0, [r1]
+    m.Arm({0xE5910000}); // LDR r0, [r1]
     u32 old = m.cpu.CPSR;
     m.Run();
     EXPECT_EQ(m.cpu.R[0], 0x1234u);
@@ -321,7 +325,7 @@ TEST(ArmCpu, PrefetchAbortIntoANonExecutableVectorStopsTheConsole) {
     Machine m(0, Mode_SYS);
     m.con->running = true;
     m.con->arm9.Cp15Write(0x502, 0x3);
-    m.con->arm9.Cp15Write(0x503, 0x0);  // nothing executable
+    m.con->arm9.Cp15Write(0x503, 0x0); // nothing executable
     m.con->arm9.Cp15Write(0x600, 0x3F);
     m.con->arm9.Cp15Write(0x100, m.con->arm9.cp15Control | 1);
     m.cpu.JumpTo(kCode);
@@ -332,9 +336,9 @@ TEST(ArmCpu, PrefetchAbortIntoANonExecutableVectorStopsTheConsole) {
 TEST(ArmCpu, PrefetchAbortTakesTheVectorWhenItIsExecutable) {
     Machine m(0, Mode_SYS);
     m.con->arm9.Cp15Write(0x502, 0x33);
-    m.con->arm9.Cp15Write(0x503, 0x30);  // region 1 executable only
+    m.con->arm9.Cp15Write(0x503, 0x30); // region 1 executable only
     m.con->arm9.Cp15Write(0x600, 0x3F);
-    m.con->arm9.Cp15Write(0x610, 0xFFFF0000 | (15 << 1) | 1);  // 64 KiB at the vectors
+    m.con->arm9.Cp15Write(0x610, 0xFFFF0000 | (15 << 1) | 1); // 64 KiB at the vectors
     m.con->arm9.Cp15Write(0x100, m.con->arm9.cp15Control | 1);
     m.cpu.JumpTo(kCode);
     EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_ABT));
@@ -346,13 +350,13 @@ TEST(ArmCpu, PrefetchAbortTakesTheVectorWhenItIsExecutable) {
 TEST(ArmCpu, AbortedBranchWithLinkKeepsBothLinkRegisters) {
     Machine m(0, Mode_SVC);
     m.con->arm9.Cp15Write(0x502, 0x333);
-    m.con->arm9.Cp15Write(0x503, 0x330);  // regions 1 and 2 executable
+    m.con->arm9.Cp15Write(0x503, 0x330); // regions 1 and 2 executable
     m.con->arm9.Cp15Write(0x600, 0x3F);
     m.con->arm9.Cp15Write(0x610, 0xFFFF0000 | (15 << 1) | 1);
     m.con->arm9.Cp15Write(0x620, kCode | (11 << 1) | 1);
     m.con->arm9.Cp15Write(0x100, m.con->arm9.cp15Control | 1);
     m.cpu.R[0] = kData;
-    m.Arm({0xE12FFF30});  // BLX r0
+    m.Arm({0xE12FFF30}); // BLX r0
     m.Run();
     EXPECT_EQ(m.cpu.CPSR & 0x1F, u32(Mode_ABT));
     EXPECT_EQ(m.cpu.R[14], kData + 4);
@@ -401,7 +405,7 @@ TEST(ArmCpu, SavestateRoundTripRebuildsTheDerivedState) {
     u32 v = 0;
     b9.DataRead32(0x027C0010, &v);
     EXPECT_EQ(v, 0xDA7Au);
-    EXPECT_EQ(b9.currentMap, b9.userMap.get());  // user mode
+    EXPECT_EQ(b9.currentMap, b9.userMap.get()); // user mode
     EXPECT_EQ(b9.userMap[kRamBase >> 12], a9.userMap[kRamBase >> 12]);
     EXPECT_EQ(b9.privilegedMap[0], a9.privilegedMap[0]);
     EXPECT_EQ(b9.codeMem, k.con->ram.data());

@@ -64,7 +64,10 @@ std::optional<std::vector<u8>> RunQemu(const char* model, const std::string& elf
     int rc = posix_spawn(&pid, qemu.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    if (rc != 0) { close(fds[0]); return std::nullopt; }
+    if (rc != 0) {
+        close(fds[0]);
+        return std::nullopt;
+    }
     std::vector<u8> out;
     u8 buf[4096];
     ssize_t n;
@@ -96,8 +99,10 @@ std::optional<std::vector<u8>> RunOurs(const std::vector<u8>& bin, int num) {
     u32 old = cpu.CPSR;
     cpu.CPSR = Mode_USR;
     cpu.UpdateMode(old, cpu.CPSR, false);
-    if (num == 0) con->arm9.JumpTo(kRamBase);
-    else con->arm7.JumpTo(kRamBase);
+    if (num == 0)
+        con->arm9.JumpTo(kRamBase);
+    else
+        con->arm7.JumpTo(kRamBase);
     Header h = ReadHeader(bin);
     if (!RunTo(*con, num, h.stop, 2000000)) return std::nullopt;
     return std::vector<u8>(con->ram.begin() + (h.blockStart - kRamBase), con->ram.begin() + (h.blockEnd - kRamBase));
@@ -110,8 +115,8 @@ u32 Word(const std::vector<u8>& v, u32 offset) {
 }
 
 const char* SlotRegisterName(u32 i) {
-    static const char* names[kSlotWords] = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9",
-                                            "r10", "r11", "r12", "r13", "r14", "r0", "cpsr"};
+    static const char* names[kSlotWords] = {"r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7", "r8",
+                                            "r9", "r10", "r11", "r12", "r13", "r14", "r0", "cpsr"};
     return names[i];
 }
 
@@ -121,10 +126,13 @@ void CompareBlocks(const std::string& what, const std::vector<u8>& ours, const s
     for (u32 slot = 0; slot * kSlotBytes < kSlotArea && failures < 20; slot++) {
         for (u32 i = 0; i < kSlotWords; i++) {
             u32 a = Word(ours, slot * kSlotBytes + i * 4), b = Word(qemu, slot * kSlotBytes + i * 4);
-            if (i == kSlotWords - 1) { a &= 0xF80000FF; b &= 0xF80000FF; }
+            if (i == kSlotWords - 1) {
+                a &= 0xF80000FF;
+                b &= 0xF80000FF;
+            }
             if (a != b) {
-                ADD_FAILURE() << what << " case " << slot << " " << SlotRegisterName(i) << ": ours " << std::hex
-                              << a << ", qemu " << b;
+                ADD_FAILURE() << what << " case " << slot << " " << SlotRegisterName(i) << ": ours " << std::hex << a
+                              << ", qemu " << b;
                 failures++;
             }
         }
@@ -140,7 +148,7 @@ void CompareBlocks(const std::string& what, const std::vector<u8>& ours, const s
 
 struct Program {
     const char* name;
-    bool arm7;  // in the ARMv4T subset
+    bool arm7; // in the ARMv4T subset
 };
 
 const Program kPrograms[] = {
@@ -190,10 +198,14 @@ public:
         u32 cond = Pick(4) == 0 ? Pick(15) : 14;
         u32 kind = Pick(100);
         u32 body;
-        if (kind < 50) body = DataProcessing();
-        else if (kind < 65) body = Multiply();
-        else if (kind < 90) body = Transfer();
-        else body = armv5 ? Armv5Extra() : DataProcessing();
+        if (kind < 50)
+            body = DataProcessing();
+        else if (kind < 65)
+            body = Multiply();
+        else if (kind < 90)
+            body = Transfer();
+        else
+            body = armv5 ? Armv5Extra() : DataProcessing();
         return (cond << 28) | body;
     }
 
@@ -208,7 +220,10 @@ private:
         u32 operand;
         u32 immediate = 0;
         switch (Pick(3)) {
-        case 0: immediate = 1; operand = (Pick(16) << 8) | Pick(256); break;
+        case 0:
+            immediate = 1;
+            operand = (Pick(16) << 8) | Pick(256);
+            break;
         case 1: operand = (Pick(32) << 7) | (Pick(4) << 5) | Src(); break;
         default: operand = (Src() << 8) | (Pick(4) << 5) | 0x10 | Src(); break;
         }
@@ -229,10 +244,10 @@ private:
         // MULS leaves C to the core: the ARM7 clears it where qemu's keeps it.
         u32 s = armv5 ? Pick(2) : 0;
         if (kind < 2) {
-            u32 accumulator = kind == 1 ? regs[1] : 0;  // should be zero for MUL
+            u32 accumulator = kind == 1 ? regs[1] : 0; // should be zero for MUL
             return (kind << 21) | (s << 20) | (regs[0] << 16) | (accumulator << 12) | (regs[2] << 8) | 0x90 | regs[3];
         }
-        u32 op = 4 + (kind - 2);  // UMULL, UMLAL, SMULL, SMLAL
+        u32 op = 4 + (kind - 2); // UMULL, UMLAL, SMULL, SMLAL
         return (op << 21) | (s << 20) | (regs[0] << 16) | (regs[1] << 12) | (regs[2] << 8) | 0x90 | regs[3];
     }
 
@@ -240,12 +255,13 @@ private:
     u32 Transfer() {
         u32 up = Pick(2), load = Pick(2), rd = Dest();
         switch (Pick(2)) {
-        case 0: {  // word or byte, immediate offset
+        case 0: { // word or byte, immediate offset
             u32 byte = Pick(2);
             u32 offset = byte ? Pick(256) : Pick(64) * 4;
-            return (1u << 26) | (1u << 24) | (up << 23) | (byte << 22) | (load << 20) | (10u << 16) | (rd << 12) | offset;
+            return (1u << 26) | (1u << 24) | (up << 23) | (byte << 22) | (load << 20) | (10u << 16) | (rd << 12) |
+                   offset;
         }
-        default: {  // halfword, signed byte or signed halfword, immediate offset
+        default: { // halfword, signed byte or signed halfword, immediate offset
             u32 sh = load ? 1 + Pick(3) : 1;
             u32 offset = sh == 2 ? Pick(256) : Pick(128) * 2;
             return (1u << 24) | (up << 23) | (1u << 22) | (load << 20) | (10u << 16) | (rd << 12) |
@@ -257,10 +273,10 @@ private:
     u32 Armv5Extra() {
         u32 rd = Dest(), rm = Src(), rn = Src(), rs = Src();
         switch (Pick(4)) {
-        case 0: return 0x016F0F10 | (rd << 12) | rm;                                    // CLZ
-        case 1: return 0x01000050 | (Pick(4) << 21) | (rn << 16) | (rd << 12) | rm;     // QADD..QDSUB
-        case 2: return 0x01600080 | (rd << 16) | (rs << 8) | (Pick(4) << 5) | rm;       // SMULxy
-        default: return 0x01000080 | (rd << 16) | (rn << 12) | (rs << 8) | (Pick(4) << 5) | rm;  // SMLAxy
+        case 0: return 0x016F0F10 | (rd << 12) | rm;                                            // CLZ
+        case 1: return 0x01000050 | (Pick(4) << 21) | (rn << 16) | (rd << 12) | rm;             // QADD..QDSUB
+        case 2: return 0x01600080 | (rd << 16) | (rs << 8) | (Pick(4) << 5) | rm;               // SMULxy
+        default: return 0x01000080 | (rd << 16) | (rn << 12) | (rs << 8) | (Pick(4) << 5) | rm; // SMLAxy
         }
     }
 
@@ -276,18 +292,18 @@ public:
 
     u16 Next() {
         switch (Pick(6)) {
-        case 0: return u16((Pick(3) << 11) | (Pick(32) << 6) | (Src() << 3) | Dest());  // shift by immediate
-        case 1: return u16(0x1800 | (Pick(4) << 9) | (Pick(8) << 6) | (Src() << 3) | Dest());  // add/sub
-        case 2: {  // MOV, CMP, ADD, SUB with 8-bit immediate
+        case 0: return u16((Pick(3) << 11) | (Pick(32) << 6) | (Src() << 3) | Dest());        // shift by immediate
+        case 1: return u16(0x1800 | (Pick(4) << 9) | (Pick(8) << 6) | (Src() << 3) | Dest()); // add/sub
+        case 2: { // MOV, CMP, ADD, SUB with 8-bit immediate
             u32 op = Pick(4);
             return u16(0x2000 | (op << 11) | ((op == 1 ? Src() : Dest()) << 8) | Pick(256));
         }
-        case 3: {  // register ALU; MUL leaves C to the core on the ARMv4T
+        case 3: { // register ALU; MUL leaves C to the core on the ARMv4T
             u32 op = Pick(16);
             if (op == 13 && !armv5) op = 12;
             return u16(0x4000 | (op << 6) | (Src() << 3) | Dest());
         }
-        case 4: {  // high registers: ADD, CMP, MOV with at least one of r8, r9, r11, r12
+        case 4: { // high registers: ADD, CMP, MOV with at least one of r8, r9, r11, r12
             static constexpr u32 kHigh[] = {8, 9, 11, 12};
             u32 op = Pick(3);
             u32 high = kHigh[Pick(4)];
@@ -296,12 +312,12 @@ public:
             u32 d = highIsDest ? high : low, m = highIsDest ? Src() : high;
             return u16(0x4400 | (op << 8) | ((d & 8) << 4) | (m << 3) | (d & 7));
         }
-        default: {  // loads and stores with an immediate offset from r7
+        default: { // loads and stores with an immediate offset from r7
             u32 kind = Pick(3);
             u32 load = Pick(2) << 11;
-            if (kind == 0) return u16(0x6000 | load | (Pick(32) << 6) | (7 << 3) | Dest());  // word
-            if (kind == 1) return u16(0x7000 | load | (Pick(32) << 6) | (7 << 3) | Dest());  // byte
-            return u16(0x8000 | load | (Pick(32) << 6) | (7 << 3) | Dest());               // halfword
+            if (kind == 0) return u16(0x6000 | load | (Pick(32) << 6) | (7 << 3) | Dest()); // word
+            if (kind == 1) return u16(0x7000 | load | (Pick(32) << 6) | (7 << 3) | Dest()); // byte
+            return u16(0x8000 | load | (Pick(32) << 6) | (7 << 3) | Dest());                // halfword
         }
         }
     }
@@ -347,9 +363,7 @@ struct Stream {
     bool thumb;
 };
 
-void PrintTo(const Stream& s, std::ostream* os) {
-    *os << s.model << (s.thumb ? " thumb" : "") << " seed " << s.seed;
-}
+void PrintTo(const Stream& s, std::ostream* os) { *os << s.model << (s.thumb ? " thumb" : "") << " seed " << s.seed; }
 
 class ArmRandomStreams : public ::testing::TestWithParam<Stream> {};
 
@@ -379,7 +393,8 @@ TEST_P(ArmRandomStreams, MatchQemu) {
         Patch(elf, elfRuns, code);
     }
 
-    std::string path = ::testing::TempDir() + program + "_" + std::to_string(s.cpu) + "_" + std::to_string(s.seed) + ".elf";
+    std::string path =
+        ::testing::TempDir() + program + "_" + std::to_string(s.cpu) + "_" + std::to_string(s.seed) + ".elf";
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(elf.data()), std::streamsize(elf.size()));

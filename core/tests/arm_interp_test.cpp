@@ -18,10 +18,10 @@ TEST(ArmAlu, PcAsOperandOfARegisterShift) {
     Machine m(1);
     m.cpu.R[1] = 0;
     m.cpu.R[2] = 0;
-    m.Arm({0xE081021F, 0xE08F3211});  // ADD r0, r1, pc, lsl r2; ADD r3, pc, r1, lsl r2
+    m.Arm({0xE081021F, 0xE08F3211}); // ADD r0, r1, pc, lsl r2; ADD r3, pc, r1, lsl r2
     m.Run(2);
-    EXPECT_EQ(m.cpu.R[0], kCode + 12);      // Rm: address + 12
-    EXPECT_EQ(m.cpu.R[3], kCode + 4 + 8);   // Rn: address + 8
+    EXPECT_EQ(m.cpu.R[0], kCode + 12);    // Rm: address + 12
+    EXPECT_EQ(m.cpu.R[3], kCode + 4 + 8); // Rn: address + 8
 }
 
 struct ShiftCase {
@@ -59,7 +59,7 @@ TEST(ArmAlu, ImmediateRotateDecidesTheCarry) {
     Machine m(0);
     m.cpu.R[1] = 0xFFFFFFFF;
     m.SetFlags(C);
-    m.Arm({0xE21100FF, 0xE2110102});  // ANDS r0, r1, #0xFF; ANDS r0, r1, #0x80000000
+    m.Arm({0xE21100FF, 0xE2110102}); // ANDS r0, r1, #0xFF; ANDS r0, r1, #0x80000000
     m.Run();
     EXPECT_EQ(m.Flags() & C, C);
     m.SetFlags(0);
@@ -73,7 +73,7 @@ TEST(ArmAlu, CarryArithmeticCorners) {
     m.cpu.R[1] = 0xFFFFFFFF;
     m.cpu.R[2] = 0;
     m.SetFlags(C);
-    m.Arm({0xE0B10002, 0xE0D20002});  // ADCS r0, r1, r2; SBCS r0, r2, r2
+    m.Arm({0xE0B10002, 0xE0D20002}); // ADCS r0, r1, r2; SBCS r0, r2, r2
     m.Run();
     EXPECT_EQ(m.cpu.R[0], 0u);
     EXPECT_EQ(m.Flags(), Z | C);
@@ -86,7 +86,7 @@ TEST(ArmAlu, CarryArithmeticCorners) {
 TEST(ArmAlu, TestOperationsIgnoreADestinationOfPc) {
     Machine m(1);
     m.cpu.R[0] = m.cpu.R[1] = 5;
-    m.Arm({0xE150F001, 0xE3A02001});  // CMP r0, r1 with Rd = 15; MOV r2, #1
+    m.Arm({0xE150F001, 0xE3A02001}); // CMP r0, r1 with Rd = 15; MOV r2, #1
     m.Run(2);
     EXPECT_EQ(m.Flags(), Z | C);
     EXPECT_EQ(m.cpu.R[2], 1u);
@@ -96,7 +96,7 @@ TEST(ArmAlu, MovToPcStaysInArmState) {
     for (int num : {0, 1}) {
         Machine m(num);
         m.cpu.R[14] = kData + 3;
-        m.Arm({0xE1A0F00E});  // MOV pc, lr
+        m.Arm({0xE1A0F00E}); // MOV pc, lr
         m.Run();
         EXPECT_EQ(NextPc(m.cpu), kData) << num;
         EXPECT_FALSE(m.cpu.CPSR & kCpsrThumb);
@@ -129,7 +129,7 @@ TEST(ArmAlu, DebugMessageMarker) {
     setenv("REF_VERBOSE", "1", 1);
     for (const MarkerCase& c : cases) {
         Machine m(c.num);
-        m.SetFlags(Z);  // the conditional MOV (EQ) runs, and still does not print
+        m.SetFlags(Z); // the conditional MOV (EQ) runs, and still does not print
         m.cpu.R[0] = 0x1234;
         u32 text = c.thumb ? kCode + 8 : kCode + 12;
         if (c.thumb) {
@@ -156,7 +156,7 @@ TEST(ArmMultiply, FlagsDifferBetweenTheCpus) {
         m.cpu.R[1] = 0;
         m.cpu.R[2] = 7;
         m.SetFlags(N | C | V);
-        m.Arm({0xE0100291});  // MULS r0, r1, r2
+        m.Arm({0xE0100291}); // MULS r0, r1, r2
         m.Run();
         EXPECT_EQ(m.Flags(), Z | V | (num == 0 ? C : 0)) << num;
     }
@@ -166,13 +166,16 @@ TEST(ArmMultiply, LongMultiplyIntoOneRegisterKeepsTheHighWord) {
     Machine m(0);
     m.cpu.R[1] = 0x80000000;
     m.cpu.R[2] = 4;
-    m.Arm({0xE0800291});  // UMULL r0, r0, r1, r2
+    m.Arm({0xE0800291}); // UMULL r0, r0, r1, r2
     m.Run();
     EXPECT_EQ(m.cpu.R[0], 2u);
 }
 
 TEST(ArmMultiply, Arm7MultiplyCyclesFollowTheMultiplier) {
-    struct Case { u32 instr, rs; u64 internal; };
+    struct Case {
+        u32 instr, rs;
+        u64 internal;
+    };
     // clang-format off
     const Case cases[] = {
         {0xE0000291, 0xFFFFFF80, 1}, {0xE0000291, 0x00000100, 2}, {0xE0000291, 0x00800000, 4},
@@ -191,7 +194,12 @@ TEST(ArmMultiply, Arm7MultiplyCyclesFollowTheMultiplier) {
 }
 
 TEST(ArmMultiply, SaturationAndTheStickyQFlag) {
-    struct Case { const char* name; u32 instr, r1, r2, r3; u32 result; bool q; };
+    struct Case {
+        const char* name;
+        u32 instr, r1, r2, r3;
+        u32 result;
+        bool q;
+    };
     const Case cases[] = {
         {"smlabb overflows", 0xE1003281, 1, 1, 0x7FFFFFFF, 0x80000000, true},
         {"qdadd doubling saturates", 0xE1420051, 0, 0x40000000, 0, 0x7FFFFFFF, true},
@@ -203,7 +211,7 @@ TEST(ArmMultiply, SaturationAndTheStickyQFlag) {
         m.cpu.R[1] = c.r1;
         m.cpu.R[2] = c.r2;
         m.cpu.R[3] = c.r3;
-        m.Arm({c.instr, 0xE1054051});  // then QADD r4, r1, r5 (no overflow)
+        m.Arm({c.instr, 0xE1054051}); // then QADD r4, r1, r5 (no overflow)
         m.cpu.R[5] = 0;
         m.Run(2);
         EXPECT_EQ(m.cpu.R[0], c.result) << c.name;
@@ -222,12 +230,12 @@ TEST(ArmMultiply, ClzCounts) {
 }
 
 TEST(ArmMultiply, Arm7IgnoresDspMultipliesAndRejectsClzAndQ) {
-    for (u32 instr : {0xE1600281u, 0xE1443281u, 0xE1003281u}) {  // SMULBB, SMLALBB, SMLABB
+    for (u32 instr : {0xE1600281u, 0xE1443281u, 0xE1003281u}) { // SMULBB, SMLALBB, SMLABB
         Machine m(1);
         m.cpu.R[0] = m.cpu.R[3] = m.cpu.R[4] = 0x55;
         m.cpu.R[1] = m.cpu.R[2] = 3;
         // A one-cycle slice runs on to the MOV, which alone costs that cycle.
-        m.Arm({instr, 0xE3A09001});  // ...; MOV r9, #1
+        m.Arm({instr, 0xE3A09001}); // ...; MOV r9, #1
         u64 cost = m.Cost();
         EXPECT_EQ(m.cpu.R[9], 1u);
         EXPECT_EQ(m.cpu.R[0], 0x55u);
@@ -235,7 +243,7 @@ TEST(ArmMultiply, Arm7IgnoresDspMultipliesAndRejectsClzAndQ) {
         EXPECT_EQ(m.cpu.R[4], 0x55u);
         EXPECT_EQ(cost, 1u) << std::hex << instr;
     }
-    for (u32 instr : {0xE16F0F11u, 0xE1020051u}) {  // CLZ, QADD
+    for (u32 instr : {0xE16F0F11u, 0xE1020051u}) { // CLZ, QADD
         Machine m(1);
         m.Arm({instr});
         m.Run();
@@ -267,7 +275,7 @@ TEST(ArmTransfer, UnalignedLoadsRotateOrAlign) {
 TEST(ArmTransfer, StoredPcValues) {
     Machine m(0);
     m.cpu.R[1] = kData;
-    m.Arm({0xE581F000, 0xE5C1F004, 0xE1C1F0B8});  // STR pc, [r1]; STRB pc, [r1, #4]; STRH pc, [r1, #8]
+    m.Arm({0xE581F000, 0xE5C1F004, 0xE1C1F0B8}); // STR pc, [r1]; STRB pc, [r1, #4]; STRH pc, [r1, #8]
     m.Run(3);
     EXPECT_EQ(m.Mem32(kData), kCode + 12);
     EXPECT_EQ(m.Mem32(kData + 4), (kCode + 4 + 8) & 0xFF);
@@ -279,7 +287,7 @@ TEST(ArmTransfer, LoadOfPcInterworksOnlyOnArm9) {
         Machine m(num);
         m.con->Put32(kData, {kData + 0x101});
         m.cpu.R[1] = kData;
-        m.Arm({0xE591F000});  // LDR pc, [r1]
+        m.Arm({0xE591F000}); // LDR pc, [r1]
         m.Run();
         EXPECT_EQ(bool(m.cpu.CPSR & kCpsrThumb), num == 0) << num;
         EXPECT_EQ(NextPc(m.cpu), num == 0 ? kData + 0x100 : kData + 0x100) << num;
@@ -291,7 +299,7 @@ TEST(ArmTransfer, LoadedValueWinsOverWriteBack) {
     m.con->Put32(kData, {0x11112222, 0x33334444});
     m.cpu.R[0] = kData;
     m.cpu.R[1] = kData;
-    m.Arm({0xE4900004, 0xE1F110B2});  // LDR r0, [r0], #4; LDRH r1, [r1, #2]!
+    m.Arm({0xE4900004, 0xE1F110B2}); // LDR r0, [r0], #4; LDRH r1, [r1, #2]!
     m.Run(2);
     EXPECT_EQ(m.cpu.R[0], 0x11112222u);
     EXPECT_EQ(m.cpu.R[1], 0x1111u);
@@ -301,7 +309,7 @@ TEST(ArmTransfer, ByteAndHalfwordLoadsIntoPcAreReported) {
     Machine m(1);
     m.con->Put32(kData, {0x000000F0});
     m.cpu.R[1] = kData;
-    m.Arm({0xE5D1F000});  // LDRB pc, [r1]
+    m.Arm({0xE5D1F000}); // LDRB pc, [r1]
     CaptureStdout();
     m.Run();
     EXPECT_EQ(GetCapturedStdout(), "!! LDRB PC 000000F0\n");
@@ -312,7 +320,7 @@ TEST(ArmTransfer, DoublewordWithAnOddRegister) {
     Machine m(0);
     m.con->Put32(kData, {1, 2});
     m.cpu.R[2] = kData;
-    m.Arm({0xE1C210D0});  // LDRD r1, [r2]: encodes an odd register
+    m.Arm({0xE1C210D0}); // LDRD r1, [r2]: encodes an odd register
     CaptureStdout();
     m.Run();
     EXPECT_EQ(GetCapturedStdout(), "!! MISALIGNED LDRD 1\n");
@@ -323,8 +331,8 @@ TEST(ArmTransfer, DoublewordWithAnOddRegister) {
     seven.con->Put32(kData, {1, 2});
     seven.cpu.R[2] = kData;
     seven.cpu.R[0] = seven.cpu.R[1] = 9;
-    seven.Arm({0xE1C200D0, 0xE1C200F8, 0xE3A09001});  // LDRD r0, [r2]; STRD r0, [r2, #8]; MOV r9, #1
-    EXPECT_EQ(seven.Cost(), 1u);  // the one-cycle slice runs through to the MOV
+    seven.Arm({0xE1C200D0, 0xE1C200F8, 0xE3A09001}); // LDRD r0, [r2]; STRD r0, [r2, #8]; MOV r9, #1
+    EXPECT_EQ(seven.Cost(), 1u);                     // the one-cycle slice runs through to the MOV
     EXPECT_EQ(seven.cpu.R[9], 1u);
     EXPECT_EQ(seven.cpu.R[0], 9u);
     EXPECT_EQ(seven.Mem32(kData + 8), 0u);
@@ -335,7 +343,7 @@ TEST(ArmTransfer, SwapOfOneRegister) {
     m.con->Put32(kData, {0x1234});
     m.cpu.R[0] = 0x99;
     m.cpu.R[1] = kData;
-    m.Arm({0xE1010090});  // SWP r0, r0, [r1]
+    m.Arm({0xE1010090}); // SWP r0, r0, [r1]
     m.Run();
     EXPECT_EQ(m.cpu.R[0], 0x1234u);
     EXPECT_EQ(m.Mem32(kData), 0x99u);
@@ -346,7 +354,7 @@ TEST(ArmTransfer, SwapOfOneRegister) {
 struct BlockCase {
     const char* name;
     u32 instr;
-    u32 r0, r1;  // registers before
+    u32 r0, r1; // registers before
     u32 r0After9, r1After9, r0After7, r1After7;
 };
 
@@ -374,7 +382,7 @@ TEST(ArmBlock, StoredBaseRegister) {
         Machine m(num);
         m.cpu.R[0] = 0x77;
         m.cpu.R[1] = kData;
-        m.Arm({0xE8A10003});  // STMIA r1!, {r0, r1}
+        m.Arm({0xE8A10003}); // STMIA r1!, {r0, r1}
         m.Run();
         EXPECT_EQ(m.Mem32(kData + 4), num == 0 ? kData : kData + 4) << num;
         EXPECT_EQ(m.cpu.R[1], kData + 8);
@@ -382,7 +390,7 @@ TEST(ArmBlock, StoredBaseRegister) {
         Machine k(num);
         k.cpu.R[0] = kData;
         k.cpu.R[1] = 0x66;
-        k.Arm({0xE8A00003});  // STMIA r0!, {r0, r1}: the lowest stores its old value
+        k.Arm({0xE8A00003}); // STMIA r0!, {r0, r1}: the lowest stores its old value
         k.Run();
         EXPECT_EQ(k.Mem32(kData), kData) << num;
     }
@@ -392,14 +400,14 @@ TEST(ArmBlock, DecrementWriteBackHappensBeforeTheStores) {
     Machine m(0);
     m.cpu.R[13] = kData + 16;
     m.cpu.R[0] = 5;
-    m.Arm({0xE92D0001});  // STMDB sp!, {r0}
+    m.Arm({0xE92D0001}); // STMDB sp!, {r0}
     m.Run();
     EXPECT_EQ(m.cpu.R[13], kData + 12);
     EXPECT_EQ(m.Mem32(kData + 12), 5u);
 }
 
 TEST(ArmBlock, EmptyListsTouchNothing) {
-    for (u32 instr : {0xE8B00000u, 0xE8A00000u}) {  // LDMIA r0!, {}; STMIA r0!, {}
+    for (u32 instr : {0xE8B00000u, 0xE8A00000u}) { // LDMIA r0!, {}; STMIA r0!, {}
         Machine m(1);
         m.cpu.R[0] = kData;
         m.con->Put32(kData, {0x1234});
@@ -414,17 +422,17 @@ TEST(ArmBlock, EmptyListsTouchNothing) {
 TEST(ArmBlock, StoreOfPc) {
     Machine m(1);
     m.cpu.R[0] = kData;
-    m.Arm({0xE8808000});  // STMIA r0, {pc}
+    m.Arm({0xE8808000}); // STMIA r0, {pc}
     m.Run();
     EXPECT_EQ(m.Mem32(kData), kCode + 8);
 }
 
 TEST(ArmBlock, ExceptionReturnAndUserRegisters) {
     Machine m(0, Mode_IRQ);
-    m.cpu.R_IRQ[2] = 0x3F;  // SYS, Thumb
+    m.cpu.R_IRQ[2] = 0x3F; // SYS, Thumb
     m.cpu.R[13] = kData;
     m.con->Put32(kData, {0x42, kData + 0x41});
-    m.Arm({0xE8FD8001});  // LDMFD sp!, {r0, pc}^
+    m.Arm({0xE8FD8001}); // LDMFD sp!, {r0, pc}^
     m.Run();
     EXPECT_EQ(m.cpu.CPSR, 0x3Fu);
     EXPECT_EQ(m.cpu.R[0], 0x42u);
@@ -440,7 +448,7 @@ TEST(ArmBlock, ExceptionReturnAndUserRegisters) {
     u.cpu.R[14] = 0xE14;
     u.cpu.R[0] = kData + 0x40;
     u.con->Put32(kData + 0x40, {0xA13, 0xA14});
-    u.Arm({0xE94D2000, 0xE8D06000});  // STMDB sp, {sp}^; LDMIA r0, {sp, lr}^
+    u.Arm({0xE94D2000, 0xE8D06000}); // STMDB sp, {sp}^; LDMIA r0, {sp, lr}^
     u.Run(2);
     EXPECT_EQ(u.Mem32(kData - 4), 0x1300u);
     EXPECT_EQ(u.cpu.R[13], kData);
@@ -455,7 +463,7 @@ TEST(ArmBlock, LoadOfPcInterworksOnlyOnArm9) {
         Machine m(num);
         m.con->Put32(kData, {kData + 0x21});
         m.cpu.R[0] = kData;
-        m.Arm({0xE8908000});  // LDMIA r0, {pc}
+        m.Arm({0xE8908000}); // LDMIA r0, {pc}
         m.Run();
         EXPECT_EQ(bool(m.cpu.CPSR & kCpsrThumb), num == 0) << num;
         EXPECT_EQ(NextPc(m.cpu), kData + 0x20) << num;
@@ -466,7 +474,7 @@ TEST(ArmBlock, LoadOfPcInterworksOnlyOnArm9) {
 
 TEST(ArmBranch, LinksAndBlxRegister) {
     Machine m(0);
-    m.Arm({0xEB000000});  // BL +0
+    m.Arm({0xEB000000}); // BL +0
     m.Run();
     EXPECT_EQ(m.cpu.R[14], kCode + 4);
     EXPECT_EQ(NextPc(m.cpu), kCode + 8);
@@ -474,7 +482,7 @@ TEST(ArmBranch, LinksAndBlxRegister) {
     for (int num : {0, 1}) {
         Machine b(num);
         b.cpu.R[14] = kData;
-        b.Arm({0xE12FFF3E});  // BLX lr
+        b.Arm({0xE12FFF3E}); // BLX lr
         b.Run();
         EXPECT_EQ(NextPc(b.cpu), kData) << num;
         EXPECT_EQ(b.cpu.R[14], kCode + 4) << num;
@@ -482,7 +490,13 @@ TEST(ArmBranch, LinksAndBlxRegister) {
 }
 
 TEST(ArmBranch, StatusRegisterTransfers) {
-    struct Case { const char* name; u32 mode; u32 instr; u32 r0; u32 cpsrAfter; };
+    struct Case {
+        const char* name;
+        u32 mode;
+        u32 instr;
+        u32 r0;
+        u32 cpsrAfter;
+    };
     const Case cases[] = {
         {"msr cpsr_c in usr is ignored", Mode_USR, 0xE321F01F, 0, 0x10},
         {"msr cpsr_c in svc enters sys", Mode_SVC, 0xE321F01F, 0, 0x1F},
@@ -499,7 +513,7 @@ TEST(ArmBranch, StatusRegisterTransfers) {
     }
 
     Machine s(0, Mode_SYS);
-    s.Arm({0xE14F0000, 0xE16FF001});  // MRS r0, SPSR; MSR SPSR_fsxc, r1
+    s.Arm({0xE14F0000, 0xE16FF001}); // MRS r0, SPSR; MSR SPSR_fsxc, r1
     u32 cpsr = s.cpu.CPSR;
     s.Run(2);
     EXPECT_EQ(s.cpu.R[0], cpsr);
@@ -508,13 +522,13 @@ TEST(ArmBranch, StatusRegisterTransfers) {
 
 TEST(ArmBranch, CoprocessorAccessesThatNoCpuAccepts) {
     Machine nine(0);
-    nine.Arm({0xEE000E10});  // MCR p14 on the ARM9
+    nine.Arm({0xEE000E10}); // MCR p14 on the ARM9
     nine.Run();
     EXPECT_EQ(nine.cpu.CPSR & 0x1F, u32(Mode_UND));
 
     Machine seven(1);
     seven.cpu.R[0] = 0x55;
-    seven.Arm({0xEE000E10, 0xEE100E10});  // MCR p14, MRC p14 on the ARM7
+    seven.Arm({0xEE000E10, 0xEE100E10}); // MCR p14, MRC p14 on the ARM7
     EXPECT_EQ(seven.Cost(), 1u + 2u);
     EXPECT_EQ(seven.Cost(), 1u + 3u);
     EXPECT_EQ(seven.cpu.R[0], 0x55u);
@@ -524,7 +538,7 @@ TEST(ArmBranch, CoprocessorAccessesThatNoCpuAccepts) {
 TEST(ArmBranch, SoftwareInterrupts) {
     Machine m(0, Mode_SYS);
     u32 old = m.cpu.CPSR | kCpsrThumb;
-    m.Thumb({0xDF05});  // SWI 5 in Thumb state
+    m.Thumb({0xDF05}); // SWI 5 in Thumb state
     m.Run();
     EXPECT_EQ(m.cpu.CPSR & 0xBF, 0x93u);
     EXPECT_EQ(m.cpu.R_SVC[2], old);
@@ -540,18 +554,18 @@ TEST(ArmBranch, SoftwareInterrupts) {
 
 TEST(ArmBranch, UndefinedEncodingsOnBothCpus) {
     const u32 words[] = {
-        0xE6000010,  // register-offset transfer with bit 4 set
+        0xE6000010, // register-offset transfer with bit 4 set
         0xE7F000F0,
-        0xEC000000,  // LDC / STC
+        0xEC000000, // LDC / STC
         0xED900000,
-        0xEE000000,  // CDP
-        0xE3000000,  // hi 0x30
-        0xE3400000,  // hi 0x34
-        0xE0400090,  // multiply slot of hi 0x04
-        0xE1200090,  // multiply slot of hi 0x12
-        0xE0A000B0,  // halfword transfer, post-indexed with W set
-        0xE1000010,  // hi 0x10, lo 1
-        0xEE100E10,  // MRC p14: refused on the ARM9, accepted on the ARM7
+        0xEE000000, // CDP
+        0xE3000000, // hi 0x30
+        0xE3400000, // hi 0x34
+        0xE0400090, // multiply slot of hi 0x04
+        0xE1200090, // multiply slot of hi 0x12
+        0xE0A000B0, // halfword transfer, post-indexed with W set
+        0xE1000010, // hi 0x10, lo 1
+        0xEE100E10, // MRC p14: refused on the ARM9, accepted on the ARM7
     };
     for (int num : {0, 1}) {
         for (u32 w : words) {
@@ -595,7 +609,7 @@ TEST(ThumbBranch, BlxSuffixOnEachCpu) {
 
 TEST(ThumbBranch, BxPcFromAWordBoundary) {
     Machine m(0);
-    m.Thumb({0x4778, 0x46C0});  // BX pc; NOP
+    m.Thumb({0x4778, 0x46C0}); // BX pc; NOP
     m.Run();
     EXPECT_FALSE(m.cpu.CPSR & kCpsrThumb);
     EXPECT_EQ(NextPc(m.cpu), kCode + 4);
@@ -604,7 +618,7 @@ TEST(ThumbBranch, BxPcFromAWordBoundary) {
 TEST(ThumbBranch, BlxRegisterOnlyOnArm9) {
     Machine nine(0);
     nine.cpu.R[0] = kData;
-    nine.Thumb({0x4780});  // BLX r0
+    nine.Thumb({0x4780}); // BLX r0
     nine.Run();
     EXPECT_FALSE(nine.cpu.CPSR & kCpsrThumb);
     EXPECT_EQ(NextPc(nine.cpu), kData);
@@ -612,8 +626,8 @@ TEST(ThumbBranch, BlxRegisterOnlyOnArm9) {
 
     Machine seven(1);
     seven.cpu.R[0] = kData;
-    seven.Thumb({0x4780, 0x2001});  // BLX r0; MOV r0, #1
-    EXPECT_EQ(seven.Cost(), 1u);     // runs on to the MOV, which alone costs the cycle
+    seven.Thumb({0x4780, 0x2001}); // BLX r0; MOV r0, #1
+    EXPECT_EQ(seven.Cost(), 1u);   // runs on to the MOV, which alone costs the cycle
     EXPECT_EQ(seven.cpu.R[0], 1u);
     EXPECT_EQ(NextPc(seven.cpu), kCode + 4);
     EXPECT_EQ(seven.cpu.R[14], 0u);
@@ -633,22 +647,27 @@ TEST(ThumbBranch, UndefinedHalfwordsOnBothCpus) {
 
 TEST(ThumbAlu, HighRegisterWritesOfPcStayInThumb) {
     Machine m(0);
-    m.cpu.R[0] = kData;  // bit 0 clear
-    m.Thumb({0x4687});    // MOV pc, r0
+    m.cpu.R[0] = kData; // bit 0 clear
+    m.Thumb({0x4687});  // MOV pc, r0
     m.Run();
     EXPECT_TRUE(m.cpu.CPSR & kCpsrThumb);
     EXPECT_EQ(NextPc(m.cpu), kData);
 
     Machine a(1);
     a.cpu.R[0] = 0x100;
-    a.Thumb({0x4487});    // ADD pc, r0
+    a.Thumb({0x4487}); // ADD pc, r0
     a.Run();
     EXPECT_TRUE(a.cpu.CPSR & kCpsrThumb);
     EXPECT_EQ(NextPc(a.cpu), kCode + 4 + 0x100);
 }
 
 TEST(ThumbAlu, FlagCorners) {
-    struct Case { const char* name; u16 h; u32 r0, r1, flagsIn; u32 result, flags; };
+    struct Case {
+        const char* name;
+        u16 h;
+        u32 r0, r1, flagsIn;
+        u32 result, flags;
+    };
     const Case cases[] = {
         {"lsr #0 means 32", 0x0808, 0, 0x80000000, 0, 0, Z | C},
         {"lsl #0 keeps carry", 0x0008, 0, 0x80000000, C | V, 0x80000000, N | C | V},
@@ -674,7 +693,7 @@ TEST(ThumbAlu, Arm7MultiplyCyclesAndCarry) {
         m.cpu.R[0] = rd;
         m.cpu.R[1] = 1;
         m.SetFlags(C);
-        m.Thumb({0x4348});  // MUL r0, r1
+        m.Thumb({0x4348}); // MUL r0, r1
         EXPECT_EQ(m.Cost(), 1 + internal) << rd;
         EXPECT_EQ(m.Flags() & C, 0u);
     }
@@ -682,7 +701,7 @@ TEST(ThumbAlu, Arm7MultiplyCyclesAndCarry) {
 
 TEST(ThumbAlu, AddressForms) {
     Machine m(0);
-    m.con->Put16(kCode, {0x46C0, 0xA001});  // NOP; ADD r0, pc, #4 at kCode + 2
+    m.con->Put16(kCode, {0x46C0, 0xA001}); // NOP; ADD r0, pc, #4 at kCode + 2
     m.Jump(kCode | 1);
     m.Run(2);
     EXPECT_EQ(m.cpu.R[0], kCode + 4 + 4);
@@ -693,7 +712,7 @@ TEST(ThumbTransfer, SpRelativeLoadsDoNotRotate) {
     m.con->Put32(kData, {0x44332211});
     m.cpu.R[13] = kData + 1;
     m.cpu.R[1] = kData + 1;
-    m.Thumb({0x9800, 0x680A});  // LDR r0, [sp, #0]; LDR r2, [r1, #0]
+    m.Thumb({0x9800, 0x680A}); // LDR r0, [sp, #0]; LDR r2, [r1, #0]
     m.Run(2);
     EXPECT_EQ(m.cpu.R[0], 0x44332211u);
     EXPECT_EQ(m.cpu.R[2], 0x11443322u);
@@ -704,7 +723,7 @@ TEST(ThumbTransfer, PopOfPcPerCpu) {
         Machine m(num);
         m.con->Put32(kData, {kData + 0x40});
         m.cpu.R[13] = kData;
-        m.Thumb({0xBD00});  // POP {pc}
+        m.Thumb({0xBD00}); // POP {pc}
         m.Run();
         EXPECT_EQ(bool(m.cpu.CPSR & kCpsrThumb), num == 1) << num;
         EXPECT_EQ(NextPc(m.cpu), kData + 0x40) << num;
@@ -717,7 +736,7 @@ TEST(ThumbTransfer, BlockCorners) {
     m.cpu.R[13] = kData + 0x10;
     m.cpu.R[0] = kData;
     m.con->Put32(kData, {0xA0, 0xB1});
-    m.Thumb({0xB400, 0xBC00, 0xC000, 0xC803});  // PUSH {}; POP {}; STMIA r0!, {}; LDMIA r0!, {r0, r1}
+    m.Thumb({0xB400, 0xBC00, 0xC000, 0xC803}); // PUSH {}; POP {}; STMIA r0!, {}; LDMIA r0!, {r0, r1}
     m.Run(3);
     EXPECT_EQ(m.cpu.R[13], kData + 0x10);
     EXPECT_EQ(m.cpu.R[0], kData);
@@ -729,7 +748,7 @@ TEST(ThumbTransfer, BlockCorners) {
     Machine s(1);
     s.cpu.R[0] = kData;
     s.cpu.R[1] = 0x11;
-    s.Thumb({0xC003});  // STMIA r0!, {r0, r1}
+    s.Thumb({0xC003}); // STMIA r0!, {r0, r1}
     s.Run();
     EXPECT_EQ(s.Mem32(kData), kData);
     EXPECT_EQ(s.cpu.R[0], kData + 8);

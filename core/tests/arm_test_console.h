@@ -48,15 +48,19 @@ public:
     T Load(u32 addr) {
         addr &= ~u32(sizeof(T) - 1);
         T v = 0;
-        if ((addr >> 24) == 2) std::memcpy(&v, &ram[addr & (kRamSize - 1)], sizeof(T));
-        else if (u8* p = Ptr(addr)) std::memcpy(&v, p, sizeof(T));
+        if ((addr >> 24) == 2)
+            std::memcpy(&v, &ram[addr & (kRamSize - 1)], sizeof(T));
+        else if (u8* p = Ptr(addr))
+            std::memcpy(&v, p, sizeof(T));
         return v;
     }
     template <typename T>
     void Store(u32 addr, T v) {
         addr &= ~u32(sizeof(T) - 1);
-        if ((addr >> 24) == 2) std::memcpy(&ram[addr & (kRamSize - 1)], &v, sizeof(T));
-        else if (u8* p = Ptr(addr)) std::memcpy(p, &v, sizeof(T));
+        if ((addr >> 24) == 2)
+            std::memcpy(&ram[addr & (kRamSize - 1)], &v, sizeof(T));
+        else if (u8* p = Ptr(addr))
+            std::memcpy(p, &v, sizeof(T));
     }
 
     u8 ARM9Read8(u32 a) override { return Load<u8>(a); }
@@ -93,10 +97,16 @@ public:
     }
 
     void Put32(u32 addr, std::initializer_list<u32> words) {
-        for (u32 w : words) { Store<u32>(addr, w); addr += 4; }
+        for (u32 w : words) {
+            Store<u32>(addr, w);
+            addr += 4;
+        }
     }
     void Put16(u32 addr, std::initializer_list<u16> halves) {
-        for (u16 h : halves) { Store<u16>(addr, h); addr += 2; }
+        for (u16 h : halves) {
+            Store<u16>(addr, h);
+            addr += 2;
+        }
     }
 
     std::vector<u8> ram, low, high;

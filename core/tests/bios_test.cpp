@@ -53,15 +53,29 @@ struct ImageLayout {
     u32 swiDispatcher;
     u32 irqHandler;
     u32 resetRoutine;
-    std::vector<u32> returnAtOnce;  // SWI numbers whose routine is a bare BX LR
+    std::vector<u32> returnAtOnce; // SWI numbers whose routine is a bare BX LR
 };
 
 const ImageLayout kImages[] = {
-    {"ARM9", Tessarin::BuiltinArm9Bios, Tessarin::kArm9BiosSize, 0xFFFF0000, 1876,
-     {0x100, 0x104, 0x108, 0x104, 0x104, 0x104, 0x6D8, 0x104}, 0x108, 0x6D8, 0x6FC,
+    {"ARM9",
+     Tessarin::BuiltinArm9Bios,
+     Tessarin::kArm9BiosSize,
+     0xFFFF0000,
+     1876,
+     {0x100, 0x104, 0x108, 0x104, 0x104, 0x104, 0x6D8, 0x104},
+     0x108,
+     0x6D8,
+     0x6FC,
      {1, 2, 7, 8, 10, 19, 23, 25, 26, 27, 28, 29}},
-    {"ARM7", Tessarin::BuiltinArm7Bios, Tessarin::kArm7BiosSize, 0x00000000, 8240,
-     {0x1078, 0x107C, 0x1080, 0x107C, 0x107C, 0x107C, 0x1FB0, 0x107C}, 0x1080, 0x1FB0, 0x1FD8,
+    {"ARM7",
+     Tessarin::BuiltinArm7Bios,
+     Tessarin::kArm7BiosSize,
+     0x00000000,
+     8240,
+     {0x1078, 0x107C, 0x1080, 0x107C, 0x107C, 0x107C, 0x1FB0, 0x107C},
+     0x1080,
+     0x1FB0,
+     0x1FD8,
      {1, 2, 10, 19, 22, 23, 24, 25}},
 };
 
@@ -69,7 +83,7 @@ void PrintTo(const ImageLayout& l, std::ostream* os) { *os << l.name; }
 
 constexpr u32 kBranchToSelf = 0xEAFFFFFE;
 constexpr u32 kBxLr = 0xE12FFF1E;
-constexpr u32 kPushIrqRegs = 0xE92D500F;  // push {r0-r3, r12, lr}
+constexpr u32 kPushIrqRegs = 0xE92D500F; // push {r0-r3, r12, lr}
 constexpr u32 kSubsPcLr4 = 0xE25EF004;
 constexpr int kSwiCount = 31;
 
@@ -158,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Builtin, BiosImage, testing::ValuesIn(kImages),
 struct Call {
     u32 number;
     u32 r[4];
-    u32 pointerMask;  // registers holding arena offsets
-    Bytes input;      // loaded at arena offset 0
+    u32 pointerMask; // registers holding arena offsets
+    Bytes input;     // loaded at arena offset 0
     u32 outLength;
 };
 
 struct Result {
     u32 r[4];
-    u32 status;  // bit 0 SP moved, bit 1 r5-r11 changed, bit 2 no routine
+    u32 status; // bit 0 SP moved, bit 1 r5-r11 changed, bit 2 no routine
     Bytes memory;
 };
 
@@ -206,7 +220,7 @@ bool RunProcess(std::vector<std::string> args, const std::string& in, const std:
     if (err != 0) return false;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-        if (waited >= 30000) {  // a routine that never returns hangs the guest
+        if (waited >= 30000) { // a routine that never returns hangs the guest
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return false;
@@ -218,7 +232,7 @@ bool RunProcess(std::vector<std::string> args, const std::string& in, const std:
 
 // Runs on the ARM9's model (arm946) and on an ARMv4T core like the ARM7.
 class BiosRoutines : public testing::TestWithParam<const char*> {
-  protected:
+protected:
     void SetUp() override {
         qemu_ = FindOnPath("qemu-arm");
         harness_ = std::string(FEN_TEST_DATA_DIR) + "/bios/bios_harness.elf";
@@ -229,7 +243,9 @@ class BiosRoutines : public testing::TestWithParam<const char*> {
     // Runs the calls in one qemu-arm process; returns one result per call.
     std::vector<Result> Run(const std::vector<Call>& calls) {
         Bytes request;
-        auto put = [&](u32 v) { for (int i = 0; i < 4; ++i) request.push_back(static_cast<u8>(v >> (8 * i))); };
+        auto put = [&](u32 v) {
+            for (int i = 0; i < 4; ++i) request.push_back(static_cast<u8>(v >> (8 * i)));
+        };
         u32 expected = 0;
         for (const Call& c : calls) {
             put(c.number);
@@ -243,8 +259,8 @@ class BiosRoutines : public testing::TestWithParam<const char*> {
         auto dir = std::filesystem::temp_directory_path();
         std::string in = (dir / ("bios_req_" + std::to_string(getpid()))).string();
         std::string out = (dir / ("bios_res_" + std::to_string(getpid()))).string();
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(request.data()),
-                                                   static_cast<std::streamsize>(request.size()));
+        std::ofstream(in, std::ios::binary)
+            .write(reinterpret_cast<const char*>(request.data()), static_cast<std::streamsize>(request.size()));
         bool ok = RunProcess({qemu_, "-cpu", GetParam(), harness_}, in, out);
         std::ifstream f(out, std::ios::binary);
         Bytes reply((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -265,7 +281,8 @@ class BiosRoutines : public testing::TestWithParam<const char*> {
             r.memory.assign(reply.begin() + static_cast<std::ptrdiff_t>(pos),
                             reply.begin() + static_cast<std::ptrdiff_t>(pos + c.outLength));
             pos += c.outLength;
-            EXPECT_EQ(r.status, 0u) << "SWI " << c.number << ": SP or r5-r11 changed (bits 0, 1) or no routine (bit 2)";
+            EXPECT_EQ(r.status, 0u) << "SWI " << c.number
+                                    << ": SP or r5-r11 changed (bits 0, 1) or no routine (bit 2)";
             results.push_back(std::move(r));
         }
         return results;
@@ -274,7 +291,7 @@ class BiosRoutines : public testing::TestWithParam<const char*> {
     std::string qemu_, harness_;
 };
 
-constexpr u8 kFill = 0xA5;  // the harness's arena outside the input
+constexpr u8 kFill = 0xA5; // the harness's arena outside the input
 constexpr u32 kDst = 0x8000;
 constexpr u32 kGuard = 16;
 
@@ -302,7 +319,10 @@ Bytes Pattern(std::size_t n, u32 seed) {
 void PutWord(Bytes& b, u32 off, u32 v) { std::memcpy(b.data() + off, &v, 4); }
 
 TEST_P(BiosRoutines, DivisionTruncatesLikeTheHardware) {
-    struct Case { int32_t n, d; u32 q, r, absQ; };
+    struct Case {
+        int32_t n, d;
+        u32 q, r, absQ;
+    };
     const Case cases[] = {
         {100, 7, 14, 2, 14},
         {-100, 7, static_cast<u32>(-14), static_cast<u32>(-2), 14},
@@ -330,7 +350,8 @@ TEST_P(BiosRoutines, DivisionTruncatesLikeTheHardware) {
 }
 
 TEST_P(BiosRoutines, SquareRootRoundsDown) {
-    const u32 values[] = {0, 1, 2, 3, 4, 15, 16, 17, 99, 100, 0x3FFFFFFF, 0x40000000, 0xFFFE0001, 0xFFFFFFFF, 123456789};
+    const u32 values[] = {0,  1,   2,          3,          4,          15,         16,       17,
+                          99, 100, 0x3FFFFFFF, 0x40000000, 0xFFFE0001, 0xFFFFFFFF, 123456789};
     std::vector<Call> calls;
     for (u32 v : values) calls.push_back({13, {v, 0, 0, 0}, 0, {}, 0});
     auto results = Run(calls);
@@ -352,8 +373,11 @@ uint16_t Crc16(uint16_t crc, const Bytes& data) {
 
 TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
     const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    ASSERT_EQ(Crc16(0xFFFF, check), 0x4B37);  // the polynomial's published check value
-    struct Case { u32 init; Bytes data; };
+    ASSERT_EQ(Crc16(0xFFFF, check), 0x4B37); // the polynomial's published check value
+    struct Case {
+        u32 init;
+        Bytes data;
+    };
     // clang-format off
     const Case cases[] = {
         {0xFFFF, check}, {0xFFFF, Bytes(check.begin(), check.end() - 1)}, {0, Pattern(64, 3)},
@@ -361,7 +385,8 @@ TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
     };
     // clang-format on
     std::vector<Call> calls;
-    for (const Case& c : cases) calls.push_back({14, {c.init, 0, static_cast<u32>(c.data.size()), 0}, 0b10, c.data, 0});
+    for (const Case& c : cases)
+        calls.push_back({14, {c.init, 0, static_cast<u32>(c.data.size()), 0}, 0b10, c.data, 0});
     auto results = Run(calls);
     ASSERT_EQ(results.size(), std::size(cases));
     for (std::size_t i = 0; i < results.size(); ++i)
@@ -370,7 +395,11 @@ TEST_P(BiosRoutines, Crc16OverHalfwordsAndAnOddByte) {
 
 // Copy and fill, numbers 11 (halfwords or words) and 12 (words, in blocks).
 TEST_P(BiosRoutines, CopyAndFillWriteExactlyTheirUnits) {
-    struct Case { u32 number; bool words, fill; u32 count; };
+    struct Case {
+        u32 number;
+        bool words, fill;
+        u32 count;
+    };
     // clang-format off
     const Case cases[] = {
         {11, false, false, 5}, {11, false, true, 7}, {11, true, false, 9}, {11, true, true, 3},
@@ -398,7 +427,11 @@ TEST_P(BiosRoutines, CopyAndFillWriteExactlyTheirUnits) {
     }
 }
 
-struct UnpackInfo { uint16_t length; u8 srcWidth, dstWidth; u32 offset; };
+struct UnpackInfo {
+    uint16_t length;
+    u8 srcWidth, dstWidth;
+    u32 offset;
+};
 
 Bytes BitUnpack(const Bytes& src, const UnpackInfo& info) {
     Bytes out;
@@ -518,7 +551,7 @@ std::vector<Bytes> UnpackInputs() {
     Bytes runs;
     for (int k = 0; k < 40; ++k) runs.insert(runs.end(), static_cast<std::size_t>(k * 7 % 150), static_cast<u8>(k));
     Bytes mixed = Pattern(300, 9);
-    mixed.insert(mixed.begin() + 101, 200, 0x42);  // long run at an odd position
+    mixed.insert(mixed.begin() + 101, 200, 0x42); // long run at an odd position
     return {twice, runs, Pattern(517, 2), mixed, Bytes(1, 0x77), Bytes(5000, 0), {1, 2, 1, 2, 1, 2, 1}};
 }
 
@@ -527,7 +560,8 @@ TEST_P(BiosRoutines, Lz77UnpacksToBytesAndHalfwords) {
     std::vector<Bytes> plain;
     for (const Bytes& p : UnpackInputs())
         for (u32 number : {17u, 18u}) {
-            calls.push_back({number, {0, kDst, 0, 0}, 0b11, Lz77Compress(p), kDst + static_cast<u32>(p.size()) + kGuard});
+            calls.push_back(
+                {number, {0, kDst, 0, 0}, 0b11, Lz77Compress(p), kDst + static_cast<u32>(p.size()) + kGuard});
             plain.push_back(p);
         }
     auto results = Run(calls);
@@ -536,7 +570,8 @@ TEST_P(BiosRoutines, Lz77UnpacksToBytesAndHalfwords) {
         Bytes got(results[i].memory.begin() + kDst, results[i].memory.end());
         Bytes want = plain[i];
         want.resize(want.size() + kGuard, kFill);
-        EXPECT_EQ(got, want) << "SWI " << calls[i].number << " input " << i / 2 << " (" << plain[i].size() << " bytes)";
+        EXPECT_EQ(got, want) << "SWI " << calls[i].number << " input " << i / 2 << " (" << plain[i].size()
+                             << " bytes)";
     }
 }
 
@@ -545,7 +580,8 @@ TEST_P(BiosRoutines, RunLengthUnpacksToBytesAndHalfwords) {
     std::vector<Bytes> plain;
     for (const Bytes& p : UnpackInputs())
         for (u32 number : {20u, 21u}) {
-            calls.push_back({number, {0, kDst, 0, 0}, 0b11, RleCompress(p), kDst + static_cast<u32>(p.size()) + kGuard});
+            calls.push_back(
+                {number, {0, kDst, 0, 0}, 0b11, RleCompress(p), kDst + static_cast<u32>(p.size()) + kGuard});
             plain.push_back(p);
         }
     auto results = Run(calls);
@@ -554,14 +590,16 @@ TEST_P(BiosRoutines, RunLengthUnpacksToBytesAndHalfwords) {
         Bytes got(results[i].memory.begin() + kDst, results[i].memory.end());
         Bytes want = plain[i];
         want.resize(want.size() + kGuard, kFill);
-        EXPECT_EQ(got, want) << "SWI " << calls[i].number << " input " << i / 2 << " (" << plain[i].size() << " bytes)";
+        EXPECT_EQ(got, want) << "SWI " << calls[i].number << " input " << i / 2 << " (" << plain[i].size()
+                             << " bytes)";
     }
 }
 
 TEST_P(BiosRoutines, EmptyStreamsWriteNothing) {
     const Bytes header = {0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<Call> calls;
-    for (u32 number : {17u, 18u, 20u, 21u, 22u, 24u}) calls.push_back({number, {0, kDst, 0, 0}, 0b11, header, kDst + kGuard});
+    for (u32 number : {17u, 18u, 20u, 21u, 22u, 24u})
+        calls.push_back({number, {0, kDst, 0, 0}, 0b11, header, kDst + kGuard});
     auto results = Run(calls);
     ASSERT_EQ(results.size(), calls.size());
     for (std::size_t i = 0; i < results.size(); ++i)
@@ -570,7 +608,11 @@ TEST_P(BiosRoutines, EmptyStreamsWriteNothing) {
 }
 
 TEST_P(BiosRoutines, DifferenceUnfilterSumsUnits) {
-    struct Case { u32 number; u32 unit; Bytes plain; };
+    struct Case {
+        u32 number;
+        u32 unit;
+        Bytes plain;
+    };
     // clang-format off
     const Case cases[] = {
         {22, 1, Pattern(33, 21)}, {22, 1, Bytes(10, 0xFF)}, {24, 2, Pattern(64, 22)}, {24, 2, Pattern(2, 23)},
@@ -599,7 +641,9 @@ TEST_P(BiosRoutines, DifferenceUnfilterSumsUnits) {
 }
 
 TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
-    auto sine = [](u32 i) { return static_cast<u32>(std::lround(0x8000 * std::sin(2 * std::numbers::pi * i / 256))); };
+    auto sine = [](u32 i) {
+        return static_cast<u32>(std::lround(0x8000 * std::sin(2 * std::numbers::pi * i / 256)));
+    };
     auto pitch = [](u32 i) { return static_cast<u32>(std::lround(0x10000 * (std::exp2(i / 768.0) - 1))); };
     // 127 at 0 dB in tenths of a dB, scaled up by the divider of its range.
     auto volume = [](u32 i) {
@@ -607,7 +651,9 @@ TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
         double m = db < -240 ? 16 : db < -120 ? 4 : db < -60 ? 2 : 1;
         return static_cast<u32>(std::lround(127 * std::pow(10.0, db / 200.0) * m));
     };
-    struct Case { u32 number, index, value; };
+    struct Case {
+        u32 number, index, value;
+    };
     // clang-format off
     const Case cases[] = {
         {26, 0, 0},           {26, 16, sine(16)},        {26, 32, 0x5A82},     {26, 63, sine(63)},
@@ -633,7 +679,9 @@ TEST_P(BiosRoutines, Arm7LookupTablesFollowTheirDefinitions) {
 }
 
 TEST_P(BiosRoutines, DelayAndTrivialRoutines) {
-    auto results = Run({{3, {10, 7, 7, 7}, 0, {}, 0}, {3, {0, 0, 0, 0}, 0, {}, 0}, {15, {99, 1, 2, 3}, 0, {}, 0},
+    auto results = Run({{3, {10, 7, 7, 7}, 0, {}, 0},
+                        {3, {0, 0, 0, 0}, 0, {}, 0},
+                        {15, {99, 1, 2, 3}, 0, {}, 0},
                         {1, {5, 6, 7, 8}, 0, {}, 0}});
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(static_cast<int32_t>(results[0].r[0]), 0);
@@ -655,7 +703,7 @@ INSTANTIATE_TEST_SUITE_P(Cpu, BiosRoutines, testing::Values("arm946", "ti925t"),
 using Line = std::vector<u32>;
 
 class BiosSystem : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         lines_.clear();
         skip_.clear();
@@ -668,21 +716,38 @@ class BiosSystem : public testing::Test {
         auto tmp = std::filesystem::temp_directory_path();
         std::string bin = (tmp / ("bios_arm7_" + std::to_string(getpid()) + ".bin")).string();
         std::string out = (tmp / ("bios_sys_" + std::to_string(getpid()) + ".txt")).string();
-        std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                    static_cast<std::streamsize>(image.size()));
+        std::ofstream(bin, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         // -icount: guest time counts instructions, so the timer interrupt of the
         // wait probe arrives after the wait has begun however busy the host is.
-        ok_ = RunProcess({qemu, "-M", "integratorcp", "-cpu", "ti925t", "-m", "128M", "-icount", "shift=0",
-                          "-nographic", "-monitor",
-                          "none", "-serial", "none", "-chardev", "file,id=semi,path=" + out, "-semihosting-config",
-                          "enable=on,target=native,chardev=semi", "-device",
-                          "loader,file=" + bin + ",addr=0,force-raw=on", "-device",
+        ok_ = RunProcess({qemu,
+                          "-M",
+                          "integratorcp",
+                          "-cpu",
+                          "ti925t",
+                          "-m",
+                          "128M",
+                          "-icount",
+                          "shift=0",
+                          "-nographic",
+                          "-monitor",
+                          "none",
+                          "-serial",
+                          "none",
+                          "-chardev",
+                          "file,id=semi,path=" + out,
+                          "-semihosting-config",
+                          "enable=on,target=native,chardev=semi",
+                          "-device",
+                          "loader,file=" + bin + ",addr=0,force-raw=on",
+                          "-device",
                           "loader,file=" + dir + "bios_system.elf,cpu-num=0"},
                          "/dev/null", "/dev/null", {"QEMU_AUDIO_DRV=none"});
         std::ifstream f(out);
         for (std::string text; std::getline(f, text);) {
             Line l;
-            for (std::size_t p = 0; p + 8 <= text.size(); p += 9) l.push_back(static_cast<u32>(std::stoul(text.substr(p, 8), nullptr, 16)));
+            for (std::size_t p = 0; p + 8 <= text.size(); p += 9)
+                l.push_back(static_cast<u32>(std::stoul(text.substr(p, 8), nullptr, 16)));
             lines_.push_back(l);
         }
         std::filesystem::remove(bin);
@@ -725,7 +790,11 @@ TEST_F(BiosSystem, ResetRoutineSetsUpStacksAndClearsState) {
 }
 
 TEST_F(BiosSystem, DispatcherRunsArmAndThumbSwis) {
-    struct Case { std::size_t line; const char* what; u32 r0, r1, r3; };
+    struct Case {
+        std::size_t line;
+        const char* what;
+        u32 r0, r1, r3;
+    };
     const Case cases[] = {
         {2, "ARM SWI 9", static_cast<u32>(-14), 2, 14},
         {3, "Thumb SWI 9", static_cast<u32>(-14), static_cast<u32>(-2), 14},
@@ -783,4 +852,4 @@ TEST_F(BiosSystem, SwiZeroResetsAndReturnsToTheCallersLr) {
     EXPECT_EQ(l[7], 7u) << "stack reset, r5-r11 and r12 cleared";
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,8 @@ TEST(Arm7Bus, BiosReadProtection) {
         n->arm7BiosProt = c.biosProt;
         u32 a = c.addr;
         EXPECT_EQ(n->ARM7Read8(a), c.readable ? n->arm7Bios[a] : 0xFFu) << std::hex << c.pc << " " << a;
-        u32 word = n->arm7Bios[a] | (n->arm7Bios[a + 1] << 8) | (n->arm7Bios[a + 2] << 16) | (u32(n->arm7Bios[a + 3]) << 24);
+        u32 word =
+            n->arm7Bios[a] | (n->arm7Bios[a + 1] << 8) | (n->arm7Bios[a + 2] << 16) | (u32(n->arm7Bios[a + 3]) << 24);
         EXPECT_EQ(n->ARM7Read32(a), c.readable ? word : 0xFFFFFFFFu);
         EXPECT_EQ(n->ARM7Read16(a), c.readable ? u16(word) : 0xFFFFu);
         MemRegion r;

@@ -200,7 +200,8 @@ TEST(Arm9Bus, DefaultTimingTable) {
     for (const Case& c : cases) {
         u32 page = c.addr >> 14;
         EXPECT_EQ(n->arm9Regions[page], c.region) << std::hex << c.addr;
-        for (int i = 0; i < 8; i++) EXPECT_EQ(n->arm9MemTimings[page][i], c.entries[i]) << std::hex << c.addr << " " << i;
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(n->arm9MemTimings[page][i], c.entries[i]) << std::hex << c.addr << " " << i;
     }
 }
 

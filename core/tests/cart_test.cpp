@@ -44,11 +44,11 @@ TEST(RomParser, RefusesBadImages) {
         const char* message;
     };
     std::vector<u8> shortArm7 = MakeRom(0x8000);
-    Put32(shortArm7, 0x3C, 0x8000 - 0x4100 + 1);  // ends one byte past the image
+    Put32(shortArm7, 0x3C, 0x8000 - 0x4100 + 1); // ends one byte past the image
     std::vector<u8> lowArm9 = MakeRom(0x8000);
     Put32(lowArm9, 0x20, 0x1FF);
     std::vector<u8> hugeSize = MakeRom(0x8000);
-    Put32(hugeSize, 0x2C, 0xFFFFFFF0);  // offset + size wraps in 32 bits
+    Put32(hugeSize, 0x2C, 0xFFFFFFF0); // offset + size wraps in 32 bits
     const Case cases[] = {
         {"null", nullptr, 0x1000, "NDSCart: romdata is null\n"},
         {"small", rom.data(), 0xFFF, "NDSCart: ROM is too small\n"},
@@ -60,8 +60,10 @@ TEST(RomParser, RefusesBadImages) {
     for (const Case& c : cases) {
         StderrCapture capture;
         std::unique_ptr<u8[]> buf;
-        if (c.data && c.length <= 0x8000) buf = CopyBytes(c.data, c.length);
-        else if (c.data) buf = CopyBytes(c.data, 0x1000);  // never read: refused on length
+        if (c.data && c.length <= 0x8000)
+            buf = CopyBytes(c.data, c.length);
+        else if (c.data)
+            buf = CopyBytes(c.data, 0x1000); // never read: refused on length
         EXPECT_EQ(ParseRom(std::move(buf), c.length), nullptr) << c.what;
         EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.what;
     }
@@ -126,7 +128,8 @@ TEST(RetailCart, SaveImageIsTakenOverCutOrPadded) {
         u8 at0;
         u8 atEnd;
     };
-    for (Case c : {Case{0x20000, 0x11, 0x11}, Case{0x100, 0x11, 0xFF}, Case{0x30000, 0x11, 0x11}, Case{0, 0xFF, 0xFF}}) {
+    for (Case c :
+         {Case{0x20000, 0x11, 0x11}, Case{0x100, 0x11, 0xFF}, Case{0x30000, 0x11, 0x11}, Case{0, 0xFF, 0xFF}}) {
         NDSCartArgs args;
         if (c.imageLength) {
             args.saveData.reset(new u8[c.imageLength]);
@@ -148,7 +151,9 @@ TEST(CartCommonRom, ReadsWrapInsideTheirPageAndByTheMask) {
     cart->Reset();
     cart->SetResetLine(false);
     std::vector<u8> image = MakeRom(0x8000);
-    auto word = [&](u32 a) { return u32(image[a]) | image[a + 1] << 8 | image[a + 2] << 16 | u32(image[a + 3]) << 24; };
+    auto word = [&](u32 a) {
+        return u32(image[a]) | image[a + 1] << 8 | image[a + 2] << 16 | u32(image[a + 3]) << 24;
+    };
 
     // Reset mode: dummy, chip ID and header reads.
     u8 dummy[8] = {0x9F};
@@ -170,7 +175,7 @@ TEST(CartCommonRom, ReadsWrapInsideTheirPageAndByTheMask) {
     u32 w = cart->RomCommandReadWord();
     EXPECT_EQ(w, u32(image[0x4FFE]) | image[0x4FFF] << 8 | image[0x4000] << 16 | u32(image[0x4001]) << 24);
     EXPECT_EQ(cart->RomCommandReadWord(), word(0x4002));
-    u8 beyond[8] = {0xB7, 0x00, 0x01, 0x60, 0x00};  // 0x16000 wraps to 0x6000
+    u8 beyond[8] = {0xB7, 0x00, 0x01, 0x60, 0x00}; // 0x16000 wraps to 0x6000
     cart->RomCommandStart(beyond);
     EXPECT_EQ(cart->RomCommandReadWord(), word(0x6000));
     u8 chip[8] = {0xB8};
@@ -295,9 +300,18 @@ TEST_F(SaveChipTest, UnknownCommandsAreLoggedOnce) {
 class ProbeCart : public CartRetail {
 public:
     using CartRetail::CartRetail;
-    void SpiSelect() override { selects++; CartRetail::SpiSelect(); }
-    void SpiRelease() override { releases++; CartRetail::SpiRelease(); }
-    u8 SpiTransfer(u8 b) override { transfers++; return CartRetail::SpiTransfer(b); }
+    void SpiSelect() override {
+        selects++;
+        CartRetail::SpiSelect();
+    }
+    void SpiRelease() override {
+        releases++;
+        CartRetail::SpiRelease();
+    }
+    u8 SpiTransfer(u8 b) override {
+        transfers++;
+        return CartRetail::SpiTransfer(b);
+    }
     void RomCommandEnd() override { ends++; }
     int selects = 0, releases = 0, transfers = 0, ends = 0;
 };
@@ -342,7 +356,7 @@ TEST_F(SlotTest, DirectBootLeavesTheInterfaceReady) {
 }
 
 TEST_F(SlotTest, BlockReadTimingAndCompletionIrq) {
-    slot().WriteSpiCnt(0, 0xC000, 0xFFFF);  // interface on, IRQ on completion
+    slot().WriteSpiCnt(0, 0xC000, 0xFFFF); // interface on, IRQ on completion
     Command(0, {0xB7, 0x00, 0x00, 0x40, 0x00});
     const u32 g1 = 0x657, g2 = 0x18;
     slot().WriteRomCnt(0, 0x80000000 | (1u << 24) | (g2 << 16) | g1 | (1u << 29), 0xFFFFFFFF);
@@ -366,13 +380,13 @@ TEST_F(SlotTest, BlockReadTimingAndCompletionIrq) {
 TEST_F(SlotTest, ZeroLengthAndSingleWordTransfers) {
     slot().WriteSpiCnt(0, 0xC000, 0xFFFF);
     Command(0, {0xB8});
-    slot().WriteRomCnt(0, 0x87000000, 0xFFFFFFFF);  // block size 7: one word
+    slot().WriteRomCnt(0, 0x87000000, 0xFFFFFFFF); // block size 7: one word
     Advance(5 * 12);
     EXPECT_EQ(slot().ReadRomData(0), 0x7FC2u);
     EXPECT_TRUE(nds->IF[0] & (1u << 19));
 
     nds->IF[0] = 0;
-    slot().WriteRomCnt(0, 0x80000000 | 0x10, 0xFFFFFFFF);  // no data, g1 = 16
+    slot().WriteRomCnt(0, 0x80000000 | 0x10, 0xFFFFFFFF); // no data, g1 = 16
     Advance(5 * (16 + 8) - 1);
     EXPECT_EQ(nds->IF[0] & (1u << 19), 0u);
     Advance(1);
@@ -403,14 +417,14 @@ TEST_F(SlotTest, CpuWithoutTheBusReadsOnes) {
 }
 
 TEST_F(SlotTest, HeldBytesFormOneSelection) {
-    slot().WriteSpiCnt(0, 0xA040, 0xFFFF);  // save mode, hold
+    slot().WriteSpiCnt(0, 0xA040, 0xFFFF); // save mode, hold
     slot().WriteSpiData(0, 0x03);
     EXPECT_TRUE(slot().ReadSpiCnt(0) & 0x80) << "busy while the byte is in flight";
     Advance(64);
     EXPECT_FALSE(slot().ReadSpiCnt(0) & 0x80);
     slot().WriteSpiData(0, 0x00);
     Advance(64);
-    slot().WriteSpiCnt(0, 0xA000, 0xFFFF);  // last byte without hold
+    slot().WriteSpiCnt(0, 0xA000, 0xFFFF); // last byte without hold
     slot().WriteSpiData(0, 0x00);
     Advance(64);
     EXPECT_EQ(probe->selects, 1);
@@ -420,9 +434,9 @@ TEST_F(SlotTest, HeldBytesFormOneSelection) {
     slot().WriteSpiCnt(0, 0xA040, 0xFFFF);
     slot().WriteSpiData(0, 0x05);
     Advance(64);
-    slot().WriteSpiCnt(0, 0x40, 0x00FF);  // the low byte alone does not end the selection
+    slot().WriteSpiCnt(0, 0x40, 0x00FF); // the low byte alone does not end the selection
     EXPECT_EQ(probe->releases, 1);
-    slot().WriteSpiCnt(0, 0x8000, 0xFFFF);  // leaving save mode does
+    slot().WriteSpiCnt(0, 0x8000, 0xFFFF); // leaving save mode does
     EXPECT_EQ(probe->releases, 2);
 }
 
@@ -468,7 +482,7 @@ class NandCartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<u8> rom = MakeRom(0x8000);
-        rom[0x96] = 0x10;  // save area at 16 x 128 KiB = 0x200000
+        rom[0x96] = 0x10; // save area at 16 x 128 KiB = 0x200000
         RomListEntry entry{0, 0x8000, 8};
         std::unique_ptr<u8[]> save(new u8[0x800000]);
         std::memset(save.get(), 0x5A, 0x800000);
@@ -510,7 +524,7 @@ TEST_F(NandCartTest, WriteNeedsEnableAndCommitsWholePages) {
 
     Cmd(0x85);
     Cmd(0x81, base + 0x1000);
-    Cmd(0x81, base + 0x2000);  // the first address stands
+    Cmd(0x81, base + 0x2000); // the first address stands
     for (u32 i = 0; i < 512; i++) cart->RomCommandWriteWord(0xA0B0C0D0 + i);
     Cmd(0x82);
     EXPECT_EQ(cart->GetSaveMemory()[0x1000], 0xD0);
@@ -545,7 +559,7 @@ TEST(SpecialCarts, InfraredPassesCommandZeroToTheSaveChip) {
     auto cart = Parse(rom, 0x8000);
     ASSERT_EQ(cart->TypeCode(), u32(CartType_RetailIR));
     cart->Reset();
-    cart->GetSaveMemory()[0x0123] = 0x42;  // unlisted: 8 KiB EEPROM, two address bytes
+    cart->GetSaveMemory()[0x0123] = 0x42; // unlisted: 8 KiB EEPROM, two address bytes
     cart->SpiSelect();
     std::vector<u8> out;
     for (u8 b : {0x00, 0x03, 0x01, 0x23, 0x00}) out.push_back(cart->SpiTransfer(b));

@@ -12,7 +12,7 @@ namespace {
 using testing::StderrCapture;
 
 struct Access {
-    int size;  // bytes
+    int size; // bytes
     u32 addr;
     u32 value;
     bool operator==(const Access&) const = default;
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         nds = std::make_unique<FlatMemoryNds>();
         nds->Poke32(0x02000100, 5);
-        nds->Poke32(0x02000300, 0x02000400);  // a pointer
+        nds->Poke32(0x02000300, 0x02000400); // a pointer
     }
     std::vector<Access> Run(std::vector<u32> code) {
         nds->writes.clear();
@@ -139,9 +139,7 @@ TEST_F(CheatCases, NestedConditionsPopInReverseOrder) {
 
 TEST_F(CheatCases, OffsetsAndDataRegister) {
     Check({
-        {"Bx loads the offset through a pointer",
-         {0xB2000300, 0, 0x00000010, 0x77},
-         {{4, 0x02000410, 0x77}}},
+        {"Bx loads the offset through a pointer", {0xB2000300, 0, 0x00000010, 0x77}, {{4, 0x02000410, 0x77}}},
         {"D3 sets, DC adds, D2 clears",
          {0xD3000000, 0x02000000, 0xDC000000, 0x20, 0x10000000, 0xBEEF, 0xD2000000, 0, 0x02000000, 9},
          {{2, 0x02000020, 0xBEEF}, {4, 0x02000000, 9}}},
@@ -153,9 +151,7 @@ TEST_F(CheatCases, OffsetsAndDataRegister) {
          {0xD3000000, 0x02000000, 0xD9000000, 0x300, 0xD6000000, 0x500, 0xDA000000, 0x2FC, 0xD6000000, 0x500,
           0xDB000000, 0x2FB, 0xD6000000, 0x500},
          {{4, 0x02000500, 0x02000400}, {4, 0x02000504, 0x0400}, {4, 0x02000508, 0x02}}},
-        {"C6 stores the offset",
-         {0xD3000000, 0x02000100, 0xC6000000, 0x02000500},
-         {{4, 0x02000500, 0x02000100}}},
+        {"C6 stores the offset", {0xD3000000, 0x02000100, 0xC6000000, 0x02000500}, {{4, 0x02000500, 0x02000100}}},
     });
 }
 
@@ -186,8 +182,8 @@ TEST_F(CheatCases, DataRegisterOperations) {
 TEST_F(CheatCases, Loops) {
     Check({
         {"C0 repeats its body count more times",
-         {0xD3000000, 0x02000000, 0xD5000000, 0xAB, 0xC0000000, 2, 0xD6000000, 0x100, 0xD2000000, 0,
-          0xD6000000, 0x100},
+         {0xD3000000, 0x02000000, 0xD5000000, 0xAB, 0xC0000000, 2, 0xD6000000, 0x100, 0xD2000000, 0, 0xD6000000,
+          0x100},
          {{4, 0x02000100, 0xAB}, {4, 0x02000104, 0xAB}, {4, 0x02000108, 0xAB}, {4, 0x00000100, 0}}},
         {"C5 counter inside a loop",
          {0xD3000000, 0x02000000, 0xD5000000, 0xAB, 0xC0000000, 3, 0xC5000000, 0x00000001, 0xD6000000, 0x100,

@@ -94,7 +94,7 @@ TEST(DirectBoot, WithoutAnArm7ProgramNothingIsWrittenButTheArm7StillJumps) {
     spec.arm7Size = 0;
     auto n = Boot(spec);
     for (u32 i = 0; i < 0x40; i += 4) EXPECT_EQ(n->ARM7Read32(spec.arm7Ram + i), 0u);
-    EXPECT_EQ(n->arm7.R[15], spec.arm7Entry + 4);  // R15 runs ahead of the next instruction
+    EXPECT_EQ(n->arm7.R[15], spec.arm7Entry + 4); // R15 runs ahead of the next instruction
 }
 
 TEST(DirectBoot, ProgramBeyondTheImageLoadsOnlyWhatTheImageHolds) {
@@ -115,7 +115,7 @@ TEST(DirectBoot, CpuRegisters) {
     EXPECT_EQ(n->arm9.R[13], 0x03002F7Cu);
     EXPECT_EQ(n->arm9.R_IRQ[0], 0x03003F80u);
     EXPECT_EQ(n->arm9.R_SVC[0], 0x03003FC0u);
-    EXPECT_EQ(n->arm9.R[15], spec.arm9Entry + 4);  // R15 runs ahead of the next instruction
+    EXPECT_EQ(n->arm9.R[15], spec.arm9Entry + 4); // R15 runs ahead of the next instruction
     EXPECT_EQ(n->arm7.R[12], spec.arm7Entry);
     EXPECT_EQ(n->arm7.R[14], spec.arm7Entry);
     EXPECT_EQ(n->arm7.R[13], 0x0380FD80u);

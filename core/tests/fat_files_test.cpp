@@ -86,7 +86,9 @@ std::vector<std::string> List(const std::string& path) {
     return names;
 }
 
-std::string ShortName(const std::array<u8, 32>& e) { return std::string(reinterpret_cast<const char*>(e.data()), 11); }
+std::string ShortName(const std::array<u8, 32>& e) {
+    return std::string(reinterpret_cast<const char*>(e.data()), 11);
+}
 
 TEST(FatNames, ShortNamesAndLongNameEntries) {
     FatVolumeFixture v(8192, 0x01 | kFatFormatNoPartition);
@@ -181,10 +183,10 @@ TEST(FatNames, NonAsciiNamesUseTheCodePageAndCaseTables) {
     EXPECT_EQ(FatVolUpcase(0xFF41), 0xFF21) << "full-width a";
 
     FatVolumeFixture v(8192, 0x01 | kFatFormatNoPartition);
-    ASSERT_TRUE(Create("0:/\xC3\xA4rger.txt", "umlaut"));               // ärger.txt
+    ASSERT_TRUE(Create("0:/\xC3\xA4rger.txt", "umlaut")); // ärger.txt
     EXPECT_EQ(ReadAll("0:/\xC3\x84RGER.TXT"), "umlaut") << "case folds beyond ASCII";
-    ASSERT_TRUE(Create("0:/\xE3\x81\x82\xE3\x81\x84.txt", "kana"));  // あい.txt
-    ASSERT_TRUE(Create("0:/\xF0\x9F\x98\x80.txt", "emoji"));          // a surrogate pair
+    ASSERT_TRUE(Create("0:/\xE3\x81\x82\xE3\x81\x84.txt", "kana")); // あい.txt
+    ASSERT_TRUE(Create("0:/\xF0\x9F\x98\x80.txt", "emoji"));        // a surrogate pair
     auto entries = v.RootEntries();
     bool sawKana = false;
     for (const auto& e : entries)
@@ -197,7 +199,7 @@ TEST(FatNames, NonAsciiNamesUseTheCodePageAndCaseTables) {
 }
 
 TEST(FatFiles, WriteReadSeekTruncate) {
-    FatVolumeFixture v(16384, 0x01 | kFatFormatNoPartition, 4096);  // 8 sectors per cluster
+    FatVolumeFixture v(16384, 0x01 | kFatFormatNoPartition, 4096); // 8 sectors per cluster
     ASSERT_EQ(v.volume.sectorsPerCluster, 8);
     u32 freeBefore;
     FatVolVolume* vp;
@@ -437,14 +439,14 @@ TEST(FatFiles, ScriptedSequencePassesFsck) {
             ASSERT_EQ(FatVolMkdir("0:/Music Library/Soundtrack Collection"), u32(FatOk));
             std::string song(30000, 's');
             for (int i = 0; i < 40; i++)
-                ASSERT_TRUE(Create("0:/Music Library/Soundtrack Collection/Track number " + std::to_string(i) +
-                                       ".ogg",
-                                   song.substr(0, 1000u * i)));
+                ASSERT_TRUE(
+                    Create("0:/Music Library/Soundtrack Collection/Track number " + std::to_string(i) + ".ogg",
+                           song.substr(0, 1000u * i)));
             for (int i = 0; i < 40; i += 3)
-                ASSERT_EQ(FatVolUnlink(("0:/Music Library/Soundtrack Collection/Track number " +
-                                        std::to_string(i) + ".ogg")
-                                           .c_str()),
-                          u32(FatOk));
+                ASSERT_EQ(
+                    FatVolUnlink(("0:/Music Library/Soundtrack Collection/Track number " + std::to_string(i) + ".ogg")
+                                     .c_str()),
+                    u32(FatOk));
             ASSERT_EQ(FatVolRename("0:/Music Library/Soundtrack Collection/Track number 5.ogg",
                                    "0:/Music Library/Favourite Track.ogg"),
                       u32(FatOk));
@@ -454,7 +456,7 @@ TEST(FatFiles, ScriptedSequencePassesFsck) {
             ASSERT_EQ(FatVolSeek(&f, 1234), u32(FatOk));
             ASSERT_EQ(FatVolTruncate(&f), u32(FatOk));
             ASSERT_EQ(FatVolClose(&f), u32(FatOk));
-            ASSERT_TRUE(Create("0:/\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96.sav", "save"));  // セーブ.sav
+            ASSERT_TRUE(Create("0:/\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96.sav", "save")); // セーブ.sav
             ASSERT_EQ(FatVolMkdir("0:/Empty Then Gone"), u32(FatOk));
             ASSERT_EQ(FatVolUnlink("0:/Empty Then Gone"), u32(FatOk));
             ASSERT_EQ(FatVolFlushVolume(&v.volume), u32(FatOk));

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("fen_storage_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("fen_storage_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "host");
         image = (root / "sd.img").string();
@@ -200,7 +199,7 @@ TEST_F(StorageTest, HostFolderRoundTrip) {
     // Destroying an unchanged storage leaves the host files as they were.
     std::optional<FATStorage> moved;
     moved.emplace(std::move(*s));
-    s.reset();  // the moved-from storage has no image and carries nothing back
+    s.reset(); // the moved-from storage has no image and carries nothing back
     moved.reset();
     moved.emplace(image, 0, false, host);
     EXPECT_EQ(fs::last_write_time(h / "Readme First.txt"), old);
@@ -481,7 +480,8 @@ TEST_F(StorageTest, NamesTheIndexCannotHoldStayInTheVolume) {
             ASSERT_EQ(FatVolMkdir(("0:/" + dir).c_str()), u32(FatOk));
         }
         ASSERT_TRUE(v.Write(deep + "deep.txt", "deep"));
-        for (const Case& c : cases) ASSERT_TRUE(PatchLongName(*s, v.volume.root, c.shortPrefix, c.index, c.c)) << c.name;
+        for (const Case& c : cases)
+            ASSERT_TRUE(PatchLongName(*s, v.volume.root, c.shortPrefix, c.index, c.c)) << c.name;
     }
     {
         testing::StderrCapture capture;
@@ -495,8 +495,7 @@ TEST_F(StorageTest, NamesTheIndexCannotHoldStayInTheVolume) {
     std::ifstream index(image + ".idx");
     std::string line;
     while (std::getline(index, line)) {
-        EXPECT_TRUE(line.rfind("SIZE ", 0) == 0 || line.rfind("DIR ", 0) == 0 || line.rfind("FILE ", 0) == 0)
-            << line;
+        EXPECT_TRUE(line.rfind("SIZE ", 0) == 0 || line.rfind("DIR ", 0) == 0 || line.rfind("FILE ", 0) == 0) << line;
         EXPECT_LT(line.size(), 1535u);
     }
     EXPECT_EQ(ReadHost(fs::path(host) / "fine.txt"), "fine");

@@ -26,8 +26,10 @@ struct MemoryDisk {
             for (u32 i = 0; i < count; i++) {
                 if (first + i >= sectors) return i;
                 auto it = data.find(first + i);
-                if (it == data.end()) std::memset(buffer + i * 512, 0, 512);
-                else std::memcpy(buffer + i * 512, it->second.data(), 512);
+                if (it == data.end())
+                    std::memset(buffer + i * 512, 0, 512);
+                else
+                    std::memcpy(buffer + i * 512, it->second.data(), 512);
             }
             return count;
         };

@@ -60,8 +60,10 @@ TEST(FatFormat, GeometryOfEachKind) {
         EXPECT_EQ(disk.Get32(b, 28), c.volumeStart);
         EXPECT_EQ(disk.Get16(b, 510), 0xAA55);
         const u32 n = c.sectors - c.volumeStart;
-        if (n <= 0xFFFF) EXPECT_EQ(disk.Get16(b, 19), n);
-        else EXPECT_EQ(disk.Get32(b, 32), n);
+        if (n <= 0xFFFF)
+            EXPECT_EQ(disk.Get16(b, 19), n);
+        else
+            EXPECT_EQ(disk.Get32(b, 32), n);
         if (c.type == kFatType32) {
             EXPECT_EQ(disk.Get16(b, 17), 0);
             EXPECT_EQ(disk.Get32(b, 36), c.fatSectors);

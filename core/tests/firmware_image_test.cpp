@@ -225,7 +225,7 @@ TEST(FirmwareUserData, ActiveCopyFollowsValidityAndUpdateCounter) {
     struct Case {
         u16 counter0, counter1;
         bool valid0, valid1;
-        int expected;  // copy index
+        int expected; // copy index
     };
     // clang-format off
     const Case cases[] = {
@@ -251,20 +251,20 @@ TEST(FirmwareUserData, ActiveCopyFollowsValidityAndUpdateCounter) {
 TEST(FirmwareUserData, DsiExtensionChecksumCountsForValidity) {
     FirmwareImage image;
     FirmwareGenerateDefault(&image, 1);
-    image.Write16(0x1FE00 + 0x70, 1);  // first copy newer
+    image.Write16(0x1FE00 + 0x70, 1); // first copy newer
     FirmwareUpdateChecksums(image);
-    image.data[0x1FE00 + 0x80] ^= 1;  // breaks only the extension of the first copy
+    image.data[0x1FE00 + 0x80] ^= 1; // breaks only the extension of the first copy
     EXPECT_EQ(FirmwareGetUserData(image), image.data.data() + 0x1FF00);
 }
 
 TEST(FirmwareChecksums, UpdateRepairsEveryRegion) {
     FirmwareImage image;
     FirmwareGenerateDefault(&image, 1);
-    image.data[0x50] ^= 0x55;     // radio block
-    image.data[0x1FA10] ^= 0x55;  // access point 1
-    image.data[0x1F410] ^= 0x55;  // extended access point
-    image.data[0x1FE10] ^= 0x55;  // user copy 0
-    image.data[0x1FF80] ^= 0x55;  // user copy 1 extension
+    image.data[0x50] ^= 0x55;    // radio block
+    image.data[0x1FA10] ^= 0x55; // access point 1
+    image.data[0x1F410] ^= 0x55; // extended access point
+    image.data[0x1FE10] ^= 0x55; // user copy 0
+    image.data[0x1FF80] ^= 0x55; // user copy 1 extension
     FirmwareUpdateChecksums(image);
     ExpectAllChecksumsValid(image);
 }
@@ -273,8 +273,8 @@ TEST(FirmwareChecksums, StoredOffsetsOutsideTheImageAreNotFollowed) {
     FirmwareImage image;
     FirmwareGenerateDefault(&image, 0);
     std::vector<u8> before = image.data;
-    image.Write16(0x20, 0xFFFF);  // user settings at 0x7FFF8, beyond 0x20000 bytes
-    image.Write16(0x2C, 0xFFFF);  // header length beyond the header
+    image.Write16(0x20, 0xFFFF); // user settings at 0x7FFF8, beyond 0x20000 bytes
+    image.Write16(0x2C, 0xFFFF); // header length beyond the header
     FirmwareUpdateChecksums(image);
     EXPECT_EQ(FirmwareGetUserData(image), nullptr);
     EXPECT_EQ(std::memcmp(image.data.data() + 0x200, before.data() + 0x200, 0x20000 - 0x200), 0);

@@ -52,7 +52,7 @@ TEST(GbaGame, FlashIdProgramAndErase) {
     EXPECT_EQ(cart->SramRead(0), 0x32);
     EXPECT_EQ(cart->SramRead(1), 0x1B);
     cmd(0xF0);
-    cart->SramRead(0);  // leaves ID mode
+    cart->SramRead(0); // leaves ID mode
     EXPECT_EQ(cart->SramRead(0x123), 0x77);
 
     cmd(0xA0);
@@ -64,7 +64,7 @@ TEST(GbaGame, FlashIdProgramAndErase) {
     cmd(0x80);
     cart->SramWrite(0x5555, 0xAA);
     cart->SramWrite(0x2AAA, 0x55);
-    cart->SramWrite(0x1001, 0x30);  // erase from an unaligned address
+    cart->SramWrite(0x1001, 0x30); // erase from an unaligned address
     EXPECT_EQ(cart->SramRead(0x1000), 0x77);
     EXPECT_EQ(cart->SramRead(0x1001), 0xFF);
     EXPECT_EQ(cart->SramRead(0x2000), 0xFF);

@@ -85,7 +85,7 @@ TEST_F(Gpu3dFifo, SixteenBitWritesToTheFifoAreIgnored) {
 // Engine cycles from the moment a stream is queued on an idle engine until
 // GXSTAT reports it idle again; the sums follow the command table.
 TEST_F(Gpu3dFifo, CommandStreamsCostTheirCycles) {
-    const u32 attr = 0x001F00C0;  // opaque, both faces drawn
+    const u32 attr = 0x001F00C0; // opaque, both faces drawn
     const u32 v0 = Pack16(0, 0), v1 = Pack16(Fx(0.5), 0), v2 = Pack16(0, Fx(0.5));
     struct Case {
         const char* name;
@@ -174,7 +174,7 @@ void FeedingArm9Step(ARMv5* cpu) {
 
 TEST_F(Gpu3dFifo, FrameLoopDrainsAStalledStream) {
     BusFeeder feeder;
-    feeder.stores.push_back({kGxFifo + 0x10 * 4, 1});  // MTX_MODE position, on its port
+    feeder.stores.push_back({kGxFifo + 0x10 * 4, 1}); // MTX_MODE position, on its port
     // 300 translations by 1.0 along x, four to a packed word.
     for (u32 i = 0; i < 75; i++) {
         feeder.stores.push_back({kGxFifo, 0x1C1C1C1C});
@@ -205,7 +205,7 @@ void IdleArm9Step(ARMv5* cpu) {
 // A geometry-FIFO DMA feeds a command list far longer than the FIFO; the
 // engine asks for each further burst as the FIFO drains below half.
 TEST_F(Gpu3dFifo, GeometryFifoDmaFeedsALongList) {
-    std::vector<u32> list = {0x10, 1};  // MTX_MODE position
+    std::vector<u32> list = {0x10, 1}; // MTX_MODE position
     for (u32 i = 0; i < 100; i++) {
         list.push_back(0x1C1C1C1C);
         for (u32 k = 0; k < 4; k++)

@@ -22,7 +22,7 @@ class Gpu3dTest : public ::testing::Test {
 protected:
     void SetUp() override {
         nds = MakeConsole();
-        nds->ARM9IOWrite16(0x04000304, 0x820F);  // POWCNT1: both screens, 2D and 3D
+        nds->ARM9IOWrite16(0x04000304, 0x820F); // POWCNT1: both screens, 2D and 3D
         Sync();
     }
 

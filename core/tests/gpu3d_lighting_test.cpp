@@ -22,9 +22,7 @@ protected:
         Exec(0x29, {mask | 0x001F00C0});
         Exec(0x40, {0});
     }
-    std::vector<u32> Colour() {
-        return {engine().vtx_colour[0], engine().vtx_colour[1], engine().vtx_colour[2]};
-    }
+    std::vector<u32> Colour() { return {engine().vtx_colour[0], engine().vtx_colour[1], engine().vtx_colour[2]}; }
 };
 
 // Light 0 of colour (31, 16, 0); the normal points at the viewer (z 511/512).
@@ -121,7 +119,9 @@ TEST_F(Gpu3dLighting, TextureCoordinateModes) {
     //  mode 1: s = (10 * 16.0 + 0x100 + 16.0) >> 12 = 176, t = 20;
     //  mode 2: s = 10 + (511 * 16.0 >> 21) = 25, t = 20;
     //  mode 3: s = 10 + (0x1000 * 0x10000 >> 24) = 26, t = 20.
-    const Case cases[] = {{"none", 0, 10, 20}, {"from TEXCOORD", 1, 176, 20}, {"from NORMAL", 2, 25, 20},
+    const Case cases[] = {{"none", 0, 10, 20},
+                          {"from TEXCOORD", 1, 176, 20},
+                          {"from NORMAL", 2, 25, 20},
                           {"from the position", 3, 26, 20}};
     for (const Case& c : cases) {
         Exec(0x2A, {c.mode << 30});

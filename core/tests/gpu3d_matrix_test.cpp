@@ -25,8 +25,8 @@ Mat Mul(const Mat& a, const Mat& b) {
 
 Mat Identity() { return {Fx(1), 0, 0, 0, 0, Fx(1), 0, 0, 0, 0, Fx(1), 0, 0, 0, 0, Fx(1)}; }
 
-const Mat kM = {Fx(0.75), Fx(-0.25), 123, Fx(0.5),  Fx(1.5), -77,      Fx(0.125), 9,
-                -Fx(2),   Fx(0.3),   Fx(1), -3000,  Fx(10),  Fx(-3.5), Fx(7),     Fx(1)};
+const Mat kM = {Fx(0.75), Fx(-0.25), 123,   Fx(0.5), Fx(1.5), -77,      Fx(0.125), 9,
+                -Fx(2),   Fx(0.3),   Fx(1), -3000,   Fx(10),  Fx(-3.5), Fx(7),     Fx(1)};
 
 class Gpu3dMatrix : public Gpu3dTest {
 protected:
@@ -51,7 +51,7 @@ TEST_F(Gpu3dMatrix, MultipliesMatchTheFullProduct) {
         const char* name;
         u8 command;
         std::vector<s32> params;
-        Mat expanded;  // the parameters as the 4x4 matrix they stand for
+        Mat expanded; // the parameters as the 4x4 matrix they stand for
         bool movesDirection;
     };
     // clang-format off
@@ -234,7 +234,7 @@ TEST_F(Gpu3dMatrix, VertexLandsOnItsClipAndScreenPosition) {
     const Mat model = {0, 0, Fx(-1), 0, 0, Fx(1), 0, 0, Fx(1), 0, 0, 0, Fx(0.25), Fx(-0.5), Fx(-3), Fx(1)};
     Load(0, proj);
     Load(1, model);
-    nds->ARM9IOWrite32(kGxFifo + 0x60 * 4, 0xBFFF0000);  // VIEWPORT 0,0 - 255,191
+    nds->ARM9IOWrite32(kGxFifo + 0x60 * 4, 0xBFFF0000); // VIEWPORT 0,0 - 255,191
     Advance(100);
 
     const s16 vx = Fx(0.5), vy = Fx(0.75), vz = Fx(-1.25);
@@ -271,7 +271,8 @@ TEST_F(Gpu3dMatrix, ClipMatrixReadFollowsAProjectionChange) {
     Load(0, Identity());
     EXPECT_EQ(s32(nds->ARM9IORead32(0x04000640)), kM[0]);
     Exec(0x1B, {u32(Fx(2)), u32(Fx(2)), u32(Fx(2))});
-    EXPECT_EQ(s32(nds->ARM9IORead32(0x04000640)), Mul(kM, Mul(Mat{Fx(2), 0, 0, 0, 0, Fx(2), 0, 0, 0, 0, Fx(2), 0, 0, 0, 0, Fx(1)}, Identity()))[0]);
+    EXPECT_EQ(s32(nds->ARM9IORead32(0x04000640)),
+              Mul(kM, Mul(Mat{Fx(2), 0, 0, 0, 0, Fx(2), 0, 0, 0, 0, Fx(2), 0, 0, 0, 0, Fx(1)}, Identity()))[0]);
     // VECMTX_RESULT: the direction matrix's 3x3 part.
     EXPECT_EQ(s32(nds->ARM9IORead32(0x04000680 + 4 * 3)), kM[4]);
     EXPECT_EQ(s32(nds->ARM9IORead32(0x04000680 + 4 * 8)), kM[10]);

@@ -19,7 +19,7 @@ class Gpu3dPolygonSetup : public Gpu3dTest {
 protected:
     void SetUp() override {
         Gpu3dTest::SetUp();
-        Exec(0x60, {0xBFFF0000});  // VIEWPORT 0,0 - 255,191
+        Exec(0x60, {0xBFFF0000}); // VIEWPORT 0,0 - 255,191
     }
     void Begin(u32 type, u32 attr = kBothFaces) {
         Exec(0x29, {attr});
@@ -163,8 +163,8 @@ TEST_F(Gpu3dPolygonSetup, TriangleStripSharesVertices) {
 
 TEST_F(Gpu3dPolygonSetup, QuadStripSharesVertices) {
     Begin(3);
-    const V v[6] = {{0, 0, 0},          {Fx(0.25), 0, 0},        {0, Fx(0.25), 0},
-                    {Fx(0.25), Fx(0.25), 0}, {0, Fx(0.5), 0}, {Fx(0.25), Fx(0.5), 0}};
+    const V v[6] = {{0, 0, 0},       {Fx(0.25), 0, 0},      {0, Fx(0.25), 0}, {Fx(0.25), Fx(0.25), 0},
+                    {0, Fx(0.5), 0}, {Fx(0.25), Fx(0.5), 0}};
     for (const V& x : v) Vertex(x);
     ASSERT_EQ(Polygons(), 2u);
     EXPECT_EQ(engine().vertex_ram_count, 6u);
@@ -240,7 +240,7 @@ TEST_F(Gpu3dPolygonSetup, VertexRamLimitDropsAQuad) {
 }
 
 TEST_F(Gpu3dPolygonSetup, OneDotPolygonsBeyondTheDepthAreDropped) {
-    nds->ARM9IOWrite32(0x04000610, 0);  // any W above 0x1FF is beyond
+    nds->ARM9IOWrite32(0x04000610, 0); // any W above 0x1FF is beyond
     struct Case {
         u32 attr;
         bool kept;
@@ -249,7 +249,7 @@ TEST_F(Gpu3dPolygonSetup, OneDotPolygonsBeyondTheDepthAreDropped) {
         engine().polygon_ram_count = 0;
         engine().vertex_ram_count = 0;
         Begin(0, c.attr);
-        for (const V& v : {V{0, 0, 0}, V{2, 0, 0}, V{1, -1, 0}}) Vertex(v);  // all on pixel (128, 96)
+        for (const V& v : {V{0, 0, 0}, V{2, 0, 0}, V{1, -1, 0}}) Vertex(v); // all on pixel (128, 96)
         EXPECT_EQ(Polygons(), c.kept ? 1u : 0u) << std::hex << c.attr;
     }
 }

@@ -183,8 +183,10 @@ TEST_F(Gpu3dRegs, ManualOrderKeepsTranslucentSubmissionOrder) {
         Gpu3dFrameSwap(engine());
         std::vector<u32> alphas;
         for (u32 v : ListAlphasAndKeys()) alphas.push_back(v >> 24);
-        if (manual) EXPECT_EQ(alphas, (std::vector<u32>{31, 31, 10, 11, 12}));
-        else EXPECT_EQ(alphas, (std::vector<u32>{31, 31, 11, 12, 10}));
+        if (manual)
+            EXPECT_EQ(alphas, (std::vector<u32>{31, 31, 10, 11, 12}));
+        else
+            EXPECT_EQ(alphas, (std::vector<u32>{31, 31, 11, 12, 10}));
         EXPECT_EQ(engine().render_polygons[0], &engine().polygon_ram[0][2]) << "equal keys keep their order";
     }
 }

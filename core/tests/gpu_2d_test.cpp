@@ -62,17 +62,20 @@ TEST_F(Gpu2d, RegisterMasksAndReadBack) {
         {0, 32, 0x08, 0x12345678, 32, 0x08, 0x12345678},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " write" << c.width << " 0x" << std::hex
-                                          << c.offset);
+        SCOPED_TRACE(::testing::Message()
+                     << "engine " << c.engine << " write" << c.width << " 0x" << std::hex << c.offset);
         nds->gpu.engineA.Reset();
         nds->gpu.engineB.Reset();
         PowerOn(0x020F);
         GPU2D& e = c.engine ? B() : A();
         u32 base = c.engine ? 0x04001000 : 0x04000000;
-        if (c.width == 8) e.Write8(base + c.offset, u8(c.value));
-        else if (c.width == 16) e.Write16(base + c.offset, u16(c.value));
-        else e.Write32(base + c.offset, c.value);
-        u32 got = c.readWidth == 8 ? e.Read8(base + c.readOffset)
+        if (c.width == 8)
+            e.Write8(base + c.offset, u8(c.value));
+        else if (c.width == 16)
+            e.Write16(base + c.offset, u16(c.value));
+        else
+            e.Write32(base + c.offset, c.value);
+        u32 got = c.readWidth == 8    ? e.Read8(base + c.readOffset)
                   : c.readWidth == 16 ? e.Read16(base + c.readOffset)
                                       : e.Read32(base + c.readOffset);
         EXPECT_EQ(got, c.expected);
@@ -108,10 +111,10 @@ TEST_F(Gpu2d, BlendFactorsSaturateAtSixteen) {
 }
 
 TEST_F(Gpu2d, PoweredOffEngineDropsGatedWrites) {
-    PowerOn(0x0005);    // screens and 3D rendering on, engine A off
-    A().Write16(0x0400000A, 0x1234);    // BG1CNT
+    PowerOn(0x0005);                 // screens and 3D rendering on, engine A off
+    A().Write16(0x0400000A, 0x1234); // BG1CNT
     A().Write32(0x04000000, 0x00010100);
-    A().Write16(0x04000010, 0x0123);    // BG0HOFS
+    A().Write16(0x04000010, 0x0123); // BG0HOFS
     A().Write32(0x04000028, 0x100);
     EXPECT_EQ(A().BGCNT[1], 0);
     EXPECT_EQ(A().DISPCNT, 0x00010100u);
@@ -121,7 +124,7 @@ TEST_F(Gpu2d, PoweredOffEngineDropsGatedWrites) {
     EXPECT_EQ(nds->gpu.gpu3d.layer_x_scroll, 0x123);
     A().Write8(0x04000011, 0xFE);
     EXPECT_EQ(nds->gpu.gpu3d.layer_x_scroll, 0x023);
-    B().Write16(0x04001010, 0x0077);    // engine B's BG0HOFS has no 3D layer
+    B().Write16(0x04001010, 0x0077); // engine B's BG0HOFS has no 3D layer
     EXPECT_EQ(nds->gpu.gpu3d.layer_x_scroll, 0x023);
 }
 
@@ -146,8 +149,10 @@ TEST_F(Gpu2d, AffineReferencePoints) {
     for (const Case& c : cases) {
         A().Write32(0x04000028, 0x01234567);
         A().Write32(0x0400003C, 0x01234567);
-        if (c.width == 16) A().Write16(0x04000000 + c.offset, u16(c.value));
-        else A().Write32(0x04000000 + c.offset, c.value);
+        if (c.width == 16)
+            A().Write16(0x04000000 + c.offset, u16(c.value));
+        else
+            A().Write32(0x04000000 + c.offset, c.value);
         EXPECT_EQ(A().BGXRef[0], c.expectedX2) << std::hex << c.offset << " " << c.value;
         EXPECT_EQ(A().BGXRefInternal[0], c.expectedX2);
         EXPECT_EQ(A().BGYRef[1], c.expectedY3);
@@ -162,7 +167,7 @@ TEST_F(Gpu2d, AffineReferencePoints) {
 TEST_F(Gpu2d, LayerEnablesWaitTwoLinesAndDropAtOnce) {
     A().Write32(0x04000000, 0);
     for (u16 line = 0; line < 10; line++) HBlank(A(), line);
-    A().Write32(0x04000000, 1u << 8);    // BG0 on before line 10's HBlank
+    A().Write32(0x04000000, 1u << 8); // BG0 on before line 10's HBlank
     std::vector<u16> shown;
     for (u16 line = 10; line < 16; line++) {
         if (line == 14) A().Write32(0x04000000, 0);
@@ -189,16 +194,18 @@ TEST_F(Gpu2d, LayerEnablesWaitTwoLinesAndDropAtOnce) {
 
 TEST_F(Gpu2d, WindowSpansWrapIntoTheNextLine) {
     A().Write32(0x04000000, 1u << 13);
-    A().Write16(0x04000040, (200 << 8) | 50);    // X1 200, X2 50
-    A().Write16(0x04000044, (10 << 8) | 20);     // Y1 10, Y2 20
+    A().Write16(0x04000040, (200 << 8) | 50); // X1 200, X2 50
+    A().Write16(0x04000044, (10 << 8) | 20);  // Y1 10, Y2 20
     A().Write16(0x04000048, 0x0011);
     A().Write16(0x0400004A, 0x0022);
     u8 mask[256], objWindow[256] = {};
     auto inside = [&] {
         std::vector<u32> xs;
         for (u32 x = 0; x < 256; x++)
-            if (mask[x] == 0x11) xs.push_back(x);
-            else EXPECT_EQ(mask[x], 0x22) << x;
+            if (mask[x] == 0x11)
+                xs.push_back(x);
+            else
+                EXPECT_EQ(mask[x], 0x22) << x;
         return xs;
     };
     A().UpdateWindowLines(10);
@@ -236,13 +243,13 @@ TEST_F(Gpu2d, WindowSpansWrapIntoTheNextLine) {
 }
 
 TEST_F(Gpu2d, MosaicHoldsTheLineReference) {
-    A().Write32(0x04000000, 1u << 10);    // BG2 on
-    A().Write16(0x0400000C, 0x0040);      // BG2 mosaic
-    A().Write16(0x0400004C, 0x0030);      // BG mosaic Y = 3
+    A().Write32(0x04000000, 1u << 10); // BG2 on
+    A().Write16(0x0400000C, 0x0040);   // BG2 mosaic
+    A().Write16(0x0400004C, 0x0030);   // BG mosaic Y = 3
     A().Write16(0x04000022, 0x0000);
-    A().Write16(0x04000026, 0x0100);      // PD: one line down per line
+    A().Write16(0x04000026, 0x0100); // PD: one line down per line
     A().Write32(0x0400002C, 0);
-    for (u16 line = 0; line < 3; line++) HBlank(A(), line);    // settle the enable delay
+    for (u16 line = 0; line < 3; line++) HBlank(A(), line); // settle the enable delay
     A().Write32(0x0400002C, 0);
     A().bgMosaicCounter = A().bgMosaicLatchedSize = 3;
     std::vector<s32> refs;
@@ -259,13 +266,13 @@ TEST_F(Gpu2d, MosaicHoldsTheLineReference) {
 }
 
 TEST_F(Gpu2d, LastLineReloadsReferencesOfEnabledLayers) {
-    A().Write32(0x04000000, 1u << 10);    // BG2 on, BG3 off
+    A().Write32(0x04000000, 1u << 10); // BG2 on, BG3 off
     A().Write32(0x04000028, 0x1000);
     A().Write32(0x04000038, 0x2000);
     A().Write16(0x04000022, 0x0010);
     A().Write16(0x04000032, 0x0010);
     for (u16 line = 0; line < 5; line++) HBlank(A(), line);
-    EXPECT_EQ(A().BGXRefInternal[0], 0x1000 + 3 * 0x10);    // stepping starts once BG2 shows
+    EXPECT_EQ(A().BGXRefInternal[0], 0x1000 + 3 * 0x10); // stepping starts once BG2 shows
     A().BGXRefInternal[1] = 0x7777;
     HBlank(A(), 262);
     EXPECT_EQ(A().BGXRefInternal[0], 0x1000);

@@ -121,7 +121,7 @@ TEST_F(GpuCapture, EverySourceAndBlendModeWritesTheExpectedPixels) {
             ASSERT_EQ(BankHalf(gpu(), Bank_A, line * 256 + x), ExpectedCapture(c.select, c.eva, c.evb, a, haveB, b))
                 << "x " << x;
         }
-        EXPECT_EQ(BankHalf(gpu(), Bank_A, line * 256 - 1), 0xEEEE);    // nothing outside the line
+        EXPECT_EQ(BankHalf(gpu(), Bank_A, line * 256 - 1), 0xEEEE); // nothing outside the line
         EXPECT_EQ(BankHalf(gpu(), Bank_A, line * 256 + 256), 0xEEEE);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(GpuCapture, BlendEdgeCases) {
     gpu().DISPCAPCNT = 31 | (Bank_A << 16) | (3u << 20) | (2u << 29);
     soft->DoCapture(0);
     EXPECT_EQ(BankHalf(gpu(), Bank_A, 1), ExpectedCapture(0, 0, 0, EnginePixel(1), false, 0));
-    EXPECT_EQ(BankHalf(gpu(), Bank_A, 7), 0);    // transparent A: black, alpha clear
+    EXPECT_EQ(BankHalf(gpu(), Bank_A, 7), 0); // transparent A: black, alpha clear
     // EVA 0, EVB 16 with a B pixel whose alpha is clear: black, alpha clear.
     gpu().DISPCAPCNT = (16u << 8) | (Bank_A << 16) | (3u << 20) | (2u << 29);
     soft->DoCapture(0);
@@ -151,7 +151,7 @@ TEST_F(GpuCapture, LinesLandWhereSizeAndOffsetPutThem) {
         u32 size;
         u32 writeOfs;
         u32 width, height;
-        u64 dirtyWords[4];    // bank A's dirty bits afterwards, one word per 32 KiB quarter
+        u64 dirtyWords[4]; // bank A's dirty bits afterwards, one word per 32 KiB quarter
     };
     const Case cases[] = {
         {0, 0, 128, 128, {~0ull, 0, 0, 0}},
@@ -163,7 +163,7 @@ TEST_F(GpuCapture, LinesLandWhereSizeAndOffsetPutThem) {
         SCOPED_TRACE(::testing::Message() << "size " << c.size << " offset " << c.writeOfs);
         std::memset(gpu().bankBase[Bank_A], 0xEE, 0x20000);
         gpu().ResetVramCache();
-        gpu().DISPCAPCNT = (Bank_A << 16) | (c.writeOfs << 18) | (c.size << 20);    // source A only
+        gpu().DISPCAPCNT = (Bank_A << 16) | (c.writeOfs << 18) | (c.size << 20); // source A only
         for (u32 line = 0; line < 192; line++) soft->DoCapture(line);
         for (u32 line = 0; line < c.height; line++) {
             u32 start = (c.writeOfs * 16384 + line * c.width) & 0xFFFF;
@@ -212,7 +212,7 @@ TEST_F(GpuCapture, MarksTellTheRendererWhenCpusTouchCapturedVram) {
 
     start(Bank_A, 0, 2);
     EXPECT_EQ(log, (std::vector<CaptureCall>{{"start", 0, 0, 2, false}}));
-    EXPECT_EQ(gpu().captureMarks[0], 0x80A0);    // valid, size 2, two quarters, bank A, quarter 0
+    EXPECT_EQ(gpu().captureMarks[0], 0x80A0); // valid, size 2, two quarters, bank A, quarter 0
     EXPECT_EQ(gpu().captureMarks[1], 0x80A0);
     EXPECT_EQ(gpu().captureMarks[2], 0);
 
@@ -231,8 +231,8 @@ TEST_F(GpuCapture, MarksTellTheRendererWhenCpusTouchCapturedVram) {
 
     // A CPU read syncs once; a later write removes the capture.
     log.clear();
-    GpuSyncCaptureLcdc(gpu(), 0x06810000, false);    // bank A quarter 2
-    GpuSyncCaptureLcdc(gpu(), 0x06808000, false);    // quarter 1, same capture
+    GpuSyncCaptureLcdc(gpu(), 0x06810000, false); // bank A quarter 2
+    GpuSyncCaptureLcdc(gpu(), 0x06808000, false); // quarter 1, same capture
     EXPECT_EQ(log, (std::vector<CaptureCall>{{"sync", 0, 1, 2, false}}));
     EXPECT_EQ(gpu().captureMarks[1] & kCaptureSynced, kCaptureSynced);
     GpuSyncCaptureLcdc(gpu(), 0x06810000, true);
@@ -242,11 +242,11 @@ TEST_F(GpuCapture, MarksTellTheRendererWhenCpusTouchCapturedVram) {
 
     // Syncs follow the bank wherever it is mapped; only banks A-D carry marks.
     log.clear();
-    start(Bank_B, 2, 3);    // quarters 2, 3, 0 of bank B
-    gpu().MapVramAB(Bank_B, 0x89);    // engine A BG 0x06020000-0x0603FFFF
-    GpuSyncCaptureBgA(gpu(), 0x06028000, true);    // quarter 1: no capture there
+    start(Bank_B, 2, 3);                        // quarters 2, 3, 0 of bank B
+    gpu().MapVramAB(Bank_B, 0x89);              // engine A BG 0x06020000-0x0603FFFF
+    GpuSyncCaptureBgA(gpu(), 0x06028000, true); // quarter 1: no capture there
     EXPECT_EQ(log.size(), 1u);
-    GpuSyncCaptureBgA(gpu(), 0x06020000, true);    // quarter 0
+    GpuSyncCaptureBgA(gpu(), 0x06020000, true); // quarter 0
     EXPECT_EQ(log.back(), (CaptureCall{"sync", 1, 2, 3, false}));
     for (u32 q = 0; q < 4; q++) EXPECT_EQ(gpu().captureMarks[4 + q], 0);
 
@@ -262,9 +262,9 @@ TEST_F(GpuCapture, MarksTellTheRendererWhenCpusTouchCapturedVram) {
 }
 
 TEST_F(GpuCapture, AFrameCapturesEngineAAndClearsTheEnable) {
-    nds->POWCNT1 = 0x0003;    // screens and engine A on
+    nds->POWCNT1 = 0x0003; // screens and engine A on
     gpu().SetPowerCnt(nds->POWCNT1);
-    gpu().palette[0] = 0xE0;    // backdrop: green 31
+    gpu().palette[0] = 0xE0; // backdrop: green 31
     gpu().palette[1] = 0x03;
     std::memset(gpu().bankBase[Bank_A], 0, 0x20000);
     gpu().DISPCAPCNT = (1u << 31) | (Bank_A << 16) | (3u << 20);
@@ -274,7 +274,7 @@ TEST_F(GpuCapture, AFrameCapturesEngineAAndClearsTheEnable) {
     EXPECT_EQ(BankHalf(gpu(), Bank_A, 192 * 256), 0);
     EXPECT_EQ(gpu().DISPCAPCNT >> 31, 0u);
     EXPECT_FALSE(gpu().captureRunning);
-    for (u32 q = 0; q < 3; q++) EXPECT_EQ(gpu().captureMarks[q], 0xC0F0);    // complete, size 3, 3 quarters
+    for (u32 q = 0; q < 3; q++) EXPECT_EQ(gpu().captureMarks[q], 0xC0F0); // complete, size 3, 3 quarters
 
     // Without the enable bit the next frame leaves the bank alone.
     SetBankHalf(gpu(), Bank_A, 0, 0x1234);

@@ -31,7 +31,8 @@ protected:
     void Tile16(u32 e, u32 off, const std::function<u32(u32, u32)>& index) {
         u8 bytes[32];
         for (u32 j = 0; j < 8; j++)
-            for (u32 i = 0; i < 8; i += 2) bytes[j * 4 + i / 2] = u8((index(i, j) & 15) | (index(i + 1, j) & 15) << 4);
+            for (u32 i = 0; i < 8; i += 2)
+                bytes[j * 4 + i / 2] = u8((index(i, j) & 15) | (index(i + 1, j) & 15) << 4);
         BgVramBytes(e, off, bytes, 32);
     }
     void Tile256(u32 e, u32 off, const std::function<u32(u32, u32)>& index) {
@@ -50,7 +51,8 @@ protected:
     }
     void ExpectFrame(u32 e, const std::function<u32(u32, u32)>& expected) {
         for (u32 y = 0; y < 192; y++)
-            for (u32 x = 0; x < 256; x++) ASSERT_EQ(Pixel(e, x, y), expected(x, y)) << "engine " << e << " x " << x << " y " << y;
+            for (u32 x = 0; x < 256; x++)
+                ASSERT_EQ(Pixel(e, x, y), expected(x, y)) << "engine " << e << " x " << x << " y " << y;
     }
 };
 
@@ -59,8 +61,8 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
         u32 engine;
         bool c256;
         bool ext;
-        bool altSlot;     // BG0CNT bit 13: BG0 takes extended palette slot 2
-        bool windowed;    // a window whose settings show everything, drawn column by column
+        bool altSlot;  // BG0CNT bit 13: BG0 takes extended palette slot 2
+        bool windowed; // a window whose settings show everything, drawn column by column
     };
     const Case cases[] = {
         {0, false, false, false, false}, {0, true, false, false, false}, {0, true, true, false, false},
@@ -70,14 +72,14 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
     auto idx16 = [](u32 i, u32 j) { return (i + 3 * j) & 15; };
     auto idx256 = [](u32 i, u32 j) { return (i * 37 + j * 11) & 0xFF; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " 256 " << c.c256 << " ext " << c.ext << " slot 2 "
-                                          << c.altSlot << " windowed " << c.windowed);
+        SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " 256 " << c.c256 << " ext " << c.ext
+                                          << " slot 2 " << c.altSlot << " windowed " << c.windowed);
         SetUp();
         const u32 e = c.engine;
         FillBgPalette(e);
         if (c.ext) {
-            W8(0x04000248, 0x82);    // bank H: engine B BG extended palettes
-            W8(0x04000244, 0x84);    // bank E: engine A BG extended palettes
+            W8(0x04000248, 0x82); // bank H: engine B BG extended palettes
+            W8(0x04000244, 0x84); // bank E: engine A BG extended palettes
             WriteBgExtPalette(e, c.altSlot ? 2 : 0, 3);
         }
         if (c.windowed) {
@@ -86,10 +88,13 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
         }
         // Tile 1 at tile base 0x4000; the map at 0: every entry tile 1, palette 3,
         // flipped horizontally in odd tile columns and vertically in odd rows.
-        if (c.c256) Tile256(e, 0x4000 + 64, idx256);
-        else Tile16(e, 0x4000 + 32, idx16);
+        if (c.c256)
+            Tile256(e, 0x4000 + 64, idx256);
+        else
+            Tile16(e, 0x4000 + 32, idx16);
         for (u32 ty = 0; ty < 32; ty++)
-            for (u32 tx = 0; tx < 32; tx++) BgVram16(e, (ty * 32 + tx) * 2, u16(0x3001 | (tx & 1) << 10 | (ty & 1) << 11));
+            for (u32 tx = 0; tx < 32; tx++)
+                BgVram16(e, (ty * 32 + tx) * 2, u16(0x3001 | (tx & 1) << 10 | (ty & 1) << 11));
         Reg16(e, 0x08, u16(1 << 2 | (c.c256 ? 0x80 : 0) | (c.altSlot ? 0x2000 : 0)));
         Reg32(e, 0x00, 1u << 16 | 1u << 8 | (c.ext ? 1u << 30 : 0) | (c.windowed ? 1u << 13 : 0));
         RenderFrames();
@@ -106,7 +111,7 @@ TEST_F(Render2DBg, OneTileTextBackgroundInEachColourDepth) {
 
 TEST_F(Render2DBg, ScrolledMapsOfEverySize) {
     struct Case {
-        u32 size;    // BGCNT bits 14-15: 256x256, 512x256, 256x512, 512x512
+        u32 size; // BGCNT bits 14-15: 256x256, 512x256, 256x512, 512x512
         u16 hofs, vofs;
     };
     const Case cases[] = {{0, 13, 21}, {1, 300, 7}, {2, 5, 400}, {3, 0x1F3, 0x1C1}, {3, 0xFFFF, 0x8001}};
@@ -121,8 +126,9 @@ TEST_F(Render2DBg, ScrolledMapsOfEverySize) {
         auto tileAt = [](u32 block, u32 tx, u32 ty) { return 1 + (tx * 3 + ty * 5 + block * 7) % 15; };
         for (u32 b = 0; b < 4; b++)
             for (u32 ty = 0; ty < 32; ty++)
-                for (u32 tx = 0; tx < 32; tx++) BgVram16(0, 0x2000 + b * 0x800 + (ty * 32 + tx) * 2, u16(tileAt(b, tx, ty)));
-        Reg16(0, 0x0A, u16(c.size << 14 | 4 << 8 | 1 << 2));    // BG1
+                for (u32 tx = 0; tx < 32; tx++)
+                    BgVram16(0, 0x2000 + b * 0x800 + (ty * 32 + tx) * 2, u16(tileAt(b, tx, ty)));
+        Reg16(0, 0x0A, u16(c.size << 14 | 4 << 8 | 1 << 2)); // BG1
         Reg16(0, 0x14, c.hofs);
         Reg16(0, 0x16, c.vofs);
         Reg32(0, 0x00, 1u << 16 | 1u << 9);
@@ -157,7 +163,7 @@ TEST_F(Render2DBg, AffineRotationByNinetyDegrees) {
         Reg16(0, 0x26, 0);
         Reg32(0, 0x28, 0);
         Reg32(0, 0x2C, 127 << 8);
-        Reg16(0, 0x0C, u16(1 << 2 | (wrap ? 0x2000 : 0)));    // BG2, 128x128
+        Reg16(0, 0x0C, u16(1 << 2 | (wrap ? 0x2000 : 0))); // BG2, 128x128
         Reg32(0, 0x00, 1u << 16 | 1u << 10 | 2);
         RenderFrames();
         ExpectFrame(0, [&](u32 x, u32 y) {
@@ -177,9 +183,11 @@ TEST_F(Render2DBg, ExtendedBitmapAndTiledBackgrounds) {
         SCOPED_TRACE(kind);
         SetUp();
         FillBgPalette(0);
-        auto direct = [](u32 px, u32 py) { return u16(((px * 31 + py * 1057) & 0x7FFF) | ((px + py) % 5 ? 0x8000 : 0)); };
+        auto direct = [](u32 px, u32 py) {
+            return u16(((px * 31 + py * 1057) & 0x7FFF) | ((px + py) % 5 ? 0x8000 : 0));
+        };
         auto index256 = [](u32 px, u32 py) { return (px * 3 + py * 7) & 0xFF; };
-        u32 cnt = 3;    // BG3 priority 3
+        u32 cnt = 3; // BG3 priority 3
         if (kind == Direct) {
             // 256x256 direct colour at 16 KiB unit 2.
             for (u32 py = 0; py < 256; py++)
@@ -194,12 +202,14 @@ TEST_F(Render2DBg, ExtendedBitmapAndTiledBackgrounds) {
             // 256x256 of 16-bit entries at map base 0: tile 1 in extended palette (tx + ty) % 16, flips alternating.
             W8(0x04000244, 0x80);
             for (u32 p = 0; p < 16; p++)
-                for (u32 k = 0; k < 256; k++) W16(0x06880000 + 3 * 0x2000 + p * 512 + k * 2, u16(ExtColour(k) ^ p * 0x111));
+                for (u32 k = 0; k < 256; k++)
+                    W16(0x06880000 + 3 * 0x2000 + p * 512 + k * 2, u16(ExtColour(k) ^ p * 0x111));
             W8(0x04000244, 0x84);
             Tile256(0, 0x4000 + 64, [](u32 i, u32 j) { return (i * 37 + j * 11) & 0xFF; });
             for (u32 ty = 0; ty < 32; ty++)
                 for (u32 tx = 0; tx < 32; tx++)
-                    BgVram16(0, (ty * 32 + tx) * 2, u16(1 | (tx & 1) << 10 | (ty & 1) << 11 | ((tx + ty) % 16) << 12));
+                    BgVram16(0, (ty * 32 + tx) * 2,
+                             u16(1 | (tx & 1) << 10 | (ty & 1) << 11 | ((tx + ty) % 16) << 12));
             cnt |= 1 << 14 | 1 << 2;
         }
         // Identity with an offset: screen (x, y) shows (x + 10, y + 5); wrap off.
@@ -235,7 +245,7 @@ TEST_F(Render2DBg, ExtendedBitmapAndTiledBackgrounds) {
 
 TEST_F(Render2DBg, LargeBitmapSpansTwoBanks) {
     FillBgPalette(0);
-    W8(0x04000241, 0x89);    // bank B: engine A BG at 128 KiB
+    W8(0x04000241, 0x89); // bank B: engine A BG at 128 KiB
     auto index = [](u32 px, u32 py) { return (px + py * 3) % 255 + 1; };
     // 512x512 256-colour bitmap; rows 300-491 are on screen, starting in bank B.
     for (u32 py = 300; py < 492; py++)
@@ -245,7 +255,7 @@ TEST_F(Render2DBg, LargeBitmapSpansTwoBanks) {
     Reg32(0, 0x28, 200 << 8);
     Reg32(0, 0x2C, 300 << 8);
     Reg16(0, 0x0C, 3u << 14);
-    Reg32(0, 0x00, 1u << 16 | 1u << 10 | 1u << 8 | 6);    // BG0 enabled but mode 6 has no text BG0
+    Reg32(0, 0x00, 1u << 16 | 1u << 10 | 1u << 8 | 6); // BG0 enabled but mode 6 has no text BG0
     RenderFrames();
     ExpectFrame(0, [&](u32 x, u32 y) { return OutPalette(PaletteColour(index(x + 200, y + 300))); });
 }
@@ -259,7 +269,8 @@ TEST_F(Render2DBg, MosaicHoldsColumnsAndLines) {
         SetUp();
         FillBgPalette(0);
         // Every pixel of the map distinct enough: tile per column block, index per pixel.
-        for (u32 t = 0; t < 32; t++) Tile256(0, 0x4000 + t * 64, [t](u32 i, u32 j) { return (t * 8 + i + j * 29) % 255 + 1; });
+        for (u32 t = 0; t < 32; t++)
+            Tile256(0, 0x4000 + t * 64, [t](u32 i, u32 j) { return (t * 8 + i + j * 29) % 255 + 1; });
         for (u32 ty = 0; ty < 32; ty++)
             for (u32 tx = 0; tx < 32; tx++) BgVram16(0, (ty * 32 + tx) * 2, u16((tx + ty) % 32));
         Reg16(0, 0x4C, u16(c.mx | c.my << 4));

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         nds = MakeConsole();
         soft = static_cast<SoftRenderer*>(nds->gpu.renderer.get());
-        W16(0x04000304, 0x820F);    // screens, both engines and 3D on; engine A on top
+        W16(0x04000304, 0x820F); // screens, both engines and 3D on; engine A on top
         // A: BG in bank A, OBJ in bank B; B: BG in bank C, OBJ in bank D.
         W8(0x04000240, 0x81);
         W8(0x04000241, 0x82);

@@ -17,9 +17,9 @@ using testing::PaletteRgb6;
 using testing::Rgb6;
 
 constexpr u16 kBackdrop = 0x4210;
-constexpr u16 kColourA = 0x7C1F;    // BG0
-constexpr u16 kColourB = 0x83E0;    // BG1 (bit 15: green 63)
-constexpr u16 kColourC = 0x2D6B;    // BG2
+constexpr u16 kColourA = 0x7C1F; // BG0
+constexpr u16 kColourB = 0x83E0; // BG1 (bit 15: green 63)
+constexpr u16 kColourC = 0x2D6B; // BG2
 
 u32 Clamp63(u32 v) { return std::min<u32>(v, 63); }
 
@@ -61,9 +61,9 @@ TEST_F(Render2DFx, WindowsCutTheLayers) {
     ObjVramBytes(0, 0, obj.data(), u32(obj.size()));
     Oam(0, 0, u16(120 | 2 << 10), u16(20 | 1 << 14), 0);
 
-    Reg16(0, 0x40, 64 << 8 | 128);    // window 0: x 64-127, y 32-95
+    Reg16(0, 0x40, 64 << 8 | 128); // window 0: x 64-127, y 32-95
     Reg16(0, 0x44, 32 << 8 | 96);
-    Reg16(0, 0x42, 100 << 8 | 200);   // window 1: x 100-199, y 60-149
+    Reg16(0, 0x42, 100 << 8 | 200); // window 1: x 100-199, y 60-149
     Reg16(0, 0x46, 60 << 8 | 150);
     Reg16(0, 0x48, 0x02 | 0x01 << 8); // window 0 shows BG1, window 1 BG0
     Reg16(0, 0x4A, 0x00 | 0x04 << 8); // outside nothing, OBJ window BG2
@@ -72,9 +72,12 @@ TEST_F(Render2DFx, WindowsCutTheLayers) {
     for (u32 y = 0; y < 192; y++) {
         for (u32 x = 0; x < 256; x++) {
             u16 want = kBackdrop;
-            if (x >= 64 && x < 128 && y >= 32 && y < 96) want = kColourB;
-            else if (x >= 100 && x < 200 && y >= 60 && y < 150) want = kColourA;
-            else if (x >= 20 && x < 36 && y >= 120 && y < 136 && objWin(x - 20, y - 120)) want = kColourC;
+            if (x >= 64 && x < 128 && y >= 32 && y < 96)
+                want = kColourB;
+            else if (x >= 100 && x < 200 && y >= 60 && y < 150)
+                want = kColourA;
+            else if (x >= 20 && x < 36 && y >= 120 && y < 136 && objWin(x - 20, y - 120))
+                want = kColourC;
             ASSERT_EQ(Pixel(0, x, y), OutPalette(want)) << x << "," << y;
         }
     }
@@ -96,7 +99,7 @@ TEST_F(Render2DFx, AlphaBlendOfTwoLayers) {
         Reg16(0, 0x44, 0 << 8 | 192);
         Reg16(0, 0x48, 0x03);
         Reg16(0, 0x4A, 0x23);
-        Reg16(0, 0x50, 0x01 | 0x40 | 0x0200);    // BG0 first, BG1 second, alpha
+        Reg16(0, 0x50, 0x01 | 0x40 | 0x0200); // BG0 first, BG1 second, alpha
         Reg16(0, 0x52, c.bldalpha);
         Reg32(0, 0x00, 1u << 16 | 3u << 8 | 1u << 13);
         RenderFrames();
@@ -127,7 +130,9 @@ TEST_F(Render2DFx, BrightnessFade) {
             RenderFrames();
             auto fade = [&](u16 colour) {
                 Rgb6 c = PaletteRgb6(colour);
-                auto ch = [&](u32 v) { return mode == 2 ? v + (((63 - v) * evy + 8) >> 4) : v - ((v * evy + 7) >> 4); };
+                auto ch = [&](u32 v) {
+                    return mode == 2 ? v + (((63 - v) * evy + 8) >> 4) : v - ((v * evy + 7) >> 4);
+                };
                 return Out6(ch(c.r), ch(c.g), ch(c.b));
             };
             EXPECT_EQ(Pixel(0, 50, 100), fade(kColourA));
@@ -183,23 +188,26 @@ public:
 TEST_F(Render2DFx, ThreeDLayerOnBg0) {
     SolidBg(1);
     // Fixed 3D lines: alpha 31, 15 and 0 in runs of 8.
-    const u32 p3d = 0x00203010;    // red 16, green 48, blue 32
+    const u32 p3d = 0x00203010; // red 16, green 48, blue 32
     auto fixed = std::make_unique<FixedLines3D>();
     FixedLines3D& r3d = *fixed;
     soft->rend3d = std::move(fixed);
     auto alphaAt = [](u32 x) { return (x / 8) % 3 == 0 ? 31u : (x / 8) % 3 == 1 ? 15u : 0u; };
     for (u32 y = 0; y < 192; y++)
         for (u32 x = 0; x < 256; x++) r3d.Lines[y][x] = p3d | alphaAt(x) << 24;
-    Reg16(0, 0x50, 0x0200);    // BG1 second target
+    Reg16(0, 0x50, 0x0200); // BG1 second target
     Reg32(0, 0x00, 1u << 16 | 3u << 8 | 1u << 3);
     RenderFrames();
     const Rgb6 u = PaletteRgb6(kColourB);
     for (u32 x = 0; x < 48; x++) {
         u32 a = alphaAt(x), want;
-        if (a == 31) want = Out6(16, 48, 32);
-        else if (a == 0) want = OutPalette(kColourB);
-        else want = Out6(Clamp63((16 * 16 + u.r * 16 + 16) >> 5), Clamp63((48 * 16 + u.g * 16 + 16) >> 5),
-                         Clamp63((32 * 16 + u.b * 16 + 16) >> 5));
+        if (a == 31)
+            want = Out6(16, 48, 32);
+        else if (a == 0)
+            want = OutPalette(kColourB);
+        else
+            want = Out6(Clamp63((16 * 16 + u.r * 16 + 16) >> 5), Clamp63((48 * 16 + u.g * 16 + 16) >> 5),
+                        Clamp63((32 * 16 + u.b * 16 + 16) >> 5));
         EXPECT_EQ(Pixel(0, x, 90), want) << x;
     }
 }

@@ -120,7 +120,9 @@ protected:
             u8 bytes[32];
             for (u32 j = 0; j < 8; j++)
                 for (u32 i = 0; i < 8; i += 2) {
-                    auto idx = [&](u32 ii) { return t == 1 ? ((ii + j) % 4 == 0 ? 0u : 1 + (ii + j) % 15) : (ii == j ? 15u : 0u); };
+                    auto idx = [&](u32 ii) {
+                        return t == 1 ? ((ii + j) % 4 == 0 ? 0u : 1 + (ii + j) % 15) : (ii == j ? 15u : 0u);
+                    };
                     bytes[j * 4 + i / 2] = u8(idx(i) | idx(i + 1) << 4);
                 }
             BgVramBytes(0, 0x4000 + t * 32, bytes, 32);
@@ -181,8 +183,8 @@ protected:
 
         Reg16(0, 0x40, 32 << 8 | 160);
         Reg16(0, 0x44, 24 << 8 | 120);
-        Reg16(0, 0x48, 0x3B);    // window 0: BG0, BG1, BG3, OBJ and effects
-        Reg16(0, 0x4A, 0x39);    // outside: BG0, BG3, OBJ and effects, no BG1
+        Reg16(0, 0x48, 0x3B); // window 0: BG0, BG1, BG3, OBJ and effects
+        Reg16(0, 0x4A, 0x39); // outside: BG0, BG3, OBJ and effects, no BG1
         Reg16(0, 0x50, u16(0x01 | 0x40 | 0x0200 | 0x0800));
         Reg16(0, 0x52, 0x060A);
         Reg32(0, 0x00, 1u << 16 | 1 | 1u << 8 | 1u << 9 | 1u << 11 | 1u << 12 | 0x10 | 1u << 13);
@@ -227,7 +229,8 @@ protected:
                 b |= u8(v << ((i & 1) * 4));
             }
         ObjVramBytes(1, 0, disc, 128);
-        for (u32 s = 0; s < 8; s++) Oam(1, s, u16(20 + s * 18), u16((30 + s * 26) | 1 << 14), u16((s % 2 ? 3 : 0) << 10 | 2 << 12));
+        for (u32 s = 0; s < 8; s++)
+            Oam(1, s, u16(20 + s * 18), u16((30 + s * 26) | 1 << 14), u16((s % 2 ? 3 : 0) << 10 | 2 << 12));
 
         Reg16(1, 0x50, u16(0x08 | 0xC0));
         Reg16(1, 0x54, 6);
@@ -245,7 +248,8 @@ TEST_F(Render2DGolden, CombinedSceneOnBothScreens) {
     std::vector<u32> both(top, top + 256 * 192);
     both.insert(both.end(), bottom, bottom + 256 * 192);
     EXPECT_TRUE(WritePng(std::string(FEN_TEST_DATA_DIR) + "/gpu_render2d_golden.png", both.data(), 256, 384));
-    EXPECT_EQ(Fnv1a64(both.data(), both.size()), 0xe5909d062babb476ull) << std::hex << Fnv1a64(both.data(), both.size());
+    EXPECT_EQ(Fnv1a64(both.data(), both.size()), 0xe5909d062babb476ull)
+        << std::hex << Fnv1a64(both.data(), both.size());
 }
 
 } // namespace

@@ -17,14 +17,14 @@ using testing::OutRgb;
 using testing::DirectRgb6;
 
 constexpr u16 kBackdrop = 0x0000;
-constexpr u16 kBgColour = 0x03E0;    // BG tiles: solid index 1
+constexpr u16 kBgColour = 0x03E0; // BG tiles: solid index 1
 
 u16 ObjPaletteColour(u32 k) { return u16(((k * 0x0842 + 0x1111) & 0x7FFF) | ((k & 2) << 14)); }
 
 struct SpriteImage {
     u32 width, height;
     bool c256;
-    std::function<u32(u32, u32)> index;    // colour index at (i, j); 0 transparent
+    std::function<u32(u32, u32)> index; // colour index at (i, j); 0 transparent
 };
 
 class Render2DObj : public testing::Render2D {
@@ -57,8 +57,10 @@ protected:
         for (u32 j = 0; j < img.height; j++) {
             for (u32 i = 0; i < img.width; i++) {
                 u32 tileAddr;
-                if (map1D) tileAddr = (tileNum << shift) * 32 + ((j / 8) * (img.width / 8) + i / 8) * tileBytes;
-                else tileAddr = (tileNum + (j / 8) * 32) * 32 + (i / 8) * tileBytes;
+                if (map1D)
+                    tileAddr = (tileNum << shift) * 32 + ((j / 8) * (img.width / 8) + i / 8) * tileBytes;
+                else
+                    tileAddr = (tileNum + (j / 8) * 32) * 32 + (i / 8) * tileBytes;
                 u32 v = img.index(i, j);
                 if (img.c256) {
                     objShadow[tileAddr + (j % 8) * 8 + i % 8] = u8(v);
@@ -85,7 +87,7 @@ TEST_F(Render2DObj, SpriteOverBackgroundAtEachPriority) {
     SolidBg(0, 1);
     for (u32 prio = 0; prio < 4; prio++) {
         SCOPED_TRACE(prio);
-        Oam(0, 0, 30, 40 | 1 << 14, u16(2 | prio << 10 | 4 << 12));    // 16x16, palette 4
+        Oam(0, 0, 30, 40 | 1 << 14, u16(2 | prio << 10 | 4 << 12)); // 16x16, palette 4
         Reg32(0, 0x00, 1u << 16 | 1u << 8 | 1u << 12);
         RenderFrames();
         for (u32 y = 20; y < 60; y++) {
@@ -121,7 +123,7 @@ TEST_F(Render2DObj, ShapesFlipsAndTileMappings) {
     struct Case {
         u32 size, shape;
         bool c256, map1D;
-        u32 boundary;    // DISPCNT bits 20-21
+        u32 boundary; // DISPCNT bits 20-21
         bool hflip, vflip, extPal;
     };
     // clang-format off
@@ -146,7 +148,7 @@ TEST_F(Render2DObj, ShapesFlipsAndTileMappings) {
         const u32 tile = 4;
         PutSprite(tile, img, c.map1D, c.boundary);
         if (c.extPal) {
-            W8(0x04000245, 0x80);    // bank F through LCDC, then as engine A's OBJ extended palette
+            W8(0x04000245, 0x80); // bank F through LCDC, then as engine A's OBJ extended palette
             for (u32 k = 0; k < 256; k++) W16(0x06890000 + 5 * 512 + k * 2, u16(k * 0x0111 + 7));
             W8(0x04000245, 0x85);
         }
@@ -162,8 +164,10 @@ TEST_F(Render2DObj, ShapesFlipsAndTileMappings) {
                     u32 i = c.hflip ? w - 1 - (x - x0) : x - x0;
                     u32 j = c.vflip ? h - 1 - (y - y0) : y - y0;
                     u32 index = img.index(i, j);
-                    if (index && c.extPal) want = OutPalette(u16(index * 0x0111 + 7));
-                    else if (index) want = OutPalette(ObjPaletteColour(c.c256 ? index : 5 * 16 + index));
+                    if (index && c.extPal)
+                        want = OutPalette(u16(index * 0x0111 + 7));
+                    else if (index)
+                        want = OutPalette(ObjPaletteColour(c.c256 ? index : 5 * 16 + index));
                 }
                 ASSERT_EQ(Pixel(0, x, y), want) << x << "," << y;
             }
@@ -201,8 +205,7 @@ TEST_F(Render2DObj, SpritesAtTheScreenEdges) {
     Oam(0, 2, u16(170 | 0x2000), u16((-64 & 0x1FF) | 3 << 14), 0);
     Reg32(0, 0x00, 1u << 16 | 1u << 12 | 0x10);
     RenderFrames();
-    for (u32 y = 0; y < 8; y++)
-        EXPECT_EQ(Pixel(0, 110, y), OutPalette(ObjPaletteColour(img.index(10, 56 + y)))) << y;
+    for (u32 y = 0; y < 8; y++) EXPECT_EQ(Pixel(0, 110, y), OutPalette(ObjPaletteColour(img.index(10, 56 + y)))) << y;
     EXPECT_EQ(Pixel(0, 110, 8), OutPalette(kBackdrop));
     EXPECT_EQ(Pixel(0, 110, 199 - 192), OutPalette(ObjPaletteColour(img.index(10, 63))));
     for (u32 y = 100; y < 164 && y < 170; y++) {
@@ -221,7 +224,7 @@ TEST_F(Render2DObj, SpritesAtTheScreenEdges) {
 TEST_F(Render2DObj, BitmapSprites) {
     auto bitmap = [](u32 i, u32 j) { return u16(((i * 33 + j * 1025) & 0x7FFF) | ((i + j) % 3 ? 0x8000 : 0)); };
     struct Case {
-        u32 dispcntObj;    // DISPCNT bits 5-6 (and 22)
+        u32 dispcntObj; // DISPCNT bits 5-6 (and 22)
         u32 tile;
         u32 alpha;
         bool drawn;
@@ -291,7 +294,7 @@ TEST_F(Render2DObj, HorizontalSpriteMosaic) {
     PutSprite(2, {8, 8, true, [](u32 i, u32) { return i + 21; }}, false, 0);
     Oam(0, 0, u16(50 | 0x2000 | 0x1000), 40, u16(0 | 1 << 10));
     Oam(0, 1, u16(58 | 0x2000 | 0x1000), 40, u16(2 | 1 << 10));
-    Oam(0, 2, u16(58 | 0x2000 | 0x1000), 45, u16(2 | 0 << 10));    // priority 0 in 45-52 of lines 58-65
+    Oam(0, 2, u16(58 | 0x2000 | 0x1000), 45, u16(2 | 0 << 10)); // priority 0 in 45-52 of lines 58-65
     Reg16(0, 0x4C, 1 << 8);
     Reg32(0, 0x00, 1u << 16 | 1u << 12);
     RenderFrames();
@@ -309,7 +312,7 @@ TEST_F(Render2DObj, VerticalSpriteMosaicHoldsRows) {
     const SpriteImage img{16, 16, true, [](u32 i, u32 j) { return j * 16 + i + 1; }};
     PutSprite(0, img, true, 0);
     Oam(0, 0, u16(10 | 0x2000 | 0x1000), u16(50 | 1 << 14), 0);
-    Oam(0, 1, u16(10 | 0x2000), u16(90 | 1 << 14), 0);    // the same sprite without mosaic
+    Oam(0, 1, u16(10 | 0x2000), u16(90 | 1 << 14), 0); // the same sprite without mosaic
     Reg16(0, 0x4C, 3 << 12);
     Reg32(0, 0x00, 1u << 16 | 1u << 12 | 0x10);
     RenderFrames();
@@ -324,12 +327,12 @@ TEST_F(Render2DObj, VerticalSpriteMosaicHoldsRows) {
 TEST_F(Render2DObj, AffineObjWindowSprite) {
     // An affine 16x16 OBJ-window sprite turned a quarter opens BG0 where its
     // pixels are set; elsewhere the outside setting hides it.
-    auto shape = [](u32 i, u32 j) { return i < 12 && j < 4 ? 1u : 0u; };    // a bar along the top
+    auto shape = [](u32 i, u32 j) { return i < 12 && j < 4 ? 1u : 0u; }; // a bar along the top
     PutSprite(0, {16, 16, false, shape}, true, 0);
     AffineGroup(0, 0, 0, 0x100, -0x100, 0);
     Oam(0, 0, u16(40 | 0x100 | 2 << 10), u16(100 | 1 << 14), 0);
     SolidBg(0, 0);
-    Reg16(0, 0x4A, 0x00 | 0x01 << 8);    // outside nothing, OBJ window BG0
+    Reg16(0, 0x4A, 0x00 | 0x01 << 8); // outside nothing, OBJ window BG0
     Reg32(0, 0x00, 1u << 16 | 1u << 8 | 1u << 12 | 0x10 | 1u << 15);
     RenderFrames();
     for (s32 ry = -8; ry < 8; ry++)

@@ -16,22 +16,22 @@ using testing::Pack16;
 class Render3dEngine : public testing::Gpu3dTest {};
 
 TEST_F(Render3dEngine, ATriangleFromCommandsReachesTheScreen) {
-    nds->ARM9IOWrite16(0x04000060, 0);                        // DISP3DCNT: no texture, no effects
-    nds->ARM9IOWrite32(0x04000350, 0x001F | 31u << 16);       // CLEAR_COLOR: red, opaque
-    nds->ARM9IOWrite16(0x04000354, 0x7FFF);                   // CLEAR_DEPTH: far
-    Exec(0x60, {0xBFFF0000});                                 // VIEWPORT: whole screen
-    Exec(0x10, {0});                                          // MTX_MODE projection
-    Exec(0x15);                                               // MTX_IDENTITY
-    Exec(0x10, {2});                                          // MTX_MODE position and vector
+    nds->ARM9IOWrite16(0x04000060, 0);                  // DISP3DCNT: no texture, no effects
+    nds->ARM9IOWrite32(0x04000350, 0x001F | 31u << 16); // CLEAR_COLOR: red, opaque
+    nds->ARM9IOWrite16(0x04000354, 0x7FFF);             // CLEAR_DEPTH: far
+    Exec(0x60, {0xBFFF0000});                           // VIEWPORT: whole screen
+    Exec(0x10, {0});                                    // MTX_MODE projection
+    Exec(0x15);                                         // MTX_IDENTITY
+    Exec(0x10, {2});                                    // MTX_MODE position and vector
     Exec(0x15);
-    Exec(0x29, {0x001F00C0});                                 // POLYGON_ATTR: opaque, both faces
-    Exec(0x40, {0});                                          // BEGIN_VTXS triangles
-    Exec(0x20, {0x7C00});                                     // COLOR blue
-    Exec(0x23, {Pack16(0, Fx(0.5)), 0});                      // top centre
+    Exec(0x29, {0x001F00C0});            // POLYGON_ATTR: opaque, both faces
+    Exec(0x40, {0});                     // BEGIN_VTXS triangles
+    Exec(0x20, {0x7C00});                // COLOR blue
+    Exec(0x23, {Pack16(0, Fx(0.5)), 0}); // top centre
     Exec(0x23, {Pack16(Fx(-0.5), Fx(-0.5)), 0});
     Exec(0x23, {Pack16(Fx(0.5), Fx(-0.5)), 0});
     Exec(0x41);
-    Exec(0x50, {0});                                          // SWAP_BUFFERS
+    Exec(0x50, {0}); // SWAP_BUFFERS
     nds->Start();
     for (u32 i = 0; i < 2; i++) ASSERT_EQ(nds->RunFrame(), 263u);
 

@@ -20,7 +20,7 @@ namespace Tessarin::testing {
 struct Vtx {
     s32 x, y;
     s32 depth = 0x400000;
-    s32 w = 0x8000;    // equal W values with clear low bits keep interpolation linear
+    s32 w = 0x8000; // equal W values with clear low bits keep interpolation linear
     u16 colour = 0x7FFF;
     s16 s = 0, t = 0;
 };
@@ -37,7 +37,7 @@ protected:
         r3d = &soft->Soft3d();
         GPU3D& e = engine();
         e.render_disp3dcnt = 0;
-        e.render_clear_attr1 = 0x3F000000;    // black, alpha 0, clear ID 63
+        e.render_clear_attr1 = 0x3F000000; // black, alpha 0, clear ID 63
         e.render_clear_attr2 = 0x7FFF;
         e.render_alpha_ref = 0;
         e.render_polygon_count = 0;
@@ -57,7 +57,8 @@ protected:
 
     // Vertices in drawing order; a front-facing polygon walks its left edge
     // forwards from the top vertex.
-    Gpu3dPolygon& Add(const std::vector<Vtx>& vs, u32 attr, bool frontFacing = true, u32 texParam = 0, u32 palette = 0) {
+    Gpu3dPolygon& Add(const std::vector<Vtx>& vs, u32 attr, bool frontFacing = true, u32 texParam = 0,
+                      u32 palette = 0) {
         Gpu3dPolygon& p = polygons.emplace_back();
         p = Gpu3dPolygon{};
         p.vertex_count = u32(vs.size());
@@ -104,7 +105,9 @@ protected:
     // An axis-aligned rectangle covering x0..x1-1, y0..y1-1 (vertical edges
     // leave their right column to the neighbour).
     Gpu3dPolygon& Rect(s32 x0, s32 y0, s32 x1, s32 y1, u32 attr, u16 colour = 0x7FFF, s32 depth = 0x400000) {
-        return Add({{x0, y0, depth, 0x8000, colour}, {x0, y1, depth, 0x8000, colour}, {x1, y1, depth, 0x8000, colour},
+        return Add({{x0, y0, depth, 0x8000, colour},
+                    {x0, y1, depth, 0x8000, colour},
+                    {x1, y1, depth, 0x8000, colour},
                     {x1, y0, depth, 0x8000, colour}},
                    attr);
     }

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(Render3dFrame, FogDensityRamp) {
-    SetFogTable([](u32 i) { return u8(i * 4 + 3); });    // 3 .. 127
+    SetFogTable([](u32 i) { return u8(i * 4 + 3); }); // 3 .. 127
     engine().render_fog_offset = 0x2000 * 512;
     engine().render_fog_shift = 2;
     auto exact = [&](u32 depth) {
@@ -51,7 +51,7 @@ TEST_F(Render3dFrame, FogDensityRamp) {
         u32 f = SoftRender3dFogDensity(engine(), depth);
         double e = exact(depth);
         if (e >= 127) {
-            ASSERT_EQ(f, 128u) << std::hex << depth;    // the last entry means full fog
+            ASSERT_EQ(f, 128u) << std::hex << depth; // the last entry means full fog
         } else {
             ASSERT_EQ(f, u32(std::floor(e))) << std::hex << depth;
         }
@@ -64,11 +64,11 @@ TEST_F(Render3dFrame, FogDensityRamp) {
 TEST_F(Render3dFrame, FogOnTheClearPlaneAndOnFogEnabledPolygons) {
     SetFogTable([](u32 i) { return u8(i * 4); });
     engine().render_disp3dcnt = 1u << 7;
-    engine().render_fog_colour = 0x7C00 | 31u << 16;    // blue, alpha 31
-    engine().render_clear_attr1 = 0x001F | 10u << 16 | 0x8000 | 0x3F000000;    // red, alpha 10, fog
+    engine().render_fog_colour = 0x7C00 | 31u << 16;                        // blue, alpha 31
+    engine().render_clear_attr1 = 0x001F | 10u << 16 | 0x8000 | 0x3F000000; // red, alpha 10, fog
     engine().render_clear_attr2 = 0x4000;
-    Rect(0, 0, 20, 20, kOpaque, 0x03E0, 0x200000);                // green, no fog
-    Rect(20, 0, 40, 20, kOpaque | (1u << 15), 0x03E0, 0x200000);  // green, fog
+    Rect(0, 0, 20, 20, kOpaque, 0x03E0, 0x200000);               // green, no fog
+    Rect(20, 0, 40, 20, kOpaque | (1u << 15), 0x03E0, 0x200000); // green, fog
     Render();
     auto expect = [&](u32 x, u32 y, u32 colour, u32 alpha, u32 depth) {
         u32 f = SoftRender3dFogDensity(engine(), depth);
@@ -97,8 +97,8 @@ TEST_F(Render3dFrame, FogOnTheClearPlaneAndOnFogEnabledPolygons) {
 
 TEST_F(Render3dFrame, EdgeMarkingBetweenTwoPolygonIds) {
     engine().render_disp3dcnt = 1u << 5;
-    engine().render_edge_table[1] = 0x03E0;    // IDs 8-15: green
-    engine().render_edge_table[2] = 0x7FE0;    // IDs 16-23: cyan
+    engine().render_edge_table[1] = 0x03E0; // IDs 8-15: green
+    engine().render_edge_table[2] = 0x7FE0; // IDs 16-23: cyan
     const u16 red = 0x001F, blue = 0x7C00;
     Rect(20, 20, 60, 60, kOpaque | PolygonId(8), red, 0x300000);    // A, in front
     Rect(40, 30, 100, 80, kOpaque | PolygonId(16), blue, 0x500000); // B, behind
@@ -112,8 +112,8 @@ TEST_F(Render3dFrame, EdgeMarkingBetweenTwoPolygonIds) {
             // outline is marked only where it borders the clear plane.
             bool outlineA = inA(x, y) && (x == 20 || x == 59 || y == 20 || y == 59);
             bool outlineB = inB(x, y) && !inA(x, y) && (x == 40 || x == 99 || y == 30 || y == 79);
-            u32 expected = outlineA   ? Colour15To3d(0x03E0)
-                           : outlineB ? Colour15To3d(0x7FE0)
+            u32 expected = outlineA    ? Colour15To3d(0x03E0)
+                           : outlineB  ? Colour15To3d(0x7FE0)
                            : inA(x, y) ? Colour15To3d(red)
                            : inB(x, y) ? Colour15To3d(blue)
                                        : 0;
@@ -154,7 +154,7 @@ TEST_F(Render3dFrame, AntiAliasingPass) {
 TEST_F(Render3dFrame, RearPlaneBitmap) {
     engine().render_disp3dcnt = 1u << 14;
     engine().render_clear_attr1 = 0x05000000;
-    engine().render_clear_attr2 = 0xFF << 16 | 3u << 24;    // x offset 255, y offset 3
+    engine().render_clear_attr2 = 0xFF << 16 | 3u << 24; // x offset 255, y offset 3
     auto colour = [](u32 r, u32 k) { return u16(((r * 7 + k * 3) & 0x7FFF) | ((k & 1) ? 0x8000 : 0)); };
     auto depth = [](u32 r, u32 k) { return u16(((r + k) * 64 & 0x7FFF) | ((r & 1) ? 0x8000 : 0)); };
     for (u32 r = 0; r < 256; r++)
@@ -179,7 +179,7 @@ TEST_F(Render3dFrame, LineHandOutWithScroll) {
     auto src = [](s32 x) { return u32(x & 63) | 0x1F000000; };
     struct Case {
         u16 scroll;
-        s32 shift;    // output x shows source x + shift
+        s32 shift; // output x shows source x + shift
     };
     for (Case c : {Case{1, 1}, Case{255, 255}, Case{511, -1}, Case{256, -256}, Case{300, -212}}) {
         engine().layer_x_scroll = c.scroll;
@@ -197,7 +197,7 @@ TEST_F(Render3dFrame, LineHandOutWithScroll) {
 }
 
 TEST_F(Render3dFrame, UnchangedFramesAreNotRenderedAgain) {
-    r3d->RenderFrame();    // settle the flat copies
+    r3d->RenderFrame(); // settle the flat copies
     engine().render_clear_attr1 = 0x3F00001F | 31u << 16;
     engine().render_unchanged = true;
     r3d->ColourPlane[PlaneIndex(3, 3)] = 0x12345678;
@@ -213,7 +213,7 @@ TEST_F(Render3dFrame, WidescreenSidePasses) {
     const u16 red = 0x001F, blue = 0x7C00, green = 0x03E0;
     Rect(-30, 10, -10, 20, kOpaque, red);
     Rect(260, 10, 270, 20, kOpaque, blue);
-    Rect(-5, 30, 5, 40, kOpaque, green);    // straddles the left border
+    Rect(-5, 30, 5, 40, kOpaque, green); // straddles the left border
     r3d->RenderFrame();
     for (u32 y : {15u, 35u}) {
         for (u32 e = 0; e < 43; e++) {
@@ -237,7 +237,7 @@ TEST_F(Render3dFrame, WidescreenSidePasses) {
 
 TEST_F(Render3dFrame, RenderThreadGivesTheSameFrame) {
     r3d->RenderFrame();
-    r3d->RenderFrame();    // flat copies settled: the direct writes below stay
+    r3d->RenderFrame(); // flat copies settled: the direct writes below stay
     for (u32 i = 0; i < 64; i++) {
         u16 c = u16(0x8000 | (i * 0x0421 + 0x1234));
         std::memcpy(gpu().flatTexture + 0x800 + i * 2, &c, 2);
@@ -259,21 +259,21 @@ TEST_F(Render3dFrame, RenderThreadGivesTheSameFrame) {
     r3d->RenderFrame();
     std::vector<u32> single = Lines();
 
-    r3d->SetThreaded(true);    // starts the thread and renders a frame at once
+    r3d->SetThreaded(true); // starts the thread and renders a frame at once
     EXPECT_TRUE(r3d->ThreadRunning);
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
-    r3d->RenderFrame();    // only starts the thread
+    r3d->RenderFrame(); // only starts the thread
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
-    r3d->RestartFrame();    // resynchronises and renders again
+    r3d->RestartFrame(); // resynchronises and renders again
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
-    soft->PreSavestate();     // around a savestate the thread is resynchronised, then kicked
+    soft->PreSavestate(); // around a savestate the thread is resynchronised, then kicked
     soft->PostSavestate();
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
-    r3d->Reset();             // a reset clears the planes and starts a frame
+    r3d->Reset(); // a reset clears the planes and starts a frame
     EXPECT_EQ(Lines(), single);
     r3d->WaitFrameDone();
     r3d->SetThreaded(false);

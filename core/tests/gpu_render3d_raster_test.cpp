@@ -93,7 +93,7 @@ TEST_F(Render3dRaster, SingleTriangleCoversExactlyItsFillRulePixels) {
 }
 
 TEST_F(Render3dRaster, WireframeDrawsOnlyEdgesBetweenTopAndBottom) {
-    Add({{20, 10}, {20, 30}, {60, 30}, {60, 10}}, 0);    // alpha 0
+    Add({{20, 10}, {20, 30}, {60, 30}, {60, 10}}, 0); // alpha 0
     Render();
     for (s32 y = 10; y < 30; y++) {
         bool edgeLine = y == 10 || y == 29;
@@ -102,7 +102,7 @@ TEST_F(Render3dRaster, WireframeDrawsOnlyEdgesBetweenTopAndBottom) {
             ASSERT_EQ(Pixel(x, y) != 0, expected) << x << "," << y;
         }
     }
-    EXPECT_EQ(AlphaOf(Pixel(20, 15)), 31u);    // wireframe pixels are opaque
+    EXPECT_EQ(AlphaOf(Pixel(20, 15)), 31u); // wireframe pixels are opaque
 }
 
 TEST_F(Render3dRaster, DepthTestOrder) {
@@ -156,7 +156,9 @@ TEST_F(Render3dRaster, DepthInterpolatesAcrossSpansAndEdges) {
 TEST_F(Render3dRaster, PerspectiveCorrectAlongASpan) {
     // The far (right) end has four times the W: the midpoint of the screen span
     // lies a fifth of the way along the value range.
-    Add({{0, 0, 0x400000, 0x1000, 0}, {0, 8, 0x400000, 0x1000, 0}, {200, 8, 0x400000, 0x4000, 0x1F},
+    Add({{0, 0, 0x400000, 0x1000, 0},
+         {0, 8, 0x400000, 0x1000, 0},
+         {200, 8, 0x400000, 0x4000, 0x1F},
          {200, 0, 0x400000, 0x4000, 0x1F}},
         kOpaque);
     Render();
@@ -188,11 +190,11 @@ TEST_F(Render3dRaster, TranslucentOverOpaque) {
         u32 p = Pixel(30, 30);
         EXPECT_EQ(p & 0x3F, c.expectedR);
         EXPECT_EQ((p >> 16) & 0x3F, c.expectedB);
-        EXPECT_EQ(AlphaOf(p), 31u);                    // the larger alpha stays
-        EXPECT_EQ(Attr(30, 30) & 0x7F0000, 0x420000u);  // translucent ID 2
-        EXPECT_EQ(Attr(30, 30) >> 24, 1u);              // opaque ID kept
-        EXPECT_EQ(Depth(30, 30), 0x500000u);            // no depth update without bit 11
-        EXPECT_EQ(Pixel(55, 55), Colour15To3d(blue) | 15u << 24);    // over the clear plane: unchanged
+        EXPECT_EQ(AlphaOf(p), 31u);                               // the larger alpha stays
+        EXPECT_EQ(Attr(30, 30) & 0x7F0000, 0x420000u);            // translucent ID 2
+        EXPECT_EQ(Attr(30, 30) >> 24, 1u);                        // opaque ID kept
+        EXPECT_EQ(Depth(30, 30), 0x500000u);                      // no depth update without bit 11
+        EXPECT_EQ(Pixel(55, 55), Colour15To3d(blue) | 15u << 24); // over the clear plane: unchanged
     }
 }
 
@@ -200,33 +202,33 @@ TEST_F(Render3dRaster, TranslucentIdBlendsOncePerPixel) {
     engine().render_disp3dcnt = 1u << 3;
     Rect(0, 0, 40, 40, kOpaque, 0x001F, 0x600000);
     Rect(0, 0, 40, 40, Alpha(15) | PolygonId(5) | (1u << 11), 0x7C00, 0x500000);
-    Rect(0, 0, 40, 40, Alpha(15) | PolygonId(5), 0x7C00, 0x400000);    // same ID: skipped
-    Rect(20, 0, 40, 40, Alpha(15) | PolygonId(6), 0x7C00, 0x400000);   // another ID blends again
+    Rect(0, 0, 40, 40, Alpha(15) | PolygonId(5), 0x7C00, 0x400000);  // same ID: skipped
+    Rect(20, 0, 40, 40, Alpha(15) | PolygonId(6), 0x7C00, 0x400000); // another ID blends again
     Render();
     u32 once = Pixel(10, 10), twice = Pixel(30, 10);
     EXPECT_EQ(once & 0x3F, 31u);
     EXPECT_EQ((once >> 16) & 0x3F, 31u);
     EXPECT_EQ(twice & 0x3F, (0 * 16 + 31 * 16) >> 5);
-    EXPECT_EQ(Depth(10, 10), 0x500000u);    // bit 11 wrote the depth
+    EXPECT_EQ(Depth(10, 10), 0x500000u); // bit 11 wrote the depth
 }
 
 TEST_F(Render3dRaster, ShadowVolumes) {
     const u16 red = 0x001F, grey = 0x4210;
     const u32 shadowMode = 3u << 4;
     engine().render_disp3dcnt = 1u << 3;
-    Rect(0, 0, 100, 20, kOpaque | PolygonId(1), red, 0x300000);     // floor with ID 1
-    Rect(100, 0, 200, 20, kOpaque | PolygonId(2), red, 0x300000);   // floor with ID 2
+    Rect(0, 0, 100, 20, kOpaque | PolygonId(1), red, 0x300000);   // floor with ID 1
+    Rect(100, 0, 200, 20, kOpaque | PolygonId(2), red, 0x300000); // floor with ID 2
     // The mask (ID 0) lies behind the floor over x 50-149: the stencil marks
     // where the floor is in front of it.
     Rect(50, 0, 150, 20, shadowMode | Alpha(15), grey, 0x500000);
     Rect(0, 0, 200, 20, shadowMode | Alpha(15) | PolygonId(2), grey, 0x100000);
     Render();
     u32 shaded = Colour15To3d(red) & 0x3F;
-    EXPECT_EQ(Pixel(10, 10) & 0x3F, shaded);             // no stencil mark: unchanged
-    EXPECT_NE(Pixel(75, 10) & 0x3F, shaded);             // marked, other ID: shadowed
-    EXPECT_EQ(Pixel(120, 10) & 0x3F, shaded);            // marked but same ID as the shadow
+    EXPECT_EQ(Pixel(10, 10) & 0x3F, shaded);  // no stencil mark: unchanged
+    EXPECT_NE(Pixel(75, 10) & 0x3F, shaded);  // marked, other ID: shadowed
+    EXPECT_EQ(Pixel(120, 10) & 0x3F, shaded); // marked but same ID as the shadow
     EXPECT_EQ(Pixel(175, 10) & 0x3F, shaded);
-    EXPECT_EQ(Pixel(75, 10) & 0x3F, (33u * 16 + 63 * 16) >> 5);    // grey 33 at alpha 15 over red 63
+    EXPECT_EQ(Pixel(75, 10) & 0x3F, (33u * 16 + 63 * 16) >> 5); // grey 33 at alpha 15 over red 63
 }
 
 TEST_F(Render3dRaster, AntiAliasedEdgesMixWithThePixelTheyCovered) {
@@ -244,11 +246,11 @@ TEST_F(Render3dRaster, AntiAliasedEdgesMixWithThePixelTheyCovered) {
             if ((a >> 24) != 2) continue;
             if (!(a & 3)) {
                 ASSERT_EQ(Pixel(x, y) & 0x3F3F3F, Colour15To3d(blue)) << x << "," << y;
-                ASSERT_EQ(a & 0x1F00, 0u);    // inner middle pixels carry no coverage
+                ASSERT_EQ(a & 0x1F00, 0u); // inner middle pixels carry no coverage
                 continue;
             }
             u32 k = (a >> 8) & 31;
-            ASSERT_EQ(Pixel(x, y, 1) & 0x3F3F3F, Colour15To3d(red)) << x << "," << y;    // pushed down
+            ASSERT_EQ(Pixel(x, y, 1) & 0x3F3F3F, Colour15To3d(red)) << x << "," << y; // pushed down
             if (k == 31) continue;
             partial++;
             u32 expectedR = k == 0 ? 63 : (63 * (31 - k)) >> 5;
@@ -273,17 +275,17 @@ TEST_F(Render3dRaster, XMajorRunsFadeTowardsTheOutside) {
             if ((a >> 24) != 3) continue;
             s32 k = s32((a >> 8) & 31);
             if (a & kAttrEdgeLeft) {
-                EXPECT_GE(k, lastLeft) << x << "," << y;    // rising into the polygon
+                EXPECT_GE(k, lastLeft) << x << "," << y; // rising into the polygon
                 lastLeft = k;
                 leftPixels++;
             } else if (a & kAttrEdgeRight) {
-                EXPECT_LE(k, lastRight) << x << "," << y;   // falling out of it
+                EXPECT_LE(k, lastRight) << x << "," << y; // falling out of it
                 lastRight = k;
                 rightPixels++;
             }
         }
-        EXPECT_EQ(leftPixels, 4) << y;     // 40 pixels over 10 lines
-        EXPECT_EQ(rightPixels, 14) << y;   // 140 pixels over 10 lines
+        EXPECT_EQ(leftPixels, 4) << y;   // 40 pixels over 10 lines
+        EXPECT_EQ(rightPixels, 14) << y; // 140 pixels over 10 lines
     }
 }
 

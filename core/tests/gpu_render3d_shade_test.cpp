@@ -14,8 +14,8 @@ using testing::Alpha;
 using testing::kOpaque;
 using testing::Vtx;
 
-constexpr u32 kTexBase = 0x800;    // TEXIMAGE_PARAM address 0x100, in 8-byte units
-constexpr u32 kPalBase = 2;        // PLTT_BASE: 16-byte units (8 for 4-colour textures)
+constexpr u32 kTexBase = 0x800; // TEXIMAGE_PARAM address 0x100, in 8-byte units
+constexpr u32 kPalBase = 2;     // PLTT_BASE: 16-byte units (8 for 4-colour textures)
 
 u16 PaletteColour(u32 i) { return u16((i * 0x0C63 + 0x1234) & 0x7FFF); }
 
@@ -76,9 +76,12 @@ TEST_F(Render3dShade, EveryTextureFormatTexelExact) {
          [&] {
              FillPalette(kPalBase * 16, 16);
              for (u32 y = 0; y < 4; y++)
-                 for (u32 x = 0; x < 4; x += 2) Tex8(y * 4 + x / 2, u8(((x + 4 * y) & 15) | (((x + 1 + 4 * y) & 15) << 4)));
+                 for (u32 x = 0; x < 4; x += 2)
+                     Tex8(y * 4 + x / 2, u8(((x + 4 * y) & 15) | (((x + 1 + 4 * y) & 15) << 4)));
          },
-         [](u32 x, u32 y) { return Texel{PaletteColour((x + 4 * y) & 15), 31}; }},
+         [](u32 x, u32 y) {
+             return Texel{PaletteColour((x + 4 * y) & 15), 31};
+         }},
         {"256 colours", 4, true,
          [&] {
              FillPalette(kPalBase * 16, 256);
@@ -93,7 +96,7 @@ TEST_F(Render3dShade, EveryTextureFormatTexelExact) {
          [&] {
              FillPalette(kPalBase * 16, 16);
              // Block 0 at the texture base; its palette word sits in slot 1.
-             Tex16(0x20000 + ((kTexBase >> 1) & 0xFFFE), u16((1u << 14) | 2));    // mode 1, colours 4 and 5
+             Tex16(0x20000 + ((kTexBase >> 1) & 0xFFFE), u16((1u << 14) | 2)); // mode 1, colours 4 and 5
              for (u32 y = 0; y < 4; y++) {
                  u8 row = 0;
                  for (u32 x = 0; x < 4; x++) row |= u8(((x + y) & 3) << (x * 2));
@@ -129,14 +132,16 @@ TEST_F(Render3dShade, EveryTextureFormatTexelExact) {
                  for (u32 x = 0; x < 4; x++)
                      Tex16(kTexBase + (y * 8 + x) * 2, u16(PaletteColour(x + 4 * y) | (((x ^ y) & 1) ? 0 : 0x8000)));
          },
-         [](u32 x, u32 y) { return Texel{PaletteColour(x + 4 * y), u8(((x ^ y) & 1) ? 0 : 31)}; }},
+         [](u32 x, u32 y) {
+             return Texel{PaletteColour(x + 4 * y), u8(((x ^ y) & 1) ? 0 : 31)};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
         std::memset(gpu().flatTexture, 0, sizeof(gpu().flatTexture));
         std::memset(gpu().flatTexPal, 0, sizeof(gpu().flatTexPal));
-        engine().render_disp3dcnt = 1;    // texture mapping
+        engine().render_disp3dcnt = 1; // texture mapping
         c.write();
         TexturedQuad((kTexBase >> 3) | c.format << 26 | (c.zeroTransparent ? 1u << 29 : 0));
         Render();
@@ -157,7 +162,7 @@ TEST_F(Render3dShade, RepeatFlipAndClamp) {
         for (u32 x = 0; x < 8; x++) Tex16(kTexBase + (y * 8 + x) * 2, u16(x | y << 5 | 0x8000));
     const u32 repeatS = 1u << 16, repeatT = 1u << 17, flipS = 1u << 18, flipT = 1u << 19;
     struct Case {
-        s32 s, t;    // texels
+        s32 s, t; // texels
         u32 flags;
         u32 S, T;
     };
@@ -208,9 +213,10 @@ TEST_F(Render3dShade, ShadingModes) {
         {"toon replaces the vertex colour", toonMode | kOpaque, 0, 0, 0, 41, 0, 0, toon(20) | 31u << 24},
         // Highlight: modulation with texel green 21 (red and blue 0) on a grey
         // taken from the red channel, then the toon entry 20 (41, 23, 15) added.
-        {"highlight adds the shade after modulation", toonMode | kOpaque, textured | highlightBit, 0x8000 | 10 << 5, 0,
-         40, 0, 0, 41 | (14 + 23) << 8 | 15 << 16 | 31u << 24},
-        {"highlight saturates", toonMode | kOpaque, highlightBit, 0, 0, 62, 0, 0, 63 | 62 << 8 | 63 << 16 | 31u << 24},
+        {"highlight adds the shade after modulation", toonMode | kOpaque, textured | highlightBit, 0x8000 | 10 << 5,
+         0, 40, 0, 0, 41 | (14 + 23) << 8 | 15 << 16 | 31u << 24},
+        {"highlight saturates", toonMode | kOpaque, highlightBit, 0, 0, 62, 0, 0,
+         63 | 62 << 8 | 63 << 16 | 31u << 24},
         {"wireframe pixels are opaque", Alpha(0), 0, 0, 0, 1, 2, 3, 1 | 2 << 8 | 3 << 16 | 31u << 24},
     };
     for (const Case& c : cases) {
@@ -246,7 +252,7 @@ TEST_F(Render3dShade, TranslucentFormatsWidenTheirAlpha) {
 
 TEST_F(Render3dShade, TransparentZeroOnlyWithBit29) {
     FillPalette(kPalBase * 8, 4);
-    Tex8(0, 0);    // index 0
+    Tex8(0, 0); // index 0
     const u32 param = (kTexBase >> 3) | 2u << 26;
     EXPECT_EQ(SoftRender3dFetchTexel(gpu(), param, kPalBase, 0, 0).alpha, 31);
     EXPECT_EQ(SoftRender3dFetchTexel(gpu(), param | 1u << 29, kPalBase, 0, 0).alpha, 0);
@@ -254,7 +260,7 @@ TEST_F(Render3dShade, TransparentZeroOnlyWithBit29) {
 
 TEST_F(Render3dShade, CompressedBlockModes) {
     FillPalette(kPalBase * 16, 16);
-    Tex8(0, 0xE4);    // row 0: texel indices 0, 1, 2, 3
+    Tex8(0, 0xE4); // row 0: texel indices 0, 1, 2, 3
     const u16 c0 = PaletteColour(4), c1 = PaletteColour(5), c2 = PaletteColour(6), c3 = PaletteColour(7);
     auto mix = [](u16 a, u16 b, u32 wa, u32 wb) {
         u16 out = 0;

@@ -32,13 +32,13 @@ protected:
     void SetUp() override {
         nds = testing::MakeConsole();
         soft = static_cast<SoftRenderer*>(gpu().renderer.get());
-        nds->POWCNT1 = 0x8203;    // screens, both engines, engine A on top
+        nds->POWCNT1 = 0x8203; // screens, both engines, engine A on top
         gpu().SetPowerCnt(nds->POWCNT1);
         gpu().screensEnabled = true;
         gpu().engineA.DISPCNT = 1u << 16;
         gpu().engineB.DISPCNT = 1u << 16;
-        SetColour(gpu().palette, 0, 0x001F);           // engine A backdrop: red
-        SetColour(gpu().palette + 1024, 0, 0x7C00);    // engine B backdrop: blue
+        SetColour(gpu().palette, 0, 0x001F);        // engine A backdrop: red
+        SetColour(gpu().palette + 1024, 0, 0x7C00); // engine B backdrop: blue
     }
     GPU& gpu() { return nds->gpu; }
     void Draw(u32 line) {
@@ -51,7 +51,8 @@ protected:
 };
 
 TEST_F(GpuRenderer, MasterBrightnessMatchesItsFormulaForEveryModeAndFactor) {
-    for (u32 x = 0; x < 256; x++) soft->engineLine[0][x] = (x & 63) | (((x * 3) & 63) << 8) | (((x * 5 + 7) & 63) << 16) | 0x20000000;
+    for (u32 x = 0; x < 256; x++)
+        soft->engineLine[0][x] = (x & 63) | (((x * 3) & 63) << 8) | (((x * 5 + 7) & 63) << 16) | 0x20000000;
     u32 out[256];
     for (u32 mode = 0; mode < 4; mode++) {
         for (u32 f = 0; f < 32; f++) {
@@ -100,7 +101,7 @@ TEST_F(GpuRenderer, DisplayModesAndOutputFormat) {
     // Six-bit channels widen as (c << 2) | (c >> 4): 32 gives 0x82, 63 gives 0xFF.
     gpu().engineA.DISPCNT = 1u << 16;
     gpu().MASTER_BRIGHT[0] = 0;
-    SetColour(gpu().palette, 0, 0x8010);    // red 16, bit 15 as the low green bit
+    SetColour(gpu().palette, 0, 0x8010); // red 16, bit 15 as the low green bit
     Draw(4);
     EXPECT_EQ(Back(0)[4 * 256 + 9], 0xFF820400);
     SetColour(gpu().palette, 0, 0xFFFF);
@@ -117,7 +118,7 @@ TEST_F(GpuRenderer, DisplayModesAndOutputFormat) {
 TEST_F(GpuRenderer, ScreensAssignmentPowerAndDoubleBuffering) {
     const u32 red = Output(62, 0, 0), blue = Output(0, 0, 62);
     Draw(10);
-    EXPECT_EQ(Back(0)[10 * 256], red);    // screen swap set: engine A on top
+    EXPECT_EQ(Back(0)[10 * 256], red); // screen swap set: engine A on top
     EXPECT_EQ(Back(1)[10 * 256], blue);
     gpu().SetPowerCnt(0x0203);
     Draw(11);
@@ -179,8 +180,8 @@ TEST_F(GpuRenderer, WidescreenMarginsShiftScrollAndSprites) {
     soft->rend2dA = std::make_unique<Spy2D>(gpu().engineA, *soft, &passes);
     soft->extraColumns = 43;
     GPU2D& a = gpu().engineA;
-    a.BGXPos[1] = 10;      // scrolled layer
-    a.BGYPos[2] = 5;       // scrolled vertically only: still follows the pass
+    a.BGXPos[1] = 10; // scrolled layer
+    a.BGYPos[2] = 5;  // scrolled vertically only: still follows the pass
     a.BGXPos[3] = 0xFFF0;
     // Sprite 0 at X 100 with other attribute bits set, sprite 1 at X 500 (-12).
     u16 attr1[2] = {u16(0xFE00 | 100), u16(0x3000 | 500)};
@@ -203,7 +204,7 @@ TEST_F(GpuRenderer, WidescreenMarginsShiftScrollAndSprites) {
     EXPECT_EQ(normal.sidePassWindow, -1);
     EXPECT_EQ(left.sidePassWindow, 0x13);
     EXPECT_EQ(right.sidePassWindow, 0x2C);
-    EXPECT_EQ(left.bgSkip, 1u);    // only BG0 has both offsets 0
+    EXPECT_EQ(left.bgSkip, 1u); // only BG0 has both offsets 0
     EXPECT_EQ(right.bgSkip, 1u);
     EXPECT_EQ(left.hofs[1], u16(10 - 43));
     EXPECT_EQ(left.hofs[3], u16(0xFFF0 - 43));
@@ -233,7 +234,7 @@ TEST_F(GpuRenderer, WidescreenMarginsShiftScrollAndSprites) {
         ASSERT_EQ(topRight[i], Output(62, 0, 0)) << i;
         ASSERT_EQ(bottomLeft[i], Output(0, 0, 62)) << i;
     }
-    EXPECT_EQ(topLeft[86], 0u);    // line 2 not drawn
+    EXPECT_EQ(topLeft[86], 0u); // line 2 not drawn
 
     // Screens off: no margins at all.
     passes.clear();
@@ -251,7 +252,7 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
 
     struct Case {
         s32 columns;
-        u32 normal3D;    // every pixel of the normal 3D line
+        u32 normal3D; // every pixel of the normal 3D line
         u32 widen;
         u32 leftFirst3[3];
     };
@@ -266,7 +267,8 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
-        for (u32 x = 0; x < 256; x++) r3d.ColourPlane[PlaneIndex(x, 0)] = r3d.ColourPlane[PlaneIndex(x, 6)] = c.normal3D;
+        for (u32 x = 0; x < 256; x++)
+            r3d.ColourPlane[PlaneIndex(x, 0)] = r3d.ColourPlane[PlaneIndex(x, 6)] = c.normal3D;
         soft->extraColumns = c.columns;
         Draw(0);
         EXPECT_EQ(gpu().gpu3d.widen_columns, c.widen);

@@ -128,7 +128,7 @@ TEST_F(GpuTiming, DisplayFlagsFollowTheLine) {
     struct Probe {
         u64 time;
         u16 vcount;
-        u16 flags;    // DISPSTAT bits 0-2
+        u16 flags; // DISPSTAT bits 0-2
     };
     std::vector<Probe> probes;
     observer.onSlice = [&](NDS& n, u64 now) { probes.push_back({now, n.gpu.VCount, u16(n.gpu.DISPSTAT[0] & 7)}); };
@@ -141,20 +141,27 @@ TEST_F(GpuTiming, DisplayFlagsFollowTheLine) {
         bool vblank = line >= 192 && line != 262;
         bool hblank = inLine >= kHDrawCycles;
         bool match = line == 20;
-        EXPECT_EQ(p.flags, (vblank ? 1 : 0) | (hblank ? 2 : 0) | (match ? 4 : 0)) << "line " << line << " +" << inLine;
+        EXPECT_EQ(p.flags, (vblank ? 1 : 0) | (hblank ? 2 : 0) | (match ? 4 : 0))
+            << "line " << line << " +" << inLine;
     }
 }
 
 TEST_F(GpuTiming, DmaRequestsFollowTheDisplay) {
-    nds->fifoDmaArmed = true;    // makes the frame feed the main-memory display FIFO
+    nds->fifoDmaArmed = true; // makes the frame feed the main-memory display FIFO
     nds->RunFrame();
     u32 startOfDisplay = 0, hblank = 0, vblank9 = 0, vblank7 = 0, fifo = 0;
     bool stoppedStartOfDisplay = false, stoppedFifo = false;
     for (const DmaRequest& r : nds->requests) {
         u64 inLine = r.time % kLineCycles;
         if (r.stop) {
-            if (r.mode == 3) { stoppedStartOfDisplay = true; EXPECT_EQ(r.vcount, 194); }
-            if (r.mode == 4) { stoppedFifo = true; EXPECT_EQ(r.vcount, 192); }
+            if (r.mode == 3) {
+                stoppedStartOfDisplay = true;
+                EXPECT_EQ(r.vcount, 194);
+            }
+            if (r.mode == 4) {
+                stoppedFifo = true;
+                EXPECT_EQ(r.vcount, 192);
+            }
             continue;
         }
         switch (r.cpu << 8 | r.mode) {
@@ -168,8 +175,14 @@ TEST_F(GpuTiming, DmaRequestsFollowTheDisplay) {
             EXPECT_EQ(inLine, kHDrawCycles);
             hblank++;
             break;
-        case 1: EXPECT_EQ(r.time, 192 * kLineCycles); vblank9++; break;
-        case 0x111: EXPECT_EQ(r.time, 192 * kLineCycles); vblank7++; break;
+        case 1:
+            EXPECT_EQ(r.time, 192 * kLineCycles);
+            vblank9++;
+            break;
+        case 0x111:
+            EXPECT_EQ(r.time, 192 * kLineCycles);
+            vblank7++;
+            break;
         case 4:
             EXPECT_LT(r.vcount, 192);
             // 32 requests per line, 48 cycles apart, from 32 cycles after line start.
@@ -204,7 +217,8 @@ TEST_F(GpuTiming, MainMemoryDisplayShowsWhatTheFifoDmaFeeds) {
             fedLine = gpu.VCount;
             fed = 0;
         }
-        for (int i = 0; i < 4; i++, fed += 2) gpu.Write32(0x04000068, pixel(fedLine, fed) | u32(pixel(fedLine, fed + 1)) << 16);
+        for (int i = 0; i < 4; i++, fed += 2)
+            gpu.Write32(0x04000068, pixel(fedLine, fed) | u32(pixel(fedLine, fed + 1)) << 16);
     };
     EXPECT_EQ(nds->RunFrame(), 263u);
     const u32 *top, *bottom;
@@ -236,7 +250,7 @@ TEST_F(GpuTiming, VcountWriteMovesTheLineAtTheNextLineStart) {
     ASSERT_GE(startOfDisplayLines.size(), 52u);
     EXPECT_EQ(startOfDisplayLines[49], 51);
     EXPECT_EQ(startOfDisplayLines[50], 101);
-    EXPECT_TRUE(gpu.gpu3d.vcount_touched == false);    // cleared when the frame ended
+    EXPECT_TRUE(gpu.gpu3d.vcount_touched == false); // cleared when the frame ended
     EXPECT_EQ(nds->RunFrame(), 263u);
 }
 
@@ -298,7 +312,7 @@ TEST_F(GpuTiming, DisplayRegisterMasks) {
         u32 addr;
         u32 value;
         u32 readAddr;
-        u32 expected;    // 32-bit read at readAddr
+        u32 expected; // 32-bit read at readAddr
     };
     const Case cases[] = {
         {32, 0x04000064, 0xFFFFFFFF, 0x04000064, 0xEF3F1F1F},
@@ -318,16 +332,19 @@ TEST_F(GpuTiming, DisplayRegisterMasks) {
     for (const Case& c : cases) {
         gpu.DISPCAPCNT = 0;
         gpu.MASTER_BRIGHT[0] = gpu.MASTER_BRIGHT[1] = 0;
-        if (c.width == 8) gpu.Write8(c.addr, u8(c.value));
-        else if (c.width == 16) gpu.Write16(c.addr, u16(c.value));
-        else gpu.Write32(c.addr, c.value);
+        if (c.width == 8)
+            gpu.Write8(c.addr, u8(c.value));
+        else if (c.width == 16)
+            gpu.Write16(c.addr, u16(c.value));
+        else
+            gpu.Write32(c.addr, c.value);
         EXPECT_EQ(gpu.Read32(c.readAddr), c.expected) << c.width << " " << std::hex << c.addr;
     }
     gpu.DISPCAPCNT = 0x12345678;
     EXPECT_EQ(gpu.Read16(0x04000066), 0x1234);
     EXPECT_EQ(gpu.Read8(0x04000065), 0x56);
     EXPECT_EQ(gpu.Read8(0x04000067), 0x12);
-    EXPECT_EQ(gpu.Read16(0x04000068), 0);    // the FIFO port is write-only
+    EXPECT_EQ(gpu.Read16(0x04000068), 0); // the FIFO port is write-only
     EXPECT_EQ(gpu.Read32(0x04000070), 0u);
 }
 
@@ -354,7 +371,7 @@ TEST_F(GpuTiming, DisplayFifoAssemblesALine) {
             gpu.Write32(0x04000068, written | (written + 1) << 16);
             written += 2;
         }
-        nds->armedEvents = 0;    // each step re-arms the FIFO event
+        nds->armedEvents = 0; // each step re-arms the FIFO event
         gpu.DisplayFifo(x);
     }
     for (u32 x = 0; x < 256; x++) ASSERT_EQ(gpu.dispFifoLine[x], x) << x;

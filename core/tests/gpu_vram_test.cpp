@@ -43,10 +43,13 @@ const Area kAllAreas[] = {Area::Lcdc,    Area::BgA,    Area::ObjA,    Area::BgB,
 
 void MapBank(GPU& g, u32 bank, u8 cnt) {
     switch (bank) {
-    case Bank_A: case Bank_B: g.MapVramAB(bank, cnt); break;
-    case Bank_C: case Bank_D: g.MapVramCD(bank, cnt); break;
+    case Bank_A:
+    case Bank_B: g.MapVramAB(bank, cnt); break;
+    case Bank_C:
+    case Bank_D: g.MapVramCD(bank, cnt); break;
     case Bank_E: g.MapVramE(bank, cnt); break;
-    case Bank_F: case Bank_G: g.MapVramFG(bank, cnt); break;
+    case Bank_F:
+    case Bank_G: g.MapVramFG(bank, cnt); break;
     case Bank_H: g.MapVramH(bank, cnt); break;
     case Bank_I: g.MapVramI(bank, cnt); break;
     }
@@ -210,7 +213,7 @@ TEST_F(GpuVram, BanksRepeatAcrossTheSlotsTheyFill) {
         MapBank(gpu(), c.bank, c.cnt);
         for (const Read& r : c.reads) {
             u32 area = (r.addr >> 21) & 3;
-            u16 got = area == 0 ? gpu().ReadVramBgA<u16>(r.addr)
+            u16 got = area == 0   ? gpu().ReadVramBgA<u16>(r.addr)
                       : area == 1 ? gpu().ReadVramBgB<u16>(r.addr)
                                   : gpu().ReadVramObjB<u16>(r.addr);
             EXPECT_EQ(got, Pattern(r.bank, r.bankOffset)) << std::hex << r.addr;
@@ -246,7 +249,7 @@ TEST_F(GpuVram, OverlappingBanksReadAsOrAndWritesReachAll) {
 
 TEST_F(GpuVram, UnmappedSpaceReadsZeroAndTakesNoWrites) {
     FillBank(Bank_C);
-    MapBank(gpu(), Bank_C, 0x85);    // enabled, but MST 5 maps nowhere
+    MapBank(gpu(), Bank_C, 0x85); // enabled, but MST 5 maps nowhere
     EXPECT_EQ(gpu().ReadVramLcdc<u16>(0x06840000), 0);
     EXPECT_EQ(gpu().ReadVramBgA<u32>(0x06000000), 0u);
     EXPECT_EQ(gpu().ReadVramObjA<u16>(0x06400000), 0);
@@ -312,7 +315,7 @@ TEST_F(GpuVram, FlatCopiesFollowWritesAndRemapsUnitByUnit) {
 
     VramTrackBg& track = gpu().vramTrackBgA;
     auto first = track.DeriveDirty(gpu().vramMapBgA, gpu());
-    for (u64 w : first.bits) EXPECT_EQ(w, ~0ull);    // every slot, mapped or not
+    for (u64 w : first.bits) EXPECT_EQ(w, ~0ull); // every slot, mapped or not
     std::memset(gpu().flatBgA, 0xAA, sizeof(gpu().flatBgA));
     EXPECT_TRUE(gpu().MakeFlatBgA(first));
     for (u32 off = 0; off < 512 * 1024; off += 0x1002) {
@@ -320,16 +323,17 @@ TEST_F(GpuVram, FlatCopiesFollowWritesAndRemapsUnitByUnit) {
         std::memcpy(&flat, gpu().flatBgA + off, 2);
         ASSERT_EQ(flat, gpu().ReadVramBgA<u16>(0x06000000 + off)) << std::hex << off;
     }
-    EXPECT_EQ(gpu().flatBgA[0x50000], 0);    // unmapped slots come out as zeros
+    EXPECT_EQ(gpu().flatBgA[0x50000], 0); // unmapped slots come out as zeros
 
     // Nothing changed: nothing to copy.
     EXPECT_FALSE(gpu().MakeFlatBgA(track.DeriveDirty(gpu().vramMapBgA, gpu())));
 
     // One write dirties exactly its 512-byte unit.
-    gpu().WriteVramBgA<u16>(0x06020402, 0x7777);    // bank B, unit 2 of slot 8
+    gpu().WriteVramBgA<u16>(0x06020402, 0x7777); // bank B, unit 2 of slot 8
     auto one = track.DeriveDirty(gpu().vramMapBgA, gpu());
     u32 expectedUnit = 0x20400 / 512;
-    for (u32 w = 0; w < one.kWords; w++) EXPECT_EQ(one.bits[w], w == expectedUnit / 64 ? 1ull << (expectedUnit % 64) : 0ull);
+    for (u32 w = 0; w < one.kWords; w++)
+        EXPECT_EQ(one.bits[w], w == expectedUnit / 64 ? 1ull << (expectedUnit % 64) : 0ull);
     EXPECT_TRUE(gpu().MakeFlatBgA(one));
     u16 flat;
     std::memcpy(&flat, gpu().flatBgA + 0x20402, 2);
@@ -346,9 +350,9 @@ TEST_F(GpuVram, SmallAreasTrackTheirBanks) {
     FillBank(Bank_E);
     FillBank(Bank_F);
     FillBank(Bank_I);
-    MapBank(gpu(), Bank_E, 0x84);    // engine A BG extended palettes, first 32 KiB of E
-    MapBank(gpu(), Bank_F, 0x85);    // engine A OBJ extended palette
-    MapBank(gpu(), Bank_I, 0x83);    // engine B OBJ extended palette
+    MapBank(gpu(), Bank_E, 0x84); // engine A BG extended palettes, first 32 KiB of E
+    MapBank(gpu(), Bank_F, 0x85); // engine A OBJ extended palette
+    MapBank(gpu(), Bank_I, 0x83); // engine B OBJ extended palette
     gpu().ResetVramCache();
     gpu().MakeFlatBgExtPalA(gpu().vramTrackBgExtPalA.DeriveDirty(gpu().vramMapBgExtPalA, gpu()));
     gpu().MakeFlatObjExtPalA(gpu().vramTrackObjExtPalA.DeriveDirty(&gpu().vramMapObjExtPalA, gpu()));

@@ -36,8 +36,7 @@ TEST(IoMap, ExtKeyInAndRcnt) {
 TEST(IoMap, EmulatorIdentification) {
     auto n = MakeConsole();
     const char id[] = "Tessarin 1.1";
-    for (u32 i = 0; i < 16; i++)
-        EXPECT_EQ(n->ARM9IORead8(0x04FFFA00 + i), i < 12 ? u8(id[i]) : 0u) << i;
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(n->ARM9IORead8(0x04FFFA00 + i), i < 12 ? u8(id[i]) : 0u) << i;
 }
 
 TEST(IoMap, SystemClockWindowReadsTheRunningCpusTime) {

@@ -71,9 +71,12 @@ TEST(IpcFifo, NarrowSendsRepeatTheValue) {
     for (const Case& c : cases) {
         auto n = MakeConsole();
         n->ARM9IOWrite16(kCnt, 0x8000);
-        if (c.width == 8) n->ARM9IOWrite8(kSend, u8(c.value));
-        else if (c.width == 16) n->ARM9IOWrite16(kSend, u16(c.value));
-        else n->ARM9IOWrite32(kSend, c.value);
+        if (c.width == 8)
+            n->ARM9IOWrite8(kSend, u8(c.value));
+        else if (c.width == 16)
+            n->ARM9IOWrite16(kSend, u16(c.value));
+        else
+            n->ARM9IOWrite32(kSend, c.value);
         n->ARM7IOWrite16(kCnt, 0x8000);
         EXPECT_EQ(n->ARM7IORead32(kRecv), c.queued) << c.width;
     }

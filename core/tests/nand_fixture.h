@@ -36,7 +36,9 @@ public:
         std::filesystem::remove_all(dir, ec);
     }
 
-    DSi_NAND::NANDImage Open() const { return DSi_NAND::NANDImage(PlatformOpenFile(path, kFileRead | kFileWrite), kNandKey); }
+    DSi_NAND::NANDImage Open() const {
+        return DSi_NAND::NANDImage(PlatformOpenFile(path, kFileRead | kFileWrite), kNandKey);
+    }
     std::string HostPath(const std::string& name) const { return (dir / name).string(); }
     u64 FileLength() const { return std::filesystem::file_size(path); }
 

@@ -33,7 +33,8 @@ std::string ReadHost(const std::string& path) {
 }
 
 void WriteHost(const std::string& path, const std::vector<u8>& data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 TEST(NandImage, FooterNamesTheConsoleAndTheImageIsStoredEnciphered) {
@@ -58,7 +59,7 @@ TEST(NandImage, FooterNamesTheConsoleAndTheImageIsStoredEnciphered) {
 TEST(NandImage, AesUnitInCounterModeDeciphersWhatTheFileAccessReads) {
     NandImageFile file("aes");
     NANDImage image = file.Open();
-    const u64 offset = kFatPartitionOffset;  // the volume's boot sector
+    const u64 offset = kFatPartitionOffset; // the volume's boot sector
     u8 raw[64], plain[64];
     image.ReadRaw(offset, 64, raw);
     image.ReadBlock(offset, 64, plain);
@@ -104,7 +105,7 @@ TEST(NandImage, MoveTakesTheFileOver) {
     EXPECT_EQ(a.File(), nullptr);
     EXPECT_EQ(b.File(), f);
     NANDImage c = file.Open();
-    c = std::move(b);  // closes c's own file first
+    c = std::move(b); // closes c's own file first
     EXPECT_EQ(c.File(), f);
     EXPECT_EQ(b.File(), nullptr);
 }
@@ -132,7 +133,7 @@ TEST(NandMount, FilesWrittenReadBackAfterARemount) {
 
 TEST(NandMount, HostFilesTravelBothWays) {
     NandImageFile file("host");
-    const std::vector<u8> data = Pattern(10000, 7);  // two whole pieces and a short one
+    const std::vector<u8> data = Pattern(10000, 7); // two whole pieces and a short one
     WriteHost(file.HostPath("in.bin"), data);
     NANDImage image = file.Open();
     NANDMount mount(image);
@@ -157,9 +158,9 @@ TEST(NandMount, ImportReportsAFullVolume) {
 }
 
 struct SettingsCase {
-    int counter0;  // -1: file missing
+    int counter0; // -1: file missing
     int counter1;
-    int chosen;  // -1: nothing read
+    int chosen; // -1: nothing read
 };
 
 TEST(NandMount, UserSettingsComeFromTheNewerCopy) {
@@ -285,11 +286,11 @@ TEST(NandBadImage, DamagedVolumeStartFailsTheMount) {
     };
     std::vector<u8> garbage = Pattern(512, 0x5C);
     std::vector<u8> table(512, 0);
-    StoreLE<u32>(table.data() + 0x1BE + 8, 0x7FFFFFF0);  // a partition far past the end
+    StoreLE<u32>(table.data() + 0x1BE + 8, 0x7FFFFFF0); // a partition far past the end
     table[510] = 0x55;
     table[511] = 0xAA;
     std::vector<u8> badBpb = testing::NandImageFile("bpb_source").Deciphered(kFatPartitionOffset, 512);
-    StoreLE<u16>(badBpb.data() + 22, 0xFFFF);  // FAT area larger than the volume
+    StoreLE<u16>(badBpb.data() + 22, 0xFFFF); // FAT area larger than the volume
     const Case cases[] = {{"garbage", garbage}, {"partition table", table}, {"boot sector", badBpb}};
     for (const Case& c : cases) {
         NandImageFile file(std::string("damaged_") + c.what);
@@ -365,7 +366,7 @@ TEST(NandBadImage, DamagedFatAndDirectoryLoopsEndInErrors) {
 
     EXPECT_FALSE(mount.ExportFile("0:/chain.bin", file.HostPath("chain.out")));
     EXPECT_EQ(mount.ListDirectory("0:"), u32(FatOk));
-    mount.RemoveDirectory("0:/loop");  // ends: the walk is bounded
+    mount.RemoveDirectory("0:/loop"); // ends: the walk is bounded
 }
 
 } // namespace

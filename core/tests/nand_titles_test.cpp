@@ -66,8 +66,8 @@ u8 Attributes(const std::string& path) {
 
 class TitleTest : public ::testing::Test {
 protected:
-    TitleTest() : file(::testing::UnitTest::GetInstance()->current_test_info()->name()), image(file.Open()),
-                  mount(image) {
+    TitleTest()
+        : file(::testing::UnitTest::GetInstance()->current_test_info()->name()), image(file.Open()), mount(image) {
         // The directories a console's NAND always has.
         FatVolMkdir("0:/title");
         FatVolMkdir("0:/ticket");
@@ -232,7 +232,7 @@ TEST_F(TitleTest, ListingSkipsWhatIsNotAnInstalledTitle) {
     }
     const std::string dir = "0:/title/00030004/";
     for (const char* odd : {"0000000", "0000000003", "zzzzzzzz", "0x000004"}) FatVolMkdir((dir + odd).c_str());
-    FatVolMkdir((dir + "00000005").c_str());  // a title directory without metadata
+    FatVolMkdir((dir + "00000005").c_str()); // a title directory without metadata
 
     std::vector<u32> titles;
     ListTitles(mount, kCategory, titles);

@@ -97,7 +97,8 @@ TEST(Console, StopReasonsAndLogLevels) {
             nds->Stop(c.reason);
             std::string expected = std::string("Stopping emulated console (Reason: ") + c.text + ")\n";
             bool shown = verbose || !c.needsVerbose;
-            EXPECT_EQ(capture.Text().find(expected) != std::string::npos, shown) << c.reason << " verbose=" << verbose;
+            EXPECT_EQ(capture.Text().find(expected) != std::string::npos, shown)
+                << c.reason << " verbose=" << verbose;
             EXPECT_FALSE(nds->running);
         }
     }

@@ -41,9 +41,7 @@ std::string ReadAll(const std::string& path) {
 TEST(PlatformFiles, OpenModes) {
     TempDir dir;
     std::string path = dir / "f.bin";
-    {
-        std::ofstream(path) << "hello";
-    }
+    { std::ofstream(path) << "hello"; }
     // Read-only modes keep the content; write-only truncates; read-write keeps it.
     struct Case {
         u32 mode;
@@ -52,9 +50,7 @@ TEST(PlatformFiles, OpenModes) {
     };
     for (Case c : {Case{0, false, true}, Case{kFileRead, false, true}, Case{kFileRead | kFileWrite, true, true},
                    Case{kFileWrite, true, false}}) {
-        {
-            std::ofstream(path) << "hello";
-        }
+        { std::ofstream(path) << "hello"; }
         PlatformFile* f = PlatformOpenFile(path, c.mode);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(PlatformFileWrite("X", 1, 1, f) == 1, c.canWrite) << c.mode;
@@ -70,9 +66,7 @@ TEST(PlatformFiles, OpenModes) {
 TEST(PlatformFiles, LengthSeekAndLines) {
     TempDir dir;
     std::string path = dir / "lines.txt";
-    {
-        std::ofstream(path) << "one\ntwo\n";
-    }
+    { std::ofstream(path) << "one\ntwo\n"; }
     PlatformFile* f = PlatformOpenFile(path, kFileRead);
     char line[16];
     ASSERT_TRUE(PlatformFileReadLine(line, sizeof line, f));
@@ -170,10 +164,8 @@ TEST(PlatformSave, WritesTheWholeImageAndCounts) {
 TEST(PlatformSave, UnwritableFolderChangesNothing) {
     TempDir dir;
     std::string blocker = dir / "file";
-    {
-        std::ofstream(blocker) << "x";
-    }
-    SavePath = blocker + "/game.sav";  // parent is a file: the temporary cannot be created
+    { std::ofstream(blocker) << "x"; }
+    SavePath = blocker + "/game.sav"; // parent is a file: the temporary cannot be created
     SaveWriteCount = 0;
     u8 byte = 1;
     PlatformWriteSave(&byte, 1, 0, 1);
@@ -187,9 +179,7 @@ TEST(PlatformSave, KilledWriterNeverLeavesAHalfWrittenSave) {
     TempDir dir;
     std::string path = dir / "game.sav";
     const size_t size = 4 << 20;
-    {
-        std::ofstream(path, std::ios::binary) << std::string(size, 'A');
-    }
+    { std::ofstream(path, std::ios::binary) << std::string(size, 'A'); }
     for (int round = 0; round < 6; round++) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);

@@ -37,14 +37,14 @@ protected:
     void Send(u8 byte) {
         for (int i = 0; i < 8; i++) {
             u16 bit = (byte >> i) & 1;
-            Io(0x14 | bit);  // select, ARM7 drives data, clock low
-            Io(0x16 | bit);  // clock high
+            Io(0x14 | bit); // select, ARM7 drives data, clock low
+            Io(0x16 | bit); // clock high
         }
     }
     u8 Receive() {
         u8 byte = 0;
         for (int i = 0; i < 8; i++) {
-            Io(0x04);  // select, chip drives data, clock low
+            Io(0x04); // select, chip drives data, clock low
             byte |= u8((RtcReadIO(nds->rtc) & 1) << i);
             Io(0x06);
         }
@@ -108,7 +108,7 @@ TEST_F(RtcTest, OneSecondTakesOneSecondOfSystemCycles) {
 TEST_F(RtcTest, RollOversAfterOneSecond) {
     struct Case {
         bool hour24;
-        Bytes start;  // year, month, day, weekday, hour, minute, second
+        Bytes start; // year, month, day, weekday, hour, minute, second
         Bytes after;
     };
     // clang-format off
@@ -159,8 +159,8 @@ TEST_F(RtcTest, WrittenFieldsAreValidated) {
     // clang-format on
     for (const Case& c : cases) {
         Command(kWriteDate, c.written);
-        EXPECT_EQ(Read(kReadDate, 7), c.stored) << std::hex << int(c.written[0]) << "-" << int(c.written[1]) << "-"
-                                                << int(c.written[2]);
+        EXPECT_EQ(Read(kReadDate, 7), c.stored)
+            << std::hex << int(c.written[0]) << "-" << int(c.written[1]) << "-" << int(c.written[2]);
     }
     Command(kWriteTime, {0x23, 0x59, 0x58});
     EXPECT_EQ(Read(kReadTime, 3), (Bytes{0x63, 0x59, 0x58}));
@@ -235,9 +235,9 @@ TEST_F(RtcTest, MinuteInterruptNeedsRcntAndNoActiveFlag) {
     };
     const Case cases[] = {{0x8100, true}, {0xC100, false}, {0x0100, false}, {0x8000, false}, {0x8123, true}};
     for (const Case& c : cases) {
-        Command(kWriteStatus2, {0x00});  // interrupt 1 off, flag cleared
-        RunTicks(8);                     // past the minute-carry window of the last case
-        Command(kWriteStatus2, {0x02});  // minute edge
+        Command(kWriteStatus2, {0x00}); // interrupt 1 off, flag cleared
+        RunTicks(8);                    // past the minute-carry window of the last case
+        Command(kWriteStatus2, {0x02}); // minute edge
         Command(kWriteTime, {0x00, 0x00, 0x59});
         nds->RCNT = c.rcnt;
         nds->IF[1] = 0;
@@ -308,7 +308,7 @@ TEST_F(RtcTest, FrequencyAndSteadyModes) {
     Command(kWriteStatus2, {0x00});
     Command(kWriteStatus2, {0x03});
     Command(kWriteTime, {0x00, 0x00, 0x59});
-    RunTicks(kRtcTicksPerSecond - (nds->rtc.tickCounter & 0x7FFF));  // to the next second boundary
+    RunTicks(kRtcTicksPerSecond - (nds->rtc.tickCounter & 0x7FFF)); // to the next second boundary
     EXPECT_TRUE(nds->rtc.state.irqFlags & 0x10);
     RunSeconds(29);
     EXPECT_TRUE(nds->rtc.state.irqFlags & 0x10);
@@ -320,9 +320,9 @@ TEST_F(RtcTest, SavestateRoundTrip) {
     Command(kWriteDate, {0x21, 0x07, 0x15, 0x04, 0x18, 0x30, 0x45});
     RunTicks(1000);
     Io(0x06);
-    Send(kReadDate);  // mid-transfer
+    Send(kReadDate); // mid-transfer
     Receive();
-    nds->rtc.outputIndex = 200;  // a damaged value must not index past the output
+    nds->rtc.outputIndex = 200; // a damaged value must not index past the output
 
     Savestate save;
     ASSERT_TRUE(SavestateCreate(&save, 64));
@@ -352,7 +352,7 @@ TEST_F(RtcTest, HostSideDateAccessors) {
 
     RtcState state;
     RtcGetState(nds->rtc, state);
-    state.dateTime[kRtcDay] = 0x30;  // 30 February
+    state.dateTime[kRtcDay] = 0x30; // 30 February
     RtcSetState(nds->rtc, state);
     EXPECT_EQ(nds->rtc.state.dateTime[kRtcMonth], 0x03);
     EXPECT_EQ(nds->rtc.state.dateTime[kRtcDay], 0x01);

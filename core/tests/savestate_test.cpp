@@ -122,7 +122,7 @@ TEST(Savestate, CorruptSectionLengthEndsTheSearch) {
     SavestateFinish(&s);
     std::vector<u8> buf(s.buffer, s.buffer + s.position);
     SavestateDestroy(&s);
-    std::memset(&buf[20], 0, 4);  // first section claims zero length
+    std::memset(&buf[20], 0, 4); // first section claims zero length
 
     StderrCapture capture;
     Savestate load;
@@ -198,7 +198,7 @@ TEST(Savestate, ConfigWordMismatchRefusesTheLoad) {
     nds->DoSavestate(&save);
     std::vector<u8> image(save.buffer, save.buffer + save.position);
     SavestateDestroy(&save);
-    image[32] = 1;  // the configuration word of a DSi state
+    image[32] = 1; // the configuration word of a DSi state
 
     auto other = testing::MakeConsole();
     other->mainRam[5] = 9;

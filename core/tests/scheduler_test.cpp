@@ -30,7 +30,7 @@ class SchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         nds = MakeConsole();
-        nds->CancelEvent(Event_RTC);  // the clock arms its tick at reset
+        nds->CancelEvent(Event_RTC); // the clock arms its tick at reset
         rec.nds = nds.get();
         nds->currentCpu = 1;
         for (int id : {12, 13, 14, 15}) {
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SchedulerTest, NextTargetBoundsTheSlice) {
     struct Case {
-        int delay;  // -1: nothing armed
+        int delay; // -1: nothing armed
         u64 expected;
     };
     const Case cases[] = {{-1, 64}, {10, 10}, {71, 71}, {72, 64}, {500, 64}};
@@ -74,7 +74,7 @@ TEST_F(SchedulerTest, SchedulingAnArmedEventIsRefusedAndLogged) {
 }
 
 TEST_F(SchedulerTest, DelayIsMeasuredAgainstTheRunningCpu) {
-    nds->arm9Timestamp = 1000;  // 500 system cycles
+    nds->arm9Timestamp = 1000; // 500 system cycles
     nds->arm7Timestamp = 300;
     nds->arm9Target = ~0ull;
     nds->arm7Target = ~0ull;
@@ -100,8 +100,8 @@ TEST_F(SchedulerTest, PassWalksTheMaskAsItWasAtTheStart) {
     nds->ScheduleEvent(14, false, 10, 0, 3);
     rec.onFire = [&](u32 id) {
         if (id == 12) {
-            nds->CancelEvent(14);                  // still fires: armed and due at the start
-            nds->ScheduleEvent(13, false, 0, 0, 2);  // due, but armed during the pass
+            nds->CancelEvent(14);                   // still fires: armed and due at the start
+            nds->ScheduleEvent(13, false, 0, 0, 2); // due, but armed during the pass
         }
     };
     nds->RunSystem(10);
@@ -225,8 +225,8 @@ TEST(FrameLoop, SleepAdvancesAFrameAndForcesTheLastLine) {
 // counts instructions in r0, so a wake-up one slice early or late shows.
 struct IdleCase {
     const char* name;
-    u32 cpu;      // whose timer and interrupt enable are set
-    u32 control;  // TMCNT word written to its timer 1 (0: no timer)
+    u32 cpu;     // whose timer and interrupt enable are set
+    u32 control; // TMCNT word written to its timer 1 (0: no timer)
     u32 ie;
     bool ime;
 };
@@ -252,14 +252,16 @@ IdleOutcome RunHalted(const IdleCase& c, bool reference) {
         arm.halted = 1;
     }
     nds->currentCpu = 1;
-    nds->ARM9IOWrite16(0x04000004, 0x18);  // vertical and horizontal blank interrupts on
+    nds->ARM9IOWrite16(0x04000004, 0x18); // vertical and horizontal blank interrupts on
     nds->ARM7IOWrite16(0x04000004, 0x18);
     nds->IE[0] = nds->IE[1] = 0;
     nds->IE[c.cpu] = c.ie;
     nds->IME[c.cpu] = c.ime ? 1 : 0;
     if (c.control) {
-        if (c.cpu == 0) nds->ARM9IOWrite32(0x04000104, c.control);
-        else nds->ARM7IOWrite32(0x04000104, c.control);
+        if (c.cpu == 0)
+            nds->ARM9IOWrite32(0x04000104, c.control);
+        else
+            nds->ARM7IOWrite32(0x04000104, c.control);
     }
     if (reference) arm9ExecuteHook = [](ARMv5* cpu) { cpu->ExecuteRun(); };
     for (int frame = 0; frame < 2; frame++) nds->RunFrame();

@@ -407,8 +407,7 @@ TEST_F(SdCartTest, R4SaveWritesFollowTheFileChain) {
 
 TEST_F(SdCartTest, R4OnAPartitionedImageDropsSaveWrites) {
     std::vector<u8> rom = R4Rom();
-    TestR4 cart(rom.data(), u32(rom.size()), 0x7FC2, RomListEntry{}, nullptr, 1, 58,
-                Card());
+    TestR4 cart(rom.data(), u32(rom.size()), 0x7FC2, RomListEntry{}, nullptr, 1, 58, Card());
     cart.Boot();
     EXPECT_EQ(cart.SaveFileOffset(2, 0x400), 0xFFFFFFFFu);
 }

@@ -109,7 +109,7 @@ struct Step {
     u8 cmd;
     u32 arg;
     bool app;
-    std::optional<u32> response;  // none: the card stays silent
+    std::optional<u32> response; // none: the card stays silent
     u32 statusAfter;
 };
 
@@ -137,7 +137,7 @@ TEST_F(SdMmcTest, SdCardIdentificationSequence) {
                  {0, 0, false, 0x100, 0x100},
                  {8, 0x1AA, false, 0x1AA, 0x100},
                  {55, 0, false, 0x120, 0x120},
-                 {41, 0x40FF8000, false, 0xC0FF8000, 0x300},  // after 55: takes bit 30: block addressing
+                 {41, 0x40FF8000, false, 0xC0FF8000, 0x300}, // after 55: takes bit 30: block addressing
                  {2, 0, false, LoadLE<u32>(sd.cid), 0x500},
                  {3, 0, false, 0x10500, 0x500},
                  {9, 0, false, LoadLE<u32>(sd.csd), 0x500},
@@ -177,7 +177,7 @@ TEST_F(SdMmcTest, NandIdentificationKeepsByteAddressing) {
 TEST_F(SdMmcTest, WideResponsesFillTheBufferWithOneEndFlag) {
     Build();
     Select(0);
-    W(kMaskLo, 0x031C);  // response end unmasked
+    W(kMaskLo, 0x031C); // response end unmasked
     Ack();
     Cmd(2);
     EXPECT_EQ(nds->IF2, 1u << 8) << "one controller interrupt";
@@ -214,19 +214,19 @@ TEST_F(SdMmcTest, SingleBlockReadAndWriteOnTheSdCard) {
 TEST_F(SdMmcTest, MultiBlockReadWithAutomaticStop) {
     Build();
     Select(0);
-    Cmd(41, 0x40FF8000, true);  // block addresses from here on
+    Cmd(41, 0x40FF8000, true); // block addresses from here on
     for (u32 s = 0; s < 3; s++) host->SdCardImage()->WriteSectors(100 + s, 1, Pattern(512, u8(s)).data());
     W(kBlockLen, 0x200);
     W(kBlockCount, 3);
     W(kStop, 0x100);
-    W(kMaskHi, 0x8B7F & ~(1u << 8));  // unmask receive-ready
+    W(kMaskHi, 0x8B7F & ~(1u << 8)); // unmask receive-ready
     Ack();
     Cmd(18, 100);
     u32 readyInterrupts = 0;
     for (u32 s = 0; s < 3; s++) {
         ASSERT_TRUE(Fire()) << s;
         if (nds->IF2 & (1u << 8)) readyInterrupts++;
-        W(kStatusHi, u16(~(1u << 8)));  // acknowledge receive-ready
+        W(kStatusHi, u16(~(1u << 8))); // acknowledge receive-ready
         nds->IF2 = 0;
         EXPECT_EQ(Status() & (1u << 2), 0u) << s;
         EXPECT_EQ(ReadHalfwords(512), Pattern(512, u8(s))) << s;
@@ -420,7 +420,7 @@ TEST_F(SdMmcTest, InterruptsRiseOnlyOnEdges) {
 
     Ack();
     W(kMaskLo, 0x031D);
-    host->SetIrqFlag(3);  // masked: no interrupt
+    host->SetIrqFlag(3); // masked: no interrupt
     EXPECT_EQ(nds->IF2, 0u);
     W(kMaskLo, 0x031D & ~(1u << 3));
     EXPECT_EQ(nds->IF2, 1u << 8) << "unmasking a pending flag";
@@ -440,7 +440,7 @@ TEST_F(SdMmcTest, TransmitWithNoBlocksLeftWrapsTheCount) {
 TEST_F(SdMmcTest, SavestateKeepsHalfTheResponse) {
     Build();
     Select(0);
-    Cmd(9);  // the CSD fills all eight halfwords
+    Cmd(9); // the CSD fills all eight halfwords
     Savestate save;
     ASSERT_TRUE(SavestateCreate(&save, 8192));
     host->DoSavestate(&save);
@@ -484,14 +484,14 @@ TEST(SdioController, CardInterruptAndCommandRouting) {
     const u32 base = 0x04004A00;
     EXPECT_EQ(sdio.Read(base + 0x01C) & 0xA0, 0xA0) << "the wireless slot always reads present";
 
-    sdio.Write(base + 0x000, 0x40 | 52);  // type 1 still goes to the card
+    sdio.Write(base + 0x000, 0x40 | 52); // type 1 still goes to the card
     sdio.Write(base + 0x002, 1);
-    sdio.Write(base + 0x000, 5);          // port 1 is empty
+    sdio.Write(base + 0x000, 5); // port 1 is empty
     EXPECT_EQ(card->commands, std::vector<u8>{52});
 
     sdio.Write(base + 0x002, 0);
     card->IrqPending = 1;
-    sdio.Write(base + 0x038, 0xC006);  // card interrupt unmasked
+    sdio.Write(base + 0x038, 0xC006); // card interrupt unmasked
     sdio.Write(base + 0x034, 1);
     EXPECT_EQ(sdio.Read(base + 0x036) & 1, 1);
     EXPECT_EQ(nds->IF2, 1u << 10 | 1u << 11) << "controller and card bits of the second register";

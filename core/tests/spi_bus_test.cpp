@@ -97,7 +97,7 @@ TEST_F(SpiTest, TransferTimeFollowsBaudRateAndRaisesIrqWhenAsked) {
             ASSERT_TRUE(nds->spi.ReadSpiCnt() & kSpiCntBusy);
             EXPECT_EQ(nds->events[Event_SPITransfer].due - start, 64u << baud);
             EXPECT_EQ(nds->spi.ReadSpiData(), 0) << "reads are refused while busy";
-            nds->spi.WriteSpiData(0x81);  // refused while busy
+            nds->spi.WriteSpiData(0x81); // refused while busy
             EXPECT_EQ(nds->spi.GetPowerMan()->index, 0x80);
 
             nds->RunSystem(nds->events[Event_SPITransfer].due);
@@ -135,12 +135,13 @@ TEST_F(SpiTest, FlashReadStreamsImageBytesAfterThreeAddressBytes) {
     // The address wraps at the image size.
     const Case cases[] = {{0x000000, 0x00000}, {0x01FE00, 0x1FE00}, {0x07FA40, 0x1FA40}, {0x01FFFE, 0x1FFFE}};
     for (const Case& c : cases) {
-        std::vector<u8> out = Sequence(kFirmware, {0x03, u8(c.address >> 16), u8(c.address >> 8), u8(c.address), 0,
-                                                   0, 0, 0});
+        std::vector<u8> out =
+            Sequence(kFirmware, {0x03, u8(c.address >> 16), u8(c.address >> 8), u8(c.address), 0, 0, 0, 0});
         EXPECT_EQ(out[1], 0);
         EXPECT_EQ(out[3], 0) << "no data until the address is complete";
         for (u32 i = 0; i < 4; i++)
-            EXPECT_EQ(out[4 + i], Image().data[(c.imageOffset + i) & Image().mask]) << std::hex << c.address << "+" << i;
+            EXPECT_EQ(out[4 + i], Image().data[(c.imageOffset + i) & Image().mask])
+                << std::hex << c.address << "+" << i;
     }
 }
 
@@ -195,7 +196,7 @@ TEST_F(SpiTest, FlashResetInstallsIdentityCalibrationAndValidChecksums) {
     FirmwareImage& image = nds->spi.firmware;
     for (u32 copy : {0x1FE00u, 0x1FF00u})
         for (u32 i = 0x58; i < 0x64; i++) image.data[copy + i] = 0x5A;
-    image.data[0x1FA00 + 0x40] = 'X';  // stale access-point checksum
+    image.data[0x1FA00 + 0x40] = 'X'; // stale access-point checksum
 
     setenv("REF_VERBOSE", "1", 1);
     StderrCapture capture;
@@ -216,7 +217,7 @@ TEST_F(SpiTest, FlashResetInstallsIdentityCalibrationAndValidChecksums) {
 }
 
 TEST_F(SpiTest, ConsoleWithoutFirmwareDataStillWorks) {
-    NdsArgs args;  // no image
+    NdsArgs args; // no image
     auto bare = std::make_unique<RecordingNds>(std::move(args), 0);
     bare->spi.Reset();
     bare->spi.GetFirmwareMem()->SetupDirectBoot();

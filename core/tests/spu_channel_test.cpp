@@ -62,8 +62,10 @@ TEST(SpuTables, InterpolationTables) {
     EXPECT_EQ(t.cosine[255], 16384);
     for (int i = 1; i < 256; i++) EXPECT_GE(t.cosine[i], t.cosine[i - 1]) << i;
 
-    const s16 cubicRows[][5] = {{0, 0, 16384, 0, 0},           {1, -64, 16384, 64, 0},
-                                {2, -126, 16382, 129, -1},     {128, -2048, 10240, 10240, -2048},
+    const s16 cubicRows[][5] = {{0, 0, 16384, 0, 0},
+                                {1, -64, 16384, 64, 0},
+                                {2, -126, 16382, 129, -1},
+                                {128, -2048, 10240, 10240, -2048},
                                 {255, 0, 64, 16384, -64}};
     for (const auto& r : cubicRows)
         for (int k = 0; k < 4; k++) EXPECT_EQ(t.cubic[r[0]][k], r[k + 1]) << "row " << r[0];
@@ -144,17 +146,26 @@ TEST(SpuChannel, PcmFormatsStartLateAndEndOrLoop) {
     // Data: PCM8 bytes 0x10, 0x20, ... ; PCM16 halfwords 0x1000, 0x2000, ...
     // Loop start 4 bytes, length 12 bytes (16 bytes in total).
     const Case cases[] = {
-        {"pcm8 one-shot", kPcm8, kOneShot,
-         {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, -0x7000, -0x6000, -0x5000,
-          -0x4000, -0x3000, -0x2000, -0x1000, 0, 0},
+        {"pcm8 one-shot",
+         kPcm8,
+         kOneShot,
+         {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, -0x7000, -0x6000, -0x5000, -0x4000,
+          -0x3000, -0x2000, -0x1000, 0, 0},
          false},
-        {"pcm8 loop", kPcm8, kLoop,
-         {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, -0x7000, -0x6000, -0x5000,
-          -0x4000, -0x3000, -0x2000, -0x1000, 0, 0x5000, 0x6000, 0x7000},
+        {"pcm8 loop",
+         kPcm8,
+         kLoop,
+         {0,       0,       0x1000,  0x2000,  0x3000,  0x4000,  0x5000, 0x6000, 0x7000, -0x8000, -0x7000,
+          -0x6000, -0x5000, -0x4000, -0x3000, -0x2000, -0x1000, 0,      0x5000, 0x6000, 0x7000},
          true},
-        {"pcm16 one-shot", kPcm16, kOneShot,
-         {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, 0, 0}, false},
-        {"pcm16 loop", kPcm16, kLoop,
+        {"pcm16 one-shot",
+         kPcm16,
+         kOneShot,
+         {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, 0, 0},
+         false},
+        {"pcm16 loop",
+         kPcm16,
+         kLoop,
          {0, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, -0x8000, 0x3000, 0x4000, 0x5000},
          true},
     };

@@ -12,9 +12,9 @@ TEST(SpuInConsole, PlaysMainRamThroughTheArm7Bus) {
     const u32 data = 0x02100000;
     for (u32 i = 0; i < 16; i++) nds->ARM7Write16(data + 2 * i, 0x2345);
 
-    nds->ARM7IOWrite16(0x04000304, 1);       // POWCNT2: speaker on
-    nds->ARM7IOWrite16(0x04000504, 0x200);   // SOUNDBIAS
-    nds->ARM7IOWrite16(0x04000500, 0x807F);  // enable, master volume 127
+    nds->ARM7IOWrite16(0x04000304, 1);      // POWCNT2: speaker on
+    nds->ARM7IOWrite16(0x04000504, 0x200);  // SOUNDBIAS
+    nds->ARM7IOWrite16(0x04000500, 0x807F); // enable, master volume 127
     nds->ARM7IOWrite32(0x04000404, data);
     nds->ARM7IOWrite16(0x04000408, 0x10000 - 512);
     nds->ARM7IOWrite16(0x0400040A, 0);

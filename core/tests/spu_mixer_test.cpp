@@ -212,7 +212,7 @@ TEST(SpuRegisters, WritesKeepOnlyTheirBits) {
         case 16: nds->spu.Write16(c.addr, u16(c.value)); break;
         default: nds->spu.Write32(c.addr, c.value); break;
         }
-        u32 got = c.readWidth == 8 ? nds->spu.Read8(c.readAddr)
+        u32 got = c.readWidth == 8    ? nds->spu.Read8(c.readAddr)
                   : c.readWidth == 16 ? nds->spu.Read16(c.readAddr)
                                       : nds->spu.Read32(c.readAddr);
         EXPECT_EQ(got, c.expected) << std::hex << "write" << c.width << " " << c.addr << " = " << c.value;
@@ -259,8 +259,8 @@ TEST(SpuRegisters, DerivedVolumePanAndKeyOn) {
         u8 pan;
         u8 expVolume, expShift, expPan;
     };
-    const Case cases[] = {{127, 0, 127, 128, 4, 128}, {126, 1, 126, 126, 3, 126}, {0, 2, 0, 0, 2, 0},
-                          {64, 3, 64, 64, 0, 64}};
+    const Case cases[] = {
+        {127, 0, 127, 128, 4, 128}, {126, 1, 126, 126, 3, 126}, {0, 2, 0, 0, 2, 0}, {64, 3, 64, 64, 0, 64}};
     for (const Case& c : cases) {
         spu.Write8(cnt, c.volume);
         spu.Write8(cnt + 1, c.shiftBits);
@@ -312,7 +312,7 @@ TEST(SpuRegisters, UnknownAccessesLogAndChangeNothing) {
 struct CaptureCase {
     const char* name;
     u32 unit;
-    u8 control;     // bit 7 added by the test
+    u8 control; // bit 7 added by the test
     u16 lengthWords;
     u32 pan;
     std::vector<u8> expected; // bytes at the destination afterwards
@@ -321,7 +321,11 @@ struct CaptureCase {
 
 TEST(SpuCapture, WritesTheMixIntoMemory) {
     const CaptureCase cases[] = {
-        {"16-bit one-shot, left into unit 0", 0, 0x04, 4, 0,
+        {"16-bit one-shot, left into unit 0",
+         0,
+         0x04,
+         4,
+         0,
          {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xEE},
          false},
         {"8-bit one-shot", 0, 0x0C, 2, 0, {0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0xEE}, false},

@@ -268,12 +268,13 @@ TEST(SpuOutput, RingCapacityFollowsTheRate) {
         int capacity;
         double effectiveRate;
     };
-    const Case cases[] = {
-        {48000, 2048, 48000},   {22050, 1024, 22050},  {32768, 2048, 32768},
-        {30720, 2048, 30720},   // 512 frames per 1/60 s, just over in single precision
-        {96000, 4096, 96000},   {0, 2048, 48000},      {NAN, 2048, 48000},
-        {-5, 2048, 48000},      {1e6, 8192, 128000},
-    };
+    const Case cases[] =
+        {
+            {48000, 2048, 48000}, {22050, 1024, 22050}, {32768, 2048, 32768},
+            {30720, 2048, 30720}, // 512 frames per 1/60 s, just over in single precision
+            {96000, 4096, 96000}, {0, 2048, 48000},     {NAN, 2048, 48000},
+            {-5, 2048, 48000},    {1e6, 8192, 128000},
+        };
     for (const Case& c : cases) {
         auto nds = MakeTone();
         nds->spu.SetOutputRate(c.rate);

@@ -70,8 +70,8 @@ TEST_F(WifiApTest, BeaconPacketLayout) {
     EXPECT_EQ(Le16(f + 32), 0x0080);
     EXPECT_EQ(Le16(f + 34), 0x0021);
     Bytes elements(f + 36, f + 58);
-    EXPECT_EQ(elements, (Bytes{0x01, 0x02, 0x82, 0x84, 0x03, 0x01, 0x06, 0x05, 0x04, 0, 0, 0, 0,
-                               0x00, 0x07, 'T', 'e', 's', 's', 'a', 'A', 'P'}));
+    EXPECT_EQ(elements, (Bytes{0x01, 0x02, 0x82, 0x84, 0x03, 0x01, 0x06, 0x05, 0x04, 0,   0,
+                               0,    0,    0x00, 0x07, 'T',  'e',  's',  's',  'a',  'A', 'P'}));
     EXPECT_EQ(Bytes(p.begin() + 70, p.end()), (Bytes{0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE}));
     EXPECT_TRUE(Receive().empty()) << "one beacon per due flag";
 
@@ -102,7 +102,7 @@ TEST_F(WifiApTest, ManagementRequests) {
         const char* name;
         u32 stateBefore;
         u16 request;
-        u16 replyFc;  // 0: no reply
+        u16 replyFc; // 0: no reply
         size_t frameLength;
         u32 stateAfter;
         const char* log;
@@ -174,7 +174,10 @@ TEST_F(WifiApTest, FramesItDoesNotTake) {
     const u8 otherBssid[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     EXPECT_EQ(SendMgmt(0x0040), 12 + 24 + 4) << "probe taken";
     Receive();
-    struct Case { const char* name; Bytes packet; };
+    struct Case {
+        const char* name;
+        Bytes packet;
+    };
     const Case cases[] = {
         {"other channel", Packet(MgmtFrame(0x0040, kWifiApBssid, kConsoleMac, kWifiApBssid), 1)},
         {"other network", Packet(MgmtFrame(0x00B0, otherBssid, kConsoleMac, otherBssid))},

@@ -74,9 +74,9 @@ protected:
     // ring at RAM 0x0000-0x07FF and the receiver enabled.
     void BringUp() {
         PowerOn();
-        W(W_ModeReset, 0x4000);  // register defaults
+        W(W_ModeReset, 0x4000); // register defaults
         W(W_ModeReset, 0x0001);
-        W(W_PowerForce, 0x8001);  // transceiver off, then on for good
+        W(W_PowerForce, 0x8001); // transceiver off, then on for good
         W(W_PowerForce, 0x8000);
         Ticks(256);
         ASSERT_EQ(R(W_PowerState), 0);

@@ -16,7 +16,10 @@ using testing::kWifiRegs;
 bool Contains(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
 
 TEST_F(WifiTest, ResetValues) {
-    struct Case { u32 off; u16 value; };
+    struct Case {
+        u32 off;
+        u16 value;
+    };
     // clang-format off
     const Case cases[] = {
         {W_ID, 0xC340},  // generated firmware says DS Lite
@@ -33,7 +36,12 @@ TEST_F(WifiTest, ResetValues) {
 }
 
 TEST_F(WifiTest, ChipIdFollowsTheFirmwareConsoleType) {
-    struct Case { u8 type; int consoleType; u16 id; bool warns; };
+    struct Case {
+        u8 type;
+        int consoleType;
+        u16 id;
+        bool warns;
+    };
     // clang-format off
     const Case cases[] = {
         {0x20, 0, 0xC340, false}, {0x63, 0, 0xC340, false}, {0x43, 0, 0x1440, false},
@@ -55,7 +63,11 @@ TEST_F(WifiTest, ChipIdFollowsTheFirmwareConsoleType) {
 }
 
 TEST_F(WifiTest, RegisterMasks) {
-    struct Case { u32 off; u16 written; u16 read; };
+    struct Case {
+        u32 off;
+        u16 written;
+        u16 read;
+    };
     // clang-format off
     const Case cases[] = {
         {W_AID_Low, 0xFFFF, 0x000F}, {0x02A, 0xFFFF, 0x07FF}, {W_RXBufWrAddr, 0xFFFF, 0x0FFF},
@@ -238,7 +250,10 @@ TEST_F(WifiTest, PacketRamAndItsDataPorts) {
 TEST_F(WifiTest, ModeResetBitFourteenLoadsDefaults) {
     W(W_MACAddr0, 0x1234);
     W(W_ModeReset, 0x4000);
-    struct Case { u32 off; u16 value; };
+    struct Case {
+        u32 off;
+        u16 value;
+    };
     // clang-format off
     const Case cases[] = {
         {W_MACAddr0, 0}, {W_BSSID0, 0}, {0x02C, 0x0707}, {W_RXBufBegin, 0x4000}, {W_RXBufEnd, 0x4800},
@@ -271,7 +286,7 @@ TEST_F(WifiTest, PowerFollowsPowcnt2AndRegister036) {
 
 TEST_F(WifiTest, TickKeepsEightMicrosecondsOnAverage) {
     PowerOn();
-    Ticks(125000);  // one emulated second
+    Ticks(125000); // one emulated second
     // 33,513,982 cycles per second, less the first tick's offset.
     double expected = 269 + 124999 * 268.111856;
     EXPECT_NEAR(double(nds->sysTimestamp), expected, 1.5);
@@ -285,13 +300,13 @@ TEST_F(WifiTest, TransceiverPowerStates) {
     EXPECT_EQ(R(0x27C), 5);
 
     StderrCapture capture;
-    W(W_PowerForce, 0x8001);  // force off
+    W(W_PowerForce, 0x8001); // force off
     EXPECT_EQ(R(W_PowerState), 0x0200);
     EXPECT_EQ(R(0x034), 0);
     EXPECT_EQ(R(W_RFStatus), 9);
     EXPECT_EQ(R(W_RFPins), 0x04);
 
-    W(W_PowerForce, 0x8000);  // force on
+    W(W_PowerForce, 0x8000); // force on
     EXPECT_EQ(R(W_PowerState), 0x0300) << "waking up";
     EXPECT_EQ(R(0x034), 1);
     EXPECT_TRUE(WifiIf(kIrqRfWakeup));
@@ -304,7 +319,7 @@ TEST_F(WifiTest, TransceiverPowerStates) {
     EXPECT_EQ(R(W_RFPins), 0x84);
 
     W(W_PowerForce, 0);
-    W(W_ModeReset, 0);  // mode off: nothing wants the radio
+    W(W_ModeReset, 0); // mode off: nothing wants the radio
     EXPECT_EQ(R(0x27C), 10);
     EXPECT_EQ(R(W_PowerState), 0x0200);
     std::string log = capture.Text();
@@ -318,7 +333,7 @@ TEST_F(WifiTest, PowerDownControlWithTheWakeRule) {
     W(W_PowerForce, 0x8001);
     W(W_PowerForce, 0);
     StderrCapture capture;
-    W(W_PowerDownCtrl, 2);  // hold the radio on
+    W(W_PowerDownCtrl, 2); // hold the radio on
     EXPECT_EQ(R(W_PowerDownCtrl), 2);
     EXPECT_EQ(R(W_PowerState), 0x0300);
     EXPECT_TRUE(Contains(capture.Text(), "wifi: unusual W_PowerDownCtrl value 0002\n"));
@@ -359,7 +374,7 @@ TEST_F(WifiTest, BeaconCompareMatchAndForcedInterrupt) {
     W(W_USCountCnt, 1);
     W(W_USCompareCnt, 1);
     W(W_BeaconInterval, 100);
-    W(0x0F0, 0x0800);  // compare at 2048 µs
+    W(0x0F0, 0x0800); // compare at 2048 µs
     EXPECT_EQ(TicksUntilIf(kIrqBeaconTimeslot, 300), 256);
     EXPECT_EQ(R(W_BeaconCount1), 99) << "reloaded, then counted in the same step";
 

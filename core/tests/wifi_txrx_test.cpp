@@ -15,7 +15,7 @@ using testing::kConsoleMac;
 
 bool Contains(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
 
-constexpr u32 kTxAt = 0x1000;  // transmit buffers live above the receive ring
+constexpr u32 kTxAt = 0x1000; // transmit buffers live above the receive ring
 
 class WifiTxRxTest : public testing::WifiTest {
 protected:
@@ -64,7 +64,7 @@ TEST_F(WifiTxRxTest, ProbeRequestIsAnsweredInTheReceiveRing) {
     EXPECT_TRUE(nds->IF[1] & (1u << IRQ_Wifi));
 
     Bytes header = RingAt(0, 12);
-    const u16 length = 56;  // 52-byte frame and the checksum
+    const u16 length = 56; // 52-byte frame and the checksum
     EXPECT_EQ(header, (Bytes{0x10, 0x80, 0x40, 0x00, 0x00, 0x00, 0x14, 0x00, u8(length), 0x00, 0x80, 0x40}));
     Bytes frame = RingAt(6, 52);
     EXPECT_EQ(frame[0], 0x50);
@@ -95,7 +95,7 @@ TEST_F(WifiTxRxTest, JoiningTheAccessPoint) {
         PlaceFrame(kTxAt, MgmtFrame(fc, kWifiApBssid, kConsoleMac, kWifiApBssid, {0, 0, 1, 0, 0, 0}));
         Transmit(kTxAt);
         W(W_IF, 0xFFFF);
-        W(W_RXCnt, 0x8001);  // ring from the start again
+        W(W_RXCnt, 0x8001); // ring from the start again
         int end = TicksUntilIf(kIrqRxEnd, 300);
         return end > 0 ? Ram16(12) : u16(0);
     };
@@ -127,8 +127,8 @@ TEST_F(WifiTxRxTest, BadFramesAreDropped) {
         const char* log;
     };
     const Case cases[] = {
-        {"for another console", [&] { PendReply(MgmtFrame(0x0050, otherMac, kWifiApBssid, kWifiApBssid, Bytes(20))); },
-         true, nullptr},
+        {"for another console",
+         [&] { PendReply(MgmtFrame(0x0050, otherMac, kWifiApBssid, kWifiApBssid, Bytes(20))); }, true, nullptr},
         {"control frame of a dropped subtype",
          [&] { PendReply(MgmtFrame(0x00B4, kConsoleMac, kWifiApBssid, kWifiApBssid, Bytes(20))); }, true, nullptr},
         {"data frame while the filter refuses its direction",
@@ -182,7 +182,7 @@ TEST_F(WifiTxRxTest, ReceiveFilterFlags) {
         const u8* a2;
         const u8* a3;
         u16 rxFilter;
-        u16 flags;  // 0: dropped
+        u16 flags; // 0: dropped
     };
     const Case cases[] = {
         {"beacon of this network", 0x0080, all, bss, bss, 0x0000, 0x8011},
@@ -221,7 +221,7 @@ TEST_F(WifiTxRxTest, ReceiveFilterFlags) {
 }
 
 TEST_F(WifiTxRxTest, FullReceiveRingAbandonsTheFrame) {
-    W(W_RXBufEnd, 0x4100);  // a 256-byte ring
+    W(W_RXBufEnd, 0x4100); // a 256-byte ring
     W(W_RXCnt, 0x8001);
     PendReply(MgmtFrame(0x0050, kConsoleMac, kWifiApBssid, kWifiApBssid, Bytes(300, 0x5A)));
     VerboseLog verbose;
@@ -252,7 +252,7 @@ TEST_F(WifiTxRxTest, FrameLengthsPastPacketRam) {
 
 TEST_F(WifiTxRxTest, RetransmissionSetsTheRetryBit) {
     PlaceFrame(kTxAt, ProbeRequest());
-    SetRam(kTxAt + 4, {1});  // sent once before
+    SetRam(kTxAt + 4, {1}); // sent once before
     Transmit(kTxAt);
     ASSERT_GT(TicksUntilIf(kIrqTxStart, 100), 0);
     EXPECT_EQ(wifi().txPacket[13] & 0x08, 0x08);

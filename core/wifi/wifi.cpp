@@ -66,8 +66,8 @@ void loadChannelTable(Wifi& w) {
         w.channelRegIndex[1] = firmwareByte(w, 0xF7) >> 2;
         for (u32 j = 0; j < 28; j++) {
             u32 at = 0xF2 + 3 * j;
-            u32 value = (u32(firmwareByte(w, at + 2) & 3) << 16) | firmwareByte(w, at) |
-                        (u32(firmwareByte(w, at + 1)) << 8);
+            u32 value =
+                (u32(firmwareByte(w, at + 2) & 3) << 16) | firmwareByte(w, at) | (u32(firmwareByte(w, at + 1)) << 8);
             w.channelValues[j / 2][j & 1] = value;
         }
     }
@@ -76,14 +76,14 @@ void loadChannelTable(Wifi& w) {
 u16 chipId(const Wifi& w) {
     u8 type = firmwareByte(w, kFirmwareConsoleType);
     switch (type) {
-    case 0x20: case 0x63: return 0xC340;
-    case 0x43: case 0xFF: return 0x1440;
+    case 0x20:
+    case 0x63: return 0xC340;
+    case 0x43:
+    case 0xFF: return 0x1440;
     case kFirmwareConsoleTypeDsi:
         if (isDsi(w)) return 0xC340;
         [[fallthrough]];
-    default:
-        PlatformLog(LogWarn, "wifi: unknown console type %02X\n", type);
-        return 0x1440;
+    default: PlatformLog(LogWarn, "wifi: unknown console type %02X\n", type); return 0x1440;
     }
 }
 
@@ -445,9 +445,7 @@ u16 WifiRead(Wifi& w, u32 addr) {
     if (addr & 0x1000) return w.Reg(off);
 
     switch (off) {
-    case W_Random:
-        w.random = u16((w.random & 1) ^ (((w.random << 1) & 0x7FE) | (w.random >> 10)));
-        return w.random;
+    case W_Random: w.random = u16((w.random & 1) ^ (((w.random << 1) & 0x7FE) | (w.random >> 10))); return w.random;
     case W_RXBufDataRead: {
         u32 at = w.Reg(W_RXBufReadAddr) & 0x1FFE;
         u16 value = u16(w.ram[at] | (w.ram[at + 1] << 8));
@@ -458,8 +456,14 @@ u16 WifiRead(Wifi& w, u32 addr) {
     }
     case W_TXBusy: return w.Reg(W_TXBusy) & 0x1F;
     case W_Preamble: return w.Reg(W_Preamble) & 3;
-    case 0x0F0: case 0x0F2: case 0x0F4: case 0x0F6: return u16(w.usCompare >> ((off - 0x0F0) * 8));
-    case 0x0F8: case 0x0FA: case 0x0FC: case 0x0FE: return u16(w.usCounter >> ((off - 0x0F8) * 8));
+    case 0x0F0:
+    case 0x0F2:
+    case 0x0F4:
+    case 0x0F6: return u16(w.usCompare >> ((off - 0x0F0) * 8));
+    case 0x0F8:
+    case 0x0FA:
+    case 0x0FC:
+    case 0x0FE: return u16(w.usCounter >> ((off - 0x0F8) * 8));
     case W_CmdCount: return u16((w.contentionFreeTime + 9) / 10);
     case W_BBRead:
         if ((w.Reg(W_BBCnt) & 0xF000) != 0x6000) {
@@ -467,7 +471,8 @@ u16 WifiRead(Wifi& w, u32 addr) {
             return 0;
         }
         return w.bbRegs[w.Reg(W_BBCnt) & 0xFF];
-    case W_BBBusy: case W_RFBusy: return 0;
+    case W_BBBusy:
+    case W_RFBusy: return 0;
     default: break;
     }
     if (off >= 0x1B0 && off <= 0x1BE) {
@@ -495,10 +500,24 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
     }
 
     switch (off) {
-    case 0x000: case 0x034: case 0x044: case 0x054: case 0x098: case 0x0B0: case 0x0B6: case 0x0B8:
-    case 0x15C: case 0x15E: case 0x180: case 0x19C: case 0x1A8: case 0x1AC: case 0x1C4: case 0x210:
-    case 0x214: case 0x268:
-        return;
+    case 0x000:
+    case 0x034:
+    case 0x044:
+    case 0x054:
+    case 0x098:
+    case 0x0B0:
+    case 0x0B6:
+    case 0x0B8:
+    case 0x15C:
+    case 0x15E:
+    case 0x180:
+    case 0x19C:
+    case 0x1A8:
+    case 0x1AC:
+    case 0x1C4:
+    case 0x210:
+    case 0x214:
+    case 0x268: return;
 
     case W_ModeReset: {
         u16 old = w.Reg(W_ModeReset);
@@ -588,12 +607,16 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
         WifiUpdatePowerState(w, 0);
         return;
     }
-    case 0x056: case 0x05A: case 0x05C: case 0x064: case 0x06C: case 0x076:
-        w.Reg(off) = value & 0xFFF;
-        return;
-    case 0x058: case 0x062: case 0x068: case 0x074:
-        w.Reg(off) = value & 0x1FFE;
-        return;
+    case 0x056:
+    case 0x05A:
+    case 0x05C:
+    case 0x064:
+    case 0x06C:
+    case 0x076: w.Reg(off) = value & 0xFFF; return;
+    case 0x058:
+    case 0x062:
+    case 0x068:
+    case 0x074: w.Reg(off) = value & 0x1FFE; return;
     case W_RXBufDataRead:
         PlatformLog(LogWarn, "wifi: writing to RXBUF_DATA_READ. wat\n");
         countDown(w, W_RXBufCount, kIrqRxBufCount);
@@ -619,7 +642,9 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
             w.Reg(off) = u16((value & 0x7FFF) | (w.Reg(off) & 0x8000));
         WifiTxRequestCheck(w);
         return;
-    case W_TXSlotLoc1: case W_TXSlotLoc2: case W_TXSlotLoc3:
+    case W_TXSlotLoc1:
+    case W_TXSlotLoc2:
+    case W_TXSlotLoc3:
         w.Reg(off) = value;
         WifiTxRequestCheck(w);
         return;
@@ -632,8 +657,8 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
         WifiTxRequestCheck(w);
         return;
     case W_TXSlotReset: {
-        static constexpr u32 kSlotRegs[8] = {W_TXSlotLoc1, W_TXSlotCmd, W_TXSlotLoc2, W_TXSlotLoc3,
-                                             0, 0, W_TXSlotReply2, W_TXSlotReply1};
+        static constexpr u32 kSlotRegs[8] = {W_TXSlotLoc1,   W_TXSlotCmd,   W_TXSlotLoc2, W_TXSlotLoc3, 0, 0,
+                                             W_TXSlotReply2, W_TXSlotReply1};
         for (u32 bit : {0u, 1u, 2u, 3u, 6u, 7u})
             if (value & (1u << bit)) w.Reg(kSlotRegs[bit]) &= 0x7FFF;
         if ((value & 0xFF30) && value != 0xFFFF) PlatformLog(LogWarn, "unusual TXSLOTRESET %04X\n", value);
@@ -645,7 +670,10 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
         w.Reg(off) = value & 1;
         if (value & 2) beaconIrq(w, 2);
         return;
-    case 0x0F0: case 0x0F2: case 0x0F4: case 0x0F6: {
+    case 0x0F0:
+    case 0x0F2:
+    case 0x0F4:
+    case 0x0F6: {
         u32 shift = (off - 0x0F0) * 8;
         u16 part = value;
         if (off == 0x0F0) {
@@ -655,7 +683,10 @@ void WifiWrite(Wifi& w, u32 addr, u16 value) {
         w.usCompare = (w.usCompare & ~(u64(0xFFFF) << shift)) | (u64(part) << shift);
         return;
     }
-    case 0x0F8: case 0x0FA: case 0x0FC: case 0x0FE: {
+    case 0x0F8:
+    case 0x0FA:
+    case 0x0FC:
+    case 0x0FE: {
         u32 shift = (off - 0x0F8) * 8;
         w.usCounter = (w.usCounter & ~(u64(0xFFFF) << shift)) | (u64(value) << shift);
         return;

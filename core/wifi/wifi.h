@@ -26,11 +26,11 @@ enum WifiSlot : int { kSlotLoc1 = 0, kSlotCmd = 1, kSlotLoc2 = 2, kSlotLoc3 = 3,
 
 struct WifiTxSlot {
     bool valid = false;
-    u16 addr = 0;    // bytes into packet RAM
-    u16 length = 0;  // frame bytes, checksum included
-    u8 rate = 1;     // 1 or 2 Mbit/s
+    u16 addr = 0;   // bytes into packet RAM
+    u16 length = 0; // frame bytes, checksum included
+    u8 rate = 1;    // 1 or 2 Mbit/s
     u8 phase = 0;
-    s32 phaseTime = 0;  // µs left
+    s32 phaseTime = 0; // µs left
     u32 halfwordMask = 0;
 };
 
@@ -57,12 +57,12 @@ public:
     bool powcnt2 = false;
     bool enabled = false;
     u16 random = 1;
-    u32 tickFraction = 0;  // millionths of a system cycle, stored as 999,999 - remainder
-    u64 timerClock = 0;  // µs
+    u32 tickFraction = 0; // millionths of a system cycle, stored as 999,999 - remainder
+    u64 timerClock = 0;   // µs
     u64 usCounter = 0;
     u64 usCompare = 0;
     bool blockBeaconIrq = false;
-    u32 contentionFreeTime = 0;  // µs
+    u32 contentionFreeTime = 0; // µs
     u8 bbRegs[256] = {};
     u8 bbReadOnly[256] = {};
     u8 rfChipType = 0;
@@ -72,19 +72,19 @@ public:
     u32 currentChannel = 0;
     WifiTxSlot slots[6];
     u8 txPacket[kWifiRamSize] = {};
-    u8 rxPacket[kWifiPacketMax] = {};  // 12-byte header, then the frame
+    u8 rxPacket[kWifiPacketMax] = {}; // 12-byte header, then the frame
     u32 rxPos = 0;
-    s32 rxTime = 0;  // µs
+    s32 rxTime = 0; // µs
     u32 rxHalfwordMask = 0;
-    u32 comStatus = 0;  // bit 0 receiving, bit 1 transmitting
+    u32 comStatus = 0; // bit 0 receiving, bit 1 transmitting
     s32 currentSlot = -1;
-    u32 rxPollCounter = 0;  // µs
+    u32 rxPollCounter = 0; // µs
     s32 mpReplyTimer = 0;  // µs
     u16 mpClientMask = 0;
     u16 mpClientFail = 0;
     u8 mpReplies[kWifiReplyCount * kWifiReplySize] = {};
     u16 mpLastSeqno = 0xFFFF;
-    s32 powerOnDelay = 0;  // µs, counts up to 0 from -2048
+    s32 powerOnDelay = 0; // µs, counts up to 0 from -2048
     bool mpMode = false;
     bool clientMode = false;
     u64 nextSync = 0;

@@ -70,8 +70,7 @@ u16 nextSequence(WifiAP& ap) {
 }
 
 // Frame control, duration 0, the three addresses and the sequence number.
-void macHeader(WifiAP& ap, FrameWriter& fw, u16 frameControl, const u8* addr1, const u8* addr2,
-               const u8* addr3) {
+void macHeader(WifiAP& ap, FrameWriter& fw, u16 frameControl, const u8* addr1, const u8* addr2, const u8* addr3) {
     fw.u16le(frameControl);
     fw.u16le(0);
     fw.bytes(addr1, 6);
@@ -99,9 +98,7 @@ int finishPacket(u8* out, u32 frameLength) {
 }
 
 // Room a frame of `frameLength` bytes needs as a packet.
-u32 packetSize(u32 frameLength) {
-    return ((kHeaderSize + frameLength + 3) & ~3u) + kChecksumSize;
-}
+u32 packetSize(u32 frameLength) { return ((kHeaderSize + frameLength + 3) & ~3u) + kChecksumSize; }
 
 int buildBeacon(WifiAP& ap, u8* out) {
     FrameWriter fw{out + kHeaderSize};
@@ -128,7 +125,7 @@ int buildDataFrame(WifiAP& ap, u8* out, u32 ethernetLength) {
     FrameWriter fw{out + kHeaderSize};
     macHeader(ap, fw, kFcDataFromDs, eth, kWifiApBssid, eth + 6);
     fw.bytes(kSnapHeader, sizeof(kSnapHeader));
-    fw.bytes(eth + 12, 2);  // EtherType, network order as received
+    fw.bytes(eth + 12, 2); // EtherType, network order as received
     fw.bytes(eth + kEthernetHeaderSize, payload);
     return finishPacket(out, fw.pos);
 }
@@ -160,8 +157,8 @@ int sendDataFrame(WifiAP& ap, const u8* packet, int length) {
         PlatformLog(LogWarn, "wifiAP: dropping oversized frame of %u bytes\n", u32(length));
         return 0;
     }
-    std::memcpy(eth, frame + 16, 6);  // destination: third address
-    std::memcpy(eth + 6, frame + 10, 6);  // source: second address
+    std::memcpy(eth, frame + 16, 6);     // destination: third address
+    std::memcpy(eth + 6, frame + 10, 6); // source: second address
     std::memcpy(eth + 12, frame + kMacHeaderSize + 6, 2);
     std::memcpy(eth + kEthernetHeaderSize, frame + kMacHeaderSize + kSnapSize, payload);
     PlatformNetSendPacket(eth, int(kEthernetHeaderSize + payload), ap.userData);
@@ -217,8 +214,8 @@ int WifiApHandleFrame(WifiAP& ap, const u8* frame, int length) {
         PlatformLog(LogDebug, "wifiAP: client associated\n");
         macHeader(ap, fw, kFcAssocResponse, requester, kWifiApBssid, kWifiApBssid);
         fw.u16le(kWifiApCapability);
-        fw.u16le(0);       // status: success
-        fw.u16le(0xC001);  // association id 1
+        fw.u16le(0);      // status: success
+        fw.u16le(0xC001); // association id 1
         fw.bytes(kRates, sizeof(kRates));
         break;
     case kSubProbeRequest:
@@ -235,16 +232,16 @@ int WifiApHandleFrame(WifiAP& ap, const u8* frame, int length) {
         ap.clientState = kApClientAuthenticated;
         PlatformLog(LogDebug, "wifiAP: client deassociated\n");
         macHeader(ap, fw, kFcDisassoc, requester, kWifiApBssid, kWifiApBssid);
-        fw.u16le(3);  // reason: leaving
+        fw.u16le(3); // reason: leaving
         break;
     case kSubAuth:
         if (!toUs) return 0;
         ap.clientState = kApClientAuthenticated;
         PlatformLog(LogDebug, "wifiAP: client authenticated\n");
         macHeader(ap, fw, kFcAuth, requester, kWifiApBssid, kWifiApBssid);
-        fw.u16le(0);  // open system
-        fw.u16le(2);  // transaction 2
-        fw.u16le(0);  // success
+        fw.u16le(0); // open system
+        fw.u16le(2); // transaction 2
+        fw.u16le(0); // success
         break;
     case kSubDeauth:
         if (!toUs) return 0;
@@ -253,9 +250,7 @@ int WifiApHandleFrame(WifiAP& ap, const u8* frame, int length) {
         macHeader(ap, fw, kFcDeauth, requester, kWifiApBssid, kWifiApBssid);
         fw.u16le(3);
         break;
-    default:
-        PlatformLog(LogWarn, "wifiAP: unknown management frame type %X\n", subtype);
-        return 0;
+    default: PlatformLog(LogWarn, "wifiAP: unknown management frame type %X\n", subtype); return 0;
     }
     ap.replyLength = fw.pos;
     ap.replyPending = true;

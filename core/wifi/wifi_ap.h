@@ -17,7 +17,7 @@ extern const char* WifiApSsid;
 constexpr u8 kWifiApChannel = 6;
 constexpr u8 kWifiApBssid[6] = {0x00, 0xF0, 0x77, 0x77, 0x77, 0x77};
 constexpr u16 kWifiApBeaconInterval = 0x0080;
-constexpr u16 kWifiApCapability = 0x0021;  // ESS, short preamble
+constexpr u16 kWifiApCapability = 0x0021; // ESS, short preamble
 constexpr u64 kWifiApResetTimestamp = 0x428888000;
 constexpr u16 kWifiApResetSequence = 0x120;
 
@@ -29,10 +29,10 @@ enum WifiApClientState : u32 { kApClientNone = 0, kApClientAuthenticated = 1, kA
 struct WifiAP {
     Wifi* wifi = nullptr;
     void* userData = nullptr;
-    u64 timestamp = kWifiApResetTimestamp;  // µs
+    u64 timestamp = kWifiApResetTimestamp; // µs
     u16 sequence = kWifiApResetSequence;
     u8 beaconDue = 0;
-    u8 reply[kWifiPacketMax] = {};  // an 802.11 frame
+    u8 reply[kWifiPacketMax] = {}; // an 802.11 frame
     u32 replyLength = 0;
     bool replyPending = false;
     // One Ethernet frame from the platform: destination, source, EtherType, payload.

@@ -25,8 +25,8 @@ constexpr u8 kMpAckAddr[6] = {0x03, 0x09, 0xBF, 0x00, 0x00, 0x03};
 
 // Busy bit in W_TXBusy and location register of each slot.
 constexpr u16 kSlotBusyBit[6] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x80};
-constexpr u32 kSlotLocReg[6] = {W_TXSlotLoc1, W_TXSlotCmd, W_TXSlotLoc2, W_TXSlotLoc3, W_TXSlotBeacon,
-                                W_TXSlotReply2};
+constexpr u32 kSlotLocReg[6] = {W_TXSlotLoc1, W_TXSlotCmd,    W_TXSlotLoc2,
+                                W_TXSlotLoc3, W_TXSlotBeacon, W_TXSlotReply2};
 
 u16 ram16(const Wifi& w, u32 at) {
     at &= 0x1FFE;
@@ -56,9 +56,7 @@ bool regMacEquals(const Wifi& w, u32 reg, const u8* mac) {
         if (w.Reg(reg + i) != get16(mac + i)) return false;
     return true;
 }
-bool forThisConsole(const Wifi& w, const u8* addr1) {
-    return (addr1[0] & 1) || regMacEquals(w, W_MACAddr0, addr1);
-}
+bool forThisConsole(const Wifi& w, const u8* addr1) { return (addr1[0] & 1) || regMacEquals(w, W_MACAddr0, addr1); }
 
 bool shortPreamble(const Wifi& w) { return w.Reg(W_Preamble) & 4; }
 u32 clientCount(u16 mask) { return u32(std::popcount(u32(mask & 0xFFFE))); }
@@ -95,7 +93,7 @@ void sendFrame(Wifi& w, int slotIndex) {
     u32 frameBytes = frame < kTxCopyLimit ? std::min<u32>(slot.length, kTxCopyLimit - frame) : 0;
     u32 total = kTxHeaderSize + frameBytes;
     for (u32 i = 0; i < total; i++) w.txPacket[i] = ramByte(w, addr + i);
-    if (!first) w.txPacket[kTxHeaderSize + 1] |= 0x08;  // retry
+    if (!first) w.txPacket[kTxHeaderSize + 1] |= 0x08; // retry
     if (!w.currentChannel) return;
     w.txPacket[9] = u8(w.currentChannel);
 
@@ -219,12 +217,24 @@ u16 filterFrame(Wifi& w, const u8* f, u32 length) {
             if (length >= 24 && get16(f + 22) == w.mpLastSeqno) return 0;
         }
         switch (subtype) {
-        case 1: if (kind != 14 && !(filter & (kind == 13 ? 0x80 : 0x02))) return 0; break;
-        case 2: if (kind != 12 && !(filter & 0x04)) return 0; break;
-        case 3: if (!(filter & 0x08)) return 0; break;
-        case 5: if (!(filter & (kind == 15 ? 0x100 : 0x10))) return 0; break;
-        case 6: if (!(filter & 0x20)) return 0; break;
-        case 7: if (!(filter & 0x40)) return 0; break;
+        case 1:
+            if (kind != 14 && !(filter & (kind == 13 ? 0x80 : 0x02))) return 0;
+            break;
+        case 2:
+            if (kind != 12 && !(filter & 0x04)) return 0;
+            break;
+        case 3:
+            if (!(filter & 0x08)) return 0;
+            break;
+        case 5:
+            if (!(filter & (kind == 15 ? 0x100 : 0x10))) return 0;
+            break;
+        case 6:
+            if (!(filter & 0x20)) return 0;
+            break;
+        case 7:
+            if (!(filter & 0x40)) return 0;
+            break;
         default: break;
         }
         return u16(flags + kind);
@@ -233,9 +243,7 @@ u16 filterFrame(Wifi& w, const u8* f, u32 length) {
     }
 }
 
-u32 frameTime(const Wifi& w, u32 storedLength) {
-    return storedLength * (w.rxPacket[8] == 0x14 ? 4 : 8);
-}
+u32 frameTime(const Wifi& w, u32 storedLength) { return storedLength * (w.rxPacket[8] == 0x14 ? 4 : 8); }
 
 void rxEnd(Wifi& w) {
     w.comStatus &= ~1u;
@@ -243,7 +251,7 @@ void rxEnd(Wifi& w) {
     if (!(w.comStatus & 2)) rfIdle(w);
 
     const u8* f = w.rxPacket + kRxHeaderSize;
-    u32 length = get16(w.rxPacket + 10);  // the stored length
+    u32 length = get16(w.rxPacket + 10); // the stored length
     u16 fc = get16(f);
     if (!forThisConsole(w, f + 4)) return;
     if ((fc & 0x4000) && !(w.Reg(W_WEPCnt) & 0x8000)) return;
@@ -310,8 +318,8 @@ void WifiStartSlot(Wifi& w, int index, u16 location) {
         w.mpClientFail = 0xFFFE & ram16(w, slot.addr + kTxHeaderSize + 26);
         w.mpClientMask = w.mpClientFail;
         u32 clients = clientCount(w.mpClientMask);
-        u32 needed = u32(slot.phaseTime) + (slot.rate == 1 ? 128 : 0) + (u32(slot.length) << (slot.rate == 1 ? 3 : 2)) +
-                     replyStride(w) * clients + 340;
+        u32 needed = u32(slot.phaseTime) + (slot.rate == 1 ? 128 : 0) +
+                     (u32(slot.length) << (slot.rate == 1 ? 3 : 2)) + replyStride(w) * clients + 340;
         if (needed >= w.contentionFreeTime) {
             slot.phase = 13;
             slot.phaseTime = s32(w.contentionFreeTime) - 100;
@@ -535,7 +543,8 @@ void WifiRxCheck(Wifi& w, bool multiplayerForm) {
         return;
     }
     u8* f = w.rxPacket + kRxHeaderSize;
-    if (!w.mpMode && (macEquals(f + 4, kMpCmdAddr) || macEquals(f + 4, kMpReplyAddr) || macEquals(f + 16, kMpReplyAddr)))
+    if (!w.mpMode &&
+        (macEquals(f + 4, kMpCmdAddr) || macEquals(f + 4, kMpReplyAddr) || macEquals(f + 16, kMpReplyAddr)))
         return;
 
     u16 fc = get16(f);
@@ -619,10 +628,10 @@ void WifiRxStep(Wifi& w) {
             PlatformLog(LogDebug,
                         "wifi: RX buffer full (buf=%04X/%04X rd=%04X wr=%04X rxtx=%04X power=%04X com=%d "
                         "rxcnt=%04X filter=%04X/%04X frame=%04X/%04X len=%d)\n",
-                        w.Reg(W_RXBufBegin), w.Reg(W_RXBufEnd), w.Reg(W_RXBufReadCursor),
-                        w.Reg(W_RXBufWriteCursor), w.Reg(W_RXTXAddr), w.Reg(W_PowerState), int(w.comStatus),
-                        w.Reg(W_RXCnt), w.Reg(W_RXFilter), w.Reg(W_RXFilter2), get16(w.rxPacket + 12),
-                        get16(w.rxPacket + 14), int(get16(w.rxPacket + 10)));
+                        w.Reg(W_RXBufBegin), w.Reg(W_RXBufEnd), w.Reg(W_RXBufReadCursor), w.Reg(W_RXBufWriteCursor),
+                        w.Reg(W_RXTXAddr), w.Reg(W_PowerState), int(w.comStatus), w.Reg(W_RXCnt), w.Reg(W_RXFilter),
+                        w.Reg(W_RXFilter2), get16(w.rxPacket + 12), get16(w.rxPacket + 14),
+                        int(get16(w.rxPacket + 10)));
             // The frame is abandoned: no header, no interrupt.
             w.rxTime = 0;
             w.rxPollCounter = 0;

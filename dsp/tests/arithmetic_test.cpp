@@ -112,10 +112,10 @@ TEST(RegisterBus, SaturatingReadsOfAccumulatorParts) {
         u16 flm;
     };
     const Case cases[] = {
-        {0x0080000000, 0, RegName::a0h, true, 0x7FFF, 1}, {0x0080000000, 1, RegName::a0h, true, 0x8000, 0},
-        {0x0080000000, 0, RegName::a0l, true, 0xFFFF, 1}, {Neg(0x0080000001), 0, RegName::a0h, true, 0x8000, 1},
+        {0x0080000000, 0, RegName::a0h, true, 0x7FFF, 1},      {0x0080000000, 1, RegName::a0h, true, 0x8000, 0},
+        {0x0080000000, 0, RegName::a0l, true, 0xFFFF, 1},      {Neg(0x0080000001), 0, RegName::a0h, true, 0x8000, 1},
         {Neg(0x0080000001), 0, RegName::a0l, true, 0x0000, 1}, {0x0080000000, 0, RegName::a0h, false, 0x8000, 0},
-        {0x0012345678, 0, RegName::a0h, true, 0x1234, 0}, {0x0180001234, 0, RegName::a0, true, 0x1234, 0},
+        {0x0012345678, 0, RegName::a0h, true, 0x1234, 0},      {0x0180001234, 0, RegName::a0, true, 0x1234, 0},
     };
     for (const Case& c : cases) {
         CpuFixture f;
@@ -208,14 +208,10 @@ TEST(Multiplier, SignednessAndByteSelection) {
         u16 pe;
     };
     const Case cases[] = {
-        {0x0003, 0xFFFE, 0, 0, true, true, 0xFFFFFFFA, 1},
-        {0x8000, 0xFFFE, 0, 0, true, true, 0x00010000, 0},
-        {0x8000, 0xFFFE, 0, 0, false, true, 0xFFFF0000, 1},
-        {0x8000, 0xFFFE, 0, 0, false, false, 0x7FFF0000, 0},
-        {0x0002, 0x83F5, 1, 0, true, true, 0x0106, 0},
-        {0x0002, 0x83F5, 2, 0, true, true, 0x01EA, 0},
-        {0x0002, 0x83F5, 3, 0, true, true, 0x0106, 0},
-        {0x0002, 0x83F5, 3, 1, true, true, 0x01EA, 0},
+        {0x0003, 0xFFFE, 0, 0, true, true, 0xFFFFFFFA, 1},  {0x8000, 0xFFFE, 0, 0, true, true, 0x00010000, 0},
+        {0x8000, 0xFFFE, 0, 0, false, true, 0xFFFF0000, 1}, {0x8000, 0xFFFE, 0, 0, false, false, 0x7FFF0000, 0},
+        {0x0002, 0x83F5, 1, 0, true, true, 0x0106, 0},      {0x0002, 0x83F5, 2, 0, true, true, 0x01EA, 0},
+        {0x0002, 0x83F5, 3, 0, true, true, 0x0106, 0},      {0x0002, 0x83F5, 3, 1, true, true, 0x01EA, 0},
     };
     for (const Case& c : cases) {
         CpuFixture f;
@@ -327,14 +323,38 @@ TEST(Moda, Operations) {
         {"false condition changes nothing", M::Not, CondValue::Eq, 0x1234, 1, 0x1234, 1, 0, {0, 0, 0, 0}},
         {"shr", M::Shr, CondValue::True, 0x3, 0, 0x1, 1, 0, {0, 0, 0, 0}},
         {"shl4", M::Shl4, CondValue::True, 0x1, 0, 0x10, 0, 0, {0, 0, 0, 0}},
-        {"ror takes the old carry into bit 39", M::Ror, CondValue::True, 0x3, 1, 0xFFFFFF8000000001, 1, 0, {0, 1, 0, 1}},
+        {"ror takes the old carry into bit 39",
+         M::Ror,
+         CondValue::True,
+         0x3,
+         1,
+         0xFFFFFF8000000001,
+         1,
+         0,
+         {0, 1, 0, 1}},
         {"rol", M::Rol, CondValue::True, 0xFFFFFF8000000000, 0, 0, 1, 0, {1, 0, 1, 0}},
         {"clr", M::Clr, CondValue::True, 0x1234, 0, 0, 0, 0, {1, 0, 1, 0}},
         {"clrr", M::Clrr, CondValue::True, 0x1234, 0, 0x8000, 0, 0, {0, 0, 0, 0}},
         {"not", M::Not, CondValue::True, 0, 0, ~0ull, 0, 0, {0, 1, 0, 0}},
         {"neg", M::Neg, CondValue::True, 1, 0, ~0ull, 1, 0, {0, 1, 0, 0}},
-        {"neg of the most negative", M::Neg, CondValue::True, 0xFFFFFF8000000000, 0, 0xFFFFFF8000000000, 1, 1, {0, 1, 0, 1}},
-        {"rnd overflows into bit 39", M::Rnd, CondValue::True, 0x7FFFFF8000, 0, 0xFFFFFF8000000000, 0, 1, {0, 1, 0, 1}},
+        {"neg of the most negative",
+         M::Neg,
+         CondValue::True,
+         0xFFFFFF8000000000,
+         0,
+         0xFFFFFF8000000000,
+         1,
+         1,
+         {0, 1, 0, 1}},
+        {"rnd overflows into bit 39",
+         M::Rnd,
+         CondValue::True,
+         0x7FFFFF8000,
+         0,
+         0xFFFFFF8000000000,
+         0,
+         1,
+         {0, 1, 0, 1}},
         {"inc carries out", M::Inc, CondValue::True, ~0ull, 0, 0, 1, 0, {1, 0, 1, 0}},
         {"dec borrows", M::Dec, CondValue::True, 0, 0, ~0ull, 1, 0, {0, 1, 0, 0}},
     };
@@ -369,7 +389,8 @@ TEST(BlockRepeatFrames, SpillAndRefillRestoreTheStack) {
         SCOPED_TRACE(bcn);
         CpuFixture f;
         for (u16 k = 0; k < bcn; ++k)
-            f.regs.bkrep_stack[k] = BlockRepeatFrame{0x10000u * (k % 4) + k, 0x20000u + 0x10 * k, static_cast<u16>(k + 3)};
+            f.regs.bkrep_stack[k] =
+                BlockRepeatFrame{0x10000u * (k % 4) + k, 0x20000u + 0x10 * k, static_cast<u16>(k + 3)};
         f.regs.bcn = bcn;
         f.regs.lp = 1;
         RegisterState before = f.regs;

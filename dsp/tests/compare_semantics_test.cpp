@@ -11,76 +11,115 @@ using F = CpuFixture;
 
 TEST(CompareSemantics, TraceMaxMinDivideCompare) {
     RunCases({
-        {"vtrmov packs both high bytes", {0xD383}, [](F& f) {
+        {"vtrmov packs both high bytes",
+         {0xD383},
+         [](F& f) {
              f.regs.vtr0 = 0x12AB;
              f.regs.vtr1 = 0xCD34;
-         }, [](F& f) { EXPECT_EQ(f.A0(), 0xCD12u); }},
-        {"vtrmov0 zero-extends", {0xD29B}, [](F& f) { f.regs.vtr0 = 0x8000; }, [](F& f) {
+         },
+         [](F& f) { EXPECT_EQ(f.A0(), 0xCD12u); }},
+        {"vtrmov0 zero-extends",
+         {0xD29B},
+         [](F& f) { f.regs.vtr0 = 0x8000; },
+         [](F& f) {
              EXPECT_EQ(f.A1(), 0x8000u);
              EXPECT_EQ(f.regs.fm, 0);
          }},
-        {"vtrshr shifts the carries in", {0xD781}, [](F& f) {
+        {"vtrshr shifts the carries in",
+         {0xD781},
+         [](F& f) {
              f.regs.fc0 = 1;
              f.regs.vtr0 = 0x0001;
              f.regs.vtr1 = 0x8000;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.vtr0, 0x8000);
              EXPECT_EQ(f.regs.vtr1, 0x4000);
          }},
-        {"max_ge takes an equal partner", {0x8468}, [](F& f) {
+        {"max_ge takes an equal partner",
+         {0x8468},
+         [](F& f) {
              f.A0() = f.A1() = 7;
              f.regs.r[0] = 0x30;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.fm, 1);
              EXPECT_EQ(f.regs.mixp, 0x30);
              EXPECT_EQ(f.regs.r[0], 0x31);
          }},
-        {"max_gt leaves an equal partner", {0x8668}, [](F& f) {
+        {"max_gt leaves an equal partner",
+         {0x8668},
+         [](F& f) {
              f.A0() = f.A1() = 7;
              f.regs.fm = 1;
              f.regs.r[0] = 0x30;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.fm, 0);
              EXPECT_EQ(f.regs.mixp, 0);
              EXPECT_EQ(f.regs.r[0], 0x31);
          }},
-        {"min_le_r0 takes a smaller word", {0x47A1}, [](F& f) { f.Mem(0) = 0x8000; }, [](F& f) {
+        {"min_le_r0 takes a smaller word",
+         {0x47A1},
+         [](F& f) { f.Mem(0) = 0x8000; },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0xFFFFFFFFFFFF8000);
              EXPECT_EQ(f.regs.fm, 1);
          }},
-        {"max_ge_r0 keeps a larger accumulator", {0x8068}, [](F& f) { f.Mem(0) = 0x8000; }, [](F& f) {
+        {"max_ge_r0 keeps a larger accumulator",
+         {0x8068},
+         [](F& f) { f.Mem(0) = 0x8000; },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0u);
              EXPECT_EQ(f.regs.fm, 0);
          }},
-        {"divs: no subtraction", {0x0E20}, [](F& f) {
+        {"divs: no subtraction",
+         {0x0E20},
+         [](F& f) {
              f.A0() = 0x1000;
              f.Mem(0x20) = 2;
-         }, [](F& f) { EXPECT_EQ(f.A0(), 0x2000u); }},
-        {"divs: subtraction and a quotient bit", {0x0E20}, [](F& f) {
+         },
+         [](F& f) { EXPECT_EQ(f.A0(), 0x2000u); }},
+        {"divs: subtraction and a quotient bit",
+         {0x0E20},
+         [](F& f) {
              f.A0() = 0x10000;
              f.Mem(0x20) = 1;
-         }, [](F& f) { EXPECT_EQ(f.A0(), 0x10001u); }},
-        {"divs into the sign bit leaves fv, fc0, flm", {0x0E20}, [](F& f) { f.A0() = 0x4000000000; }, [](F& f) {
+         },
+         [](F& f) { EXPECT_EQ(f.A0(), 0x10001u); }},
+        {"divs into the sign bit leaves fv, fc0, flm",
+         {0x0E20},
+         [](F& f) { f.A0() = 0x4000000000; },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0xFFFFFF8000000001);
              EXPECT_EQ(f.regs.fv, 0);
              EXPECT_EQ(f.regs.fc0, 0);
              EXPECT_EQ(f.regs.flm, 0);
          }},
-        {"cmp b0 - a0 borrows", {0x4D8C}, [](F& f) { f.A0() = 1; }, [](F& f) {
+        {"cmp b0 - a0 borrows",
+         {0x4D8C},
+         [](F& f) { f.A0() = 1; },
+         [](F& f) {
              EXPECT_EQ(f.regs.fc0, 1);
              EXPECT_EQ(f.regs.fm, 1);
              EXPECT_EQ(f.regs.fz, 0);
              EXPECT_EQ(f.A0(), 1u);
          }},
-        {"cmp b1 - b0 overflows", {0xD483}, [](F& f) { f.B0() = 0xFFFFFF8000000000; }, [](F& f) {
+        {"cmp b1 - b0 overflows",
+         {0xD483},
+         [](F& f) { f.B0() = 0xFFFFFF8000000000; },
+         [](F& f) {
              EXPECT_EQ(f.regs.fv, 1);
              EXPECT_EQ(f.regs.fvl, 1);
          }},
-        {"cmp a0 - shifted p1", {0x8B63}, [](F& f) {
+        {"cmp a0 - shifted p1",
+         {0x8B63},
+         [](F& f) {
              f.A0() = 4;
              f.regs.p[1] = 2;
              f.regs.ps[1] = 2;
-         }, [](F& f) { EXPECT_EQ(f.regs.fz, 1); }},
+         },
+         [](F& f) { EXPECT_EQ(f.regs.fz, 1); }},
     });
 }
 
@@ -100,46 +139,60 @@ TEST(CompareSemantics, SelectionAgainstBitReversedMemory) {
 
 TEST(CompareSemantics, TwoHalfMaxMinAndCodebook) {
     RunCases({
-        {"max2_vtr keeps both parts", {0x5E21}, [](F& f) {
+        {"max2_vtr keeps both parts",
+         {0x5E21},
+         [](F& f) {
              f.A0() = 0x0000050003;
              f.A1() = 0x000004FFFF;
              f.regs.vtr0 = f.regs.vtr1 = 0xFFFF;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0x0000050003u);
              EXPECT_EQ(f.regs.fc0, 0);
              EXPECT_EQ(f.regs.fc1, 0);
              EXPECT_EQ(f.regs.vtr0, 0x7FFF);
              EXPECT_EQ(f.regs.vtr1, 0x7FFF);
          }},
-        {"max2_vtr with equal values takes the partner's", {0x5E21}, [](F& f) { f.A0() = f.A1() = 0x10002; },
+        {"max2_vtr with equal values takes the partner's",
+         {0x5E21},
+         [](F& f) { f.A0() = f.A1() = 0x10002; },
          [](F& f) {
              EXPECT_EQ(f.regs.fc0, 1);
              EXPECT_EQ(f.regs.fc1, 1);
              EXPECT_EQ(f.regs.vtr0, 0x8000);
          }},
-        {"min2_vtr_movh stores the paired accumulator limited", {0x4A04}, [](F& f) {
+        {"min2_vtr_movh stores the paired accumulator limited",
+         {0x4A04},
+         [](F& f) {
              f.A1() = 0x0100000000;
              f.B0() = 0x10000;
              f.A0() = 0x20000;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0x10000u);
              EXPECT_EQ(f.Mem(0), 0x7FFF);
              EXPECT_EQ(f.regs.flm, 0);
          }},
-        {"max2_vtr_movl with b first writes into b and stores the other b", {0x4A60}, [](F& f) {
+        {"max2_vtr_movl with b first writes into b and stores the other b",
+         {0x4A60},
+         [](F& f) {
              f.B0() = 1;
              f.A0() = 5;
              f.B1() = 0x1234;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.B0(), 5u);
              EXPECT_EQ(f.Mem(0), 0x1234);
          }},
-        {"max2_vtr_movji with one word: the high half is written last", {0x45A0}, [](F& f) {
+        {"max2_vtr_movji with one word: the high half is written last",
+         {0x45A0},
+         [](F& f) {
              f.regs.arprnj[0] = 0;
              f.regs.r[0] = 0x10;
              f.regs.r[4] = 0x10;
              f.A1() = 0x12345678;
-         }, [](F& f) { EXPECT_EQ(f.Mem(0x10), 0x1234); }},
+         },
+         [](F& f) { EXPECT_EQ(f.Mem(0x10), 0x1234); }},
     });
 }
 

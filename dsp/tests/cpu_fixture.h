@@ -28,7 +28,9 @@ struct CpuFixture {
     Interpreter cpu{timing, regs, memory};
 
     CpuFixture() {
-        callbacks.read16 = [this](u32 a) { return a >= 0x40000 ? data[((a - 0x40000) >> 1) & 0x1FFFF] : program[a >> 1]; };
+        callbacks.read16 = [this](u32 a) {
+            return a >= 0x40000 ? data[((a - 0x40000) >> 1) & 0x1FFFF] : program[a >> 1];
+        };
         callbacks.write16 = [this](u32 a, u16 v) {
             if (a >= 0x40000)
                 data[((a - 0x40000) >> 1) & 0x1FFFF] = v;

@@ -302,8 +302,8 @@ TEST(DspCoreFacade, SavestateSectionsInOrderAndRoundTrip) {
         lengths.push_back(length - 16);
         offset += length;
     }
-    EXPECT_EQ(tags, (std::vector<std::string>{"TKiu", "TKmi", "TKa0", "TKa1", "TKt0", "TKt1", "TKah", "TKdm",
-                                              "TKb0", "TKb1", "TKpr"}));
+    EXPECT_EQ(tags, (std::vector<std::string>{"TKiu", "TKmi", "TKa0", "TKa1", "TKt0", "TKt1", "TKah", "TKdm", "TKb0",
+                                              "TKb1", "TKpr"}));
     EXPECT_EQ(lengths.front(), 10u);
     EXPECT_EQ(lengths.back(), 574u);
 
@@ -347,20 +347,20 @@ TEST(DspPrograms, MacFilterMatchesHostArithmetic) {
     constexpr int kTaps = 8, kOutputs = 12;
     Console c;
     c.LoadProgram({
-        0x5E03, 0x0100, // mov 0x100, r3     x
-        0x5E02, 0x0400, // mov 0x400, r2     y
+        0x5E03, 0x0100,                  // mov 0x100, r3     x
+        0x5E02, 0x0400,                  // mov 0x400, r2     y
         0x5C00 | (kOutputs - 1), 0x0010, // bkrep outputs-1, block end 0x10
-        0x5803,         // 6: mov r3, r0
-        0x5E04, 0x0300, // mov 0x300, r4     h
-        0x8EDA,         // clr a0
-        0x5DFE,         // clrp0
-        0x0C00 | (kTaps - 1), // rep taps-1
-        0xD228,         // mac (r4)+, (r0)+
-        0x86AB,         // add p to a0
-        0x1B4A,         // mov a0l, (r2)+
-        0x1B8A,         // mov a0h, (r2)+
-        0x008B,         // 0x10: r3 + 1
-        0x57F0,         // wait
+        0x5803,                          // 6: mov r3, r0
+        0x5E04, 0x0300,                  // mov 0x300, r4     h
+        0x8EDA,                          // clr a0
+        0x5DFE,                          // clrp0
+        0x0C00 | (kTaps - 1),            // rep taps-1
+        0xD228,                          // mac (r4)+, (r0)+
+        0x86AB,                          // add p to a0
+        0x1B4A,                          // mov a0l, (r2)+
+        0x1B8A,                          // mov a0h, (r2)+
+        0x008B,                          // 0x10: r3 + 1
+        0x57F0,                          // wait
     });
     s16 h[kTaps], x[kOutputs + kTaps];
     for (int k = 0; k < kTaps; ++k) c.Data(0x300 + k) = static_cast<u16>(h[k] = static_cast<s16>(9000 - 2500 * k));
@@ -387,23 +387,27 @@ TEST(DspPrograms, TimerInterruptHandler) {
     constexpr u32 kCycles = 5000;
     Console c;
     c.LoadProgram({0x4180, 0x0020}); // br 0x20
-    c.LoadProgram({
-        0xC701,         // 0x06: add 1 to a1
-        0xD5BC, 0x0300, // mov a1l, [0x300]
-        0x45C0,         // reti
-    }, 0x0006);
-    c.LoadProgram({
-        0x0482,         // 0x20 (cycle 1): load_page 0x82
-        0x5E00, 0x0400, // mov 0x400, r0
-        0x2006,         // mov r0, [0x206]: line 10 to input 0
-        0x0480,         // load_page 0x80
-        0x5E00, kReload,
-        0x2024,         // mov r0, [0x24]: timer 0 reload low
-        0x0037, 0xE180, // mov 0xE180, mod3: im0 and ie
-        0x5E00, 0x0404,
-        0x2020,         // 0x2C (cycle 9): repeat mode, reload now
-        0x57F0,         // wait
-    }, 0x20);
+    c.LoadProgram(
+        {
+            0xC701,         // 0x06: add 1 to a1
+            0xD5BC, 0x0300, // mov a1l, [0x300]
+            0x45C0,         // reti
+        },
+        0x0006);
+    c.LoadProgram(
+        {
+            0x0482,         // 0x20 (cycle 1): load_page 0x82
+            0x5E00, 0x0400, // mov 0x400, r0
+            0x2006,         // mov r0, [0x206]: line 10 to input 0
+            0x0480,         // load_page 0x80
+            0x5E00, kReload,
+            0x2024,         // mov r0, [0x24]: timer 0 reload low
+            0x0037, 0xE180, // mov 0xE180, mod3: im0 and ie
+            0x5E00, 0x0404,
+            0x2020, // 0x2C (cycle 9): repeat mode, reload now
+            0x57F0, // wait
+        },
+        0x20);
     c.dsp.Run(kCycles);
 
     // The reload happens in cycle t0; the counter reaches 0 in the tick of
@@ -422,23 +426,23 @@ TEST(DspPrograms, TimerInterruptHandler) {
 TEST(DspPrograms, DmaTransfer) {
     Console c;
     c.LoadProgram({
-        0x0480,         // load_page 0x80
+        0x0480, // load_page 0x80
         0x5E00, 0x0001,
-        0x20E6,         // bus-master channel 0 serves DMA channel 0
-        0x0481,         // load_page 0x81
+        0x20E6, // bus-master channel 0 serves DMA channel 0
+        0x0481, // load_page 0x81
         0x5E00, 0x0000,
-        0x20BE,         // select channel 0
+        0x20BE, // select channel 0
         0x5E00, 0x0100,
-        0x20C0,         // source 0x100
+        0x20C0, // source 0x100
         0x5E00, 0x0400,
-        0x20C4,         // destination 0x400
+        0x20C4, // destination 0x400
         0x5E00, 0x0010,
-        0x20C8,         // 16 units
+        0x20C8, // 16 units
         0x5E00, 0x0001,
-        0x20CE,         // source step
-        0x20D0,         // destination step
+        0x20CE, // source step
+        0x20D0, // destination step
         0x5E00, 0x40C0,
-        0x20DE,         // start
+        0x20DE, // start
         0x57F0,
     });
     for (u16 k = 0; k < 0x20; ++k) c.Data(0x100 + k) = static_cast<u16>(0xD000 + k);
@@ -455,17 +459,25 @@ TEST(DspPrograms, CommandInterruptAndReply) {
     int replies = 0;
     c.dsp.SetRecvDataHandler(0, [&] { ++replies; });
     c.LoadProgram({0x4180, 0x0020});
-    c.LoadProgram({
-        0x71C6, // 0x06: mov [0xC6], a0: command 1
-        0x38C0, // mov a0l, [0xC0]: reply 0
-        0x57F0, // wait
-    }, 0x0006);
-    c.LoadProgram({
-        0x0482, 0x5E00, 0x4000, 0x2006, // line 14 to input 0
-        0x0480,                         // register page
-        0x0037, 0xE180,                 // im0, ie
-        0x57F0,
-    }, 0x20);
+    c.LoadProgram(
+        {
+            0x71C6, // 0x06: mov [0xC6], a0: command 1
+            0x38C0, // mov a0l, [0xC0]: reply 0
+            0x57F0, // wait
+        },
+        0x0006);
+    c.LoadProgram(
+        {
+            0x0482,
+            0x5E00,
+            0x4000,
+            0x2006, // line 14 to input 0
+            0x0480, // register page
+            0x0037,
+            0xE180, // im0, ie
+            0x57F0,
+        },
+        0x20);
     c.dsp.Run(50);
     EXPECT_EQ(replies, 0);
     c.dsp.SendData(1, 0x1234);
@@ -493,16 +505,15 @@ const std::vector<SlicedProgram> kSlicedPrograms = {
     {"timer counter read through the window in a block repeat",
      {{0,
        {
-           0x0480,         // load_page 0x80
-           0x5E02, 0x0400, // mov 0x400, r2
-           0x5E00, 0xFFFF, // mov 0xFFFF, r0
-           0x2024,         // timer 0 reload low
-           0x5E00, 0x0604, // repeat mode, mirror, reload now
-           0x2020,
-           0x5C3F, 0x000C, // bkrep 63, block end 0x0C
-           0x7128,         // 0x0B: mov [0x28], a0: counter mirror low
-           0x1B4A,         // 0x0C: mov a0l, (r2)+
-           0x57F0,         // wait
+           0x0480,                 // load_page 0x80
+           0x5E02, 0x0400,         // mov 0x400, r2
+           0x5E00, 0xFFFF,         // mov 0xFFFF, r0
+           0x2024,                 // timer 0 reload low
+           0x5E00, 0x0604,         // repeat mode, mirror, reload now
+           0x2020, 0x5C3F, 0x000C, // bkrep 63, block end 0x0C
+           0x7128,                 // 0x0B: mov [0x28], a0: counter mirror low
+           0x1B4A,                 // 0x0C: mov a0l, (r2)+
+           0x57F0,                 // wait
        }}},
      400},
     {"timer interrupts into a block repeat holding a repeated mac, then the idle wait",
@@ -515,10 +526,10 @@ const std::vector<SlicedProgram> kSlicedPrograms = {
        }},
       {0x20,
        {
-           0x0482,         // load_page 0x82
+           0x0482, // load_page 0x82
            0x5E00, 0x0400,
-           0x2006,         // line 10 to input 0
-           0x0480,         // load_page 0x80
+           0x2006, // line 10 to input 0
+           0x0480, // load_page 0x80
            0x5E00, 13,
            0x2024,         // timer 0 reload 13
            0x0037, 0xE180, // im0 and ie
@@ -545,7 +556,8 @@ TEST(RunSlicing, EverySlicingReachesTheOneCycleState) {
         auto run = [&](u32 slice) {
             auto c = std::make_unique<Console>();
             LoadSliced(*c, program);
-            for (u32 done = 0; done < program.cycles; done += slice) c->dsp.Run(std::min(slice, program.cycles - done));
+            for (u32 done = 0; done < program.cycles; done += slice)
+                c->dsp.Run(std::min(slice, program.cycles - done));
             return c;
         };
         auto reference = run(1);

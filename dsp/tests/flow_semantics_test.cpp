@@ -15,61 +15,89 @@ using F = CpuFixture;
 TEST(FlowSemantics, BranchesAndReturns) {
     RunCases({
         {"br to an 18-bit address", {0x4190, 0x2345}, nullptr, [](F& f) { EXPECT_EQ(f.regs.pc, 0x12345u); }},
-        {"brr to itself waits idle", {0x57F0}, nullptr, [](F& f) {
+        {"brr to itself waits idle",
+         {0x57F0},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.regs.pc, 0u);
              EXPECT_TRUE(f.cpu.idle);
          }},
-        {"brr with a failed condition", {0x57F1}, nullptr, [](F& f) {
+        {"brr with a failed condition",
+         {0x57F1},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.regs.pc, 1u);
              EXPECT_FALSE(f.cpu.idle);
          }},
-        {"call with a failed condition leaves the stack", {0x41C1, 0x2000}, [](F& f) { f.regs.sp = 0x100; },
+        {"call with a failed condition leaves the stack",
+         {0x41C1, 0x2000},
+         [](F& f) { f.regs.sp = 0x100; },
          [](F& f) {
              EXPECT_EQ(f.regs.sp, 0x100);
              EXPECT_EQ(f.Mem(0xFF), 0);
              EXPECT_EQ(f.regs.pc, 2u);
          }},
-        {"calla a0l: a 16-bit target", {0xD480}, [](F& f) {
+        {"calla a0l: a 16-bit target",
+         {0xD480},
+         [](F& f) {
              f.A0() = 0x123456;
              f.regs.sp = 0x100;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.pc, 0x3456u);
              EXPECT_EQ(f.Mem(0xFE), 1) << "return address";
          }},
-        {"calla a0: 18 bits of the accumulator", {0xD381}, [](F& f) { f.A0() = 0x123456; },
+        {"calla a0: 18 bits of the accumulator",
+         {0xD381},
+         [](F& f) { f.A0() = 0x123456; },
          [](F& f) { EXPECT_EQ(f.regs.pc, 0x23456u); }},
-        {"rets discards argument words", {0x0903}, [](F& f) {
+        {"rets discards argument words",
+         {0x0903},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x0010;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.pc, 0x10u);
              EXPECT_EQ(f.regs.sp, 0x105);
          }},
-        {"retd runs two instructions, then returns", {0xD780, 0x0088, 0x0088}, [](F& f) {
+        {"retd runs two instructions, then returns",
+         {0xD780, 0x0088, 0x0088},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x50;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 2);
              EXPECT_EQ(f.regs.pc, 0x50u);
              EXPECT_EQ(f.regs.sp, 0x102);
          }},
-        {"retd: a branch only moves the second fetch", {0xD780, 0x5030, 0x0088, 0, 0, 0x0089}, [](F& f) {
+        {"retd: a branch only moves the second fetch",
+         {0xD780, 0x5030, 0x0088, 0, 0, 0x0089},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x50;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 0);
              EXPECT_EQ(f.regs.r[1], 1);
              EXPECT_EQ(f.regs.pc, 0x50u);
          }},
-        {"movpdw jumps to a program word pair", {0xD499}, [](F& f) {
+        {"movpdw jumps to a program word pair",
+         {0xD499},
+         [](F& f) {
              f.A0() = 0x100;
              f.program[0x100] = 0x0001;
              f.program[0x101] = 0x2345;
-         }, [](F& f) { EXPECT_EQ(f.regs.pc, 0x12345u); }},
-        {"reti enables interrupts", {0x45C0}, [](F& f) {
+         },
+         [](F& f) { EXPECT_EQ(f.regs.pc, 0x12345u); }},
+        {"reti enables interrupts",
+         {0x45C0},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x40;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.pc, 0x40u);
              EXPECT_EQ(f.regs.ie, 1);
          }},
@@ -109,49 +137,72 @@ TEST(FlowSemantics, ProgramCounterPastEighteenBitsStops) {
 
 TEST(FlowSemantics, RepeatsAndBlockRepeats) {
     RunCases({
-        {"rep runs the next instruction count + 1 times", {0x0C02, 0x0088, 0x0089}, nullptr, [](F& f) {
+        {"rep runs the next instruction count + 1 times",
+         {0x0C02, 0x0088, 0x0089},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 3);
              EXPECT_EQ(f.regs.r[1], 1);
              EXPECT_FALSE(f.regs.rep);
-         }, 5},
-        {"bkrep runs its body lc + 1 times", {0x5C02, 0x0002, 0x0088, 0x0089}, nullptr, [](F& f) {
+         },
+         5},
+        {"bkrep runs its body lc + 1 times",
+         {0x5C02, 0x0002, 0x0088, 0x0089},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 3);
              EXPECT_EQ(f.regs.r[1], 1);
              EXPECT_EQ(f.regs.bcn, 0);
              EXPECT_EQ(f.regs.lp, 0);
-         }, 5},
+         },
+         5},
         {"a two-word last instruction ends the block at its expansion word",
-         {0x5C01, 0x0003, 0x86C0, 0x0001, 0x0089}, nullptr, [](F& f) {
+         {0x5C01, 0x0003, 0x86C0, 0x0001, 0x0089},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.A0(), 2u);
              EXPECT_EQ(f.regs.r[1], 1);
-         }, 4},
+         },
+         4},
         {"a repeat at the end of a block finishes before the block loops",
-         {0x5C01, 0x0003, 0x0C01, 0x0088, 0x0089}, nullptr, [](F& f) {
+         {0x5C01, 0x0003, 0x0C01, 0x0088, 0x0089},
+         nullptr,
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 4);
              EXPECT_EQ(f.regs.r[1], 1);
-         }, 8},
-        {"break leaves the innermost block", {0xD3C0}, [](F& f) {
+         },
+         8},
+        {"break leaves the innermost block",
+         {0xD3C0},
+         [](F& f) {
              f.regs.bkrep_stack[1].end = 0x1000;
              f.regs.bcn = 2;
              f.regs.lp = 1;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.bcn, 1);
              EXPECT_EQ(f.regs.lp, 1);
          }},
-        {"break of the last block", {0xD3C0}, [](F& f) {
+        {"break of the last block",
+         {0xD3C0},
+         [](F& f) {
              f.regs.bkrep_stack[0].end = 0x1000;
              f.regs.bcn = 1;
              f.regs.lp = 1;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.bcn, 0);
              EXPECT_EQ(f.regs.lp, 0);
          }},
-        {"frames spilled to and refilled from the stack", {0x9468, 0x5F48}, [](F& f) {
+        {"frames spilled to and refilled from the stack",
+         {0x9468, 0x5F48},
+         [](F& f) {
              f.regs.bkrep_stack[0] = BlockRepeatFrame{0x10100, 0x20200, 7};
              f.regs.bcn = 1;
              f.regs.lp = 1;
              f.regs.sp = 0x400;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.Mem(0x3FF), 7);
              EXPECT_EQ(f.Mem(0x3FE), 0x0100);
              EXPECT_EQ(f.Mem(0x3FD), 0x0200);
@@ -161,16 +212,21 @@ TEST(FlowSemantics, RepeatsAndBlockRepeats) {
              EXPECT_EQ(f.regs.lp, 1);
              EXPECT_EQ(f.regs.bkrep_stack[0].start, 0x10100u);
              EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x20200u);
-         }, 2},
-        {"an inactive frame is spilled and refilled inactive", {0xDADC, 0xDA9C}, [](F& f) {
+         },
+         2},
+        {"an inactive frame is spilled and refilled inactive",
+         {0xDADC, 0xDA9C},
+         [](F& f) {
              f.regs.bkrep_stack[0] = BlockRepeatFrame{0x100, 0x200, 3};
              f.regs.r[0] = 0x500;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.Mem(0x4FC), 0x0000) << "bit 15 clear";
              EXPECT_EQ(f.regs.r[0], 0x500);
              EXPECT_EQ(f.regs.lp, 0);
              EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
-         }, 2},
+         },
+         2},
     });
 }
 
@@ -214,9 +270,9 @@ TEST(FlowSemantics, BankExchange) {
     EXPECT_EQ(f.regs.r[0], 7);
 
     CpuFixture g;
-    g.regs.bank_shadow[6] = 1;   // arrn[2]
-    g.regs.bank_shadow[0] = 3;   // arrn[0]
-    g.regs.bank_shadow[12] = 2;  // arprni[0]
+    g.regs.bank_shadow[6] = 1;  // arrn[2]
+    g.regs.bank_shadow[0] = 3;  // arrn[0]
+    g.regs.bank_shadow[12] = 2; // arprni[0]
     g.Exec({0x8CDD});
     EXPECT_EQ(g.regs.arrn[2], 1);
     EXPECT_EQ(g.regs.bank_shadow[6], 2) << "old arrn[2]";
@@ -266,65 +322,92 @@ TEST(FlowSemantics, ContextSaveAndRestore) {
 
 TEST(FlowSemantics, Stack) {
     RunCases({
-        {"push a0e limits without sat", {0xD7CC}, [](F& f) {
+        {"push a0e limits without sat",
+         {0xD7CC},
+         [](F& f) {
              f.A0() = 0x0123456789;
              f.regs.sp = 0x100;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.Mem(0xFF), 0x0000);
              EXPECT_EQ(f.regs.flm, 1);
          }},
-        {"push a0e with sat", {0xD7CC}, [](F& f) {
+        {"push a0e with sat",
+         {0xD7CC},
+         [](F& f) {
              f.A0() = 0x0123456789;
              f.regs.sat = 1;
              f.regs.sp = 0x100;
-         }, [](F& f) { EXPECT_EQ(f.Mem(0xFF), 0x0001); }},
-        {"pop a0e takes 8 bits and sign-extends", {0x47B6}, [](F& f) {
+         },
+         [](F& f) { EXPECT_EQ(f.Mem(0xFF), 0x0001); }},
+        {"pop a0e takes 8 bits and sign-extends",
+         {0x47B6},
+         [](F& f) {
              f.A0() = 0x12345678;
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x1280;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0xFFFFFF8012345678);
              EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 1, 0, 1}));
              EXPECT_EQ(f.regs.sp, 0x101);
          }},
-        {"popa: high word first", {0x47B2}, [](F& f) {
+        {"popa: high word first",
+         {0x47B2},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x4000;
              f.Mem(0x101) = 0x0000;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0x40000000u);
              EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 0, 1, 0}));
          }},
-        {"pusha then popa limits a large value", {0x4384, 0x47B2}, [](F& f) {
+        {"pusha then popa limits a large value",
+         {0x4384, 0x47B2},
+         [](F& f) {
              f.A0() = 0x0123456789;
              f.regs.sp = 0x100;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.A0(), 0x7FFFFFFFu);
              EXPECT_EQ(f.regs.sp, 0x100);
-         }, 2},
-        {"push p0 shifted, low word first", {0xD78C}, [](F& f) {
+         },
+         2},
+        {"push p0 shifted, low word first",
+         {0xD78C},
+         [](F& f) {
              f.regs.p[0] = 0x80000000;
              f.regs.pe[0] = 1;
              f.regs.ps[0] = 1;
              f.regs.sp = 0x100;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.Mem(0xFF), 0x0000);
              EXPECT_EQ(f.Mem(0xFE), 0xC000);
          }},
-        {"pop p0: bit 15 of the high word is pe0", {0xD496}, [](F& f) {
+        {"pop p0: bit 15 of the high word is pe0",
+         {0xD496},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x8000;
              f.Mem(0x101) = 0x1234;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.p[0], 0x80001234u);
              EXPECT_EQ(f.regs.pe[0], 1);
          }},
-        {"push sp pushes the value before the push", {0x5E4D}, [](F& f) { f.regs.sp = 0x100; },
+        {"push sp pushes the value before the push",
+         {0x5E4D},
+         [](F& f) { f.regs.sp = 0x100; },
          [](F& f) { EXPECT_EQ(f.Mem(0xFF), 0x100); }},
-        {"mov from the stack top leaves sp", {0x47E0}, [](F& f) {
+        {"mov from the stack top leaves sp",
+         {0x47E0},
+         [](F& f) {
              f.regs.sp = 0x100;
              f.Mem(0x100) = 0x4321;
-         }, [](F& f) {
+         },
+         [](F& f) {
              EXPECT_EQ(f.regs.r[0], 0x4321);
              EXPECT_EQ(f.regs.sp, 0x100);
          }},

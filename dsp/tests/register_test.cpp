@@ -25,15 +25,14 @@ TEST(Registers, ResetValuesOnTheBus) {
     f.regs.acc[kA0] = 0x1234;
     f.regs.mod0_reserved = 7;
     f.regs.Reset();
-    for (auto [name, value] : expected)
-        EXPECT_EQ(f.cpu.ReadRegister16(name, false), value) << static_cast<int>(name);
+    for (auto [name, value] : expected) EXPECT_EQ(f.cpu.ReadRegister16(name, false), value) << static_cast<int>(name);
 }
 
 TEST(Registers, CompositeWritesReadBack) {
     // Registers whose every bit is a plain field read back what was written.
     const std::pair<RegName, u16> cases[] = {
         {RegName::mod1, 0xF0A5}, {RegName::mod2, 0xA55A}, {RegName::mod3, 0xEFFF}, {RegName::cfgi, 0xABCD},
-        {RegName::cfgj, 0x1234}, {RegName::ar0, 0xFFFF},  {RegName::ar1, 0x1357}, {RegName::arp2, 0x6FFF},
+        {RegName::cfgj, 0x1234}, {RegName::ar0, 0xFFFF},  {RegName::ar1, 0x1357},  {RegName::arp2, 0x6FFF},
         {RegName::stt0, 0x08FF}, {RegName::mod0, 0x6FE7},
     };
     for (auto [name, value] : cases) {

@@ -58,7 +58,9 @@ struct TimerFixture {
     Timer timer{timing, 1};
     std::vector<u64> lines;
     u64 cycle = 0;
-    TimerFixture() { timer.SetInterruptHandler([this] { lines.push_back(cycle); }); }
+    TimerFixture() {
+        timer.SetInterruptHandler([this] { lines.push_back(cycle); });
+    }
     void Ticks(u64 n) {
         for (u64 k = 0; k < n; ++k) {
             ++cycle;
@@ -295,7 +297,9 @@ struct PortFixture {
     CoreTiming timing;
     Btdmp port{timing, 1};
     int interrupts = 0;
-    PortFixture() { port.SetInterruptHandler([this] { ++interrupts; }); }
+    PortFixture() {
+        port.SetInterruptHandler([this] { ++interrupts; });
+    }
     std::pair<s16, s16> Clock(u16 input = 0) {
         s16 out[2] = {99, 99};
         port.SampleClock(out, input);
@@ -388,11 +392,20 @@ struct BusFixture {
             return std::string(s);
         };
         ahbm.SetBusCallbacks(Ahbm::BusCallbacks{
-            [this, hex](u32 a) { log.push_back("r8 " + hex(a)); return static_cast<u8>(a); },
+            [this, hex](u32 a) {
+                log.push_back("r8 " + hex(a));
+                return static_cast<u8>(a);
+            },
             [this, hex](u32 a, u8 v) { log.push_back("w8 " + hex(a) + "=" + hex(v)); },
-            [this, hex](u32 a) { log.push_back("r16 " + hex(a)); return static_cast<u16>(a); },
+            [this, hex](u32 a) {
+                log.push_back("r16 " + hex(a));
+                return static_cast<u16>(a);
+            },
             [this, hex](u32 a, u16 v) { log.push_back("w16 " + hex(a) + "=" + hex(v)); },
-            [this, hex](u32 a) { log.push_back("r32 " + hex(a)); return a; },
+            [this, hex](u32 a) {
+                log.push_back("r32 " + hex(a));
+                return a;
+            },
             [this, hex](u32 a, u32 v) { log.push_back("w32 " + hex(a) + "=" + hex(v)); },
         });
     }
@@ -550,7 +563,8 @@ TEST(Dma, UnsupportedSpacesAndMissingBusChannel) {
     CaptureStdout();
     f.dma.SetControl(Dma::kStartControl);
     std::string out = GetCapturedStdout();
-    EXPECT_EQ(out, "Could not find AHBM channel for DMA channel 0003\nUnimplemented MMIO spaceUnimplemented MMIO space");
+    EXPECT_EQ(out,
+              "Could not find AHBM channel for DMA channel 0003\nUnimplemented MMIO spaceUnimplemented MMIO space");
     EXPECT_EQ(f.data[0x50], 0);
     EXPECT_EQ(f.finished.size(), 1u);
 }

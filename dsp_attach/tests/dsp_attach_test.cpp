@@ -41,15 +41,15 @@ struct Console {
     void Elapse(u32 cycles) { d->arm9Timestamp += cycles; }
 
     void Load() {
-        W16(0x08, 0x5002);  // program memory, incrementing
+        W16(0x08, 0x5002); // program memory, incrementing
         for (const auto& [address, words] : kProgram) {
             W16(0x04, address);
             for (u16 w : words) W16(0x00, w);
         }
     }
     void Start() {
-        d->ARM9IOWrite16(0x04004006, 1);  // release the DSP's reset line
-        W16(0x08, 0x0200);                // reply 0 interrupts the ARM9
+        d->ARM9IOWrite16(0x04004006, 1); // release the DSP's reset line
+        W16(0x08, 0x0200);               // reply 0 interrupts the ARM9
         Elapse(200);
     }
 };
@@ -58,7 +58,7 @@ TEST(DspInterpreterAttached, ProgramLoadsThroughTheDataPort) {
     Console c;
     c.Load();
     c.W16(0x04, 0x20);
-    c.W16(0x08, 0x5016);  // program memory, eight words read ahead
+    c.W16(0x08, 0x5016); // program memory, eight words read ahead
     for (u16 w : kProgram[2].second) {
         if (c.d->Dsp.ReadFifo.IsEmpty()) break;
         EXPECT_EQ(c.R16(0x00), w);
@@ -117,7 +117,7 @@ TEST(DspInterpreterAttached, BusMasterAndMicrophone) {
     c.d->ARM9Write32(0x02100000, 0xCAFEF00D);
     dsp.MmioWrite(0x0E2, 0x0010);
     EXPECT_EQ(dsp.AhbmRead16(0x02100002), 0xCAFE);
-    dsp.MmioWrite(0x0E4, 0x0100);  // direction: to the bus
+    dsp.MmioWrite(0x0E4, 0x0100); // direction: to the bus
     dsp.AhbmWrite16(0x02100000, 0x1234);
     EXPECT_EQ(c.d->ARM9Read32(0x02100000), 0xCAFE1234u);
 

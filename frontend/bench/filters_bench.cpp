@@ -11,7 +11,8 @@ namespace {
 std::vector<u32> Frame(int w, int h) {
     std::vector<u32> in(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) in[static_cast<size_t>(y) * w + x] = 0xFF000000 | ((x / 8 + y / 8) % 3) * 0x555555;
+        for (int x = 0; x < w; x++)
+            in[static_cast<size_t>(y) * w + x] = 0xFF000000 | ((x / 8 + y / 8) % 3) * 0x555555;
     return in;
 }
 

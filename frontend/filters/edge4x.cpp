@@ -26,7 +26,7 @@ constexpr int kBlockPos[8][2] = {{3, 3}, {3, 2}, {2, 3}, {0, 3}, {1, 3}, {2, 2},
 
 int gRotOffset[4][kKernel][2];
 constexpr int kPad = 2;
-int gRotBlock[4][8];  // index into the 16-entry block
+int gRotBlock[4][8]; // index into the 16-entry block
 std::once_flag gTablesOnce;
 
 void BuildTables() {

@@ -26,7 +26,8 @@ void BlurRow(const float* const taps[11], float* dst, int w) {
     int x = 0;
     for (; x + 4 <= w; x += 4) {
         __m128 sum = _mm_setzero_ps();
-        for (int t = 0; t < 11; t++) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(taps[t] + x), _mm_set1_ps(kBlur[t])));
+        for (int t = 0; t < 11; t++)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(taps[t] + x), _mm_set1_ps(kBlur[t])));
         _mm_storeu_ps(dst + x, sum);
     }
     for (; x < w; x++) {
@@ -66,7 +67,8 @@ void ClampBorder(float* plane, int w, int h, int stride, bool rows) {
     } else {
         for (int y = 0; y < 5; y++) {
             std::copy_n(plane + 5 * static_cast<size_t>(stride), stride, plane + static_cast<size_t>(y) * stride);
-            std::copy_n(plane + static_cast<size_t>(h + 4) * stride, stride, plane + static_cast<size_t>(h + 5 + y) * stride);
+            std::copy_n(plane + static_cast<size_t>(h + 4) * stride, stride,
+                        plane + static_cast<size_t>(h + 5 + y) * stride);
         }
     }
 }

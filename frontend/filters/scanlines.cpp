@@ -12,7 +12,7 @@ namespace Fen {
 
 namespace {
 
-float gScanTable[33][32];  // [distance in 1/32 rows][brightness class]
+float gScanTable[33][32]; // [distance in 1/32 rows][brightness class]
 std::once_flag gScanTableOnce;
 
 void BuildScanTable() {
@@ -35,10 +35,12 @@ void WidenScanlineRow(const u32* src, u32* dst, const SharpSample* cols, const u
     int j = 0;
     const __m128i byte = _mm_set1_epi32(0xFF), divide80 = _mm_set1_epi32(13108);
     for (; j + 4 <= n; j += 4) {
-        const __m128i l = _mm_setr_epi32(static_cast<int>(src[cols[j].first]), static_cast<int>(src[cols[j + 1].first]),
-                                         static_cast<int>(src[cols[j + 2].first]), static_cast<int>(src[cols[j + 3].first]));
-        const __m128i r = _mm_setr_epi32(static_cast<int>(src[cols[j].second]), static_cast<int>(src[cols[j + 1].second]),
-                                         static_cast<int>(src[cols[j + 2].second]), static_cast<int>(src[cols[j + 3].second]));
+        const __m128i l =
+            _mm_setr_epi32(static_cast<int>(src[cols[j].first]), static_cast<int>(src[cols[j + 1].first]),
+                           static_cast<int>(src[cols[j + 2].first]), static_cast<int>(src[cols[j + 3].first]));
+        const __m128i r =
+            _mm_setr_epi32(static_cast<int>(src[cols[j].second]), static_cast<int>(src[cols[j + 1].second]),
+                           static_cast<int>(src[cols[j + 2].second]), static_cast<int>(src[cols[j + 3].second]));
         const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightPairs + j));
         __m128i rgb[3];
         for (int k = 0; k < 3; k++) {
@@ -83,10 +85,11 @@ void MixScanlineRow(u32* dst, const u32* upper, const u32* lower, const int* upp
         const __m128i pu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + j));
         const __m128i pl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + j));
         // Lane k: upper weight in the low half, lower weight in the high half.
-        const __m128i weights = _mm_setr_epi32(upperWeight[upper[j] >> 24] | lowerWeight[lower[j] >> 24] << 16,
-                                               upperWeight[upper[j + 1] >> 24] | lowerWeight[lower[j + 1] >> 24] << 16,
-                                               upperWeight[upper[j + 2] >> 24] | lowerWeight[lower[j + 2] >> 24] << 16,
-                                               upperWeight[upper[j + 3] >> 24] | lowerWeight[lower[j + 3] >> 24] << 16);
+        const __m128i weights =
+            _mm_setr_epi32(upperWeight[upper[j] >> 24] | lowerWeight[lower[j] >> 24] << 16,
+                           upperWeight[upper[j + 1] >> 24] | lowerWeight[lower[j + 1] >> 24] << 16,
+                           upperWeight[upper[j + 2] >> 24] | lowerWeight[lower[j + 2] >> 24] << 16,
+                           upperWeight[upper[j + 3] >> 24] | lowerWeight[lower[j + 3] >> 24] << 16);
         __m128i px = _mm_set1_epi32(static_cast<int>(0xFF000000u));
         for (int shift = 0; shift <= 16; shift += 8) {
             const __m128i count = _mm_cvtsi32_si128(shift);
@@ -131,8 +134,8 @@ void FilterScanlinesThen(const u32* input, int w, int h, u32* output, int outH, 
 
     RunBands(h, [&](int begin, int end) {
         for (int y = begin; y < end; y++)
-            WidenScanlineRow(input + static_cast<size_t>(y) * w, mid.data() + static_cast<size_t>(y) * outW, cols.data(),
-                             weightPairs.data(), outW);
+            WidenScanlineRow(input + static_cast<size_t>(y) * w, mid.data() + static_cast<size_t>(y) * outW,
+                             cols.data(), weightPairs.data(), outW);
     });
 
     RunBands(outH, [&](int begin, int end) {

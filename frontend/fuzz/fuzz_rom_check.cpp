@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     LoadedSave save = LoadSave(romPath, slot, base);
     if (!save.unreadable && !save.image.empty()) {
         std::error_code ec;
-        if (!fs::is_regular_file(save.path, ec) || save.image != bytes) Fail("the save read is not the file's contents");
+        if (!fs::is_regular_file(save.path, ec) || save.image != bytes)
+            Fail("the save read is not the file's contents");
     }
     return 0;
 }

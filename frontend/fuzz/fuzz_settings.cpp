@@ -16,7 +16,7 @@ namespace {
 Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
 bool InRange(const Settings& s) {
-    const u32 flags[] = {s.widescreen, s.autosave,   s.any_starter,  s.team_control,
+    const u32 flags[] = {s.widescreen,    s.autosave,   s.any_starter,  s.team_control,
                          s.gentle_hunger, s.keep_items, s.iq_per_level, s.team_exp};
     for (u32 f : flags)
         if (f > 1) return false;
@@ -33,8 +33,9 @@ void fenfuzz::WriteSeeds(const std::string& dir) {
     if (std::fread(canonical.data(), 1, canonical.size(), f) != canonical.size()) std::abort();
     std::fclose(f);
     WriteSeed(dir, "canonical", canonical);
-    WriteSeed(dir, "loose", Text("  filter=3\r\n\tdisplay =  +2 ; comment\nsave_slot = 9\nteam_exp = -0\n"
-                                 "resolution = 99999999999999999999\nwidescreen\n= 1\n"));
+    WriteSeed(dir, "loose",
+              Text("  filter=3\r\n\tdisplay =  +2 ; comment\nsave_slot = 9\nteam_exp = -0\n"
+                   "resolution = 99999999999999999999\nwidescreen\n= 1\n"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {

@@ -72,7 +72,7 @@ TEST(ReportBlocks, RegistersAreWrittenOnlyOnceBound) {
 }
 
 TEST(ReportBlocks, RingShowsTheNewest64OldestFirstEightPerLine) {
-    FillFakeRuntime(10);  // the newest 64 wrap around the end of the ring
+    FillFakeRuntime(10); // the newest 64 wrap around the end of the ring
     std::string expected = "last native functions:";
     for (int i = 0; i < 64; i++) {
         char word[16];
@@ -101,8 +101,12 @@ TEST(Watchdog, ReportsAStallAtThreeSecondsThenAtFiveAndTenAtMostFiveTimes) {
         }
     };
     run(4, true);
-    run(24, false);  // stuck for 12 s
-    const std::string firstStall = [&] { std::string s; for (auto& r : reportsByTick) s += r; return s; }();
+    run(24, false); // stuck for 12 s
+    const std::string firstStall = [&] {
+        std::string s;
+        for (auto& r : reportsByTick) s += r;
+        return s;
+    }();
     EXPECT_EQ(Count(firstStall, "*** WATCHDOG: no frame for 3s (frame 4)\nARM9 regs:"), 1);
     EXPECT_EQ(Count(firstStall, "*** still stuck; ring now:"), 2);
     EXPECT_EQ(Count(firstStall, "<status dump>"), 3);
@@ -139,8 +143,9 @@ TEST(Watchdog, ThreadReportsAHangInTheLog) {
         SDL_Delay(3 * 1000 + 3 * kWatchdogPeriodMs);
     });
     EXPECT_TRUE(child.exited);
-    EXPECT_NE(ReadText(folder / "recomp_log.txt").find("*** WATCHDOG: no frame for 3s (frame 42)\nARM9 regs: r0=10000000"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadText(folder / "recomp_log.txt").find("*** WATCHDOG: no frame for 3s (frame 42)\nARM9 regs: r0=10000000"),
+        std::string::npos);
 }
 
 class FrameLines : public ::testing::Test {
@@ -171,14 +176,15 @@ TEST_F(FrameLines, PostResetLinesEveryThirtyFramesUpTo1171) {
     RunFrames(100);
     fakePostResetLines = 6000;
     std::string log = RunFrames(1);
-    fakePostResetLines = 0;  // the budget runs out; the count goes on to 1200
+    fakePostResetLines = 0; // the budget runs out; the count goes on to 1200
     log += RunFrames(1500);
     EXPECT_EQ(Count(log, "[post-reset] frame"), 40);
     EXPECT_NE(log.find("[post-reset] frame 101 (1 since reset) ring: A00000F8 "), std::string::npos);
     EXPECT_NE(log.find("[post-reset] frame 131 (31 since reset) ring:"), std::string::npos);
-    EXPECT_NE(log.find("[post-reset] frame 1271 (1171 since reset) ring: A00000F8 A00000F9 A00000FA A00000FB A00000FC "
-                       "A00000FD A00000FE A00000FF\n<arm7 line>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("[post-reset] frame 1271 (1171 since reset) ring: A00000F8 A00000F9 A00000FA A00000FB A00000FC "
+                 "A00000FD A00000FE A00000FF\n<arm7 line>\n"),
+        std::string::npos);
     EXPECT_EQ(FramesSinceReset, 1200);
 }
 
@@ -287,7 +293,9 @@ TEST(CrashReport, NormalExitFlushesTheReplayAndSaysSo) {
 
 // The crash and abort dialogs, noted in a file instead of shown.
 std::string dialogNote;
-void NoteDialog(const char* title, const char* text) { fentest::WriteText(dialogNote, std::string(title) + "\n" + text); }
+void NoteDialog(const char* title, const char* text) {
+    fentest::WriteText(dialogNote, std::string(title) + "\n" + text);
+}
 // A user who reads the dialog longer than the watchdog waits for a frame.
 void ReadDialogSlowly(const char* title, const char* text) {
     NoteDialog(title, text);
@@ -315,7 +323,7 @@ TEST_P(ReportWithDialogOpen, StaysTheLastThingInTheLogAndNamesTheLogFile) {
         SetReportDialog(ReadDialogSlowly);
         FillFakeRuntime(64);
         SetReportRuntime(&kBound);
-        FrameCounter = 42;  // frames ran, then none: the watchdog is armed
+        FrameCounter = 42; // frames ran, then none: the watchdog is armed
         SDL_DetachThread(SDL_CreateThread(WatchdogThread, "watchdog", nullptr));
         SDL_Delay(2 * kWatchdogPeriodMs);
         GetParam().fail();
@@ -330,12 +338,12 @@ TEST_P(ReportWithDialogOpen, StaysTheLastThingInTheLogAndNamesTheLogFile) {
     EXPECT_EQ(dialog.find(".exe"), std::string::npos) << dialog;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reports, ReportWithDialogOpen,
-    ::testing::Values(DialogCase{"Crash", WriteToForbiddenPage, 4, "Fen Recomp crashed", "<status dump>\n"},
-                      DialogCase{"Abort", [] { std::abort(); }, 3, "Fen Recomp stopped",
-                                 "*** ABORT (see messages above)\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reports, ReportWithDialogOpen,
+                         ::testing::Values(DialogCase{"Crash", WriteToForbiddenPage, 4, "Fen Recomp crashed",
+                                                      "<status dump>\n"},
+                                           DialogCase{"Abort", [] { std::abort(); }, 3, "Fen Recomp stopped",
+                                                      "*** ABORT (see messages above)\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashReport, SignalFromAnotherProcessNamesTheSenderAndShowsNoDialog) {
     struct Case {

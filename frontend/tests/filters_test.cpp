@@ -62,7 +62,7 @@ TEST(FilterEdge4x, LonePixelGetsHalfBlendedCorners) {
     std::vector<u32> out(20 * 20);
     FilterEdge4x(in.data(), 5, 5, out.data());
     auto at = [&](int row, int col) { return out[(8 + row) * 20 + 8 + col]; };
-    const u32 half = 0xFF7F7F7F;  // (255 + 0) x 128 >> 8
+    const u32 half = 0xFF7F7F7F; // (255 + 0) x 128 >> 8
     EXPECT_EQ(at(0, 0), half);
     EXPECT_EQ(at(0, 3), half);
     EXPECT_EQ(at(3, 0), half);
@@ -71,7 +71,7 @@ TEST(FilterEdge4x, LonePixelGetsHalfBlendedCorners) {
     EXPECT_EQ(at(0, 1), dot);
 
     // A background closer than the similarity threshold gets the diagonal pattern.
-    const u32 near = 0xFF202020, dot2 = 0xFF232323;  // distance 48 x 3 = 144
+    const u32 near = 0xFF202020, dot2 = 0xFF232323; // distance 48 x 3 = 144
     auto in2 = Flat(5, 5, near);
     in2[12] = dot2;
     FilterEdge4x(in2.data(), 5, 5, out.data());
@@ -115,7 +115,7 @@ TEST(FilterSmooth, FlatStaysFlatAndGridDarkensOnlyAtScaleThree) {
     FilterSmooth(in.data(), 8, 8, out.data(), 16, 30, false);
     for (u32 px : out) ASSERT_EQ(px, 0xFF808080u);
 
-    FilterSmooth(in.data(), 8, 8, out.data(), 16, 30, true);  // rows x2, columns x3.75
+    FilterSmooth(in.data(), 8, 8, out.data(), 16, 30, true); // rows x2, columns x3.75
     int darkened = 0;
     for (int j = 0; j < 30; j++) {
         u32 c = Channel(out[1 * 30 + j], 0);
@@ -198,7 +198,8 @@ std::vector<u32> GlowByDefinition(const std::vector<u32>& in, int w, int h, int 
 std::vector<u32> ScanlinesByDefinition(const std::vector<u32>& in, int w, int h, int outH, int outW) {
     auto weight = [](int d, u32 cls) {
         double sigma = 0.3 + 0.12 * cls / 32.0, x = d / 32.0;
-        return static_cast<int>(static_cast<float>(std::exp(-(x * x) / (2 * sigma * sigma)) / (sigma * 2.5066283)) * 1024);
+        return static_cast<int>(static_cast<float>(std::exp(-(x * x) / (2 * sigma * sigma)) / (sigma * 2.5066283)) *
+                                1024);
     };
     std::vector<u32> mid(static_cast<size_t>(outW) * h), out(static_cast<size_t>(outW) * outH);
     for (int y = 0; y < h; y++)
@@ -206,8 +207,10 @@ std::vector<u32> ScanlinesByDefinition(const std::vector<u32>& in, int w, int h,
             SharpSample s = SharpLinear(j, outW, w);
             u32 l = in[static_cast<size_t>(y) * w + s.first], r = in[static_cast<size_t>(y) * w + s.second];
             u32 rgb[3];
-            for (int k = 0; k < 3; k++) rgb[k] = (Channel(r, 16 - 8 * k) * s.weight + Channel(l, 16 - 8 * k) * (256 - s.weight)) >> 8;
-            mid[static_cast<size_t>(y) * outW + j] = ((3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 80) << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+            for (int k = 0; k < 3; k++)
+                rgb[k] = (Channel(r, 16 - 8 * k) * s.weight + Channel(l, 16 - 8 * k) * (256 - s.weight)) >> 8;
+            mid[static_cast<size_t>(y) * outW + j] =
+                ((3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 80) << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
         }
     for (int i = 0; i < outH; i++) {
         double y = (i + 0.5) * h / outH - 0.5;
@@ -219,7 +222,8 @@ std::vector<u32> ScanlinesByDefinition(const std::vector<u32>& in, int w, int h,
             int wu = u >= 0 ? weight(d, pu >> 24) : 0, wl = u + 1 < h ? weight(32 - d, pl >> 24) : 0;
             u32 px = 0xFF000000;
             for (int shift = 0; shift <= 16; shift += 8)
-                px |= u32(std::min((int(Channel(pu, shift)) * wu + int(Channel(pl, shift)) * wl) >> 10, 255)) << shift;
+                px |= u32(std::min((int(Channel(pu, shift)) * wu + int(Channel(pl, shift)) * wl) >> 10, 255))
+                      << shift;
             out[static_cast<size_t>(i) * outW + j] = px;
         }
     }

@@ -27,7 +27,7 @@ TEST(StartProgram, PassesArgumentsThroughWithoutAShell) {
 
 TEST(StartProgram, HandsOnOnlyTheStandardStreams) {
     ScratchFolder folder;
-    const int held = open((folder / "held").c_str(), O_WRONLY | O_CREAT, 0600);  // inheritable
+    const int held = open((folder / "held").c_str(), O_WRONLY | O_CREAT, 0600); // inheritable
     ASSERT_GE(held, 3);
     const std::string fdPath = "/proc/self/fd/" + std::to_string(held);
     // `cp` succeeds only if the new process still has the descriptor.

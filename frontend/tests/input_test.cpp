@@ -58,7 +58,7 @@ TEST_F(Input, KeysHeldTogetherAndReleasedApart) {
     Key(SDL_KEYDOWN, SDLK_x);
     Key(SDL_KEYDOWN, SDLK_z);
     EXPECT_EQ(input.keyboardKeys, 0x3u);
-    Key(SDL_KEYDOWN, SDLK_x, true);  // a repeat keeps the key held
+    Key(SDL_KEYDOWN, SDLK_x, true); // a repeat keeps the key held
     Key(SDL_KEYUP, SDLK_x);
     EXPECT_EQ(input.keyboardKeys, 0x2u);
     Key(SDL_KEYDOWN, SDLK_RSHIFT);
@@ -95,8 +95,8 @@ TEST(ControllerMapping, ButtonsByPositionSticksAndTrigger) {
         {"left face", Pressed({SDL_CONTROLLER_BUTTON_X}), DsKey_Y, false},
         {"top face", Pressed({SDL_CONTROLLER_BUTTON_Y}), DsKey_X, false},
         {"shoulders, start, back",
-         Pressed({SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_START,
-                  SDL_CONTROLLER_BUTTON_BACK}),
+         Pressed({SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                  SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK}),
          DsKey_L | DsKey_R | DsKey_Start | DsKey_Select, false},
         {"d-pad",
          Pressed({SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
@@ -145,8 +145,10 @@ TEST(MouseToTouch, OnlyTheBottomScreenAsShown) {
         u32 x = 999, y = 999;
         const bool valid = MouseToTouch(row.x, row.y, row.widescreen, row.twoScreen, row.bottomShown, &x, &y);
         EXPECT_EQ(valid, row.valid) << row.x << "," << row.y;
-        if (valid) EXPECT_EQ(std::make_pair(x, y), std::make_pair(row.touchX, row.touchY)) << row.x << "," << row.y;
-        else EXPECT_EQ(std::make_pair(x, y), std::make_pair(999u, 999u)) << "an invalid position writes nothing";
+        if (valid)
+            EXPECT_EQ(std::make_pair(x, y), std::make_pair(row.touchX, row.touchY)) << row.x << "," << row.y;
+        else
+            EXPECT_EQ(std::make_pair(x, y), std::make_pair(999u, 999u)) << "an invalid position writes nothing";
     }
 }
 
@@ -163,8 +165,7 @@ TEST_F(Input, DraggingOffTheScreenKeepsTheLastTouchUntilRelease) {
     EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u));
     Mouse(SDL_MOUSEBUTTONUP, 330, 110);
     EXPECT_FALSE(input.touching);
-    EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u))
-        << "kept for the replay";
+    EXPECT_EQ(std::make_pair(input.touchX, input.touchY), std::make_pair(17u, 110u)) << "kept for the replay";
     Mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
     EXPECT_FALSE(input.touching) << "a click beside the screen does not touch";
 }

@@ -72,7 +72,7 @@ TEST(WindowSizes, EveryResolutionAndLayoutOnLargeAndSmallDesktops) {
 TEST(DrawPlans, ScreensAndInsetWhereTheLayoutPutsThem) {
     ViewState two;
     two.twoScreen = true;
-    two.inset = true;  // no inset with both screens shown
+    two.inset = true; // no inset with both screens shown
     DrawPlan plan = PlanDraw(LayoutFor(true, true), two, false);
     ASSERT_EQ(plan.blitCount, 2);
     EXPECT_EQ(plan.blits[0].screen, Screen_Top);
@@ -108,7 +108,7 @@ TEST(ShownScreen, AutomaticChoiceAndHeldOverride) {
         s32 override;
         u32 automatic;
         ScreenIndex shown;
-    } table[] = {{-1, 0, Screen_Bottom}, {-1, 1, Screen_Top}, {0, 0, Screen_Top},
+    } table[] = {{-1, 0, Screen_Bottom}, {-1, 1, Screen_Top},   {0, 0, Screen_Top},
                  {0, 1, Screen_Top},     {1, 0, Screen_Bottom}, {1, 1, Screen_Bottom}};
     for (const auto& row : table) {
         ViewState view;

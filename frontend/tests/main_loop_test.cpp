@@ -152,7 +152,7 @@ protected:
 TEST_F(HeadlessLoop, RunsFramesWithKeysAndTouchRecordedBeforeEachFrame) {
     ReplayStart(fixture.folder.Base(), {});
     const u64 framesBefore = FrameCounter.load();
-    PushKey(SDL_KEYDOWN, SDLK_TAB);  // fast-forward keeps the test quick
+    PushKey(SDL_KEYDOWN, SDLK_TAB); // fast-forward keeps the test quick
     PushKey(SDL_KEYDOWN, SDLK_x);
     PushKey(SDL_KEYDOWN, SDLK_UP);
     PushClick(50, 100);

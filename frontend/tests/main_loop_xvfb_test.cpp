@@ -92,7 +92,8 @@ void ShowStackedScreensInARealWindow() {
         EXPECT_EQ(pass, kPasses);
         int width, height;
         SDL_GetWindowSize(fixture.session.display.window, &width, &height);
-        EXPECT_EQ(std::make_pair(width, height), std::make_pair(641, 720)) << "720 x 342 / 384 on a 1280x1024 desktop";
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(641, 720))
+            << "720 x 342 / 384 on a 1280x1024 desktop";
     }
     SDL_Quit();
 }

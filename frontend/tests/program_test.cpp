@@ -44,7 +44,7 @@ protected:
             unsetenv("WAYLAND_DISPLAY");
             if (videoDriver) {
                 setenv("SDL_VIDEODRIVER", videoDriver, 1);
-            } else {  // SDL's own choice, on a machine without a display
+            } else { // SDL's own choice, on a machine without a display
                 unsetenv("SDL_VIDEODRIVER");
                 unsetenv("XDG_RUNTIME_DIR");
             }
@@ -84,8 +84,10 @@ protected:
                 const std::function<void()>& beforeExec = {}) {
         int out[2], err[2];
         EXPECT_EQ(pipe(out), 0);
-        if (terminal) EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
-        else EXPECT_EQ(pipe(err), 0);
+        if (terminal)
+            EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
+        else
+            EXPECT_EQ(pipe(err), 0);
         const pid_t pid = Start(std::move(args), videoDriver, [&] {
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
@@ -105,7 +107,7 @@ protected:
                 const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
                 if (n > 0) {
                     texts[i]->append(buffer, static_cast<size_t>(n));
-                } else {  // end of a pipe; EIO once a terminal's last writer is gone
+                } else { // end of a pipe; EIO once a terminal's last writer is gone
                     close(streams[i].fd);
                     streams[i].fd = -1;
                     open--;
@@ -154,12 +156,13 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
 
 TEST_F(Program, RomTheCartridgeReaderRefusesEndsTheStart) {
     std::vector<u8> rom = Rom();
-    fentest::PutU32(rom, 0x30, 0);  // no ARM7 program
+    fentest::PutU32(rom, 0x30, 0); // no ARM7 program
     WriteFile(folder / "Gloamreach_USA.nds", rom);
     ChildExit result = WaitChild(Start());
     EXPECT_EQ(result.code, 1);
     const std::string log = Log();
-    EXPECT_TRUE(log.ends_with("Tessarin couldn't read the ROM.\n[exit] program stopped after the error above\n")) << log;
+    EXPECT_TRUE(log.ends_with("Tessarin couldn't read the ROM.\n[exit] program stopped after the error above\n"))
+        << log;
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
@@ -195,8 +198,9 @@ TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
     ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
     ChildExit result = WaitChild(Start());
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(larger than any cartridge image: 536870913 bytes)"),
-              std::string::npos)
+    EXPECT_NE(
+        Log().find("Couldn't read the save file\n" + save + "\n(larger than any cartridge image: 536870913 bytes)"),
+        std::string::npos)
         << Log();
     EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u);
 }
@@ -220,8 +224,8 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        std::string out;  // the start of standard output
-        std::string err;  // the start of the error stream
+        std::string out; // the start of standard output
+        std::string err; // the start of the error stream
     } cases[] = {
         {{"--help"}, 0, "Usage: FenRecomp [ROM]\n", ""},
         {{"-h"}, 0, "Usage: FenRecomp [ROM]\n", ""},
@@ -238,10 +242,10 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
         EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt")) << "no run, no log: " << c.args[0];
     }
     const std::string usage = Run({"--help"}).out;
-    for (const std::string& part : {folder.Base(), std::string("Gloamreach_USA.nds"), std::string("FenRecomp.ini"),
-                                    std::string("recomp_log.txt"), std::string("replay_last.rpl"),
-                                    std::string("_slot2.sav"), std::string("REF_VERBOSE"),
-                                    std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
+    for (const std::string& part :
+         {folder.Base(), std::string("Gloamreach_USA.nds"), std::string("FenRecomp.ini"),
+          std::string("recomp_log.txt"), std::string("replay_last.rpl"), std::string("_slot2.sav"),
+          std::string("REF_VERBOSE"), std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 
     // After "--" a name that starts with '-' is a ROM path.
@@ -278,11 +282,10 @@ TEST_F(Program, FatalMessagesAlsoReachTheTerminalItWasStartedFrom) {
 TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
     // The program runs as an ordinary user in a folder it may only read.
     ASSERT_EQ(chmod(folder.Base().c_str(), 0555), 0);
-    std::filesystem::permissions(folder / "FenRecomp", std::filesystem::perms::owner_all |
-                                                          std::filesystem::perms::group_exec |
-                                                          std::filesystem::perms::others_exec |
-                                                          std::filesystem::perms::group_read |
-                                                          std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder / "FenRecomp",
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     const bool root = geteuid() == 0;
     const Outcome outcome = Run({}, "dummy", false, [&] {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);

@@ -50,7 +50,7 @@ TEST_F(Replay, RecordsPackKeysTouchWidescreenAndEnhancements) {
         bool touching;
         u32 x, y;
         u32 widescreenColumns;
-        u32 enhancementsOff;  // bit n clears enhancement n
+        u32 enhancementsOff; // bit n clears enhancement n
         std::array<u8, 6> record;
     } cases[] = {
         {0, false, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0x3F}},
@@ -60,8 +60,8 @@ TEST_F(Replay, RecordsPackKeysTouchWidescreenAndEnhancements) {
     };
     for (const Case& c : cases) {
         WidescreenColumns = c.widescreenColumns;
-        u32 Settings::*flags[] = {&Settings::any_starter,  &Settings::team_control, &Settings::gentle_hunger,
-                                  &Settings::keep_items,   &Settings::iq_per_level, &Settings::team_exp};
+        u32 Settings::*flags[] = {&Settings::any_starter, &Settings::team_control, &Settings::gentle_hunger,
+                                  &Settings::keep_items,  &Settings::iq_per_level, &Settings::team_exp};
         for (int bit = 0; bit < 6; bit++) SettingsBlock.*flags[bit] = (c.enhancementsOff >> bit & 1) ? 0 : 7;
         EXPECT_EQ(MakeReplayRecord(c.keys, c.touching, c.x, c.y), c.record) << "keys " << c.keys;
     }

@@ -92,7 +92,7 @@ TEST(RomCheck, ForgedTestImagesCarryAnyChecksum) {
 TEST(RomCheck, SmallestImageWithNoCodeIsWellFormed) {
     std::vector<u8> rom(0x200);
     std::copy_n("QF7E", 4, rom.begin() + 0x0C);
-    EXPECT_EQ(CheckRom(rom, 0x00000000u), RomVerdict::Accepted);  // CRC-32 of nothing
+    EXPECT_EQ(CheckRom(rom, 0x00000000u), RomVerdict::Accepted); // CRC-32 of nothing
 }
 
 u32 CheckRomChecksum(const std::vector<u8>& rom) {
@@ -346,7 +346,7 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
 TEST_F(SaveLoading, SaveWriteWithoutItsTemporaryFileLogsAnErrorAndKeepsTheOldSave) {
     const std::string path = folder / "Gloamreach_USA.sav";
     WriteFile(path, image);
-    std::filesystem::create_directory(path + ".tmp");  // no file can be created there, whoever runs the test
+    std::filesystem::create_directory(path + ".tmp"); // no file can be created there, whoever runs the test
     fentest::ChildExit child = fentest::RunInChild([&] {
         RotateLog(folder.Base());
         Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;

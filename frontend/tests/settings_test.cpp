@@ -118,10 +118,14 @@ struct LineCase {
 void PrintTo(const LineCase& c, std::ostream* out) {
     *out << '"';
     for (const char* p = c.line; *p; p++) {
-        if (*p == '\n') *out << "\\n";
-        else if (*p == '\r') *out << "\\r";
-        else if (*p == '\t') *out << "\\t";
-        else *out << *p;
+        if (*p == '\n')
+            *out << "\\n";
+        else if (*p == '\r')
+            *out << "\\r";
+        else if (*p == '\t')
+            *out << "\\t";
+        else
+            *out << *p;
     }
     *out << "\" -> " << c.expected;
 }
@@ -130,7 +134,7 @@ class SettingsLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SettingsLine, SetsTheFieldAsTheRulesSay) {
     Settings settings;
-    settings.filter = 1;  // a non-default start shows lines that are ignored
+    settings.filter = 1; // a non-default start shows lines that are ignored
     settings.display = 1;
     settings.save_slot = 2;
     settings.widescreen = 0;
@@ -143,16 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"filter = 3\n", &Settings::filter, 3}, LineCase{"filter = 5\n", &Settings::filter, 5},
         LineCase{"filter = 7\n", &Settings::filter, 0}, LineCase{"filter = -1\n", &Settings::filter, 0},
-        LineCase{"filter = 99999999999999\n", &Settings::filter, 0},
-        LineCase{"display = 3\n", &Settings::display, 0}, LineCase{"display = 2\n", &Settings::display, 2},
-        LineCase{"resolution = 4\n", &Settings::resolution, 4},
-        LineCase{"resolution = 5\n", &Settings::resolution, 0},
-        LineCase{"save_slot = 0\n", &Settings::save_slot, 1}, LineCase{"save_slot = 4\n", &Settings::save_slot, 1},
-        LineCase{"save_slot = 3\n", &Settings::save_slot, 3},
+        LineCase{"filter = 99999999999999\n", &Settings::filter, 0}, LineCase{"display = 3\n", &Settings::display, 0},
+        LineCase{"display = 2\n", &Settings::display, 2}, LineCase{"resolution = 4\n", &Settings::resolution, 4},
+        LineCase{"resolution = 5\n", &Settings::resolution, 0}, LineCase{"save_slot = 0\n", &Settings::save_slot, 1},
+        LineCase{"save_slot = 4\n", &Settings::save_slot, 1}, LineCase{"save_slot = 3\n", &Settings::save_slot, 3},
         LineCase{"widescreen = 5\n", &Settings::widescreen, 1},
-        LineCase{"widescreen = -3\n", &Settings::widescreen, 1},
-        LineCase{"autosave = 0\n", &Settings::autosave, 0}, LineCase{"team_exp = 0\n", &Settings::team_exp, 0},
-        LineCase{"any_starter = 0", &Settings::any_starter, 0},
+        LineCase{"widescreen = -3\n", &Settings::widescreen, 1}, LineCase{"autosave = 0\n", &Settings::autosave, 0},
+        LineCase{"team_exp = 0\n", &Settings::team_exp, 0}, LineCase{"any_starter = 0", &Settings::any_starter, 0},
         // Spacing: none, extra, trailing comment.
         LineCase{"filter=2\n", &Settings::filter, 2}, LineCase{"   filter   =   +2   ; two\n", &Settings::filter, 2},
         LineCase{"\tfilter = 2\r\n", &Settings::filter, 2},

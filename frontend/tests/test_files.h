@@ -40,8 +40,8 @@ private:
 };
 
 inline void WriteFile(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -96,8 +96,8 @@ struct SyntheticRom {
         PutU32(bytes, 0x3C, kArm7Size);
         // Both programs wait for an interrupt that never comes, as an idle game
         // would: the ARM9 through CP15, the ARM7 through HALTCNT.
-        const u32 arm9[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};  // mov r0,#0; mcr p15 wfi; b wfi
-        const u32 arm7[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD};  // HALTCNT = 0x80, loop
+        const u32 arm9[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};             // mov r0,#0; mcr p15 wfi; b wfi
+        const u32 arm7[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD}; // HALTCNT = 0x80, loop
         for (u32 i = 0; i < 3; i++) PutU32(bytes, kArm9Offset + 4 * i, arm9[i]);
         for (u32 i = 0; i < 4; i++) PutU32(bytes, kArm7Offset + 4 * i, arm7[i]);
         PutU32(bytes, 0x48, kFat);
@@ -113,8 +113,8 @@ struct SyntheticRom {
 
     // The edition checksum of this image: ARM9 program, then the overlay files in table order.
     u32 Checksum() const {
-        return BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
-                             {&bytes[kFile0], kFile1 - kFile0}});
+        return BitwiseCrc32(
+            {{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1}, {&bytes[kFile0], kFile1 - kFile0}});
     }
 
     // Rewrites the last four bytes of the last overlay file so that Checksum()
@@ -128,8 +128,8 @@ struct SyntheticRom {
             table[i] = c;
         }
         const u32 forged = kFile1 - 4;
-        const u32 before = ~BitwiseCrc32({{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1},
-                                           {&bytes[kFile0], forged - kFile0}});
+        const u32 before = ~BitwiseCrc32(
+            {{&bytes[kArm9Offset], kArm9Size}, {&bytes[kFile1], kEnd - kFile1}, {&bytes[kFile0], forged - kFile0}});
         u32 reg = ~target;
         for (int step = 0; step < 4; step++) {
             u32 j = 0;
@@ -142,8 +142,8 @@ struct SyntheticRom {
 
 struct ChildExit {
     bool exited = false;
-    int code = -1;    // exit code when exited
-    int signal = 0;   // terminating signal otherwise
+    int code = -1;  // exit code when exited
+    int signal = 0; // terminating signal otherwise
 };
 
 inline ChildExit WaitChild(pid_t pid) {

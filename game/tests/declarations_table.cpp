@@ -113,8 +113,8 @@ TEST(DeclarationsTable, OneNamePerAddressAndOverlayAndOneAddressPerName) {
     std::map<std::string, int> byName;
     for (const Row& r : rows) {
         const auto [it, fresh] = byKey.emplace(std::make_pair(r.address, r.overlay), r.name);
-        EXPECT_TRUE(fresh) << "line " << r.line << ": " << r.name << " and " << it->second << " share 0x"
-                           << std::hex << r.address << std::dec << " in overlay " << int(r.overlay);
+        EXPECT_TRUE(fresh) << "line " << r.line << ": " << r.name << " and " << it->second << " share 0x" << std::hex
+                           << r.address << std::dec << " in overlay " << int(r.overlay);
         const auto [nameIt, freshName] = byName.emplace(r.name, r.line);
         EXPECT_TRUE(freshName) << "line " << r.line << ": " << r.name << " already on line " << nameIt->second;
     }
@@ -157,8 +157,8 @@ TEST(DeclarationsTable, EveryAliasRowNamesADeclaredRoutine) {
 int RunGenerator(const fs::path& table, const fs::path& out, std::string& log) {
     const fs::path logFile = out / "generator.log";
     const std::string command = std::string("\"") + FEN_CMAKE_COMMAND + "\" -DTABLE=\"" + table.string() +
-                                "\" -DOUT_DIR=\"" + out.string() + "\" -P \"" + FEN_DECLARATIONS_SCRIPT +
-                                "\" >\"" + logFile.string() + "\" 2>&1";
+                                "\" -DOUT_DIR=\"" + out.string() + "\" -P \"" + FEN_DECLARATIONS_SCRIPT + "\" >\"" +
+                                logFile.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(logFile);
     log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

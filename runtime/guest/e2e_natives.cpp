@@ -179,8 +179,7 @@ FEN_FUNC(work_step) {
         RecompSwi(3);
         r[5] = 5;
         break;
-    default:
-        FEN_BAD_JUMP(target);
+    default: FEN_BAD_JUMP(target);
     }
     FEN_CYCLES(7);
     r[0] = (r[4] << 8) + 0x77;

@@ -34,10 +34,10 @@ void HookWidescreenDraw();
 void HookWidescreenPushOut();
 void HookWidescreenDrawTwice();
 void HookIsOffscreenWide();
-void HookWideTileRedraw();        // one layer, no wrap
-void HookWideTileRedrawWrap();    // one layer, wrapping
-void HookWideTileRedraw2();       // two layers, no wrap
-void HookWideTileRedraw2Wrap();   // two layers, wrapping
+void HookWideTileRedraw();      // one layer, no wrap
+void HookWideTileRedrawWrap();  // one layer, wrapping
+void HookWideTileRedraw2();     // two layers, no wrap
+void HookWideTileRedraw2Wrap(); // two layers, wrapping
 void HookCameraClamp();
 
 // ---- text and the options menu ----------------------------------------------
@@ -85,7 +85,7 @@ struct EnhancementPatch {
     Tessarin::s32 option;  // 0 any_starter .. 5 team_exp
     Tessarin::s32 overlay; // 0-34, kPatchMainProgram or kPatchFreeItcm
     Tessarin::u32 address;
-    Tessarin::u32 length;  // 0 counts as 1
+    Tessarin::u32 length; // 0 counts as 1
     const Tessarin::u8* unpatched;
     const Tessarin::u8* patched;
 };

@@ -28,9 +28,9 @@ constexpr u32 kMenuVCreate = 0x0202D1F0, kMenuVIsOpen = 0x0202D57C, kMenuVConfir
 constexpr u32 kMainFlags = 0x833, kListFlags = 0x1833, kChoiceFlags = 0x813;
 
 // Scratch memory in the unused top of the ITCM mirror.
-constexpr u32 kItemTableCopy = 0x01FFC000, kItems = 0x01FFC080, kValueNames = 0x01FFC200,
-              kParams = 0x01FFC400, kParamsSize = 0x98, kValues = 0x01FFC500, kValuesOut = 0x01FFC540,
-              kRectCopy = 0x01FFC600, kListRect = 0x01FFC610;
+constexpr u32 kItemTableCopy = 0x01FFC000, kItems = 0x01FFC080, kValueNames = 0x01FFC200, kParams = 0x01FFC400,
+              kParamsSize = 0x98, kValues = 0x01FFC500, kValuesOut = 0x01FFC540, kRectCopy = 0x01FFC600,
+              kListRect = 0x01FFC610;
 
 // The game's menus that get the extra item, and what their state lives in.
 constexpr u32 kOv11Tables[] = {0x023225FC, 0x0232262C, 0x02322654, 0x02322684};
@@ -108,7 +108,8 @@ bool PagePolled() {
         const bool main = RecompMenu.pageKind == kPageMain;
         if (!RecompMenu.polled) {
             if (RecompGuestCall(main ? kMenuAIsOpen : kMenuBIsOpen, handle, 0, 0, 0)) return false;
-            RecompMenu.result = static_cast<s32>(RecompGuestCall(main ? kMenuASelectedItem : kMenuBSelectedItem, handle, 0, 0, 0));
+            RecompMenu.result =
+                static_cast<s32>(RecompGuestCall(main ? kMenuASelectedItem : kMenuBSelectedItem, handle, 0, 0, 0));
             RecompMenu.polled = 1;
         }
         RecompGuestCall(main ? kMenuAClose : kMenuBClose, handle, 0, 0, 0);
@@ -159,7 +160,8 @@ s32 NextPage() {
         return kMenuMain;
     case kMenuEnhancements:
         if (confirmed) {
-            u32* flags[] = {&s.any_starter, &s.team_control, &s.gentle_hunger, &s.keep_items, &s.iq_per_level, &s.team_exp};
+            u32* flags[] = {&s.any_starter, &s.team_control, &s.gentle_hunger,
+                            &s.keep_items,  &s.iq_per_level, &s.team_exp};
             for (int i = 0; i < 6; i++) *flags[i] = Nonzero(Out(i));
             s.dirty = 1;
         }
@@ -184,8 +186,7 @@ s32 NextPage() {
         if (result != static_cast<s32>(kYes)) return kMenuMain;
         s.exit_request = 1;
         return kMenuClosed;
-    default:
-        return kMenuClosed;
+    default: return kMenuClosed;
     }
 }
 
@@ -222,8 +223,9 @@ void RecompMenuBuildList(u32 title, const u16* itemIds, const u16* const* valueN
     St32(kListRect + 0x4, 0x202);
     St32(kListRect + 0x8, 0xFF00);
     St32(kListRect + 0xC, 0);
-    OpenedPage(RecompGuestCall(kMenuVCreate, kListRect, kListFlags, kParams, kItems, 2, static_cast<u32>(count), kValues),
-               kPageList);
+    OpenedPage(
+        RecompGuestCall(kMenuVCreate, kListRect, kListFlags, kParams, kItems, 2, static_cast<u32>(count), kValues),
+        kPageList);
 }
 
 void RecompMenuBuildChoice(u32 title, const u16* itemIds, const u32* itemValues, int count) {
@@ -234,7 +236,8 @@ void RecompMenuBuildChoice(u32 title, const u16* itemIds, const u32* itemValues,
     St32(kItems + 8 * count, 0);
     St32(kItems + 8 * count + 4, 1);
     WriteParams(title, 0);
-    OpenedPage(RecompGuestCall(kMenuBCreate, 0, kChoiceFlags, kParams, kItems, 1, static_cast<u32>(count)), kPageChoice);
+    OpenedPage(RecompGuestCall(kMenuBCreate, 0, kChoiceFlags, kParams, kItems, 1, static_cast<u32>(count)),
+               kPageChoice);
 }
 
 void RecompMenuOpen(s32 state) {
@@ -242,16 +245,15 @@ void RecompMenuOpen(s32 state) {
     std::fprintf(stderr, "[rm] enter %d\n", state);
     const Settings& s = SettingsBlock;
     switch (state) {
-    case kMenuMain:
-        OpenMain();
-        break;
+    case kMenuMain: OpenMain(); break;
     case kMenuGraphics: {
         const u32 values[] = {s.widescreen, s.filter, s.display, s.resolution};
         RecompMenuBuildList(0x7F01, kGraphicsItems, kGraphicsNames, values, 4);
         break;
     }
     case kMenuEnhancements: {
-        const u32 values[] = {s.any_starter, s.team_control, s.gentle_hunger, s.keep_items, s.iq_per_level, s.team_exp};
+        const u32 values[] = {s.any_starter, s.team_control, s.gentle_hunger,
+                              s.keep_items,  s.iq_per_level, s.team_exp};
         RecompMenuBuildList(0x7F02, kEnhancementItems, kEnhancementNames, values, 6);
         break;
     }
@@ -260,17 +262,10 @@ void RecompMenuOpen(s32 state) {
         RecompMenuBuildList(0x7F25, kAutosaveItems, kAutosaveNames, values, 1);
         break;
     }
-    case kMenuSaveSlot:
-        RecompMenuBuildChoice(0x7F03, kSlotItems, kSlotValues, 3);
-        break;
-    case kMenuSwitchSlot:
-        RecompMenuBuildChoice(0x7F24, kYesNoItems, kYesNoValues, 2);
-        break;
-    case kMenuExit:
-        RecompMenuBuildChoice(0x7F23, kYesNoItems, kYesNoValues, 2);
-        break;
-    default:
-        break;
+    case kMenuSaveSlot: RecompMenuBuildChoice(0x7F03, kSlotItems, kSlotValues, 3); break;
+    case kMenuSwitchSlot: RecompMenuBuildChoice(0x7F24, kYesNoItems, kYesNoValues, 2); break;
+    case kMenuExit: RecompMenuBuildChoice(0x7F23, kYesNoItems, kYesNoValues, 2); break;
+    default: break;
     }
 }
 

@@ -29,7 +29,8 @@ TEST(RecompFlags, MergeAndSplitMoveTheFourWordsToBits28To31) {
         EXPECT_EQ(cpsr, c.cpsrAfter);
         recomp.N = recomp.Z = recomp.C = recomp.V = 7;
         RecompSplitFlags(cpsr);
-        EXPECT_EQ((std::array<u32, 4>{recomp.N, recomp.Z, recomp.C, recomp.V}), (std::array<u32, 4>{c.n, c.z, c.c, c.v}));
+        EXPECT_EQ((std::array<u32, 4>{recomp.N, recomp.Z, recomp.C, recomp.V}),
+                  (std::array<u32, 4>{c.n, c.z, c.c, c.v}));
     }
 }
 

@@ -29,7 +29,8 @@ int CountOf(const std::string& text, const std::string& needle) {
 TEST_F(RuntimeTest, StatusBeforeBindingPrintsZerosAndNoArm7Line) {
     const std::string text = StatusText();
     EXPECT_EQ(text.find("ARM7"), std::string::npos);
-    EXPECT_NE(text.find("\nARM9 R15=00000000 CPSR=00000000 Halted=0 IME=0 IE=00000000 IF=00000000\n"), std::string::npos);
+    EXPECT_NE(text.find("\nARM9 R15=00000000 CPSR=00000000 Halted=0 IME=0 IE=00000000 IF=00000000\n"),
+              std::string::npos);
     EXPECT_EQ(text.rfind("ring: 00000000", 0), 0u);
     EXPECT_NE(text.find("native calls 0, interpreted steps 0, fallbacks 0, diverts 0, fibers 0, thread switches 0, "
                         "parked 0, resets 0\n"),

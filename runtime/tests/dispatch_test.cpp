@@ -64,7 +64,8 @@ protected:
         RecompUseRegistryTable(rows_);
         RecompBind(nds.get());
     }
-    void RunSlices(int n, const std::function<void(int)>& between = [](int) {}) {
+    void RunSlices(
+        int n, const std::function<void(int)>& between = [](int) {}) {
         for (int i = 1; i <= n; i++) {
             nds->arm9Target = nds->arm9Timestamp + 64;
             nds->arm9.Execute();
@@ -210,7 +211,8 @@ TEST_F(DispatchTest, ThumbFormOfTheBiosResetEntryWaitsForTheArm7AndRestarts) {
         if (n == 2) nds->Poke32(0x027FFE24, 0x02000900);
     });
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[recomp] ARM9 parked in BIOS reset; waiting for ARM7 (entry slot 02000800)\n"), std::string::npos)
+    EXPECT_NE(log.find("[recomp] ARM9 parked in BIOS reset; waiting for ARM7 (entry slot 02000800)\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("[recomp] ARM7 finished reboot after 2 slices, entry 02000900\n"), std::string::npos);
     EXPECT_NE(log.find("restarting game code at 02000900"), std::string::npos);
@@ -260,7 +262,8 @@ TEST_F(DispatchTest, RepeatedUnwindAtOnePlaceSwitchesUnwindingOff) {
     EXPECT_TRUE(recomp.unwind.disabled);
     EXPECT_EQ(recomp.counters.guestUnwinds, 65u);
     EXPECT_EQ(calls, 65);
-    EXPECT_NE(log.find("[recomp] unwind loop at 02001400 sp 02300000: unwinding disabled\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[recomp] unwind loop at 02001400 sp 02300000: unwinding disabled\n"), std::string::npos)
+        << log;
 }
 
 TEST(ExceptionReturn, OnlyInstructionsThatRestoreTheCpsrFromTheSpsrCount) {
@@ -276,7 +279,8 @@ TEST(ExceptionReturn, OnlyInstructionsThatRestoreTheCpsrFromTheSpsrCount) {
         {0xE8BD8000, false}, // ldmfd sp!, {pc}
         {0xE8DD4000, false}, // ldmfd sp, {lr}^ (user registers, no PC)
     };
-    for (const Case& c : cases) EXPECT_EQ(RecompIsExceptionReturn(c.instruction), c.isReturn) << std::hex << c.instruction;
+    for (const Case& c : cases)
+        EXPECT_EQ(RecompIsExceptionReturn(c.instruction), c.isReturn) << std::hex << c.instruction;
 }
 
 } // namespace

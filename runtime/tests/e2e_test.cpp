@@ -150,7 +150,10 @@ TEST_F(EndToEnd, NativesEndInTheSameStateAsTheInterpreter) {
                          0xE3A00007, // the pool word is MOV R0, #7
                          0x30000 + 100,
                          0x40000 + 50,
-                         0x10, 0x20, 0x30, 0xFFFFFFFF};
+                         0x10,
+                         0x20,
+                         0x30,
+                         0xFFFFFFFF};
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(word(oracle, kGuest_kit_results + 4 * i), kit[i]) << "kit result " << i;
 
     EXPECT_EQ(result.regs, oracle.regs);

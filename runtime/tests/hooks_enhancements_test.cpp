@@ -65,7 +65,8 @@ TEST(EnhancementTable, AssembledImagesMatchTheirRows) {
     const EnhancementPatch& tenth = Row(24);
     EXPECT_EQ(tenth.address, 0x01FFD500u);
     EXPECT_EQ(tenth.length, 20u);
-    EXPECT_EQ(tenth.patched[16] | tenth.patched[17] << 8 | tenth.patched[18] << 16 | static_cast<u32>(tenth.patched[19]) << 24,
+    EXPECT_EQ(tenth.patched[16] | tenth.patched[17] << 8 | tenth.patched[18] << 16 |
+                  static_cast<u32>(tenth.patched[19]) << 24,
               0xCCCCCCCDu);
     // iq_per_level: the routine at 0x01FFD540 begins with a zero byte that the row leaves out.
     const EnhancementPatch& iq = Row(27);
@@ -108,7 +109,8 @@ protected:
     }
     void LoadOverlay(u32 overlay) {
         const OverlaySignatureRow& row = kOverlaySignatures[overlay];
-        for (int i = 0; i < row.count; i++) nds->Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+        for (int i = 0; i < row.count; i++)
+            nds->Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
     }
     void Place(int rowIndex, bool patched) {
         const EnhancementPatch& row = Row(rowIndex);
@@ -195,7 +197,8 @@ void OverlayGroupLoad() {
     u32* r = recomp.regs;
     overlayLoads.push_back(r[0]);
     const OverlaySignatureRow& row = kOverlaySignatures[10];
-    for (int i = 0; i < row.count; i++) RecompWrite32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    for (int i = 0; i < row.count; i++)
+        RecompWrite32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
     const EnhancementPatch& p = kEnhancementPatches[26];
     for (u32 i = 0; i < p.length; i++) RecompWrite8(p.address + i, p.unpatched[i]);
     r[0] = 0x77;

@@ -236,7 +236,8 @@ protected:
     }
     std::vector<std::pair<u32, u32>> Copy(int count) {
         std::vector<std::pair<u32, u32>> out;
-        for (int i = 0; i < count; i++) out.push_back({nds->Peek32(0x01FFC000 + 8 * i), nds->Peek32(0x01FFC004 + 8 * i)});
+        for (int i = 0; i < count; i++)
+            out.push_back({nds->Peek32(0x01FFC000 + 8 * i), nds->Peek32(0x01FFC004 + 8 * i)});
         return out;
     }
     void Construct(u32 rect, u32 table) {
@@ -348,8 +349,8 @@ TEST_F(MenuTest, EveryPageFromTheSceneMenu) {
     std::vector<u32> creates;
     for (const GameCall& c : game.calls)
         if (c.address == kACreate || c.address == kBCreate || c.address == kVCreate) creates.push_back(c.address);
-    const std::vector<u32> pages = {kACreate, kVCreate, kACreate, kVCreate, kACreate, kVCreate, kACreate, kBCreate,
-                                    kACreate, kBCreate, kBCreate, kACreate, kBCreate, kBCreate};
+    const std::vector<u32> pages = {kACreate, kVCreate, kACreate, kVCreate, kACreate, kVCreate, kACreate,
+                                    kBCreate, kACreate, kBCreate, kBCreate, kACreate, kBCreate, kBCreate};
     EXPECT_EQ(creates, pages);
     EXPECT_EQ(game.mainCursors, (std::vector<u32>{0, 0, 1, 2, 3, 3}));
     const auto listPages = CallsTo(kVCreate);

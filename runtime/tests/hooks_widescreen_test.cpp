@@ -75,9 +75,7 @@ TEST_F(WidescreenHookTest, ViewIsDrawnLeftRightThenCentred) {
 }
 
 TEST_F(WidescreenHookTest, ElementsArePushedOutward) {
-    const struct {
-        s32 x, passed;
-    } cases[] = {{127, 79}, {128, 176}, {0, -48}, {-20, -68}, {255, 303}};
+    const struct { s32 x, passed; } cases[] = {{127, 79}, {128, 176}, {0, -48}, {-20, -68}, {255, 303}};
     for (const auto& c : cases) {
         wrapped.clear();
         r[0] = static_cast<u32>(c.x);
@@ -165,7 +163,9 @@ protected:
     }
     static u16 Tile(u32 l, u32 x, u32 y) { return static_cast<u16>(1 + x + 10 * y + 100 * l); }
     static u16 Cell(u32 t, u32 k, u32 i) { return static_cast<u16>(t * 16 + 3 * k + i + 1); }
-    u32 Dest(u32 l, u32 row, u32 k, u32 offset) { return nds->ARM9Read16(kDest + 0x2000 * l + row * 192 + 64 * k + offset); }
+    u32 Dest(u32 l, u32 row, u32 k, u32 offset) {
+        return nds->ARM9Read16(kDest + 0x2000 * l + row * 192 + 64 * k + offset);
+    }
     void Redraw(void (*hook)()) {
         r[0] = kRecord;
         r[14] = kCallerLr;

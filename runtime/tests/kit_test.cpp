@@ -35,14 +35,14 @@ protected:
 
 TEST_F(KitTest, ReturnAddressesComeFromTheCallersOwnCalls) {
     const u32 caller = 0x02010000;
-    nds->Poke32(caller + 0x00, 0xE92D4010);                      // push {r4, lr}
+    nds->Poke32(caller + 0x00, 0xE92D4010);                          // push {r4, lr}
     nds->Poke32(caller + 0x04, EncodeBl(caller + 0x04, 0x02020000)); // bl KitCallee
-    nds->Poke32(caller + 0x08, 0xE12FFF3C);                      // blx r12
+    nds->Poke32(caller + 0x08, 0xE12FFF3C);                          // blx r12
     nds->Poke32(caller + 0x0C,
                 Tessarin::ArmDecode::EncodeBlxImmediate(caller + 0x0C, 0x02020102)); // blx thumb routine (H bit set)
     nds->Poke32(caller + 0x10, EncodeBl(caller + 0x10, 0x02020000));                 // second bl KitCallee
-    nds->Poke32(caller + 0x14, 0xE1A0E00F);                      // mov lr, pc
-    nds->Poke32(caller + 0x18, 0xE12FFF13);                      // bx r3
+    nds->Poke32(caller + 0x14, 0xE1A0E00F);                                          // mov lr, pc
+    nds->Poke32(caller + 0x18, 0xE12FFF13);                                          // bx r3
     struct Case {
         u32 callee, nth;
         fen::CallKind kind;
@@ -222,8 +222,10 @@ TEST(KitArithmetic, LongMultipliesFillBothHalves) {
 TEST(KitArithmetic, DivisionFollowsTheGamesDivisionRoutines) {
     struct Case {
         u32 n, d, q, r;
-    } cases[] = {{7, 2, 3, 1}, {static_cast<u32>(-7), 2, static_cast<u32>(-3), static_cast<u32>(-1)},
-                 {5, 0, 0, 5}, {0x80000000, 0xFFFFFFFF, 0x80000000, 0}};
+    } cases[] = {{7, 2, 3, 1},
+                 {static_cast<u32>(-7), 2, static_cast<u32>(-3), static_cast<u32>(-1)},
+                 {5, 0, 0, 5},
+                 {0x80000000, 0xFFFFFFFF, 0x80000000, 0}};
     for (const Case& c : cases) {
         u32 rem = 0;
         EXPECT_EQ(fen::DivS32(c.n, c.d, &rem), c.q);

@@ -78,7 +78,9 @@ TEST_F(RegistryTest, MainProgramRowIsReturnedWhateverMemoryHolds) {
 }
 
 TEST_F(RegistryTest, EnabledEnhancementRefusesTheWholeLookup) {
-    Build({{kShared, 0, 11, 1u << 5, 0, NativeA}, {kShared, 0, 29, 0, 0, NativeB}, {0x02001000, 0, kMainProgram, 0x40, 0, NativeC}});
+    Build({{kShared, 0, 11, 1u << 5, 0, NativeA},
+           {kShared, 0, 29, 0, 0, NativeB},
+           {0x02001000, 0, kMainProgram, 0x40, 0, NativeC}});
     PlantSignature(29);
     RecompSetEnhancementFlags(flags_);
     EXPECT_EQ(RecompLookupNative(kShared)->native, NativeB); // team_exp off: 11 fails its signature, 29 matches
@@ -111,7 +113,8 @@ TEST_F(RegistryTest, OverlayLoadedFollowsTheSignatureRows) {
 TEST_F(RegistryTest, EmptyRegistryFindsNothingAndManyRowsIndexCorrectly) {
     EXPECT_EQ(RecompLookupNative(0x02000000), nullptr);
     std::vector<RegistryEntry> rows;
-    for (u32 i = 0; i < 5000; i++) rows.push_back({0x02000000 + i * 8, 0, kMainProgram, 0, 0, (i & 1) ? NativeA : NativeB});
+    for (u32 i = 0; i < 5000; i++)
+        rows.push_back({0x02000000 + i * 8, 0, kMainProgram, 0, 0, (i & 1) ? NativeA : NativeB});
     Build(rows);
     for (u32 i = 0; i < 5000; i++) {
         ASSERT_NE(RecompLookupNative(0x02000000 + i * 8), nullptr) << i;

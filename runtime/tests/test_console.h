@@ -32,10 +32,21 @@ public:
         if ((addr & 0xFF000000) == 0x04000000) return io.data() + (addr & 0xFFF);
         return nullptr;
     }
-    u8 ARM9Read8(u32 a) override { u8* p = Host(a); return p ? *p : 0; }
-    u16 ARM9Read16(u32 a) override { u16 v = 0; if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2); return v; }
-    void ARM9Write8(u32 a, u8 v) override { if (u8* p = Host(a)) *p = v; }
-    void ARM9Write16(u32 a, u16 v) override { if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2); }
+    u8 ARM9Read8(u32 a) override {
+        u8* p = Host(a);
+        return p ? *p : 0;
+    }
+    u16 ARM9Read16(u32 a) override {
+        u16 v = 0;
+        if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2);
+        return v;
+    }
+    void ARM9Write8(u32 a, u8 v) override {
+        if (u8* p = Host(a)) *p = v;
+    }
+    void ARM9Write16(u32 a, u16 v) override {
+        if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2);
+    }
     // IME, IE, IF (write 1 to clear) and a trigger register whose writes raise
     // IF bits, so that guest code can interrupt itself at a chosen point.
     void ARM9Write32(u32 a, u32 v) override {
@@ -67,7 +78,9 @@ public:
     void Poke32(u32 a, u32 v) { ARM9Write32(a, v); }
     void Poke16(u32 a, u16 v) { ARM9Write16(a, v); }
     u32 Peek32(u32 a) { return ARM9Read32(a); }
-    void Load(u32 a, std::span<const u8> bytes) { for (size_t i = 0; i < bytes.size(); i++) ARM9Write8(a + i, bytes[i]); }
+    void Load(u32 a, std::span<const u8> bytes) {
+        for (size_t i = 0; i < bytes.size(); i++) ARM9Write8(a + i, bytes[i]);
+    }
 
     std::vector<u8> itcm = std::vector<u8>(0x8000);
     std::vector<u8> bios = std::vector<u8>(0x8000);
@@ -165,7 +178,8 @@ inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer
         RecompCallAddress(address);
         out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
     });
-    const int slices = everySlice ? game.Run(everySlice, maxSlices) : game.Run([&](int) { nds.arm9Target += 64; }, maxSlices);
+    const int slices =
+        everySlice ? game.Run(everySlice, maxSlices) : game.Run([&](int) { nds.arm9Target += 64; }, maxSlices);
     out.slices = slices;
     return out;
 }

@@ -24,8 +24,7 @@ TEST_F(ThreadsTest, PushReturnFrameReadsTheSavedStackPointerAndReplacesOlderResu
     nds->Poke32(0x02100038, 0x02345670);
     fiber_->returnFrames = {{0x01FFFF00, 0x02300000}, {0x02079D4C, 0x02200000}, {0x02079D4C, 0x02210000}};
     RecompPushReturnFrame(0x02100002); // the low bits of the record address are ignored
-    EXPECT_EQ(fiber_->returnFrames,
-              (std::vector<ReturnFrame>{{0x01FFFF00, 0x02300000}, {0x02079D4C, 0x02345670}}));
+    EXPECT_EQ(fiber_->returnFrames, (std::vector<ReturnFrame>{{0x01FFFF00, 0x02300000}, {0x02079D4C, 0x02345670}}));
 }
 
 TEST_F(ThreadsTest, EnterIrqFromHookMovesOnlyAWaitInProgress) {
@@ -38,7 +37,9 @@ TEST_F(ThreadsTest, EnterIrqFromHookMovesOnlyAWaitInProgress) {
     EXPECT_EQ(RecompEnterIrqFromHook(), 1);
     EXPECT_EQ(nds->arm9.halted, 1);
     EXPECT_EQ(nds->arm9.CPSR >> 31, 1u); // flags merged before the jump
-    if (CoreInterprets()) { EXPECT_EQ(RecompCurrentPc(nds->arm9.R, nds->arm9.CPSR), 0x02001004u); }
+    if (CoreInterprets()) {
+        EXPECT_EQ(RecompCurrentPc(nds->arm9.R, nds->arm9.CPSR), 0x02001004u);
+    }
 }
 
 TEST_F(ThreadsTest, NativeHaltWaitGivesUpSlicesUntilAnInterruptIsPending) {

@@ -42,8 +42,7 @@ std::vector<long> Sine() {
 
 std::vector<long> Pitch() {
     std::vector<long> t;
-    for (int i = 0; i < kPitchEntries; ++i)
-        t.push_back(std::lround(0x10000 * (std::exp2(i / 768.0) - 1)));
+    for (int i = 0; i < kPitchEntries; ++i) t.push_back(std::lround(0x10000 * (std::exp2(i / 768.0) - 1)));
     return t;
 }
 

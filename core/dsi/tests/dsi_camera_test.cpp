@@ -44,7 +44,7 @@ struct CameraBus {
 
 std::unique_ptr<DSi> DsiWithCamerasOn() {
     auto d = MakeDsi();
-    d->ARM9IOWrite16(0x04004200, 0x0020);  // release the cameras' reset line
+    d->ARM9IOWrite16(0x04004200, 0x0020); // release the cameras' reset line
     return d;
 }
 
@@ -55,9 +55,9 @@ TEST(DsiCamera, SensorRegisters) {
         u16 read;
     };
     const Case cases[] = {
-        {0x0010, 0xFFFF, 0x3FFF}, {0x0012, 0xFFFF, 0xBFFF}, {0x0014, 0x0002, 0x8002}, {0x0014, 0xFFFD, 0x7FFD},
-        {0x0016, 0xBEEF, 0xBEEF}, {0x0018, 0x0001, 0x4001}, {0x001A, 0xFFFF, 0x0B7B}, {0x0000, 0x1234, 0x2280},
-        {0x098C, 0x2703, 0x2703},
+        {0x0010, 0xFFFF, 0x3FFF}, {0x0012, 0xFFFF, 0xBFFF}, {0x0014, 0x0002, 0x8002},
+        {0x0014, 0xFFFD, 0x7FFD}, {0x0016, 0xBEEF, 0xBEEF}, {0x0018, 0x0001, 0x4001},
+        {0x001A, 0xFFFF, 0x0B7B}, {0x0000, 0x1234, 0x2280}, {0x098C, 0x2703, 0x2703},
     };
     for (const Case& c : cases) {
         auto d = DsiWithCamerasOn();
@@ -98,7 +98,7 @@ TEST(DsiCamera, Variables) {
     cam.Set(0x0990, 0x1234);
     EXPECT_EQ(c.Variables[0x2703], 0x34);
     EXPECT_EQ(c.Variables[0x2704], 0x12);
-    cam.Set(0x0992, 0xABCD);  // two byte addresses on
+    cam.Set(0x0992, 0xABCD); // two byte addresses on
     EXPECT_EQ(c.Variables[0x2705], 0xCD);
     EXPECT_EQ(cam.Get(0x0990), 0x1234u);
     EXPECT_EQ(cam.Get(0x0992), 0xABCDu);
@@ -129,9 +129,9 @@ TEST(DsiCamera, YuvToRgb555) {
         u32 rgb;
     };
     const Case cases[] = {
-        {0x80FF8080, 0xFFFFC210},  // grey and white
-        {0xFF808080, 0xC09FC09F},  // strong V: red saturates, green drops
-        {0x80008000, 0x80008000},  // black
+        {0x80FF8080, 0xFFFFC210}, // grey and white
+        {0xFF808080, 0xC09FC09F}, // strong V: red saturates, green drops
+        {0x80008000, 0x80008000}, // black
     };
     for (const Case& c : cases) EXPECT_EQ(CameraYuvToRgb555(c.yuv), c.rgb) << std::hex << c.yuv;
 }

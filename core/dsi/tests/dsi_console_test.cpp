@@ -115,7 +115,7 @@ TEST(DsiConsole, ResetState) {
 
 TEST(DsiConsole, DsiModeDirectBoot) {
     std::vector<u8> image = MakeRomImage(true);
-    image[0x1C] = 1;  // DSi binaries present
+    image[0x1C] = 1; // DSi binaries present
     PutWord(image, 0x1C0, 0xC000);
     PutWord(image, 0x1C8, 0x02400000);
     PutWord(image, 0x1CC, 16);

@@ -116,10 +116,10 @@ struct Fixture {
 
 TEST(DsiDsp, RegisterWindow) {
     struct Case {
-        u32 size;  // 8, 16 or 32
+        u32 size; // 8, 16 or 32
         bool write;
         u32 offset;
-        u32 value;     // written, or expected on a read
+        u32 value; // written, or expected on a read
         const char* calls;
     };
     // Applied in order on one unit; the window repeats every 0x40 bytes.
@@ -159,11 +159,16 @@ TEST(DsiDsp, RegisterWindow) {
         const u32 addr = kDspBase + c.offset;
         u32 read = 0;
         if (c.write) {
-            if (c.size == 8) f.d->ARM9IOWrite8(addr, u8(c.value));
-            else if (c.size == 16) f.d->ARM9IOWrite16(addr, u16(c.value));
-            else f.d->ARM9IOWrite32(addr, c.value);
+            if (c.size == 8)
+                f.d->ARM9IOWrite8(addr, u8(c.value));
+            else if (c.size == 16)
+                f.d->ARM9IOWrite16(addr, u16(c.value));
+            else
+                f.d->ARM9IOWrite32(addr, c.value);
         } else {
-            read = c.size == 8 ? f.d->ARM9IORead8(addr) : c.size == 16 ? f.d->ARM9IORead16(addr) : f.d->ARM9IORead32(addr);
+            read = c.size == 8    ? f.d->ARM9IORead8(addr)
+                   : c.size == 16 ? f.d->ARM9IORead16(addr)
+                                  : f.d->ARM9IORead32(addr);
             EXPECT_EQ(read, c.value) << "read " << c.size << " at " << Hex(c.offset);
         }
         EXPECT_EQ(b->Take(), c.calls) << (c.write ? "write " : "read ") << c.size << " at " << Hex(c.offset);
@@ -211,16 +216,19 @@ TEST(DsiDsp, ReplyAndSemaphoreInterrupts) {
         bool irq;
     };
     const Case cases[] = {
-        {0x0000, 0, false}, {0x0200, 0, true}, {0x0200, 1, false}, {0x0400, 1, true},
+        {0x0000, 0, false}, {0x0200, 0, true},  {0x0200, 1, false}, {0x0400, 1, true},
         {0x0800, 2, true},  {0x0600, 2, false}, {0x0E00, 2, true},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.W16(0x08, c.config);
         f.Irq();
-        if (c.reply == 0) f.d->Dsp.IrqReply0();
-        else if (c.reply == 1) f.d->Dsp.IrqReply1();
-        else f.d->Dsp.IrqReply2();
+        if (c.reply == 0)
+            f.d->Dsp.IrqReply0();
+        else if (c.reply == 1)
+            f.d->Dsp.IrqReply1();
+        else
+            f.d->Dsp.IrqReply2();
         EXPECT_EQ(f.Irq(), c.irq) << "config " << Hex(c.config) << " reply " << c.reply;
     }
 
@@ -240,12 +248,12 @@ TEST(DsiDsp, ReplyAndSemaphoreInterrupts) {
 
 TEST(DsiDsp, DataPortMemorySelects) {
     struct Case {
-        u16 config;  // memory select in bits 12-14, increment in bit 1
+        u16 config; // memory select in bits 12-14, increment in bit 1
         u16 destHigh, unitSize, direction, channelMask;
-        u16 read;  // what a one-word auto-read fetches
+        u16 read; // what a one-word auto-read fetches
         const char* readCalls;
-        const char* writeCalls;  // a data-port write of 0x4321
-        bool moves;              // the write interrupts, and the address steps when bit 1 asks
+        const char* writeCalls; // a data-port write of 0x4321
+        bool moves;             // the write interrupts, and the address steps when bit 1 asks
     };
     // Address register 0x1234 throughout.
     const Case cases[] = {
@@ -296,7 +304,7 @@ TEST(DsiDsp, DataPortByteReadsTheArm9Bus) {
     RecordingBackend* b = f.Back();
     b->destHigh = 0x0210;
     f.W16(0x04, 0x0001);
-    f.W16(0x08, 0x7016);  // ARM9 bus, eight bytes, incrementing
+    f.W16(0x08, 0x7016); // ARM9 bus, eight bytes, incrementing
     for (u16 expected : {0x22, 0x33, 0x44}) EXPECT_EQ(f.R16(0x00), expected);
 }
 
@@ -304,13 +312,13 @@ TEST(DsiDsp, AutoReadLengths) {
     struct Case {
         u16 config;
         u32 fetchedAtOnce;
-        u32 fetchedAfterTwoReads;  // in total
+        u32 fetchedAfterTwoReads; // in total
     };
     const Case cases[] = {
         {0x0010, 1, 1},
         {0x0014, 8, 8},
         {0x0018, 16, 16},
-        {0x001C, 16, 18},  // no limit: every read tops the FIFO up again
+        {0x001C, 16, 18}, // no limit: every read tops the FIFO up again
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -344,8 +352,8 @@ TEST(DsiDsp, BackEndRunsWithTheArm9Clock) {
     const Case cases[] = {
         {true, 0x0187, 0, true},
         {false, 0x0187, 0, false},
-        {true, 0x0185, 0, false},  // DSP clock off
-        {true, 0x0187, 1, false},  // held in reset by the configuration
+        {true, 0x0185, 0, false}, // DSP clock off
+        {true, 0x0187, 1, false}, // held in reset by the configuration
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -361,8 +369,7 @@ TEST(DsiDsp, BackEndRunsWithTheArm9Clock) {
         EXPECT_EQ(b->runs, c.runs ? std::vector<u32>({1000, 24}) : std::vector<u32>()) << c.released << c.clock9;
         EXPECT_EQ(f.d->Dsp.TimeStamp, start + 1024) << "the time stamp follows the ARM9 either way";
         EXPECT_EQ(bool(f.d->armedEvents & (1u << Event_DSi_Dsp)), c.runs);
-        if (c.runs)
-            EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
+        if (c.runs) EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
     }
 }
 
@@ -497,7 +504,7 @@ TEST(DsiDsp, HighLevelSavestateRebuildsTheBackEnd) {
 
 TEST(DsiDsp, SampleClockFeedsTheMix) {
     Fixture f;
-    f.d->ARM7IOWrite16(0x04004700, 0x8000);  // mix on, ratio 0: the DSP alone
+    f.d->ARM7IOWrite16(0x04004700, 0x8000); // mix on, ratio 0: the DSP alone
     s16 left = 0, right = 0;
     f.d->I2S.MixSample(&left, &right);
     EXPECT_EQ(left, 1) << "the microphone sample is silence, plus one";

@@ -41,15 +41,11 @@ TEST(DsiI2c, AddressBytesSelectDevices) {
     struct Case {
         u8 address;
         bool acknowledged;
-        const char* log;  // expected log text, or empty for none
+        const char* log; // expected log text, or empty for none
     };
     const Case cases[] = {
-        {0x4A, true, ""},
-        {0x78, true, ""},
-        {0x7B, true, ""},  // bit 0 (direction) is dropped
-        {0xA0, false, ""},
-        {0xE0, false, ""},
-        {0x42, false, "I2C: unknown device 42\n"},
+        {0x4A, true, ""},  {0x78, true, ""},  {0x7B, true, ""}, // bit 0 (direction) is dropped
+        {0xA0, false, ""}, {0xE0, false, ""}, {0x42, false, "I2C: unknown device 42\n"},
     };
     for (const Case& c : cases) {
         auto d = MakeDsi();
@@ -73,7 +69,7 @@ TEST(DsiI2c, PowerControllerRegisterWrites) {
         u8 stored;
     };
     const Case cases[] = {
-        {0x40, 0xFF, 0x1F}, {0x41, 9, 4}, {0x41, 3, 3}, {0x00, 0x12, 0x33},
+        {0x40, 0xFF, 0x1F}, {0x41, 9, 4},       {0x41, 3, 3},       {0x00, 0x12, 0x33},
         {0x20, 0x00, 0x8F}, {0x21, 0x55, 0x55}, {0x77, 0xA5, 0xA5}, {0x5B, 0x00, 0x5A},
     };
     for (const Case& c : cases) {
@@ -91,7 +87,7 @@ TEST(DsiI2c, PowerControllerStreams) {
     bus.Write(0x4A, kStart);
     bus.Write(0x00);
     bus.Write(0x12);
-    bus.Write(0x34, kLast);  // a byte with the last flag is not stored
+    bus.Write(0x34, kLast); // a byte with the last flag is not stored
     EXPECT_EQ(d->I2CBus.Bptwl().Registers[0x01], 0x00);
     EXPECT_EQ(d->I2CBus.Bptwl().CurrentRegister, -1);
 
@@ -109,7 +105,7 @@ TEST(DsiI2c, PowerControllerStreams) {
 TEST(DsiI2c, SoftResetByRegister) {
     auto d = MakeDsi();
     Bus bus{*d};
-    d->ARM9IOWrite32(0x04004008, 0x8307F100 & ~(1u << 16));  // something the reset restores
+    d->ARM9IOWrite32(0x04004008, 0x8307F100 & ~(1u << 16)); // something the reset restores
     bus.Write(0x4A, kStart);
     bus.Write(0x11);
     std::string log = testing::Logged([&] { bus.Write(0x01); });
@@ -147,8 +143,8 @@ TEST(DsiI2c, InterruptFlagsRaiseTheArm7OnlyWhenEnabled) {
 TEST(DsiI2c, PowerButtonHold) {
     struct Step {
         double time;
-        u8 flags;       // interrupt flags after the report
-        bool running;   // console still on
+        u8 flags;     // interrupt flags after the report
+        bool running; // console still on
     };
     struct Case {
         const char* what;
@@ -157,7 +153,9 @@ TEST(DsiI2c, PowerButtonHold) {
     };
     const Case cases[] = {
         {"with interrupts", true, {{10.0, 0x08, true}, {10.4, 0x08, true}, {10.6, 0x0A, true}, {15.0, 0x0A, false}}},
-        {"without interrupts", false, {{10.0, 0x08, true}, {10.2, 0x08, true}, {10.5, 0x0A, false}, {10.5, 0x0A, false}}},
+        {"without interrupts",
+         false,
+         {{10.0, 0x08, true}, {10.2, 0x08, true}, {10.5, 0x0A, false}, {10.5, 0x0A, false}}},
     };
     for (const Case& c : cases) {
         auto d = MakeDsi();
@@ -187,7 +185,7 @@ TEST(DsiI2c, PowerButtonShortPressResetsWithoutInterrupts) {
     p.Registers[0x12] = 1;
     p.Registers[0x10] = 0;
     p.PowerButtonHold(2.0);
-    p.PowerButtonRelease(2.7);  // too long for a short press
+    p.PowerButtonRelease(2.7); // too long for a short press
     EXPECT_EQ(p.Registers[0x10] & 1, 0);
     p.PowerButtonShortPress();
     EXPECT_EQ(p.Registers[0x10] & 1, 1);
@@ -224,12 +222,12 @@ TEST(DsiI2c, VolumeSwitchRepeats) {
     // The first step at once, the first repeat half a second later, then
     // every sixth of a second on the grid of the first repeat.
     const Step steps[] = {{1.00, 0, 15}, {1.30, -1, 15}, {1.50, 0, 20}, {1.60, -1, 20},
-                          {1.68, 0, 25}, {1.85, 0, 30}, {1.90, -1, 30}};
+                          {1.68, 0, 25}, {1.85, 0, 30},  {1.90, -1, 30}};
     for (const Step& s : steps) {
         EXPECT_EQ(p.VolumeKeyRepeat(s.time), s.result) << s.time;
         EXPECT_EQ(p.Volume(), s.volume) << s.time;
     }
-    p.VolumeKeyDown(1);  // both held: nothing
+    p.VolumeKeyDown(1); // both held: nothing
     EXPECT_EQ(p.VolumeKeyRepeat(3.0), -1);
     p.VolumeKeyUp(0);
     EXPECT_EQ(p.VolumeKeyRepeat(3.0), 1);

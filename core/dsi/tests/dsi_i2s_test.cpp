@@ -38,7 +38,7 @@ TEST(DsiI2s, TheSoundUnitsOutputGoesThroughTheMix) {
     auto d = MakeDsi();
     d->spu.SetPowerCnt(1);
     d->spu.SetApplyBias(true);
-    d->spu.SetBias(0x300);  // a steady level without any channel
+    d->spu.SetBias(0x300); // a steady level without any channel
     d->spu.SetDegrade10Bit(false);
     s16 left = 0, right = 0;
     d->spu.MixSample(1, &left, &right);
@@ -73,8 +73,8 @@ TEST(DsiI2s, MicrophoneFormatsAndDividers) {
     struct Case {
         const char* what;
         u16 control;
-        u32 samples;  // output samples mixed
-        u32 words;    // FIFO words expected
+        u32 samples; // output samples mixed
+        u32 words;   // FIFO words expected
     };
     const Case cases[] = {
         {"format 0: one word per sample", kEnable | 0x0, 5, 5},

@@ -24,7 +24,7 @@ TEST(DsiRegisters, ScfgExtBitsHideTheirBlocks) {
         u32 extBit;
         u32 addr;
         int width;
-        u32 visible;  // what the read gives while the block is visible
+        u32 visible; // what the read gives while the block is visible
     };
     const Case cases[] = {
         {"ARM9 SCFG", 0, 31, 0x04004008, 32, 0x8307F100},
@@ -52,8 +52,10 @@ TEST(DsiRegisters, ScfgExtBitsHideTheirBlocks) {
         EXPECT_EQ(IoRead(*d, c.cpu, c.addr, c.width), 0u) << c.what;
         // Writes are dropped too: the value stays once the block shows again.
         if (c.width != 32) continue;
-        if (c.cpu == 0) d->ARM9IOWrite32(c.addr, 0);
-        else d->ARM7IOWrite32(c.addr, 0);
+        if (c.cpu == 0)
+            d->ARM9IOWrite32(c.addr, 0);
+        else
+            d->ARM7IOWrite32(c.addr, 0);
         d->ScfgExt[c.cpu] |= 1u << c.extBit;
         EXPECT_EQ(IoRead(*d, c.cpu, c.addr, c.width), c.visible) << c.what;
     }
@@ -97,8 +99,10 @@ TEST(DsiRegisters, ScfgExtWritesFromEachCpu) {
     };
     for (const Case& c : cases) {
         auto d = MakeDsi();
-        if (c.cpu == 0) d->ARM9IOWrite32(0x04004008, c.value);
-        else d->ARM7IOWrite32(0x04004008, c.value);
+        if (c.cpu == 0)
+            d->ARM9IOWrite32(0x04004008, c.value);
+        else
+            d->ARM7IOWrite32(0x04004008, c.value);
         EXPECT_EQ(d->ScfgExt[0], c.arm9) << c.what;
         EXPECT_EQ(d->ScfgExt[1], c.arm7) << c.what;
         EXPECT_EQ(d->mainRamMask, c.ramMask) << c.what;
@@ -196,7 +200,7 @@ TEST(DsiRegisters, CardControlWrites) {
     struct Case {
         const char* what;
         bool cart;
-        u16 first;   // written before the write under test (0: none)
+        u16 first; // written before the write under test (0: none)
         u16 value;
         u16 control;
         u8 power1, power2;

@@ -36,7 +36,7 @@ TEST(DsiMemoryMap, ReadsByRegionAndScfgState) {
         const char* what;
         u32 cpu;
         u16 romControl;
-        u16 exmem;    // the ARM7's external memory control word
+        u16 exmem; // the ARM7's external memory control word
         u32 arm7Pc;
         u16 biosProt;
         u32 addr;
@@ -97,7 +97,7 @@ TEST(DsiMemoryMap, FastCodeRegions) {
         u16 romControl;
         u32 addr;
         bool write;
-        int region;  // 0 none, 1 main RAM, 2 ARM9i BIOS, 3 DS ARM9 BIOS
+        int region; // 0 none, 1 main RAM, 2 ARM9i BIOS, 3 DS ARM9 BIOS
     };
     const Case cases[] = {
         {"ARM9 main RAM", 0, 0, 0x02123456, false, 1},
@@ -127,8 +127,8 @@ TEST(DsiMemoryMap, FastCodeRegions) {
 
 TEST(DsiMemoryMap, Arm9ByteWritesReachVramOnlyWithTheirScfgBit) {
     auto d = MakeDsi();
-    d->gpu.MapVramAB(0, 0x81);  // bank A: engine-A backgrounds at 0x06000000
-    d->gpu.MapVramAB(1, 0x80);  // bank B: plain access at 0x06820000
+    d->gpu.MapVramAB(0, 0x81); // bank A: engine-A backgrounds at 0x06000000
+    d->gpu.MapVramAB(1, 0x80); // bank B: plain access at 0x06820000
     u8* bankA = d->gpu.bankBase[0];
     u8* bankB = d->gpu.bankBase[1];
 

@@ -111,7 +111,7 @@ TEST(DsiNandBoot, FullBiosBootLeavesNwramToTheBios) {
 TEST(DsiNandBoot, BadImagesAreRefusedWithAMessage) {
     struct Case {
         const char* what;
-        u64 partition;       // bytes of the FAT partition
+        u64 partition; // bytes of the FAT partition
         u32 arm9Aligned;
         const char* message;
         bool loaded;

@@ -13,7 +13,7 @@ using dsi_test::MakeDsi;
 
 constexpr u32 kEnable = 1u << 31, kIrq = 1u << 30, kRepeat = 1u << 29;
 constexpr u32 kImmediate = 0x10u << 24;
-constexpr u32 kMicMode = 0x0Cu << 24;  // 0x2C on the ARM7
+constexpr u32 kMicMode = 0x0Cu << 24; // 0x2C on the ARM7
 
 void Program(DSi& d, u32 cpu, u32 n, u32 src, u32 dst, u32 total, u32 block) {
     const u32 base = 0x04004104 + 0x1C * n;
@@ -33,8 +33,10 @@ void Control(DSi& d, u32 cpu, u32 n, u32 value) {
 // until none is running.
 void RunUntilIdle(DSi& d, u32 cpu) {
     for (int i = 0; i < 1000 && d.NdmaIsRunning(cpu); i++) {
-        if (cpu == 0) d.arm9Target = d.arm9Timestamp + 100000;
-        else d.arm7Target = d.arm7Timestamp + 100000;
+        if (cpu == 0)
+            d.arm9Target = d.arm9Timestamp + 100000;
+        else
+            d.arm7Target = d.arm7Timestamp + 100000;
         d.RunNdmas(cpu);
     }
 }
@@ -77,10 +79,10 @@ TEST(DsiNdma, BlocksTotalsAndInterrupts) {
     struct Case {
         const char* what;
         u32 total, block, control;
-        u32 triggers;       // starts by the microphone mode (immediate: none)
-        u32 moved;          // words copied in the end
+        u32 triggers; // starts by the microphone mode (immediate: none)
+        u32 moved;    // words copied in the end
         bool enabledAfter;
-        u32 irqs;           // interrupts seen, one check per trigger
+        u32 irqs; // interrupts seen, one check per trigger
     };
     const Case cases[] = {
         {"immediate moves one whole block", 4, 16, kImmediate | kIrq, 0, 16, false, 1},
@@ -146,7 +148,7 @@ TEST(DsiNdma, StartsEveryMatchingEnabledChannelInOrder) {
     }
     Control(*d, 1, 0, kEnable | kMicMode | (3u << 13));
     Control(*d, 1, 1, kEnable | kMicMode | (3u << 13));
-    Control(*d, 1, 2, kMicMode | (3u << 13));  // not enabled
+    Control(*d, 1, 2, kMicMode | (3u << 13)); // not enabled
     EXPECT_TRUE(d->NdmaIsModeActive(1, 0x2C));
     EXPECT_FALSE(d->DmaIsRunning(1));
     d->CheckNdmas(1, 0x2C);
@@ -164,7 +166,7 @@ TEST(DsiNdma, ConsoleDmaQueriesSeeTheNewChannels) {
     struct Case {
         const char* what;
         u32 consoleMode;
-        u32 ndmaMode;  // control bits 24-28 of an ARM9 channel
+        u32 ndmaMode; // control bits 24-28 of an ARM9 channel
         bool stopped;
     };
     const Case cases[] = {
@@ -195,7 +197,7 @@ TEST(DsiNdma, SecondCardInterfaceStartsOnlyNewDma) {
     Control(*d, 0, 3, kEnable | (0x05u << 24));
     Program(*d, 0, 2, 0x02100000, 0x02200000, 1, 1);
     Control(*d, 0, 2, kEnable | (0x04u << 24));
-    d->SecondCartSlot.regs[0].ROMCNT |= 1u << 23;  // a data word is ready
+    d->SecondCartSlot.regs[0].ROMCNT |= 1u << 23; // a data word is ready
     d->SecondCartSlot.RetriggerDma(0);
     EXPECT_TRUE(d->Ndma[3].IsRunning());
     EXPECT_FALSE(d->Ndma[2].IsRunning());
@@ -237,7 +239,7 @@ TEST(DsiNdma, WordCostFollowsTheBusTimings) {
     struct Case {
         const char* what;
         u32 src, dst;
-        u64 arm9Cycles;  // for 16 words
+        u64 arm9Cycles; // for 16 words
     };
     // Main RAM: 9 cycles non-sequential, 2 sequential; 0x03 pages 1 cycle.
     const Case cases[] = {
@@ -263,8 +265,9 @@ TEST(DsiNdma, AesStreamsThroughTwoChannels) {
     auto words = [](const std::vector<u8>& bytes) {
         std::vector<u32> w;
         for (size_t at = 0; at < bytes.size(); at += 16)
-            for (int i = 3; i >= 0; i--) w.push_back(u32(bytes[at + 4 * i + 3]) | u32(bytes[at + 4 * i + 2]) << 8 |
-                                                      u32(bytes[at + 4 * i + 1]) << 16 | u32(bytes[at + 4 * i]) << 24);
+            for (int i = 3; i >= 0; i--)
+                w.push_back(u32(bytes[at + 4 * i + 3]) | u32(bytes[at + 4 * i + 2]) << 8 |
+                            u32(bytes[at + 4 * i + 1]) << 16 | u32(bytes[at + 4 * i]) << 24);
         return w;
     };
     const std::vector<u32> key = words(Hex("2b7e151628aed2a6abf7158809cf4f3c"));

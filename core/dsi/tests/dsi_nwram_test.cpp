@@ -22,8 +22,8 @@ std::unique_ptr<DSi> Blank() {
 }
 
 // Window words: 256 KiB at `start` with size code 3.
-constexpr u32 kWindowA = 0x00403000;  // 0x03000000-0x03040000
-constexpr u32 kWindowB = 0x01403100;  // 0x03100000-0x03140000
+constexpr u32 kWindowA = 0x00403000; // 0x03000000-0x03040000
+constexpr u32 kWindowB = 0x01403100; // 0x03100000-0x03140000
 
 TEST(DsiNwram, BankBytesKeepTheirMaskAndMapTheirMaster) {
     auto d = Blank();
@@ -46,7 +46,7 @@ TEST(DsiNwram, BankBytesKeepTheirMaskAndMapTheirMaster) {
 TEST(DsiNwram, SharedSlotReadsTheLowerBankAndWritesBoth) {
     auto d = Blank();
     d->MapNwramRange(0, 1, kWindowB);
-    d->ARM9IOWrite16(0x04004046, 0x8080);  // B banks 2 and 3: ARM9, slot 0
+    d->ARM9IOWrite16(0x04004046, 0x8080); // B banks 2 and 3: ARM9, slot 0
     d->ARM9Write32(0x03100020, 0x0B0B0B0B);
     u32 bank2, bank3;
     std::memcpy(&bank2, d->NwramB + 2 * 0x8000 + 0x20, 4);
@@ -67,7 +67,7 @@ TEST(DsiNwram, SharedSlotReadsTheLowerBankAndWritesBoth) {
 TEST(DsiNwram, DspBanksAreNeverWrittenByACpu) {
     auto d = Blank();
     d->MapNwramRange(0, 2, 0x02403200);
-    d->ARM9IOWrite8(0x0400404C, 0x83);  // C bank 0 to the DSP
+    d->ARM9IOWrite8(0x0400404C, 0x83); // C bank 0 to the DSP
     EXPECT_EQ(d->NwramMapC[2][0], d->NwramC);
     d->ARM9Write32(0x03200000, 0x12345678);
     EXPECT_EQ(d->NwramC[0], 0);
@@ -80,7 +80,7 @@ TEST(DsiNwram, WindowsBySizeCode) {
         u32 group;
         u32 window;
         u32 addr;
-        u32 slot;  // slot the address reaches, or ~0 for outside the window
+        u32 slot; // slot the address reaches, or ~0 for outside the window
     };
     const Case cases[] = {
         {"A size 0: one slot", 0, 0x00400000, 0x03030000, 0},
@@ -125,7 +125,7 @@ TEST(DsiNwram, EachCpuSetsItsOwnWindow) {
 TEST(DsiNwram, ProtectedBanksRefuseTheirMapping) {
     auto d = Blank();
     d->ARM9IOWrite8(0x04004045, 0x81);
-    d->ARM7IOWrite8(0x04004061, 0x02);  // protects B bank 1
+    d->ARM7IOWrite8(0x04004061, 0x02); // protects B bank 1
     EXPECT_EQ(d->ARM9IORead32(0x04004060), 0x00000200u);
     EXPECT_EQ(d->ARM7IORead32(0x04004060), 0x00000200u);
     std::string log = testing::Logged([&] { d->ARM9IOWrite8(0x04004045, 0x84); });

@@ -68,31 +68,34 @@ Step Release() { return {Step::kRelease}; }
 TEST(DsiTsc, BankedRegisterProtocol) {
     // Index byte: register << 1, bit 0 for a read; each further byte moves
     // to the next register.
-    RunScenario("bank 3 after reset", {Xfer({0x00, 0x03}), Xfer({0x05, 0, 0, 0, 0}, {kAny, 0x18, 0x87, 0x22, 0x04}),
-                               Xfer({0x13, 0, 0}, {kAny, 0x40, 0x00}), Xfer({0x1D, 0, 0, 0, 0}, {kAny, 0xAD, 0xA0, 0x88, 0x81})});
+    RunScenario("bank 3 after reset",
+                {Xfer({0x00, 0x03}), Xfer({0x05, 0, 0, 0, 0}, {kAny, 0x18, 0x87, 0x22, 0x04}),
+                 Xfer({0x13, 0, 0}, {kAny, 0x40, 0x00}), Xfer({0x1D, 0, 0, 0, 0}, {kAny, 0xAD, 0xA0, 0x88, 0x81})});
     RunScenario("register 0 reads the bank", {Xfer({0x00, 0xFC}), Xfer({0x01, 0}, {kAny, 0xFC})});
     RunScenario("only bits 2-7 of 0x0D and 0x0E take writes",
-        {Xfer({0x00, 0x03}), Xfer({0x1A, 0xFF, 0x00}), Xfer({0x1B, 0, 0, 0}, {kAny, 0xFC, 0x01, 0xA0}),
-         Xfer({0x1C, 0xFF}), Xfer({0x1D, 0}, {kAny, 0xFD}), Xfer({0x1E, 0x00}), Xfer({0x1F, 0}, {kAny, 0xA0})});
+                {Xfer({0x00, 0x03}), Xfer({0x1A, 0xFF, 0x00}), Xfer({0x1B, 0, 0, 0}, {kAny, 0xFC, 0x01, 0xA0}),
+                 Xfer({0x1C, 0xFF}), Xfer({0x1D, 0}, {kAny, 0xFD}), Xfer({0x1E, 0x00}),
+                 Xfer({0x1F, 0}, {kAny, 0xA0})});
     RunScenario("a write leaves the data byte as the last read left it",
-        {Xfer({0x00, 0x03}), Xfer({0x05, 0}, {kAny, 0x18}), Xfer({0x1A, 0x55}, {0x18, 0x18})});
+                {Xfer({0x00, 0x03}), Xfer({0x05, 0}, {kAny, 0x18}), Xfer({0x1A, 0x55}, {0x18, 0x18})});
     RunScenario("mode register reads back", {Xfer({0x00, 0xFF}), Xfer({0x0B, 0}, {kAny, 0x01}), Xfer({0x0A, 0x07}),
-                                     Xfer({0x0B, 0}, {kAny, 0x07})});
+                                             Xfer({0x0B, 0}, {kAny, 0x07})});
 }
 
 TEST(DsiTsc, TouchCoordinatesReadBack) {
     // Coordinates are x << 4 and y << 4; a pen change sets bit 15 of both
     // until each coordinate is read. Registers 1-10 hold X, 11-20 Y.
-    RunScenario("pen down at (100, 50)",
-        {Press(100, 50), Xfer({0x00, 0xFC}), Xfer({0x03, 0, 0}, {kAny, 0x86, 0x40}), Xfer({0x03, 0}, {kAny, 0x06}),
-         Xfer({0x17, 0, 0}, {kAny, 0x83, 0x20}), Xfer({0x17, 0}, {kAny, 0x03}), Xfer({0x2B, 0}, {kAny, 0x00})});
-    RunScenario("any register of the ten", {Press(255, 191), Xfer({0x00, 0xFC}), Xfer({0x13, 0, 0}, {kAny, 0x8F, 0xF0}),
-                                    Xfer({0x27, 0, 0}, {kAny, 0x8B, 0xF0})});
+    RunScenario("pen down at (100, 50)", {Press(100, 50), Xfer({0x00, 0xFC}), Xfer({0x03, 0, 0}, {kAny, 0x86, 0x40}),
+                                          Xfer({0x03, 0}, {kAny, 0x06}), Xfer({0x17, 0, 0}, {kAny, 0x83, 0x20}),
+                                          Xfer({0x17, 0}, {kAny, 0x03}), Xfer({0x2B, 0}, {kAny, 0x00})});
+    RunScenario("any register of the ten",
+                {Press(255, 191), Xfer({0x00, 0xFC}), Xfer({0x13, 0, 0}, {kAny, 0x8F, 0xF0}),
+                 Xfer({0x27, 0, 0}, {kAny, 0x8B, 0xF0})});
     RunScenario("moving without lifting sets no flag",
-        {Press(1, 1), Xfer({0x00, 0xFC}), Xfer({0x03, 0, 0}, {kAny, 0x80, 0x10}), Press(2, 3),
-         Xfer({0x03, 0, 0}, {kAny, 0x00, 0x20}), Xfer({0x17, 0, 0}, {kAny, 0x00, 0x30})});
+                {Press(1, 1), Xfer({0x00, 0xFC}), Xfer({0x03, 0, 0}, {kAny, 0x80, 0x10}), Press(2, 3),
+                 Xfer({0x03, 0, 0}, {kAny, 0x00, 0x20}), Xfer({0x17, 0, 0}, {kAny, 0x00, 0x30})});
     RunScenario("pen up", {Press(10, 10), Xfer({0x00, 0xFC}), Xfer({0x03, 0}), Xfer({0x17, 0}), Release(),
-                   Xfer({0x03, 0, 0}, {kAny, 0xF0, 0x00}), Xfer({0x03, 0, 0}, {kAny, 0x70, 0x00})});
+                           Xfer({0x03, 0, 0}, {kAny, 0xF0, 0x00}), Xfer({0x03, 0, 0}, {kAny, 0x70, 0x00})});
 }
 
 TEST(DsiTsc, PenStateInBank3) {

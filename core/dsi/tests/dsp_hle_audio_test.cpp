@@ -44,7 +44,8 @@ Interval MuLawInterval(u8 code) {
     const u32 segment = (c >> 4) & 7, step = c & 0xF;
     const s32 biasedLow = s32(16 + step) << (segment + 1);
     const s32 size = 1 << (segment + 1);
-    return {bool(c & 0x80), std::max(biasedLow - 33, 0), biasedLow + size - 34, ((s32(2 * step + 33)) << segment) - 33};
+    return {bool(c & 0x80), std::max(biasedLow - 33, 0), biasedLow + size - 34,
+            ((s32(2 * step + 33)) << segment) - 33};
 }
 
 TEST(G711, DecodeEveryCode) {
@@ -116,11 +117,11 @@ TEST(G711Program, Jobs) {
         u64 delay;
     };
     const Case cases[] = {
-        {0x0001, 1000, 14200},  // A-law decode
-        {0x0002, 300, 4400},    // µ-law decode
-        {0x0101, 300, 9500},    // A-law encode
-        {0x0102, 300, 9500},    // µ-law encode
-        {0x0203, 300, 1200},    // no law: nothing converted
+        {0x0001, 1000, 14200}, // A-law decode
+        {0x0002, 300, 4400},   // µ-law decode
+        {0x0101, 300, 9500},   // A-law encode
+        {0x0102, 300, 9500},   // µ-law encode
+        {0x0203, 300, 1200},   // no law: nothing converted
     };
     constexpr u32 kSource = 0x02200000, kDest = 0x02300000;
     for (const Case& k : cases) {
@@ -128,8 +129,7 @@ TEST(G711Program, Jobs) {
         c.Handshake();
         const u32 law = k.mode & 0xFF;
         const bool encode = (k.mode >> 8) == 1;
-        for (u32 i = 0; i < k.count * 2; i += 2)
-            c.d->ARM9Write16(kSource + i, u16(i * 97 - 20000));
+        for (u32 i = 0; i < k.count * 2; i += 2) c.d->ARM9Write16(kSource + i, u16(i * 97 - 20000));
         c.d->ARM9Write32(kDest, 0xDEADBEEF);
         c.PipeSend(kPipeProgramIn, G711Job(k.mode, kSource, kDest, k.count));
         c.Command(2, 7);
@@ -149,7 +149,8 @@ TEST(G711Program, Jobs) {
                 ASSERT_EQ(c.d->ARM9Read8(kDest + i), law == 1 ? G711ALawEncode(x) : G711MuLawEncode(x)) << i;
             } else {
                 const u8 code = c.d->ARM9Read8(kSource + i);
-                ASSERT_EQ(s16(c.d->ARM9Read16(kDest + 2 * i)), law == 1 ? G711ALawDecode(code) : G711MuLawDecode(code))
+                ASSERT_EQ(s16(c.d->ARM9Read16(kDest + 2 * i)),
+                          law == 1 ? G711ALawDecode(code) : G711MuLawDecode(code))
                     << i;
             }
         }
@@ -187,7 +188,9 @@ struct FakeDecoder {
 };
 FakeDecoder gDecoder;
 
-PlatformAacDecoder* FakeInit() { return gDecoder.present ? reinterpret_cast<PlatformAacDecoder*>(&gDecoder) : nullptr; }
+PlatformAacDecoder* FakeInit() {
+    return gDecoder.present ? reinterpret_cast<PlatformAacDecoder*>(&gDecoder) : nullptr;
+}
 void FakeFree(PlatformAacDecoder*) {}
 bool FakeConfigure(PlatformAacDecoder* handle, int rate, int channels) {
     if (!handle) return false;
@@ -227,7 +230,7 @@ TEST(AacProgram, FramesAndResultCodes) {
         bool present, configures, decodes;
         u16 result;
         u64 delay;
-        const char* log;  // part of the log, or empty
+        const char* log; // part of the log, or empty
     };
     const Case cases[] = {
         {"stereo", 7, 32000, 2, kFrame, kLeft, kRight, true, true, true, 0, 115000, ""},
@@ -247,7 +250,7 @@ TEST(AacProgram, FramesAndResultCodes) {
         {"decoding fails", 7, 32000, 2, kFrame, kLeft, kRight, true, true, false, 2, 512,
          "DSP_HLE: AAC decoding failed, frame addr=02200000 len=7\n"},
     };
-    const std::vector<u8> frame = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC};  // an ADTS header's start
+    const std::vector<u8> frame = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC}; // an ADTS header's start
     for (const Case& k : cases) {
         gDecoder = FakeDecoder{k.present, k.configures, k.decodes};
         AacConsole c;

@@ -22,7 +22,7 @@ struct Scale {
     u16 method;
     u32 w, h;
     u16 ratioX, ratioY;
-    u32 x = 3, y = 2;  // the rectangle's corner in the source image
+    u32 x = 3, y = 2; // the rectangle's corner in the source image
 };
 
 struct GraphicsConsole : HleConsole {
@@ -32,7 +32,9 @@ struct GraphicsConsole : HleConsole {
         for (u32 i = 0; i < kStride * 40; i++) d->ARM9Write16(kSource + 2 * i, u16((i * 0x9E3779B1u) >> 13));
         for (u32 i = 0; i < 0x2000; i++) d->ARM9Write16(kDest + 2 * i, kSentinel);
     }
-    u16 Pixel(const Scale& s, u32 col, u32 row) { return d->ARM9Read16(kSource + ((s.y + row) * kStride + s.x + col) * 2); }
+    u16 Pixel(const Scale& s, u32 col, u32 row) {
+        return d->ARM9Read16(kSource + ((s.y + row) * kStride + s.x + col) * 2);
+    }
     u16 Out(u32 i) { return d->ARM9Read16(kDest + 2 * i); }
 
     // Sends the job and runs it; returns reply 1 and what it printed.
@@ -208,7 +210,8 @@ TEST(GraphicsProgram, OneThird) {
     GraphicsConsole ring;
     for (u32 r = 0; r < 3; r++)
         for (u32 col = 0; col < 6; col++)
-            ring.d->ARM9Write16(kSource + (r * kStride + col) * 2, (r == 1 && col % 3 == 1) == (col < 3) ? 0 : 0x7FFF);
+            ring.d->ARM9Write16(kSource + (r * kStride + col) * 2,
+                                (r == 1 && col % 3 == 1) == (col < 3) ? 0 : 0x7FFF);
     ring.RunScale({10, 6, 3, 0, 0, 0, 0});
     EXPECT_EQ(ring.Out(0), 0xFFFF) << "eight outer pixels white, centre black";
     EXPECT_EQ(ring.Out(1), 0x8000) << "only the centre white";
@@ -220,7 +223,7 @@ TEST(GraphicsProgram, YuvToRgb) {
     std::vector<u32> words = {0x80FF80FF, 0x00000000, 0xFFFFFFFF, 0x12345678, 0x80108010, 0xF0102030};
     for (u32 i = 0; i < 64; i++) words.push_back(i * 0x9E3779B1u);
     for (u32 i = 0; i < words.size(); i++) c.d->ARM9Write32(kSource + 4 * i, words[i]);
-    const u32 bytes = u32(words.size() * 4) - 2;  // a partial last word still converts
+    const u32 bytes = u32(words.size() * 4) - 2; // a partial last word still converts
     u64 delay = 0;
     EXPECT_EQ(c.Run(2, {u16(bytes), u16(bytes >> 16), u16(kSource), u16(kSource >> 16), u16(kDest), u16(kDest >> 16)},
                     &delay),
@@ -263,9 +266,9 @@ TEST(GraphicsProgram, ParametersOutsideTheLimits) {
         const char* message;
     };
     const Case cases[] = {
-        {{0, 1, 4, 2000, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"},   // steps from a 1-pixel row
-        {{0, 4, 4, 200, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"},    // below 1000 in total
-        {{0, 4, 4, 400, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"},    // one output column
+        {{0, 1, 4, 2000, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"}, // steps from a 1-pixel row
+        {{0, 4, 4, 200, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"},  // below 1000 in total
+        {{0, 4, 4, 400, 2000}, "DSP_HLE: incorrect parameters for nearest scaling"},  // one output column
         {{0, 10000, 1, 2000, 1000}, "DSP_HLE: incorrect parameters for nearest scaling"},
         {{2, 8193, 2, 1000, 1000}, "DSP_HLE: incorrect parameters for bilinear scaling"},
         {{2, 8, 1, 1000, 2000}, "DSP_HLE: incorrect parameters for bilinear scaling"},
@@ -294,8 +297,20 @@ TEST(GraphicsProgram, RefusedBlocks) {
 
 TEST(GraphicsProgram, BlockArrivingInPartsAndQueuedCommands) {
     GraphicsConsole c;
-    const std::vector<u16> block = {u16(kSource), u16(kSource >> 16), u16(kDest), u16(kDest >> 16), 0, u16(kStride),
-                                    0, 1000, 1000, 0, 0, 4, 4, 0};
+    const std::vector<u16> block = {u16(kSource),
+                                    u16(kSource >> 16),
+                                    u16(kDest),
+                                    u16(kDest >> 16),
+                                    0,
+                                    u16(kStride),
+                                    0,
+                                    1000,
+                                    1000,
+                                    0,
+                                    0,
+                                    4,
+                                    4,
+                                    0};
     c.Command(0, 1);
     c.PipeSend(kPipeProgramIn, std::vector<u16>(block.begin(), block.begin() + 10));
     c.Command(2, 7);

@@ -73,8 +73,8 @@ TEST(DspHle, PipeWordCount) {
         s32 words;
     };
     const Case cases[] = {
-        {0x0000, 0x0000, 0},   {0x8010, 0x8010, 0},  {0x0000, 0x8000, 256}, {0x0010, 0x0020, 8},
-        {0x01F0, 0x8010, 16},  {0x8100, 0x0100, 256}, {0x0004, 0x0000, -2},
+        {0x0000, 0x0000, 0},  {0x8010, 0x8010, 0},   {0x0000, 0x8000, 256}, {0x0010, 0x0020, 8},
+        {0x01F0, 0x8010, 16}, {0x8100, 0x0100, 256}, {0x0004, 0x0000, -2},
     };
     HleConsole c(kDspProgramG711, 0x10);
     const u32 r = DSP_HLE::kPipeTable + 5 * 3;
@@ -171,7 +171,8 @@ TEST(DspHle, AudioHalving) {
         s16 out;
     };
     const Case cases[] = {
-        {0x10, -32768, -16385}, {0x10, 1, 0}, {0x10, -3, -2}, {0x10, 3, 1}, {0x10, 32767, 16383}, {-1, -32768, -32768},
+        {0x10, -32768, -16385}, {0x10, 1, 0},         {0x10, -3, -2},
+        {0x10, 3, 1},           {0x10, 32767, 16383}, {-1, -32768, -32768},
     };
     for (const Case& k : cases) {
         HleConsole c(k.version == -1 ? kDspProgramAac : kDspProgramG711, k.version);

@@ -23,7 +23,7 @@ struct StderrQuiet {
     testing::StderrCapture capture;
 };
 
-constexpr u8 kMac[6] = {0x00, 0x09, 0xBF, 0x11, 0x22, 0x33};  // the generated firmware's
+constexpr u8 kMac[6] = {0x00, 0x09, 0xBF, 0x11, 0x22, 0x33}; // the generated firmware's
 constexpr u8 kAp[6] = {0x00, 0xF0, 0x77, 0x77, 0x77, 0x77};
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -55,8 +55,8 @@ Bytes Wmi(u16 command, const Bytes& params, u8 flags = 0) { return Htc(1, flags,
 struct Module {
     std::unique_ptr<DSi> d = MakeDsi();
     DSi_NWifi& w = static_cast<DSi_NWifi&>(*d->Sdio.Device(0));
-    std::deque<Bytes> network;  // frames waiting for the module
-    std::vector<Bytes> sent;    // frames it handed to the network
+    std::deque<Bytes> network; // frames waiting for the module
+    std::vector<Bytes> sent;   // frames it handed to the network
 
     Module() {
         w.SendFrame = [this](const u8* frame, int length) {
@@ -149,12 +149,12 @@ TEST(NWifi, SdCommandsThroughTheController) {
         {3, 0, 0, ""},
         {5, 0, 0x80FFFF00, ""},
         {7, 0x12340000, 0, ""},
-        {52, 0x00000000, 0x1011, ""},                              // function 0 register 0
-        {52, 0x1000u << 9, 0x1001, ""},                             // CIS 0 byte 0
-        {52, 0x80000000 | (0x04u << 9) | 0x03, 0x1003, ""},        // write, answer the written byte
-        {52, 0x88000000 | (0x04u << 9) | 0x05, 0x1005, ""},        // write, read back
-        {52, 0x88000000 | (0x06u << 9) | 0x05, 0x1000, ""},        // unknown register reads back 0
-        {52, 0x90000000 | (0x418u << 9) | 0xFF, 0x10FF, ""},       // function 1 enables
+        {52, 0x00000000, 0x1011, ""},                        // function 0 register 0
+        {52, 0x1000u << 9, 0x1001, ""},                      // CIS 0 byte 0
+        {52, 0x80000000 | (0x04u << 9) | 0x03, 0x1003, ""},  // write, answer the written byte
+        {52, 0x88000000 | (0x04u << 9) | 0x05, 0x1005, ""},  // write, read back
+        {52, 0x88000000 | (0x06u << 9) | 0x05, 0x1000, ""},  // unknown register reads back 0
+        {52, 0x90000000 | (0x418u << 9) | 0xFF, 0x10FF, ""}, // function 1 enables
         {52, 0xA0000000 | (0x10u << 9) | 0x01, 0x1001, "NWIFI: unknown SDIO write 2 00010 01\n"},
         {60, 0x55, 0xEEEE, "NWIFI: unknown CMD 60 00000055\n"},
     };
@@ -164,8 +164,10 @@ TEST(NWifi, SdCommandsThroughTheController) {
         m.d->Sdio.response[0] = m.d->Sdio.response[1] = 0xEEEE;
         u32 response = 0;
         std::string log = testing::Logged([&] { response = host.Command(c.command, c.argument); });
-        if (c.response != 0xEEEE) EXPECT_EQ(response, c.response) << "CMD" << int(c.command) << " " << std::hex << c.argument;
-        else EXPECT_EQ(response & 0xFFFF, 0xEEEEu) << "no response";
+        if (c.response != 0xEEEE)
+            EXPECT_EQ(response, c.response) << "CMD" << int(c.command) << " " << std::hex << c.argument;
+        else
+            EXPECT_EQ(response & 0xFFFF, 0xEEEEu) << "no response";
         if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << log;
     }
 }
@@ -177,9 +179,10 @@ TEST(NWifi, Function0Registers) {
         u8 value;
     };
     const Case cases[] = {
-        {0x00, 0x11}, {0x01, 0x00}, {0x02, 0x02}, {0x03, 0x02}, {0x08, 0x17}, {0x09, 0x00}, {0x0A, 0x10},
-        {0x0B, 0x00}, {0x12, 0x03}, {0x109, 0x00}, {0x10A, 0x11}, {0x10B, 0x00}, {0x1000, 0x01}, {0x1001, 0x03},
-        {0x1028, 0xFF}, {0x1044, 0xFF}, {0x1045, 0x00}, {0x1100, 0x20}, {0x1140, 0x01}, {0x1141, 0x00}, {0x11FF, 0x00},
+        {0x00, 0x11},   {0x01, 0x00},   {0x02, 0x02},   {0x03, 0x02},   {0x08, 0x17},   {0x09, 0x00},
+        {0x0A, 0x10},   {0x0B, 0x00},   {0x12, 0x03},   {0x109, 0x00},  {0x10A, 0x11},  {0x10B, 0x00},
+        {0x1000, 0x01}, {0x1001, 0x03}, {0x1028, 0xFF}, {0x1044, 0xFF}, {0x1045, 0x00}, {0x1100, 0x20},
+        {0x1140, 0x01}, {0x1141, 0x00}, {0x11FF, 0x00},
     };
     for (const Case& c : cases) EXPECT_EQ(m.w.SdioRead(0, c.address), c.value) << std::hex << c.address;
     std::string log = testing::Logged([&] { EXPECT_EQ(m.w.SdioRead(0, 0x20), 0); });
@@ -262,9 +265,9 @@ TEST(NWifi, MailboxFillAndInterrupts) {
     // Function 1 interrupts reach the controller's card interrupt.
     Module n;
     SdioHost host{*n.d};
-    host.W(0x34, 0x0001);  // card interrupt function on
+    host.W(0x34, 0x0001); // card interrupt function on
     host.W(0x38, 0x0000);
-    n.w.SdioWrite(0, 0x04, 0x03);  // master and function 1 enables
+    n.w.SdioWrite(0, 0x04, 0x03); // master and function 1 enables
     n.w.SdioWrite(1, 0x418, 0x01);
     n.d->IF2 = 0;
     EXPECT_FALSE(n.w.IrqPending);
@@ -340,7 +343,10 @@ TEST(NWifi, BootLoaderExchanges) {
         {"execute", Cat({U32(4), U32(0x00915000), U32(7)}), U32(0), 0, "BMI_EXECUTE 00915000 00000007\n"},
         {"window read", Cat({U32(6), U32(0x1FFC0A)}), U32(0x11BF0900), 0, "NWifi: window read 001FFC0A\n"},
         {"window write", Cat({U32(7), U32(0x1234), U32(0x5678)}), {}, 0, "NWifi: window write 00001234 00005678\n"},
-        {"memory write", Cat({U32(3), U32(0x00502000), U32(6), Bytes(6, 0xEE), U32(8)}), {}, 4,
+        {"memory write",
+         Cat({U32(3), U32(0x00502000), U32(6), Bytes(6, 0xEE), U32(8)}),
+         {},
+         4,
          "BMI mem write 00502000 00000006\n"},
         {"memory write longer than sent", Cat({U32(3), U32(0x00502000), U32(100), Bytes(6, 0xEE)}), {}, 0, ""},
         {"LZ stream", Cat({U32(13), U32(0x00502000)}), {}, 0, "BMI_LZ_STREAM_START 00502000\n"},
@@ -389,10 +395,13 @@ TEST(NWifi, BlockTransfersThroughTheController) {
 TEST(NWifi, HtcServiceConnectAndSetup) {
     Module m;
     m.Send(U32(1));
-    std::string log = testing::Logged([&] { m.Send(Htc(0, 0, Cat({U16(2), U16(0x0100), U16(0x0004), U16(0x0009)}))); });
+    std::string log = testing::Logged([&] {
+        m.Send(Htc(0, 0, Cat({U16(2), U16(0x0100), U16(0x0004), U16(0x0009)})));
+    });
     EXPECT_NE(log.find("service connect 0100 0004 0009\n"), std::string::npos);
     const Bytes ready = Block(Event(0, 0x0001, {0x0A, 0x00, 0x08, 0x06, 0x16, 0x00}));
-    EXPECT_EQ(m.Receive(), Cat({ready, Block(Event(0, 0x0003, Cat({U16(0x0100), {0x00, 0x01}, U16(0x0602), {0, 0}})))}));
+    EXPECT_EQ(m.Receive(),
+              Cat({ready, Block(Event(0, 0x0003, Cat({U16(0x0100), {0x00, 0x01}, U16(0x0602), {0, 0}})))}));
     m.Send(Cat({Htc(0, 0, Cat({U16(2), U16(0x0101), U16(0), U16(0)})), {1, 2, 3}}));
     EXPECT_EQ(m.Receive(), Block(Event(0, 0x0003, Cat({U16(0x0101), {0x00, 0x02}, U16(0x0600), {0, 0}}))));
     EXPECT_EQ(m.w.Mailboxes[0].Level, 0u) << "the rest of the write is discarded";
@@ -433,7 +442,9 @@ TEST(NWifi, WmiCommandExchanges) {
         {"extension", Wmi(0x002E, Cat({U32(0x2008), U32(0x11), U32(0x22)})),
          Block(Event(1, 0x1010, Cat({U32(0x3007), U32(0x11), U32(0x22)}))), ""},
         {"unknown extension", Wmi(0x002E, U32(0x2009)), {}, "WMI: unknown ext cmd 002E:2009\n"},
-        {"BSS filter", Wmi(0x0009, Cat({U32(0x104), U32(0xABCDEF01)})), {},
+        {"BSS filter",
+         Wmi(0x0009, Cat({U32(0x104), U32(0xABCDEF01)})),
+         {},
          "WMI: set BSS filter, filter=04, iemask=ABCDEF01\n"},
         {"accepted, no effect", Wmi(0x0047, U32(1)), {}, ""},
         {"credit report after the events", Wmi(0x000E, {}, 1),
@@ -443,9 +454,13 @@ TEST(NWifi, WmiCommandExchanges) {
          Block(Event(1, 0x1003, Cat({U16(3), Mac(kAp), {3, 0, 0}}))),
          "WMI: ?? trying to disconnect while not connected\n"},
         {"unknown command", Wmi(0x0777, {1, 2, 3}), {}, "unknown WMI command 0777 (header: 0001:0005:0000)\n"},
-        {"channel parameters", Wmi(0x0011, Cat({{0, 1, 3, 2}, U16(2412), U16(2437)})), {},
+        {"channel parameters",
+         Wmi(0x0011, Cat({{0, 1, 3, 2}, U16(2412), U16(2437)})),
+         {},
          "WMI: set channel params: scan=1, phymode=3, len=2, channels="},
-        {"channel count past 32", Wmi(0x0011, Cat({{0, 0, 0, 200}, Bytes(64, 0x09)})), {},
+        {"channel count past 32",
+         Wmi(0x0011, Cat({{0, 0, 0, 200}, Bytes(64, 0x09)})),
+         {},
          "WMI: set channel params: scan=0, phymode=0, len=200, channels="},
         {"error report mask", Wmi(0x0022, U32(0x5A)), {}, ""},
     };
@@ -474,7 +489,7 @@ TEST(NWifi, ConnectChecksModesAndBssid) {
     const u8 other[6] = {0x00, 0xF0, 0x77, 0x77, 0x77, 0x78};
     const Case cases[] = {
         {{1, 1, 1, 1, 0, 1, 0, 7}, kAp, true},
-        {{1, 1, 1, 1, 99, 1, 99, 40}, kAp, true},  // key lengths ignored; an SSID length past 32
+        {{1, 1, 1, 1, 99, 1, 99, 40}, kAp, true}, // key lengths ignored; an SSID length past 32
         {{2, 1, 1, 1, 0, 1, 0, 7}, kAp, false},
         {{1, 1, 1, 1, 0, 4, 0, 7}, kAp, false},
         {{1, 3, 1, 1, 0, 1, 0, 7}, kAp, false},
@@ -483,11 +498,13 @@ TEST(NWifi, ConnectChecksModesAndBssid) {
     for (const Case& c : cases) {
         Module m;
         m.Setup();
-        std::string log = testing::Logged(
-            [&] { m.Send(Wmi(0x0001, Cat({c.modes, Bytes(32, 'Q'), U16(1), Mac(c.bssid), U32(0)}))); });
+        std::string log = testing::Logged([&] {
+            m.Send(Wmi(0x0001, Cat({c.modes, Bytes(32, 'Q'), U16(1), Mac(c.bssid), U32(0)})));
+        });
         if (c.accepted) {
             EXPECT_EQ(m.Receive(),
-                      Block(Event(1, 0x1002, Cat({U16(2437), Mac(kAp), U16(128), U16(128), U32(1), {0x16, 0x2F, 0x16, 0}}))));
+                      Block(Event(1, 0x1002,
+                                  Cat({U16(2437), Mac(kAp), U16(128), U16(128), U32(1), {0x16, 0x2F, 0x16, 0}}))));
             EXPECT_EQ(m.w.Connected, 1u);
             EXPECT_NE(log.find("WMI: connecting to network " + std::string(c.modes[7] <= 32 ? 7 : 32, 'Q') + "\n"),
                       std::string::npos)
@@ -507,11 +524,12 @@ TEST(NWifi, ConnectChecksModesAndBssid) {
 
 // The beacon a scan reports, in its BSS-info event.
 Bytes BeaconReport() {
-    const Bytes body = Cat({Bytes(8, 0), {0x80, 0x00, 0x21, 0x00, 0x01, 0x08, 0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18,
-                                          0x24, 0x03, 0x01, 0x06, 0x05, 0x04, 0, 0, 0, 0, 0x00, 0x07},
+    const Bytes body = Cat({Bytes(8, 0),
+                            {0x80, 0x00, 0x21, 0x00, 0x01, 0x08, 0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18,
+                             0x24, 0x03, 0x01, 0x06, 0x05, 0x04, 0,    0,    0,    0,    0x00, 0x07},
                             Bytes{'T', 'e', 's', 's', 'a', 'A', 'P'}});
-    return Block(Cat({{0x01, 0x00}, U16(58), {0xFF, 0xFF}, U16(0x1004), U16(2437), {1, 27}, U16(0xFFBC), Mac(kAp),
-                      U32(0), body}));
+    return Block(Cat(
+        {{0x01, 0x00}, U16(58), {0xFF, 0xFF}, U16(0x1004), U16(2437), {1, 27}, U16(0xFFBC), Mac(kAp), U32(0), body}));
 }
 
 Bytes StartScan(u32 scanTime) { return Wmi(0x0007, Cat({U32(0), U32(0), U32(scanTime), U32(0), {0, 6}})); }
@@ -566,7 +584,9 @@ TEST(NWifi, ProbedSsidDecidesVisibility) {
     for (const Case& c : cases) {
         Module m;
         m.Setup();
-        std::string log = testing::Logged([&] { m.Send(Wmi(0x000A, Cat({{2, c.flags, u8(c.ssid.size())}, c.ssid}))); });
+        std::string log = testing::Logged([&] {
+            m.Send(Wmi(0x000A, Cat({{2, c.flags, u8(c.ssid.size())}, c.ssid})));
+        });
         EXPECT_EQ(m.w.ApVisible, c.visible);
         const std::string text(c.ssid.begin(), c.ssid.begin() + std::min<size_t>(c.ssid.size(), 32));
         char expected[128];
@@ -585,8 +605,13 @@ Bytes DataMessage(const Bytes& payload, u16 etherType = 0x0800, Bytes llc = {0xA
                   s32 lengthAdjust = 0, u8 dataHeaderLow = 0x00) {
     const u16 length = u16(8 + payload.size() + lengthAdjust);
     return Htc(2, 0,
-               Cat({{0x00, dataHeaderLow}, Bytes(6, 0xFF), Mac(kMac), {u8(length >> 8), u8(length)}, llc,
-                    {u8(etherType >> 8), u8(etherType)}, payload}));
+               Cat({{0x00, dataHeaderLow},
+                    Bytes(6, 0xFF),
+                    Mac(kMac),
+                    {u8(length >> 8), u8(length)},
+                    llc,
+                    {u8(etherType >> 8), u8(etherType)},
+                    payload}));
 }
 
 TEST(NWifi, FramesFromTheHost) {
@@ -606,14 +631,17 @@ TEST(NWifi, FramesFromTheHost) {
          "WMI: bad packet length 55 > 54\n"},
         {"bad LLC/SNAP", true, DataMessage(payload, 0x0800, {0xAA, 0xAA, 3, 0, 0, 1}), false,
          "WMI: bad LLC/SLIP header\n"},
-        {"data sync", true, DataMessage(payload, 0x0800, {0xAA, 0xAA, 3, 0, 0, 0}, 0, 0x02), false, "WMI: data sync\n"},
+        {"data sync", true, DataMessage(payload, 0x0800, {0xAA, 0xAA, 3, 0, 0, 0}, 0, 0x02), false,
+         "WMI: data sync\n"},
         {"special frame", true, DataMessage({1, 2}, 0x0800, {0xAA, 0xAA, 3, 0, 0, 0}, 0, 0x01), false,
          "WMI: special frame 0001 len=26\n"},
     };
     for (const Case& c : cases) {
         Module m;
-        if (c.connected) m.Connect();
-        else m.Setup();
+        if (c.connected)
+            m.Connect();
+        else
+            m.Setup();
         ::testing::internal::CaptureStdout();
         std::string log = testing::Logged([&] { m.Send(c.message); });
         ::testing::internal::GetCapturedStdout();
@@ -633,7 +661,7 @@ TEST(NWifi, OversizedFrameFromTheHostIsDropped) {
     m.Connect();
     // An 802.3 length of 2043 describes a 2049-byte Ethernet frame.
     Bytes message = DataMessage(Bytes(2035, 0x5A));
-    message.resize(1536);  // all mailbox 0 takes; the length field still claims more
+    message.resize(1536); // all mailbox 0 takes; the length field still claims more
     message[2] = u8(2100), message[3] = u8(2100 >> 8);
     std::string log = testing::Logged([&] { m.Send(message); });
     EXPECT_NE(log.find("WMI: packet of 2049 bytes too long, dropped\n"), std::string::npos) << log;
@@ -656,8 +684,16 @@ TEST(NWifi, FramesToTheHost) {
                  Frame(kMac, someone, 100, 0x88)};
     std::string log = testing::Logged([&] { m.Tick(); });
     EXPECT_NE(log.find("WMI: receive packet 0608, len=60\n"), std::string::npos) << log;
-    const Bytes expected = Cat({{0x02, 0x00}, U16(70), {0x00, 0x00}, {0x80, 0x00}, Mac(broadcast), Mac(someone),
-                                {0x00, 0x36}, {0xAA, 0xAA, 0x03, 0, 0, 0}, {0x08, 0x06}, Bytes(46, 0x77)});
+    const Bytes expected = Cat({{0x02, 0x00},
+                                U16(70),
+                                {0x00, 0x00},
+                                {0x80, 0x00},
+                                Mac(broadcast),
+                                Mac(someone),
+                                {0x00, 0x36},
+                                {0xAA, 0xAA, 0x03, 0, 0, 0},
+                                {0x08, 0x06},
+                                Bytes(46, 0x77)});
     EXPECT_EQ(expected.size(), 76u);
     EXPECT_EQ(m.Receive(), Block(expected)) << "own frame and one for another station skipped";
     EXPECT_EQ(m.network.size(), 1u) << "one frame per tick";
@@ -717,8 +753,10 @@ TEST(NWifi, RandomMessagesKeepTheMailboxesWhole) {
     // the host only ever sees whole 128-byte blocks.
     for (int stage : {1, 2}) {
         Module m;
-        if (stage == 1) m.Boot();
-        else m.Connect();
+        if (stage == 1)
+            m.Boot();
+        else
+            m.Connect();
         u32 seed = 0x2545F491u + u32(stage);
         auto next = [&] {
             seed = seed * 1664525u + 1013904223u;
@@ -733,7 +771,7 @@ TEST(NWifi, RandomMessagesKeepTheMailboxesWhole) {
             // Mostly short claimed lengths: a long one is dumped byte by byte.
             if (message.size() > 3 && next() % 8) message[3] = 0;
             if (message.size() > 7 && next() % 2) {
-                message[6] = u8(next() % 0x50);  // a known command now and then
+                message[6] = u8(next() % 0x50); // a known command now and then
                 message[7] = 0;
             }
             m.Send(message);

@@ -10,13 +10,13 @@ namespace {
 
 // In the order of each program's check numbers.
 constexpr const char* kArm9Checks[] = {
-    "SCFG_EXT",        "ROM control",     "CLOCK9",          "16 MiB without mirror", "hidden main RAM word",
-    "header copy",     "NWRAM-A bytes",   "NWRAM-A",         "NWRAM-A empty slot",    "NWRAM-B shared slot",
-    "protected bank",  "new DMA fill",    "new DMA to NWRAM", "new DMA done",
+    "SCFG_EXT",       "ROM control",   "CLOCK9",           "16 MiB without mirror", "hidden main RAM word",
+    "header copy",    "NWRAM-A bytes", "NWRAM-A",          "NWRAM-A empty slot",    "NWRAM-B shared slot",
+    "protected bank", "new DMA fill",  "new DMA to NWRAM", "new DMA done",
 };
 constexpr const char* kArm7Checks[] = {
-    "SCFG_EXT", "ROM control", "ROM control sticky", "sound extension", "I2C acknowledge",
-    "power controller id", "NWRAM-A", "NWRAM-B", "IE2 mask", "new DMA copy", "console id", "BIOS hidden",
+    "SCFG_EXT", "ROM control", "ROM control sticky", "sound extension", "I2C acknowledge", "power controller id",
+    "NWRAM-A",  "NWRAM-B",     "IE2 mask",           "new DMA copy",    "console id",      "BIOS hidden",
 };
 
 constexpr u32 AllOf(u32 count) { return (1u << count) - 1; }

@@ -9,9 +9,9 @@
 namespace Tessarin::console_test {
 namespace {
 
-constexpr const char* kArm9Checks[] = {"BG VRAM engine A", "BG VRAM engine B", "LCDC window unmapped",
-                                       "palette",          "OAM",              "VCOUNT at vblank",
-                                       "VCOUNT match"};
+constexpr const char* kArm9Checks[] = {
+    "BG VRAM engine A", "BG VRAM engine B", "LCDC window unmapped", "palette", "OAM",
+    "VCOUNT at vblank", "VCOUNT match"};
 constexpr u32 kFrames = 6;
 
 struct Rgb5 {

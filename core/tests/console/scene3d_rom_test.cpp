@@ -16,7 +16,7 @@ constexpr u32 kFrames = 8;
 
 struct Quad {
     int x0, y0;
-    int lightLevel;  // the light's share on the normal, 9 fraction bits
+    int lightLevel; // the light's share on the normal, 9 fraction bits
 };
 constexpr Quad kQuads[] = {{32, 48, 511}, {160, 48, 409}};
 constexpr int kTexelW = 8, kTexelH = 12;

@@ -9,13 +9,13 @@ namespace Tessarin::console_test {
 namespace {
 
 constexpr const char* kArm7Checks[] = {
-    "power-on status",    "status after read", "start date",          "start time",
-    "written date",       "written time",      "date after month end", "time after month end",
+    "power-on status", "status after read", "start date",           "start time",
+    "written date",    "written time",      "date after month end", "time after month end",
 };
 
 struct TouchCase {
     const char* what;
-    u32 fromFrame;  // the host sets the pen before this frame
+    u32 fromFrame; // the host sets the pen before this frame
     bool pressed;
     u16 x, y;
 };

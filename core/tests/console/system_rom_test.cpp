@@ -10,12 +10,30 @@ namespace {
 
 // In the order of the ARM9 program's check numbers.
 constexpr const char* kArm9Checks[] = {
-    "sync input",         "sync irq",          "fifo replies",       "fifo reply value",
-    "fifo empty error",   "fifo error cleared", "fifo full",         "fifo overflow error",
-    "fifo full replies",  "fifo full order",   "timer cascade",      "dma copy",
-    "dma irq",            "dma fill",          "dma waits for vblank", "dma vblank copy",
-    "div busy",           "div quotient low",  "div quotient high",  "div remainder low",
-    "div remainder high", "div by zero flag",  "sqrt busy",          "sqrt result",
+    "sync input",
+    "sync irq",
+    "fifo replies",
+    "fifo reply value",
+    "fifo empty error",
+    "fifo error cleared",
+    "fifo full",
+    "fifo overflow error",
+    "fifo full replies",
+    "fifo full order",
+    "timer cascade",
+    "dma copy",
+    "dma irq",
+    "dma fill",
+    "dma waits for vblank",
+    "dma vblank copy",
+    "div busy",
+    "div quotient low",
+    "div quotient high",
+    "div remainder low",
+    "div remainder high",
+    "div by zero flag",
+    "sqrt busy",
+    "sqrt result",
 };
 constexpr const char* kArm7Checks[] = {"sync input", "sync irq", "fifo words", "dma copy"};
 

@@ -24,9 +24,8 @@ constexpr u32 kKindMainBgExt = 1, kKindMainObjExt = 2, kKindSubBgExt = 3, kKindS
 
 // PaletteWork: 8-bit source colours of a run of a buffer and the step routine
 // that turns them into the buffer's colours.
-constexpr u32 kWorkBuffer = 0, kWorkCount = 4, kWorkPending = 8, kWorkLevel = 10, kWorkColour = 12,
-              kWorkUnused = 16, kWorkStep = 20, kWorkArray = 24, kWorkDestination = 28, kWorkPrev = 32,
-              kWorkNext = 36;
+constexpr u32 kWorkBuffer = 0, kWorkCount = 4, kWorkPending = 8, kWorkLevel = 10, kWorkColour = 12, kWorkUnused = 16,
+              kWorkStep = 20, kWorkArray = 24, kWorkDestination = 28, kWorkPrev = 32, kWorkNext = 36;
 
 // Copies a 4-byte colour record byte by byte: records sit at halfword offsets.
 inline void CopyColour(u32 to, u32 from) {

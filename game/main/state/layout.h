@@ -17,26 +17,26 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8,
-              kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
               kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // GameState fields.
-constexpr u32 kArrays = 0;          // three GameRec[50], 300 bytes each
+constexpr u32 kArrays = 0; // three GameRec[50], 300 bytes each
 constexpr u32 kArrayBytes = 300;
 constexpr u32 kArrayRecords = 50;
-constexpr u32 kCurrentArray = 900;  // u32: address of the current array
-constexpr u32 kCurrentIndex = 904;  // u8: 0 to 2, also selects the slot word
-constexpr u32 kStoreIds = 906;      // s16[1000], 0 = empty slot
-constexpr u32 kStoreValues = 2906;  // u16[1000]
+constexpr u32 kCurrentArray = 900; // u32: address of the current array
+constexpr u32 kCurrentIndex = 904; // u8: 0 to 2, also selects the slot word
+constexpr u32 kStoreIds = 906;     // s16[1000], 0 = empty slot
+constexpr u32 kStoreValues = 2906; // u16[1000]
 constexpr u32 kStoreSlots = 1000;
-constexpr u32 kPickSet = 4906;      // u8: active pick set
-constexpr u32 kPick8Active = 4908;  // u32: active 8-entry pick block
-constexpr u32 kPick8Blocks = 4912;  // GamePair[8] per set, 32 bytes apart
+constexpr u32 kPickSet = 4906;     // u8: active pick set
+constexpr u32 kPick8Active = 4908; // u32: active 8-entry pick block
+constexpr u32 kPick8Blocks = 4912; // GamePair[8] per set, 32 bytes apart
 constexpr u32 kPick8SetBytes = 32;
-constexpr u32 kPick4Active = 4976;  // u32: active 4-entry pick block
-constexpr u32 kPick4Blocks = 4980;  // GamePair[4] per set, 16 bytes apart
+constexpr u32 kPick4Active = 4976; // u32: active 4-entry pick block
+constexpr u32 kPick4Blocks = 4980; // GamePair[4] per set, 16 bytes apart
 constexpr u32 kPick4SetBytes = 16;
 constexpr u32 kSlotWords = 5012;    // s32 per array
 constexpr u32 kCounterWord = 5024;  // s32, clamped
@@ -51,13 +51,13 @@ constexpr u32 kGameStateBytes = 5044;
 
 // GameRec: {u8 flags, u8 owner, u16 value, s16 id}, copied as three halfwords.
 constexpr u32 kRecFlags = 0, kRecOwner = 1, kRecValue = 2, kRecId = 4, kRecBytes = 6;
-constexpr u32 kRecUsed = 0x01;     // a record whose bit 0 is clear is free
-constexpr u32 kRecApart = 0x02;    // never merged; shown apart
-constexpr u32 kRecMark = 0x08;     // kept by a merge only when both records carry it
+constexpr u32 kRecUsed = 0x01;  // a record whose bit 0 is clear is free
+constexpr u32 kRecApart = 0x02; // never merged; shown apart
+constexpr u32 kRecMark = 0x08;  // kept by a merge only when both records carry it
 constexpr u32 kRecMark2 = 0x10;
-constexpr u32 kRecDivided = 0x20;  // id 183: the amount is scaled down
-constexpr u32 kRecCarry = 0x80;    // the store normalisation's mark byte
-constexpr u32 kStackLimit = 99;    // largest count of one stack
+constexpr u32 kRecDivided = 0x20; // id 183: the amount is scaled down
+constexpr u32 kRecCarry = 0x80;   // the store normalisation's mark byte
+constexpr u32 kStackLimit = 99;   // largest count of one stack
 
 // GamePair: {s16 id, u16 value}; id 0 is an empty pair.
 constexpr u32 kPairId = 0, kPairValue = 2, kPairBytes = 4;
@@ -65,11 +65,11 @@ constexpr u32 kPairId = 0, kPairValue = 2, kPairBytes = 4;
 // DefRec16: the 16-byte id record; the table is word +4 of a global block.
 constexpr u32 kRec16TableInBlock = 4;
 constexpr u32 kRec16Bytes = 16;
-constexpr u32 kRec16HalfA = 0, kRec16HalfB = 2, kRec16Class = 4, kRec16Byte5 = 5, kRec16Half8 = 8,
-              kRec16Range = 10, kRec16Byte12 = 12, kRec16Byte13 = 13, kRec16Flags = 14;
-constexpr u32 kRec16Fallback = 85;    // the record read for any id that is not valid
+constexpr u32 kRec16HalfA = 0, kRec16HalfB = 2, kRec16Class = 4, kRec16Byte5 = 5, kRec16Half8 = 8, kRec16Range = 10,
+              kRec16Byte12 = 12, kRec16Byte13 = 13, kRec16Flags = 14;
+constexpr u32 kRec16Fallback = 85;     // the record read for any id that is not valid
 constexpr u32 kRec16HighFirstId = 444; // first id of the 4-byte high table
-constexpr u32 kIdSettled = 183;       // the id whose value is an index into an amount table
+constexpr u32 kIdSettled = 183;        // the id whose value is an index into an amount table
 
 // DefTableDesc: names the active definition table; DefRec is its 26-byte record.
 constexpr u32 kDefDescSecond = 0, kDefDescIndex = 4, kDefDescRecords = 8;

@@ -31,8 +31,8 @@ constexpr u32 kUser = 84, kFont = 88, kState = 92, kFlags = 96, kFast = 98, kPer
               kHiddenStyle = 168, kRegions = 172;
 constexpr u32 kSize = 268;
 // TextPrinterRegion (24 bytes).
-constexpr u32 kRegionSize = 24, kRegionKind = 0, kRegionValue = 2, kRegionLeft = 4, kRegionTop = 8,
-              kRegionRight = 12, kRegionBottom = 16, kRegionOpen = 20;
+constexpr u32 kRegionSize = 24, kRegionKind = 0, kRegionValue = 2, kRegionLeft = 4, kRegionTop = 8, kRegionRight = 12,
+              kRegionBottom = 16, kRegionOpen = 20;
 
 // States of the state word.
 constexpr u32 kIdle = 0, kFinished = 1, kFinishedAfterWait = 2, kNewPage = 3, kPrinting = 4, kCharWait = 5,

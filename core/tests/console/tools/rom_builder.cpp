@@ -50,7 +50,8 @@ uint32_t AlignUp(uint32_t v) { return (v + kAlign - 1) & ~(kAlign - 1); }
 
 int main(int argc, char** argv) {
     if (argc != 10 && argc != 11) {
-        std::fprintf(stderr, "usage: rom_builder out title code arm9.bin load entry arm7.bin load entry [dsi:words]\n");
+        std::fprintf(stderr,
+                     "usage: rom_builder out title code arm9.bin load entry arm7.bin load entry [dsi:words]\n");
         return 1;
     }
     uint32_t nwram[12] = {};
@@ -110,9 +111,9 @@ int main(int argc, char** argv) {
     Put32(rom, 0x80, used);
     Put32(rom, 0x84, 0x4000);
     if (dsi) {
-        rom[0x12] = 0x02;  // DSi only
+        rom[0x12] = 0x02; // DSi only
         for (int i = 0; i < 12; i++) Put32(rom, 0x180 + 4 * i, nwram[i]);
-        Put32(rom, 0x1B0, 0x00000001);  // region: a DSi title names at least one
+        Put32(rom, 0x1B0, 0x00000001); // region: a DSi title names at least one
     }
     const uint16_t crc = HeaderCrc16(rom.data(), 0x15E);
     rom[0x15E] = uint8_t(crc);

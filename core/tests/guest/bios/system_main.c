@@ -25,7 +25,7 @@ enum {
     kIme = 0x04000208,
     kHaltCnt = 0x04000301,
     kSoundBias = 0x04000504,
-    kPic = 0x14000000,   /* status, raw, enable set, enable clear, soft set, soft clear */
+    kPic = 0x14000000,    /* status, raw, enable set, enable clear, soft set, soft clear */
     kTimer0 = 0x13000000, /* load, value, control, interrupt clear */
     kPicSoftLine = 1u << 0,
     kPicTimer0Line = 1u << 5,

@@ -102,8 +102,8 @@ FEN_FUNC(DebugFormat256B) {
     fen::Push(r, kR0ToR3);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kTextBuffer;
-    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 8);  // the format, in r0's slot
-    r[2] = r[fen::SP] + kTextBuffer + 12;            // the first argument, in r1's slot
+    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 8); // the format, in r0's slot
+    r[2] = r[fen::SP] + kTextBuffer + 12;           // the first argument, in r1's slot
     r[0] = r[fen::SP];
     FEN_CALL(StrPrintFormatV);
     FEN_CYCLES(6);
@@ -165,7 +165,7 @@ FEN_FUNC(DiagnosticFormat) {
     r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 12); // the message format, in r1's slot
     if (r[1] != 0) {
         FEN_CYCLES(4);
-        r[2] = r[fen::SP] + kTextBuffer + 16;        // its first argument, in r2's slot
+        r[2] = r[fen::SP] + kTextBuffer + 16; // its first argument, in r2's slot
         r[0] = r[fen::SP];
         FEN_CALL(StrPrintFormatV);
         FEN_CYCLES(4);

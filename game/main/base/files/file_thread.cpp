@@ -334,8 +334,10 @@ FEN_FUNC(FileThreadMain) {
                 r[2] = fen::Ld32(r[4] + kReqB);
                 FEN_CALL_ADDRESS(r[3]);
                 FEN_CYCLES(2);
-                if (r[0] != 0) r[6] = 1;
-                else r[8] = 1;
+                if (r[0] != 0)
+                    r[6] = 1;
+                else
+                    r[8] = 1;
                 break;
             case 4:
                 for (;;) {
@@ -454,8 +456,10 @@ FEN_FUNC(FileThreadMain) {
                 r[3] = fen::Ld32(r[4] + kReqB);
                 FEN_CALL(FileOpWrite);
                 FEN_CYCLES(2);
-                if (r[0] != 0) r[6] = 1;
-                else r[8] = 1;
+                if (r[0] != 0)
+                    r[6] = 1;
+                else
+                    r[8] = 1;
                 break;
             case 13:
                 FEN_CYCLES(4);
@@ -464,19 +468,22 @@ FEN_FUNC(FileThreadMain) {
                 r[2] = r[10];
                 FEN_CALL(FileOpParsedAction);
                 FEN_CYCLES(2);
-                if (r[0] != 0) r[6] = 1;
-                else r[8] = 1;
+                if (r[0] != 0)
+                    r[6] = 1;
+                else
+                    r[8] = 1;
                 break;
             case 14:
                 FEN_CYCLES(2);
                 r[0] = r[10];
                 FEN_CALL(FileOpPathAction);
                 FEN_CYCLES(2);
-                if (r[0] != 0) r[6] = 1;
-                else r[8] = 1;
+                if (r[0] != 0)
+                    r[6] = 1;
+                else
+                    r[8] = 1;
                 break;
-            default:
-                break; // kinds 0, 1 and above 14 do nothing and fail
+            default: break; // kinds 0, 1 and above 14 do nothing and fail
             }
             if (hold) {
                 // The requester goes on while the thread keeps the lock or the open file for it.

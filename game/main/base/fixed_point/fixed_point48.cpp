@@ -26,66 +26,66 @@ void Store(u32 at, u32 high, u32 low) {
 // The signed multiply and divide: stack copies A (sp), B (sp + 8) and C (sp + 16),
 // the signs of A and B in r6 and r7, two zero tests in the order given (the
 // divide tests its divisor first), the unsigned core, and the sign applied.
-#define FIXED48_SIGNED_BODY(firstZeroTest, firstZeroHigh, firstZeroLow, secondZeroTest, secondZeroHigh,        \
-                            secondZeroLow, core)                                                               \
-    FEN_CYCLES(8);                                                                                             \
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                                                                 \
-    r[fen::SP] -= 28;                                                                                          \
-    r[4] = r[0];                                                                                               \
-    Store(r[fen::SP], fen::Ld32(r[1] + kHigh), fen::Ld32(r[1] + kLow));                                        \
-    Store(r[fen::SP] + 8, fen::Ld32(r[2] + kHigh), fen::Ld32(r[2] + kLow));                                    \
-    r[0] = r[fen::SP];                                                                                         \
-    FEN_CALL_NTH(Fixed48IsNegative, 1);                                                                        \
-    FEN_CYCLES(2);                                                                                             \
-    r[6] = r[0];                                                                                               \
-    r[0] = r[fen::SP] + 8;                                                                                     \
-    FEN_CALL_NTH(Fixed48IsNegative, 2);                                                                        \
-    FEN_CYCLES(2);                                                                                             \
-    r[7] = r[0];                                                                                               \
-    r[0] = r[fen::SP] + (firstZeroTest);                                                                       \
-    FEN_CALL_NTH(Fixed48IsZero, 1);                                                                            \
-    FEN_CYCLES(2);                                                                                             \
-    if (r[0] != 0) {                                                                                           \
-        FEN_CYCLES(4);                                                                                         \
-        Store(r[4], (firstZeroHigh), (firstZeroLow));                                                          \
-        r[fen::SP] += 28;                                                                                      \
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                                 \
-    }                                                                                                          \
-    r[0] = r[fen::SP] + (secondZeroTest);                                                                      \
-    FEN_CALL_NTH(Fixed48IsZero, 2);                                                                            \
-    FEN_CYCLES(2);                                                                                             \
-    if (r[0] != 0) {                                                                                           \
-        FEN_CYCLES(4);                                                                                         \
-        Store(r[4], (secondZeroHigh), (secondZeroLow));                                                        \
-        r[fen::SP] += 28;                                                                                      \
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                                 \
-    }                                                                                                          \
-    if (r[6] != 0) {                                                                                           \
-        FEN_CYCLES(2);                                                                                         \
-        r[0] = r[fen::SP];                                                                                     \
-        FEN_CALL_NTH(Fixed48Negate, 1);                                                                        \
-    }                                                                                                          \
-    FEN_CYCLES(2);                                                                                             \
-    if (r[7] != 0) {                                                                                           \
-        FEN_CYCLES(2);                                                                                         \
-        r[0] = r[fen::SP] + 8;                                                                                 \
-        FEN_CALL_NTH(Fixed48Negate, 2);                                                                        \
-    }                                                                                                          \
-    FEN_CYCLES(4);                                                                                             \
-    r[0] = r[fen::SP] + 16;                                                                                    \
-    r[1] = r[fen::SP];                                                                                         \
-    r[2] = r[fen::SP] + 8;                                                                                     \
-    FEN_CALL(core);                                                                                            \
-    FEN_CYCLES(2);                                                                                             \
-    if (r[6] != r[7]) {                                                                                        \
-        FEN_CYCLES(2);                                                                                         \
-        r[0] = r[fen::SP] + 16;                                                                                \
-        FEN_CALL_NTH(Fixed48Negate, 3);                                                                        \
-    }                                                                                                          \
-    FEN_CYCLES(6);                                                                                             \
-    fen::St32(r[4] + kHigh, fen::Ld32(r[fen::SP] + 16 + kHigh));                                               \
-    fen::St32(r[4] + kLow, fen::Ld32(r[fen::SP] + 16 + kLow));                                                 \
-    r[fen::SP] += 28;                                                                                          \
+#define FIXED48_SIGNED_BODY(firstZeroTest, firstZeroHigh, firstZeroLow, secondZeroTest, secondZeroHigh, \
+                            secondZeroLow, core)                                                        \
+    FEN_CYCLES(8);                                                                                      \
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                                                          \
+    r[fen::SP] -= 28;                                                                                   \
+    r[4] = r[0];                                                                                        \
+    Store(r[fen::SP], fen::Ld32(r[1] + kHigh), fen::Ld32(r[1] + kLow));                                 \
+    Store(r[fen::SP] + 8, fen::Ld32(r[2] + kHigh), fen::Ld32(r[2] + kLow));                             \
+    r[0] = r[fen::SP];                                                                                  \
+    FEN_CALL_NTH(Fixed48IsNegative, 1);                                                                 \
+    FEN_CYCLES(2);                                                                                      \
+    r[6] = r[0];                                                                                        \
+    r[0] = r[fen::SP] + 8;                                                                              \
+    FEN_CALL_NTH(Fixed48IsNegative, 2);                                                                 \
+    FEN_CYCLES(2);                                                                                      \
+    r[7] = r[0];                                                                                        \
+    r[0] = r[fen::SP] + (firstZeroTest);                                                                \
+    FEN_CALL_NTH(Fixed48IsZero, 1);                                                                     \
+    FEN_CYCLES(2);                                                                                      \
+    if (r[0] != 0) {                                                                                    \
+        FEN_CYCLES(4);                                                                                  \
+        Store(r[4], (firstZeroHigh), (firstZeroLow));                                                   \
+        r[fen::SP] += 28;                                                                               \
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                          \
+    }                                                                                                   \
+    r[0] = r[fen::SP] + (secondZeroTest);                                                               \
+    FEN_CALL_NTH(Fixed48IsZero, 2);                                                                     \
+    FEN_CYCLES(2);                                                                                      \
+    if (r[0] != 0) {                                                                                    \
+        FEN_CYCLES(4);                                                                                  \
+        Store(r[4], (secondZeroHigh), (secondZeroLow));                                                 \
+        r[fen::SP] += 28;                                                                               \
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                          \
+    }                                                                                                   \
+    if (r[6] != 0) {                                                                                    \
+        FEN_CYCLES(2);                                                                                  \
+        r[0] = r[fen::SP];                                                                              \
+        FEN_CALL_NTH(Fixed48Negate, 1);                                                                 \
+    }                                                                                                   \
+    FEN_CYCLES(2);                                                                                      \
+    if (r[7] != 0) {                                                                                    \
+        FEN_CYCLES(2);                                                                                  \
+        r[0] = r[fen::SP] + 8;                                                                          \
+        FEN_CALL_NTH(Fixed48Negate, 2);                                                                 \
+    }                                                                                                   \
+    FEN_CYCLES(4);                                                                                      \
+    r[0] = r[fen::SP] + 16;                                                                             \
+    r[1] = r[fen::SP];                                                                                  \
+    r[2] = r[fen::SP] + 8;                                                                              \
+    FEN_CALL(core);                                                                                     \
+    FEN_CYCLES(2);                                                                                      \
+    if (r[6] != r[7]) {                                                                                 \
+        FEN_CYCLES(2);                                                                                  \
+        r[0] = r[fen::SP] + 16;                                                                         \
+        FEN_CALL_NTH(Fixed48Negate, 3);                                                                 \
+    }                                                                                                   \
+    FEN_CYCLES(6);                                                                                      \
+    fen::St32(r[4] + kHigh, fen::Ld32(r[fen::SP] + 16 + kHigh));                                        \
+    fen::St32(r[4] + kLow, fen::Ld32(r[fen::SP] + 16 + kLow));                                          \
+    r[fen::SP] += 28;                                                                                   \
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7)
 } // namespace
 

@@ -21,16 +21,16 @@ constexpr u32 kPoolFrameGo = 0x020035CC, kPoolFrameDone = 0x020035D0, kPoolFrame
 constexpr u32 kPoolTimeHalfword = 0x0200381C, kPoolTimeFactor = 0x02003820;
 
 // The priority bracket: a two-word save area at SP.
-#define PRIORITY_BRACKET_ENTER(nth)                                                                                    \
-    do {                                                                                                               \
-        r[0] = r[fen::SP];                                                                                             \
-        r[1] = kWaitPriority;                                                                                          \
-        FEN_CALL_NTH(ThreadPrioritySave, nth);                                                                         \
+#define PRIORITY_BRACKET_ENTER(nth)            \
+    do {                                       \
+        r[0] = r[fen::SP];                     \
+        r[1] = kWaitPriority;                  \
+        FEN_CALL_NTH(ThreadPrioritySave, nth); \
     } while (0)
-#define PRIORITY_BRACKET_LEAVE(nth)                                                                                    \
-    do {                                                                                                               \
-        r[0] = r[fen::SP];                                                                                             \
-        FEN_CALL_NTH(ThreadPriorityRestore, nth);                                                                      \
+#define PRIORITY_BRACKET_LEAVE(nth)               \
+    do {                                          \
+        r[0] = r[fen::SP];                        \
+        FEN_CALL_NTH(ThreadPriorityRestore, nth); \
     } while (0)
 } // namespace
 

@@ -142,8 +142,8 @@ FEN_FUNC(HeapFindFreeTopDown) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[3] = fen::Ld32(r[0] + kHeapCount) - 1;
     r[4] = fen::Ld32(r[0] + kHeapEntries);
-    r[5] = 0xFFFFFFFF;                    // best index
-    r[6] = fen::Ld32(kTopDownBoundPool);  // best size so far
+    r[5] = 0xFFFFFFFF;                   // best index
+    r[6] = fen::Ld32(kTopDownBoundPool); // best size so far
     for (; static_cast<s32>(r[3]) >= 0; r[3] -= 1) {
         FEN_CYCLES(10);
         r[12] = Entry(r[4], r[3]);
@@ -174,8 +174,8 @@ FEN_FUNC(HeapTakeBlockTop) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[11] = fen::InArg(f, 0);            // tag
-    r[8] = (r[7] + 3) & ~3u;             // rounded size
+    r[11] = fen::InArg(f, 0); // tag
+    r[8] = (r[7] + 3) & ~3u;  // rounded size
     r[9] = fen::Ld32(r[4] + kHeapEntries);
     r[10] = Entry(r[9], r[5]);
     r[0] = fen::Ld32(r[10] + kEntrySize);

@@ -240,8 +240,7 @@ FEN_FUNC(TouchSampleStep) {
             r[6] += 1, r[7] = 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(8);
     fen::St16(r[4] + kGesture, r[5]);

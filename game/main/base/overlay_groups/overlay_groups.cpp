@@ -53,13 +53,20 @@ FEN_FUNC(IdDispatch37A) {
     const auto parentThen = [&](u32 parentSlot, u32 parent, u32 slot) {
         return fen::Ld32(r[1] + parentSlot) == parent && fen::Ld32(r[1] + slot) == id ? 1u : 0u;
     };
-    if (id == 0) r[0] = 1;
-    else if (id <= 3) r[0] = fen::Ld32(r[1] + kLevel1) == id ? 1 : 0;
-    else if (id <= 5) r[0] = parentThen(kLevel1, 1, kLevel2);
-    else if (id <= 12) r[0] = parentThen(kLevel2, 4, kLevel3);
-    else if (id <= 15) r[0] = parentThen(kLevel1, 2, kLevel2);
-    else if (id <= 32) r[0] = parentThen(kLevel2, 13, kLevel3);
-    else r[0] = parentThen(kLevel2, 14, kLevel3);
+    if (id == 0)
+        r[0] = 1;
+    else if (id <= 3)
+        r[0] = fen::Ld32(r[1] + kLevel1) == id ? 1 : 0;
+    else if (id <= 5)
+        r[0] = parentThen(kLevel1, 1, kLevel2);
+    else if (id <= 12)
+        r[0] = parentThen(kLevel2, 4, kLevel3);
+    else if (id <= 15)
+        r[0] = parentThen(kLevel1, 2, kLevel2);
+    else if (id <= 32)
+        r[0] = parentThen(kLevel2, 13, kLevel3);
+    else
+        r[0] = parentThen(kLevel2, 14, kLevel3);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }

@@ -12,7 +12,7 @@ constexpr u32 kPackTable = 0, kPackHeader = 4, kPackCount = 8, kPackFile = 12;
 constexpr u32 kPackRecordSize = 84, kPacks = 6;
 // Entry table rows
 constexpr u32 kEntryOffset = 0, kEntryLength = 4; // rows of 8 bytes
-constexpr u32 kFileHead = 8; // header word and entry count
+constexpr u32 kFileHead = 8;                      // header word and entry count
 constexpr u32 kFromStart = 0;
 constexpr u32 kOpenTablePool = 0x0200C334, kOpenNamesPool = 0x0200C338;
 constexpr u32 kDispatchTablePool = 0x0200C354, kDispatchTargetPool = 0x0200C358;

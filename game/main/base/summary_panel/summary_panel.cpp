@@ -141,30 +141,30 @@ FEN_FUNC(SummaryPanelDraw) {
     r[7] = fen::Ld8(fen::Ld32(kWindowTablePool) + r[8] * kWindowSlotSize + kWindowWidthTiles);
 
 // One line: the text of `textId` formatted with P into the buffer, drawn at (x, y).
-#define SUMMARY_FORMAT(textId, nth)                     \
-    r[0] = (textId);                                    \
-    FEN_CALL_NTH(TextByIdToScratch, nth);               \
-    FEN_CYCLES(5);                                      \
-    fen::OutArg(r, 0, r[5]);                            \
-    r[2] = r[0];                                        \
-    r[0] = r[6];                                        \
-    r[1] = kTextBufferSize;                             \
-    r[3] = 0;                                           \
+#define SUMMARY_FORMAT(textId, nth)       \
+    r[0] = (textId);                      \
+    FEN_CALL_NTH(TextByIdToScratch, nth); \
+    FEN_CYCLES(5);                        \
+    fen::OutArg(r, 0, r[5]);              \
+    r[2] = r[0];                          \
+    r[0] = r[6];                          \
+    r[1] = kTextBufferSize;               \
+    r[3] = 0;                             \
     FEN_CALL_NTH(TextTagFormat, nth)
-#define SUMMARY_DRAW(x, y, nth)                         \
-    FEN_CYCLES(4);                                      \
-    r[0] = r[8];                                        \
-    r[1] = (x);                                         \
-    r[2] = (y);                                         \
-    r[3] = r[6];                                        \
+#define SUMMARY_DRAW(x, y, nth) \
+    FEN_CYCLES(4);              \
+    r[0] = r[8];                \
+    r[1] = (x);                 \
+    r[2] = (y);                 \
+    r[3] = r[6];                \
     FEN_CALL_NTH(TextDrawString, nth)
 // x that centres the buffer's text in the window, halved toward zero.
-#define SUMMARY_CENTRE(nth)                             \
-    FEN_CYCLES(2);                                      \
-    r[0] = r[6];                                        \
-    FEN_CALL_NTH(Veneer265a8, nth);                     \
-    FEN_CYCLES(4);                                      \
-    r[0] = r[7] * 8 - r[0];                             \
+#define SUMMARY_CENTRE(nth)         \
+    FEN_CYCLES(2);                  \
+    r[0] = r[6];                    \
+    FEN_CALL_NTH(Veneer265a8, nth); \
+    FEN_CYCLES(4);                  \
+    r[0] = r[7] * 8 - r[0];         \
     r[1] = fen::Asr(r[0] + fen::Lsr(r[0], 31), 1)
 
     // 1: level (61 is shown as 60) and rank.

@@ -11,8 +11,8 @@ constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 
 // SyncObj
 constexpr u32 kSyncBufferPointer = 0, kSyncBuffer = 4, kSyncQueue = 8;
 // Semaphore
-constexpr u32 kSemBufferPointer = 0, kSemBuffer = 4, kSemQueue = 132, kSemQueueCapacity = 152,
-              kSemCapacity = 164, kSemInitial = 168;
+constexpr u32 kSemBufferPointer = 0, kSemBuffer = 4, kSemQueue = 132, kSemQueueCapacity = 152, kSemCapacity = 164,
+              kSemInitial = 168;
 // Creation counters
 constexpr u32 kMade = 0, kMadePeak = 4;
 constexpr u32 kSyncCounterPool = 0x0200299C, kSyncPostTargetPool = 0x020029B4;

@@ -82,8 +82,7 @@ FEN_FUNC(TaskFindCurrent) {
     r[5] = 0;
     r[1] = fen::Ld32(kFindCountPool);
     r[2] = fen::Ld32(kFindTablePool);
-    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(fen::Ld32(r[1] + kCountRegistered));
-         r[3] += 1) {
+    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(fen::Ld32(r[1] + kCountRegistered)); r[3] += 1) {
         FEN_CYCLES(8);
         r[0] = fen::Ld32(r[2] + fen::Lsl(r[3], 2));
         if (fen::Ld32(r[0] + kTaskThread) == r[4]) {

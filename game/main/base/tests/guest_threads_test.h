@@ -23,7 +23,8 @@ using namespace fentest;
 constexpr u32 kSystem = 0x02107000, kInfo = kSystem + 36, kMainThread = 0x02108000, kIdleThread = 0x02108100;
 constexpr u32 kIdleStackTop = 0x02310000, kIdleEntry = 0x02200000, kThreadExit = 0x02200010, kCoprocNop = 0x02200020,
               kIrqDispatch = 0x02200040, kIrqStackTop = 0x023E8000;
-constexpr u32 kIrqTrigger = 0x04000FF0, kIrqAcknowledge = 0x04000214, kIrqEnable = 0x04000210, kIrqMaster = 0x04000208;
+constexpr u32 kIrqTrigger = 0x04000FF0, kIrqAcknowledge = 0x04000214, kIrqEnable = 0x04000210,
+              kIrqMaster = 0x04000208;
 // Task layer and locks
 constexpr u32 kTaskMutex = 0x02109000, kTaskTable = 0x02109040, kTaskCounts = 0x02109080, kMainTask = 0x021090C0,
               kGameMutex = 0x02109100, kGameRecord = 0x02109140, kCreationLock = 0x02109180, kCounters = 0x021091C0;

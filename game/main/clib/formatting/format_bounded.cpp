@@ -72,11 +72,11 @@ FEN_FUNC(ClibBoundedPutBytes) {
 }
 
 // Output helpers of the engine: each is one call of an output routine.
-#define BOUNDED_PUT_CHAR(byte, nth)              \
-    do {                                         \
-        r[0] = r[fen::SP] + kFrameSink;          \
-        r[1] = (byte);                           \
-        FEN_CALL_NTH(ClibBoundedPutChar, nth);   \
+#define BOUNDED_PUT_CHAR(byte, nth)            \
+    do {                                       \
+        r[0] = r[fen::SP] + kFrameSink;        \
+        r[1] = (byte);                         \
+        FEN_CALL_NTH(ClibBoundedPutChar, nth); \
     } while (0)
 #define BOUNDED_PUT_REPEAT(byte, n, nth)         \
     do {                                         \
@@ -85,12 +85,12 @@ FEN_FUNC(ClibBoundedPutBytes) {
         r[2] = (n);                              \
         FEN_CALL_NTH(ClibBoundedPutRepeat, nth); \
     } while (0)
-#define BOUNDED_PUT_BYTES(source, n, nth)        \
-    do {                                         \
-        r[0] = r[fen::SP] + kFrameSink;          \
-        r[1] = (source);                         \
-        r[2] = (n);                              \
-        FEN_CALL_NTH(ClibBoundedPutBytes, nth);  \
+#define BOUNDED_PUT_BYTES(source, n, nth)       \
+    do {                                        \
+        r[0] = r[fen::SP] + kFrameSink;         \
+        r[1] = (source);                        \
+        r[2] = (n);                             \
+        FEN_CALL_NTH(ClibBoundedPutBytes, nth); \
     } while (0)
 
 // Formats into a buffer of a given size like vsnprintf; returns the whole length.
@@ -186,11 +186,26 @@ FEN_FUNC(ClibFormatOutputBounded) {
         c = fen::Ld8(r[4]);
         base = 0;
         switch (c) {
-        case 'd': case 'i': base = 10; break;
-        case 'u': base = 10; r[6] |= kFlagUnsigned; break;
-        case 'o': base = 8; r[6] |= kFlagUnsigned; break;
-        case 'x': case 'X': base = 16; r[6] |= kFlagUnsigned; break;
-        case 'p': base = 16; r[6] |= kFlagUnsigned | kFlagAddress; r[8] = 8; break;
+        case 'd':
+        case 'i': base = 10; break;
+        case 'u':
+            base = 10;
+            r[6] |= kFlagUnsigned;
+            break;
+        case 'o':
+            base = 8;
+            r[6] |= kFlagUnsigned;
+            break;
+        case 'x':
+        case 'X':
+            base = 16;
+            r[6] |= kFlagUnsigned;
+            break;
+        case 'p':
+            base = 16;
+            r[6] |= kFlagUnsigned | kFlagAddress;
+            r[8] = 8;
+            break;
         case 'c':
             if (S(r[8]) >= 0) goto unchanged;
             r[10] = fen::Ld32(r[5]) & 0xFF;
@@ -265,8 +280,10 @@ FEN_FUNC(ClibFormatOutputBounded) {
         } else {
             r[10] = fen::Ld32(r[5]);
             r[5] += 4;
-            if (r[6] & kFlagHH) r[10] = r[6] & kFlagUnsigned ? r[10] & 0xFF : static_cast<u32>(static_cast<Tessarin::s8>(r[10]));
-            if (r[6] & kFlagH) r[10] = r[6] & kFlagUnsigned ? r[10] & 0xFFFF : static_cast<u32>(static_cast<Tessarin::s16>(r[10]));
+            if (r[6] & kFlagHH)
+                r[10] = r[6] & kFlagUnsigned ? r[10] & 0xFF : static_cast<u32>(static_cast<Tessarin::s8>(r[10]));
+            if (r[6] & kFlagH)
+                r[10] = r[6] & kFlagUnsigned ? r[10] & 0xFFFF : static_cast<u32>(static_cast<Tessarin::s16>(r[10]));
             r[11] = r[6] & kFlagUnsigned ? 0 : fen::Asr(r[10], 31);
         }
         prefixLength = 0;
@@ -318,7 +335,8 @@ FEN_FUNC(ClibFormatOutputBounded) {
             fen::St8(r[fen::SP] + kFrameDigits + digits, r[1]);
         }
         zeros = r[8] - digits;
-        if ((r[6] & kFlagZero) && S(r[7] - (digits + prefixLength)) > S(zeros)) zeros = r[7] - (digits + prefixLength);
+        if ((r[6] & kFlagZero) && S(r[7] - (digits + prefixLength)) > S(zeros))
+            zeros = r[7] - (digits + prefixLength);
         padding = r[7] - (prefixLength + digits + (S(zeros) > 0 ? zeros : 0));
         pad = ' ';
         if (!fen::Ld32(r[fen::SP] + kFrameLeft)) BOUNDED_PUT_REPEAT(pad, padding, 5);

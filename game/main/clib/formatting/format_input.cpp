@@ -66,10 +66,10 @@ FEN_FUNC(ClibBitmapSetRange) {
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
-#define SCAN_IS_SPACE(ch, nth)               \
-    do {                                     \
-        r[0] = (ch);                         \
-        FEN_CALL_NTH(ClibScanIsSpace, nth);  \
+#define SCAN_IS_SPACE(ch, nth)              \
+    do {                                    \
+        r[0] = (ch);                        \
+        FEN_CALL_NTH(ClibScanIsSpace, nth); \
     } while (0)
 
 // The scanning engine: returns the number of assignments, or -1 at the end of the text before any conversion.
@@ -133,10 +133,16 @@ FEN_FUNC(ClibFormatInput) {
         }
         if (c == 'h') {
             r[5] += 1;
-            if (fen::LdS8(r[5]) == 'h') r[6] |= kFlagHH, r[5] += 1; else r[6] |= kFlagH;
+            if (fen::LdS8(r[5]) == 'h')
+                r[6] |= kFlagHH, r[5] += 1;
+            else
+                r[6] |= kFlagH;
         } else if (c == 'l') {
             r[5] += 1;
-            if (fen::LdS8(r[5]) == 'l') r[6] |= kFlagLL, r[5] += 1; else r[6] |= kFlagL;
+            if (fen::LdS8(r[5]) == 'l')
+                r[6] |= kFlagLL, r[5] += 1;
+            else
+                r[6] |= kFlagL;
         }
         c = fen::LdS8(r[5]);
         base = 0;
@@ -144,8 +150,16 @@ FEN_FUNC(ClibFormatInput) {
         case 'd': base = 10; break;
         case 'i': base = 1; break; // from the text
         case 'o': base = 8; break;
-        case 'u': base = 10; r[6] |= kFlagUnsigned; break;
-        case 'x': case 'X': case 'p': base = 16; r[6] |= kFlagUnsigned; break;
+        case 'u':
+            base = 10;
+            r[6] |= kFlagUnsigned;
+            break;
+        case 'x':
+        case 'X':
+        case 'p':
+            base = 16;
+            r[6] |= kFlagUnsigned;
+            break;
         case 'n':
             r[5] += 1;
             r[8] = r[4] - fen::Ld32(r[fen::SP] + kFrameTextStart);
@@ -253,8 +267,7 @@ FEN_FUNC(ClibFormatInput) {
             if (r[11]) fen::St8(r[11], 0);
             continue;
         }
-        default:
-            goto finish;
+        default: goto finish;
         }
         // A number.
         r[5] += 1;
@@ -327,7 +340,7 @@ FEN_FUNC(ClibFormatInput) {
 finish:
     FEN_CYCLES(8);
     r[0] = fen::Ld8(r[4]) == 0 && fen::Ld32(r[fen::SP] + kFrameDone) == 0 ? 0xFFFFFFFF
-                                                                           : fen::Ld32(r[fen::SP] + kFrameCount);
+                                                                          : fen::Ld32(r[fen::SP] + kFrameCount);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR4ToR11);
 }

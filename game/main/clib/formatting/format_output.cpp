@@ -106,8 +106,14 @@ FEN_FUNC(ClibFormatParseSpec) {
             }
             r[8] = kLenNone;
             switch (r[7]) {
-            case 'h': r[8] = kLenH; if (fen::LdS8(r[4] + 1) == 'h') r[8] = kLenHH, r[4]++; break;
-            case 'l': r[8] = kLenL; if (fen::LdS8(r[4] + 1) == 'l') r[8] = kLenLL, r[4]++; break;
+            case 'h':
+                r[8] = kLenH;
+                if (fen::LdS8(r[4] + 1) == 'h') r[8] = kLenHH, r[4]++;
+                break;
+            case 'l':
+                r[8] = kLenL;
+                if (fen::LdS8(r[4] + 1) == 'l') r[8] = kLenLL, r[4]++;
+                break;
             case 'j': r[8] = kLenJ; break;
             case 'z': r[8] = kLenZ; break;
             case 't': r[8] = kLenT; break;
@@ -119,7 +125,12 @@ FEN_FUNC(ClibFormatParseSpec) {
             const bool given = fen::Ld8(spec + kSpecPrecisionGiven) != 0;
             bool rejected = false;
             switch (r[7]) {
-            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+            case 'd':
+            case 'i':
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X':
                 rejected = r[8] == kLenBigL;
                 if (!given)
                     fen::St32(spec + kSpecPrecision, 1);
@@ -138,18 +149,23 @@ FEN_FUNC(ClibFormatParseSpec) {
                 if (!rejected && r[8] == kLenL) fen::St8(spec + kSpecLength, kLenWide);
                 break;
             case 'n': rejected = r[8] == kLenBigL; break;
-            case 'e': case 'E': case 'g': case 'G':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
                 rejected = r[8] == kLenH || r[8] == kLenHH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ ||
                            r[8] == kLenT;
                 if ((r[7] == 'g' || r[7] == 'G') && fen::Ld32(spec + kSpecPrecision) == 0)
                     fen::St32(spec + kSpecPrecision, 1);
                 if (!given) fen::St32(spec + kSpecPrecision, 6);
                 break;
-            case 'f': case 'F':
+            case 'f':
+            case 'F':
                 rejected = r[8] == kLenH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ || r[8] == kLenT;
                 if (!given) fen::St32(spec + kSpecPrecision, 6);
                 break;
-            case 'a': case 'A':
+            case 'a':
+            case 'A':
                 rejected = r[8] == kLenH || r[8] == kLenHH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ ||
                            r[8] == kLenT;
                 if (!given) fen::St32(spec + kSpecPrecision, 13);
@@ -173,9 +189,9 @@ FEN_FUNC(ClibFormatInt32) {
     const u32 spec = r[fen::SP] + 8; // words 0 and 1 from r2 and r3, 2 and 3 the caller's stack words
     fen::Push(r, kR3ToR11 | kLr);
     r[fen::SP] -= 16;
-    r[4] = r[0];          // value
-    r[11] = r[1];         // end
-    r[5] = r[11] - 1;     // p
+    r[4] = r[0];      // value
+    r[11] = r[1];     // end
+    r[5] = r[11] - 1; // p
     fen::St8(r[5], 0);
     r[6] = fen::Ld32(spec + kSpecPrecision);
     r[7] = fen::Ld8(spec + kSpecSign);
@@ -191,9 +207,19 @@ FEN_FUNC(ClibFormatInt32) {
         FEN_RETURN_LR();
     }
     switch (r[8]) {
-    case 'o': fen::St32(r[fen::SP], 8); r[7] = 0; break;
-    case 'u': fen::St32(r[fen::SP], 10); r[7] = 0; break;
-    case 'x': case 'X': fen::St32(r[fen::SP], 16); r[7] = 0; break;
+    case 'o':
+        fen::St32(r[fen::SP], 8);
+        r[7] = 0;
+        break;
+    case 'u':
+        fen::St32(r[fen::SP], 10);
+        r[7] = 0;
+        break;
+    case 'x':
+    case 'X':
+        fen::St32(r[fen::SP], 16);
+        r[7] = 0;
+        break;
     default:
         fen::St32(r[fen::SP], 10);
         if (static_cast<s32>(r[4]) < 0) {
@@ -280,9 +306,19 @@ FEN_FUNC(ClibFormatInt64) {
         FEN_RETURN_LR();
     }
     switch (conversion) {
-    case 'o': fen::St32(r[fen::SP], 8); r[8] = 0; break;
-    case 'u': fen::St32(r[fen::SP], 10); r[8] = 0; break;
-    case 'x': case 'X': fen::St32(r[fen::SP], 16); r[8] = 0; break;
+    case 'o':
+        fen::St32(r[fen::SP], 8);
+        r[8] = 0;
+        break;
+    case 'u':
+        fen::St32(r[fen::SP], 10);
+        r[8] = 0;
+        break;
+    case 'x':
+    case 'X':
+        fen::St32(r[fen::SP], 16);
+        r[8] = 0;
+        break;
     default:
         fen::St32(r[fen::SP], 10);
         if (static_cast<s32>(r[5]) < 0) {
@@ -407,8 +443,8 @@ FEN_FUNC(ClibFormatHexFloat) {
     r[0] = (((fen::Ld8(r[fen::SP] + kHexBytes) << 25 | fen::Ld8(r[fen::SP] + kHexBytes + 1) << 17) >> 21) & r[10]) -
            r[10] + 1024;
     r[1] = r[4];
-    r[2] = 1 | 1u << 8;  // right-justified, always signed
-    r[3] = 'd' << 8;     // no length, conversion d
+    r[2] = 1 | 1u << 8;   // right-justified, always signed
+    r[3] = 'd' << 8;      // no length, conversion d
     fen::OutArg(r, 0, 0); // width
     fen::OutArg(r, 1, 1); // precision
     FEN_CALL(ClibFormatInt32);
@@ -510,7 +546,7 @@ FEN_FUNC(ClibFormatDecFloat) {
     fen::Push(r, kR4ToR11 | kLr);
     r[9] = r[fen::SP] + 36 + 12; // word 0 from r3, words 1 to 3 the caller's stack words
     r[fen::SP] -= kDecFrameSize;
-    r[4] = r[2];          // end
+    r[4] = r[2]; // end
     r[8] = r[fen::SP] + kDecRecord;
     r[7] = fen::Ld8(r[9] + kSpecConversion);
     q = static_cast<s32>(fen::Ld32(r[9] + kSpecPrecision));
@@ -557,9 +593,18 @@ FEN_FUNC(ClibFormatDecFloat) {
     r[5] = r[4] - 1;
     fen::St8(r[5], 0);
     switch (r[7]) {
-    case 'e': case 'E': form = 1; letter = r[7]; break;
-    case 'f': case 'F': form = 2; letter = 0; break;
-    case 'g': case 'G': {
+    case 'e':
+    case 'E':
+        form = 1;
+        letter = r[7];
+        break;
+    case 'f':
+    case 'F':
+        form = 2;
+        letter = 0;
+        break;
+    case 'g':
+    case 'G': {
         const s32 precision = q;
         if (count > precision) {
             r[0] = r[8];
@@ -671,13 +716,13 @@ constexpr u32 kAreaSize = 512;
 } // namespace
 
 // Sends one piece of text to the sink; a refusal ends the engine with -1.
-#define CLIB_SINK(text, length, nth)           \
-    do {                                       \
-        r[0] = r[9];                           \
-        r[1] = (text);                         \
-        r[2] = (length);                       \
-        FEN_CALL_ADDRESS_NTH(r[10], nth);      \
-        if (r[0] == 0) goto refused;           \
+#define CLIB_SINK(text, length, nth)      \
+    do {                                  \
+        r[0] = r[9];                      \
+        r[1] = (text);                    \
+        r[2] = (length);                  \
+        FEN_CALL_ADDRESS_NTH(r[10], nth); \
+        if (r[0] == 0) goto refused;      \
     } while (0)
 
 // The formatting engine: literal runs and converted arguments go to the sink.
@@ -763,7 +808,12 @@ FEN_FUNC(ClibFormatOutput) {
                 r[7] = r[0];
             }
             break;
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
             if (length == kLenLL || length == kLenJ) {
                 r[0] = fen::Ld32(r[fen::SP] + kOutArgPointer) + 8;
                 fen::St32(r[fen::SP] + kOutArgPointer, r[0]);
@@ -798,15 +848,22 @@ FEN_FUNC(ClibFormatOutput) {
             switch (length) {
             case kLenH: fen::St16(r[0], r[5]); break;
             case kLenHH: break;
-            case kLenLL: case kLenJ:
+            case kLenLL:
+            case kLenJ:
                 fen::St32(r[0], r[5]);
                 fen::St32(r[0] + 4, fen::Asr(r[5], 31));
                 break;
             default: fen::St32(r[0], r[5]); break;
             }
             goto next;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-        case 'a': case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             r[2] = fen::Ld32(r[fen::SP] + kOutArgPointer) + 8;
             fen::St32(r[fen::SP] + kOutArgPointer, r[2]);
             r[0] = fen::Ld32(r[2] - 8);
@@ -824,8 +881,7 @@ FEN_FUNC(ClibFormatOutput) {
             r[6] = r[0];
             r[7] = r[fen::SP] + kOutTerminator - r[6];
             break;
-        default:
-            goto invalid;
+        default: goto invalid;
         }
         // Padding around the text: r8 counts the characters of the field.
         FEN_CYCLES(10);

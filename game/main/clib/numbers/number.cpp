@@ -132,7 +132,8 @@ FEN_FUNC(StrScanNumber) {
                 r[1] = r[6] - 48;
             else if (CharClass(r[6]) & kClassLetter)
                 r[1] = fen::Ld8(fen::Ld32(0x0208B1FC) + r[6]) - 55;
-            if (!(CharClass(r[6]) & (kClassDigit | kClassLetter)) || static_cast<s32>(r[1]) >= static_cast<s32>(r[10])) {
+            if (!(CharClass(r[6]) & (kClassDigit | kClassLetter)) ||
+                static_cast<s32>(r[1]) >= static_cast<s32>(r[10])) {
                 r[7] = r[7] == kInDigits ? kEnded : kFailed;
                 break;
             }

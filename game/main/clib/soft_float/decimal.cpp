@@ -54,8 +54,10 @@ FEN_FUNC(DecimalRoundDirection) {
     FEN_CYCLES(10);
     const u32 rec = r[0], n = r[1];
     const u32 d = Digit(rec, n);
-    if (d > 5) r[0] = 1;
-    else if (d < 5) r[0] = static_cast<u32>(-1);
+    if (d > 5)
+        r[0] = 1;
+    else if (d < 5)
+        r[0] = static_cast<u32>(-1);
     else {
         bool later = false;
         for (u32 i = n + 1; i < Count(rec); i++) {
@@ -220,10 +222,14 @@ FEN_FUNC(DecimalPow2) {
     const s32 n = static_cast<s32>(r[5]);
     const u32 c = r[fen::SP], t = r[fen::SP] + kRecSize;
     s32 pool = -1, exponent = 0;
-    if (n == -64) pool = 0, exponent = -20;
-    else if (n == -53) pool = 1, exponent = -16;
-    else if (n == -32) pool = 2, exponent = -10;
-    else if (n == -16) pool = 3, exponent = -5;
+    if (n == -64)
+        pool = 0, exponent = -20;
+    else if (n == -53)
+        pool = 1, exponent = -16;
+    else if (n == -32)
+        pool = 2, exponent = -10;
+    else if (n == -16)
+        pool = 3, exponent = -5;
     else if (n >= -8 && n <= 8) {
         pool = 4 + (n + 8);
         exponent = n <= -7 ? -3 : n <= -4 ? -2 : n <= -1 ? -1 : n <= 3 ? 0 : n <= 6 ? 1 : 2;
@@ -268,8 +274,10 @@ FEN_FUNC(DecimalEqual) {
     FEN_CYCLES(12);
     const u32 a = r[0], b = r[1];
     const bool az = Digit(a, 0) == 0, bz = Digit(b, 0) == 0;
-    if (az || bz) r[0] = az && bz;
-    else if (DecExponent(a) != DecExponent(b)) r[0] = 0;
+    if (az || bz)
+        r[0] = az && bz;
+    else if (DecExponent(a) != DecExponent(b))
+        r[0] = 0;
     else {
         const u32 la = Count(a), lb = Count(b), shorter = la < lb ? la : lb;
         r[0] = 1;
@@ -286,15 +294,20 @@ FEN_FUNC(DecimalEqual) {
 FEN_FUNC(DecimalLess) {
     FEN_CYCLES(12);
     const u32 a = r[0], b = r[1];
-    if (Digit(a, 0) == 0) r[0] = Digit(b, 0) != 0;
-    else if (Digit(b, 0) == 0) r[0] = 0;
-    else if (DecExponent(a) != DecExponent(b)) r[0] = DecExponent(a) < DecExponent(b);
+    if (Digit(a, 0) == 0)
+        r[0] = Digit(b, 0) != 0;
+    else if (Digit(b, 0) == 0)
+        r[0] = 0;
+    else if (DecExponent(a) != DecExponent(b))
+        r[0] = DecExponent(a) < DecExponent(b);
     else {
         const u32 la = Count(a), lb = Count(b), shorter = la < lb ? la : lb;
         u32 i = 0;
         while (i < shorter && Digit(a, i) == Digit(b, i)) FEN_CYCLES(5), i++;
-        if (i < shorter) r[0] = Digit(a, i) < Digit(b, i);
-        else r[0] = la <= lb ? !ZerosFrom(b, la) : 0;
+        if (i < shorter)
+            r[0] = Digit(a, i) < Digit(b, i);
+        else
+            r[0] = la <= lb ? !ZerosFrom(b, la) : 0;
     }
     FEN_RETURN_LR();
 }

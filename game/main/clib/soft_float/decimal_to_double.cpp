@@ -55,7 +55,8 @@ FEN_FUNC(DecimalToDouble) {
     if (first != 'I') {
         // The copy in scientific form, digits as values.
         for (u32 i = 0; i < kRecSize; i += 2) fen::St16(frame + kCopy + i, fen::Ld16(in + i));
-        for (u32 i = 0; i < count; i++) fen::St8(frame + kCopy + kRecDigits + i, fen::Ld8(frame + kCopy + kRecDigits + i) - 0x30);
+        for (u32 i = 0; i < count; i++)
+            fen::St8(frame + kCopy + kRecDigits + i, fen::Ld8(frame + kCopy + kRecDigits + i) - 0x30);
         s32 n = static_cast<s32>(fen::LdS16(in + kRecExponent)) + static_cast<s32>(count) - 1;
         fen::St16(frame + kCopy + kRecExponent, static_cast<u32>(n));
 
@@ -98,8 +99,10 @@ FEN_FUNC(DecimalToDouble) {
             r[2] = r[0], r[3] = r[1], r[0] = 0, r[1] = fen::Ld32(kPowerBasePool);
             FEN_CALL(DoublePow);
             r[2] = r[0], r[3] = r[1], r[0] = r[5], r[1] = r[6];
-            if (n < 0) FEN_CALL(DoubleDivide);
-            else FEN_CALL_NTH(DoubleMultiply, 2);
+            if (n < 0)
+                FEN_CALL(DoubleDivide);
+            else
+                FEN_CALL_NTH(DoubleMultiply, 2);
             r[2] = static_cast<u32>(n);
             FEN_CALL(DoubleScalePow2);
             r[5] = r[0], r[6] = r[1];
@@ -129,8 +132,10 @@ FEN_FUNC(DecimalToDouble) {
                     }
                     r[0] = trial, r[1] = static_cast<u32>(next), r[2] = static_cast<u32>(next >> 32);
                     FEN_CALL_NTH(DecimalFromDouble, 2);
-                    if (up) r[0] = trial, r[1] = frame + kCopy;
-                    else r[0] = frame + kCopy, r[1] = trial;
+                    if (up)
+                        r[0] = trial, r[1] = frame + kCopy;
+                    else
+                        r[0] = frame + kCopy, r[1] = trial;
                     FEN_CALL_NTH(DecimalLess, 3);
                     if (r[0] != 0) {
                         x = next;
@@ -138,8 +143,10 @@ FEN_FUNC(DecimalToDouble) {
                         current = trial, trial = t;
                         continue;
                     }
-                    if (up) lower = x, lowerRec = current, upper = next, upperRec = trial;
-                    else lower = next, lowerRec = trial, upper = x, upperRec = current;
+                    if (up)
+                        lower = x, lowerRec = current, upper = next, upperRec = trial;
+                    else
+                        lower = next, lowerRec = trial, upper = x, upperRec = current;
                     break;
                 }
                 // The nearer candidate; a tie goes to the even one.

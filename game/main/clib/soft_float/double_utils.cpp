@@ -190,9 +190,12 @@ FEN_FUNC(DoubleClassify) {
     const u32 mask = fen::Ld32(kClassifyExponentMask);
     const u32 e = r[1] & mask;
     const bool fraction = (r[1] & fen::Ld32(kClassifyFractionMask)) != 0 || r[0] != 0;
-    if (e == mask) r[0] = fraction ? 1 : 2;
-    else if (e != 0) r[0] = 4;
-    else r[0] = fraction ? 5 : 3;
+    if (e == mask)
+        r[0] = fraction ? 1 : 2;
+    else if (e != 0)
+        r[0] = 4;
+    else
+        r[0] = fraction ? 5 : 3;
     FEN_RETURN_LR();
 }
 
@@ -219,9 +222,18 @@ FEN_FUNC(StrCompareNoCase) {
         if (c1 < 0x80) c1 = fen::Ld8(table + c1);
         u32 c2 = fen::Ld8(r[1]++);
         if (c2 < 0x80) c2 = fen::Ld8(table + c2);
-        if (c1 < c2) { r[0] = static_cast<u32>(-1); break; }
-        if (c1 > c2) { r[0] = 1; break; }
-        if (c1 == 0) { r[0] = 0; break; }
+        if (c1 < c2) {
+            r[0] = static_cast<u32>(-1);
+            break;
+        }
+        if (c1 > c2) {
+            r[0] = 1;
+            break;
+        }
+        if (c1 == 0) {
+            r[0] = 0;
+            break;
+        }
     }
     FEN_POP_RETURN(1u << 3);
 }

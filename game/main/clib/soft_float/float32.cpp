@@ -15,7 +15,7 @@ constexpr u32 kSign = 0x80000000;
 constexpr u32 kDivideTableBase = 0x0208F1E8;  // indexed by the divisor's significand >> 15
 constexpr u32 kInfinityHighPool = 0x0208F66C; // high word of a double infinity
 constexpr u32 kSqrtNaNBitsPool = 0x0208F9F0;
-constexpr u32 kErrorWordPool = 0x0208F9F4;    // address of the library's error word
+constexpr u32 kErrorWordPool = 0x0208F9F4; // address of the library's error word
 constexpr u32 kDomainError = 33;
 
 bool IsNaN(u32 a) { return (a << 1) > 0xFF000000; }
@@ -36,7 +36,11 @@ u32 Add(u32 a, u32 b) {
     }
     if ((a << 1) == 0) return (b << 1) ? b : (a & b); // -0 only for (-0) + (-0)
     if ((b << 1) == 0) return a;
-    if ((a & ~kSign) < (b & ~kSign)) { const u32 t = a; a = b; b = t; }
+    if ((a & ~kSign) < (b & ~kSign)) {
+        const u32 t = a;
+        a = b;
+        b = t;
+    }
     u32 ma, mb;
     int la, lb;
     Unpack(a, ma, la);
@@ -103,8 +107,10 @@ u32 Divide(u32 a, u32 b) {
     const s32 e = apart + 126;
     if (e >= 0) {
         u32 result = sign | (q + (static_cast<u32>(e) << 23));
-        if (f >> 28 == 7) result += ((2 * q + 1) * d - (n << 24)) >> 31;
-        else result += f >> 31;
+        if (f >> 28 == 7)
+            result += ((2 * q + 1) * d - (n << 24)) >> 31;
+        else
+            result += f >> 31;
         return result;
     }
     // Below the normal range: the exact quotient, rounded to a denormal.
@@ -160,8 +166,10 @@ FEN_FUNC(FloatToDouble) {
     u32 fr = a << 9;
     s32 e = static_cast<s32>(Exponent(a));
     if (e == 0xFF) {
-        if (fr == 0) r[1] = fen::Ld32(kInfinityHighPool) | s, r[0] = 0;
-        else r[1] = 0x7FFFFFFF, r[0] = 0xFFFFFFFF;
+        if (fr == 0)
+            r[1] = fen::Ld32(kInfinityHighPool) | s, r[0] = 0;
+        else
+            r[1] = 0x7FFFFFFF, r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
     if (e == 0) {

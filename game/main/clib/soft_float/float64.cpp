@@ -52,7 +52,11 @@ u64 Add(u64 a, u64 b) {
     }
     if (IsZero(a)) return IsZero(b) ? (a & b) : b; // -0 only for (-0) + (-0)
     if (IsZero(b)) return a;
-    if ((a & ~kSign64) < (b & ~kSign64)) { const u64 t = a; a = b; b = t; }
+    if ((a & ~kSign64) < (b & ~kSign64)) {
+        const u64 t = a;
+        a = b;
+        b = t;
+    }
     u64 ma, mb;
     int la, lb;
     Unpack(a, ma, la);
@@ -84,9 +88,12 @@ FEN_FUNC(DoubleToFloat) {
     FEN_CYCLES(16);
     const u64 x = Pair(r, 0);
     const u32 sign = r[1] & kSign;
-    if (IsNaN(x)) r[0] = 0x7FFFFFFF;
-    else if (IsInf(x)) r[0] = sign | 0x7F800000;
-    else if (IsZero(x)) r[0] = sign;
+    if (IsNaN(x))
+        r[0] = 0x7FFFFFFF;
+    else if (IsInf(x))
+        r[0] = sign | 0x7F800000;
+    else if (IsZero(x))
+        r[0] = sign;
     else {
         u64 m;
         int lsb;

@@ -69,11 +69,11 @@ FEN_FUNC(ClibTextFloat) {
     u64 nibbles = 0;
     u64 x = 0;
 
-#define READ_CHAR()                                 \
-    do {                                            \
-        r[0] = readerRecord, r[1] = 0, r[2] = 0;    \
-        FEN_CALL_ADDRESS(reader);                   \
-        ch = r[0];                                  \
+#define READ_CHAR()                              \
+    do {                                         \
+        r[0] = readerRecord, r[1] = 0, r[2] = 0; \
+        FEN_CALL_ADDRESS(reader);                \
+        ch = r[0];                               \
     } while (0)
 
     READ_CHAR();
@@ -91,39 +91,69 @@ FEN_FUNC(ClibTextFloat) {
         const bool digit = cls & kClassDigit;
         switch (state) {
         case kStart:
-            if (cls & kClassSpace) { READ_CHAR(); whiteSpace++; }
-            else if (up == 'I') { READ_CHAR(); count++; state = kInfinityWord; }
-            else if (up == 'N') { READ_CHAR(); count++; state = kNaNWord; }
-            else if (ch == '+') { READ_CHAR(); count++; signSeen = true; }
-            else if (ch == '-') { negative = true; READ_CHAR(); count++; signSeen = true; }
-            else state = kMantissaStart;
-            break;
-        case kMantissaStart:
-            if (ch == '.') { READ_CHAR(); count++; state = kAfterLeadingPoint; }
-            else if (ch == '0') {
+            if (cls & kClassSpace) {
+                READ_CHAR();
+                whiteSpace++;
+            } else if (up == 'I') {
                 READ_CHAR();
                 count++;
-                if (Upper(ch) == 'X') sub = kHexX, state = kHex;
-                else state = kLeadingZeros;
-            } else if (digit) state = kIntegerDigits;
-            else state = kFailed;
+                state = kInfinityWord;
+            } else if (up == 'N') {
+                READ_CHAR();
+                count++;
+                state = kNaNWord;
+            } else if (ch == '+') {
+                READ_CHAR();
+                count++;
+                signSeen = true;
+            } else if (ch == '-') {
+                negative = true;
+                READ_CHAR();
+                count++;
+                signSeen = true;
+            } else
+                state = kMantissaStart;
+            break;
+        case kMantissaStart:
+            if (ch == '.') {
+                READ_CHAR();
+                count++;
+                state = kAfterLeadingPoint;
+            } else if (ch == '0') {
+                READ_CHAR();
+                count++;
+                if (Upper(ch) == 'X')
+                    sub = kHexX, state = kHex;
+                else
+                    state = kLeadingZeros;
+            } else if (digit)
+                state = kIntegerDigits;
+            else
+                state = kFailed;
             break;
         case kLeadingZeros:
-            if (ch == '0') { READ_CHAR(); count++; }
-            else state = kIntegerDigits;
+            if (ch == '0') {
+                READ_CHAR();
+                count++;
+            } else
+                state = kIntegerDigits;
             break;
         case kIntegerDigits:
             if (digit) {
-                if (digits < kMaxStoredDigits) appendDigit(ch);
-                else expAdjust++;
+                if (digits < kMaxStoredDigits)
+                    appendDigit(ch);
+                else
+                    expAdjust++;
                 READ_CHAR();
                 count++;
-            } else if (ch == '.') { READ_CHAR(); count++; state = kFractionDigits; }
-            else state = kExponentMarker;
+            } else if (ch == '.') {
+                READ_CHAR();
+                count++;
+                state = kFractionDigits;
+            } else
+                state = kExponentMarker;
             break;
-        case kAfterLeadingPoint:
-            state = digit ? kFractionDigits : kFailed;
-            break;
+        case kAfterLeadingPoint: state = digit ? kFractionDigits : kFailed; break;
         case kFractionDigits:
             if (digit) {
                 if (digits < kMaxStoredDigits) {
@@ -132,24 +162,42 @@ FEN_FUNC(ClibTextFloat) {
                 }
                 READ_CHAR();
                 count++;
-            } else state = kExponentMarker;
+            } else
+                state = kExponentMarker;
             break;
         case kExponentMarker:
-            if (up == 'E') { READ_CHAR(); count++; state = kExponentSign; }
-            else state = kEnded;
+            if (up == 'E') {
+                READ_CHAR();
+                count++;
+                state = kExponentSign;
+            } else
+                state = kEnded;
             break;
         case kExponentSign:
-            if (ch == '+') { READ_CHAR(); count++; }
-            else if (ch == '-') { READ_CHAR(); count++; expNegative = true; }
+            if (ch == '+') {
+                READ_CHAR();
+                count++;
+            } else if (ch == '-') {
+                READ_CHAR();
+                count++;
+                expNegative = true;
+            }
             state = kFirstExponentDigit;
             break;
         case kFirstExponentDigit:
-            if (ch == '0') { READ_CHAR(); count++; state = kExponentZeros; }
-            else state = digit ? kExponentDigits : kFailed;
+            if (ch == '0') {
+                READ_CHAR();
+                count++;
+                state = kExponentZeros;
+            } else
+                state = digit ? kExponentDigits : kFailed;
             break;
         case kExponentZeros:
-            if (ch == '0') { READ_CHAR(); count++; }
-            else state = kExponentDigits;
+            if (ch == '0') {
+                READ_CHAR();
+                count++;
+            } else
+                state = kExponentDigits;
             break;
         case kExponentDigits:
             if (digit) {
@@ -157,11 +205,16 @@ FEN_FUNC(ClibTextFloat) {
                 if (expValue > static_cast<s32>(expLimit)) fen::St32(rangeFlag, 1);
                 READ_CHAR();
                 count++;
-            } else state = kEnded;
+            } else
+                state = kEnded;
             break;
         case kNaNWord: {
             u32 i = 1;
-            while (i < 4 && Upper(ch) == fen::Ld8(frame + kNaNText + i)) { READ_CHAR(); count++; i++; }
+            while (i < 4 && Upper(ch) == fen::Ld8(frame + kNaNText + i)) {
+                READ_CHAR();
+                count++;
+                i++;
+            }
             if (i == 4) {
                 u32 payload = 0;
                 while (payload < 32 && ((CharClass(ch) & (kClassDigit | kClassLetter)) || ch == '.')) {
@@ -170,7 +223,10 @@ FEN_FUNC(ClibTextFloat) {
                     READ_CHAR();
                     count++;
                 }
-                if (ch != ')') { state = kFailed; break; }
+                if (ch != ')') {
+                    state = kFailed;
+                    break;
+                }
                 i += payload + 1;
             } else if (i != 3) {
                 state = kFailed;
@@ -187,8 +243,15 @@ FEN_FUNC(ClibTextFloat) {
         }
         case kInfinityWord: {
             u32 i = 1;
-            while (i < 8 && Upper(ch) == fen::Ld8(frame + kInfinityText + i)) { READ_CHAR(); count++; i++; }
-            if (i != 3 && i != 8) { state = kFailed; break; }
+            while (i < 8 && Upper(ch) == fen::Ld8(frame + kInfinityText + i)) {
+                READ_CHAR();
+                count++;
+                i++;
+            }
+            if (i != 3 && i != 8) {
+                state = kFailed;
+                break;
+            }
             r[0] = fen::Ld32(fen::Ld32(kFloatInfinityPool));
             if (negative) {
                 r[1] = r[0], r[0] = 0;
@@ -205,38 +268,58 @@ FEN_FUNC(ClibTextFloat) {
             switch (sub) {
             case kHexX:
                 nibbles = 0, hexDigits = 0, nibbleIndex = 0;
-                READ_CHAR(); count++; sub = kHexLeadingZeros;
+                READ_CHAR();
+                count++;
+                sub = kHexLeadingZeros;
                 break;
             case kHexLeadingZeros:
-                if (ch == '0') { READ_CHAR(); count++; }
-                else sub = kHexInteger;
+                if (ch == '0') {
+                    READ_CHAR();
+                    count++;
+                } else
+                    sub = kHexInteger;
                 break;
             case kHexInteger:
                 if (hexDigit) {
                     if (hexDigits < 14) {
                         hexDigits++;
                         nibbles |= u64{value & 15} << (60 - 4 * nibbleIndex++);
-                    } else hexExtra += 4;
+                    } else
+                        hexExtra += 4;
                     READ_CHAR();
                     count++;
-                } else if (ch == '.') { READ_CHAR(); count++; sub = kHexFraction; }
-                else sub = kHexExponentMarker;
+                } else if (ch == '.') {
+                    READ_CHAR();
+                    count++;
+                    sub = kHexFraction;
+                } else
+                    sub = kHexExponentMarker;
                 break;
             case kHexFraction:
                 if (hexDigit) {
                     if (hexDigits < 14 && nibbleIndex < 16) nibbles |= u64{value & 15} << (60 - 4 * nibbleIndex++);
                     READ_CHAR();
                     count++;
-                } else sub = kHexExponentMarker;
+                } else
+                    sub = kHexExponentMarker;
                 break;
             case kHexExponentMarker:
-                if (up == 'P') { READ_CHAR(); count++; sub = kHexExponentSign; }
-                else state = kEnded;
+                if (up == 'P') {
+                    READ_CHAR();
+                    count++;
+                    sub = kHexExponentSign;
+                } else
+                    state = kEnded;
                 break;
             case kHexExponentSign:
-                if (ch == '-') { hexExpNegative = true; READ_CHAR(); count++; }
-                else if (ch == '+') { READ_CHAR(); count++; }
-                else {
+                if (ch == '-') {
+                    hexExpNegative = true;
+                    READ_CHAR();
+                    count++;
+                } else if (ch == '+') {
+                    READ_CHAR();
+                    count++;
+                } else {
                     r[0] = readerRecord, r[1] = ch, r[2] = 1;
                     FEN_CALL_ADDRESS_NTH(reader, 2);
                     READ_CHAR();
@@ -244,13 +327,21 @@ FEN_FUNC(ClibTextFloat) {
                 sub = kHexFirstExponentDigit;
                 break;
             case kHexFirstExponentDigit:
-                if (ch == '0') { READ_CHAR(); count++; sub = kHexExponentZeros; }
-                else if (digit) sub = kHexExponentDigits;
-                else state = kFailed;
+                if (ch == '0') {
+                    READ_CHAR();
+                    count++;
+                    sub = kHexExponentZeros;
+                } else if (digit)
+                    sub = kHexExponentDigits;
+                else
+                    state = kFailed;
                 break;
             case kHexExponentZeros:
-                if (ch == '0') { READ_CHAR(); count++; }
-                else sub = kHexExponentDigits;
+                if (ch == '0') {
+                    READ_CHAR();
+                    count++;
+                } else
+                    sub = kHexExponentDigits;
                 break;
             case kHexExponentDigits:
                 if (digit) {
@@ -258,7 +349,8 @@ FEN_FUNC(ClibTextFloat) {
                     if (hexExp > static_cast<s32>(expLimit)) fen::St32(rangeFlag, 1);
                     READ_CHAR();
                     count++;
-                } else state = kEnded;
+                } else
+                    state = kEnded;
                 break;
             default: FEN_BAD_JUMP(sub);
             }

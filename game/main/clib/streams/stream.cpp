@@ -139,31 +139,31 @@ FEN_FUNC(StreamWriteBuffer) {
 }
 
 // Lock slot entry and exit around a stream body: nested entries by the owner only count.
-#define STREAM_LOCK_ENTER(mutexPool, kernelPool, ownerPool, countPool, slot)                      \
-    do {                                                                                          \
-        r[9] = fen::Ld32(fen::Ld32(fen::Ld32(kernelPool) + 4) + kThreadId);                       \
-        r[10] = (slot);                                                                           \
-        r[8] = fen::Ld32(countPool) + 4 * r[10];                                                  \
-        if (fen::Ld32(fen::Ld32(ownerPool) + 4 * r[10]) == r[9] && fen::Ld32(r[8]) != 0) {        \
-            fen::St32(r[8], fen::Ld32(r[8]) + 1);                                                 \
-        } else {                                                                                  \
-            r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10];                                     \
-            FEN_CALL(SysMutexTryLock);                                                            \
-            if (r[0] == 0) {                                                                      \
-                r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10];                                 \
-                FEN_CALL(SysMutexLock);                                                           \
-            }                                                                                     \
-            fen::St32(fen::Ld32(ownerPool) + 4 * r[10], r[9]);                                    \
-            fen::St32(r[8], 1);                                                                   \
-        }                                                                                         \
+#define STREAM_LOCK_ENTER(mutexPool, kernelPool, ownerPool, countPool, slot)               \
+    do {                                                                                   \
+        r[9] = fen::Ld32(fen::Ld32(fen::Ld32(kernelPool) + 4) + kThreadId);                \
+        r[10] = (slot);                                                                    \
+        r[8] = fen::Ld32(countPool) + 4 * r[10];                                           \
+        if (fen::Ld32(fen::Ld32(ownerPool) + 4 * r[10]) == r[9] && fen::Ld32(r[8]) != 0) { \
+            fen::St32(r[8], fen::Ld32(r[8]) + 1);                                          \
+        } else {                                                                           \
+            r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10];                              \
+            FEN_CALL(SysMutexTryLock);                                                     \
+            if (r[0] == 0) {                                                               \
+                r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10];                          \
+                FEN_CALL(SysMutexLock);                                                    \
+            }                                                                              \
+            fen::St32(fen::Ld32(ownerPool) + 4 * r[10], r[9]);                             \
+            fen::St32(r[8], 1);                                                            \
+        }                                                                                  \
     } while (0)
-#define STREAM_LOCK_LEAVE(mutexPool)                                                              \
-    do {                                                                                          \
-        fen::St32(r[8], fen::Ld32(r[8]) - 1);                                                     \
-        if (fen::Ld32(r[8]) == 0) {                                                               \
-            r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10];                                     \
-            FEN_CALL(SysMutexUnlock);                                                             \
-        }                                                                                         \
+#define STREAM_LOCK_LEAVE(mutexPool)                          \
+    do {                                                      \
+        fen::St32(r[8], fen::Ld32(r[8]) - 1);                 \
+        if (fen::Ld32(r[8]) == 0) {                           \
+            r[0] = fen::Ld32(mutexPool) + kMutexSize * r[10]; \
+            FEN_CALL(SysMutexUnlock);                         \
+        }                                                     \
     } while (0)
 
 // fread under the stream's lock slot.
@@ -191,10 +191,10 @@ FEN_FUNC(StreamReadBody) {
     FEN_CYCLES(12);
     fen::Push(r, kR3ToR10 | kLr);
     r[fen::SP] -= 12; // saved base and size, and the count word of a direct read
-    r[4] = r[0];     // destination
-    r[5] = r[1];     // object size
+    r[4] = r[0];      // destination
+    r[5] = r[1];      // object size
     r[6] = r[2];
-    r[7] = r[3];     // stream
+    r[7] = r[3]; // stream
     r[0] = r[7];
     r[1] = 0;
     FEN_CALL_NTH(StreamOrient, 1);

@@ -17,13 +17,13 @@ constexpr u32 kFrameRestart = 255;
 constexpr u32 kForwardHalfR2Pool = 0x0201BFFC, kNoSequenceTextPool = 0x0201C134, kAnimForwardPool = 0x0201C140;
 
 // Reset followed by the active flag; two entries share these steps.
-#define ANIM_OBJ_ACTIVATE_BODY                 \
-    FEN_CYCLES(3);                             \
-    fen::Push(r, kR4 | kLr);                   \
-    r[4] = r[0];                               \
-    FEN_CALL(AnimObjReset);                    \
-    FEN_CYCLES(6);                             \
-    r[0] = fen::Ld16(r[4] + kObjFlags);        \
+#define ANIM_OBJ_ACTIVATE_BODY                       \
+    FEN_CYCLES(3);                                   \
+    fen::Push(r, kR4 | kLr);                         \
+    r[4] = r[0];                                     \
+    FEN_CALL(AnimObjReset);                          \
+    FEN_CYCLES(6);                                   \
+    r[0] = fen::Ld16(r[4] + kObjFlags);              \
     fen::St16(r[4] + kObjFlags, r[0] | kFlagActive); \
     FEN_POP_RETURN(kR4)
 } // namespace

@@ -135,9 +135,7 @@ FEN_FUNC(BgMapPutCell) {
     r[3] = fen::Ld32(r[0] + kMapBuffer);
     switch (fen::Ld8(r[0] + kMapSizeKind)) {
     case 0:
-    case 2:
-        r[12] = static_cast<u32>(y) * kRowBytes + static_cast<u32>(x) * 2;
-        break;
+    case 2: r[12] = static_cast<u32>(y) * kRowBytes + static_cast<u32>(x) * 2; break;
     case 1:
         if (x < 32)
             r[12] = static_cast<u32>(y) * kRowBytes + static_cast<u32>(x) * 2;

@@ -13,8 +13,7 @@ constexpr u32 kRecSize = 188, kRecChannel = 0, kRecSemaphore = 4, kRecFlags = 17
               kRecHandler = 184;
 constexpr u32 kTemplateSize = 172;
 // DmaChannelDesc
-constexpr u32 kDescSize = 20, kDescResources = 4, kDescHasSemaphore = 8, kDescDefaultFlags = 12,
-              kDescHandler = 16;
+constexpr u32 kDescSize = 20, kDescResources = 4, kDescHasSemaphore = 8, kDescDefaultFlags = 12, kDescHandler = 16;
 // Handler record
 constexpr u32 kHandlerDone = 0, kHandlerWait = 8;
 // DmaRequestRec
@@ -206,8 +205,7 @@ FEN_FUNC(DmaRequestRun) {
         FEN_CALL_NTH(SysDmaCopy32Async, 4);
         FEN_CALL(SysSubBgExtPalEndLoad);
         break;
-    default:
-        break; // kinds 7 and above move nothing
+    default: break; // kinds 7 and above move nothing
     }
     FEN_CYCLES(3);
     r[0] = fen::Ld32(kRunMutexPool);

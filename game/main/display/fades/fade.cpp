@@ -10,8 +10,8 @@ using namespace display;
 
 namespace {
 // FadeRec
-constexpr u32 kFadeEffect = 0, kFadeState = 4, kFadeRemaining = 8, kFadeTotal = 12, kFadeTarget = 16,
-              kFadeDelta = 18, kFadeLevel = 20, kFadeColour = 22, kFadeList = 28;
+constexpr u32 kFadeEffect = 0, kFadeState = 4, kFadeRemaining = 8, kFadeTotal = 12, kFadeTarget = 16, kFadeDelta = 18,
+              kFadeLevel = 20, kFadeColour = 22, kFadeList = 28;
 constexpr u32 kStateIdle = 0, kStateOnce = 1, kStateUp = 2, kStateDown = 3, kStateUpHold = 4, kStateDownHold = 5;
 constexpr u32 kEffectNone = 0, kEffectDarken = 1;
 constexpr u32 kModeDarken = 1, kModeColour = 2;
@@ -368,7 +368,8 @@ FEN_FUNC(FadeUpdate) {
             FEN_CALL_NTH(PaletteListSetMultiply, 3);
             break;
         case 10: // toward white, three quarters of the way at most
-            r[1] = static_cast<u32>(kFullLevel - static_cast<s32>(fen::DivS32(static_cast<u32>(3 * level), 4))) & 0xFFFF;
+            r[1] =
+                static_cast<u32>(kFullLevel - static_cast<s32>(fen::DivS32(static_cast<u32>(3 * level), 4))) & 0xFFFF;
             r[2] = fixed(0xFF, 0xFF, 0xFF);
             FEN_CALL_NTH(PaletteListSetBlend, 2);
             break;

@@ -207,7 +207,8 @@ FEN_FUNC(SysHwDivRem32) {
 FEN_FUNC(SysVecDot) {
     FEN_CYCLES(12);
     const Vec a = LdVec(r[0]), b = LdVec(r[1]);
-    r[0] = Round12(static_cast<u64>(Mul(a.y, b.y)) + static_cast<u64>(Mul(a.x, b.x)) + static_cast<u64>(Mul(a.z, b.z)));
+    r[0] =
+        Round12(static_cast<u64>(Mul(a.y, b.y)) + static_cast<u64>(Mul(a.x, b.x)) + static_cast<u64>(Mul(a.z, b.z)));
     FEN_RETURN_LR();
 }
 
@@ -272,26 +273,40 @@ FEN_FUNC(SysFxAtan2Angle) {
     }
     const s32 nx = static_cast<s32>(0u - r[1]), ny = static_cast<s32>(0u - r[0]);
     if (y > 0) {
-        if (x == 0) r[0] = 0x4000;
+        if (x == 0)
+            r[0] = 0x4000;
         else if (x > 0) {
-            if (x == y) r[0] = 0x2000;
-            else if (x > y) a = r[0], b = r[1], base = 0, add = true, boundary = false;
-            else a = r[1], b = r[0], base = 0x4000, add = false, boundary = false;
+            if (x == y)
+                r[0] = 0x2000;
+            else if (x > y)
+                a = r[0], b = r[1], base = 0, add = true, boundary = false;
+            else
+                a = r[1], b = r[0], base = 0x4000, add = false, boundary = false;
         } else {
-            if (nx == y) r[0] = 0x6000;
-            else if (nx < y) a = static_cast<u32>(nx), b = r[0], base = 0x4000, add = true, boundary = false;
-            else a = r[0], b = static_cast<u32>(nx), base = 0x8000, add = false, boundary = false;
+            if (nx == y)
+                r[0] = 0x6000;
+            else if (nx < y)
+                a = static_cast<u32>(nx), b = r[0], base = 0x4000, add = true, boundary = false;
+            else
+                a = r[0], b = static_cast<u32>(nx), base = 0x8000, add = false, boundary = false;
         }
     } else {
-        if (x == 0) r[0] = 0xC000;
+        if (x == 0)
+            r[0] = 0xC000;
         else if (x > 0) {
-            if (x == ny) r[0] = 0xE000;
-            else if (x < ny) a = r[1], b = static_cast<u32>(ny), base = 0xC000, add = true, boundary = false;
-            else a = static_cast<u32>(ny), b = r[1], base = 0, add = false, boundary = false;
+            if (x == ny)
+                r[0] = 0xE000;
+            else if (x < ny)
+                a = r[1], b = static_cast<u32>(ny), base = 0xC000, add = true, boundary = false;
+            else
+                a = static_cast<u32>(ny), b = r[1], base = 0, add = false, boundary = false;
         } else {
-            if (nx == ny) r[0] = 0xA000;
-            else if (nx > ny) a = static_cast<u32>(ny), b = static_cast<u32>(nx), base = 0x8000, add = true, boundary = false;
-            else a = static_cast<u32>(nx), b = static_cast<u32>(ny), base = 0xC000, add = false, boundary = false;
+            if (nx == ny)
+                r[0] = 0xA000;
+            else if (nx > ny)
+                a = static_cast<u32>(ny), b = static_cast<u32>(nx), base = 0x8000, add = true, boundary = false;
+            else
+                a = static_cast<u32>(nx), b = static_cast<u32>(ny), base = 0xC000, add = false, boundary = false;
         }
     }
     if (boundary) FEN_POP_RETURN(0x70u);

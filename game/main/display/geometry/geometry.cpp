@@ -124,17 +124,17 @@ FEN_FUNC(SysGx3DFlushFifo) {
 
 // Steps 1 and 2 of the matrix set-up shared by init and reset: acknowledge
 // stack errors, then the two stack levels into the guest words at SP and SP+4.
-#define GX3D_READ_STACK_LEVELS(gxstat)                              \
-    fen::St32((gxstat), fen::Ld32(gxstat) | kStackErrorAck);        \
-    do {                                                            \
-        FEN_CYCLES(4);                                              \
-        r[0] = r[fen::SP];                                          \
-        FEN_CALL(SysGx3DPosStackLevel);                             \
-    } while (r[0] != 0);                                            \
-    do {                                                            \
-        FEN_CYCLES(4);                                              \
-        r[0] = r[fen::SP] + 4;                                      \
-        FEN_CALL(SysGx3DProjStackLevel);                            \
+#define GX3D_READ_STACK_LEVELS(gxstat)                       \
+    fen::St32((gxstat), fen::Ld32(gxstat) | kStackErrorAck); \
+    do {                                                     \
+        FEN_CYCLES(4);                                       \
+        r[0] = r[fen::SP];                                   \
+        FEN_CALL(SysGx3DPosStackLevel);                      \
+    } while (r[0] != 0);                                     \
+    do {                                                     \
+        FEN_CYCLES(4);                                       \
+        r[0] = r[fen::SP] + 4;                               \
+        FEN_CALL(SysGx3DProjStackLevel);                     \
     } while (r[0] != 0)
 
 // Empties both matrix stacks and sets the texture, projection and position

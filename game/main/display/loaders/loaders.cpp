@@ -34,24 +34,24 @@ inline u32 BgMode() { return fen::Ld32(kDispCntA) & 7; }
 } // namespace
 
 // Copy rule A: halfwords by CPU up to 28 bytes or without a channel, else DMA.
-#define LOAD16(channelPool)                                                      \
-    r[3] = GxDmaChannel(channelPool);                                            \
-    if (r[3] == kNoDmaChannel || r[6] <= kCpuMax16) {                            \
-        r[0] = r[4], r[1] = r[5], r[2] = r[6];                                   \
-        FEN_CALL(SysCpuCopy16);                                                  \
-    } else {                                                                     \
-        r[0] = r[3], r[1] = r[4], r[2] = r[5], r[3] = r[6];                      \
-        FEN_CALL(SysDmaCopy16);                                                  \
+#define LOAD16(channelPool)                                 \
+    r[3] = GxDmaChannel(channelPool);                       \
+    if (r[3] == kNoDmaChannel || r[6] <= kCpuMax16) {       \
+        r[0] = r[4], r[1] = r[5], r[2] = r[6];              \
+        FEN_CALL(SysCpuCopy16);                             \
+    } else {                                                \
+        r[0] = r[3], r[1] = r[4], r[2] = r[5], r[3] = r[6]; \
+        FEN_CALL(SysDmaCopy16);                             \
     }
 // Copy rule B: words by CPU up to 48 bytes or without a channel, else DMA.
-#define LOAD32(channelPool)                                                      \
-    r[3] = GxDmaChannel(channelPool);                                            \
-    if (r[3] == kNoDmaChannel || r[6] <= kCpuMax32) {                            \
-        r[0] = r[4], r[1] = r[5], r[2] = r[6];                                   \
-        FEN_CALL(SysCpuCopy32);                                                  \
-    } else {                                                                     \
-        r[0] = r[3], r[1] = r[4], r[2] = r[5], r[3] = r[6];                      \
-        FEN_CALL(SysDmaCopy32);                                                  \
+#define LOAD32(channelPool)                                 \
+    r[3] = GxDmaChannel(channelPool);                       \
+    if (r[3] == kNoDmaChannel || r[6] <= kCpuMax32) {       \
+        r[0] = r[4], r[1] = r[5], r[2] = r[6];              \
+        FEN_CALL(SysCpuCopy32);                             \
+    } else {                                                \
+        r[0] = r[3], r[1] = r[4], r[2] = r[5], r[3] = r[6]; \
+        FEN_CALL(SysDmaCopy32);                             \
     }
 // Address of the main BG0 screen data.
 FEN_FUNC(SysBg0ScrBase) {
@@ -83,10 +83,14 @@ FEN_FUNC(SysSubBg1ScrBase) {
 FEN_FUNC(SysBg2ScrBase) {
     FEN_CYCLES(10);
     const u32 mode = BgMode();
-    if (mode <= 4) r[0] = ScreenBase(kBg2Cnt);
-    else if (mode == 5) r[0] = Bitmap(kBg2Cnt) ? BitmapBase(kBg2Cnt) : ScreenBase(kBg2Cnt);
-    else if (mode == 6) r[0] = kBgVramA;
-    else r[0] = 0;
+    if (mode <= 4)
+        r[0] = ScreenBase(kBg2Cnt);
+    else if (mode == 5)
+        r[0] = Bitmap(kBg2Cnt) ? BitmapBase(kBg2Cnt) : ScreenBase(kBg2Cnt);
+    else if (mode == 6)
+        r[0] = kBgVramA;
+    else
+        r[0] = 0;
     FEN_RETURN_LR();
 }
 
@@ -94,9 +98,12 @@ FEN_FUNC(SysBg2ScrBase) {
 FEN_FUNC(SysBg3ScrBase) {
     FEN_CYCLES(10);
     const u32 mode = BgMode();
-    if (mode <= 2) r[0] = ScreenBase(kBg3Cnt);
-    else if (mode <= 5) r[0] = Bitmap(kBg3Cnt) ? BitmapBase(kBg3Cnt) : ScreenBase(kBg3Cnt);
-    else r[0] = 0;
+    if (mode <= 2)
+        r[0] = ScreenBase(kBg3Cnt);
+    else if (mode <= 5)
+        r[0] = Bitmap(kBg3Cnt) ? BitmapBase(kBg3Cnt) : ScreenBase(kBg3Cnt);
+    else
+        r[0] = 0;
     FEN_RETURN_LR();
 }
 

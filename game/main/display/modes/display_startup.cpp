@@ -246,4 +246,3 @@ FEN_FUNC(Display2DSetMode) {
     fen::St8(fen::Ld32(0x02008F30), r[4]);
     FEN_POP_RETURN(1u << 4);
 }
-

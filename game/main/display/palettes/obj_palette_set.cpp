@@ -10,8 +10,8 @@ using namespace display;
 
 namespace {
 // GfxPalSet
-constexpr u32 kSetStdBuf = 0, kSetStdWork = 20, kSetExtBuf = 60, kSetExtWork = 80, kSetFlags = 120,
-              kSetEngine = 121, kSetStdRows = 122, kSetExtRows = 124;
+constexpr u32 kSetStdBuf = 0, kSetStdWork = 20, kSetExtBuf = 60, kSetExtWork = 80, kSetFlags = 120, kSetEngine = 121,
+              kSetStdRows = 122, kSetExtRows = 124;
 constexpr u32 kSetBytes = 156;
 constexpr u32 kFlagRowMode = 1, kFlagInitialised = 2, kFlagStd = 4, kFlagExt = 8;
 constexpr u32 kStdColours = 256, kExtColours = 4096, kExtSlots = 16;

@@ -18,9 +18,7 @@ constexpr u32 kFullLevel = 256;
 constexpr u32 kBlockEntries = 256, kBlockEffectEntries = 240;
 
 // The console's 15-bit colour from 8-bit channels: the top five bits of each.
-inline u32 Rgb15(u32 red, u32 green, u32 blue) {
-    return (red >> 3) | ((green & 0xF8) << 2) | ((blue & 0xF8) << 7);
-}
+inline u32 Rgb15(u32 red, u32 green, u32 blue) { return (red >> 3) | ((green & 0xF8) << 2) | ((blue & 0xF8) << 7); }
 
 // A step routine's walk over its run. The main engine's OBJ extended palettes
 // (target kind 2) are walked in whole blocks of 256 whose last 16 entries keep
@@ -62,7 +60,8 @@ inline void SetEffectColour(u32 work, u32 colour) { CopyColour(work + kWorkColou
 FEN_FUNC(PaletteListInit) {
     FEN_CYCLES(10);
     r[1] = 0;
-    constexpr u32 kFields[] = {kWorkBuffer, kWorkCount, kWorkStep, kWorkArray, kWorkDestination, kWorkPrev, kWorkNext};
+    constexpr u32 kFields[] = {kWorkBuffer,      kWorkCount, kWorkStep, kWorkArray,
+                               kWorkDestination, kWorkPrev,  kWorkNext};
     for (u32 field : kFields) fen::St32(r[0] + field, r[1]);
     fen::St8(r[0] + kWorkPending, r[1]);
     FEN_RETURN_LR();
@@ -354,8 +353,8 @@ FEN_FUNC(PaletteStepDarken) {
             fen::St16(run.dst, 0);
             run.dst += 2;
         } else {
-            run.Put(Rgb15((run.Channel(0) * level) >> 8, (run.Channel(1) * level) >> 8,
-                          (run.Channel(2) * level) >> 8));
+            run.Put(
+                Rgb15((run.Channel(0) * level) >> 8, (run.Channel(1) * level) >> 8, (run.Channel(2) * level) >> 8));
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);

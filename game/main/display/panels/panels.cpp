@@ -179,13 +179,13 @@ FEN_FUNC(GfxPanelsCreate) {
     r[1] = fen::Ld32(kPalStdTarget1Pool);
     FEN_CALL_NTH(GfxPalSetInitStd, 2);
     // Panels 2 and 3 share the lists and palette sets of the engines' first panels.
-#define PANEL_INIT(n, list, engine)                           \
-    FEN_CYCLES(7);                                            \
-    fen::OutArg(r, 0, n);                                     \
-    r[0] = r[4] + (n) * kPanelSize;                           \
-    r[1] = r[4] + kPalSet0 + (engine) * kPalSetSize;          \
-    r[2] = r[4] + (list);                                     \
-    r[3] = (engine);                                          \
+#define PANEL_INIT(n, list, engine)                \
+    FEN_CYCLES(7);                                 \
+    fen::OutArg(r, 0, n);                          \
+    r[0] = r[4] + (n)*kPanelSize;                  \
+    r[1] = r[4] + kPalSet0 + (engine)*kPalSetSize; \
+    r[2] = r[4] + (list);                          \
+    r[3] = (engine);                               \
     FEN_CALL_NTH(GfxPanelInit, (n) + 1)
     PANEL_INIT(0, kXferListA, 0);
     PANEL_INIT(1, kXferListB, 1);

@@ -151,7 +151,8 @@ FEN_FUNC(DispScreenDefaults) {
     FEN_CYCLES(10);
     const u32 row = fen::Lsl(r[0], 4);
     const u32 main[kBackgrounds] = {1, 0, 2, 3}, sub[kBackgrounds] = {0, 1, 2, 3};
-    for (u32 n = 0; n < kBackgrounds; n++) fen::St32(fen::Ld32(0x02009184 + 4 * n) + row, r[0] == 0 ? main[n] : sub[n]);
+    for (u32 n = 0; n < kBackgrounds; n++)
+        fen::St32(fen::Ld32(0x02009184 + 4 * n) + row, r[0] == 0 ? main[n] : sub[n]);
     FEN_RETURN_LR();
 }
 
@@ -227,12 +228,12 @@ FEN_FUNC(DispWindowsClear) {
     r[4] = r[0];
     r[0] = 0, r[1] = 0, r[2] = 0, r[3] = r[4];
     FEN_CALL(DispWindowEnableSet);
-#define DISPLAY_CLEAR_GROUP(setter)                   \
-    FEN_CYCLES(8);                                    \
-    fen::OutArg(r, 0, 0);                             \
-    fen::OutArg(r, 1, 0);                             \
-    fen::OutArg(r, 2, r[4]);                          \
-    r[0] = 0, r[1] = 0, r[2] = 0, r[3] = 0;           \
+#define DISPLAY_CLEAR_GROUP(setter)         \
+    FEN_CYCLES(8);                          \
+    fen::OutArg(r, 0, 0);                   \
+    fen::OutArg(r, 1, 0);                   \
+    fen::OutArg(r, 2, r[4]);                \
+    r[0] = 0, r[1] = 0, r[2] = 0, r[3] = 0; \
     FEN_CALL(setter)
     DISPLAY_CLEAR_GROUP(DispWindowGroupSet1);
     DISPLAY_CLEAR_GROUP(DispWindowGroupSet1_at_02009290);
@@ -290,8 +291,7 @@ FEN_FUNC(DispBlendDefaults) {
     FEN_CALL(DispPairSet);
     FEN_CYCLES(12);
     const u32 record = r[4] * kBlendStride;
-    for (u32 n = 0; n < kLayers; n++)
-        fen::St8(fen::Ld32(0x02009598 + 4 * n) + record, r[4] == 0 && n == 0 ? 1 : 2);
+    for (u32 n = 0; n < kLayers; n++) fen::St8(fen::Ld32(0x02009598 + 4 * n) + record, r[4] == 0 && n == 0 ? 1 : 2);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -427,8 +427,10 @@ FEN_FUNC(DispApplyBlend) {
     for (u32 n = 0; n < kLayers; n++) {
         FEN_CYCLES(5);
         const u32 target = fen::Ld8(fen::Ld32(0x02009F78 + 4 * n) + record);
-        if (target == 1) first |= 1u << n;
-        else if (target == 2) second |= 1u << n;
+        if (target == 1)
+            first |= 1u << n;
+        else if (target == 2)
+            second |= 1u << n;
     }
     FEN_CYCLES(10);
     const u32 eva = (fen::Ld16(fen::Ld32(0x02009F8C) + record) >> 3) & 0x1F;
@@ -456,7 +458,8 @@ FEN_FUNC(DispApplyWindows) {
     for (u32 n = 0; n < kLayers; n++) {
         FEN_CYCLES(10);
         const u32 plane = fen::Ld32(fen::Ld32(0x0200A10C) + 4 * n);
-        if (fen::Ld8(fen::Ld32(0x0200A110) + record + n) || fen::Ld8(fen::Ld32(0x0200A114) + record + n)) r[5] |= plane;
+        if (fen::Ld8(fen::Ld32(0x0200A110) + record + n) || fen::Ld8(fen::Ld32(0x0200A114) + record + n))
+            r[5] |= plane;
         if (fen::Ld8(fen::Ld32(0x0200A118) + record + n)) r[6] |= plane;
         if (fen::Ld8(fen::Ld32(0x0200A11C) + record + n)) r[7] |= plane;
     }

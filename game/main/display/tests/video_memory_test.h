@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         UseConsole<VideoConsole>();
-        nds->POWCNT1 = 0x0203; // both 2D engines on: palette memory and OAM answer
+        nds->POWCNT1 = 0x0203;       // both 2D engines on: palette memory and OAM answer
         nds->gpu.MapVramAB(0, 0x81); // bank A: main BG at 0x06000000
         nds->gpu.MapVramAB(1, 0x82); // bank B: main OBJ at 0x06400000
         nds->gpu.MapVramFG(5, 0x80); // bank F: plain CPU view at 0x06890000

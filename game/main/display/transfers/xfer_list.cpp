@@ -157,7 +157,7 @@ FEN_FUNC(GfxXferListAddBlocks) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = r[3] & 0xFF;                                  // the records' kind
+    r[7] = r[3] & 0xFF;                                    // the records' kind
     r[8] = r[3] == kKindExpandBank ? fen::InArg(f, 0) : 0; // only mode 1 carries a bank
     while (fen::Ld32(r[5] + kBlockSize) != 0 && fen::Ld16(r[4] + kListCount) < kListRecords) {
         FEN_CYCLES(16);

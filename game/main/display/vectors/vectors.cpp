@@ -14,7 +14,16 @@ constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 
 constexpr u32 kVecX = 0, kVecY = 4;
 constexpr u32 kStepTablePool = 0x020054BC, kStepEntrySize = 8;
 constexpr u32 kNoDirection = 0xFFFFFFFF;
-enum Dir : u32 { kDown = 0, kDownRight = 1, kRight = 2, kUpRight = 3, kUp = 4, kUpLeft = 5, kLeft = 6, kDownLeft = 7 };
+enum Dir : u32 {
+    kDown = 0,
+    kDownRight = 1,
+    kRight = 2,
+    kUpRight = 3,
+    kUp = 4,
+    kUpLeft = 5,
+    kLeft = 6,
+    kDownLeft = 7
+};
 
 s32 S(u32 v) { return static_cast<s32>(v); }
 
@@ -52,50 +61,52 @@ u32 BoxGap(u32 posA, u32 sizeA, u32 posB, u32 sizeB) {
     return S(g) < 0 ? 0 : g;
 }
 
-#define VEC2_LENGTH_BODY                               \
-    FEN_CYCLES(5);                                     \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);               \
-    r[6] = r[0];                                       \
-    r[0] = fen::Ld32(r[6] + kVecX);                    \
-    FEN_CALL_NTH(FloatFromInt, 1);                     \
-    FEN_CYCLES(2);                                     \
-    r[1] = r[0];                                       \
-    FEN_CALL_NTH(FloatMultiply, 1);                    \
-    FEN_CYCLES(2);                                     \
-    r[4] = r[0];                                       \
-    r[0] = fen::Ld32(r[6] + kVecY);                    \
-    FEN_CALL_NTH(FloatFromInt, 2);                     \
-    FEN_CYCLES(2);                                     \
-    r[1] = r[0];                                       \
-    FEN_CALL_NTH(FloatMultiply, 2);                    \
-    FEN_CYCLES(2);                                     \
-    r[1] = r[0];                                       \
-    r[0] = r[4];                                       \
-    FEN_CALL(FloatAdd);                                \
-    FEN_CYCLES(1);                                     \
-    FEN_CALL(FloatSqrt);                               \
-    FEN_CYCLES(1);                                     \
+#define VEC2_LENGTH_BODY                 \
+    FEN_CYCLES(5);                       \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr); \
+    r[6] = r[0];                         \
+    r[0] = fen::Ld32(r[6] + kVecX);      \
+    FEN_CALL_NTH(FloatFromInt, 1);       \
+    FEN_CYCLES(2);                       \
+    r[1] = r[0];                         \
+    FEN_CALL_NTH(FloatMultiply, 1);      \
+    FEN_CYCLES(2);                       \
+    r[4] = r[0];                         \
+    r[0] = fen::Ld32(r[6] + kVecY);      \
+    FEN_CALL_NTH(FloatFromInt, 2);       \
+    FEN_CYCLES(2);                       \
+    r[1] = r[0];                         \
+    FEN_CALL_NTH(FloatMultiply, 2);      \
+    FEN_CYCLES(2);                       \
+    r[1] = r[0];                         \
+    r[0] = r[4];                         \
+    FEN_CALL(FloatAdd);                  \
+    FEN_CYCLES(1);                       \
+    FEN_CALL(FloatSqrt);                 \
+    FEN_CYCLES(1);                       \
     FEN_POP_RETURN(kR4 | kR5 | kR6)
 
-#define DIR_FROM_DELTA8_BODY                           \
-    FEN_CYCLES(24);                                    \
-    r[1] = fen::Ld32(r[0] + kVecX);                    \
-    r[2] = fen::Ld32(r[0] + kVecY);                    \
-    r[0] = Direction8(r[1], r[2]);                     \
+#define DIR_FROM_DELTA8_BODY        \
+    FEN_CYCLES(24);                 \
+    r[1] = fen::Ld32(r[0] + kVecX); \
+    r[2] = fen::Ld32(r[0] + kVecY); \
+    r[0] = Direction8(r[1], r[2]);  \
     FEN_RETURN_LR()
 
-#define BOX_DIRECTION_BODY(direction)                  \
-    FEN_CYCLES(30);                                    \
-    fen::Push(r, kLr);                                 \
-    r[fen::SP] -= 12;                                  \
-    r[12] = BoxGap(fen::Ld32(r[0] + kVecX), fen::Ld32(r[1] + kVecX), fen::Ld32(r[2] + kVecX), fen::Ld32(r[3] + kVecX)); \
-    fen::St32(r[fen::SP] + kVecX, r[12]);              \
-    r[12] = BoxGap(fen::Ld32(r[0] + kVecY), fen::Ld32(r[1] + kVecY), fen::Ld32(r[2] + kVecY), fen::Ld32(r[3] + kVecY)); \
-    fen::St32(r[fen::SP] + kVecY, r[12]);              \
-    r[0] = r[fen::SP];                                 \
-    FEN_CALL(direction);                               \
-    FEN_CYCLES(2);                                     \
-    r[fen::SP] += 12;                                  \
+#define BOX_DIRECTION_BODY(direction)                                                                               \
+    FEN_CYCLES(30);                                                                                                 \
+    fen::Push(r, kLr);                                                                                              \
+    r[fen::SP] -= 12;                                                                                               \
+    r[12] =                                                                                                         \
+        BoxGap(fen::Ld32(r[0] + kVecX), fen::Ld32(r[1] + kVecX), fen::Ld32(r[2] + kVecX), fen::Ld32(r[3] + kVecX)); \
+    fen::St32(r[fen::SP] + kVecX, r[12]);                                                                           \
+    r[12] =                                                                                                         \
+        BoxGap(fen::Ld32(r[0] + kVecY), fen::Ld32(r[1] + kVecY), fen::Ld32(r[2] + kVecY), fen::Ld32(r[3] + kVecY)); \
+    fen::St32(r[fen::SP] + kVecY, r[12]);                                                                           \
+    r[0] = r[fen::SP];                                                                                              \
+    FEN_CALL(direction);                                                                                            \
+    FEN_CYCLES(2);                                                                                                  \
+    r[fen::SP] += 12;                                                                                               \
     FEN_POP_RETURN(0)
 } // namespace
 
@@ -189,7 +200,14 @@ FEN_FUNC(DirApply) {
         r[0] = 8;
         FEN_CALL_NTH(Rand16Below, 5);
         break;
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: r[0] = r[1] - 12; break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: r[0] = r[1] - 12; break;
     default: r[0] = r[4]; break;
     }
     FEN_CYCLES(3);
@@ -229,7 +247,14 @@ FEN_FUNC(DirApplyToward) {
         r[1] = r[5];
         FEN_CALL_NTH(DirStepToward, 3);
         break;
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: r[0] = r[2] - 12; break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: r[0] = r[2] - 12; break;
     default: r[0] = r[4]; break;
     }
     FEN_CYCLES(3);

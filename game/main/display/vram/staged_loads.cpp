@@ -19,23 +19,23 @@ constexpr u32 kCpuMax32 = 48;
 
 // The end sequence: the graphics DMA finishes before the banks leave the
 // LCDC view, then the use's setter maps them back.
-#define STAGED_END(setter, banksField)           \
-    r[0] = GxDmaChannel();                       \
+#define STAGED_END(setter, banksField)               \
+    r[0] = GxDmaChannel();                           \
     if (r[0] != kNoDmaChannel) FEN_CALL(SysDmaWait); \
-    r[0] = fen::Ld32(r[4] + (banksField));       \
+    r[0] = fen::Ld32(r[4] + (banksField));           \
     FEN_CALL(setter)
 
 // An asynchronous copy on the graphics channel, or a CPU copy without one.
-#define STAGED_COPY_ASYNC(src, dst, size)                                     \
-    r[3] = GxDmaChannel();                                                    \
-    if (r[3] == kNoDmaChannel) {                                              \
-        r[0] = (src), r[1] = (dst), r[2] = (size);                            \
-        FEN_CALL(SysCpuCopy32);                                               \
-    } else {                                                                  \
-        fen::OutArg(r, 0, 0);                                                 \
-        fen::OutArg(r, 1, 0);                                                 \
-        r[0] = r[3], r[1] = (src), r[2] = (dst), r[3] = (size);               \
-        FEN_CALL(SysDmaCopy32Async);                                          \
+#define STAGED_COPY_ASYNC(src, dst, size)                       \
+    r[3] = GxDmaChannel();                                      \
+    if (r[3] == kNoDmaChannel) {                                \
+        r[0] = (src), r[1] = (dst), r[2] = (size);              \
+        FEN_CALL(SysCpuCopy32);                                 \
+    } else {                                                    \
+        fen::OutArg(r, 0, 0);                                   \
+        fen::OutArg(r, 1, 0);                                   \
+        r[0] = r[3], r[1] = (src), r[2] = (dst), r[3] = (size); \
+        FEN_CALL(SysDmaCopy32Async);                            \
     }
 
 // Main BG extended palettes: bank E holds slots 0-3, F (alone or with G)

@@ -30,10 +30,9 @@ struct Accepted {
     u32 values;
 };
 
-constexpr Accepted kObjSets[] = {{0x01, 0x82},   {0x02, 0x82},     {0x03, 0x8A82}, {0x10, 0x82},
-                                 {0x20, 0x82},   {0x40, 0x82},     {0x30, 0x9282}, {0x50, 0x9282},
-                                 {0x60, 0x8A82}, {0x70, 0x9A9282}};
-constexpr Accepted kBgHighSets[] = {{0x10, 0x81},   {0x20, 0x81},   {0x40, 0x81},     {0x30, 0x9181},
+constexpr Accepted kObjSets[] = {{0x01, 0x82}, {0x02, 0x82},   {0x03, 0x8A82}, {0x10, 0x82},   {0x20, 0x82},
+                                 {0x40, 0x82}, {0x30, 0x9282}, {0x50, 0x9282}, {0x60, 0x8A82}, {0x70, 0x9A9282}};
+constexpr Accepted kBgHighSets[] = {{0x10, 0x81},   {0x20, 0x81},   {0x40, 0x81},    {0x30, 0x9181},
                                     {0x50, 0x9181}, {0x60, 0x8981}, {0x70, 0x999181}};
 constexpr Accepted kBgExtPalSets[] = {{0x10, 0x84}, {0x20, 0x84}, {0x40, 0x8C}, {0x60, 0x8C84}};
 constexpr Accepted kObjExtPalSets[] = {{0x20, 0x85}, {0x40, 0x85}};
@@ -90,10 +89,10 @@ void EngineBit(u32 dispcnt, u32 bit, u32 mask, bool accepted) {
 
 // The setters share one shape: bookkeeping, the engine bit, the bank values,
 // then every bank left in LCDC back to the CPU view.
-#define VRAM_SETTER_TAIL()                                      \
-    FEN_CYCLES(4);                                              \
-    r[0] = fen::Ld16(r[4] + kLcdc);                             \
-    FEN_CALL(SysVramMapLcdc);                                   \
+#define VRAM_SETTER_TAIL()          \
+    FEN_CYCLES(4);                  \
+    r[0] = fen::Ld16(r[4] + kLcdc); \
+    FEN_CALL(SysVramMapLcdc);       \
     FEN_POP_RETURN(1u << 4)
 
 // Clears the bank bookkeeping and the graphics state block.

@@ -53,9 +53,12 @@ FEN_FUNC(ItcmCollateCompare) {
         if (ca == 0 || !Below(i, r[2])) break;
     }
     FEN_CYCLES(6);
-    if (secondary) r[0] = secondaryLess ? 0xFFFFFFFF : 1;
-    else if (tertiary) r[0] = tertiaryLess ? 0xFFFFFFFF : 1;
-    else r[0] = 0;
+    if (secondary)
+        r[0] = secondaryLess ? 0xFFFFFFFF : 1;
+    else if (tertiary)
+        r[0] = tertiaryLess ? 0xFFFFFFFF : 1;
+    else
+        r[0] = 0;
     FEN_POP_RETURN(0x0FF0);
 }
 

@@ -14,9 +14,7 @@ constexpr u32 kRecCount = 4, kRecBrightness = 10, kRecTable = 16, kRecSource = 2
 constexpr u32 kGroupFlags = 81, kExtSlotFlags = 97 - 81;
 constexpr u32 kFixedColour = 76;
 
-inline u32 Raw555(u32 red, u32 green, u32 blue) {
-    return (red >> 3) | ((green & 0xF8) << 2) | ((blue & 0xF8) << 7);
-}
+inline u32 Raw555(u32 red, u32 green, u32 blue) { return (red >> 3) | ((green & 0xF8) << 2) | ((blue & 0xF8) << 7); }
 // The product keeps bits 8-15: a brightness above 256 wraps as on the console.
 inline u32 Scale(u32 c, u32 b) { return (c * b) >> 8 & 0xFF; }
 
@@ -81,8 +79,8 @@ FEN_FUNC(ItcmPaletteConvertFlagged) {
     for (r[9] = 0; static_cast<fen::s32>(r[9]) < static_cast<fen::s32>(r[4]); r[9]++) {
         FEN_CYCLES(18);
         const bool exempt = fen::Ld8(r[10] + fen::Asr(r[9], 4)) != 0;
-        fen::St16(r[8] + 2 * r[9], exempt ? Convert(r[7], r[9], 0, r[5], false)
-                                          : Convert(r[7], r[9], r[6], r[5], true));
+        fen::St16(r[8] + 2 * r[9],
+                  exempt ? Convert(r[7], r[9], 0, r[5], false) : Convert(r[7], r[9], r[6], r[5], true));
         r[0] = r[9] & 0xFF;
         r[1] = 0;
         FEN_CALL(GfxPalMarkStdRow);

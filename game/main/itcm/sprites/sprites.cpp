@@ -13,12 +13,12 @@ using fen::u32;
 constexpr u32 kTexPalette = 4, kTexImage = 8;
 constexpr u32 kNone = 0xFFFFFFFF;
 // Geometry ports relative to the port a routine's pool names.
-constexpr u32 kScaleToColor = 20, kScaleToTexcoord = 28, kScaleToVtx16 = 32, kScaleToBegin = 148,
-              kScaleToEnd = 152, kScaleToPop = 0xFFFFFFDC; // -36
+constexpr u32 kScaleToColor = 20, kScaleToTexcoord = 28, kScaleToVtx16 = 32, kScaleToBegin = 148, kScaleToEnd = 152,
+              kScaleToPop = 0xFFFFFFDC;                                          // -36
 constexpr u32 kVtxToColor = 0xFFFFFFF4, kVtxToEnd = 120, kVtxToPop = 0xFFFFFFBC; // -12, +120, -68
 constexpr u32 kTexcoordToVtx16 = 4, kEndToPop = 0xFFFFFF44;                      // +4, -188
-constexpr u32 kOne = 0x1000;                                                      // 1.0 in 4.12
-constexpr u32 kPixelScale = 0x40000;                                              // 64.0: vertices are pixels / 64
+constexpr u32 kOne = 0x1000;                                                     // 1.0 in 4.12
+constexpr u32 kPixelScale = 0x40000;                                             // 64.0: vertices are pixels / 64
 
 // Slot pool header.
 constexpr u32 kPoolCount = 0, kPoolCapacity = 2, kPoolSlots = 64, kSlotSize = 52, kFlushEntries = 128;
@@ -49,8 +49,8 @@ FEN_FUNC(ItcmTexImageSet) {
     r[5] = r[1];
     r[4] = fen::Ld16(r[0]);
     fen::OutArg(r, 0, fen::Ld32(fen::Ld32(0x01FF81BC) + (r[4] >> 11 & 3) * 4)); // repeat
-    fen::OutArg(r, 1, 0);                                                      // flip
-    fen::OutArg(r, 2, 1);                                                      // colour 0 transparent
+    fen::OutArg(r, 1, 0);                                                       // flip
+    fen::OutArg(r, 2, 1);                                                       // colour 0 transparent
     fen::OutArg(r, 3, r[5]);
     r[0] = fen::Ld32(fen::Ld32(0x01FF81C0) + (r[4] >> 8 & 7) * 4);
     r[1] = 0;
@@ -140,7 +140,8 @@ FEN_FUNC(ItcmDrawQuad) {
     FEN_CYCLES(24);
     r[fen::SP] -= 0x40; // four outgoing stack words, then the matrix
     r[5] = fen::Ld32(0x01FF8710);
-    BuildMatrix(r[fen::SP] + 16, kOne, 0, 0, kOne, fen::Ld32(r[5]) << 12, fen::Ld32(r[5] + 4) << 12, fen::Ld16(r[4] + 2));
+    BuildMatrix(r[fen::SP] + 16, kOne, 0, 0, kOne, fen::Ld32(r[5]) << 12, fen::Ld32(r[5] + 4) << 12,
+                fen::Ld16(r[4] + 2));
     r[0] = 16;
     r[1] = fen::Ld8(r[4] + 35);
     FEN_CALL(ItcmPolygonAttrSet);

@@ -41,7 +41,8 @@ protected:
         recomp.directCallsViaRegistry = true;
         nds->arm9.R[13] = 0x02380000;
         // The ITCM rows alone: callees outside are the test's doubles.
-        std::erase_if(linked_, [](const RegistryEntry& e) { return e.address < 0x01FF8000 || e.address >= 0x01FFC000; });
+        std::erase_if(linked_,
+                      [](const RegistryEntry& e) { return e.address < 0x01FF8000 || e.address >= 0x01FFC000; });
         Reinstall();
     }
     // The ITCM rows the program links, and a recording double per callee address.

@@ -50,7 +50,7 @@ FEN_FUNC(RecBoostById) {
 
     if (r[8] == kFixedBonusId) {
         FEN_CYCLES(6);
-        r[10] = fen::LdS16(fen::Ld32(kBonus136Pool)); // bonus
+        r[10] = fen::LdS16(fen::Ld32(kBonus136Pool));  // bonus
         r[11] = fen::LdS16(fen::Ld32(kAmount136Pool)); // byte amount
     } else {
         FEN_CYCLES(4);
@@ -172,19 +172,33 @@ void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
 u32 AmountAt(u32 pool) { return fen::LdS16(fen::Ld32(pool)); }
 } // namespace
 
-FEN_FUNC(RecBoostHalf10A) { FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115B8)); }
+FEN_FUNC(RecBoostHalf10A) {
+    FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115B8));
+}
 
-FEN_FUNC(RecBoostHalf10B) { FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115F4)); }
+FEN_FUNC(RecBoostHalf10B) {
+    FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115F4));
+}
 
-FEN_FUNC(RecBoostByte12) { FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(0x02011744)); }
+FEN_FUNC(RecBoostByte12) {
+    FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(0x02011744));
+}
 
-FEN_FUNC(RecBoostByte13) { FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(0x02011780)); }
+FEN_FUNC(RecBoostByte13) {
+    FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(0x02011780));
+}
 
-FEN_FUNC(RecBoostByte14) { FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(0x020117BC)); }
+FEN_FUNC(RecBoostByte14) {
+    FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(0x020117BC));
+}
 
-FEN_FUNC(RecBoostByte15) { FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(0x020117F8)); }
+FEN_FUNC(RecBoostByte15) {
+    FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(0x020117F8));
+}
 
-FEN_FUNC(RecBoostHalf8By10) { FixedBoost<RecBoostHalf8By10_routine.address, Clamp::HalfB>(f, r, kAHalf8, kFixedBoost); }
+FEN_FUNC(RecBoostHalf8By10) {
+    FixedBoost<RecBoostHalf8By10_routine.address, Clamp::HalfB>(f, r, kAHalf8, kFixedBoost);
+}
 
 // 1 when the record's base kind is 480 or 185.
 FEN_FUNC(RecKindIs480Or185) {
@@ -241,7 +255,7 @@ FEN_FUNC(RecSlotLevelUp) {
     }
     FEN_CYCLES(4);
     r[8] = r[4] + kASlots + r[8] * gamestate::kSlotSize; // the slot
-    r[9] = 0;                                        // changed
+    r[9] = 0;                                            // changed
     r[0] = r[8];
     FEN_CALL(DefSlotHalf0);
     FEN_CYCLES(2);

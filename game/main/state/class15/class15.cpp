@@ -210,7 +210,8 @@ FEN_FUNC(Rec16Kind15List) {
     // instead of running past the block.
     r[10] = fen::Ld32(kListBoundPool);
     r[0] = kListScratchBytes;
-    if (static_cast<s32>(r[10] - kClass15First) > static_cast<s32>(kListScratchIds)) r[0] = (r[10] - kClass15First) * 2;
+    if (static_cast<s32>(r[10] - kClass15First) > static_cast<s32>(kListScratchIds))
+        r[0] = (r[10] - kClass15First) * 2;
     r[1] = 0;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(3);

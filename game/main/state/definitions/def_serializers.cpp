@@ -92,8 +92,8 @@ FEN_FUNC(DefInstWrite) {
     r[4] = r[1];
     r[2] = kFlagBits;
     FEN_CALL_NTH(BitStreamWriteBits, 1);
-    const u32 fields[4][2] = {{kInstFlags2, kFlags2Bits}, {kInstId, kIdBits}, {kInstCount, kCountBits},
-                              {kInstExtra, kExtraBits}};
+    const u32 fields[4][2] = {
+        {kInstFlags2, kFlags2Bits}, {kInstId, kIdBits}, {kInstCount, kCountBits}, {kInstExtra, kExtraBits}};
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(4);
         r[0] = r[5];
@@ -125,8 +125,8 @@ FEN_FUNC(DefInstRead) {
     r[1] = r[4] + kInstFlags;
     r[2] = kFlagBits;
     FEN_CALL_NTH(BitStreamReadBits, 1);
-    const u32 fields[4][2] = {{kInstFlags2, kFlags2Bits}, {kInstId, kIdBits}, {kInstCount, kCountBits},
-                              {kInstExtra, kExtraBits}};
+    const u32 fields[4][2] = {
+        {kInstFlags2, kFlags2Bits}, {kInstId, kIdBits}, {kInstCount, kCountBits}, {kInstExtra, kExtraBits}};
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(4);
         r[0] = r[5];

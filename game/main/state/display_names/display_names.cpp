@@ -45,7 +45,8 @@ FEN_FUNC(GameRecFormatName) {
     if (r[9] == 0 || r[9] == 1) {
         if (showCount) {
             FEN_CYCLES(4);
-            r[1] = fen::Ld32(r[7] != 0 ? kFmtCountAlt : kFmtCountPlain), r[2] = r[10], r[3] = fen::Ld16(r[5] + kRecValue);
+            r[1] = fen::Ld32(r[7] != 0 ? kFmtCountAlt : kFmtCountPlain), r[2] = r[10],
+            r[3] = fen::Ld16(r[5] + kRecValue);
             FEN_CALL_NTH(StrPrintFormatC, 1);
         } else {
             FEN_CYCLES(3);
@@ -211,13 +212,9 @@ FEN_FUNC(GameRecNameAppendValue) {
     r[0] = r[6];
     switch (fen::Ld32(r[7] + kSpecMode)) {
     case 1:
-    case 2:
-        FEN_CALL(GameRecValueA);
-        break;
+    case 2: FEN_CALL(GameRecValueA); break;
     case 3:
-    case 4:
-        FEN_CALL(GameRecValueB);
-        break;
+    case 4: FEN_CALL(GameRecValueB); break;
     default: // 0, and any mode above 4
         r[0] = 0;
         break;
@@ -260,8 +257,8 @@ FEN_FUNC(NumberToDigits) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     r[7] = fen::Ld32(fen::Ld32(kDigitsRecordPool) + 4); // digit characters
     r[8] = fen::Ld32(kDivisorsPool);
-    r[9] = 0;     // count
-    r[12] = 0;    // started
+    r[9] = 0;  // count
+    r[12] = 0; // started
     for (r[3] = 0; r[3] < kDivisors; r[3]++) {
         FEN_CYCLES(4);
         r[2] = fen::Ld32(r[8] + 4 * r[3]);

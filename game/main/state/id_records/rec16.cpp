@@ -266,4 +266,3 @@ FEN_FUNC(Rec16Flag2) {
     r[0] = (fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Flags) & kFlag2Bit) ? 1 : 0;
     FEN_RETURN_LR();
 }
-

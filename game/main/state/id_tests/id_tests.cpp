@@ -375,9 +375,9 @@ FEN_FUNC(IdGroupOf3Base) {
     struct Window {
         u32 start, result;
     };
-    const Window windows[] = {{364, 364},          {0 - k, 0 - k},          {3 - k, 3 - k},   {6 - k, k + 740},
-                              {376, 376},          {12 - k, 12 - k},        {15 - k, 15 - k}, {18 - k, k + 752},
-                              {388, 388},          {24 - k, 24 - k},        {27 - k, 27 - k}, {30 - k, k + 764}};
+    const Window windows[] = {{364, 364}, {0 - k, 0 - k},   {3 - k, 3 - k},   {6 - k, k + 740},
+                              {376, 376}, {12 - k, 12 - k}, {15 - k, 15 - k}, {18 - k, k + 752},
+                              {388, 388}, {24 - k, 24 - k}, {27 - k, 27 - k}, {30 - k, k + 764}};
     for (const Window& w : windows) {
         FEN_CYCLES(3);
         if (InWindow16(r[0], w.start, 2)) {

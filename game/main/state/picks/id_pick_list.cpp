@@ -31,7 +31,7 @@ FEN_FUNC(GameIdListPick) {
     r[8] = r[0]; // E, its copy
     r[0] = r[4] <= 1 ? 0 : r[4] - 1;
     r[9] = fen::Ld32(fen::Ld32(kListTablePool) + fen::Lsl(r[0], 2)); // source halfwords
-    r[11] = fen::Ld32(kRunBiasPool);                                  // K; runs are the halfwords from -K up
+    r[11] = fen::Ld32(kRunBiasPool);                                 // K; runs are the halfwords from -K up
 
     // A run never carries the decoded count past the 380 entries of the buffers.
     r[10] = 0;

@@ -7,9 +7,9 @@
 namespace {
 using namespace gamestate;
 using fen::u32;
-constexpr u32 kClassOne = 6;                        // value 1
-constexpr u32 kClassGivenFirst = 12;                // 12 to 14 take a given value
-constexpr u32 kClassPairKept = 187;                 // keeps a pair's value too
+constexpr u32 kClassOne = 6;         // value 1
+constexpr u32 kClassGivenFirst = 12; // 12 to 14 take a given value
+constexpr u32 kClassPairKept = 187;  // keeps a pair's value too
 constexpr u32 kFoundInStore = 0x8000;
 
 } // namespace
@@ -135,8 +135,15 @@ FEN_FUNC(GameRecFromPair) {
     bool keep = false;
     if (r[1] < 9) {
         switch (r[1]) { // classes 6 to 14
-        case 0: case 6: case 7: case 8: keep = true; break;
-        case 1: case 2: case 3: case 4: case 5: keep = false; break;
+        case 0:
+        case 6:
+        case 7:
+        case 8: keep = true; break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: keep = false; break;
         default: FEN_BAD_JUMP(r[1]); return;
         }
     } else {
@@ -321,8 +328,8 @@ FEN_FUNC(GameRecListNormalize) {
         r[0] = fen::LdS16(r[7] + kRecId);
         FEN_CALL_NTH(GameIdSortKey, 1);
         FEN_CYCLES(3);
-        r[9] = r[0];          // smallest key so far
-        r[10] = 0xFFFFFFFF;   // its record, none yet
+        r[9] = r[0];        // smallest key so far
+        r[10] = 0xFFFFFFFF; // its record, none yet
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(5);
             r[0] = r[4] + r[8] * kRecBytes;

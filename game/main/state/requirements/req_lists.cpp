@@ -161,8 +161,8 @@ FEN_FUNC(ReqListBuild) {
         r[0] = fen::LdS16(fen::Ld32(r[9] + r[5] * kPickBytes + kPickDef));
         FEN_CALL_NTH(GameStateVeneerH, 1);
         FEN_CYCLES(2);
-        r[6] = r[0];          // min
-        r[7] = 0xFFFFFFFF;    // m
+        r[6] = r[0];       // min
+        r[7] = 0xFFFFFFFF; // m
         for (r[10] = r[5] + 1; r[10] < r[8]; r[10]++) {
             FEN_CYCLES(4);
             r[0] = fen::LdS16(fen::Ld32(r[9] + r[10] * kPickBytes + kPickDef));

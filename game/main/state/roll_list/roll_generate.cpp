@@ -29,7 +29,8 @@ inline u32 Pick(const u32* r, u32 i) { return r[4] + kPicks + i * kPickSize; }
 
 // Adds a found record to a pick when its threshold is within the progress value.
 inline bool AddToPick(u32 pick, u32 record, u32 progress) {
-    if (record == 0 || static_cast<s32>(fen::Ld16(record + kRollThreshold)) > static_cast<s32>(progress)) return false;
+    if (record == 0 || static_cast<s32>(fen::Ld16(record + kRollThreshold)) > static_cast<s32>(progress))
+        return false;
     const u32 n = fen::Ld32(pick + kPickCount);
     fen::St32(pick + kPickRecords + 4 * n, record);
     fen::St32(pick + kPickSum, fen::Ld32(pick + kPickSum) + fen::Ld16(record + kRollWeight));

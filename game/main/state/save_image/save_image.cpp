@@ -30,12 +30,12 @@ void Bits(fen::Frame& f, u32* r, u32 source, u32 bits, bool& left) {
     left = false;
 }
 
-#define STATE_BITS(source, bits)               \
-    do {                                       \
-        FEN_CYCLES(4);                         \
-        bool fenLeft;                          \
+#define STATE_BITS(source, bits)                      \
+    do {                                              \
+        FEN_CYCLES(4);                                \
+        bool fenLeft;                                 \
         Bits<Write>(f, r, (source), (bits), fenLeft); \
-        if (fenLeft) return;                   \
+        if (fenLeft) return;                          \
     } while (0)
 
 template <bool Write>
@@ -61,7 +61,8 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
     }
     // Store ids, then store values.
     r[4] = GameStateVia(pool);
-    for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++) STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits);
+    for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
+        STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits);
     r[4] = GameStateVia(pool);
     for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
         STATE_BITS(r[4] + gamestate::kStoreValues + 2 * r[5], kStoreBits);
@@ -107,8 +108,8 @@ void RecordForm(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0], r[4] = r[1];
-    const u32 fields[4][2] = {{kRecFlags, kFlagsBits}, {kRecValue, kValueBits}, {kRecId, kIdBits},
-                              {kRecOwner, kOwnerBits}};
+    const u32 fields[4][2] = {
+        {kRecFlags, kFlagsBits}, {kRecValue, kValueBits}, {kRecId, kIdBits}, {kRecOwner, kOwnerBits}};
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(4);
         r[0] = r[5], r[1] = r[4] + fields[i][0], r[2] = fields[i][1];

@@ -19,8 +19,7 @@ constexpr u32 kResult = 0, kType = 4, kCmdSource = 12, kCmdDestination = 16, kCm
               kCommandMask = 88;
 constexpr u32 kBlockSize = 96, kDevicePartSize = 72, kBounceSize = 256;
 constexpr u32 kResultUnknownDevice = 3, kResultRetry = 4, kResultCancelled = 7;
-constexpr u32 kCmdOpen = 0, kCmdIdentify = 2, kCmdRead = 6, kCmdVerify = 9, kCmdSectorChunks = 11,
-              kCmdChunks15 = 15;
+constexpr u32 kCmdOpen = 0, kCmdIdentify = 2, kCmdRead = 6, kCmdVerify = 9, kCmdSectorChunks = 11, kCmdChunks15 = 15;
 constexpr u32 kTag = 11, kReadySpin = 100;
 constexpr u32 kEeprom = 1, kFlash = 2, kFram = 3;
 
@@ -31,21 +30,21 @@ constexpr u32 kStateParams = 0x02083808, kStartMaskPool = 0x0208380C, kW1 = 0x02
               kStateIdentify = 0x02083C6C, kThreadInfoIdentify = 0x02083C70, kStateFifo = 0x020843B0;
 
 // The request start that every card request opens with: one request at a time.
-#define CARD_REQUEST_START(state, callback, argument)                              \
-    do {                                                                           \
-        FEN_CALL(SysIrqDisable);                                                   \
-        r[7] = r[0];                                                               \
-        for (;;) {                                                                 \
-            FEN_CYCLES(4);                                                         \
-            if ((fen::Ld32((state) + kFlags) & kFlagRunning) == 0) break;          \
-            r[0] = (state) + kRequestQueue;                                        \
-            FEN_CALL(SysThreadSleepOn);                                            \
-        }                                                                          \
-        fen::St32((state) + kFlags, fen::Ld32((state) + kFlags) | kFlagRunning);   \
-        fen::St32((state) + kCallback, (callback));                                \
-        fen::St32((state) + kCallbackArg, (argument));                             \
-        r[0] = r[7];                                                               \
-        FEN_CALL(SysIrqRestore);                                                   \
+#define CARD_REQUEST_START(state, callback, argument)                            \
+    do {                                                                         \
+        FEN_CALL(SysIrqDisable);                                                 \
+        r[7] = r[0];                                                             \
+        for (;;) {                                                               \
+            FEN_CYCLES(4);                                                       \
+            if ((fen::Ld32((state) + kFlags) & kFlagRunning) == 0) break;        \
+            r[0] = (state) + kRequestQueue;                                      \
+            FEN_CALL(SysThreadSleepOn);                                          \
+        }                                                                        \
+        fen::St32((state) + kFlags, fen::Ld32((state) + kFlags) | kFlagRunning); \
+        fen::St32((state) + kCallback, (callback));                              \
+        fen::St32((state) + kCallbackArg, (argument));                           \
+        r[0] = r[7];                                                             \
+        FEN_CALL(SysIrqRestore);                                                 \
     } while (0)
 } // namespace
 
@@ -94,7 +93,8 @@ FEN_FUNC(CardBackupParamsSet) {
         orMask(0x480), orMask(0xB40);
     } else if (kind == kFlash && size == 0x200000) {
         flash(0);
-        set(kParam + 4, 23), set(kParam + 8, 300), set(kParam + 12, 2 * fen::Ld32(kW1)), set(kParam + 16, fen::Ld32(kW2));
+        set(kParam + 4, 23), set(kParam + 8, 300), set(kParam + 12, 2 * fen::Ld32(kW1)),
+            set(kParam + 16, fen::Ld32(kW2));
         set(kParam + 20, 500), set(kParam + 24, fen::Ld32(kW1));
         orMask(0x5480), orMask(0xB40);
     } else if (kind == kFlash && size == 0x400000) {

@@ -23,8 +23,8 @@ constexpr u32 kRelocatedBytes = 352, kRelocationDistance = 0x380;
 
 // Each routine reaches CardState through a pool word of its own.
 constexpr u32 kStateSubmit = 0x02083134, kStateOwnerLock = 0x020831B8, kStateOwnerUnlock = 0x02083244,
-              kStateInit = 0x0208333C, kStateWait = 0x020833D8, kStateIdle = 0x020833F4,
-              kStatePriority = 0x02083430, kStateCardInit = 0x02084360, kStateThread = 0x02084400;
+              kStateInit = 0x0208333C, kStateWait = 0x020833D8, kStateIdle = 0x020833F4, kStatePriority = 0x02083430,
+              kStateCardInit = 0x02084360, kStateThread = 0x02084400;
 constexpr u32 kCommandBlockPool = 0x02083340, kBootTypePool = 0x02083344, kRelocationPool = 0x02083348,
               kThreadEntryPool = 0x0208334C, kThreadStackPool = 0x02083350, kFifoCallbackPool = 0x02083354,
               kAccessWordIsEnabled = 0x02083364, kAccessWordEnable = 0x0208338C, kBackupLockPool = 0x02083478,

@@ -24,18 +24,17 @@ constexpr u32 kTag = 13, kAcknowledge = 1, kTerminateMessage = 2, kPulledOutMess
 constexpr u32 kArm9OwnerBit = 0x40;
 
 constexpr u32 kResetDstPool = 0x02084760, kResetLenPool = 0x02084764, kLockReset = 0x02084768,
-              kInfoFlagGet = 0x020847A8, kInfoCheck = 0x020848AC, kLockCheck = 0x020848B0,
-              kOtherIdPool = 0x020848B4, kControlSave = 0x020848FC, kControlRestore = 0x02084930,
-              kSlotLockPool = 0x0208498C, kModeWordPool = 0x02084A48, kStateInit = 0x02084AEC,
-              kHandshakeCallbackPool = 0x02084AF0, kFifoCallbackPool = 0x02084AF4, kTaskThreadPool = 0x02084AF8,
-              kTag17CallbackPool = 0x02084AFC, kHandshakeCallbackHalf = 0x02084D1C, kStateFifo = 0x02084D78,
-              kStateWordPool = 0x02084DA0, kThreadCellPool = 0x02084E20, kSecondTaskPool = 0x02084E24,
-              kThreadEntryPool = 0x02084E28, kThreadStackPool = 0x02084E2C, kRecordClearPool = 0x02084E40,
-              kThreadRecordPool = 0x02084F30;
+              kInfoFlagGet = 0x020847A8, kInfoCheck = 0x020848AC, kLockCheck = 0x020848B0, kOtherIdPool = 0x020848B4,
+              kControlSave = 0x020848FC, kControlRestore = 0x02084930, kSlotLockPool = 0x0208498C,
+              kModeWordPool = 0x02084A48, kStateInit = 0x02084AEC, kHandshakeCallbackPool = 0x02084AF0,
+              kFifoCallbackPool = 0x02084AF4, kTaskThreadPool = 0x02084AF8, kTag17CallbackPool = 0x02084AFC,
+              kHandshakeCallbackHalf = 0x02084D1C, kStateFifo = 0x02084D78, kStateWordPool = 0x02084DA0,
+              kThreadCellPool = 0x02084E20, kSecondTaskPool = 0x02084E24, kThreadEntryPool = 0x02084E28,
+              kThreadStackPool = 0x02084E2C, kRecordClearPool = 0x02084E40, kThreadRecordPool = 0x02084F30;
 constexpr u32 kCaptureGuardPool = 0x02084CC8, kCaptureEnablePool = 0x02084CCC, kCaptureHalfPool = 0x02084CD0,
-              kHandshakePool = 0x02084CD4, kHeaderBufferPool = 0x02084CDC,
-              kSlotHeaderPool = 0x02084CE0, kCaptureFlagPool = 0x02084CE4, kInfoCapture = 0x02084CE8,
-              kHandOverSourcePool = 0x02084CEC, kHandOverDestPool = 0x02084CF0;
+              kHandshakePool = 0x02084CD4, kHeaderBufferPool = 0x02084CDC, kSlotHeaderPool = 0x02084CE0,
+              kCaptureFlagPool = 0x02084CE4, kInfoCapture = 0x02084CE8, kHandOverSourcePool = 0x02084CEC,
+              kHandOverDestPool = 0x02084CF0;
 constexpr u32 kHandshakeDone = 0, kHandshakeLockId = 2;
 constexpr u32 kFifoReceiveIrq = 0x40000, kHandOverBytes = 156, kHeaderPart = 0x80, kHeaderPartBytes = 64;
 constexpr u32 kSlotAccessBit = 0x8000;
@@ -161,7 +160,7 @@ FEN_FUNC(CartPullOutInit) {
 FEN_FUNC(CartInfoCapture) {
     FEN_CYCLES(6);
     fen::Push(r, 0xFF0u | 1u << 14); // r4-r11
-    r[13] -= 16; // save areas: bus at sp, timing at sp + 8
+    r[13] -= 16;                     // save areas: bus at sp, timing at sp + 8
     r[0] = fen::Ld32(kCaptureGuardPool);
     if (fen::Ld32(r[0]) != 0) {
         r[13] += 16;

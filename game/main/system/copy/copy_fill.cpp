@@ -265,8 +265,8 @@ FEN_FUNC(SysUncompressLz) {
     // The header may sit unaligned: assemble it from bytes.
     r[5] = fen::Ld8(r[0]) | fen::Ld8(r[0] + 1) << 8 | fen::Ld8(r[0] + 2) << 16 | fen::Ld8(r[0] + 3) << 24;
     r[0] += 4;
-    r[2] = r[5] >> 8;    // bytes still to produce
-    r[7] = r[5] & 0x0F;  // extended length forms
+    r[2] = r[5] >> 8;   // bytes still to produce
+    r[7] = r[5] & 0x0F; // extended length forms
     while (static_cast<fen::s32>(r[2]) > 0) {
         FEN_CYCLES(5);
         r[3] = fen::Ld8(r[0]);

@@ -5,8 +5,8 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8,
-              kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 
 // SysMd5Context
 constexpr u32 kMd5Count = 16, kMd5CountHigh = 20, kMd5Buffer = 24, kMd5BitLength = 80, kMd5ContextSize = 88;
@@ -338,7 +338,7 @@ FEN_FUNC(SysHmacSha1) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0); // key length
+    r[8] = fen::InArg(f, 0);       // key length
     r[12] = fen::Ld32(0x02080A94); // the template
     for (u32 k = 0; k < kSpecSize; k += 4) fen::St32(r[fen::SP] + 8 + k, fen::Ld32(r[12] + k));
     fen::St32(r[fen::SP] + 8 + kSpecContext, r[fen::SP] + 56);
@@ -466,8 +466,8 @@ FEN_FUNC(SysSha1Block) {
             // The window slot of step t; from step 16 on it is refilled from the schedule.
             const u32 slot = r[fen::SP] + 4 * (t & 15);
             if (t >= 16) {
-                const u32 w = fen::Ld32(slot + 4 * 13) ^ fen::Ld32(slot + 4 * 8) ^ fen::Ld32(slot + 4 * 2) ^
-                              fen::Ld32(slot);
+                const u32 w =
+                    fen::Ld32(slot + 4 * 13) ^ fen::Ld32(slot + 4 * 8) ^ fen::Ld32(slot + 4 * 2) ^ fen::Ld32(slot);
                 fen::St32(slot, fen::Ror(w, 31));
                 fen::St32(slot + 64, fen::Ror(w, 31));
             }

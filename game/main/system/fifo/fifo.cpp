@@ -7,7 +7,7 @@
 namespace {
 using fen::u32;
 
-constexpr u32 kReadyArm9 = 0x388;          // tag-ready word of the ARM9; the ARM7's follows
+constexpr u32 kReadyArm9 = 0x388; // tag-ready word of the ARM9; the ARM7's follows
 constexpr u32 kFifoRecv = 0x04100000;
 constexpr u32 kCntSendFull = 1u << 1, kCntRecvEmpty = 1u << 8, kCntError = 1u << 14, kCntAck = 0xC000;
 constexpr u32 kRecvIrq = 0x40000;

@@ -26,8 +26,8 @@ constexpr u32 kCmdActivate = 9, kCmdIdle = 10;
 // FsState
 constexpr u32 kStateFirst = 0, kStateCurrent = 4;
 
-constexpr u32 kResultOk = 0, kResultFailed = 1, kResultBusy = 2, kResultCancelled = 3, kResultUnsupported = 4, kResultPending = 6, kResultDefault = 7,
-              kResultDefaultAndDrop = 8;
+constexpr u32 kResultOk = 0, kResultFailed = 1, kResultBusy = 2, kResultCancelled = 3, kResultUnsupported = 4,
+              kResultPending = 6, kResultDefault = 7, kResultDefaultAndDrop = 8;
 } // namespace
 
 // Completes a file's command: unlinks it, stores the result and wakes its waiters.
@@ -260,7 +260,8 @@ FEN_FUNC(FsArchiveNextCommand) {
     }
     if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
         fen::St32(r[4] + kArchiveFlags,
-                  (fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveSuspendRequest | kArchiveSuspended)) | kArchiveSuspended);
+                  (fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveSuspendRequest | kArchiveSuspended)) |
+                      kArchiveSuspended);
         r[0] = r[4] + kArchiveSuspendQueue;
         FEN_CALL_NTH(SysThreadWakeupQueue, 2);
     }

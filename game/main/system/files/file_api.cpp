@@ -230,9 +230,7 @@ FEN_FUNC(FsFileSeek) {
     case 0: r[3] = fen::Ld32(r[0] + kFileStart); break;
     case 1: r[3] = fen::Ld32(r[0] + kFilePosition); break;
     case 2: r[3] = fen::Ld32(r[0] + kFileEnd); break;
-    default:
-        r[0] = 0;
-        FEN_RETURN_LR();
+    default: r[0] = 0; FEN_RETURN_LR();
     }
     r[3] += r[1];
     r[12] = fen::Ld32(r[0] + kFileStart);

@@ -241,8 +241,7 @@ FEN_FUNC(FsCmdFindPath) {
                 r[1] = kCmdReadDir;
                 FEN_CALL_NTH(FsArchiveExecCommand, 2);
                 if (r[0] != 0) break;
-                if (fen::Ld32(r[fen::SP] + kEntryIsDir) != r[9] ||
-                    fen::Ld32(r[fen::SP] + kEntryNameLength) != r[8])
+                if (fen::Ld32(r[fen::SP] + kEntryIsDir) != r[9] || fen::Ld32(r[fen::SP] + kEntryNameLength) != r[8])
                     continue;
                 r[0] = r[5];
                 r[1] = r[fen::SP] + kEntryName;
@@ -290,14 +289,14 @@ FEN_FUNC(FsCmdGetPath) {
     FEN_CALL(FsFileInit);
     fen::St32(r[fen::SP] + kFileArchive, fen::Ld32(r[4] + kFileArchive));
     r[6] = (fen::Ld32(r[4] + kFileFlags) & kFileDirHandle) ? 0 : 1; // an open file has a name part
-    r[7] = fen::Ld32(r[4] + kFileDir);                               // its file id
+    r[7] = fen::Ld32(r[4] + kFileDir);                              // its file id
     if (r[6] == 0) {
         r[5] = fen::Ld16(r[4] + kFileDirIndex);
     } else if (fen::Ld16(r[4] + kFileArgs + 8) != 0) {
         r[5] = fen::Ld16(r[4] + kFileArgs + 10);
     } else {
         // Which directory lists the file: search them all.
-        for (r[11] = 0;; ) {
+        for (r[11] = 0;;) {
             FEN_CYCLES(8);
             r[0] = r[fen::SP];
             r[1] = r[11];
@@ -349,7 +348,8 @@ FEN_FUNC(FsCmdGetPath) {
                     r[1] = kCmdReadDir;
                     FEN_CALL_NTH(FsArchiveExecCommand, 2);
                     if (r[0] != 0) break;
-                    if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9]) break;
+                    if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9])
+                        break;
                 }
                 if (r[0] != 0) break;
                 r[8] += fen::Ld32(r[fen::SP] + 72 + kEntryNameLength) + 1;

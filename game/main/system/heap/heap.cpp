@@ -321,7 +321,7 @@ FEN_FUNC(SysHeapAlloc) {
     fen::Subs(r[5], 0);
     if (fen::LT()) r[5] = fen::Ld32(r[7] + kHeapCurrent);
     r[7] = fen::Ld32(r[7] + kHeapDescriptors) + r[5] * kDescStride; // descriptor
-    r[6] = (r[6] + 63) & ~31u;                                       // need, header included
+    r[6] = (r[6] + 63) & ~31u;                                      // need, header included
     r[4] = fen::Ld32(r[7] + kDescFree);
     for (;;) {
         FEN_CYCLES(5);

@@ -13,7 +13,8 @@ constexpr u32 kInit = 0, kHandshake = 4, kWake = 8, kLcdOffCount = 16, kReg2Valu
               kCallbackArg = 36, kParamResult = 40;
 constexpr u32 kTag = 8;
 constexpr u32 kOneWord = 0x03000000, kFirstOfTwo = 0x02000000;
-constexpr u32 kCmdSleep = 0x6100, kCmdUtility = 0x6300, kCmdRegWrite = 0x6400, kCmdRegRead = 0x6500, kCmdSetParam = 0x6600;
+constexpr u32 kCmdSleep = 0x6100, kCmdUtility = 0x6300, kCmdRegWrite = 0x6400, kCmdRegRead = 0x6500,
+              kCmdSetParam = 0x6600;
 constexpr u32 kReplyHandshake = 0x60, kReplyWake = 0x62, kReplyParam = 0x67, kReplyRegRead = 0x70;
 constexpr u32 kResultError = 2, kUtilityShutdown = 14, kLcdEnable = 1, kLcdMinOff = 7;
 

@@ -166,7 +166,7 @@ FEN_FUNC(SysResetCardReadPages) {
     fen::Push(r, kSaved);
     r[3] = (fen::Ld32(fen::Ld32(0x01FF9A54)) & 0xF8FFFFFF) | 0xA1000000;
     r[12] = 0 - (r[0] & fen::Ld32(0x01FF9A58)); // k: byte index of the next word
-    r[0] += r[12];                                // page containing the offset
+    r[0] += r[12];                              // page containing the offset
     r[4] = fen::Ld32(0x01FF9A5C);
     while (fen::Ld32(r[4]) & kCardBusy) FEN_CYCLES(4);
     FEN_CYCLES(3);

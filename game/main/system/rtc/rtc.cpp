@@ -30,8 +30,8 @@ inline u32 DivByMagic(u32 n, u32 magic, u32 shift, bool addN) {
 // Packed BCD to binary; 0 when a nibble is not a decimal digit.
 FEN_FUNC(SysRtcBcdToBinary) {
     FEN_CYCLES(4);
-    r[1] = 0;  // value
-    r[2] = 1;  // power of ten
+    r[1] = 0; // value
+    r[2] = 1; // power of ten
     for (r[3] = 0; r[3] < 32; r[3] += 4) {
         FEN_CYCLES(6);
         r[12] = fen::Lsr(r[0], r[3]) & 0xF;
@@ -128,11 +128,13 @@ FEN_FUNC(SysRtcWeekday) {
     FEN_CYCLES(30);
     r[1] = fen::Ld32(r[0] + 4); // month
     r[2] = fen::Ld32(r[0] + 0) + 2000;
-    if (r[1] == 1 || r[1] == 2) r[2] -= 1, r[1] += 10;
-    else r[1] -= 2;
+    if (r[1] == 1 || r[1] == 2)
+        r[2] -= 1, r[1] += 10;
+    else
+        r[1] -= 2;
     r[3] = DivByMagic(r[2], kDiv100, 5, false); // century
-    r[2] -= r[3] * 100;                                            // year of the century
-    r[12] = fen::Ld32(r[0] + 8);                                   // day
+    r[2] -= r[3] * 100;                         // year of the century
+    r[12] = fen::Ld32(r[0] + 8);                // day
     r[12] += DivByMagic(r[1] * 26 - 2, kDiv10, 2, false);
     r[12] += r[2] + fen::Asr(r[2], 2) + fen::Asr(r[3], 2) + r[3] * 5;
     r[0] = r[12] - DivByMagic(r[12], kDiv7, 2, true) * 7;

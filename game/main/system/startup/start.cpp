@@ -271,11 +271,11 @@ FEN_FUNC(StartProtectionUnitInit) {
     fen::Mcr(at, 15, 0, 6, 5, 0, fen::Ld32(0x02000B80));
     fen::Mcr(at, 15, 0, 6, 6, 0, fen::Ld32(0x02000B84));
     fen::Mcr(at, 15, 0, 6, 7, 0, fen::Ld32(0x02000B88));
-    fen::Mcr(at, 15, 0, 9, 1, 1, 0x20);                               // ITCM at 0, 32 MiB
-    fen::Mcr(at, 15, 0, 9, 1, 0, fen::Ld32(0x02000B7C) | 0x0A);       // DTCM, 16 KiB
-    fen::Mcr(at, 15, 0, 2, 0, 1, 0x42);                               // instruction-cacheable
-    fen::Mcr(at, 15, 0, 2, 0, 0, 0x42);                               // data-cacheable
-    fen::Mcr(at, 15, 0, 3, 0, 0, 0x02);                               // write buffer
+    fen::Mcr(at, 15, 0, 9, 1, 1, 0x20);                         // ITCM at 0, 32 MiB
+    fen::Mcr(at, 15, 0, 9, 1, 0, fen::Ld32(0x02000B7C) | 0x0A); // DTCM, 16 KiB
+    fen::Mcr(at, 15, 0, 2, 0, 1, 0x42);                         // instruction-cacheable
+    fen::Mcr(at, 15, 0, 2, 0, 0, 0x42);                         // data-cacheable
+    fen::Mcr(at, 15, 0, 3, 0, 0, 0x02);                         // write buffer
     fen::Mcr(at, 15, 0, 5, 0, 3, fen::Ld32(0x02000B8C));
     fen::Mcr(at, 15, 0, 5, 0, 2, fen::Ld32(0x02000B90));
     r[0] = fen::Mrc(15, 0, 1, 0, 0) | fen::Ld32(0x02000B94);

@@ -30,7 +30,8 @@ FEN_FUNC(SysInit) {
     {
         // The FIFO set-up's veneer is followed to its target at the call site.
         static fen::CallSite site;
-        const fen::u32 ret = fen::ReturnAddress(site, f, SysFifoInitForward_routine.address, 1, fen::CallKind::Direct);
+        const fen::u32 ret =
+            fen::ReturnAddress(site, f, SysFifoInitForward_routine.address, 1, fen::CallKind::Direct);
         FEN_CALL_WITH_LR(fen::Ld32(0x0207D9AC), ret);
     }
     FEN_CALL(SysBusLockInit);

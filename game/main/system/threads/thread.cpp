@@ -16,8 +16,8 @@ constexpr u32 kCtxCpsr = 0, kCtxR0 = 4, kCtxSp = 56, kCtxLr = 60, kCtxPc = 64, k
 constexpr u32 kQueueFirst = 0, kQueueLast = 4;
 constexpr u32 kMutexNext = 16, kMutexPrev = 20;
 // SysThreadSystem
-constexpr u32 kSystemSwitchCallback = 0, kRescheduleDisable = 4, kCurrentPointer = 8, kIdCounter = 32,
-              kListHead = 44, kCurrent = 40;
+constexpr u32 kSystemSwitchCallback = 0, kRescheduleDisable = 4, kCurrentPointer = 8, kIdCounter = 32, kListHead = 44,
+              kCurrent = 40;
 // SysThreadInfo
 constexpr u32 kInfoNeedReschedule = 0, kInfoIrqDepth = 2, kInfoSwitchCallback = 12;
 constexpr u32 kModeIrq = 0x12, kModeMask = 0x1F;

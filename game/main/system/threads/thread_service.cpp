@@ -11,8 +11,8 @@ using fen::u32;
 // SysThread
 constexpr u32 kCtxR0 = 4, kCtxLr = 60, kState = 100, kListNext = 104, kId = 108, kPriority = 112, kUnused116 = 116,
               kSleepQueue = 120, kQueuePrev = 124, kQueueNext = 128, kWaitingFor = 132, kHeldFirst = 136,
-              kHeldLast = 140, kStackLow = 144, kStackTop = 148, kCleared152 = 152, kJoinQueue = 156, kCleared164 = 164,
-              kSleepAlarm = 176, kDestructor = 180;
+              kHeldLast = 140, kStackLow = 144, kStackTop = 148, kCleared152 = 152, kJoinQueue = 156,
+              kCleared164 = 164, kSleepAlarm = 176, kDestructor = 180;
 constexpr u32 kStateWaiting = 0, kStateReady = 1, kStateTerminated = 2;
 // SysThreadSystem
 constexpr u32 kRescheduleDisable = 4, kCurrentPointer = 8, kInitialised = 12, kCurrent = 40, kListHead = 44,

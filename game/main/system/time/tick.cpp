@@ -13,8 +13,8 @@ constexpr u32 kTickInitialised = 0, kTickResetTimer = 4, kTickOverflows = 8;
 // SysAlarmState
 constexpr u32 kAlarmsInitialised = 0, kAlarmFirst = 4, kAlarmLast = 8;
 // SysAlarm
-constexpr u32 kAlarmHandler = 0, kAlarmArgument = 4, kAlarmTag = 8, kAlarmFire = 12, kAlarmPrev = 20,
-              kAlarmNext = 24, kAlarmPeriod = 28, kAlarmStart = 36;
+constexpr u32 kAlarmHandler = 0, kAlarmArgument = 4, kAlarmTag = 8, kAlarmFire = 12, kAlarmPrev = 20, kAlarmNext = 24,
+              kAlarmPeriod = 28, kAlarmStart = 36;
 // Enable, interrupt on overflow, system clock / 64.
 constexpr u32 kTimerStart = 0xC1;
 constexpr u32 kTimer0Irq = 0x8, kTimer1Irq = 0x10;

@@ -47,7 +47,8 @@ FEN_FUNC(SysVAlarmInsert) {
     while (r[5] != 0) {
         FEN_CYCLES(8);
         r[1] = fen::Ld32(r[5] + kAlarmFrame);
-        const bool earlier = r[1] < r[2] || (r[1] == r[2] && static_cast<s32>(fen::LdS16(r[5] + kLine)) <= static_cast<s32>(r[3]));
+        const bool earlier =
+            r[1] < r[2] || (r[1] == r[2] && static_cast<s32>(fen::LdS16(r[5] + kLine)) <= static_cast<s32>(r[3]));
         if (!earlier) {
             FEN_CYCLES(10);
             r[0] = fen::Ld32(r[5] + kPrev);

@@ -371,8 +371,10 @@ FEN_FUNC(SysTpRawToScreen) {
         r[2] = fen::Lsr(r[3], 22) | fen::Lsl(r[5], 10);
         fen::St16(r[0] + axis[0], r[2]);
         r[2] = fen::LdS16(r[0] + axis[0]);
-        if (static_cast<s32>(r[2]) < 0) fen::St16(r[0] + axis[0], 0);
-        else if (static_cast<s32>(r[2]) > static_cast<s32>(axis[3])) fen::St16(r[0] + axis[0], axis[3]);
+        if (static_cast<s32>(r[2]) < 0)
+            fen::St16(r[0] + axis[0], 0);
+        else if (static_cast<s32>(r[2]) > static_cast<s32>(axis[3]))
+            fen::St16(r[0] + axis[0], axis[3]);
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }

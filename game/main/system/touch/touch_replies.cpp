@@ -15,8 +15,7 @@ constexpr u32 kRecordTail = 16, kRecordMode = 24, kRecordFlag = 26;
 constexpr u32 kTpStatePool = 0x020811E4, kSamplePool = 0x020811E8;
 // TpState
 constexpr u32 kCallback = 4, kSingleX = 8, // then y, touched, validity
-              kPeriodicIndex = 16, kPeriodicBuffer = 20, kPeriodicEntries = 24, kSampling = 54, kErrorBits = 56,
-              kBusyBits = 58;
+    kPeriodicIndex = 16, kPeriodicBuffer = 20, kPeriodicEntries = 24, kSampling = 54, kErrorBits = 56, kBusyBits = 58;
 constexpr u32 kCmdSample = 0, kCmdStart = 1, kCmdStop = 2, kCmdPeriodic = 16;
 constexpr u32 kHasResult = 1u << 24;
 constexpr u32 kResultFifoError = 4, kSamplingOn = 2;
@@ -71,8 +70,8 @@ FEN_FUNC(TpReplyHandler) {
     fen::Push(r, kHandlerSaved | 1u << 14);
     r[fen::SP] -= 8;
     r[4] = fen::Ld32(kTpStatePool);
-    r[5] = (r[1] >> 8) & 0x7F;     // command
-    r[6] = fen::Lsl(1, r[5]);      // its busy/error bit
+    r[5] = (r[1] >> 8) & 0x7F; // command
+    r[6] = fen::Lsl(1, r[5]);  // its busy/error bit
     r[7] = r[1];
     if (r[2] != 0) {
         FEN_CYCLES(8);

@@ -161,8 +161,8 @@ FEN_FUNC(TextIdPickVariant) {
     r[2] = 4;
     FEN_CALL_NTH(FileReadExact, 2);
     FEN_CYCLES(5);
-    r[8] = fen::LdS16(r[fen::SP] + kBounds);                // start
-    r[9] = fen::LdS16(r[fen::SP] + kBounds + 2) - r[8];     // count in bytes
+    r[8] = fen::LdS16(r[fen::SP] + kBounds);            // start
+    r[9] = fen::LdS16(r[fen::SP] + kBounds + 2) - r[8]; // count in bytes
     // An empty list has no variant; a reversed one is read as none either,
     // and a longer list than the stack area holds is cut to it.
     if (static_cast<s32>(r[9]) <= 0) {

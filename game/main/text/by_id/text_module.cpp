@@ -268,4 +268,3 @@ FEN_FUNC(WindowSlotAddress) {
     r[0] = r[2] + r[0] * r[1];
     FEN_RETURN_LR();
 }
-

@@ -40,7 +40,7 @@ FEN_FUNC(TextCanvasCreate) {
     r[8] = r[3];
     r[9] = fen::InArg<fen::s16>(f, 0);  // T
     r[10] = fen::InArg<fen::s16>(f, 1); // P
-    r[11] = fen::InArg(f, 2);          // file set
+    r[11] = fen::InArg(f, 2);           // file set
     r[0] = kSize;
     r[1] = 0;
     FEN_CALL(MemAlloc);
@@ -199,7 +199,7 @@ FEN_FUNC(TextCanvasDrawString) {
     r[6] = r[1];
     r[7] = r[2];
     r[8] = r[3];
-    for (r[0] = r[7], r[1] = r[7];; ) {
+    for (r[0] = r[7], r[1] = r[7];;) {
         FEN_CYCLES(6);
         r[2] = fen::Ld8(r[0]++);
         fen::St8(r[1]++, r[2]);

@@ -18,8 +18,8 @@ FEN_FUNC(TextCanvasShowTitle) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kFrame;
-    r[4] = r[0]; // id
-    r[5] = r[1]; // level
+    r[4] = r[0];        // id
+    r[5] = r[1];        // level
     r[6] = r[5] & 0xFF; // L
     r[1] = r[6];
     FEN_CALL(DefIdAlias174);
@@ -94,14 +94,14 @@ FEN_FUNC(TextCanvasShowTitle) {
 }
 
 // Two fixed title messages.
-#define TEXT2_FIXED_TITLE(textPool)          \
-    FEN_CYCLES(4);                           \
-    fen::Push(r, kR3 | kLr);                 \
-    FEN_CALL(TextCanvasMarkUsed);            \
-    r[0] = kFixedTitleY;                     \
-    r[1] = fen::Ld32(textPool);              \
-    FEN_CALL(TextCanvasDrawId);              \
-    FEN_CALL(TextCanvasMarkDirty);           \
+#define TEXT2_FIXED_TITLE(textPool) \
+    FEN_CYCLES(4);                  \
+    fen::Push(r, kR3 | kLr);        \
+    FEN_CALL(TextCanvasMarkUsed);   \
+    r[0] = kFixedTitleY;            \
+    r[1] = fen::Ld32(textPool);     \
+    FEN_CALL(TextCanvasDrawId);     \
+    FEN_CALL(TextCanvasMarkDirty);  \
     FEN_POP_RETURN(kR3)
 
 FEN_FUNC(TextCanvasShowFixedA) { TEXT2_FIXED_TITLE(0x02017A1C); }

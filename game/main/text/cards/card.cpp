@@ -126,27 +126,35 @@ FEN_FUNC(CardRenderTexts) {
         FEN_CYCLES(6);
         r[0] = r[4] + kWorkTiles;
         r[1] = kTileBytes;
-        if (pass == 0) FEN_CALL_NTH(MemZero8, 1);
-        else FEN_CALL_NTH(MemZero8, 2);
+        if (pass == 0)
+            FEN_CALL_NTH(MemZero8, 1);
+        else
+            FEN_CALL_NTH(MemZero8, 2);
         fen::OutArg(r, 0, pass == 0 ? fen::InArg(f, 0) : r[6]);
         r[0] = r[4] + kWorkTiles;
         r[1] = 0;
         r[2] = 0;
         r[3] = pass == 0 ? r[7] : r[5];
-        if (pass == 0) FEN_CALL_NTH(TextLayoutLines, 1);
-        else FEN_CALL_NTH(TextLayoutLines, 2);
+        if (pass == 0)
+            FEN_CALL_NTH(TextLayoutLines, 1);
+        else
+            FEN_CALL_NTH(TextLayoutLines, 2);
         FEN_CYCLES(5);
         r[0] = r[4] + (pass == 0 ? kWorkNumberImage : kWorkStringImage);
         r[1] = r[4] + kWorkTiles;
         r[2] = pass == 0 ? 32 : 128;
-        if (pass == 0) FEN_CALL_NTH(CardTilesToLinear, 1);
-        else FEN_CALL_NTH(CardTilesToLinear, 2);
+        if (pass == 0)
+            FEN_CALL_NTH(CardTilesToLinear, 1);
+        else
+            FEN_CALL_NTH(CardTilesToLinear, 2);
         FEN_CYCLES(5);
         r[0] = r[4] + (pass == 0 ? kWorkNumberImage : kWorkStringImage);
         r[1] = pass == 0 ? 0 : kNumberImageBytes;
         r[2] = pass == 0 ? kNumberImageBytes : kStringImageBytes;
-        if (pass == 0) FEN_CALL_NTH(CardImageUpload, 1);
-        else FEN_CALL_NTH(CardImageUpload, 2);
+        if (pass == 0)
+            FEN_CALL_NTH(CardImageUpload, 1);
+        else
+            FEN_CALL_NTH(CardImageUpload, 2);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
@@ -321,29 +329,29 @@ FEN_FUNC(CardShowWithRule) {
 }
 
 // Creates the zeroed work block and releases every pool entry.
-#define TEXT2_CARD_START(sizePool, statePool)                \
-    FEN_CYCLES(8);                                           \
-    fen::Push(r, kR4ToR5 | kLr);                             \
-    r[5] = fen::Ld32(sizePool);                              \
-    r[0] = r[5];                                             \
-    r[1] = 0;                                                \
-    FEN_CALL(MemAlloc);                                      \
-    r[4] = r[0];                                             \
-    fen::St32(CardState(statePool) + kStateWork, r[4]);      \
-    r[1] = r[5];                                             \
-    FEN_CALL_NTH(MemZero8, 1);                               \
-    FEN_CALL(Pool68ReleaseAll);                              \
-    r[0] = r[4] + kWorkNumberImage;                          \
-    r[1] = kNumberImageBytes;                                \
-    FEN_CALL_NTH(MemZero8, 2);                               \
-    r[0] = r[4] + kWorkStringImage;                          \
-    r[1] = kStringImageBytes;                                \
-    FEN_CALL_NTH(MemZero8, 3);                               \
-    r[0] = r[4] + kWorkHeader;                               \
-    r[1] = kHeaderBytes;                                     \
-    FEN_CALL_NTH(MemZero8, 4);                               \
-    FEN_CALL(TextCanvasExportPalette);                       \
-    fen::St32(r[4] + kWorkStep, 0);                          \
+#define TEXT2_CARD_START(sizePool, statePool)           \
+    FEN_CYCLES(8);                                      \
+    fen::Push(r, kR4ToR5 | kLr);                        \
+    r[5] = fen::Ld32(sizePool);                         \
+    r[0] = r[5];                                        \
+    r[1] = 0;                                           \
+    FEN_CALL(MemAlloc);                                 \
+    r[4] = r[0];                                        \
+    fen::St32(CardState(statePool) + kStateWork, r[4]); \
+    r[1] = r[5];                                        \
+    FEN_CALL_NTH(MemZero8, 1);                          \
+    FEN_CALL(Pool68ReleaseAll);                         \
+    r[0] = r[4] + kWorkNumberImage;                     \
+    r[1] = kNumberImageBytes;                           \
+    FEN_CALL_NTH(MemZero8, 2);                          \
+    r[0] = r[4] + kWorkStringImage;                     \
+    r[1] = kStringImageBytes;                           \
+    FEN_CALL_NTH(MemZero8, 3);                          \
+    r[0] = r[4] + kWorkHeader;                          \
+    r[1] = kHeaderBytes;                                \
+    FEN_CALL_NTH(MemZero8, 4);                          \
+    FEN_CALL(TextCanvasExportPalette);                  \
+    fen::St32(r[4] + kWorkStep, 0);                     \
     FEN_POP_RETURN(kR4ToR5)
 
 FEN_FUNC(CardStart) { TEXT2_CARD_START(kCardSizePool, kCardStatePool); }
@@ -366,26 +374,26 @@ FEN_FUNC(CardEnd) {
 FEN_FUNC(CardSceneWorkStart) { TEXT2_CARD_START(kSceneWorkSizePool, kSceneWorkStatePool); }
 
 // Sets up an image object and its motion record for a sliding card.
-#define TEXT2_SLIDING_IMAGE(nth, e, motion, imageOffset, paletteRow, x, y, param)  \
-    if ((e) != 0) {                                                                \
-        FEN_CYCLES(16);                                                            \
-        fen::St8((e) + kEntKind, kKindImage);                                      \
-        r[0] = (e);                                                                \
-        r[1] = (imageOffset);                                                      \
-        r[2] = (paletteRow);                                                       \
-        r[3] = 2;                                                                  \
-        FEN_CALL_NTH(CardObjSetImage, nth);                                        \
-        fen::St16((e) + kEntX, (x));                                               \
-        fen::St16((e) + kEntY, (y));                                               \
-        fen::St8((e) + kEntLayer, kLayerMoving);                                   \
-        fen::St16((e) + kEntRefX, kScreenWidth / 2);                               \
-        fen::St16((e) + kEntRefY, 0);                                              \
-        fen::St16((e) + kEntFlags, kEntFlagsValue);                                \
-    }                                                                              \
-    fen::St32(r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                       \
-    fen::St32(r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                       \
-    fen::St32(r[4] + (motion) + kMotionParam, (param));                            \
-    fen::St32(r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));                   \
+#define TEXT2_SLIDING_IMAGE(nth, e, motion, imageOffset, paletteRow, x, y, param) \
+    if ((e) != 0) {                                                               \
+        FEN_CYCLES(16);                                                           \
+        fen::St8((e) + kEntKind, kKindImage);                                     \
+        r[0] = (e);                                                               \
+        r[1] = (imageOffset);                                                     \
+        r[2] = (paletteRow);                                                      \
+        r[3] = 2;                                                                 \
+        FEN_CALL_NTH(CardObjSetImage, nth);                                       \
+        fen::St16((e) + kEntX, (x));                                              \
+        fen::St16((e) + kEntY, (y));                                              \
+        fen::St8((e) + kEntLayer, kLayerMoving);                                  \
+        fen::St16((e) + kEntRefX, kScreenWidth / 2);                              \
+        fen::St16((e) + kEntRefY, 0);                                             \
+        fen::St16((e) + kEntFlags, kEntFlagsValue);                               \
+    }                                                                             \
+    fen::St32(r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                      \
+    fen::St32(r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                      \
+    fen::St32(r[4] + (motion) + kMotionParam, (param));                           \
+    fen::St32(r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));                  \
     fen::St32(r[4] + (motion) + kMotionOpacity, kOpaque)
 
 // Renders the texts of a sliding card and takes its three pool entries
@@ -501,11 +509,8 @@ FEN_FUNC(CardAnimatedUpdate) {
         if (t == 0) fen::St8(r[5] + kMotionStepByte, kStepLeaving);
         break;
     }
-    case kStepLeaving:
-        fen::St8(r[5] + kMotionStepByte, kStepIdle);
-        break;
-    default:
-        break;
+    case kStepLeaving: fen::St8(r[5] + kMotionStepByte, kStepIdle); break;
+    default: break;
     }
     FEN_CYCLES(6);
     r[0] = Whole(fen::Ld32(r[5] + kMotionOpacity));
@@ -556,7 +561,8 @@ FEN_FUNC(CardAnimatedUpdate) {
         }
         break;
     case 19:
-        if (static_cast<s32>(Whole(fen::Ld32(r[4] + kMotionNumber + kMotionX))) >= 128) fen::St32(r[4] + kWorkStep, 20);
+        if (static_cast<s32>(Whole(fen::Ld32(r[4] + kMotionNumber + kMotionX))) >= 128)
+            fen::St32(r[4] + kWorkStep, 20);
         break;
     case 20: fen::St32(r[4] + kWorkStep, kStepDone); break;
     case kStepDone: r[0] = 2; break;
@@ -767,8 +773,7 @@ FEN_FUNC(CardSceneUpdate) {
         r[0] = 2;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4ToR8);
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(4);
     if (fen::Ld8(r[5] + kSceneLargeDone) != 0) {
@@ -926,9 +931,7 @@ FEN_FUNC(CardMotionStep) {
         fen::St8(r[4] + kMotionStepByte, kStepDone);
         fen::St32(r[4] + kMotionVelocity, 0);
         break;
-    default:
-        r[fen::SP] += 8;
-        FEN_POP_RETURN(kR4ToR6);
+    default: r[fen::SP] += 8; FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(8);
     fen::St32(r[4] + kMotionX, fen::Ld32(r[4] + kMotionX) + fen::Ld32(r[4] + kMotionVelocity));

@@ -36,8 +36,10 @@ FEN_FUNC(TextFontFilesLoad) {
         r[0] = r[fen::SP] + kBuffer;
         r[1] = fen::Ld32(font == 0 ? 0x02025B6C : 0x02025B74);
         r[2] = kMemoryKind;
-        if (font == 0) FEN_CALL_NTH(FileLoadToBuffer, 1);
-        else FEN_CALL_NTH(FileLoadToBuffer, 2);
+        if (font == 0)
+            FEN_CALL_NTH(FileLoadToBuffer, 1);
+        else
+            FEN_CALL_NTH(FileLoadToBuffer, 2);
         r[0] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
         fen::St32(r[4] + (font == 0 ? kFontFile0 : kFontFile1), r[0]);
         fen::St32(r[4] + (font == 0 ? kFontRecords0 : kFontRecords1), r[0] + 4);
@@ -356,7 +358,8 @@ FEN_FUNC(TextFramePaletteLoad) {
         for (r[6] = 0; r[6] < kGroupColours; r[6]++) {
             FEN_CYCLES(12);
             const u32 c = fen::Ld16(r[5] + 2 * (kGroupColours * g + r[6]));
-            fen::St32(r[fen::SP] + kColour, ColourRecord(r[8], (c & 31) << 3, (c >> 5 & 31) << 3, (c >> 10 & 31) << 3));
+            fen::St32(r[fen::SP] + kColour,
+                      ColourRecord(r[8], (c & 31) << 3, (c >> 5 & 31) << 3, (c >> 10 & 31) << 3));
             r[0] = fen::Ld32(0x020275B8);
             r[1] = kGroupStride * g + r[6];
             r[2] = r[fen::SP] + kColour;

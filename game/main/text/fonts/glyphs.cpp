@@ -49,7 +49,8 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
     const u32 code = r[0];
     if (code >= kDirectRangeStart && code < fen::Ld32(kFindRangeEndPool)) {
         FEN_CYCLES(5);
-        const u32 index = ((code >> 8) - (kDirectRangeStart >> 8)) * kDirectRowGlyphs + ((code & 0xFF) - kDirectFirstLow);
+        const u32 index =
+            ((code >> 8) - (kDirectRangeStart >> 8)) * kDirectRowGlyphs + ((code & 0xFF) - kDirectFirstLow);
         r[0] = records + index * kGlyphSize;
         FEN_RETURN_LR();
     }
@@ -62,8 +63,10 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
             lo = mid;
             break;
         }
-        if (at > code) hi = mid;
-        else lo = mid + 1;
+        if (at > code)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     FEN_CYCLES(4);
     const u32 found = records + static_cast<u32>(lo) * kGlyphSize;
@@ -115,10 +118,10 @@ FEN_FUNC(TextGlyphDraw) {
     FEN_CYCLES(9);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
-    r[4] = r[0]; // window
-    r[5] = r[1]; // x
-    r[6] = r[2]; // y
-    r[7] = r[3]; // character
+    r[4] = r[0];             // window
+    r[5] = r[1];             // x
+    r[6] = r[2];             // y
+    r[7] = r[3];             // character
     r[8] = fen::InArg(f, 0); // colour
     const u32 state = fen::Ld32(kDrawStatePool);
     const u32 mode = fen::Ld32(state + kFontMode);
@@ -161,7 +164,9 @@ FEN_FUNC(TextGlyphDraw) {
     if (y + rows >= height) rows = height - y;
 
     // Columns past the content's edges are not drawn: the content has no pixels there.
-    auto pixel = [&](s32 px, s32 py) { return r[10] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow); };
+    auto pixel = [&](s32 px, s32 py) {
+        return r[10] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow);
+    };
     auto inside = [&](s32 px) { return px >= 0 && px < width; };
     auto shade = [&](s32 px, s32 py) {
         if (inside(px) && fen::Ld8(pixel(px, py)) == 0) fen::St8(pixel(px, py), kShadowColour);
@@ -254,7 +259,8 @@ FEN_FUNC(TextSmallGlyphDraw) {
         FEN_CYCLES(5);
         for (s32 px = x; px < xEnd; px++) {
             FEN_CYCLES(4);
-            fen::St8(r[8] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow), fen::Ld8(pixels++));
+            fen::St8(r[8] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow),
+                     fen::Ld8(pixels++));
         }
     }
     r[0] = static_cast<u32>(w);

@@ -76,8 +76,10 @@ FEN_FUNC(TextMappedNameByCode) {
     r[0] = r[fen::SP];
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(4);
-    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(kMappedIdPool)) TEXT_HANDLER_PRINT(1, kMappedQuotedPool, r[fen::SP]);
-    else TEXT_HANDLER_PRINT(2, kMappedPlainPool, r[fen::SP]);
+    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(kMappedIdPool))
+        TEXT_HANDLER_PRINT(1, kMappedQuotedPool, r[fen::SP]);
+    else
+        TEXT_HANDLER_PRINT(2, kMappedPlainPool, r[fen::SP]);
     r[fen::SP] += kTextBufferSize;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -262,8 +264,10 @@ FEN_FUNC(TextSignedNumber) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (static_cast<s32>(r[1]) < 0) TEXT_HANDLER_PRINT(1, kSignedNegativePool, 0 - r[1]);
-    else TEXT_HANDLER_PRINT(2, kSignedPositivePool, r[1]);
+    if (static_cast<s32>(r[1]) < 0)
+        TEXT_HANDLER_PRINT(1, kSignedNegativePool, 0 - r[1]);
+    else
+        TEXT_HANDLER_PRINT(2, kSignedPositivePool, r[1]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -287,18 +291,14 @@ FEN_FUNC(TextShortCodeByCode) {
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
     switch (RefKind(r[1])) {
-    case 0:
-        r[5] = RefId(r[1]);
-        break;
+    case 0: r[5] = RefId(r[1]); break;
     case 1:
         FEN_CYCLES(3);
         r[0] = SignedId(r[1]);
         FEN_CALL(ForwardKindA);
         r[5] = r[0] == 1 ? 0 : r[0] == 2 ? 1 : 2;
         break;
-    default:
-        r[0] = fen::Ld32(kShortCodeDefaultPool);
-        FEN_POP_RETURN(kR4ToR5);
+    default: r[0] = fen::Ld32(kShortCodeDefaultPool); FEN_POP_RETURN(kR4ToR5);
     }
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -376,51 +376,49 @@ FEN_FUNC(TextNameOrBufferByCode) {
         FEN_CALL(StrCopy);
         r[0] = r[4];
         break;
-    default:
-        r[0] = fen::Ld32(kNameOrBufferDefaultPool);
-        break;
+    default: r[0] = fen::Ld32(kNameOrBufferDefaultPool); break;
     }
     FEN_POP_RETURN(kR4);
 }
 
 // A mark repeated by how many thresholds a definition value reaches.
 #define TEXT2_THRESHOLD_REPEAT(lowPool, highPool, valueRoutine, tablePool, entries, textPool, markPool, defaultPool, \
-                               countBase, textWhen)                                                              \
-    FEN_CYCLES(8);                                                                                               \
-    fen::Push(r, kR4ToR7 | kLr);                                                                                 \
-    r[4] = r[0];                                                                                                 \
-    r[5] = r[1] & 0xFFFF;                                                                                        \
-    if (r[5] < fen::Ld32(lowPool) || r[5] >= fen::Ld32(highPool)) {                                              \
-        r[0] = fen::Ld32(defaultPool);                                                                           \
-        FEN_POP_RETURN(kR4ToR7);                                                                                 \
-    }                                                                                                            \
-    FEN_CYCLES(3);                                                                                               \
-    r[0] = (r[5] - fen::Ld32(lowPool)) & 0xFFFF;                                                                 \
-    FEN_CALL(valueRoutine);                                                                                      \
-    FEN_CYCLES(4);                                                                                               \
-    r[6] = countBase;                                                                                            \
-    for (u32 i = 0; i < (entries); i++) {                                                                        \
-        FEN_CYCLES(4);                                                                                           \
-        if (static_cast<s32>(fen::Ld32(fen::Ld32(tablePool) + 4 * i)) > static_cast<s32>(r[0])) break;           \
-        r[6]++;                                                                                                  \
-    }                                                                                                            \
-    if (r[6] == (textWhen)) {                                                                                    \
-        FEN_CYCLES(3);                                                                                           \
-        r[0] = r[4];                                                                                             \
-        r[1] = fen::Ld32(textPool);                                                                              \
-        FEN_CALL(TextCopyByIdVeneer);                                                                            \
-    } else {                                                                                                     \
-        FEN_CYCLES(3);                                                                                           \
-        fen::St8(r[4], 0);                                                                                       \
-        if ((countBase) == 0) r[6] += 2;                                                                         \
-        for (r[7] = 0; r[7] < r[6]; r[7]++) {                                                                    \
-            FEN_CYCLES(4);                                                                                       \
-            r[0] = r[4];                                                                                         \
-            r[1] = fen::Ld32(markPool);                                                                          \
-            FEN_CALL(StrConcat);                                                                                 \
-        }                                                                                                        \
-    }                                                                                                            \
-    r[0] = r[4];                                                                                                 \
+                               countBase, textWhen)                                                                  \
+    FEN_CYCLES(8);                                                                                                   \
+    fen::Push(r, kR4ToR7 | kLr);                                                                                     \
+    r[4] = r[0];                                                                                                     \
+    r[5] = r[1] & 0xFFFF;                                                                                            \
+    if (r[5] < fen::Ld32(lowPool) || r[5] >= fen::Ld32(highPool)) {                                                  \
+        r[0] = fen::Ld32(defaultPool);                                                                               \
+        FEN_POP_RETURN(kR4ToR7);                                                                                     \
+    }                                                                                                                \
+    FEN_CYCLES(3);                                                                                                   \
+    r[0] = (r[5] - fen::Ld32(lowPool)) & 0xFFFF;                                                                     \
+    FEN_CALL(valueRoutine);                                                                                          \
+    FEN_CYCLES(4);                                                                                                   \
+    r[6] = countBase;                                                                                                \
+    for (u32 i = 0; i < (entries); i++) {                                                                            \
+        FEN_CYCLES(4);                                                                                               \
+        if (static_cast<s32>(fen::Ld32(fen::Ld32(tablePool) + 4 * i)) > static_cast<s32>(r[0])) break;               \
+        r[6]++;                                                                                                      \
+    }                                                                                                                \
+    if (r[6] == (textWhen)) {                                                                                        \
+        FEN_CYCLES(3);                                                                                               \
+        r[0] = r[4];                                                                                                 \
+        r[1] = fen::Ld32(textPool);                                                                                  \
+        FEN_CALL(TextCopyByIdVeneer);                                                                                \
+    } else {                                                                                                         \
+        FEN_CYCLES(3);                                                                                               \
+        fen::St8(r[4], 0);                                                                                           \
+        if ((countBase) == 0) r[6] += 2;                                                                             \
+        for (r[7] = 0; r[7] < r[6]; r[7]++) {                                                                        \
+            FEN_CYCLES(4);                                                                                           \
+            r[0] = r[4];                                                                                             \
+            r[1] = fen::Ld32(markPool);                                                                              \
+            FEN_CALL(StrConcat);                                                                                     \
+        }                                                                                                            \
+    }                                                                                                                \
+    r[0] = r[4];                                                                                                     \
     FEN_POP_RETURN(kR4ToR7)
 
 // Marks: one plus the thresholds reached, or a text past all eight.
@@ -441,42 +439,40 @@ namespace {
 enum class OffsetOutput { CopyById, ScratchCopy, ScratchPrint };
 } // namespace
 
-#define TEXT2_OFFSET_TEXT(idExpr, output, defaultPool, formatPool)   \
-    FEN_CYCLES(6);                                                   \
-    fen::Push(r, kR4 | kLr);                                         \
-    r[4] = r[0];                                                     \
-    if ((r[1] & kKindMask) != 0) {                                   \
-        r[0] = fen::Ld32(defaultPool);                               \
-        FEN_POP_RETURN(kR4);                                         \
-    }                                                                \
-    FEN_CYCLES(3);                                                   \
-    {                                                                \
-        const u32 id = RefId(r[1]);                                  \
-        r[1] = (idExpr) & 0xFFFF;                                    \
-    }                                                                \
-    if constexpr ((output) == OffsetOutput::CopyById) {              \
-        r[0] = r[4];                                                 \
-        FEN_CALL(TextCopyByIdVeneer);                                \
-    } else {                                                         \
-        r[0] = r[1];                                                 \
-        FEN_CALL(TextByIdToScratch);                                 \
-        FEN_CYCLES(3);                                               \
-        if constexpr ((output) == OffsetOutput::ScratchCopy) {       \
-            r[1] = r[0];                                             \
-            r[0] = r[4];                                             \
-            FEN_CALL(StrCopy);                                       \
-        } else {                                                     \
-            TEXT_HANDLER_PRINT(1, formatPool, r[0]);                        \
-        }                                                            \
-    }                                                                \
-    r[0] = r[4];                                                     \
+#define TEXT2_OFFSET_TEXT(idExpr, output, defaultPool, formatPool) \
+    FEN_CYCLES(6);                                                 \
+    fen::Push(r, kR4 | kLr);                                       \
+    r[4] = r[0];                                                   \
+    if ((r[1] & kKindMask) != 0) {                                 \
+        r[0] = fen::Ld32(defaultPool);                             \
+        FEN_POP_RETURN(kR4);                                       \
+    }                                                              \
+    FEN_CYCLES(3);                                                 \
+    {                                                              \
+        const u32 id = RefId(r[1]);                                \
+        r[1] = (idExpr)&0xFFFF;                                    \
+    }                                                              \
+    if constexpr ((output) == OffsetOutput::CopyById) {            \
+        r[0] = r[4];                                               \
+        FEN_CALL(TextCopyByIdVeneer);                              \
+    } else {                                                       \
+        r[0] = r[1];                                               \
+        FEN_CALL(TextByIdToScratch);                               \
+        FEN_CYCLES(3);                                             \
+        if constexpr ((output) == OffsetOutput::ScratchCopy) {     \
+            r[1] = r[0];                                           \
+            r[0] = r[4];                                           \
+            FEN_CALL(StrCopy);                                     \
+        } else {                                                   \
+            TEXT_HANDLER_PRINT(1, formatPool, r[0]);               \
+        }                                                          \
+    }                                                              \
+    r[0] = r[4];                                                   \
     FEN_POP_RETURN(kR4)
 
 FEN_FUNC(TextCopyByOffsetA) { TEXT2_OFFSET_TEXT(id + 0xA79, OffsetOutput::CopyById, 0x02024AA4, 0); }
 FEN_FUNC(TextCopyByOffsetD) { TEXT2_OFFSET_TEXT(id + 0xA4D, OffsetOutput::ScratchCopy, 0x02024AF0, 0); }
-FEN_FUNC(TextFormatByOffset) {
-    TEXT2_OFFSET_TEXT(id + 0x177, OffsetOutput::ScratchPrint, 0x02024B44, 0x02024B40);
-}
+FEN_FUNC(TextFormatByOffset) { TEXT2_OFFSET_TEXT(id + 0x177, OffsetOutput::ScratchPrint, 0x02024B44, 0x02024B40); }
 FEN_FUNC(TextCopyByOffsetB) { TEXT2_OFFSET_TEXT(id + 0x276F, OffsetOutput::ScratchCopy, 0x02024B90, 0); }
 FEN_FUNC(TextCopyByOffsetC) { TEXT2_OFFSET_TEXT((id & 0xFF) + 0x35CB, OffsetOutput::ScratchCopy, 0x02024BD4, 0); }
 FEN_FUNC(TextCopyByOffsetE) { TEXT2_OFFSET_TEXT((id & 0xFF) + 0x26E5, OffsetOutput::CopyById, 0x02024C14, 0); }
@@ -494,8 +490,10 @@ FEN_FUNC(TextNameOrBufferB) {
         r[0] = r[fen::SP];
         r[1] = (r[5] + kNameBTextBase) & 0xFFFF;
         FEN_CALL(TextCopyById);
-        if (r[5] == kNameBSpecialId) TEXT_HANDLER_PRINT(1, kNameBSpecialPool, r[fen::SP]);
-        else TEXT_HANDLER_PRINT(2, kNameBFormatPool, r[fen::SP]);
+        if (r[5] == kNameBSpecialId)
+            TEXT_HANDLER_PRINT(1, kNameBSpecialPool, r[fen::SP]);
+        else
+            TEXT_HANDLER_PRINT(2, kNameBFormatPool, r[fen::SP]);
         break;
     case 1:
         FEN_CYCLES(2);
@@ -507,9 +505,7 @@ FEN_FUNC(TextNameOrBufferB) {
         FEN_CALL(StrCopy);
         r[0] = r[4];
         break;
-    default:
-        r[0] = fen::Ld32(kNameBDefaultPool);
-        break;
+    default: r[0] = fen::Ld32(kNameBDefaultPool); break;
     }
     r[fen::SP] += kTextBufferSize;
     FEN_POP_RETURN(kR4ToR5);

@@ -27,7 +27,9 @@ constexpr u32 kNoMember = 0xFFFFFFFF;
 constexpr u32 kKeywordEntrySize = 12, kKeywordEntryWord = 4;
 
 u32 RosterBlock(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
-bool IsPartySelector(u32 s) { return static_cast<s32>(s) >= 0 && static_cast<s32>(s) <= static_cast<s32>(kPartySelectorLast); }
+bool IsPartySelector(u32 s) {
+    return static_cast<s32>(s) >= 0 && static_cast<s32>(s) <= static_cast<s32>(kPartySelectorLast);
+}
 } // namespace
 
 // Kind name of a person or a kind by reference word.
@@ -159,8 +161,10 @@ FEN_FUNC(TextNameByCode) {
         r[0] = r[6];
         FEN_CALL(RosterMemberIsSelected);
         FEN_CYCLES(3);
-        if (r[0] != 0) TEXT_HANDLER_PRINT(2, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
-        else TEXT_HANDLER_PRINT(3, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
+        if (r[0] != 0)
+            TEXT_HANDLER_PRINT(2, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
+        else
+            TEXT_HANDLER_PRINT(3, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
         break;
     }
     case 3: {
@@ -176,8 +180,10 @@ FEN_FUNC(TextNameByCode) {
         r[2] = kNameFieldSize;
         FEN_CALL_NTH(TextCopyBounded, 2);
         FEN_CYCLES(3);
-        if (fen::Ld8(r[5] + kStateRecordFlag) != 0) TEXT_HANDLER_PRINT(4, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
-        else TEXT_HANDLER_PRINT(5, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
+        if (fen::Ld8(r[5] + kStateRecordFlag) != 0)
+            TEXT_HANDLER_PRINT(4, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
+        else
+            TEXT_HANDLER_PRINT(5, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
         break;
     }
     case 5:
@@ -316,8 +322,10 @@ FEN_FUNC(TextCharacterName) {
                 r[0] = r[6];
                 FEN_CALL(RosterMemberIsSelected);
                 FEN_CYCLES(2);
-                if (r[0] != 0) TEXT_HANDLER_PRINT(3, kCharPlainFormatPool, r[fen::SP] + kName);
-                else TEXT_HANDLER_PRINT(4, kCharOtherFormatPool, r[fen::SP] + kName);
+                if (r[0] != 0)
+                    TEXT_HANDLER_PRINT(3, kCharPlainFormatPool, r[fen::SP] + kName);
+                else
+                    TEXT_HANDLER_PRINT(4, kCharOtherFormatPool, r[fen::SP] + kName);
             }
             r[fen::SP] += kFrame;
             FEN_POP_RETURN(kR4ToR7);
@@ -325,8 +333,10 @@ FEN_FUNC(TextCharacterName) {
     }
     // The plain format: party members alike, the rest with their own format.
     FEN_CYCLES(3);
-    if (IsPartySelector(r[5])) TEXT_HANDLER_PRINT(5, kCharPlainFormatPool, r[fen::SP] + kName);
-    else TEXT_HANDLER_PRINT(6, kCharNamedFormatPool, r[fen::SP] + kName);
+    if (IsPartySelector(r[5]))
+        TEXT_HANDLER_PRINT(5, kCharPlainFormatPool, r[fen::SP] + kName);
+    else
+        TEXT_HANDLER_PRINT(6, kCharNamedFormatPool, r[fen::SP] + kName);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -382,36 +392,38 @@ FEN_FUNC(TextNameInitial) {
         r[0] = r[5];
         FEN_CALL(RosterMemberIsSelected);
         FEN_CYCLES(2);
-        if (r[0] != 0) TEXT_HANDLER_PRINT(2, kInitialInTeamPool, r[fen::SP] + kInitial);
-        else TEXT_HANDLER_PRINT(3, kInitialOtherPool, r[fen::SP] + kInitial);
+        if (r[0] != 0)
+            TEXT_HANDLER_PRINT(2, kInitialInTeamPool, r[fen::SP] + kInitial);
+        else
+            TEXT_HANDLER_PRINT(3, kInitialOtherPool, r[fen::SP] + kInitial);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR6);
 }
 
 // The tag argument is a word of a keyword table; its position is the selector.
-#define TEXT2_KEYWORD_LOOKUP(tablePool, countPool, handler)                                       \
-    FEN_CYCLES(8);                                                                               \
-    fen::Push(r, kR4ToR8 | kLr);                                                                 \
-    r[4] = r[0];                                                                                 \
-    r[5] = r[1];                                                                                 \
-    r[6] = fen::Ld32(tablePool);                                                                 \
-    r[7] = fen::Ld32(countPool);                                                                 \
-    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {                     \
-        FEN_CYCLES(7);                                                                           \
-        r[0] = r[5];                                                                             \
-        r[1] = fen::Ld32(r[6] + kKeywordEntrySize * r[8] + kKeywordEntryWord);                    \
-        FEN_CALL(TextTagNameMatch);                                                              \
-        if (r[0] == 1) {                                                                         \
-            FEN_CYCLES(4);                                                                       \
-            r[0] = r[4];                                                                         \
-            r[1] = SignedId(r[8]);                                                               \
-            FEN_CALL(handler);                                                                   \
-            FEN_POP_RETURN(kR4ToR8);                                                             \
-        }                                                                                        \
-    }                                                                                            \
-    FEN_CYCLES(2);                                                                               \
-    r[0] = 0;                                                                                    \
+#define TEXT2_KEYWORD_LOOKUP(tablePool, countPool, handler)                    \
+    FEN_CYCLES(8);                                                             \
+    fen::Push(r, kR4ToR8 | kLr);                                               \
+    r[4] = r[0];                                                               \
+    r[5] = r[1];                                                               \
+    r[6] = fen::Ld32(tablePool);                                               \
+    r[7] = fen::Ld32(countPool);                                               \
+    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {  \
+        FEN_CYCLES(7);                                                         \
+        r[0] = r[5];                                                           \
+        r[1] = fen::Ld32(r[6] + kKeywordEntrySize * r[8] + kKeywordEntryWord); \
+        FEN_CALL(TextTagNameMatch);                                            \
+        if (r[0] == 1) {                                                       \
+            FEN_CYCLES(4);                                                     \
+            r[0] = r[4];                                                       \
+            r[1] = SignedId(r[8]);                                             \
+            FEN_CALL(handler);                                                 \
+            FEN_POP_RETURN(kR4ToR8);                                           \
+        }                                                                      \
+    }                                                                          \
+    FEN_CYCLES(2);                                                             \
+    r[0] = 0;                                                                  \
     FEN_POP_RETURN(kR4ToR8)
 
 FEN_FUNC(TextTagLookupKindName) { TEXT2_KEYWORD_LOOKUP(0x0202410C, 0x02024110, TextKindNameBySelector); }

@@ -162,7 +162,7 @@ FEN_FUNC(TextLayoutLines) {
         }
 
         // Draw the line's bytes at (r11, r6).
-        for (r[12] = r[fen::SP] + 8 + kLine;; ) {
+        for (r[12] = r[fen::SP] + 8 + kLine;;) {
             FEN_CYCLES(6);
             r[0] = fen::Ld8(r[12]);
             if (r[0] == 0) break;
@@ -225,7 +225,8 @@ FEN_FUNC(TextLayoutLines) {
                 if (control & 8) {
                     if (r[2] >= glyph::kPixels) break;
                     const u32 value = fen::Ld8(r[fen::SP] + 8 + kNibbles + r[2]++);
-                    for (; count && r[3] < glyph::kPixels; count--) fen::St8(r[fen::SP] + 8 + kPixels + r[3]++, value);
+                    for (; count && r[3] < glyph::kPixels; count--)
+                        fen::St8(r[fen::SP] + 8 + kPixels + r[3]++, value);
                 } else {
                     for (; count && r[3] < glyph::kPixels && r[2] < glyph::kPixels; count--)
                         fen::St8(r[fen::SP] + 8 + kPixels + r[3]++, fen::Ld8(r[fen::SP] + 8 + kNibbles + r[2]++));

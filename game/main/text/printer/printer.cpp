@@ -65,8 +65,7 @@ FEN_FUNC(TextPrinterRun) {
         }
         SetField(r[4], kState, kPrinting);
         goto print;
-    case kPrinting:
-        goto print;
+    case kPrinting: goto print;
     case kCharWait:
     case kCommandWait:
         FEN_CYCLES(6);
@@ -101,11 +100,8 @@ FEN_FUNC(TextPrinterRun) {
     case kTimedClose:
     case kWaitThenClosed:
     case kWaitBeforeText:
-    case kWaitThenFinished2:
-        goto wait;
-    case kClose:
-        SetField(r[4], kState, kClosed);
-        goto leave;
+    case kWaitThenFinished2: goto wait;
+    case kClose: SetField(r[4], kState, kClosed); goto leave;
     case kScrolling:
         FEN_CYCLES(5);
         SetField(r[4], kCountdown, Field(r[4], kCountdown) - 1);
@@ -282,7 +278,8 @@ print:
         r[11] = kCmdNoCommand;
         {
             u32 group = 0;
-            while (group < sizeof kGroups / sizeof kGroups[0] && static_cast<u32>(kGroups[group].letter) != r[0]) group++;
+            while (group < sizeof kGroups / sizeof kGroups[0] && static_cast<u32>(kGroups[group].letter) != r[0])
+                group++;
             if (group == sizeof kGroups / sizeof kGroups[0]) {
                 r[1] = (r[0] >= 'A' && r[0] <= 'Z') ? kUnknownLetterPair : kUnknownCommandPair;
             } else {
@@ -542,9 +539,7 @@ print:
                 goto stop;
             }
             break;
-        case kCmdAllNow:
-            SetField(r[4], kBudget, kFastBudget);
-            break;
+        case kCmdAllNow: SetField(r[4], kBudget, kFastBudget); break;
         case kCmdBudgetReset:
             SetField(r[4], kBudget, fen::Ld8(r[4] + kFast) ? kFastBudget : Field(r[4], kPerStep));
             break;
@@ -555,8 +550,7 @@ print:
             SetField(r[4], kCountdown, r[0]);
             SetField(r[4], kState, kCommandWait);
             goto stop;
-        default:
-            break;
+        default: break;
         }
 
     page_test:

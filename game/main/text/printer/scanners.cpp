@@ -83,7 +83,7 @@ FEN_FUNC(TextRegionCopy) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
     fen::St32(r[fen::SP], fen::Ld32(r[1] + text::printer::kRegionOpen)); // source cursor
-    fen::St32(r[fen::SP] + 4, r[0]);                                      // destination cursor
+    fen::St32(r[fen::SP] + 4, r[0]);                                     // destination cursor
     for (;;) {
         FEN_CYCLES(5);
         r[7] = fen::Ld32(r[fen::SP]);
@@ -207,8 +207,7 @@ FEN_FUNC(TextPrinterLineWidth) {
             fen::Pop(r, 1u << 0);
             r[4] += r[1] * r[0];
             continue;
-        default:
-            break;
+        default: break;
         }
         // Not a width command: an upper-case line-ending command ends the line.
         FEN_CYCLES(4);

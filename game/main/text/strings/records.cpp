@@ -183,8 +183,10 @@ FEN_FUNC(TextWideToCharCodeSorted) {
             found = true;
             break;
         }
-        if (key < r[0]) low = mid + 1;
-        else high = mid;
+        if (key < r[0])
+            low = mid + 1;
+        else
+            high = mid;
     }
     // The game checks the final low bound once more; past the table there is nothing to find.
     if (!found && low < static_cast<s32>(count) && fen::Ld16(keys + 4 * static_cast<u32>(low)) == r[0]) found = true;

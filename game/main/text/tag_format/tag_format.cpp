@@ -41,7 +41,7 @@ enum class Act : fen::u8 {
 };
 struct Keyword {
     char letter;
-    u32 pool;   // pool word holding the keyword's address
+    u32 pool; // pool word holding the keyword's address
     Act act;
     u32 target; // handler address
     u32 value;  // constant argument or pool word of a format or fixed text
@@ -205,7 +205,8 @@ FEN_FUNC(TextTagFormat) {
             fen::St32(r[fen::SP] + kPartCount, r[0]);
             // Arguments that are absent read as the empty text at the tag's end.
             for (r[0] = 1; r[0] < kMaxParts; r[0]++)
-                if (fen::Ld32(r[fen::SP] + kParts + 4 * r[0]) == 0) fen::St32(r[fen::SP] + kParts + 4 * r[0], r[11] - 1);
+                if (fen::Ld32(r[fen::SP] + kParts + 4 * r[0]) == 0)
+                    fen::St32(r[fen::SP] + kParts + 4 * r[0], r[11] - 1);
 
             FEN_CYCLES(4);
             r[2] = fen::Ld8(fen::Ld32(r[fen::SP] + kParts));
@@ -312,9 +313,7 @@ FEN_FUNC(TextTagFormat) {
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 12);
                     break;
-                case Act::Fixed:
-                    r[0] = fen::Ld32(kw.value);
-                    break;
+                case Act::Fixed: r[0] = fen::Ld32(kw.value); break;
                 case Act::PrintB:
                     r[2] = fen::Ld32(b + fen::Lsl(r[2], 2));
                     r[1] = fen::Ld32(kw.value);
@@ -322,12 +321,11 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_NTH(TextPrintFormat, 1);
                     r[0] = buf;
                     break;
-                case Act::String0:
-                    r[0] = fen::Ld32(r[9] + text::params::kC);
-                    break;
+                case Act::String0: r[0] = fen::Ld32(r[9] + text::params::kC); break;
                 case Act::StringOne:
-                    r[0] = fen::Ld32(r[fen::SP] + kPartCount) == 2 ? fen::Ld32(r[9] + text::params::kC + fen::Lsl(r[2], 2))
-                                                                   : 0;
+                    r[0] = fen::Ld32(r[fen::SP] + kPartCount) == 2
+                               ? fen::Ld32(r[9] + text::params::kC + fen::Lsl(r[2], 2))
+                               : 0;
                     break;
                 case Act::Var49:
                     r[1] = fen::Ld32(r[fen::SP] + kPartCount);
@@ -354,7 +352,7 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_NTH(HookDivU32, 2);
                     fen::OutArg(r, 1, r[1]); // seconds: the first stack argument after the pop
                     r[3] = r[0];
-                    fen::Pop(r, 1u << 2);    // hours
+                    fen::Pop(r, 1u << 2); // hours
                     r[1] = fen::Ld32(kw.value);
                     r[0] = buf;
                     FEN_CALL_NTH(TextPrintFormat, 2);

@@ -60,7 +60,8 @@ protected:
     static Cell Shape(u8 c, u32 w) {
         Cell cell{};
         for (u32 y = 2; y < 22; y++)
-            for (u32 x = 1; x < w; x++) cell[y * 24 + x] = (y == 2 || y == 21 || x == 1 || x == w - 1) ? c : (y == 11 ? c + 1 : 0);
+            for (u32 x = 1; x < w; x++)
+                cell[y * 24 + x] = (y == 2 || y == 21 || x == 1 || x == w - 1) ? c : (y == 11 ? c + 1 : 0);
         return cell;
     }
 
@@ -79,8 +80,8 @@ protected:
             nds->ARM9Write16(kCharTable + 4 * i, static_cast<u16>(i + 1));
             nds->ARM9Write16(kCharGlyphs + 4 * i, static_cast<u16>(0x101 + i));
         }
-        font = {{0x100, 4, Shape(1, 4)},     {0x101, 7, Shape(2, 7)},     {0x141, 12, Shape(3, 12)},
-                {0x142, 10, Shape(5, 10)},   {0x149, 5, Shape(7, 5)},     {0x17E, 9, Shape(9, 9)}};
+        font = {{0x100, 4, Shape(1, 4)},   {0x101, 7, Shape(2, 7)}, {0x141, 12, Shape(3, 12)},
+                {0x142, 10, Shape(5, 10)}, {0x149, 5, Shape(7, 5)}, {0x17E, 9, Shape(9, 9)}};
         for (u32 i = 0; i < font.size(); i++) {
             const u32 data = kGlyphData + 288 * i;
             PlantBytes(data, PackGlyph(font[i].cell));

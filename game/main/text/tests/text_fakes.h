@@ -43,9 +43,18 @@ inline u32 ModelPrint(u32 dst, u32 format, u32 list) {
         if (c != '%') list += 4;
         char tmp[32];
         switch (c) {
-        case 'd': std::snprintf(tmp, sizeof tmp, "%d", static_cast<s32>(arg)); piece = tmp; break;
-        case 'u': std::snprintf(tmp, sizeof tmp, "%u", arg); piece = tmp; break;
-        case 'x': std::snprintf(tmp, sizeof tmp, "%x", arg); piece = tmp; break;
+        case 'd':
+            std::snprintf(tmp, sizeof tmp, "%d", static_cast<s32>(arg));
+            piece = tmp;
+            break;
+        case 'u':
+            std::snprintf(tmp, sizeof tmp, "%u", arg);
+            piece = tmp;
+            break;
+        case 'x':
+            std::snprintf(tmp, sizeof tmp, "%x", arg);
+            piece = tmp;
+            break;
         case 'c': piece = std::string(1, static_cast<char>(arg)); break;
         case 's': piece = GuestString(arg); break;
         default: piece = "%"; break;

@@ -195,8 +195,8 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
 // Forwarders: a window module holding a printer reaches the engine routine
 // named by the word after the code, on the engine object.
 #define TEXT_HANDLER_PRINTER_FORWARDER(address) \
-    FEN_CYCLES(4);                        \
-    r[0] += kPrinterEngine;               \
+    FEN_CYCLES(4);                              \
+    r[0] += kPrinterEngine;                     \
     FEN_JUMP(fen::Ld32((address) + 12))
 FEN_FUNC(TextPrinterFwd613c) { TEXT_HANDLER_PRINTER_FORWARDER(0x0202613C); }
 
@@ -228,92 +228,94 @@ FEN_FUNC(TextPrinterFwd6204) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026204); }
 // The one-shot sequence after the string is known: a printer on the stack for
 // the window, the pen at (x, y) (r5, r6), the text (r7) with the flags (r8),
 // then one run. `Before` and `After` are the steps a routine adds around it.
-#define TEXT2_ONE_SHOT(window, Before, After)                  \
-    r[0] = r[fen::SP] + kPrinter;                             \
-    r[1] = (window);                                          \
-    FEN_CALL(TextPrinterInit);                                \
-    Before;                                                   \
-    FEN_CYCLES(6);                                            \
-    fen::St32(r[fen::SP] + kPair, r[5]);                      \
-    fen::St32(r[fen::SP] + kPair + 4, r[6]);                  \
-    r[0] = r[fen::SP] + kPrinter + kPrinterEngine;            \
-    r[1] = r[fen::SP] + kPair;                                \
-    FEN_CALL(TextPrinterSetOrigin);                           \
-    FEN_CYCLES(4);                                            \
-    r[0] = r[fen::SP] + kPrinter + kPrinterEngine;            \
-    r[1] = r[8];                                              \
-    r[2] = r[7];                                              \
-    FEN_CALL(TextPrinterSetText);                             \
-    After;                                                    \
-    FEN_CYCLES(2);                                            \
-    r[0] = r[fen::SP] + kPrinter + kPrinterEngine;            \
+#define TEXT2_ONE_SHOT(window, Before, After)      \
+    r[0] = r[fen::SP] + kPrinter;                  \
+    r[1] = (window);                               \
+    FEN_CALL(TextPrinterInit);                     \
+    Before;                                        \
+    FEN_CYCLES(6);                                 \
+    fen::St32(r[fen::SP] + kPair, r[5]);           \
+    fen::St32(r[fen::SP] + kPair + 4, r[6]);       \
+    r[0] = r[fen::SP] + kPrinter + kPrinterEngine; \
+    r[1] = r[fen::SP] + kPair;                     \
+    FEN_CALL(TextPrinterSetOrigin);                \
+    FEN_CYCLES(4);                                 \
+    r[0] = r[fen::SP] + kPrinter + kPrinterEngine; \
+    r[1] = r[8];                                   \
+    r[2] = r[7];                                   \
+    FEN_CALL(TextPrinterSetText);                  \
+    After;                                         \
+    FEN_CYCLES(2);                                 \
+    r[0] = r[fen::SP] + kPrinter + kPrinterEngine; \
     FEN_CALL(TextPrinterRun)
 
 #define TEXT2_NOTHING ((void)0)
 
 // Formats a text id, with or without a parameter block, and prints it at (x, y).
-#define TEXT2_DRAW_ID(flagsPool, block)                        \
-    FEN_CYCLES(12);                                           \
-    fen::Push(r, kR4ToR9 | kLr);                              \
-    r[fen::SP] -= kIdFrame;                                   \
-    r[4] = r[0];                                              \
-    r[5] = r[1];                                              \
-    r[6] = r[2];                                              \
-    r[8] = fen::Ld32(flagsPool);                              \
-    fen::OutArg(r, 0, (block));                               \
-    r[7] = r[fen::SP] + kIdBuffer;                            \
-    r[0] = r[7];                                              \
-    r[1] = kTextBufferSize;                                   \
-    r[2] = r[3];                                              \
-    r[3] = r[8];                                              \
-    FEN_CALL(TextFormatById);                                 \
-    TEXT2_ONE_SHOT(r[4], TEXT2_NOTHING, TEXT2_NOTHING);       \
-    r[fen::SP] += kIdFrame;                                   \
+#define TEXT2_DRAW_ID(flagsPool, block)                 \
+    FEN_CYCLES(12);                                     \
+    fen::Push(r, kR4ToR9 | kLr);                        \
+    r[fen::SP] -= kIdFrame;                             \
+    r[4] = r[0];                                        \
+    r[5] = r[1];                                        \
+    r[6] = r[2];                                        \
+    r[8] = fen::Ld32(flagsPool);                        \
+    fen::OutArg(r, 0, (block));                         \
+    r[7] = r[fen::SP] + kIdBuffer;                      \
+    r[0] = r[7];                                        \
+    r[1] = kTextBufferSize;                             \
+    r[2] = r[3];                                        \
+    r[3] = r[8];                                        \
+    FEN_CALL(TextFormatById);                           \
+    TEXT2_ONE_SHOT(r[4], TEXT2_NOTHING, TEXT2_NOTHING); \
+    r[fen::SP] += kIdFrame;                             \
     FEN_POP_RETURN(kR4ToR9)
 
 FEN_FUNC(TextDrawId) { TEXT2_DRAW_ID(0x020262DC, 0); }
 FEN_FUNC(TextDrawIdB) { TEXT2_DRAW_ID(0x02026354, fen::InArg(f, 0)); }
 
 // Prints a string; the variants set the spacing pair or a starting colour.
-#define TEXT2_DRAW_STRING(flagsPool, Before, After)           \
-    FEN_CYCLES(10);                                           \
-    fen::Push(r, kR4ToR9 | kLr);                              \
-    r[fen::SP] -= kStringFrame;                               \
-    r[4] = r[0];                                              \
-    r[5] = r[1];                                              \
-    r[6] = r[2];                                              \
-    r[7] = r[3];                                              \
-    r[8] = fen::Ld32(flagsPool);                              \
-    TEXT2_ONE_SHOT(r[4], Before, After);                      \
-    r[fen::SP] += kStringFrame;                               \
+#define TEXT2_DRAW_STRING(flagsPool, Before, After) \
+    FEN_CYCLES(10);                                 \
+    fen::Push(r, kR4ToR9 | kLr);                    \
+    r[fen::SP] -= kStringFrame;                     \
+    r[4] = r[0];                                    \
+    r[5] = r[1];                                    \
+    r[6] = r[2];                                    \
+    r[7] = r[3];                                    \
+    r[8] = fen::Ld32(flagsPool);                    \
+    TEXT2_ONE_SHOT(r[4], Before, After);            \
+    r[fen::SP] += kStringFrame;                     \
     FEN_POP_RETURN(kR4ToR9)
 
-#define TEXT2_SET_SPACING(advanceArg)                              \
-    do {                                                           \
-        FEN_CYCLES(6);                                             \
-        fen::St32(r[fen::SP] + kPair, fen::InArg(f, advanceArg));  \
+#define TEXT2_SET_SPACING(advanceArg)                                     \
+    do {                                                                  \
+        FEN_CYCLES(6);                                                    \
+        fen::St32(r[fen::SP] + kPair, fen::InArg(f, advanceArg));         \
         fen::St32(r[fen::SP] + kPair + 4, fen::InArg(f, advanceArg + 1)); \
-        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;             \
-        r[1] = r[fen::SP] + kPair;                                 \
-        FEN_CALL(TextPrinterSetPitch);                             \
+        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;                    \
+        r[1] = r[fen::SP] + kPair;                                        \
+        FEN_CALL(TextPrinterSetPitch);                                    \
     } while (0)
 
 FEN_FUNC(TextDrawStringSpaced) { TEXT2_DRAW_STRING(0x020263C4, TEXT2_SET_SPACING(0), TEXT2_NOTHING); }
 
 FEN_FUNC(TextDrawStringB) {
-    TEXT2_DRAW_STRING(0x02026424, TEXT2_NOTHING, do {
-        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-        r[1] = fen::InArg<u8>(f, 0);
-        FEN_CALL(TextPrinterSetStyle);
-    } while (0));
+    TEXT2_DRAW_STRING(
+        0x02026424, TEXT2_NOTHING, do {
+            r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
+            r[1] = fen::InArg<u8>(f, 0);
+            FEN_CALL(TextPrinterSetStyle);
+        } while (0));
 }
 
 FEN_FUNC(TextDrawStringSpacedB) {
-    TEXT2_DRAW_STRING(0x020264A0, TEXT2_SET_SPACING(1), do {
-        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-        r[1] = fen::InArg<u8>(f, 0);
-        FEN_CALL(TextPrinterSetStylePair);
-    } while (0));
+    TEXT2_DRAW_STRING(
+        0x020264A0, TEXT2_SET_SPACING(1), do {
+            r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
+            r[1] = fen::InArg<u8>(f, 0);
+            FEN_CALL(TextPrinterSetStylePair);
+        } while (0));
 }
 
 FEN_FUNC(TextDrawStringC) { TEXT2_DRAW_STRING(0x020264F4, TEXT2_NOTHING, TEXT2_NOTHING); }

@@ -64,8 +64,8 @@ static void HideAllSprites(volatile u16* oam) {
 }
 
 static void SetUpEngineA(void) {
-    REG_VRAMCNT(0) = 0x81;  // bank A: engine A backgrounds
-    REG_VRAMCNT(1) = 0x82;  // bank B: engine A sprites
+    REG_VRAMCNT(0) = 0x81; // bank A: engine A backgrounds
+    REG_VRAMCNT(1) = 0x82; // bank B: engine A sprites
     LoadSolidTiles(0x06000000, 0, 4);
     volatile u16* bg0Map = (volatile u16*)0x0600F800;
     volatile u16* bg1Map = (volatile u16*)0x0600F000;
@@ -83,20 +83,20 @@ static void SetUpEngineA(void) {
 
     FillSpriteTiles(0x06400000, 4, 1);
     HideAllSprites(OAM(0));
-    OAM(0)[0] = 80;                 // y, square, 16 colours
-    OAM(0)[1] = 200 | 1u << 14;     // x, 16 x 16
-    OAM(0)[2] = 0;                  // tile 0, priority 0
+    OAM(0)[0] = 80;             // y, square, 16 colours
+    OAM(0)[1] = 200 | 1u << 14; // x, 16 x 16
+    OAM(0)[2] = 0;              // tile 0, priority 0
 
-    REG_BG0CNT(0) = 1 | 31u << 8;   // priority 1, map at 62 KiB
-    REG_BG1CNT(0) = 0 | 30u << 8;   // priority 0, map at 60 KiB
+    REG_BG0CNT(0) = 1 | 31u << 8; // priority 1, map at 62 KiB
+    REG_BG1CNT(0) = 0 | 30u << 8; // priority 0, map at 60 KiB
     REG_BLDCNT(0) = 1u << 1 | 1u << 6 | 1u << 8;
     REG_BLDALPHA(0) = 8 | 8u << 8;
     REG_DISPCNT = 1u << 16 | 1u << 12 | 1u << 9 | 1u << 8 | 1u << 4;
 }
 
 static void SetUpEngineB(void) {
-    REG_VRAMCNT(2) = 0x84;  // bank C: engine B backgrounds
-    REG_VRAMCNT(3) = 0x84;  // bank D: engine B sprites
+    REG_VRAMCNT(2) = 0x84; // bank C: engine B backgrounds
+    REG_VRAMCNT(3) = 0x84; // bank D: engine B sprites
     LoadSolidTiles(0x06200000, 0, 3);
     volatile u16* map = (volatile u16*)0x0620F800;
     for (u32 y = 0; y < 32; y++)
@@ -108,12 +108,12 @@ static void SetUpEngineB(void) {
 
     FillSpriteTiles(0x06600000, 16, 1);
     HideAllSprites(OAM(1));
-    OAM(1)[0] = 50 | 1u << 10;      // y, semi-transparent
-    OAM(1)[1] = 100 | 2u << 14;     // x, 32 x 32
+    OAM(1)[0] = 50 | 1u << 10;  // y, semi-transparent
+    OAM(1)[1] = 100 | 2u << 14; // x, 32 x 32
     OAM(1)[2] = 0;
 
     REG_BG0CNT(1) = 31u << 8;
-    REG_BLDCNT(1) = 1u << 8;        // BG0 as the second target of the sprite's blend
+    REG_BLDCNT(1) = 1u << 8; // BG0 as the second target of the sprite's blend
     REG_BLDALPHA(1) = 4 | 12u << 8;
     REG_DISPCNT_B = 1u << 16 | 1u << 12 | 1u << 8 | 1u << 4;
 }

@@ -49,7 +49,7 @@ typedef struct {
     u32 normal;
 } Quad;
 
-#define NORMAL(x, y, z) (((u32)(x) & 0x3FF) | (((u32)(y) & 0x3FF) << 10) | (((u32)(z) & 0x3FF) << 20))
+#define NORMAL(x, y, z) (((u32)(x)&0x3FF) | (((u32)(y)&0x3FF) << 10) | (((u32)(z)&0x3FF) << 20))
 
 // clang-format off
 static const Quad kQuadList[kQuads] = {

@@ -155,7 +155,7 @@ int main(void) {
     RtcRead(0x61, &status, 1);
     Check(r, kCheckStatusAfterRead, status, 0x02);
     RtcRead(0x65, dt, 7);
-    Check(r, kCheckStartDate, Word(dt), 0x00010100);  // 2000-01-01, weekday 0
+    Check(r, kCheckStartDate, Word(dt), 0x00010100); // 2000-01-01, weekday 0
     Check(r, kCheckStartTime, Word(dt + 4), 0);
 
     // 2026-02-28, weekday 6, 23:59:58.

@@ -69,11 +69,11 @@ static void IrqHandler(void) {
 }
 
 // Spins until the flag word is set or about half a second has passed.
-#define WAIT_UNTIL(cond)                                                                                 \
-    do {                                                                                                 \
-        u32 start_ = vblanks;                                                                            \
-        while (!(cond) && vblanks - start_ < 30) {                                                       \
-        }                                                                                                \
+#define WAIT_UNTIL(cond)                           \
+    do {                                           \
+        u32 start_ = vblanks;                      \
+        while (!(cond) && vblanks - start_ < 30) { \
+        }                                          \
     } while (0)
 
 // Through the BIOS, as a game waits for its frames.
@@ -94,7 +94,8 @@ static void TestIpc(volatile Results* r) {
     for (u32 i = 0; i < kFifoWords; i++) REG_IPCFIFOSEND = 0x1000u * i + 0x0F0F0F0Fu;
     WAIT_UNTIL(replyCount >= kFifoWords);
     Check(r, kCheckFifoReplies, replyCount, kFifoWords);
-    for (u32 i = 0; i < kFifoWords; i++) Check(r, kCheckFifoReplyValue, replies[i], (0x1000u * i + 0x0F0F0F0Fu) * 3 + 1);
+    for (u32 i = 0; i < kFifoWords; i++)
+        Check(r, kCheckFifoReplyValue, replies[i], (0x1000u * i + 0x0F0F0F0Fu) * 3 + 1);
 
     // An empty receive FIFO flags an error on read; writing the bit clears it.
     REG_IME = 0;
@@ -179,7 +180,7 @@ static void TestDma(volatile Results* r) {
 typedef struct {
     u16 mode;
     u64 numer, denom;
-    u64 quot, rem;  // used when `special` is set, else computed here
+    u64 quot, rem; // used when `special` is set, else computed here
     u32 special;
 } DivCase;
 
@@ -250,8 +251,9 @@ static u32 SoftSqrt(u64 v) {
 }
 
 static void TestSqrt(volatile Results* r) {
-    static const u64 kValues[] = {0, 1, 15, 16, 17, 1000000, 0xFFFFFFFF, 0x100000000ull,
-                                  0xFFFFFFFFFFFFFFFFull, 0x0123456789ABCDEFull, 99980001ull};
+    static const u64 kValues[] = {
+        0,          1, 15, 16, 17, 1000000, 0xFFFFFFFF, 0x100000000ull, 0xFFFFFFFFFFFFFFFFull, 0x0123456789ABCDEFull,
+        99980001ull};
     u32 cases = 0;
     for (u32 mode = 0; mode < 2; mode++) {
         for (u32 i = 0; i < sizeof kValues / sizeof kValues[0]; i++) {

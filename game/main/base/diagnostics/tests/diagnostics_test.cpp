@@ -17,7 +17,10 @@ constexpr u32 kDefaultText = 0x02101000, kWithLocation = 0x02101100, kPlain = 0x
 constexpr u32 kPrefixDefault = 0x02101300, kFatalPrefix = 0x02101400, kSuffix = 0x02101500;
 constexpr u32 kNullFormatText = 0x02101600, kLineFormat = 0x02101700;
 
-struct Event { u32 address, r0, r1, r2, r3, stack0, sp; std::vector<u32> args; };
+struct Event {
+    u32 address, r0, r1, r2, r3, stack0, sp;
+    std::vector<u32> args;
+};
 std::vector<Event> events;
 
 std::string GuestString(u32 a) {
@@ -75,9 +78,9 @@ protected:
         Double(SysRescheduleDisable_routine.address, Plain<SysRescheduleDisable_routine.address>);
         Double(SysHalt_routine.address, Plain<SysHalt_routine.address>);
         const std::pair<u32, u32> pools[] = {
-            {0x0200C108, kFlag},           {0x0200C15C, kDefaultText},    {0x0200C160, kWithLocation},
-            {0x0200C164, kPlain},          {0x0200C1C4, kPrefixDefault},  {0x0200C2CC, kFatalPrefix},
-            {0x0200C2D0, kSuffix},         {0x0200C2D4, kNullFormatText}, {0x0200C2D8, kLineFormat}};
+            {0x0200C108, kFlag},   {0x0200C15C, kDefaultText},    {0x0200C160, kWithLocation},
+            {0x0200C164, kPlain},  {0x0200C1C4, kPrefixDefault},  {0x0200C2CC, kFatalPrefix},
+            {0x0200C2D0, kSuffix}, {0x0200C2D4, kNullFormatText}, {0x0200C2D8, kLineFormat}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         PlantString(kDefaultText, "default");
         PlantString(kPrefixDefault, "prefix-default");
@@ -163,9 +166,14 @@ TEST_F(DiagnosticsTest, PrefixCopiesOrFormatsIntoItsOwnBuffer) {
 }
 
 TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
-    struct Case { u32 location, format; std::vector<u32> head; std::string line; } cases[] = {
+    struct Case {
+        u32 location, format;
+        std::vector<u32> head;
+        std::string line;
+    } cases[] = {
         {0, 0, {StrCopy_routine.address, StrCopy_routine.address, StrPrintFormatV_routine.address}, "no message"},
-        {kLocation, kFormat,
+        {kLocation,
+         kFormat,
          {StrPrintFormat_routine.address, StrPrintFormatV_routine.address, StrConcat_routine.address,
           StrPrintFormatV_routine.address},
          "bad %d<end>"},
@@ -175,7 +183,8 @@ TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
         SCOPED_TRACE(c.line);
         events.clear();
         nds->arm9.R[13] = kStackTop;
-        const GuestCallResult out = CallGuest(*nds, DiagnosticFormat_routine.address, {c.location, c.format, 99, 98}, {97}, 50);
+        const GuestCallResult out =
+            CallGuest(*nds, DiagnosticFormat_routine.address, {c.location, c.format, 99, 98}, {97}, 50);
         EXPECT_FALSE(out.returned);
         std::vector<u32> want = c.head;
         want.push_back(SysRescheduleDisable_routine.address);

@@ -79,8 +79,15 @@ TEST_F(AccessTest, OpenRetriesUntilTheFileSystemDelivers) {
 }
 
 TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
-    struct Call_ { u32 dst, count; };
-    struct Case { u32 count; std::initializer_list<u32> reads; std::vector<Call_> calls; u32 fatal, result; } cases[] = {
+    struct Call_ {
+        u32 dst, count;
+    };
+    struct Case {
+        u32 count;
+        std::initializer_list<u32> reads;
+        std::vector<Call_> calls;
+        u32 fatal, result;
+    } cases[] = {
         {0, {}, {}, 0, 0},
         {0x80000000, {}, {}, 0, 0}, // a negative count reads nothing
         {100, {0xFFFFFFFF, 100}, {{kDst, 100}, {kDst, 100}}, 1, 100},
@@ -122,7 +129,9 @@ TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
 }
 
 TEST_F(AccessTest, LengthIsEndMinusStart) {
-    struct Case { u32 start, end, length; } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}};
+    struct Case {
+        u32 start, end, length;
+    } cases[] = {{0x1000, 0x1000, 0}, {0x200, 0x1588, 0x1388}, {0, 0x40000, 0x40000}};
     for (const Case& c : cases) {
         Plant32(kFile + 36, c.start);
         Plant32(kFile + 40, c.end);
@@ -133,7 +142,10 @@ TEST_F(AccessTest, LengthIsEndMinusStart) {
 TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
     constexpr u32 kTarget = 0x02120000;
     Log<kTarget>();
-    struct Case { const fen::Routine* routine; u32 targetPool, argumentPool; } cases[] = {
+    struct Case {
+        const fen::Routine* routine;
+        u32 targetPool, argumentPool;
+    } cases[] = {
         {&FileStopVeneer_routine, 0x020081D4, 0x020081D8},
         {&FatalErrorVeneer_routine, 0x020081E8, 0x020081EC},
         {&FileStopPollVeneer_routine, 0x020081FC, 0x02008200},

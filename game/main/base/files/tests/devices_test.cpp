@@ -75,8 +75,15 @@ TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePa
         {"notes", 1, 0, "rom", {}, "notes", "notes", "notes", "rom:notes"},
         {"rom:abcdefghijk", 1, 0, "rom", {}, "abcdefghijk", "abcdefghijk", "abcdefghij.k", "rom:abcdefghijk"},
         {"rom:d/x.y.z", 1, 0, "rom", {"d"}, "y         z", "d/x.y.z", "d/y.z", "rom:d/x.y.z"},
-        {"card1:w/x/y/z/save.dat", 2, 1, "card", {"w", "x", "y", "z"}, "save      dat", "w/x/y/z/save.dat",
-         "w/x/y/z/save.dat", ""},
+        {"card1:w/x/y/z/save.dat",
+         2,
+         1,
+         "card",
+         {"w", "x", "y", "z"},
+         "save      dat",
+         "w/x/y/z/save.dat",
+         "w/x/y/z/save.dat",
+         ""},
         {"zzz9:f", 1, 9, "zzz", {}, "f", "f", "f", "zzz9:f"}, // unknown devices are the default device
     };
     for (const Case& c : cases) {
@@ -100,9 +107,14 @@ TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePa
 }
 
 TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
-    struct Case { const char* path; const char* name; u32 unit; u32 restOffset; } cases[] = {
-        {"card3:x", "card", 3, 6}, {"rom:", "rom", 0, 4}, {"abc", "abc", 0, 3}, {"7:x", "", 7, 2},
-        {"", "", 0, 0}, {":q", "", 0, 1},
+    struct Case {
+        const char* path;
+        const char* name;
+        u32 unit;
+        u32 restOffset;
+    } cases[] = {
+        {"card3:x", "card", 3, 6}, {"rom:", "rom", 0, 4}, {"abc", "abc", 0, 3},
+        {"7:x", "", 7, 2},         {"", "", 0, 0},        {":q", "", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -116,7 +128,10 @@ TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
 }
 
 TEST_F(DevicesTest, NameDecodeStopsAtPaddingAndAtAZeroByte) {
-    struct Case { std::vector<u8> field; const char* decoded; } cases[] = {
+    struct Case {
+        std::vector<u8> field;
+        const char* decoded;
+    } cases[] = {
         {{'s', 'a', 'v', 'e', ' ', ' ', ' ', ' ', ' ', ' ', 'd', 'a', 't', 0}, "save.dat"},
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'e', 'x', 't', 'e', 'n', 's', 'i'}, "abcdefghij.exten"},
         {{'n', 'o', 't', 'e', 's', 0}, "notes"},
@@ -134,7 +149,10 @@ TEST_F(DevicesTest, NameDecodeStopsAtPaddingAndAtAZeroByte) {
 }
 
 TEST_F(DevicesTest, LookupsFallBackToTheDefaultDevice) {
-    struct Case { const char* name; u32 device; } cases[] = {{"dev", Device(0)}, {"card", Device(2)}, {"ro", Device(1)}, {"", Device(1)}};
+    struct Case {
+        const char* name;
+        u32 device;
+    } cases[] = {{"dev", Device(0)}, {"card", Device(2)}, {"ro", Device(1)}, {"", Device(1)}};
     for (const Case& c : cases) {
         PlantString(kPath, c.name);
         EXPECT_EQ(Call(FileDeviceFind_routine, {kPath}).r0, c.device) << c.name;
@@ -152,7 +170,12 @@ TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
     Plant32(0x02007078, kDirBuffer);
     Plant32(0x0200707C, kStrings + 0xE0);
     Plant32(0x02007080, kStrings + 0x100);
-    struct Case { bool given; const char* path; const char* device; const char* dir; } cases[] = {
+    struct Case {
+        bool given;
+        const char* path;
+        const char* device;
+        const char* dir;
+    } cases[] = {
         {true, "card:/save/slots", "card", "/save/slots"},
         {true, "rom:", "rom", "-"},
         {true, "files", "-", "files"},

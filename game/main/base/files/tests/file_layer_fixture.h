@@ -148,25 +148,37 @@ protected:
         Call(FileLayerInit_routine, {kStrings + 0x40});
     }
     void PlantPools() {
-        struct { u32 pool, value; } pools[] = {
-            {0x02002F78, kMsgLock},
-            {0x02008410, kQueue}, {0x02008414, kQueueLock}, {0x02008418, kSlotSem}, {0x0200841C, kWaitSem},
-            {0x02008420, kDoneSync}, {0x02008424, kStartLock}, {0x02008428, kHoldSem}, {0x0200842C, kSlotTableWord},
-            {0x02008430, kFreePath}, {0x02008434, kStrings + 0x100}, {0x02008438, kStrings + 0x110},
-            {0x0200843C, kParams}, {0x02008440, 0x0E}, {0x02008444, kParams}, {0x02008448, kTask},
-            {0x02008928, kStartLock}, {0x02008930, kQueue}, {0x02008934, kQueueLock}, {0x02008938, kHoldSem},
-            {0x0200893C, kFreePath}, {0x02008940, kDoneSync}, {0x02008944, kSlotSem},
-            {0x0200897C, kQueueLock}, {0x02008A78, kQueueLock}, {0x02008A7C, kSlotSem}, {0x02008A80, kSlotTableWord},
-            {0x02008B64, kQueue}, {0x02008B68, kWaitSem}, {0x02008B6C, kLocation}, {0x02008B70, kKindNames},
-            {0x02008B74, kStrings + 0x340}, {0x02008BA4, kWaitSem},
-            {0x020075F0, FileHandleReset_routine.address},
-            {0x020073A8, kGlobals}, {0x020073AC, kGlobals + 4}, {0x020073B0, kGlobals + 44},
-            {0x02006F34, kStrings + 0x130}, {0x02006F38, kStrings + 0x140}, {0x02007000, kStrings + 0x300},
-            {0x02007074, kStrings + 0x180}, {0x02007078, kStrings + 0x1A0}, {0x0200707C, kStrings + 0x160},
-            {0x02007080, kStrings + 0x170}, {0x0200708C, kStrings + 0x20}, {0x02007098, 0},
-            {0x0200724C, kStrings + 0x1C0}, {0x02007250, kStrings + 0x20}, {0x02007338, kStrings + 0x1D0},
-            {0x02007464, kTable}, {0x020074B0, kTable}, {0x0200753C, kTable}, {0x020074D8, kTable},
-            {0x020074B4, kDefaultWord}, {0x02007540, kDefaultWord}, {0x020074D4, kDefaultWord},
+        struct {
+            u32 pool, value;
+        } pools[] = {
+            {0x02002F78, kMsgLock},         {0x02008410, kQueue},
+            {0x02008414, kQueueLock},       {0x02008418, kSlotSem},
+            {0x0200841C, kWaitSem},         {0x02008420, kDoneSync},
+            {0x02008424, kStartLock},       {0x02008428, kHoldSem},
+            {0x0200842C, kSlotTableWord},   {0x02008430, kFreePath},
+            {0x02008434, kStrings + 0x100}, {0x02008438, kStrings + 0x110},
+            {0x0200843C, kParams},          {0x02008440, 0x0E},
+            {0x02008444, kParams},          {0x02008448, kTask},
+            {0x02008928, kStartLock},       {0x02008930, kQueue},
+            {0x02008934, kQueueLock},       {0x02008938, kHoldSem},
+            {0x0200893C, kFreePath},        {0x02008940, kDoneSync},
+            {0x02008944, kSlotSem},         {0x0200897C, kQueueLock},
+            {0x02008A78, kQueueLock},       {0x02008A7C, kSlotSem},
+            {0x02008A80, kSlotTableWord},   {0x02008B64, kQueue},
+            {0x02008B68, kWaitSem},         {0x02008B6C, kLocation},
+            {0x02008B70, kKindNames},       {0x02008B74, kStrings + 0x340},
+            {0x02008BA4, kWaitSem},         {0x020075F0, FileHandleReset_routine.address},
+            {0x020073A8, kGlobals},         {0x020073AC, kGlobals + 4},
+            {0x020073B0, kGlobals + 44},    {0x02006F34, kStrings + 0x130},
+            {0x02006F38, kStrings + 0x140}, {0x02007000, kStrings + 0x300},
+            {0x02007074, kStrings + 0x180}, {0x02007078, kStrings + 0x1A0},
+            {0x0200707C, kStrings + 0x160}, {0x02007080, kStrings + 0x170},
+            {0x0200708C, kStrings + 0x20},  {0x02007098, 0},
+            {0x0200724C, kStrings + 0x1C0}, {0x02007250, kStrings + 0x20},
+            {0x02007338, kStrings + 0x1D0}, {0x02007464, kTable},
+            {0x020074B0, kTable},           {0x0200753C, kTable},
+            {0x020074D8, kTable},           {0x020074B4, kDefaultWord},
+            {0x02007540, kDefaultWord},     {0x020074D4, kDefaultWord},
         };
         for (auto p : pools) Plant32(p.pool, p.value);
         for (u32 pool : {0x02007ED8u, 0x02007F08u, 0x02007FC8u, 0x0200807Cu, 0x020080ACu}) Plant32(pool, kRomLock);

@@ -46,10 +46,11 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     // The start lock is initialised held and given up only once the thread exists.
     std::vector<u32> tail;
     for (const Event& e : doubles.events)
-        if ((e.address == PrioMutexUnlock_routine.address && e.r0 == kStartLock) || e.address == TaskCreate_routine.address ||
-            e.address == TaskStart_routine.address)
+        if ((e.address == PrioMutexUnlock_routine.address && e.r0 == kStartLock) ||
+            e.address == TaskCreate_routine.address || e.address == TaskStart_routine.address)
             tail.push_back(e.address);
-    EXPECT_EQ(tail, (std::vector<u32>{TaskCreate_routine.address, PrioMutexUnlock_routine.address, TaskStart_routine.address}));
+    EXPECT_EQ(tail, (std::vector<u32>{TaskCreate_routine.address, PrioMutexUnlock_routine.address,
+                                      TaskStart_routine.address}));
     // The ROM device was started with the start argument of the default kind.
     EXPECT_EQ(doubles.Of(PrioMutexInit_routine.address).back().r0, kRomLock);
     EXPECT_EQ(Peek32(kGlobals), 0u);
@@ -127,13 +128,17 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             EXPECT_EQ(e[0].r2, 0x55u);
             EXPECT_EQ(e[0].r3, kCallback);
         }
-        if (c.kind == 5) { EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B"; }
+        if (c.kind == 5) {
+            EXPECT_EQ(Peek32(kInfo), 0x77u) << "the query's answer, in the word of parameter B";
+        }
         if (c.kind == 7) {
             const std::vector<u8> file = Pattern(300, 1);
             EXPECT_EQ(Bytes(kDst, 100), std::vector<u8>(file.begin(), file.begin() + 100));
             EXPECT_EQ(Peek8(kDst + 100), 0xEEu);
         }
-        if (c.kind == 9 && c.state == 0) { EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1)); }
+        if (c.kind == 9 && c.state == 0) {
+            EXPECT_EQ(Bytes(kDst, 300), Pattern(300, 1));
+        }
         if (c.kind == 12) {
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
@@ -147,7 +152,10 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
 TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
     AddFile("e.bin", {});
     AddFile("f.bin", Pattern(77, 0));
-    struct Case { const char* path; std::vector<u32> info; } cases[] = {
+    struct Case {
+        const char* path;
+        std::vector<u32> info;
+    } cases[] = {
         {"rom:f.bin", {0, 0xFFFFFFFF, 0, 77, 0xFFFFFFFF, 0}},
         {"rom:e.bin", {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0}},
         {"rom:missing.bin", {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 2}},
@@ -201,8 +209,14 @@ TEST_F(FileThreadTest, AFreeingRequestOnlyFreesItsSlot) {
 }
 
 TEST_F(FileThreadTest, ABusyReplyOrAFailedRequestStopsTheGame) {
-    struct Case { u32 kind, stateBefore, reported; bool queued; } cases[] = {
-        {8, 4, 5, false}, {8, 5, 5, false}, {15, 0, 3, true}, {0, 0, 3, true},
+    struct Case {
+        u32 kind, stateBefore, reported;
+        bool queued;
+    } cases[] = {
+        {8, 4, 5, false},
+        {8, 5, 5, false},
+        {15, 0, 3, true},
+        {0, 0, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.stateBefore);
@@ -239,8 +253,12 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
             CallIn(FileRequestRun_routine.address, {kReq});
             // The hold is granted: the thread now waits on the hold semaphore.
             EXPECT_EQ(State(), 0u);
-            if (kind == 2) { EXPECT_EQ(Peek32(kReply), 2u) << "the handle shows the lent lock"; }
-            if (kind == 4) { EXPECT_EQ(Peek32(Peek32(kReply + 28) + 16), 10u) << "the open file, through the handle"; }
+            if (kind == 2) {
+                EXPECT_EQ(Peek32(kReply), 2u) << "the handle shows the lent lock";
+            }
+            if (kind == 4) {
+                EXPECT_EQ(Peek32(Peek32(kReply + 28) + 16), 10u) << "the open file, through the handle";
+            }
             EXPECT_EQ(doubles.Count(kind == 2 ? FileAccessBegin_routine.address : RomDevOpen_routine.address) +
                           (kind == 4 ? 1u : 0u),
                       1u);

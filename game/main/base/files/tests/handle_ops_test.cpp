@@ -7,8 +7,8 @@ namespace {
 
 using namespace filetest;
 
-constexpr u32 kHandle = 0x02100000, kReply = 0x02100100, kDev = 0x02100200, kPath = 0x02100300,
-              kBuf = 0x02100400, kSem = 0x02100500, kDst = 0x02200000;
+constexpr u32 kHandle = 0x02100000, kReply = 0x02100100, kDev = 0x02100200, kPath = 0x02100300, kBuf = 0x02100400,
+              kSem = 0x02100500, kDst = 0x02200000;
 constexpr u32 kSlot = 0x02110000; // slot n's routine at kSlot + 0x100 * n
 constexpr u32 kKind = 3, kUnit = 5;
 constexpr u32 kFailed = 0xFFFFFFFF;
@@ -110,7 +110,12 @@ protected:
 };
 
 TEST_F(HandleOpsTest, ParsedPathOperationsBindPublishAndReturnTheSlotResult) {
-    struct Case { const fen::Routine* routine; u32 slot; bool resets; bool flushes; } cases[] = {
+    struct Case {
+        const fen::Routine* routine;
+        u32 slot;
+        bool resets;
+        bool flushes;
+    } cases[] = {
         {&FileOpStat_routine, kStat, true, false},
         {&FileOpOpen_routine, kOpen, true, false},
         {&FileOpWrite_routine, kWrite, false, true},
@@ -146,7 +151,8 @@ TEST_F(HandleOpsTest, ParsedPathOperationsBindPublishAndReturnTheSlotResult) {
 }
 
 TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
-    for (auto [routine, slot] : {std::pair{&FileOpPathQuery_routine, kQuery}, std::pair{&FileOpPathAction_routine, kPathAction}}) {
+    for (auto [routine, slot] :
+         {std::pair{&FileOpPathQuery_routine, kQuery}, std::pair{&FileOpPathAction_routine, kPathAction}}) {
         doubles.events.clear();
         Script(slot, {0x77});
         EXPECT_EQ(Call(*routine, {kPath}).r0, 0x77u);
@@ -235,7 +241,12 @@ TEST_F(HandleOpsTest, ChunkedReadsStopAtShortChunksFailuresAndCancels) {
 }
 
 TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
-    struct Case { const fen::Routine* routine; u32 size, maximum; std::deque<u32> reads; u32 result; } cases[] = {
+    struct Case {
+        const fen::Routine* routine;
+        u32 size, maximum;
+        std::deque<u32> reads;
+        u32 result;
+    } cases[] = {
         {&FileOpReadWhole_routine, 200, 0, {}, 200},
         {&FileOpReadWhole_routine, 200, 0, {100}, kFailed}, // short: still ends and closes
         {&FileOpReadMax_routine, 200, 50, {}, 50},
@@ -258,7 +269,9 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         expected.insert(expected.end(), {kEnd, kClose});
         EXPECT_EQ(slots, expected);
         EXPECT_EQ(doubles.Of(kOpen)[0].r0, kHandle);
-        if (c.result != kFailed) { EXPECT_TRUE(DataAt(kDst, c.result)); }
+        if (c.result != kFailed) {
+            EXPECT_TRUE(DataAt(kDst, c.result));
+        }
     }
     // A failed open ends the read at once.
     doubles.events.clear();
@@ -320,8 +333,10 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
             };
         Fill(kHandle, 140, 0);
         Fill(kBuf, 8, 0xEE);
-        const u32 r0 = c.sliced ? Call(FileOpLoadSliced_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D, kSem, 1024}).r0
-                                : Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D}).r0;
+        const u32 r0 =
+            c.sliced
+                ? Call(FileOpLoadSliced_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D, kSem, 1024}).r0
+                : Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D}).r0;
         EXPECT_EQ(r0, c.result);
         const auto alloc = doubles.Of(HeapAlloc_routine.address);
         ASSERT_EQ(alloc.size(), 1u);
@@ -342,7 +357,10 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
             EXPECT_EQ(doubles.Of(MemFree_routine.address)[0].r0, kHeap);
         }
         // One post after the allocation and one per slice that came in whole.
-        if (c.sliced) { EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), 1 + c.chunks.size() - (c.cancelAfter ? 1 : 0)); }
+        if (c.sliced) {
+            EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address),
+                      1 + c.chunks.size() - (c.cancelAfter ? 1 : 0));
+        }
     }
     // A failed open leaves the buffer alone.
     doubles.events.clear();

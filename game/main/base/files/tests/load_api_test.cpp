@@ -7,8 +7,8 @@ namespace {
 
 using namespace filetest;
 
-constexpr u32 kBuf = 0x02140000, kRange = 0x02140010, kReply = 0x02140100, kInfo = 0x02140200,
-              kPath = 0x02140300, kDst = 0x02200000;
+constexpr u32 kBuf = 0x02140000, kRange = 0x02140010, kReply = 0x02140100, kInfo = 0x02140200, kPath = 0x02140300,
+              kDst = 0x02200000;
 
 class LoadApiTest : public FileLayerTest {
 protected:
@@ -67,7 +67,11 @@ TEST_F(LoadApiTest, ReadsFillTheCallersBufferWithTheWholeFile) {
 TEST_F(LoadApiTest, SizesAndInformation) {
     AddFile("empty.bin", {});
     AddFile("f.bin", Pattern(77, 0));
-    struct Case { const char* path; u32 size, found; std::vector<u32> info; } cases[] = {
+    struct Case {
+        const char* path;
+        u32 size, found;
+        std::vector<u32> info;
+    } cases[] = {
         {"rom:empty.bin", 0, 1, {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0}},
         {"rom:f.bin", 77, 1, {0, 0xFFFFFFFF, 0, 77, 0xFFFFFFFF, 0}},
         {"rom:none.bin", 0xFFFFFFFF, 0, {0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF, 2}},
@@ -97,7 +101,9 @@ TEST_F(LoadApiTest, BufferRecords) {
     EXPECT_EQ(doubles.Of(MemFree_routine.address)[1].r0, 0x02300040u);
     EXPECT_EQ(Peek32(kBuf), 0u);
     EXPECT_EQ(Peek32(kBuf + 4), 0u);
-    struct Case { u32 data, size, empty; } cases[] = {{0, 0xFFFFFFFF, 1}, {0x02300040, 0, 0}, {0, 0, 1}, {4, 5, 0}};
+    struct Case {
+        u32 data, size, empty;
+    } cases[] = {{0, 0xFFFFFFFF, 1}, {0x02300040, 0, 0}, {0, 0, 1}, {4, 5, 0}};
     for (const Case& c : cases) {
         Plant32(kBuf, c.data);
         Plant32(kBuf + 4, c.size);

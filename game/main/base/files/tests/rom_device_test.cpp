@@ -147,8 +147,13 @@ TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
 }
 
 TEST_F(RomDeviceTest, ReadsCountWholeBlocksAndClampToWhatTheyLeave) {
-    struct Step { u32 count, result, blocks; };
-    struct Case { const char* name; std::vector<Step> steps; } cases[] = {
+    struct Step {
+        u32 count, result, blocks;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
         {"4096 then the clamped rest", {{4096, 4096, 2}, {4096, 904, 2}}},
         {"3000 counts one block", {{3000, 3000, 1}}},
         {"all at once", {{0x40000, 5000, 2}}},

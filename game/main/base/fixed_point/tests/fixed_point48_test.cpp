@@ -72,24 +72,41 @@ protected:
 constexpr u64 Fx(s64 units) { return static_cast<u64>(units * 65536); }
 
 TEST_F(FixedPoint48Test, Conversions) {
-    struct Int16Case { u32 v; Words out; };
-    for (const Int16Case& c : {Int16Case{5, {0, 0x50000}}, {0xFFFFFFFF, {0xFFFFFFFF, 0xFFFF0000}},
-                               {32768, {0xFFFF0000, 0x80000000}}, {65536, {1, 0}}, {0xFFFF0000, {0xFFFF, 0}},
+    struct Int16Case {
+        u32 v;
+        Words out;
+    };
+    for (const Int16Case& c : {Int16Case{5, {0, 0x50000}},
+                               {0xFFFFFFFF, {0xFFFFFFFF, 0xFFFF0000}},
+                               {32768, {0xFFFF0000, 0x80000000}},
+                               {65536, {1, 0}},
+                               {0xFFFF0000, {0xFFFF, 0}},
                                {0x7FFF, {0, 0x7FFF0000}}}) {
         Put(kOut, {0xDEADBEEF, 0xDEADBEEF});
         Call(Fixed48FromInt16_routine, {kOut, c.v});
         EXPECT_EQ(Get(kOut), c.out) << std::hex << c.v;
     }
-    struct ToIntCase { Words in; u32 result; };
-    for (const ToIntCase& c : {ToIntCase{{0, 0x18000}, 2}, {{0xFFFFFFFF, 0xFFFF8000}, 0}, {{0, 0x17FFF}, 1},
-                               {{0xFFFFFFFF, 0xFFFE8000}, 0xFFFFFFFF}, {{0x12345678, 0x9ABC0000}, 0x56789ABC},
+    struct ToIntCase {
+        Words in;
+        u32 result;
+    };
+    for (const ToIntCase& c : {ToIntCase{{0, 0x18000}, 2},
+                               {{0xFFFFFFFF, 0xFFFF8000}, 0},
+                               {{0, 0x17FFF}, 1},
+                               {{0xFFFFFFFF, 0xFFFE8000}, 0xFFFFFFFF},
+                               {{0x12345678, 0x9ABC0000}, 0x56789ABC},
                                {{0x7FFF, 0xFFFF8000}, 0x80000000}}) {
         Put(kA, c.in);
         EXPECT_EQ(Call(Fixed48ToInt_routine, {kA}).r0, c.result) << std::hex << c.in.first << ":" << c.in.second;
     }
-    struct Fixed8Case { u32 v; Words out; };
-    for (const Fixed8Case& c : {Fixed8Case{0x180, {0, 0x18000}}, {static_cast<u32>(-0x100), {0xFFFFFFFF, 0xFFFF0000}},
-                                {0x80000000, {0xFFFFFF80, 0}}, {0x7FFFFFFF, {0x7F, 0xFFFFFF00}}}) {
+    struct Fixed8Case {
+        u32 v;
+        Words out;
+    };
+    for (const Fixed8Case& c : {Fixed8Case{0x180, {0, 0x18000}},
+                                {static_cast<u32>(-0x100), {0xFFFFFFFF, 0xFFFF0000}},
+                                {0x80000000, {0xFFFFFF80, 0}},
+                                {0x7FFFFFFF, {0x7F, 0xFFFFFF00}}}) {
         Call(Fixed48FromFixed8_routine, {kOut, c.v});
         EXPECT_EQ(Get(kOut), c.out) << std::hex << c.v;
     }
@@ -100,8 +117,17 @@ TEST_F(FixedPoint48Test, TableEntriesWithTheIndexClamped) {
     Plant32(0x02002220, 1500);
     for (u32 k = 0; k < 2100; k++) nds->ARM9Write16(kTable + 2 * k, static_cast<u16>(static_cast<s16>(k * 7 - 8000)));
     auto entry = [](s32 k) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(k * 7 - 8000)) << 4); };
-    struct Case { s32 n; s32 index; };
-    for (const Case& c : {Case{0, 1}, {-5, 1}, {1, 1}, {2, 2}, {2047, 2047}, {2048, 1500}, {0x7FFFFFFF, 1500},
+    struct Case {
+        s32 n;
+        s32 index;
+    };
+    for (const Case& c : {Case{0, 1},
+                          {-5, 1},
+                          {1, 1},
+                          {2, 2},
+                          {2047, 2047},
+                          {2048, 1500},
+                          {0x7FFFFFFF, 1500},
                           {static_cast<s32>(0x80000000), 1}}) {
         Put(kOut, {0xDEADBEEF, 0xDEADBEEF});
         Call(Fixed48FromTable_routine, {kOut, static_cast<u32>(c.n)});
@@ -110,8 +136,16 @@ TEST_F(FixedPoint48Test, TableEntriesWithTheIndexClamped) {
 }
 
 TEST_F(FixedPoint48Test, NegateTestsAndAddition) {
-    const u64 values[] = {0, 1, Fx(1), Fx(-1), 0xFFFFFFFF, 0x100000000, 0x8000000000000000, 0x7FFFFFFFFFFFFFFF,
-                          0xFFFFFFFFFFFFFFFF, 0x123456789ABCDEF0};
+    const u64 values[] = {0,
+                          1,
+                          Fx(1),
+                          Fx(-1),
+                          0xFFFFFFFF,
+                          0x100000000,
+                          0x8000000000000000,
+                          0x7FFFFFFFFFFFFFFF,
+                          0xFFFFFFFFFFFFFFFF,
+                          0x123456789ABCDEF0};
     for (u64 v : values) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         Put(kA, W(v));
@@ -129,9 +163,12 @@ TEST_F(FixedPoint48Test, NegateTestsAndAddition) {
 }
 
 TEST_F(FixedPoint48Test, LessReversesTheOrderOfTwoNegatives) {
-    struct Case { s64 a, b; u32 less; };
-    const Case cases[] = {{1, 2, 1},   {2, 1, 0},   {-1, 1, 1}, {1, -1, 0}, {-1, -2, 1}, {-2, -1, 0},
-                          {-1, -1, 1}, {1, 1, 0},   {0, 0, 0},  {0, -1, 0}};
+    struct Case {
+        s64 a, b;
+        u32 less;
+    };
+    const Case cases[] = {{1, 2, 1},   {2, 1, 0},   {-1, 1, 1}, {1, -1, 0}, {-1, -2, 1},
+                          {-2, -1, 0}, {-1, -1, 1}, {1, 1, 0},  {0, 0, 0},  {0, -1, 0}};
     for (const Case& c : cases) {
         Put(kA, W(Fx(c.a)));
         Put(kB, W(Fx(c.b)));
@@ -178,10 +215,10 @@ TEST_F(FixedPoint48Test, MultiplyAndDivideMatchHostArithmetic) {
     auto operand = [&] {
         const u64 v = rng();
         switch (rng() % 5) {
-        case 0: return v;                                              // any value
-        case 1: return static_cast<u64>(static_cast<s64>(v) >> 24);    // up to 2^24 units, either sign
-        case 2: return static_cast<u64>(static_cast<s64>(v) >> 40);    // a few units
-        case 3: return static_cast<u64>(static_cast<s64>(v) >> 50);    // fractions
+        case 0: return v;                                            // any value
+        case 1: return static_cast<u64>(static_cast<s64>(v) >> 24);  // up to 2^24 units, either sign
+        case 2: return static_cast<u64>(static_cast<s64>(v) >> 40);  // a few units
+        case 3: return static_cast<u64>(static_cast<s64>(v) >> 50);  // fractions
         default: return static_cast<u64>(static_cast<s32>(v)) << 16; // whole 32-bit units
         }
     };

@@ -91,9 +91,14 @@ TEST_F(FixedPoint8Test, EachRoutineReadsItsOwnPoolWords) {
 }
 
 TEST_F(FixedPoint8Test, U64LessComparesHighWordsFirst) {
-    struct Case { u32 ah, al, bh, bl, less; };
-    const Case cases[] = {{1, 0, 0, 0xFFFFFFFF, 0}, {0, 5, 0, 5, 0}, {0, 5, 0, 6, 1},
-                          {0, 0xFFFFFFFF, 1, 0, 1}, {0x80000000, 0, 0x7FFFFFFF, 0xFFFFFFFF, 0},
+    struct Case {
+        u32 ah, al, bh, bl, less;
+    };
+    const Case cases[] = {{1, 0, 0, 0xFFFFFFFF, 0},
+                          {0, 5, 0, 5, 0},
+                          {0, 5, 0, 6, 1},
+                          {0, 0xFFFFFFFF, 1, 0, 1},
+                          {0x80000000, 0, 0x7FFFFFFF, 0xFFFFFFFF, 0},
                           {0xFFFFFFFF, 1, 0xFFFFFFFF, 0x80000000, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(Call(U64Less_routine, {c.ah, c.al, c.bh, c.bl}).r0, c.less)
@@ -101,7 +106,10 @@ TEST_F(FixedPoint8Test, U64LessComparesHighWordsFirst) {
 }
 
 TEST_F(FixedPoint8Test, MultiplyAndDivideEdges) {
-    struct Case { fen::Routine routine; s32 a, b, result; };
+    struct Case {
+        fen::Routine routine;
+        s32 a, b, result;
+    };
     // clang-format off
     const Case cases[] = {
         {Fixed8Mul_routine, 0x180, 0x180, 0x240},   {Fixed8Mul_routine, 1, 0x80, 1},
@@ -128,10 +136,10 @@ TEST_F(FixedPoint8Test, MultiplyAndDivideMatchHostArithmetic) {
     auto operand = [&] {
         const u32 v = rng();
         switch (rng() % 4) {
-        case 0: return v;                                          // any word
+        case 0: return v;                                           // any word
         case 1: return static_cast<u32>(static_cast<s32>(v) >> 16); // small, either sign
         case 2: return static_cast<u32>(static_cast<s32>(v) >> 8);
-        default: return v & 0x1FF;                                 // around 1.0
+        default: return v & 0x1FF; // around 1.0
         }
     };
     for (int i = 0; i < 400; i++) {

@@ -13,9 +13,8 @@ namespace {
 using namespace fentest;
 using fen::u32;
 
-constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick = 0x02100140,
-              kTimeHalf = 0x02100200, kIme = 0x04000208, kResIme = 0x02100210, kMainTask = 0x02100300,
-              kMainThread = 0x02100340;
+constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick = 0x02100140, kTimeHalf = 0x02100200,
+              kIme = 0x04000208, kResIme = 0x02100210, kMainTask = 0x02100300, kMainThread = 0x02100340;
 
 struct Event {
     std::string what;

@@ -12,10 +12,9 @@ namespace {
 using namespace basetest;
 
 // Frame services
-constexpr u32 kControl = 0x0210A000, kGo = 0x0210A100, kDone = 0x0210A140, kTick = 0x0210A180,
-              kMainPm = 0x0210A200, kTickTask = 0x0210A300, kGameTask = 0x0210A400, kTickParams = 0x0210A500,
-              kGameParams = 0x0210A520, kKeys = 0x0210A600, kMasterEnable = 0x0210A604, kDtcm = 0x0210B000,
-              kGameByte = 0x0210A608;
+constexpr u32 kControl = 0x0210A000, kGo = 0x0210A100, kDone = 0x0210A140, kTick = 0x0210A180, kMainPm = 0x0210A200,
+              kTickTask = 0x0210A300, kGameTask = 0x0210A400, kTickParams = 0x0210A500, kGameParams = 0x0210A520,
+              kKeys = 0x0210A600, kMasterEnable = 0x0210A604, kDtcm = 0x0210B000, kGameByte = 0x0210A608;
 constexpr u32 kFrameRoutine = 0x02200030;
 constexpr u32 kTickPriority = 8, kGamePriority = 16;
 constexpr u32 kVBlankBit = 1u << 0, kAlarmBit = 1u << 2; // V-blank; V-count match for the line alarm
@@ -31,12 +30,13 @@ protected:
     void SetUp() override {
         GuestThreadsTest::SetUp();
         PlantFrameServices();
-        for (u32 a : {SysVAlarmInit_routine.address, SysVAlarmRecordInit_routine.address, SysVAlarmSet_routine.address,
-                      SysIrqHandlerSet_routine.address, SysIrqEnableMask_routine.address,
-                      SysDispVBlankIrqEnable_routine.address, InputModuleInit_routine.address,
-                      SndClientInit_routine.address, DebugFormat256_routine.address, InputFrameUpdate_routine.address,
-                      InputChannelsClear_routine.address, InputTick_routine.address, Rand16Next_routine.address,
-                      TouchSnapshotGet_routine.address, SndVeneer1849c_routine.address, FileVBlankTick_routine.address})
+        for (u32 a :
+             {SysVAlarmInit_routine.address, SysVAlarmRecordInit_routine.address, SysVAlarmSet_routine.address,
+              SysIrqHandlerSet_routine.address, SysIrqEnableMask_routine.address,
+              SysDispVBlankIrqEnable_routine.address, InputModuleInit_routine.address, SndClientInit_routine.address,
+              DebugFormat256_routine.address, InputFrameUpdate_routine.address, InputChannelsClear_routine.address,
+              InputTick_routine.address, Rand16Next_routine.address, TouchSnapshotGet_routine.address,
+              SndVeneer1849c_routine.address, FileVBlankTick_routine.address})
             Fake(a, [](u32*) {});
         Fake(InputGetHeld_routine.address, [this](u32* r) {
             Wr(r[1], Rd(r[1]) & 0xFFFF0000);

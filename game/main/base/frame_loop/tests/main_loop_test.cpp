@@ -13,9 +13,9 @@ namespace {
 using namespace fentest;
 using fen::u32;
 
-constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick = 0x02100140,
-              kMainTask = 0x02100300, kMainThread = 0x02100340, kKeys = 0x02100400, kFrameRoutine = 0x02200000,
-              kDtcm = 0x027E0000, kGameByte = 0x02100500, kFileTask = 0x02100600, kFileSync = 0x02100640;
+constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick = 0x02100140, kMainTask = 0x02100300,
+              kMainThread = 0x02100340, kKeys = 0x02100400, kFrameRoutine = 0x02200000, kDtcm = 0x027E0000,
+              kGameByte = 0x02100500, kFileTask = 0x02100600, kFileSync = 0x02100640;
 
 struct Event {
     std::string what;
@@ -89,7 +89,8 @@ class MainLoopTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gLog.clear(), gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
+        gLog.clear(), gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask,
+                      gTaskId = 0, gPollAfter = 0;
         for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
@@ -122,7 +123,8 @@ protected:
         EXPECT_FALSE(CallGuest(*nds, MainLoop_routine.address, {}, {}, slices).returned);
     }
     int Count(const char* what) {
-        return static_cast<int>(std::count_if(gLog.begin(), gLog.end(), [&](const Event& e) { return e.what == what; }));
+        return static_cast<int>(
+            std::count_if(gLog.begin(), gLog.end(), [&](const Event& e) { return e.what == what; }));
     }
     std::vector<Event> Only(const char* what) {
         std::vector<Event> out;
@@ -136,12 +138,17 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     RunLoop();
     std::vector<std::string> head;
     for (size_t i = 0; i < 21 && i < gLog.size(); i++) head.push_back(gLog[i].what);
-    EXPECT_EQ(head, (std::vector<std::string>{
-                        "SyncObjInit", "SyncObjInit", "SyncObjInit", "PrioMutexInit", "InputModuleInit",
-                        "SndClientInit", "TaskCreate", "TaskStart", "SysVAlarmInit", "SysVAlarmRecordInit",
-                        "SysVAlarmSet", "SysIrqHandlerSet", "SysIrqEnableMask", "SysDispVBlankIrqEnable", "TaskCreate",
-                        "TaskStart", "TaskFindCurrent", "TaskSetPriority", "TaskSetId", "DebugFormat256",
-                        "ThreadPrioritySave"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"SyncObjInit",       "SyncObjInit",
+                                              "SyncObjInit",       "PrioMutexInit",
+                                              "InputModuleInit",   "SndClientInit",
+                                              "TaskCreate",        "TaskStart",
+                                              "SysVAlarmInit",     "SysVAlarmRecordInit",
+                                              "SysVAlarmSet",      "SysIrqHandlerSet",
+                                              "SysIrqEnableMask",  "SysDispVBlankIrqEnable",
+                                              "TaskCreate",        "TaskStart",
+                                              "TaskFindCurrent",   "TaskSetPriority",
+                                              "TaskSetId",         "DebugFormat256",
+                                              "ThreadPrioritySave"}));
     auto inits = Only("SyncObjInit");
     EXPECT_EQ(inits.at(0).r0, kGo);
     EXPECT_EQ(inits.at(1).r0, kDone);
@@ -289,21 +296,62 @@ TEST_F(MainLoopTest, TickThreadPasses) {
         u32 sleepAllowed, lidKeys, keepInput, held, touch, card, backup;
         std::vector<std::string> pass;
     } cases[] = {
-        {"quiet", 1, 0, 0, 0, 0, 0, 0,
+        {"quiet",
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
          {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"a button stirs the generator", 1, 0, 0, 0x0001, 0, 0, 0,
+        {"a button stirs the generator",
+         1,
+         0,
+         0,
+         0x0001,
+         0,
+         0,
+         0,
          {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
           "SndVeneer1849c"}},
-        {"so does the pen", 1, 0, 0, 0, 0x0001, 0, 0,
+        {"so does the pen",
+         1,
+         0,
+         0,
+         0,
+         0x0001,
+         0,
+         0,
          {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
           "SndVeneer1849c"}},
-        {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0,
-         {"InputResetAll", "SyncObjPulse", "SndVeneer1849c"}},
-        {"unless input is kept", 0, 0x8000, 1, 0, 0, 0, 0,
+        {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0, {"InputResetAll", "SyncObjPulse", "SndVeneer1849c"}},
+        {"unless input is kept",
+         0,
+         0x8000,
+         1,
+         0,
+         0,
+         0,
+         0,
          {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"sleep mode allowed", 1, 0x8000, 0, 0, 0, 0, 0,
+        {"sleep mode allowed",
+         1,
+         0x8000,
+         0,
+         0,
+         0,
+         0,
+         0,
          {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"card removed", 1, 0, 0, 0, 0, 1, 1,
+        {"card removed",
+         1,
+         0,
+         0,
+         0,
+         0,
+         1,
+         1,
          {"FrameTerminate", "InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse",
           "SndVeneer1849c"}},
     };
@@ -353,9 +401,9 @@ TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
     Call(FrameServicesShutdown_routine, {});
     std::vector<std::string> names;
     for (const Event& e : gLog) names.push_back(e.what);
-    EXPECT_EQ(names, (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
-                                               "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel",
-                                               "SysIrqHandlerSet"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
+                                        "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel", "SysIrqHandlerSet"}));
     EXPECT_EQ(Only("SyncObjWait").at(0).r0, kTick);
     EXPECT_EQ(Only("SysVAlarmCancel").at(0).r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
     EXPECT_EQ(Only("SysIrqHandlerSet").at(0).r1, 0u);
@@ -371,13 +419,21 @@ TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
         u32 reason, task, fileStopped;
         std::vector<std::string> calls;
     } cases[] = {
-        {0, kMainTask, 0, {"TaskFindCurrent", "FileStopVeneer", "ThreadPrioritySet", "SndVeneer184a8",
-                           "DebugFormat256", "DispStopReset", "CardRemovedTerminate", "ThreadHaltOrStop"}},
-        {1, kMainTask, 1, {"TaskFindCurrent", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256",
-                           "CardRemovedTerminate", "ThreadHaltOrStop"}},
-        {1, kFileTask, 0, {"TaskFindCurrent", "FileStopPollVeneer", "SysThreadSleepOn", "SyncObjPulse",
-                           "FileStopPollVeneer", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256",
-                           "CardRemovedTerminate", "ThreadHaltOrStop"}},
+        {0,
+         kMainTask,
+         0,
+         {"TaskFindCurrent", "FileStopVeneer", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256",
+          "DispStopReset", "CardRemovedTerminate", "ThreadHaltOrStop"}},
+        {1,
+         kMainTask,
+         1,
+         {"TaskFindCurrent", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256", "CardRemovedTerminate",
+          "ThreadHaltOrStop"}},
+        {1,
+         kFileTask,
+         0,
+         {"TaskFindCurrent", "FileStopPollVeneer", "SysThreadSleepOn", "SyncObjPulse", "FileStopPollVeneer",
+          "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256", "CardRemovedTerminate", "ThreadHaltOrStop"}},
     };
     for (const Case& c : cases) {
         gLog.clear();

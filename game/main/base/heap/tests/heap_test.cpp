@@ -23,10 +23,13 @@ struct Entry {
 };
 std::ostream& operator<<(std::ostream& o, const Entry& e) {
     return o << "{" << e.cls << "," << e.flags << "," << e.tag << "," << std::hex << e.start << std::dec << ","
-              << e.size << "," << e.requested << "}";
+             << e.size << "," << e.requested << "}";
 }
 
-struct Diagnostic { u32 location0, location1, format, count, capacity; bool entriesUntouched; };
+struct Diagnostic {
+    u32 location0, location1, format, count, capacity;
+    bool entriesUntouched;
+};
 std::vector<Diagnostic> diagnostics;
 std::vector<u8> entriesAtDiagnostic;
 
@@ -79,14 +82,20 @@ protected:
             const Entry& e = entries[i];
             const u32 a = kEntries + 24 * i;
             for (u32 w : {0u, 4u, 8u, 12u, 16u, 20u})
-                Plant32(a + w, w == 0 ? e.cls : w == 4 ? e.flags : w == 8 ? e.tag : w == 12 ? e.start
-                                      : w == 16 ? static_cast<u32>(e.size) : e.requested);
+                Plant32(a + w, w == 0    ? e.cls
+                               : w == 4  ? e.flags
+                               : w == 8  ? e.tag
+                               : w == 12 ? e.start
+                               : w == 16 ? static_cast<u32>(e.size)
+                                         : e.requested);
         }
         Plant32(kHeap + 8, kEntries);
         Plant32(kHeap + 12, static_cast<u32>(entries.size()));
         Plant32(kHeap + 16, capacity);
     }
-    s32 Find(u32 flags, u32 size) { return static_cast<s32>(Call(HeapFindFreeTopDown_routine, {kHeap, flags, size}).r0); }
+    s32 Find(u32 flags, u32 size) {
+        return static_cast<s32>(Call(HeapFindFreeTopDown_routine, {kHeap, flags, size}).r0);
+    }
     u32 Take(u32 index, u32 flags, u32 size, u32 tag) {
         return Call(HeapTakeBlockTop_routine, {kHeap, index, flags, size}, {tag}).r0;
     }
@@ -103,7 +112,9 @@ TEST_F(GameHeapTest, InitRegistersTheHeapAsOneFreeBlock) {
 }
 
 TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {
-    struct Case { u32 size, capacity; } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}};
+    struct Case {
+        u32 size, capacity;
+    } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         Plant32(kRegion, kData);
@@ -127,13 +138,16 @@ TEST_F(GameHeapTest, BlockClassFollowsTheFlagBits) {
 
 TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) {
     // free 64, used 32, free 64, free 128, used 16, free 100
-    const std::vector<Entry> layout = {{0, 0, 0, kData, 64, 0},         {2, 1, 0, kData + 64, 32, 0},
-                                       {0, 0, 0, kData + 96, 64, 0},    {0, 0, 0, kData + 160, 128, 0},
-                                       {2, 1, 0, kData + 288, 16, 0},   {0, 0, 0, kData + 304, 100, 0}};
+    const std::vector<Entry> layout = {{0, 0, 0, kData, 64, 0},       {2, 1, 0, kData + 64, 32, 0},
+                                       {0, 0, 0, kData + 96, 64, 0},  {0, 0, 0, kData + 160, 128, 0},
+                                       {2, 1, 0, kData + 288, 16, 0}, {0, 0, 0, kData + 304, 100, 0}};
     Plant(layout);
-    struct Case { u32 flags, size; s32 index; } cases[] = {
-        {1, 60, 2}, {1, 64, 2}, {1, 65, 5}, {1, 101, 3}, {1, 129, -1}, {1, 0, 2},
-        {5, 10, 5}, {5, 101, 3}, {5, 200, -1}, {1, 16, 2},
+    struct Case {
+        u32 flags, size;
+        s32 index;
+    } cases[] = {
+        {1, 60, 2}, {1, 64, 2}, {1, 65, 5},  {1, 101, 3},  {1, 129, -1},
+        {1, 0, 2},  {5, 10, 5}, {5, 101, 3}, {5, 200, -1}, {1, 16, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Find(c.flags, c.size), c.index) << c.flags << " size " << c.size;
     // Sizes compare signed: a request with bit 31 set is negative and fits every free block.
@@ -195,7 +209,10 @@ TEST_F(GameHeapTest, RandomTopDownAllocationsMatchAHostModel) {
             for (s32 i = static_cast<s32>(model.size()) - 1; i >= 0; i--) {
                 const Entry& e = model[static_cast<size_t>(i)];
                 if ((e.flags & 1) || e.size < static_cast<s32>(request)) continue;
-                if (flags & 4) { best = i; break; }
+                if (flags & 4) {
+                    best = i;
+                    break;
+                }
                 if (e.size < bestSize) best = i, bestSize = e.size;
             }
             ASSERT_EQ(Find(flags, request), best) << "step " << step;
@@ -230,8 +247,11 @@ TEST_F(GameHeapTest, RandomTopDownAllocationsMatchAHostModel) {
 
 TEST_F(GameHeapTest, HasBlockSeesFreeAndUsedStartsOnly) {
     Plant({{0, 0, 0, kData, 0x40, 0}, {2, 1, 0, kData + 0x40, 0x40, 0}});
-    struct Case { u32 pointer, result; } cases[] = {{kData, 1}, {kData + 0x40, 1}, {kData + 4, 0}, {kData + 0x80, 0}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, c.pointer}).r0, c.result) << std::hex << c.pointer;
+    struct Case {
+        u32 pointer, result;
+    } cases[] = {{kData, 1}, {kData + 0x40, 1}, {kData + 4, 0}, {kData + 0x80, 0}, {0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, c.pointer}).r0, c.result) << std::hex << c.pointer;
 }
 
 TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
@@ -262,7 +282,9 @@ TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
 }
 
 // Calls into the lock and selector routines, with what they were given.
-struct Call_ { u32 address, r0, r1, r2, r3, stack0, stack1, ceiling; };
+struct Call_ {
+    u32 address, r0, r1, r2, r3, stack0, stack1, ceiling;
+};
 std::vector<Call_> calls;
 template <u32 Address>
 void Record() {
@@ -289,8 +311,9 @@ TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
     Call(HeapSystemInit_routine, {});
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].address, DebugFormat256_routine.address);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack0, calls[0].stack1}),
-              (std::vector<u32>{kFormat, kStart, kStart, kSize, kStart, kSize}));
+    EXPECT_EQ(
+        (std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack0, calls[0].stack1}),
+        (std::vector<u32>{kFormat, kStart, kStart, kSize, kStart, kSize}));
     EXPECT_EQ(calls[1].address, PrioMutexInit_routine.address);
     EXPECT_EQ(calls[1].r0, kMutex);
     EXPECT_EQ(calls[2].address, PrioMutexUnlock_routine.address);

@@ -197,10 +197,20 @@ TEST_F(InputChannelTest, AutoRepeatTimingFrameByFrame) {
         std::vector<int> fired; // frames with output, one tick per frame, the second button from frame 40
     } cases[] = {
         {"repeat A, one button", &InputRepeatStepA_routine, kA, 0, {0, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}},
-        {"repeat A, a second button restarts the delay", &InputRepeatStepA_routine, kA, kB,
+        {"repeat A, a second button restarts the delay",
+         &InputRepeatStepA_routine,
+         kA,
+         kB,
          {0, 30, 36, 40, 70, 76, 82, 88}},
-        {"repeat B, one direction", &InputRepeatStep_routine, kRight, 0, {0, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}},
-        {"repeat B, a second direction fires after one period", &InputRepeatStep_routine, kRight, kUp,
+        {"repeat B, one direction",
+         &InputRepeatStep_routine,
+         kRight,
+         0,
+         {0, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90}},
+        {"repeat B, a second direction fires after one period",
+         &InputRepeatStep_routine,
+         kRight,
+         kUp,
          {0, 30, 36, 40, 46, 52, 58, 64, 70, 76, 82, 88}},
     };
     constexpr int kAddFrame = 40, kLast = 90;
@@ -340,8 +350,8 @@ TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
     for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kControl + i, 0xEE), nds->ARM9Write8(kOwnerFlags + i, 0xEE);
     Press(0);
     Call(InputModuleInit_routine, {});
-    EXPECT_EQ(Bytes(kControl, 20), (std::vector<u8>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 0xEE, 0xEE, 0,
-                                                     0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(kControl, 20),
+              (std::vector<u8>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Bytes(kOwnerFlags, 10), (std::vector<u8>{0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}));
     EXPECT_EQ(gCalls, std::vector<u32>{TouchInit_routine.address});
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";

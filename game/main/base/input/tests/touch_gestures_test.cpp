@@ -228,7 +228,7 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
     for (const Case& c : cases) {
         nds->Poke16(kSnap, c.flags);
         Plant32(kSnap + 12, 155), Plant32(kSnap + 16, 10); // last touched
-        Plant32(kSnap + 20, 100), Plant32(kSnap + 24, 50);  // anchor
+        Plant32(kSnap + 20, 100), Plant32(kSnap + 24, 50); // anchor
         Plant32(kRect, c.top), Plant32(kRect + 4, c.bottom), Plant32(kRect + 8, c.left), Plant32(kRect + 12, c.right);
         EXPECT_EQ(Call(TouchInRect_routine, {kSnap, c.mask, c.rectGiven ? kRect : 0}).r0, c.hit)
             << std::hex << c.flags << " " << std::dec << c.top << ".." << c.bottom;

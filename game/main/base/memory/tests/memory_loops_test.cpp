@@ -26,7 +26,12 @@ u32 UnitsStored(s32 count, u32 unit) {
 }
 
 TEST_F(MemoryLoopsTest, FillsAndCopiesStoreWholeUnitsWhileCountIsPositive) {
-    struct Routine { const fen::Routine* routine; u32 unit; bool copy; bool zero; };
+    struct Routine {
+        const fen::Routine* routine;
+        u32 unit;
+        bool copy;
+        bool zero;
+    };
     // clang-format off
     const Routine routines[] = {
         {&MemZero8_routine, 1, false, true},  {&MemZero16_routine, 2, false, true},
@@ -64,8 +69,9 @@ TEST_F(MemoryLoopsTest, ByteCopyRunsForward) {
 }
 
 TEST_F(MemoryLoopsTest, RoundingMatchesHostArithmetic) {
-    const s32 values[] = {0, 1, 0xFF, 0x100, 0x101, 0x180, -1, -0x100, -0x101, 0x7FFFFF00, 0x7FFFFF01,
-                          static_cast<s32>(0x80000000), 12345678};
+    const s32 values[] = {0,       1,      0xFF,   0x100,      0x101,      0x180,
+                          -1,      -0x100, -0x101, 0x7FFFFF00, 0x7FFFFF01, static_cast<s32>(0x80000000),
+                          12345678};
     for (s32 x : values) {
         SCOPED_TRACE(x);
         const s64 up = (static_cast<s64>(x) + 0xFF) & ~s64{0xFF}; // ceiling to a whole 24.8 number

@@ -32,7 +32,8 @@ protected:
         Log<FsOverlayUnloadById_routine.address>();
         Log<FatalErrorCheck_routine.address>();
         Log<DiagnosticFormat_routine.address>();
-        for (u32 a : {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address, FsOverlayUnloadById_routine.address})
+        for (u32 a : {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address,
+                      FsOverlayUnloadById_routine.address})
             doubles.actions[a] = [](u32* r) { r[0] = 1; };
         Double(OverlayGroupLoad_routine.address, OverlayGroupLoad);
     }
@@ -45,7 +46,10 @@ protected:
 };
 
 TEST_F(OverlayGroupsTest, LoadedTestsTheSlotAndTheImmediateParent) {
-    struct Case { std::vector<u32> slots; std::vector<std::pair<u32, u32>> answers; } cases[] = {
+    struct Case {
+        std::vector<u32> slots;
+        std::vector<std::pair<u32, u32>> answers;
+    } cases[] = {
         {{0, 0, 0}, {{0, 1}, {1, 0}, {2, 0}, {4, 0}, {13, 0}}},
         {{7, 4, 0}, {{7, 1}, {4, 0}, {6, 0}, {0, 1}}},
         {{0, 15, 2}, {{15, 1}, {14, 0}, {2, 1}, {16, 0}, {1, 0}}},
@@ -65,8 +69,10 @@ TEST_F(OverlayGroupsTest, LoadedTestsTheSlotAndTheImmediateParent) {
 }
 
 TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
-    struct Case { const fen::Routine* routine; u32 pair; } cases[] = {
-        {&IdDispatch37A_routine, 4}, {&IdDispatch37B_routine, 8}, {&OverlayGroupLoad_routine, 6}};
+    struct Case {
+        const fen::Routine* routine;
+        u32 pair;
+    } cases[] = {{&IdDispatch37A_routine, 4}, {&IdDispatch37B_routine, 8}, {&OverlayGroupLoad_routine, 6}};
     for (const Case& c : cases) {
         for (u32 id : {37u, 0xFFFFFFFFu}) {
             doubles.events.clear();
@@ -83,18 +89,21 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
 }
 
 TEST_F(OverlayGroupsTest, LoadRecordsTheGroupThenLoadsAndStartsItsOverlay) {
-    struct Case { u32 id; std::vector<u32> before, after; } cases[] = {
-        {2, {0, 0, 0}, {0, 0, 2}},
-        {15, {0, 0, 2}, {0, 15, 2}},
+    struct Case {
+        u32 id;
+        std::vector<u32> before, after;
+    } cases[] = {
+        {2, {0, 0, 0}, {0, 0, 2}},      {15, {0, 0, 2}, {0, 15, 2}},
         {20, {17, 13, 2}, {20, 13, 2}}, // the group it replaces is not unloaded
-        {5, {0, 0, 1}, {0, 5, 1}},
-        {36, {0, 14, 2}, {36, 14, 2}},
+        {5, {0, 0, 1}, {0, 5, 1}},      {36, {0, 14, 2}, {36, 14, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         doubles.events.clear();
         Slots(c.before[0], c.before[1], c.before[2]);
-        doubles.actions[FileAccessBegin_routine.address] = [this, c](u32*) { EXPECT_EQ(SlotWords(), c.after) << "recorded first"; };
+        doubles.actions[FileAccessBegin_routine.address] = [this, c](u32*) {
+            EXPECT_EQ(SlotWords(), c.after) << "recorded first";
+        };
         Call(OverlayGroupLoad_routine, {c.id});
         EXPECT_EQ(SlotWords(), c.after);
         EXPECT_EQ(doubles.Order(),
@@ -117,7 +126,10 @@ TEST_F(OverlayGroupsTest, LoadRecordsTheGroupThenLoadsAndStartsItsOverlay) {
 }
 
 TEST_F(OverlayGroupsTest, AFailedStepIsReportedAndTheLaterStepsSkipped) {
-    struct Case { u32 failing; std::vector<u32> fsCalls; } cases[] = {
+    struct Case {
+        u32 failing;
+        std::vector<u32> fsCalls;
+    } cases[] = {
         {FsOverlayInfoGet_routine.address, {FsOverlayInfoGet_routine.address}},
         {FsOverlayLoadImage_routine.address, {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address}},
     };
@@ -129,7 +141,8 @@ TEST_F(OverlayGroupsTest, AFailedStepIsReportedAndTheLaterStepsSkipped) {
         Call(OverlayGroupLoad_routine, {13});
         std::vector<u32> fsCalls;
         for (u32 a : doubles.Order())
-            if (a == FsOverlayInfoGet_routine.address || a == FsOverlayLoadImage_routine.address || a == FsOverlayStart_routine.address)
+            if (a == FsOverlayInfoGet_routine.address || a == FsOverlayLoadImage_routine.address ||
+                a == FsOverlayStart_routine.address)
                 fsCalls.push_back(a);
         EXPECT_EQ(fsCalls, c.fsCalls);
         ASSERT_EQ(doubles.Count(FatalErrorCheck_routine.address), 1u);
@@ -139,7 +152,11 @@ TEST_F(OverlayGroupsTest, AFailedStepIsReportedAndTheLaterStepsSkipped) {
 }
 
 TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
-    struct Case { u32 id; std::vector<u32> before, after; u32 result; } cases[] = {
+    struct Case {
+        u32 id;
+        std::vector<u32> before, after;
+        u32 result;
+    } cases[] = {
         {14, {0, 13, 2}, {0, 0, 2}, 1}, // whatever group the level held
         {2, {0, 0, 2}, {0, 0, 0}, 1},
         {31, {31, 13, 2}, {0, 13, 2}, 0},
@@ -156,7 +173,9 @@ TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
         EXPECT_EQ(unload[0].r0, 0u);
         EXPECT_EQ(unload[0].r1, 200 + c.id);
         EXPECT_EQ(doubles.Count(FatalErrorCheck_routine.address), c.result ? 0u : 1u);
-        EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address) + doubles.Count(SysICacheInvalidateAll_routine.address), 0u);
+        EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address) +
+                      doubles.Count(SysICacheInvalidateAll_routine.address),
+                  0u);
         EXPECT_EQ(doubles.Order().front(), FileAccessBegin_routine.address);
         EXPECT_EQ(doubles.Order().back(), FileAccessEnd_routine.address);
     }

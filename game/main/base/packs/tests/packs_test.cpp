@@ -19,7 +19,9 @@ struct Pack {
 std::vector<u8> Build(const Pack& p) {
     const u32 n = static_cast<u32>(p.entries.size());
     std::vector<u8> out(8 + 8 * n, 0);
-    const auto put = [&](u32 at, u32 v) { for (u32 i = 0; i < 4; i++) out[at + i] = static_cast<u8>(v >> (8 * i)); };
+    const auto put = [&](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) out[at + i] = static_cast<u8>(v >> (8 * i));
+    };
     put(0, p.header);
     put(4, n);
     for (u32 i = n; i-- > 0;) {
@@ -81,7 +83,8 @@ TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
         EXPECT_EQ(Peek32(Record(n) + 4), packs[n].header);
         EXPECT_EQ(Peek32(Record(n) + 8), count);
         const std::vector<u8> file = Build(packs[n]);
-        EXPECT_EQ(Bytes(Peek32(Record(n)), 8 * count), std::vector<u8>(file.begin() + 8, file.begin() + 8 + 8 * count));
+        EXPECT_EQ(Bytes(Peek32(Record(n)), 8 * count),
+                  std::vector<u8>(file.begin() + 8, file.begin() + 8 + 8 * count));
         EXPECT_EQ(Peek32(Record(n) + 12 + 36), fs.files[n].start) << "the file stays open";
     }
     EXPECT_EQ(doubles.Count(FileAccessBegin_routine.address), 6u);
@@ -114,7 +117,9 @@ TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {
 }
 
 TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
-    struct Case { u32 pack, entry, kind; } cases[] = {{0, 2, 0x70D}, {0, 1, 3}, {5, 0, 1}, {3, 0, 2}};
+    struct Case {
+        u32 pack, entry, kind;
+    } cases[] = {{0, 2, 0x70D}, {0, 1, 3}, {5, 0, 1}, {3, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pack << "/" << c.entry);
         doubles.events.clear();

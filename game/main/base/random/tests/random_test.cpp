@@ -56,9 +56,21 @@ TEST_F(RandomTest, StateGetAndSetKeepSixteenBits) {
 }
 
 TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
-    struct Case { u16 seed; u32 a, b; };
-    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {7, 10, 0}, {1021, 100, 0}, {0x1234, 32768, 0}, {0x4321, 40000, 0},
-                          {0xBEEF, 0xFFFFFFFF, 0}, {99, 5, 5}, {99, 3, 10}, {99, 10, 3}, {500, static_cast<u32>(-7), 4},
+    struct Case {
+        u16 seed;
+        u32 a, b;
+    };
+    const Case cases[] = {{0, 0, 0},
+                          {0, 1, 0},
+                          {7, 10, 0},
+                          {1021, 100, 0},
+                          {0x1234, 32768, 0},
+                          {0x4321, 40000, 0},
+                          {0xBEEF, 0xFFFFFFFF, 0},
+                          {99, 5, 5},
+                          {99, 3, 10},
+                          {99, 10, 3},
+                          {500, static_cast<u32>(-7), 4},
                           {500, 4, static_cast<u32>(-7)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " a " << static_cast<s32>(c.a) << " b "

@@ -22,8 +22,8 @@ constexpr u32 kA = 16, kB = 36, kC = 56;
 
 // What the text module saw, in order.
 struct Event {
-    char kind; // 'F' format, 'D' draw, 'C' plain copy
-    u32 text;  // text id of a format or copy; x of a draw
+    char kind;                  // 'F' format, 'D' draw, 'C' plain copy
+    u32 text;                   // text id of a format or copy; x of a draw
     u32 a0, b0, b1, c0, c1, c2; // parameters of a format; y of a draw in a0
 };
 std::vector<Event> gEvents;
@@ -64,10 +64,10 @@ protected:
         gEvents.clear();
         gWidth = 37;
         const std::pair<u32, u32> pools[] = {
-            {0x0200C5A8, kFirstNamedId}, {0x0200C5AC, kFallbackText}, {0x0200C5B0, kNameTable},
+            {0x0200C5A8, kFirstNamedId}, {0x0200C5AC, kFallbackText},   {0x0200C5B0, kNameTable},
             {0x02024FE4, kDefTable},     {0x0200C5D4, kFirstFlaggedId}, {0x0200C5D8, kFlagTable},
-            {0x02027608, kWindows},      {0x0200C4F8, kBlockSource},  {0x0200CAF8, kPickRoutine},
-            {0x0200CA84, 0x111},         {0x0200CA88, 0x222},         {0x0200CA48, kFormatArg}};
+            {0x02027608, kWindows},      {0x0200C4F8, kBlockSource},    {0x0200CAF8, kPickRoutine},
+            {0x0200CA84, 0x111},         {0x0200CA88, 0x222},           {0x0200CA48, kFormatArg}};
         // Line texts 101 to 115, by pool word (0x0200CA48 holds an argument instead).
         for (u32 i = 0; i < 15; i++) Plant32(0x0200CA18 + 4 * i, 101 + i);
         for (auto [pool, value] : pools) Plant32(pool, value);
@@ -93,7 +93,9 @@ protected:
 };
 
 TEST_F(SummaryPanelTest, DrawsTenLines) {
-    struct Bonus { u8 a1, b1, a2, b2; };
+    struct Bonus {
+        u8 a1, b1, a2, b2;
+    };
     struct Case {
         const char* what;
         u8 level, flags, classByte;
@@ -104,19 +106,58 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     // Thing 501 (name table entry 1 holds text 91); bases 10, 11, 12, 13; count 123456; score -5.
     const s32 centred = (8 * kWindowTiles - 37) / 2, centredWide = -20; // (160 - 201) / 2 toward zero
     const Case cases[] = {
-        {"no bonus, plain line 10, level 61 shown as 60", 61, 0, 1, {0, 0, 0, 0}, 37,
-         {Format(101, 60 | 0x40000, 7, 0), Draw(4, 16), Format(102, 60 | 0x40000, 7, 0), Draw(centred, 26),
-          Format(91, 60 | 0x40000, 7, 0), Draw(centred, 36), Format(104, 60 | 0x40000, 123456, 9), Draw(4, 52),
-          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 9), Draw(4, 62), Format(106, 60 | 0x40000, 10, 12),
-          Draw(4, 72), Format(108, 60 | 0x40000, 10, 12), Draw(4, 72), Format(110, 60 | 0x40000, 11, 13),
-          Draw(4, 82), Format(112, 60 | 0x40000, 11, 13), Draw(4, 82), {'C', 115, 0, 0, 0, 0, 0, 0}, Draw(4, 98)}},
-        {"all bonuses, named line 10, level 62", 62, 0x81, 0, {1, 2, 3, 4}, 201,
-         {Format(101, 62 | 0x40000, 7, 0), Draw(4, 16), Format(103, 62 | 0x40000, 7, 0), Draw(centredWide, 26),
-          Format(91, 62 | 0x40000, 7, 0), Draw(centredWide, 36), Format(104, 62 | 0x40000, 123456, 9),
-          Draw(4, 52), Format(2512, 62 | 0x40000, static_cast<u32>(-5), 9), Draw(4, 62),
-          Format(105, 62 | 0x40000, 11, 12), Draw(4, 72), Format(107, 62 | 0x40000, 11, 15), Draw(4, 72),
-          Format(109, 62 | 0x40000, 13, 13), Draw(4, 82), Format(111, 62 | 0x40000, 13, 17), Draw(4, 82),
-          Format(114, 62 | 0x40000, 13, 17, kFreshScratch), Draw(4, 98)}},
+        {"no bonus, plain line 10, level 61 shown as 60",
+         61,
+         0,
+         1,
+         {0, 0, 0, 0},
+         37,
+         {Format(101, 60 | 0x40000, 7, 0),
+          Draw(4, 16),
+          Format(102, 60 | 0x40000, 7, 0),
+          Draw(centred, 26),
+          Format(91, 60 | 0x40000, 7, 0),
+          Draw(centred, 36),
+          Format(104, 60 | 0x40000, 123456, 9),
+          Draw(4, 52),
+          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 9),
+          Draw(4, 62),
+          Format(106, 60 | 0x40000, 10, 12),
+          Draw(4, 72),
+          Format(108, 60 | 0x40000, 10, 12),
+          Draw(4, 72),
+          Format(110, 60 | 0x40000, 11, 13),
+          Draw(4, 82),
+          Format(112, 60 | 0x40000, 11, 13),
+          Draw(4, 82),
+          {'C', 115, 0, 0, 0, 0, 0, 0},
+          Draw(4, 98)}},
+        {"all bonuses, named line 10, level 62",
+         62,
+         0x81,
+         0,
+         {1, 2, 3, 4},
+         201,
+         {Format(101, 62 | 0x40000, 7, 0),
+          Draw(4, 16),
+          Format(103, 62 | 0x40000, 7, 0),
+          Draw(centredWide, 26),
+          Format(91, 62 | 0x40000, 7, 0),
+          Draw(centredWide, 36),
+          Format(104, 62 | 0x40000, 123456, 9),
+          Draw(4, 52),
+          Format(2512, 62 | 0x40000, static_cast<u32>(-5), 9),
+          Draw(4, 62),
+          Format(105, 62 | 0x40000, 11, 12),
+          Draw(4, 72),
+          Format(107, 62 | 0x40000, 11, 15),
+          Draw(4, 72),
+          Format(109, 62 | 0x40000, 13, 13),
+          Draw(4, 82),
+          Format(111, 62 | 0x40000, 13, 17),
+          Draw(4, 82),
+          Format(114, 62 | 0x40000, 13, 17, kFreshScratch),
+          Draw(4, 98)}},
     };
     nds->ARM9Write16(kNameTable + 4, 91);
     for (const Case& c : cases) {
@@ -168,7 +209,11 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
     nds->ARM9Write16(kNameTable, 90);
     nds->ARM9Write16(kNameTable + 4 * 7, 97);
     gDefValue = 0xBEEF;
-    struct Case { s32 id; u32 text; bool definition; };
+    struct Case {
+        s32 id;
+        u32 text;
+        bool definition;
+    };
     for (const Case& c : {Case{500, 90, false}, {507, 97, false}, {499, 77, true}, {-3, 77, true}}) {
         SCOPED_TRACE(c.id);
         gEvents.clear();

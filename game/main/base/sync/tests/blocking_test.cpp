@@ -20,9 +20,9 @@ constexpr u32 kGameMutex = 0x02104000, kGameRecord = 0x02104040, kCreationLock =
               kMutexCounter = 0x021040C0, kSyncCounter = 0x021040C8, kSemCounter = 0x021040D0;
 constexpr u32 kPm = 0x02105000, kSync = 0x02105100, kSem = 0x02105200, kOut = 0x02105400;
 constexpr u32 kPriority = 112;
-constexpr u32 kOwner = 8, kCount = 12;                     // SysMutex
+constexpr u32 kOwner = 8, kCount = 12;                         // SysMutex
 constexpr u32 kPmOwner = 24, kPmRestore = 28, kPmCeiling = 32; // PrioMutex
-constexpr u32 kQueueCount = 28;                             // SysMessageQueue
+constexpr u32 kQueueCount = 28;                                // SysMessageQueue
 
 u32 ThreadAt(u32 n) { return kThreads + 0x100 * n; }
 u32 TaskAt(u32 n) { return kTasks + 0x40 * n; }
@@ -91,7 +91,9 @@ protected:
         Run(PrioMutexUnlock_routine.address, {kPm});
     }
 
-    struct Set { u32 thread, priority; };
+    struct Set {
+        u32 thread, priority;
+    };
     std::vector<Set> sets, sleeps;
     std::vector<u32> woken;
     std::deque<std::pair<u32, std::function<void()>>> others;
@@ -154,7 +156,9 @@ TEST_F(BlockingTest, PrioMutexInitLeavesItHeldByItsCreator) {
 }
 
 TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
-    struct Case { u32 priority, ceiling, held, restore; } cases[] = {
+    struct Case {
+        u32 priority, ceiling, held, restore;
+    } cases[] = {
         {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0}, {20, 0, 20, 0}, {0, 7, 0, 0},
     };
     for (const Case& c : cases) {
@@ -194,10 +198,10 @@ TEST_F(BlockingTest, ASecondThreadWaitsAtTheCeilingUntilTheCreatorsFirstUnlock) 
     OnGame([&] {
         Running(1);
         others.push_back({0, [&] {
-            // The waiter's values are not written yet: the record is the creator's.
-            EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
-            Call(PrioMutexUnlock_routine.address, {kPm});
-        }});
+                              // The waiter's values are not written yet: the record is the creator's.
+                              EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+                              Call(PrioMutexUnlock_routine.address, {kPm});
+                          }});
         Call(PrioMutexLock_routine.address, {kPm});
         ASSERT_EQ(sleeps.size(), 1u);
         EXPECT_EQ(sleeps[0].priority, 7u);
@@ -250,7 +254,11 @@ TEST_F(BlockingTest, SyncObjWaitTakesAPendingPostOrBlocksAtPriority6) {
 }
 
 TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
-    struct Case { u32 pending; int waiters; s32 result; } cases[] = {{0, 0, 0}, {1, 0, -1}, {0, 1, 1}, {0, 3, 3}};
+    struct Case {
+        u32 pending;
+        int waiters;
+        s32 result;
+    } cases[] = {{0, 0, 0}, {1, 0, -1}, {0, 1, 1}, {0, 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pending << " pending, " << c.waiters << " waiters");
         Run(SyncObjInit_routine.address, {kSync});

@@ -15,12 +15,16 @@ constexpr u32 kMutex = 0x02100000, kPm = 0x02100100, kRecord = 0x02100200, kCoun
 constexpr u32 kThreadA = 0x02100400, kThreadB = 0x02100600, kTaskA = 0x02100800, kGameMutex = 0x02100900;
 constexpr u32 kOwner = 8, kCount = 12, kPriority = 112;
 
-struct Event { u32 address, r0, r1; };
+struct Event {
+    u32 address, r0, r1;
+};
 std::vector<Event> events;
 u32 current;
 
 template <u32 Address>
-void Log() { events.push_back({Address, recomp.regs[0], recomp.regs[1]}); }
+void Log() {
+    events.push_back({Address, recomp.regs[0], recomp.regs[1]});
+}
 void Return() { fen::ReturnToLr(); }
 
 void MutexInit() {
@@ -144,8 +148,13 @@ TEST_F(LocksTest, VeneersReachTheKernelLockAndUnlock) {
 }
 
 TEST_F(LocksTest, TryLockFreshTakesOnlyAMutexNotHeldYet) {
-    struct Case { u32 owner, count, result, countAfter; } cases[] = {
-        {0, 0, 1, 1}, {kThreadA, 1, 0, 1}, {kThreadA, 3, 0, 3}, {kThreadB, 1, 0, 1},
+    struct Case {
+        u32 owner, count, result, countAfter;
+    } cases[] = {
+        {0, 0, 1, 1},
+        {kThreadA, 1, 0, 1},
+        {kThreadA, 3, 0, 3},
+        {kThreadB, 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.owner << " count " << c.count);
@@ -157,7 +166,10 @@ TEST_F(LocksTest, TryLockFreshTakesOnlyAMutexNotHeldYet) {
 }
 
 TEST_F(LocksTest, UnlockClearsTheRecordAndRestoresThroughTheOwnersTask) {
-    struct Case { u32 restore; u32 priorityAfter; } cases[] = {{20, 20}, {0, 7}};
+    struct Case {
+        u32 restore;
+        u32 priorityAfter;
+    } cases[] = {{20, 20}, {0, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.restore);
         Plant32(kThreadA + kPriority, 7);

@@ -15,12 +15,16 @@ constexpr u32 kSync = 0x02100000, kSem = 0x02100100, kPm = 0x02100200, kCounter 
 constexpr u32 kThread = 0x02100400, kTask = 0x02100600;
 constexpr u32 kCapacity = 20, kCount = 28, kPriority = 112;
 
-struct Event { u32 address, r0, r1, r2; };
+struct Event {
+    u32 address, r0, r1, r2;
+};
 std::vector<Event> events;
 u32 tryWaitResult;
 
 template <u32 Address>
-void Log() { events.push_back({Address, recomp.regs[0], recomp.regs[1], recomp.regs[2]}); }
+void Log() {
+    events.push_back({Address, recomp.regs[0], recomp.regs[1], recomp.regs[2]});
+}
 void Return() { fen::ReturnToLr(); }
 
 void QueueInit() {
@@ -117,7 +121,9 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
 }
 
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
-    struct Case { u32 capacity, initial, tokens, sends; } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}};
+    struct Case {
+        u32 capacity, initial, tokens, sends;
+    } cases[] = {{8, 8, 8, 8}, {4, 6, 4, 6}, {1, 0, 0, 0}, {32, 3, 3, 3}};
     Plant32(kCounter + 8, 0);
     Plant32(kCounter + 12, 5);
     u32 made = 0;
@@ -159,9 +165,11 @@ TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {
 }
 
 TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
-    struct Case { u32 priority, ceiling, token, result, during, after, restore; } cases[] = {
-        {20, 7, 1, 1, 7, 7, 20}, {20, 7, 0, 0, 7, 20, 0}, {5, 7, 1, 1, 5, 5, 0}, {5, 7, 0, 0, 5, 5, 0},
-        {20, 0, 1, 1, 20, 20, 0},
+    struct Case {
+        u32 priority, ceiling, token, result, during, after, restore;
+    } cases[] = {
+        {20, 7, 1, 1, 7, 7, 20}, {20, 7, 0, 0, 7, 20, 0},  {5, 7, 1, 1, 5, 5, 0},
+        {5, 7, 0, 0, 5, 5, 0},   {20, 0, 1, 1, 20, 20, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.priority << " ceiling " << c.ceiling << " token " << c.token);
@@ -176,7 +184,9 @@ TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
         EXPECT_EQ(Peek32(kPm + 24), c.result ? kTask : 0u);
         EXPECT_EQ(Count(SysMutexLock_routine.address), c.result);
         for (const Event& e : events)
-            if (e.address == SemaphoreTryWait_routine.address) { EXPECT_EQ(e.r0, kSem); }
+            if (e.address == SemaphoreTryWait_routine.address) {
+                EXPECT_EQ(e.r0, kSem);
+            }
     }
 }
 

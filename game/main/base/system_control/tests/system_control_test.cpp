@@ -17,7 +17,9 @@ constexpr u32 kStatus = 0x02100300, kFormat = 0x02100310, kRecord = 0x02100320;
 constexpr u32 kCurrentTask = 0x02100400;
 
 // Calls seen by the doubles, in order, with the registers they care about.
-struct Event { u32 address, r0, r1, r2; };
+struct Event {
+    u32 address, r0, r1, r2;
+};
 std::vector<Event> events;
 // A double that records its own address and arguments, and sets r0 when asked.
 template <u32 Address, u32 Result = 0, bool SetsResult = false>
@@ -43,7 +45,10 @@ protected:
 
 TEST_F(SystemControlTest, ScanCharFindsSignedBytesBeforeTheTerminator) {
     PlantBytes(kA, {'a', '/', 'b', 0x80, 0xFF, 0});
-    struct Case { u32 c; u32 result; } cases[] = {
+    struct Case {
+        u32 c;
+        u32 result;
+    } cases[] = {
         {'/', kA + 1}, {'a', kA}, {0, 0}, {'z', 0}, {0x80, 0}, {0xFFFFFF80, kA + 3}, {0xFFFFFFFF, kA + 4}, {0xFF, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(StrScanChar_routine, {kA, c.c}).r0, c.result) << std::hex << c.c;
@@ -65,7 +70,11 @@ TEST_F(SystemControlTest, LowerCaseOnlyForAsciiCapitals) {
 }
 
 TEST_F(SystemControlTest, CopySpacePadWritesExactlyNBytesAndATerminator) {
-    struct Case { std::string src; s32 n; std::string want; } cases[] = {
+    struct Case {
+        std::string src;
+        s32 n;
+        std::string want;
+    } cases[] = {
         {"ab", 4, "ab  "}, {"abcdef", 4, "abcd"}, {"", 3, "   "}, {"abc", 3, "abc"}, {"abc", 0, ""}, {"abc", -2, ""},
     };
     for (const Case& c : cases) {
@@ -81,16 +90,22 @@ TEST_F(SystemControlTest, CopySpacePadWritesExactlyNBytesAndATerminator) {
 }
 
 TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
-    struct Case { std::string a, b; s32 n; u32 result; } cases[] = {
-        {"abc", "abd", 2, 1}, {"abc", "abd", 3, 0}, {"ab", "ab", 10, 1}, {"x", "y", 0, 1}, {"x", "y", -5, 1},
-        {"ab", "abc", 3, 0}, {"abc", "ab", 3, 0}, {"", "", 1, 1}, {"a\x80", "a\x7f", 2, 0},
+    struct Case {
+        std::string a, b;
+        s32 n;
+        u32 result;
+    } cases[] = {
+        {"abc", "abd", 2, 1}, {"abc", "abd", 3, 0}, {"ab", "ab", 10, 1}, {"x", "y", 0, 1},         {"x", "y", -5, 1},
+        {"ab", "abc", 3, 0},  {"abc", "ab", 3, 0},  {"", "", 1, 1},      {"a\x80", "a\x7f", 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b + " n=" + std::to_string(c.n));
         PlantString(kA, c.a);
         PlantString(kB, c.b);
         EXPECT_EQ(Call(StrMatchN_routine, {kA, kB, static_cast<u32>(c.n)}).r0, c.result);
-        if (c.n > 0) { EXPECT_EQ(c.result, std::strncmp(c.a.c_str(), c.b.c_str(), static_cast<size_t>(c.n)) == 0 ? 1u : 0u); }
+        if (c.n > 0) {
+            EXPECT_EQ(c.result, std::strncmp(c.a.c_str(), c.b.c_str(), static_cast<size_t>(c.n)) == 0 ? 1u : 0u);
+        }
     }
 }
 
@@ -98,7 +113,7 @@ TEST_F(SystemControlTest, HaltDisablesReschedulingOnceAndHaltsForEver) {
     Double(SysRescheduleDisable_routine.address, Callee<SysRescheduleDisable_routine.address>);
     Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
     nds->arm9.R[13] = kStackTop;
-        const GuestCallResult out = CallGuest(*nds, GameHaltForever_routine.address, {}, {}, 50);
+    const GuestCallResult out = CallGuest(*nds, GameHaltForever_routine.address, {}, {}, 50);
     EXPECT_FALSE(out.returned);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0].address, SysRescheduleDisable_routine.address);
@@ -118,15 +133,20 @@ TEST_F(SystemControlTest, ResetShutsDownClearsBit16LogsAndResets) {
     Double(SysResetSystem_routine.address, Callee<SysResetSystem_routine.address>);
     Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
     nds->arm9.R[13] = kStackTop;
-        const GuestCallResult out = CallGuest(*nds, GameSystemReset_routine.address, {7}, {}, 50);
+    const GuestCallResult out = CallGuest(*nds, GameSystemReset_routine.address, {7}, {}, 50);
     EXPECT_FALSE(out.returned);
     EXPECT_EQ(Peek32(kStatus), 0xFFFEFFFFu);
     const std::vector<u32> head = Addresses(10);
-    const std::vector<u32> want = {
-        FrameServicesShutdown_routine.address, TaskFindCurrent_routine.address, TaskSetPriority_routine.address,
-        SysRescheduleDisable_routine.address,  SysDispOff_routine.address,      DebugFormat256_routine.address,
-        SysResetSystem_routine.address,        SysRescheduleDisable_routine.address, SysHalt_routine.address,
-        SysHalt_routine.address};
+    const std::vector<u32> want = {FrameServicesShutdown_routine.address,
+                                   TaskFindCurrent_routine.address,
+                                   TaskSetPriority_routine.address,
+                                   SysRescheduleDisable_routine.address,
+                                   SysDispOff_routine.address,
+                                   DebugFormat256_routine.address,
+                                   SysResetSystem_routine.address,
+                                   SysRescheduleDisable_routine.address,
+                                   SysHalt_routine.address,
+                                   SysHalt_routine.address};
     EXPECT_EQ(head, want);
     ASSERT_GE(events.size(), 7u);
     EXPECT_EQ(events[2].r0, kCurrentTask);

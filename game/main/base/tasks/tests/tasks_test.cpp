@@ -12,7 +12,9 @@ using namespace fentest;
 constexpr u32 kTask = 0x02100000, kParams = 0x02100200, kSave = 0x02100300, kThread = 0x02100400;
 constexpr u32 kPriority = 112; // SysThread
 
-struct Event { u32 address, r0, r1, r2, r3, stack0, stack1; };
+struct Event {
+    u32 address, r0, r1, r2, r3, stack0, stack1;
+};
 std::vector<Event> events;
 u32 currentTask;
 
@@ -63,7 +65,9 @@ protected:
 };
 
 TEST_F(TasksTest, CreateFillsTheRecordAndHandsTheKernelARoundedStackTop) {
-    struct Case { u32 size, top; } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}};
+    struct Case {
+        u32 size, top;
+    } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         events.clear();
@@ -113,8 +117,13 @@ TEST_F(TasksTest, RestorePutsBackTheSavedPriority) {
 }
 
 TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
-    struct Case { u32 task, thread, id, want; } cases[] = {
-        {0, 0, 0, 0}, {kTask, 0, 5, 0}, {kTask, kThread, 5, 5}, {kTask, kThread, 0, 0},
+    struct Case {
+        u32 task, thread, id, want;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {kTask, 0, 5, 0},
+        {kTask, kThread, 5, 5},
+        {kTask, kThread, 0, 0},
     };
     for (const Case& c : cases) {
         if (c.task) {
@@ -236,7 +245,9 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
         Plant32(kTable + 4 * i, TaskAt(i));
     }
     Plant32(kTable + 12, TaskAt(3)), Plant32(TaskAt(3), ThreadAt(3)); // beyond the count
-    struct Case { u32 thread, task, id; } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {3, 0, 0}, {4, 0, 0}};
+    struct Case {
+        u32 thread, task, id;
+    } cases[] = {{1, TaskAt(0), 10}, {2, TaskAt(1), 11}, {3, 0, 0}, {4, 0, 0}};
     for (const Case& c : cases) {
         Run(c.thread);
         EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, c.task) << c.thread;

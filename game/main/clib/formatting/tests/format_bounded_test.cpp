@@ -48,10 +48,20 @@ protected:
 };
 
 TEST_F(FormatBoundedTest, ConversionsAgreeWithHostWhereStandard) {
-    struct Case { const char* format; std::vector<u32> args; } cases[] = {
-        {"abc", {}},         {"%5d|%-5d|%05d", {42, 42, 42}}, {"%.3d|%05.3d", {42, 42}}, {"%d %i", {static_cast<u32>(-7), 0}},
-        {"%.0d|%d", {0, 0}}, {"%x %X %o %u", {255, 255, 8, 0xFFFFFFFF}}, {"%3c|%-3c|%c", {'A', 'B', 'C'}},
-        {"%.2s|%-4s|%4s", {kText, kText, kText}}, {"%*d|%-*d|%.*d", {4, 1, 4, 2, 3, 5}}, {"% d|%%", {7}},
+    struct Case {
+        const char* format;
+        std::vector<u32> args;
+    } cases[] = {
+        {"abc", {}},
+        {"%5d|%-5d|%05d", {42, 42, 42}},
+        {"%.3d|%05.3d", {42, 42}},
+        {"%d %i", {static_cast<u32>(-7), 0}},
+        {"%.0d|%d", {0, 0}},
+        {"%x %X %o %u", {255, 255, 8, 0xFFFFFFFF}},
+        {"%3c|%-3c|%c", {'A', 'B', 'C'}},
+        {"%.2s|%-4s|%4s", {kText, kText, kText}},
+        {"%*d|%-*d|%.*d", {4, 1, 4, 2, 3, 5}},
+        {"% d|%%", {7}},
         {"%hd %hhd %hu %hhu", {0x18000, 0x1FF, 0x18000, 0x1FF}},
     };
     for (const Case& c : cases) {
@@ -91,8 +101,14 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{' ', ' ', 0, 0xEE}));
 
     constexpr u32 kCell = 0x02104000;
-    struct NCase { const char* format; u32 low, high; } cases[] = {
-        {"abc%n", 3, 0xCCCCCCCC}, {"ab%hn", 0xCCCC0002, 0xCCCCCCCC}, {"abcde%lln", 5, 0}, {"ab%hhn%d", 0xCCCCCCCC, 0xCCCCCCCC},
+    struct NCase {
+        const char* format;
+        u32 low, high;
+    } cases[] = {
+        {"abc%n", 3, 0xCCCCCCCC},
+        {"ab%hn", 0xCCCC0002, 0xCCCCCCCC},
+        {"abcde%lln", 5, 0},
+        {"ab%hhn%d", 0xCCCCCCCC, 0xCCCCCCCC},
     };
     for (const NCase& c : cases) {
         Plant32(kCell, 0xCCCCCCCC);

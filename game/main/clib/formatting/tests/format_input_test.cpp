@@ -31,21 +31,39 @@ protected:
         PlantString(kText, text);
         PlantString(kFormat, format);
         PlantBytes(kOut, std::vector<u8>(4 * kOutStride, 0xCC));
-        return static_cast<s32>(
-            Call(StrScanFormat_routine, {kText, kFormat, kOut, kOut + kOutStride}, {kOut + 2 * kOutStride, kOut + 3 * kOutStride}).r0);
+        return static_cast<s32>(Call(StrScanFormat_routine, {kText, kFormat, kOut, kOut + kOutStride},
+                                     {kOut + 2 * kOutStride, kOut + 3 * kOutStride})
+                                    .r0);
     }
     u32 Out(u32 i) { return Peek32(kOut + i * kOutStride); }
     std::string OutString(u32 i) { return String(kOut + i * kOutStride); }
 };
 
 TEST_F(FormatInputTest, NumbersAndResults) {
-    struct Case { const char* text; const char* format; s32 result; std::vector<u32> values; } cases[] = {
-        {"", "%d", -1, {}},           {"", "abc", -1, {}},            {"abc", "%d", 0, {}},
-        {"12 34", "%d%d", 2, {12, 34}}, {"12", "%d%d", 1, {12}},       {"--5", "%d", 1, {static_cast<u32>(-5)}},
-        {"+-5", "%d", 1, {static_cast<u32>(-5)}}, {"0x1f", "%x", 1, {31}}, {"0x1f", "%i", 1, {31}},
-        {"017", "%i", 1, {15}},       {"12G", "%d", 1, {12}},         {"FFG", "%x", 1, {255}},
-        {"123456", "%2d%d", 2, {12, 3456}}, {"5%a", "%d%%a", 1, {5}}, {"  7 ,\t8", " %d , %u", 2, {7, 8}},
-        {"x9", "x%o", 0, {0xCCCCCCCC}}, {"377", "%o", 1, {255}}, {"1 2", "%*d %d", 1, {2}},
+    struct Case {
+        const char* text;
+        const char* format;
+        s32 result;
+        std::vector<u32> values;
+    } cases[] = {
+        {"", "%d", -1, {}},
+        {"", "abc", -1, {}},
+        {"abc", "%d", 0, {}},
+        {"12 34", "%d%d", 2, {12, 34}},
+        {"12", "%d%d", 1, {12}},
+        {"--5", "%d", 1, {static_cast<u32>(-5)}},
+        {"+-5", "%d", 1, {static_cast<u32>(-5)}},
+        {"0x1f", "%x", 1, {31}},
+        {"0x1f", "%i", 1, {31}},
+        {"017", "%i", 1, {15}},
+        {"12G", "%d", 1, {12}},
+        {"FFG", "%x", 1, {255}},
+        {"123456", "%2d%d", 2, {12, 3456}},
+        {"5%a", "%d%%a", 1, {5}},
+        {"  7 ,\t8", " %d , %u", 2, {7, 8}},
+        {"x9", "x%o", 0, {0xCCCCCCCC}},
+        {"377", "%o", 1, {255}},
+        {"1 2", "%*d %d", 1, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.format);
@@ -84,7 +102,11 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
     EXPECT_EQ(Scan("  hello world", "%s %3s"), 2);
     EXPECT_EQ(OutString(0), "hello");
     EXPECT_EQ(OutString(1), "wor");
-    struct Set { const char* text; const char* format; std::string want; } sets[] = {
+    struct Set {
+        const char* text;
+        const char* format;
+        std::string want;
+    } sets[] = {
         {"]abcd", "%[]a-c]", "]abc"}, {"key,value", "%[^,]", "key"}, {"z-ab", "%[z-a]", "z-a"},
         {"a-b", "%[a-]", "a-"},       {"xyz", "%[abc]", ""},         {"abcabc", "%4[abc]", "abca"},
     };
@@ -92,15 +114,27 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         EXPECT_EQ(Scan(s.text, s.format), 1) << s.format;
         EXPECT_EQ(OutString(0), s.want) << s.format;
     }
-    EXPECT_EQ(Scan("\x82\xA0" "5", "\x82\xA0%d"), 1);
+    EXPECT_EQ(Scan("\x82\xA0"
+                   "5",
+                   "\x82\xA0%d"),
+              1);
     EXPECT_EQ(Out(0), 5u);
-    EXPECT_EQ(Scan("\x82\xA1" "5", "\x82\xA0%d"), 0);
+    EXPECT_EQ(Scan("\x82\xA1"
+                   "5",
+                   "\x82\xA0%d"),
+              0);
 }
 
 TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
     constexpr u32 kMap = 0x02103000;
-    struct Case { u32 first, end; std::vector<u32> words; } cases[] = {
-        {0, 0, {0, 0, 0}}, {5, 3, {0, 0, 0}}, {0, 32, {0xFFFFFFFF, 0, 0}}, {30, 34, {0xC0000000, 3, 0}},
+    struct Case {
+        u32 first, end;
+        std::vector<u32> words;
+    } cases[] = {
+        {0, 0, {0, 0, 0}},
+        {5, 3, {0, 0, 0}},
+        {0, 32, {0xFFFFFFFF, 0, 0}},
+        {30, 34, {0xC0000000, 3, 0}},
         {33, 65, {0, 0xFFFFFFFE, 1}},
     };
     for (const Case& c : cases) {

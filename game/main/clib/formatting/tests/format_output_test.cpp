@@ -124,14 +124,34 @@ protected:
 
 TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
     const Case cases[] = {
-        Std("plain text"), Std(""), Std("%d", 42), Std("%i|%d", -7, 0x80000000), Std("%-5d|", 42),
-        Std("%05d", -42), Std("%+5d", 42), Std("% d", 42), Std("%+ d|% +d", 42, 42), Std("%.0d|", 0),
-        Std("%5.0d|", 0), Std("%#o|%#o", 0, 8), Std("%#.0x|", 0), Std("%.5d", 42), Std("%06d", -42),
-        Std("%#08x", 255), Std("%+u", 5u), Std("%x %X %o %u", 0xDEADBEEF, 0xDEADBEEF, 0777, 0xFFFFFFFF),
-        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF), Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
+        Std("plain text"),
+        Std(""),
+        Std("%d", 42),
+        Std("%i|%d", -7, 0x80000000),
+        Std("%-5d|", 42),
+        Std("%05d", -42),
+        Std("%+5d", 42),
+        Std("% d", 42),
+        Std("%+ d|% +d", 42, 42),
+        Std("%.0d|", 0),
+        Std("%5.0d|", 0),
+        Std("%#o|%#o", 0, 8),
+        Std("%#.0x|", 0),
+        Std("%.5d", 42),
+        Std("%06d", -42),
+        Std("%#08x", 255),
+        Std("%+u", 5u),
+        Std("%x %X %o %u", 0xDEADBEEF, 0xDEADBEEF, 0777, 0xFFFFFFFF),
+        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF),
+        Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
         Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
-        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL), Std("%010.3d|", 7), Std("%-+8d|%-08d|", 3, 3),
-        Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9), Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
+        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL),
+        Std("%010.3d|", 7),
+        Std("%-+8d|%-08d|", 3, 3),
+        Std("%c|%5c|%-5c|", 'A', 'B', 'C'),
+        Std("%%|%d%%", 9),
+        Std("%*d|%-*d|", 4, 1, 4, 2),
+        Std("%.*d", 3, 5),
     };
     for (const Case& c : cases) Expect(c);
 }
@@ -173,9 +193,15 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
 
 // %n stores the count so far in the width of its length modifier.
 TEST_F(FormatOutputTest, CountStores) {
-    struct NCase { const char* format; u32 low, high; } cases[] = {
-        {"abc%n", 3, 0xCCCCCCCC}, {"abcd%hn", 0xCCCC0004, 0xCCCCCCCC}, {"ab%hhn", 0xCCCCCCCC, 0xCCCCCCCC},
-        {"abcde%lln", 5, 0}, {"a%jn", 1, 0},
+    struct NCase {
+        const char* format;
+        u32 low, high;
+    } cases[] = {
+        {"abc%n", 3, 0xCCCCCCCC},
+        {"abcd%hn", 0xCCCC0004, 0xCCCCCCCC},
+        {"ab%hhn", 0xCCCCCCCC, 0xCCCCCCCC},
+        {"abcde%lln", 5, 0},
+        {"a%jn", 1, 0},
     };
     for (const NCase& c : cases) {
         Plant32(kCountCell, 0xCCCCCCCC);
@@ -191,7 +217,10 @@ TEST_F(FormatOutputTest, CountStores) {
 // The bounded front ends store what fits and a terminator, and return the full count.
 TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
     PlantString(kFormat, "%d-%d");
-    struct BCase { u32 size; std::string stored; } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
+    struct BCase {
+        u32 size;
+        std::string stored;
+    } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
     for (const BCase& c : cases) {
         PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
         EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, c.size, kFormat, 1234}, {567}).r0, 8u);
@@ -220,10 +249,15 @@ namespace {
 // Decimal records: digits rounded half to even, trailing zeros dropped, carry out raises the exponent.
 TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
     constexpr u32 kRecord = 0x02108000;
-    struct RCase { std::string digits; u32 n; std::string want; s16 exponentChange; } cases[] = {
-        {"999", 2, "1", 1},   {"1204", 3, "12", 0}, {"1299", 3, "13", 0}, {"125", 2, "12", 0},
-        {"135", 2, "14", 0},  {"1251", 2, "13", 0}, {"123", 3, "123", 0}, {"123", 7, "123", 0},
-        {"5", 0, "1", 1},     {"4", 0, "0", 0},     {"6", 0, "1", 1},
+    struct RCase {
+        std::string digits;
+        u32 n;
+        std::string want;
+        s16 exponentChange;
+    } cases[] = {
+        {"999", 2, "1", 1},  {"1204", 3, "12", 0}, {"1299", 3, "13", 0}, {"125", 2, "12", 0},
+        {"135", 2, "14", 0}, {"1251", 2, "13", 0}, {"123", 3, "123", 0}, {"123", 7, "123", 0},
+        {"5", 0, "1", 1},    {"4", 0, "0", 0},     {"6", 0, "1", 1},
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.digits + " to " + std::to_string(c.n));
@@ -324,12 +358,16 @@ protected:
 // Exactly representable values and ties, where the host's correctly rounded
 // result and the library's 32-digit rounding agree.
 TEST_F(DecFloatTest, ConversionsMatchHost) {
-    struct Case { const char* format; double x; } cases[] = {
-        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},     {"%.0e", 1.5},     {"%.0e", 2.5},   {"%.0e", 12345.0},
-        {"%e", 1e100},      {"%E", 1e100},   {"%.0f", 1.5},     {"%.0f", 2.5},   {"%.3f", -0.0001},
-        {"%f", 1e20},       {"%.2f", 0.001234}, {"%g", 100000.0}, {"%g", 1000000.0}, {"%g", 0.0001}, {"%g", 0.00001},
-        {"%g", 0.0},        {"%#g", 1.0},    {"%G", 1e-10},    {"%08.2f", -1.5},  {"%+f", 3.25},   {"% .1f", 3.25},
-        {"%-10.3e|", 42.0}, {"%10.4g|", 3.14159}, {"%f", 123456.789}, {"%lf", -7.0},
+    struct Case {
+        const char* format;
+        double x;
+    } cases[] = {
+        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},       {"%.0e", 1.5},      {"%.0e", 2.5},
+        {"%.0e", 12345.0},  {"%e", 1e100},   {"%E", 1e100},      {"%.0f", 1.5},      {"%.0f", 2.5},
+        {"%.3f", -0.0001},  {"%f", 1e20},    {"%.2f", 0.001234}, {"%g", 100000.0},   {"%g", 1000000.0},
+        {"%g", 0.0001},     {"%g", 0.00001}, {"%g", 0.0},        {"%#g", 1.0},       {"%G", 1e-10},
+        {"%08.2f", -1.5},   {"%+f", 3.25},   {"% .1f", 3.25},    {"%-10.3e|", 42.0}, {"%10.4g|", 3.14159},
+        {"%f", 123456.789}, {"%lf", -7.0},
     };
     for (const Case& c : cases) {
         char host[512];

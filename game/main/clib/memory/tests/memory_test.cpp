@@ -23,7 +23,9 @@ protected:
 
 // Moves of every overlap direction, including zero lengths and in-place moves.
 TEST_F(MemoryTest, MoveMatchesHostMemmove) {
-    struct Case { u32 dst, src, n; } cases[] = {
+    struct Case {
+        u32 dst, src, n;
+    } cases[] = {
         {0, 64, 32}, {64, 0, 32}, {1, 0, 40}, {0, 1, 40}, {10, 10, 20}, {3, 5, 0}, {5, 3, 0}, {0, 128, 128},
     };
     for (const Case& c : cases) {
@@ -67,9 +69,13 @@ TEST_F(MemoryTest, FillMatchesHostMemset) {
 }
 
 TEST_F(MemoryTest, CompareAndFindMatchHost) {
-    struct Case { std::vector<u8> a, b; u32 n; } cases[] = {
+    struct Case {
+        std::vector<u8> a, b;
+        u32 n;
+    } cases[] = {
         {{1, 2, 3}, {1, 2, 3}, 3}, {{1, 2, 3}, {1, 2, 4}, 3}, {{1, 2, 4}, {1, 2, 3}, 3},
-        {{0x80}, {0x7F}, 1},       {{0x7F}, {0x80}, 1},       {{9}, {1}, 0}, {{1, 2, 9}, {1, 2, 3}, 2},
+        {{0x80}, {0x7F}, 1},       {{0x7F}, {0x80}, 1},       {{9}, {1}, 0},
+        {{1, 2, 9}, {1, 2, 3}, 2},
     };
     for (const Case& c : cases) {
         PlantBytes(kBuf, c.a);
@@ -79,7 +85,9 @@ TEST_F(MemoryTest, CompareAndFindMatchHost) {
     }
 
     PlantString(kBuf, "xyzAbA");
-    struct Find { u32 value, n, expect; } finds[] = {
+    struct Find {
+        u32 value, n, expect;
+    } finds[] = {
         {'A', 6, kBuf + 3}, {0x141, 6, kBuf + 3}, {'A', 3, 0}, {'x', 0, 0}, {0, 7, kBuf + 6}, {'q', 7, 0},
     };
     for (const Find& f : finds) EXPECT_EQ(Call(MemFindByte_routine, {kBuf, f.value, f.n}).r0, f.expect);

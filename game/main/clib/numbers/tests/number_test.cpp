@@ -100,8 +100,11 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base);
         PlantString(kText, c.text);
-        struct Conv { const fen::Routine& routine; u32 want; bool error; } convs[] = {
-            {StrToULong_routine, c.ulong, c.ulongError}, {StrToLong_routine, c.slong, c.slongError}};
+        struct Conv {
+            const fen::Routine& routine;
+            u32 want;
+            bool error;
+        } convs[] = {{StrToULong_routine, c.ulong, c.ulongError}, {StrToLong_routine, c.slong, c.slongError}};
         for (const Conv& v : convs) {
             Plant32(kErrorWord, 0);
             Plant32(kEndSlot, 0xCCCCCCCC);
@@ -130,16 +133,22 @@ TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
 // The limit counts characters after leading white space; the result words are all written.
 TEST_F(NumberTest, ScannerHonoursItsLimit) {
     constexpr u32 kRecord = 0x02103000, kWords = 0x02103010;
-    struct Case { const char* text; u32 limit, value, consumed; } cases[] = {
-        {"  12345", 3, 123, 5}, {"-12345", 3, -12u, 3}, {"12", 0, 0, 0}, {"0x1f", 2, 0, 1},
+    struct Case {
+        const char* text;
+        u32 limit, value, consumed;
+    } cases[] = {
+        {"  12345", 3, 123, 5},
+        {"-12345", 3, -12u, 3},
+        {"12", 0, 0, 0},
+        {"0x1f", 2, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(kText, c.text);
         Plant32(kRecord, kText);
         Plant32(kRecord + 4, 0);
-        const u32 magnitude = Call(StrScanNumber_routine, {10, c.limit, kReader, kRecord},
-                                   {kWords, kWords + 4, kWords + 8}).r0;
+        const u32 magnitude =
+            Call(StrScanNumber_routine, {10, c.limit, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0;
         EXPECT_EQ(Peek32(kWords + 4) ? 0 - magnitude : magnitude, c.value);
         EXPECT_EQ(Peek32(kWords), c.consumed);
         EXPECT_EQ(Peek32(kWords + 8), 0u);

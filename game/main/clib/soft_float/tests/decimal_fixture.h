@@ -19,8 +19,8 @@ constexpr u32 kDecimalRoundDigits = DecimalRoundDigits_routine.address,
               kDecimalFromDouble = DecimalFromDouble_routine.address,
               kDecimalFromDoubleDigits = DecimalFromDoubleDigits_routine.address,
               kBitCount64 = BitCount64_routine.address;
-constexpr u32 kRecA = 0x02320000, kRecB = 0x02320040, kRecR = 0x02320080, kRequest = 0x023200C0,
-              kText = 0x02320100, kPowTexts = 0x02321000;
+constexpr u32 kRecA = 0x02320000, kRecB = 0x02320040, kRecR = 0x02320080, kRequest = 0x023200C0, kText = 0x02320100,
+              kPowTexts = 0x02321000;
 
 // Stand-ins for the runtime's 64-bit division hooks (divisor 0 leaves r0:r1).
 inline void TestDivModU64(bool remainder) {
@@ -81,7 +81,8 @@ protected:
         AddRowIfMissing(0x0208FE48, TestModU64);
     }
     void PutString(u32 address, const std::string& s) {
-        for (size_t i = 0; i <= s.size(); i++) nds->ARM9Write8(address + static_cast<u32>(i), i < s.size() ? s[i] : 0);
+        for (size_t i = 0; i <= s.size(); i++)
+            nds->ARM9Write8(address + static_cast<u32>(i), i < s.size() ? s[i] : 0);
     }
     void PutRecord(u32 at, int exponent, const std::string& digits) {
         nds->ARM9Write8(at, 0);
@@ -167,8 +168,10 @@ inline void TestStringReader() {
     const u32 at = RecompRead32(r[0]);
     if (r[2] == 0) {
         const u32 c = RecompRead8(at);
-        if (c == 0) r[0] = 0xFFFFFFFF;
-        else RecompWrite32(r[0], at + 1), r[0] = c;
+        if (c == 0)
+            r[0] = 0xFFFFFFFF;
+        else
+            RecompWrite32(r[0], at + 1), r[0] = c;
     } else if (r[1] != 0xFFFFFFFF) {
         RecompWrite32(r[0], at - 1);
     }
@@ -187,7 +190,7 @@ protected:
         DecimalToDoubleTest::SetUp();
         AddRowIfMissing(kReaderNative, TestStringReader);
         ReplaceRow(0x02086450, TestStoredNaN);
-        recomp.directCallsViaRegistry = true;  // the stand-ins take calls by name too
+        recomp.directCallsViaRegistry = true; // the stand-ins take calls by name too
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;
             if (c >= '0' && c <= '9') cls = 0x08 | 0x400;

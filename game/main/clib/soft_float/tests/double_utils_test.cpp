@@ -32,10 +32,12 @@ protected:
             {0x0208DE18, 0x000FFFFF}, {0x0208DEAC, kCaseTable},
         };
         for (const auto& w : words) nds->Poke32(w[0], w[1]);
-        for (u32 c = 0; c < 128; c++) nds->ARM9Write8(kCaseTable + c, static_cast<Tessarin::u8>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        for (u32 c = 0; c < 128; c++)
+            nds->ARM9Write8(kCaseTable + c, static_cast<Tessarin::u8>(c >= 'A' && c <= 'Z' ? c + 32 : c));
     }
     void PutString(u32 address, const char* s) {
-        for (size_t i = 0; i <= std::strlen(s); i++) nds->ARM9Write8(address + static_cast<u32>(i), static_cast<Tessarin::u8>(s[i]));
+        for (size_t i = 0; i <= std::strlen(s); i++)
+            nds->ARM9Write8(address + static_cast<u32>(i), static_cast<Tessarin::u8>(s[i]));
     }
 };
 
@@ -100,7 +102,8 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
             ASSERT_EQ(out.r[13], 0x02380000u);
             ASSERT_EQ(out.r[4], 0xA0A00004u);
             const Regs rescaled = Call(kDoubleRescale, {Lo(x), Hi(x), static_cast<u32>(n)});
-            ASSERT_TRUE(IsNaN64(x) ? rescaled.d() == x : rescaled.d() == want) << std::hex << x << " " << std::dec << n;
+            ASSERT_TRUE(IsNaN64(x) ? rescaled.d() == x : rescaled.d() == want)
+                << std::hex << x << " " << std::dec << n;
             ASSERT_EQ(rescaled.r[4], 0xA0A00004u);
             ASSERT_EQ(rescaled.r[13], 0x02380000u);
         }

@@ -46,7 +46,8 @@ TEST_F(SoftFloatTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
             const u32 want = Bits(op.host(F(a), F(b)));
             const u32 res = got[i].r[0];
             const bool ok = IsNaN32(want) ? res == kDefaultNaN : res == want;
-            const bool agreesWithOracle = oracle.empty() || (IsNaN32(oracle[i][0]) ? res == kDefaultNaN : res == oracle[i][0]);
+            const bool agreesWithOracle =
+                oracle.empty() || (IsNaN32(oracle[i][0]) ? res == kDefaultNaN : res == oracle[i][0]);
             if (!ok || !agreesWithOracle || got[i].nextPc != kReturnWord) {
                 failures++;
                 ADD_FAILURE() << Hex(a) << " " << op.name << " " << Hex(b) << " gave " << Hex(res) << ", IEEE "
@@ -137,8 +138,8 @@ TEST_F(SoftFloatTest, SquareRoot) {
 }
 
 TEST_F(SoftFloatTest, IntegerConversions) {
-    std::vector<std::vector<u32>> ints = {{0}, {1}, {0xFFFFFFFF}, {0x7FFFFFFF}, {0x80000000}, {0x01000001},
-                                          {0x01000003}, {0xFEFFFFFF}, {0x00FFFFFF}};
+    std::vector<std::vector<u32>> ints = {{0},          {1},          {0xFFFFFFFF}, {0x7FFFFFFF}, {0x80000000},
+                                          {0x01000001}, {0x01000003}, {0xFEFFFFFF}, {0x00FFFFFF}};
     std::mt19937 rng(0x5EED1117);
     for (int i = 0; i < 5000; i++) ints.push_back({static_cast<u32>(rng() >> (rng() % 32))});
     for (int i = 0; i < 5000; i++) ints.push_back({static_cast<u32>(rng())});
@@ -170,8 +171,10 @@ TEST_F(SoftFloatTest, IntegerConversions) {
         const u32 a = floats[i][0];
         const float x = F(a);
         u32 want;
-        if (std::isnan(x) || std::fabs(x) >= 2147483648.0f) want = (a >> 31) ? 0x80000000 : 0x7FFFFFFF;
-        else want = static_cast<u32>(static_cast<Tessarin::s32>(x));
+        if (std::isnan(x) || std::fabs(x) >= 2147483648.0f)
+            want = (a >> 31) ? 0x80000000 : 0x7FFFFFFF;
+        else
+            want = static_cast<u32>(static_cast<Tessarin::s32>(x));
         ASSERT_EQ(toInt[i].r[0], want) << std::hex << a;
         if (!oracleToInt.empty() && !std::isnan(x)) {
             ASSERT_EQ(toInt[i].r[0], oracleToInt[i][0]) << std::hex << a;
@@ -232,7 +235,7 @@ TEST_F(SoftFloatTest, CompareFlags) {
         ASSERT_EQ(o.r[0], a < b ? 1u : 0u) << std::hex << pairs[i][0] << " " << pairs[i][1];
         ASSERT_EQ(o.c, a >= b ? 1u : 0u);
         ASSERT_EQ(o.z, a == b ? 1u : 0u);
-        ASSERT_EQ(o.n != o.v, a < b); // the signed conditions agree
+        ASSERT_EQ(o.n != o.v, a < b);                                   // the signed conditions agree
         ASSERT_EQ(o.r[12] >> 28, o.n << 3 | o.z << 2 | o.c << 1 | o.v); // the status value written
         for (u32 i2 = 4; i2 < 12; i2++) ASSERT_EQ(o.r[i2], 0xA0A00000 + i2);
     }

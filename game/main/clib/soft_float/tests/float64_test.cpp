@@ -62,7 +62,8 @@ TEST_F(DoubleTest, BinaryOperationsMatchIeeeAndTheToolchainRuntime) {
         const auto got = CallEach(op.address, pairs);
         std::string requests;
         for (const auto& p : pairs)
-            requests += std::string(op.oracleOp) + " " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " + Hex(p[3]) + "\n";
+            requests += std::string(op.oracleOp) + " " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " +
+                        Hex(p[3]) + "\n";
         const auto oracle = RunOracle(requests);
         int failures = 0;
         for (size_t i = 0; i < pairs.size() && failures < 10; i++) {
@@ -145,9 +146,8 @@ TEST_F(DoubleTest, SquareRoot) {
     const auto got = CallEach(kDoubleSqrt, args);
     for (size_t i = 0; i < args.size(); i++) {
         const u64 a = PairA(args[i]);
-        const u64 want = (a <= 0x7FF0000000000000ull || a == 0x8000000000000000ull)
-                             ? Bits(std::sqrt(D(a)))
-                             : a | 0x7FF8000000000000ull;
+        const u64 want = (a <= 0x7FF0000000000000ull || a == 0x8000000000000000ull) ? Bits(std::sqrt(D(a)))
+                                                                                    : a | 0x7FF8000000000000ull;
         ASSERT_EQ(got[i].d(), want) << std::hex << a;
         ASSERT_EQ(got[i].r[13], 0x02380000u);
     }
@@ -209,17 +209,21 @@ TEST_F(DoubleTest, Conversions) {
             ASSERT_EQ(toFloat[i].r[0], oracle[i][0]) << std::hex << a;
         }
         u64 wantInt;
-        if (std::isnan(x)) wantInt = ~0ull;
-        else if (x < 0 || x < 1) wantInt = 0;
-        else if (x >= 18446744073709551616.0) wantInt = ~0ull;
-        else wantInt = static_cast<u64>(x);
+        if (std::isnan(x))
+            wantInt = ~0ull;
+        else if (x < 0 || x < 1)
+            wantInt = 0;
+        else if (x >= 18446744073709551616.0)
+            wantInt = ~0ull;
+        else
+            wantInt = static_cast<u64>(x);
         ASSERT_EQ(toUint64[i].d(), wantInt) << std::hex << a;
         if (!oracleUlz.empty() && !std::isnan(x) && x < 18446744073709551616.0 && x >= 0) {
             ASSERT_EQ(toUint64[i].d(), u64{oracleUlz[i][1]} << 32 | oracleUlz[i][0]) << std::hex << a;
         }
     }
     EXPECT_EQ(Call(kDoubleToFloat, {0xF0000000, 0x47EFFFFF}).r[0], 0x7F800000u); // halfway to 2^128
-    EXPECT_EQ(Call(kDoubleToFloat, {0, 0x36A00000 - 0x00100000}).r[0], 0u);     // 2^-150: tie to even
+    EXPECT_EQ(Call(kDoubleToFloat, {0, 0x36A00000 - 0x00100000}).r[0], 0u);      // 2^-150: tie to even
     EXPECT_EQ(Call(kDoubleToUint64, {0xFFFFFFFF, 0x43EFFFFF}).d(), 0xFFFFFFFFFFFFF800ull);
 }
 
@@ -245,7 +249,8 @@ TEST_F(DoubleTest, Comparisons) {
         const size_t which = static_cast<size_t>(&routine - routines);
         std::string requests;
         for (const auto& p : pairs)
-            requests += std::string(oracleOps[which]) + " " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " + Hex(p[3]) + "\n";
+            requests += std::string(oracleOps[which]) + " " + Hex(p[0]) + " " + Hex(p[1]) + " " + Hex(p[2]) + " " +
+                        Hex(p[3]) + "\n";
         const auto oracle = RunOracle(requests);
         for (size_t i = 0; i < pairs.size(); i++) {
             if (!oracle.empty()) {
@@ -254,8 +259,8 @@ TEST_F(DoubleTest, Comparisons) {
             }
             const double a = D(PairA(pairs[i])), b = D(PairB(pairs[i]));
             const bool want = routine.r0(a, b);
-            ASSERT_EQ(got[i].r[0], want ? 1u : 0u) << std::hex << routine.address << " " << PairA(pairs[i]) << " "
-                                                   << PairB(pairs[i]);
+            ASSERT_EQ(got[i].r[0], want ? 1u : 0u)
+                << std::hex << routine.address << " " << PairA(pairs[i]) << " " << PairB(pairs[i]);
             ASSERT_EQ(routine.cond(got[i]), want) << std::hex << routine.address << " " << PairA(pairs[i]);
             ASSERT_EQ(got[i].r[1], pairs[i][1]);
             ASSERT_EQ(got[i].r[2], pairs[i][2]);
@@ -276,7 +281,8 @@ TEST_F(DoubleTest, Comparisons) {
     };
     for (const Case& c : cases) {
         const Regs o = Call(c.address, c.args);
-        EXPECT_EQ((std::array<u32, 3>{o.r[0], o.z, o.c}), (std::array<u32, 3>{c.r0, c.z, c.c})) << std::hex << c.address;
+        EXPECT_EQ((std::array<u32, 3>{o.r[0], o.z, o.c}), (std::array<u32, 3>{c.r0, c.z, c.c}))
+            << std::hex << c.address;
     }
     // A NaN told by its low word leaves that word's sign in N.
     EXPECT_EQ(Call(kDoubleCompareEq, nan).n, 1u);

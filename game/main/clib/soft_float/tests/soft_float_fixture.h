@@ -96,8 +96,8 @@ inline std::vector<std::vector<u32>> RunOracle(const std::string& requests) {
 #if defined(FEN_SOFTFLOAT_ORACLE) && defined(FEN_QEMU_ARM)
     // Tests run in parallel processes: every request gets files of its own.
     static int serial = 0;
-    const std::string stem = testing::TempDir() + "softfloat_oracle_" + std::to_string(getpid()) + "_" +
-                             std::to_string(serial++);
+    const std::string stem =
+        testing::TempDir() + "softfloat_oracle_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
     const std::string in = stem + "_in.txt", outPath = stem + "_out.txt";
     if (FILE* f = std::fopen(in.c_str(), "w")) {
         std::fwrite(requests.data(), 1, requests.size(), f);
@@ -126,7 +126,7 @@ inline std::vector<std::vector<u32>> RunOracle(const std::string& requests) {
 #endif
 }
 
-#define SOFTFLOAT_ORACLE_OR_SKIP(lines, count)                                             \
+#define SOFTFLOAT_ORACLE_OR_SKIP(lines, count) \
     if ((lines).size() != (count)) GTEST_SKIP() << "qemu-arm or the soft-float oracle is missing"
 
 // Operands for the differential tests: the special values, then random words of
@@ -142,7 +142,7 @@ inline std::vector<u32> SpecialFloats() {
 inline u32 RandomFloat(std::mt19937& rng) {
     const u32 w = rng();
     switch (rng() % 4) {
-    case 0: return w;                                       // any word
+    case 0: return w;                                      // any word
     case 1: return (w & 0x807FFFFF) | ((rng() % 4) << 23); // denormals and the smallest normals
     case 2: return (w & 0x807FFFFF) | ((100 + rng() % 56) << 23);
     default: return (w & 0x807FFFFF) | ((rng() % 2 ? 240 + rng() % 15 : 1 + rng() % 30) << 23);
@@ -203,7 +203,8 @@ inline std::vector<std::vector<u32>> DoublePairs(u32 seed, int count) {
     std::mt19937 rng(seed);
     for (int i = 0; i < count; i++) {
         const u64 a = RandomDouble(rng);
-        const u64 b = i % 3 == 0 ? (a ^ (rng() % 2 ? 0x8000000000000000ull : 0)) + (rng() % 64) - 32 : RandomDouble(rng);
+        const u64 b =
+            i % 3 == 0 ? (a ^ (rng() % 2 ? 0x8000000000000000ull : 0)) + (rng() % 64) - 32 : RandomDouble(rng);
         pairs.push_back({Lo(a), Hi(a), Lo(b), Hi(b)});
     }
     return pairs;

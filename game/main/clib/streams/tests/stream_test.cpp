@@ -102,7 +102,9 @@ protected:
     }
     u32 Read(u32 size, u32 count) { return Call(StreamRead_routine, {kDest, size, count, kStream}).r0; }
     s32 Tell() { return static_cast<s32>(Call(StreamTell_routine, {kStream}).r0); }
-    s32 Seek(s32 off, u32 origin) { return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin}).r0); }
+    s32 Seek(s32 off, u32 origin) {
+        return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin}).r0);
+    }
     u32 State() { return Peek32(kStream + 8) & 7; }
 };
 

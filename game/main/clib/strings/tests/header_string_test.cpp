@@ -34,9 +34,12 @@ TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
     Double(SysDCacheCleanRange_routine.address, CacheClean);
     Plant32(0x0208523C, kIdOne);
     Plant32(0x02085240, kIdTwo);
-    struct Case { const char* name; u32 present, busy, id, kind, expect; } cases[] = {
+    struct Case {
+        const char* name;
+        u32 present, busy, id, kind, expect;
+    } cases[] = {
         {"first id", 1, 0, kIdOne, 4, 1}, {"second id", 1, 0, kIdTwo, 4, 1}, {"other id", 1, 0, 0x1111, 4, 0},
-        {"kind 3", 1, 0, kIdOne, 3, 0},   {"busy", 1, 5, kIdOne, 4, 0},    {"absent", 0, 0, kIdOne, 4, 0},
+        {"kind 3", 1, 0, kIdOne, 3, 0},   {"busy", 1, 5, kIdOne, 4, 0},      {"absent", 0, 0, kIdOne, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,9 +60,18 @@ TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
 }
 
 TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
-    struct Case { std::string src; u32 size; std::string written; bool terminator; } cases[] = {
-        {"0123456789", 8, "0123456", true}, {"abc", 8, "abc", true}, {"abc", 1, "", true},
-        {"abc", 0, "", false},              {"abc", 4, "abc", true}, {"", 5, "", true},
+    struct Case {
+        std::string src;
+        u32 size;
+        std::string written;
+        bool terminator;
+    } cases[] = {
+        {"0123456789", 8, "0123456", true},
+        {"abc", 8, "abc", true},
+        {"abc", 1, "", true},
+        {"abc", 0, "", false},
+        {"abc", 4, "abc", true},
+        {"", 5, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src + " size " + std::to_string(c.size));
@@ -77,7 +89,10 @@ TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
 
 // The signed comparison steps before its first read, so it starts at the second byte.
 TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
-    struct Case { std::string a, b; s32 want; } cases[] = {
+    struct Case {
+        std::string a, b;
+        s32 want;
+    } cases[] = {
         {"xab", "yab", 0}, {"xA", "x\x80", 0x41 + 0x80}, {"x\x80", "xA", -0xC1}, {"xabc", "xabd", -1}, {"x", "y", 0},
     };
     for (const Case& c : cases)
@@ -86,9 +101,13 @@ TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
             PlantString(kB, c.b);
             EXPECT_EQ(static_cast<s32>(Call(*routine, {kA, kB}).r0), c.want) << c.a << " vs " << c.b;
         }
-    struct Range { std::vector<u8> a, b; u32 n; s32 want; } ranges[] = {
-        {{1, 2, 3}, {1, 2, 3}, 3, 0}, {{1, 0x80}, {1, 0x7F}, 2, 1}, {{1, 0x7F}, {1, 0x80}, 2, -1},
-        {{1}, {2}, 0, 0},             {{1}, {2}, 0xFFFFFFFF, 0},    {{5, 9}, {5, 1}, 1, 0},
+    struct Range {
+        std::vector<u8> a, b;
+        u32 n;
+        s32 want;
+    } ranges[] = {
+        {{1, 2, 3}, {1, 2, 3}, 3, 0}, {{1, 0x80}, {1, 0x7F}, 2, 1}, {{1, 0x7F}, {1, 0x80}, 2, -1}, {{1}, {2}, 0, 0},
+        {{1}, {2}, 0xFFFFFFFF, 0},    {{5, 9}, {5, 1}, 1, 0},
     };
     for (const Range& c : ranges) {
         PlantBytes(kA, c.a);

@@ -54,7 +54,10 @@ TEST_F(StringTest, CopyMatchesHostAcrossAlignments) {
 }
 
 TEST_F(StringTest, BoundedCopyAndConcatenation) {
-    struct Case { std::string src; u32 n; } cases[] = {{"ab", 5}, {"abcdef", 3}, {"abc", 0}, {"abc", 3}, {"", 4}};
+    struct Case {
+        std::string src;
+        u32 n;
+    } cases[] = {{"ab", 5}, {"abcdef", 3}, {"abc", 0}, {"abc", 3}, {"", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src + " n=" + std::to_string(c.n));
         char host[16];
@@ -81,9 +84,18 @@ TEST_F(StringTest, BoundedCopyAndConcatenation) {
 
 // The result is the byte difference itself, never scaled; the word paths agree with it.
 TEST_F(StringTest, CompareReturnsByteDifference) {
-    struct Case { std::string a, b; } cases[] = {
-        {"abc", "abc"},   {"abc", "abd"},       {"abc", "ab"},          {"\x41", "\x80"}, {"", ""},
-        {"", "a"},        {"abcdefgh", "abcdefgh"}, {"abcdefgh", "abcdefgX"}, {"abcdefghijk", "abcdefgh"},
+    struct Case {
+        std::string a, b;
+    } cases[] = {
+        {"abc", "abc"},
+        {"abc", "abd"},
+        {"abc", "ab"},
+        {"\x41", "\x80"},
+        {"", ""},
+        {"", "a"},
+        {"abcdefgh", "abcdefgh"},
+        {"abcdefgh", "abcdefgX"},
+        {"abcdefghijk", "abcdefgh"},
         {"abcd\xF0", "abcd\x10"},
     };
     for (const Case& c : cases)
@@ -97,8 +109,13 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
                 const s32 want = static_cast<u8>(c.a[i]) - static_cast<u8>(c.b[i]);
                 EXPECT_EQ(static_cast<s32>(Call(StrCompare_routine, {kA + aa, kB + ba}).r0), want);
             }
-    struct NCase { std::string a, b; u32 n; s32 want; } ncases[] = {
-        {"abcx", "abcy", 3, 0}, {"abcx", "abcy", 4, 'x' - 'y'}, {"ab", "ab", 10, 0}, {"a", "b", 0, 0}, {"\x80", "A", 1, 0x3F},
+    struct NCase {
+        std::string a, b;
+        u32 n;
+        s32 want;
+    } ncases[] = {
+        {"abcx", "abcy", 3, 0}, {"abcx", "abcy", 4, 'x' - 'y'}, {"ab", "ab", 10, 0},
+        {"a", "b", 0, 0},       {"\x80", "A", 1, 0x3F},
     };
     for (const NCase& c : ncases) {
         PlantString(kA, c.a);

@@ -38,8 +38,12 @@ TEST_F(WideCharTest, AbsoluteValue) {
 TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
     Plant32(0x02086CE8, kCaseTable);
     for (u32 c = 0; c < 128; c++) nds->ARM9Write8(kCaseTable + c, static_cast<u8>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    struct Case { std::string a, b; u32 n; s32 want; } cases[] = {
-        {"HeLLo", "hello", 5, 0}, {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1}, {"abd", "ABC", 3, 1},
+    struct Case {
+        std::string a, b;
+        u32 n;
+        s32 want;
+    } cases[] = {
+        {"HeLLo", "hello", 5, 0}, {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1},  {"abd", "ABC", 3, 1},
         {"abc", "xyz", 0, 0},     {"ab", "ab", 9, 0},   {"a\x80", "aA", 2, -1}, {"abc", "xyz", 0xFFFFFFFF, 0},
     };
     for (const Case& c : cases) {
@@ -52,8 +56,13 @@ TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
 
 TEST_F(WideCharTest, SingleCharacterConversions) {
     PlantBytes(kB, {0xC8});
-    struct Case { u32 d, s, n, want, stored; } cases[] = {
-        {kA, 0, 0, 0, 0xEEEE}, {kA, kB, 0, 0xFFFFFFFF, 0xEEEE}, {kA, kB, 1, 1, 0x00C8}, {0, kB, 1, 1, 0xEEEE},
+    struct Case {
+        u32 d, s, n, want, stored;
+    } cases[] = {
+        {kA, 0, 0, 0, 0xEEEE},
+        {kA, kB, 0, 0xFFFFFFFF, 0xEEEE},
+        {kA, kB, 1, 1, 0x00C8},
+        {0, kB, 1, 1, 0xEEEE},
     };
     for (const Case& c : cases) {
         nds->Poke16(kA, 0xEEEE);
@@ -76,7 +85,10 @@ TEST_F(WideCharTest, WideStringThroughLocale) {
     Plant32(kConversion + 4, kLocaleRoutine);
     const std::vector<u16> wide = {'a', 0x8140, 'b', 0};
     for (size_t i = 0; i < wide.size(); i++) nds->Poke16(kB + 2 * static_cast<u32>(i), wide[i]);
-    struct Case { u32 n, written; std::vector<u8> bytes; } cases[] = {
+    struct Case {
+        u32 n, written;
+        std::vector<u8> bytes;
+    } cases[] = {
         {10, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}},
         {4, 4, {'a', 0x81, 0x40, 'b', 0, 0xEE}},
         {3, 3, {'a', 0x81, 0x40, 0xEE}},

@@ -31,8 +31,12 @@ protected:
 };
 
 TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
-    struct Case { fen::Routine routine; u16 flags; };
-    for (const Case& c : {Case{AnimObjReset_routine, 0x0200}, {AnimObjActivate_routine, 0x0201},
+    struct Case {
+        fen::Routine routine;
+        u16 flags;
+    };
+    for (const Case& c : {Case{AnimObjReset_routine, 0x0200},
+                          {AnimObjActivate_routine, 0x0201},
                           {AnimObjActivateB_routine, 0x0201}}) {
         SCOPED_TRACE(c.flags);
         Fill(0xA5);
@@ -42,7 +46,7 @@ TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
             u32 expected = 0;
             if (i == 2) expected = c.flags & 0xFF;
             if (i == 3) expected = c.flags >> 8;
-            if (i >= 16 && i < 22) expected = 0xFF;  // identity AND halfwords; the OR ones stay 0
+            if (i >= 16 && i < 22) expected = 0xFF; // identity AND halfwords; the OR ones stay 0
             if (i == 54 || i == 55) expected = 0xFF;
             if (i == 64) expected = 9;
             if (i == 67) expected = 255;
@@ -53,9 +57,17 @@ TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
 }
 
 TEST_F(AnimTest, SetSequenceRestartsOnlyOnAChange) {
-    struct Case { u16 current; u32 requested; u16 stored; bool restarts; };
-    const Case cases[] = {{3, 4, 4, true}, {4, 4, 4, false}, {0xFFFF, 0x1FFFF, 0xFFFF, false},
-                          {0, 0x10000, 0, false}, {0x8000, 0x7FFF, 0x7FFF, true}};
+    struct Case {
+        u16 current;
+        u32 requested;
+        u16 stored;
+        bool restarts;
+    };
+    const Case cases[] = {{3, 4, 4, true},
+                          {4, 4, 4, false},
+                          {0xFFFF, 0x1FFFF, 0xFFFF, false},
+                          {0, 0x10000, 0, false},
+                          {0x8000, 0x7FFF, 0x7FFF, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " -> " << c.requested);
         nds->ARM9Write16(kObj + 114, c.current);

@@ -29,9 +29,7 @@ protected:
         Double(DmaRequest_routine.address, DmaCopyAtOnce);
         D2_RECORD(DmaChannelWaitIdle);
     }
-    void Make(u32 kind) {
-        Call(BgMapInit_routine, {kMap, kind, kScrollRegister, kBgVram + 0x800}, {4});
-    }
+    void Make(u32 kind) { Call(BgMapInit_routine, {kMap, kind, kScrollRegister, kBgVram + 0x800}, {4}); }
     void PutCell(u32 x, u32 y, u16 cell) {
         Plant32(kPos, x);
         Plant32(kPos + 4, y);
@@ -125,7 +123,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Call(BgMapUpload_routine, {kMap});
     EXPECT_EQ(Peek32(kScrollRegister), 0x00FF01FFu);
     ASSERT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, DmaRequest_routine.address,
-                                         DmaChannelWaitIdle_routine.address}));
+                                             DmaChannelWaitIdle_routine.address}));
     EXPECT_EQ(calls[0].r0, buffer);
     EXPECT_EQ(calls[0].r1, 4096u);
     EXPECT_EQ(calls[1].r0, 3u);

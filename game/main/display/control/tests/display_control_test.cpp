@@ -28,7 +28,10 @@ protected:
 };
 
 TEST_F(DisplayControlTest, DisplayOffKeepsTheModeForDisplayOn) {
-    struct Case { u32 dispcnt; u32 restored; };
+    struct Case {
+        u32 dispcnt;
+        u32 restored;
+    };
     // Mode 0 comes back as mode 1, the normal BG display.
     for (const Case& c : {Case{0x00021F13, 0x00021F13}, Case{0x00011F00, 0x00011F00}, Case{0x00001F00, 0x00011F00},
                           Case{0x00031234, 0x00031234}}) {
@@ -45,7 +48,12 @@ TEST_F(DisplayControlTest, DisplayOffKeepsTheModeForDisplayOn) {
 }
 
 TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
-    struct Case { u16 flag; u32 mode, bgMode, bg0Is3d; u32 dispcnt; u16 flagAfter; };
+    struct Case {
+        u16 flag;
+        u32 mode, bgMode, bg0Is3d;
+        u32 dispcnt;
+        u16 flagAfter;
+    };
     const Case cases[] = {
         {1, 1, 1, 1, 0x00010009, 1},
         {1, 2, 5, 0, 0x00020005, 1},
@@ -92,8 +100,12 @@ TEST_F(DisplayControlTest, DisplayStatusFieldsReachTheEngine) {
 
 TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareWantsThem) {
     LogStores();
-    struct Bright { s32 level; u32 value; };
-    for (const Bright& b : {Bright{0, 0}, Bright{5, 0x4005}, Bright{16, 0x4010}, Bright{-16, 0x8010}, Bright{-1, 0x8001}}) {
+    struct Bright {
+        s32 level;
+        u32 value;
+    };
+    for (const Bright& b :
+         {Bright{0, 0}, Bright{5, 0x4005}, Bright{16, 0x4010}, Bright{-16, 0x8010}, Bright{-1, 0x8001}}) {
         stores.clear();
         Call(SysDispSetMasterBrightness_routine, {kMasterBright, static_cast<u32>(b.level)});
         EXPECT_EQ(StoresTo(kMasterBright), (std::vector<Store>{{kMasterBright, b.value, 2}})) << b.level;
@@ -103,7 +115,14 @@ TEST_F(DisplayControlTest, MasterBrightnessAndBlendWordsAreWrittenAsTheHardwareW
     Call(SysBlendSetAlpha_routine, {kBldCnt, 0x03, 0x3C, 10}, {6});
     EXPECT_EQ(StoresTo(kBldCnt), (std::vector<Store>{{kBldCnt, 0x060A3C43, 4}}));
 
-    struct Case { const fen::Routine* routine; u16 before; u32 planesOrLevel; s32 level; u32 bldcnt; u32 bldy; };
+    struct Case {
+        const fen::Routine* routine;
+        u16 before;
+        u32 planesOrLevel;
+        s32 level;
+        u32 bldcnt;
+        u32 bldy;
+    };
     // clang-format off
     const Case cases[] = {
         {&SysBlendSetBrightness_routine, 0, 0x11, 4, 0x91, 4},
@@ -168,11 +187,11 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
     Call(SysGxInit_routine, {});
 
     EXPECT_EQ(Io16(kPowCnt), 0x820F);
-    EXPECT_EQ(Peek16(0x02100100), 0);           // bookkeeping reset
-    EXPECT_EQ(Peek16(kLockBlock + 2), 0x42);    // lock id taken once
+    EXPECT_EQ(Peek16(0x02100100), 0);        // bookkeeping reset
+    EXPECT_EQ(Peek16(kLockBlock + 2), 0x42); // lock id taken once
     EXPECT_EQ(lockIdCalls, 1);
     EXPECT_EQ(Io32(kDispCntA), 0u);
-    EXPECT_EQ(Io16(0x04001008), 0);             // the sub engine's block from BG0CNT on
+    EXPECT_EQ(Io16(0x04001008), 0); // the sub engine's block from BG0CNT on
     for (u32 a = 0x04000008; a < 0x04000010; a += 2) EXPECT_EQ(Io16(a), 0) << std::hex << a;
     const u32 identity[] = {0x04000020, 0x04000026, 0x04000030, 0x04000036,
                             0x04001020, 0x04001026, 0x04001030, 0x04001036};
@@ -240,7 +259,11 @@ protected:
 };
 
 TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
-    struct Case { u32 clear, mask, marked; std::vector<std::string> events; u32 after; };
+    struct Case {
+        u32 clear, mask, marked;
+        std::vector<std::string> events;
+        u32 after;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 1, 0x1, {"disable", "restore"}, 0x1},                 // already marked: no sleep

@@ -107,8 +107,8 @@ TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
     EXPECT_EQ(Call(DmaChannelSetHandler_routine, {2, 0x02120000}).r0, kHandler);
     EXPECT_EQ(Peek32(Rec(2) + 184), 0x02120000u);
     EXPECT_EQ(doubles.Order(),
-              (std::vector<u32>{ResourceMaskNotHeld_routine.address, ResourceMaskAcquire_routine.address, kWaitRoutine,
-                                PrioMutexLock_routine.address, PrioMutexUnlock_routine.address,
+              (std::vector<u32>{ResourceMaskNotHeld_routine.address, ResourceMaskAcquire_routine.address,
+                                kWaitRoutine, PrioMutexLock_routine.address, PrioMutexUnlock_routine.address,
                                 ResourceMaskRelease_routine.address}));
     EXPECT_EQ(doubles.events[0].r0, 0x30u);
     EXPECT_EQ(doubles.events[2].r0, 2u) << "the old handler's wait gets the channel";
@@ -123,7 +123,9 @@ TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
 }
 
 TEST_F(DmaServiceTest, RequestFlagsTakeTheDefaultsUnlessTheRequestRefusesThem) {
-    struct Case { u32 flags, defaults, stored; } cases[] = {
+    struct Case {
+        u32 flags, defaults, stored;
+    } cases[] = {
         {0x0001, 0x0000, 0x0001}, {0x0001, 0x0200, 0x0201}, {0x0401, 0x0100, 0x0601},
         {0x0801, 0x0300, 0x0801}, {0x0401, 0x0000, 0x0601}, {0x0001, 0xFFFF0100, 0x0101},
     };
@@ -145,7 +147,10 @@ TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
     using V = std::vector<u32>;
     const u32 lock = PrioMutexLock_routine.address, unlock = PrioMutexUnlock_routine.address;
     const u32 c16 = SysDmaCopy16Async_routine.address, c32 = SysDmaCopy32Async_routine.address;
-    struct Case { u32 kind; V calls; } cases[] = {
+    struct Case {
+        u32 kind;
+        V calls;
+    } cases[] = {
         {0, {c16}},
         {1, {c32}},
         {2, {SysDmaSend16Async_routine.address}},
@@ -212,7 +217,9 @@ TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) 
 }
 
 TEST_F(DmaServiceTest, BusyAndCompletion) {
-    struct Case { u32 flags, hardware, busy; } cases[] = {{0x0200, 0, 1}, {0x0000, 0, 0}, {0x0000, 0x101, 1}, {0x0100, 0x100, 0}};
+    struct Case {
+        u32 flags, hardware, busy;
+    } cases[] = {{0x0200, 0, 1}, {0x0000, 0, 0}, {0x0000, 0x101, 1}, {0x0100, 0x100, 0}};
     for (const Case& c : cases) {
         nds->Poke16(Rec(1) + 176, static_cast<u16>(c.flags));
         Script(SysDmaIsBusy_routine.address, {c.hardware});
@@ -223,7 +230,9 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
         nds->Poke16(Rec(1) + 176, static_cast<u16>(flags));
         Call(DmaDoneCallback_routine, {Rec(1)});
         ASSERT_EQ(doubles.Count(SemaphorePostB_routine.address), flags & 0x200 ? 1u : 0u);
-        if (flags & 0x200) { EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4); }
+        if (flags & 0x200) {
+            EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4);
+        }
     }
 }
 

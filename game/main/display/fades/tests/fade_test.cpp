@@ -55,9 +55,12 @@ protected:
         Plant32(0x0200B904, kStartLevels);
         Plant32(0x0200BA00, kTargets);
         Plant32(0x0200BA04, kRampStates);
-        for (auto [pool, target] : {std::pair{0x0200B914u, kAttach}, {0x0200B924u, kDetach},
-                                    {0x0200BB70u, kActiveA}, {0x0200BB84u, kActiveB},
-                                    {0x0200BC5Cu, kVeneer}, {0x0200C01Cu, kVeneerB}})
+        for (auto [pool, target] : {std::pair{0x0200B914u, kAttach},
+                                    {0x0200B924u, kDetach},
+                                    {0x0200BB70u, kActiveA},
+                                    {0x0200BB84u, kActiveB},
+                                    {0x0200BC5Cu, kVeneer},
+                                    {0x0200C01Cu, kVeneerB}})
             Plant32(pool, target);
     }
     void SpyOnLists() {
@@ -97,24 +100,45 @@ TEST_F(FadeTest, RampsFollowHandComputedLevelTables) {
         std::vector<s32> levels;
     };
     const Case cases[] = {
-        {"normal from black over 10", -256, &FadeToNormal_routine, {kFade, 10}, 2, 256, 10,
+        {"normal from black over 10",
+         -256,
+         &FadeToNormal_routine,
+         {kFade, 10},
+         2,
+         256,
+         10,
          {-230, -204, -179, -153, -128, -102, -76, -51, -25, 0}},
         {"normal from +100 over 3", 100, &FadeToNormal_routine, {kFade, 3}, 3, 100, 3, {66, 33, 0}},
         {"to black over 4", 0, &FadeToMode_routine, {kFade, 1, 4}, 3, 256, 4, {-64, -128, -192, -256}},
         {"to full colour over 4", 0, &FadeToMode_routine, {kFade, 2, 4}, 2, 256, 4, {64, 128, 192, 256}},
         {"to black from -100 over 3", -100, &FadeToMode_routine, {kFade, 1, 3}, 3, 156, 3, {-152, -204, -256}},
-        {"range -256 to 0 over 4", 77, &FadeRange_routine, {kFade, 4, static_cast<u32>(-256), 0}, 2, 256, 4,
+        {"range -256 to 0 over 4",
+         77,
+         &FadeRange_routine,
+         {kFade, 4, static_cast<u32>(-256), 0},
+         2,
+         256,
+         4,
          {-192, -128, -64, 0}},
-        {"range 100 to -20 over 3", 0, &FadeRange_routine, {kFade, 3, 100, static_cast<u32>(-20)}, 3, 120, 3,
+        {"range 100 to -20 over 3",
+         0,
+         &FadeRange_routine,
+         {kFade, 3, 100, static_cast<u32>(-20)},
+         3,
+         120,
+         3,
          {60, 20, -20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Set(0, 0, 0, 0, 0, 0, c.startLevel);
         std::vector<u32> a = c.args;
-        if (a.size() == 2) Call(*c.starter, {a[0], a[1]});
-        else if (a.size() == 3) Call(*c.starter, {a[0], a[1], a[2]});
-        else Call(*c.starter, {a[0], a[1], a[2], a[3]});
+        if (a.size() == 2)
+            Call(*c.starter, {a[0], a[1]});
+        else if (a.size() == 3)
+            Call(*c.starter, {a[0], a[1], a[2]});
+        else
+            Call(*c.starter, {a[0], a[1], a[2], a[3]});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Peek16(kFade + 18), c.delta);
         EXPECT_EQ(Peek32(kFade + 8), c.total);

@@ -44,7 +44,10 @@ u64 HostSqrt(u64 v) {
 }
 
 TEST_F(FixedMathTest, ThirtyTwoBitDivisionIsTheDividersIncludingZeroDivisors) {
-    struct Case { s32 n, d; u32 quotient, remainder; };
+    struct Case {
+        s32 n, d;
+        u32 quotient, remainder;
+    };
     // clang-format off
     const Case cases[] = {
         {100, 7, 14, 2},
@@ -73,7 +76,8 @@ TEST_F(FixedMathTest, FixedPointDivisionRoundsHalfUpAfterTruncation) {
         const s32 a = rng.Next(1 << 24), b = rng.Next(1 << 20);
         if (b == 0) continue;
         const s64 q = (static_cast<s64>(a) * (s64{1} << 32)) / b;
-        EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(a), static_cast<u32>(b)}), static_cast<s32>((q + (1 << 19)) >> 20))
+        EXPECT_EQ(R0(SysFxDiv_routine, {static_cast<u32>(a), static_cast<u32>(b)}),
+                  static_cast<s32>((q + (1 << 19)) >> 20))
             << a << " / " << b;
     }
     // The reciprocal start and the 64-bit result: 2^44 / x.
@@ -107,7 +111,10 @@ TEST_F(FixedMathTest, VectorProductsMatchHostArithmetic) {
 }
 
 TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
-    struct Case { s32 x, y, z; std::vector<s32> unit; };
+    struct Case {
+        s32 x, y, z;
+        std::vector<s32> unit;
+    };
     for (const Case& c : {Case{12288, 16384, 0, {2458, 3277, 0}}, Case{4096, 4096, 4096, {2365, 2365, 2365}},
                           Case{0, 0, 0, {0, 0, 0}}}) {
         SetVec(kA, c.x, c.y, c.z);
@@ -123,11 +130,13 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
         if (s == 0) continue;
         const u64 t = ((u64{1} << 56) / s) * HostSqrt(s * 4);
         std::vector<s32> want;
-        for (s32 c : v) want.push_back(static_cast<s32>(static_cast<u32>((t * static_cast<u64>(s64{c})) >> 32) + 4096) >> 13);
+        for (s32 c : v)
+            want.push_back(static_cast<s32>(static_cast<u32>((t * static_cast<u64>(s64{c})) >> 32) + 4096) >> 13);
         Call(SysVecNormalize_routine, {kA, kA});
         EXPECT_EQ(Vec(kA), want);
         // And the length comes out as one.
-        const double length = std::sqrt(double(want[0]) * want[0] + double(want[1]) * want[1] + double(want[2]) * want[2]);
+        const double length =
+            std::sqrt(double(want[0]) * want[0] + double(want[1]) * want[1] + double(want[2]) * want[2]);
         EXPECT_NEAR(length, 4096.0, 4.0);
     }
 
@@ -144,9 +153,9 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
 }
 
 TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
-    SetVec(kA, 0, 0, 20480);     // eye at z = 5
-    SetVec(kB, 0, 4096, 0);      // up
-    SetVec(kOut, 0, 0, 0);       // target
+    SetVec(kA, 0, 0, 20480); // eye at z = 5
+    SetVec(kB, 0, 4096, 0);  // up
+    SetVec(kOut, 0, 0, 0);   // target
     Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
     EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
 
@@ -161,20 +170,23 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
     Double(0x0208FC8C, [] { // the C library's signed 64-bit division
         u32* r = recomp.regs;
         divisions++;
-        const s64 n = static_cast<s64>(u64{r[0]} | u64{r[1]} << 32), d = static_cast<s64>(u64{r[2]} | u64{r[3]} << 32);
+        const s64 n = static_cast<s64>(u64{r[0]} | u64{r[1]} << 32),
+                  d = static_cast<s64>(u64{r[2]} | u64{r[3]} << 32);
         const u64 q = static_cast<u64>(n / d);
         r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
         fen::ReturnToLr();
     });
-    struct Case { s32 t, b, l, rt, n, f, w; };
+    struct Case {
+        s32 t, b, l, rt, n, f, w;
+    };
     for (const Case& c : {Case{96 << 12, -96 << 12, -128 << 12, 128 << 12, 4096, 1024 << 12, 4096},
                           Case{3 << 12, -5 << 12, -7 << 12, 2 << 12, -1 << 12, 9 << 12, 8192},
                           Case{1 << 12, 0, 0, 3 << 12, 0, 6 << 12, 2048}}) {
         SCOPED_TRACE(c.w);
         divisions = 0;
         for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0xDEADBEEF);
-        Call(SysMtxOrthoScaled_routine, {static_cast<u32>(c.t), static_cast<u32>(c.b), static_cast<u32>(c.l),
-                                         static_cast<u32>(c.rt)},
+        Call(SysMtxOrthoScaled_routine,
+             {static_cast<u32>(c.t), static_cast<u32>(c.b), static_cast<u32>(c.l), static_cast<u32>(c.rt)},
              {static_cast<u32>(c.n), static_cast<u32>(c.f), static_cast<u32>(c.w), kMatrix});
         EXPECT_EQ(divisions, c.w == 4096 ? 0 : 3);
         auto inverse = [&](s32 d) {
@@ -184,7 +196,9 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
         };
         const s64 irl = inverse(c.rt - c.l), itb = inverse(c.t - c.b), inf = inverse(c.n - c.f);
         auto scale = [](s64 i) { return static_cast<s32>(i >> 19) + static_cast<s32>((i >> 18) & 1); };
-        auto offset = [](s64 sum, s64 i) { return static_cast<s32>(static_cast<u64>(sum * i + (s64{1} << 31)) >> 32); };
+        auto offset = [](s64 sum, s64 i) {
+            return static_cast<s32>(static_cast<u64>(sum * i + (s64{1} << 31)) >> 32);
+        };
         std::vector<s32> want(16, 0);
         want[0] = scale(irl), want[5] = scale(itb), want[10] = scale(inf);
         want[12] = offset(-(s64{c.l} + c.rt), irl);
@@ -210,7 +224,10 @@ protected:
 };
 
 TEST_F(AtanTest, AxesAndDiagonalsAreExact) {
-    struct Case { s32 y, x; u32 angle; };
+    struct Case {
+        s32 y, x;
+        u32 angle;
+    };
     const Case cases[] = {{4096, 4096, 0x2000}, {0, -4096, 0x8000}, {-4096, 0, 0xC000}, {0, 0, 0},
                           {4096, 0, 0x4000},    {0, 4096, 0},       {7, -7, 0x6000},    {-7, 7, 0xE000},
                           {-7, -7, 0xA000}};

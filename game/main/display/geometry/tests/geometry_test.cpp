@@ -88,10 +88,14 @@ TEST_F(GeometryTest, PortRoutinesWriteWithoutAdvancingThePort) {
 }
 
 TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
-    struct Case { const fen::Routine* routine; u32 command, words, mode; };
+    struct Case {
+        const fen::Routine* routine;
+        u32 command, words, mode;
+    };
     const s32 m[16] = {4096, 1, 2, 3, 4, 4096, 5, 6, 7, 8, 4096, 9, 10, 11, 12, 4096};
     for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, static_cast<u32>(m[i]));
-    for (const Case& c : {Case{&SysGx3DLoadMtx44_routine, 0x16, 16, 0}, Case{&SysGx3DLoadMtx43_routine, 0x17, 12, 2}}) {
+    for (const Case& c :
+         {Case{&SysGx3DLoadMtx44_routine, 0x16, 16, 0}, Case{&SysGx3DLoadMtx43_routine, 0x17, 12, 2}}) {
         SetIo32(kMtxMode, c.mode);
         LogStores();
         Call(*c.routine, {kMatrix});
@@ -132,16 +136,40 @@ TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {
 TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
     // The stack-error acknowledge of step 1 also resets the projection stack
     // on this hardware, so the projection pop is never needed.
-    struct Case { const fen::Routine* routine; u32 pos, proj; std::vector<Store> writes; };
+    struct Case {
+        const fen::Routine* routine;
+        u32 pos, proj;
+        std::vector<Store> writes;
+    };
     const Case cases[] = {
-        {&SysGx3DMatrixInit_routine, 3, 1,
-         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxIdentity, 0, 4},
-          {kMtxMode, 2, 4}, {kMtxPop, 3, 4}, {kMtxIdentity, 0, 4}}},
-        {&SysGx3DMatrixInit_routine, 0, 0, // the position pop of 0 is still written
-         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxIdentity, 0, 4},
-          {kMtxMode, 2, 4}, {kMtxPop, 0, 4}, {kMtxIdentity, 0, 4}}},
-        {&SysGx3DMatrixReset_routine, 2, 1,
-         {{kMtxMode, 3, 4}, {kMtxIdentity, 0, 4}, {kMtxMode, 0, 4}, {kMtxMode, 2, 4}, {kMtxPop, 2, 4},
+        {&SysGx3DMatrixInit_routine,
+         3,
+         1,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 3, 4},
+          {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixInit_routine,
+         0,
+         0, // the position pop of 0 is still written
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 0, 4},
+          {kMtxIdentity, 0, 4}}},
+        {&SysGx3DMatrixReset_routine,
+         2,
+         1,
+         {{kMtxMode, 3, 4},
+          {kMtxIdentity, 0, 4},
+          {kMtxMode, 0, 4},
+          {kMtxMode, 2, 4},
+          {kMtxPop, 2, 4},
           {kMtxIdentity, 0, 4}}},
     };
     for (const Case& c : cases) {
@@ -207,13 +235,16 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
     auto gxstat = StoresIn(kGxStat, kGxStat + 4);
     ASSERT_GE(gxstat.size(), 3u);
     EXPECT_EQ(gxstat[0].value, 0u);
-    EXPECT_EQ(gxstat[2].value >> 30, 2u);  // FIFO interrupt when less than half full
-    EXPECT_EQ(StoresIn(kClearColor, kClearColor + 0x10),
-              (std::vector<Store>{{kClearColor, 0, 4}, {kClearColor + 4, 0x7FFF, 2}, {kClearColor + 6, 0, 2},
-                                  {kClearColor + 8, 0, 4}, {kClearColor + 0xC, 0, 2}}));
+    EXPECT_EQ(gxstat[2].value >> 30, 2u); // FIFO interrupt when less than half full
+    EXPECT_EQ(StoresIn(kClearColor, kClearColor + 0x10), (std::vector<Store>{{kClearColor, 0, 4},
+                                                                             {kClearColor + 4, 0x7FFF, 2},
+                                                                             {kClearColor + 6, 0, 2},
+                                                                             {kClearColor + 8, 0, 4},
+                                                                             {kClearColor + 0xC, 0, 2}}));
     EXPECT_EQ(Io16(0x04000008) & 3, 0);
-    EXPECT_EQ(StoresIn(kPolygonAttr, kPolygonAttr + 12),
-              (std::vector<Store>{{kPolygonAttr, 0x001F00C0, 4}, {kPolygonAttr + 4, 0, 4}, {kPolygonAttr + 8, 0, 4}}));
+    EXPECT_EQ(
+        StoresIn(kPolygonAttr, kPolygonAttr + 12),
+        (std::vector<Store>{{kPolygonAttr, 0x001F00C0, 4}, {kPolygonAttr + 4, 0, 4}, {kPolygonAttr + 8, 0, 4}}));
     EXPECT_EQ(StoresIn(kGxFifo, kGxFifo + 0x10).size(), 128u);
     EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
 

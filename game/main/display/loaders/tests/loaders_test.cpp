@@ -33,7 +33,10 @@ TEST_F(LoadersTest, SmallBlocksGoByCpuLargerOnesOnTheGraphicsChannel) {
     SetIo32(0x04000000, 0);
     SetIo16(0x0400000A, 0x0104); // BG1: screen block 1, character block 1
     SetIo16(0x04001008, 0x0200); // sub BG0: screen block 2
-    struct Case { const fen::Routine* loader; u32 channel, size, callee, destination; };
+    struct Case {
+        const fen::Routine* loader;
+        u32 channel, size, callee, destination;
+    };
     const Case cases[] = {
         {&SysLoadBgPal_routine, 3, 0x40, kDma16, 0x05000100},
         {&SysLoadBgPal_routine, 3, 0x1C, kCpu16, 0x05000100},
@@ -108,7 +111,13 @@ TEST_F(LoadersTest, DmaCopiesLandInPaletteRamAndOam) {
 TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
     // DISPCNT screen base block 2 (bits 27-29), character base block 3 (24-26).
     const u32 dispBases = 2u << 27 | 3u << 24;
-    struct Case { const fen::Routine* getter; u32 mode; u16 bgcnt; u32 reg; u32 address; };
+    struct Case {
+        const fen::Routine* getter;
+        u32 mode;
+        u16 bgcnt;
+        u32 reg;
+        u32 address;
+    };
     // clang-format off
     const Case cases[] = {
         {&SysBg0ScrBase_routine, 0, 0x0300, 0x04000008, 0x06021800},

@@ -152,7 +152,7 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     EXPECT_EQ(last(0x0400106C), 0x4010u);
     EXPECT_EQ(last(0x04000050), 0x08083E41u); // the same blend as the set-up's own
     EXPECT_EQ(last(0x04001050), 0x08083F40u);
-    EXPECT_EQ(last(0x04000048), 0u);          // the cleared window records
+    EXPECT_EQ(last(0x04000048), 0u); // the cleared window records
     EXPECT_EQ(last(0x04001048), 0u);
     EXPECT_EQ(last(0x04000350), 0x3F0003FFu); // K6 >> 22, polygon id 63
     EXPECT_EQ(last(0x04000354), 0x7FFFu);     // K6 >> 17
@@ -188,7 +188,11 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
         for (const CallRecord& c : callLog) n += c.address == address;
         return n;
     };
-    struct Step { u32 mode; int prints, inits, unmaps; u32 displayBit; };
+    struct Step {
+        u32 mode;
+        int prints, inits, unmaps;
+        u32 displayBit;
+    };
     const Step steps[] = {
         {0xFF, 0, 0, 0, 0},       // the mode after start-up: nothing at all
         {0, 1, 1, 0, 0x10000},    // standard set-up, display on

@@ -50,7 +50,9 @@ protected:
         });
         seen = &log;
     }
-    struct Seen { u32 a, b, c, d; };
+    struct Seen {
+        u32 a, b, c, d;
+    };
     static inline std::vector<Seen>* seen = nullptr;
     std::vector<Seen> log;
 };
@@ -71,18 +73,18 @@ TEST_F(StopScreenTest, ClearsBothEnginesPlacesTheStopImageAndShowsIt) {
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) ASSERT_EQ(Io32(a), 0u) << std::hex << a;
     EXPECT_EQ(nds->gpu.vram[0x12345], 0);
     for (u32 bank = 0; bank < 9; bank++) EXPECT_EQ(Io8(VramCnt(bank)), 0x80) << bank;
-    EXPECT_EQ(Peek16(kRecord + 2), 0);   // BG released
-    EXPECT_EQ(Peek16(kRecord + 20), 0);  // sub OBJ released
+    EXPECT_EQ(Peek16(kRecord + 2), 0);  // BG released
+    EXPECT_EQ(Peek16(kRecord + 20), 0); // sub OBJ released
     EXPECT_EQ(Bytes(kBuffer, 0xC000), Bytes(kPacked, 0xC000));
 
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].b, 3u);                        // graphics DMA channel stopped
-    EXPECT_EQ(log[0].c, 0x80000001u);               // bit 16 off while the reset runs
+    EXPECT_EQ(log[0].b, 3u);          // graphics DMA channel stopped
+    EXPECT_EQ(log[0].c, 0x80000001u); // bit 16 off while the reset runs
     EXPECT_EQ(log[1].a, kUnpacked);
     EXPECT_EQ(log[1].b, 0xC000u);
     EXPECT_EQ(log[1].c, kBuffer);
     EXPECT_EQ(log[1].d, 0x80000001u);
-    EXPECT_EQ(Peek32(kWord), 0x80010001u);          // and back on at the end
+    EXPECT_EQ(Peek32(kWord), 0x80010001u); // and back on at the end
 
     EXPECT_EQ(Io32(0x04000000) & 0x3000F, 0x20000u); // display mode 2, BG mode 0
     std::vector<Store> brightness;

@@ -112,8 +112,7 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
     ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
     EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));
     EXPECT_EQ(calls[0].r1, 24u);
-    EXPECT_EQ(Halves(kOam + 0x10, 12),
-              (std::vector<u16>{0x1111, 0x2222, 0x3333, 0, 0x200, 0, 0, 0, 0x200, 0, 0, 0}));
+    EXPECT_EQ(Halves(kOam + 0x10, 12), (std::vector<u16>{0x1111, 0x2222, 0x3333, 0, 0x200, 0, 0, 0, 0x200, 0, 0, 0}));
     EXPECT_EQ(Peek16(kOam + 0x0E), 0x4444u);
     EXPECT_EQ(Peek16(kOam + 0x28), 0x4444u);
     EXPECT_EQ(Peek8(kOamBuf + 20), 0u);

@@ -39,9 +39,12 @@ protected:
 };
 
 TEST_F(ColourTest, ColourWordDropsTheLowBits) {
-    struct Case { u8 red, green, blue; u32 word; };
-    const Case cases[] = {{0xFF, 0xFF, 0xFF, 0x7FFF}, {0x07, 0x07, 0x07, 0},      {0x08, 0x10, 0x20, 0x1041},
-                          {0xF8, 0, 0, 0x001F},       {0, 0xF8, 0, 0x03E0},       {0, 0, 0xF8, 0x7C00},
+    struct Case {
+        u8 red, green, blue;
+        u32 word;
+    };
+    const Case cases[] = {{0xFF, 0xFF, 0xFF, 0x7FFF}, {0x07, 0x07, 0x07, 0}, {0x08, 0x10, 0x20, 0x1041},
+                          {0xF8, 0, 0, 0x001F},       {0, 0xF8, 0, 0x03E0},  {0, 0, 0xF8, 0x7C00},
                           {0x80, 0x40, 0x2F, 0x1510}};
     for (const Case& c : cases) {
         PlantBytes(kColour, {c.red, c.green, c.blue, 0x77});
@@ -55,7 +58,10 @@ TEST_F(ColourTest, BufferCrcBuildsAndFreesItsTable) {
     const std::string check = "123456789";
     std::vector<u8> varied(1000);
     for (size_t i = 0; i < varied.size(); i++) varied[i] = static_cast<u8>(i * 37 + (i >> 3));
-    struct Case { std::vector<u8> bytes; u32 crc; };
+    struct Case {
+        std::vector<u8> bytes;
+        u32 crc;
+    };
     const Case cases[] = {{{}, 0}, {{check.begin(), check.end()}, 0xCBF43926}, {varied, HostCrc32(varied)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.size());

@@ -26,8 +26,7 @@ protected:
     }
     // n colour records whose 15-bit colours are 0x0400 + i (blue 1, red i).
     void PlantColours(u32 n) {
-        for (u32 i = 0; i < n; i++)
-            PlantBytes(kColours + 4 * i, {static_cast<u8>((i & 31) << 3), 0, 8, 0xFF});
+        for (u32 i = 0; i < n; i++) PlantBytes(kColours + 4 * i, {static_cast<u8>((i & 31) << 3), 0, 8, 0xFF});
     }
     u32 Rows() { return Peek16(kSet + 122); }
     void FillPalette(u32 at, u32 bytes, u16 value) {
@@ -180,8 +179,9 @@ TEST_F(ObjPaletteSetTest, RowModeOnAnExtendedAreaBracketsEachRow) {
     Put8(kSet + 8, 1);
     calls.clear();
     Call(GfxPalSetUpload_routine, {kSet});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, SysObjExtPalBeginLoad_routine.address,
-                                         SysObjExtPalEndLoad_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{SysDCacheFlushRange_routine.address, SysObjExtPalBeginLoad_routine.address,
+                                SysObjExtPalEndLoad_routine.address}));
     EXPECT_EQ(Peek16(kLcdcBankF + 30), 0x7FFFu);
     EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[0], 0x110u);
     EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[15], 0x11Fu);

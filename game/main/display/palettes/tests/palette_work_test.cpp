@@ -240,7 +240,8 @@ TEST_F(PaletteWorkTest, SourceColoursAreCopiedAsFourByteRecords) {
     const u32 array = Peek32(kWork + 24);
     PlantBytes(kColour, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     Call(PaletteWorkSetRange_routine, {kWork, 2, kColour, 3});
-    EXPECT_EQ(Bytes(array, 24), (std::vector<u8>{0, 0, 0, 0x5A, 0, 0, 0, 0x5A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0x5A}));
+    EXPECT_EQ(Bytes(array, 24),
+              (std::vector<u8>{0, 0, 0, 0x5A, 0, 0, 0, 0x5A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0x5A}));
     for (u32 n : {0u, 0xFFFFFFFFu}) {
         Call(PaletteWorkSetRange_routine, {kWork, 0, kColour, n});
         EXPECT_EQ(Peek32(array), 0x5A000000u) << n;

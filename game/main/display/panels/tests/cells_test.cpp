@@ -53,9 +53,9 @@ protected:
         RecordingTest::SetUp();
         gAdded.clear();
         const std::pair<u32, u32> pools[] = {
-            {0x0201B6D0, kDecodeMask}, {0x0201B670, 0x3FF},       {0x0201B674, kNameShifts}, {0x0201B5F4, kFormats},
-            {0x0201B9AC, kTopPriority}, {0x0201BA98, 0x7FF},       {0x0201B384, kUnits},      {0x0201B438, kUnits},
-            {0x0201BB1C, kUnits},       {0x0201C024, 0xFFFF},      {kBlockGlobalPool, kGlobal}};
+            {0x0201B6D0, kDecodeMask},  {0x0201B670, 0x3FF},  {0x0201B674, kNameShifts},  {0x0201B5F4, kFormats},
+            {0x0201B9AC, kTopPriority}, {0x0201BA98, 0x7FF},  {0x0201B384, kUnits},       {0x0201B438, kUnits},
+            {0x0201BB1C, kUnits},       {0x0201C024, 0xFFFF}, {kBlockGlobalPool, kGlobal}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kGlobal, kBlock);
         for (u32 i = 0; i < 4; i++) {
@@ -102,7 +102,12 @@ TEST_F(CellsTest, DecodeSplitsAttributesYAndFlags) {
 }
 
 TEST_F(CellsTest, CharNameScalesByModeAndKeepsSixteenBits) {
-    struct Case { u16 c8; s32 base; u32 mode, dbl; s32 expected; };
+    struct Case {
+        u16 c8;
+        s32 base;
+        u32 mode, dbl;
+        s32 expected;
+    };
     // clang-format off
     const Case cases[] = {
         {0x5012, 0, 0, 0, 0x12},          {0x5012, 0, 2, 0, 0x24},      {0x5012, 0, 3, 0, 0x48},
@@ -114,8 +119,9 @@ TEST_F(CellsTest, CharNameScalesByModeAndKeepsSixteenBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.c8 << " base " << c.base << " mode " << c.mode);
         Halfwords(kCell, {0, 0, 0, 0, c.c8});
-        EXPECT_EQ(static_cast<s32>(Call(GfxCellCharName_routine, {kCell, static_cast<u32>(c.base), c.mode, c.dbl}).r0),
-                  c.expected);
+        EXPECT_EQ(
+            static_cast<s32>(Call(GfxCellCharName_routine, {kCell, static_cast<u32>(c.base), c.mode, c.dbl}).r0),
+            c.expected);
     }
 }
 
@@ -144,9 +150,46 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
         {"y 191", 0, 0x02BF, 0x0100, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, false, 0, 0x00BF, 0x0000, 0, 1},
         {"y 192 by params.y", 0, 0x0200, 0x0100, 0, 0, 192, 0, 1, 0, 0, 0, 0, 0, false, -2, 0, 0, 0, 0},
         {"y 100 by params.y", 0, 0x0200, 0x0100, 0, 0, 100, 0, 1, 0, 0, 0, 0, 0, false, 0, 0x0064, 0x0000, 0, 1},
-        {"priority clamps to the top", 0x1E00, 0x0200, 0x0100, 0, 0, 0, 0, 300, 0, 0, 0, 0, 0, false, 0, 0, 0, 0,
+        {"priority clamps to the top",
+         0x1E00,
+         0x0200,
+         0x0100,
+         0,
+         0,
+         0,
+         0,
+         300,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         0,
+         0,
+         0,
+         0,
          kTopPriority},
-        {"priority 320 is the top", 0, 0x0200, 0x0100, 0, 0, 0, 0, 320, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, kTopPriority},
+        {"priority 320 is the top",
+         0,
+         0x0200,
+         0x0100,
+         0,
+         0,
+         0,
+         0,
+         320,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         0,
+         0,
+         0,
+         0,
+         kTopPriority},
         {"priority 319 stays", 0, 0x0200, 0x0100, 0, 0, 0, 0, 319, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, 319},
         {"priority below 0", 0xF600, 0x0200, 0x0100, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, false, 0, 0, 0, 0, 0},
         {"palette 14 plus 3", 0, 0x0200, 0x0100, 0xE012, 0, 0, 0, 1, 3, 0, 0, 0, 0, false, 0, 0, 0, 0x1024, 1},
@@ -155,10 +198,48 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
         {"replaced palette", 0, 0x0200, 0x0100, 0xE012, 0, 0, 0, 1, 0x13, 2, 0, 0, 1, false, 0, 0, 0, 0x5024, 1},
         {"256 colours", 0, 0x020A, 0x0100, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, false, 0, 0x200A, 0, 0, 1},
         {"cell's colour bit dropped", 0, 0x220A, 0x0100, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, false, 0, 0x000A, 0, 0, 1},
-        {"attribute mask", 0x0300, 0x020A, 0x0114, 0x5012, 0, 0, 0, 7, 0, 0, 0, 0, 0, true, 0, 0x040A, 0x2014, 0x0824,
-         10},
-        {"doubled names and base", 0, 0x0200, 0x0100, 0x5012, 0, 0, 0x100, 1, 0, 0, 0, 1, 0, false, 0, 0, 0, 0x5148, 1},
-        {"name wraps at 10 bits", 0, 0x0200, 0x0100, 0x5012, 0, 0, 0x3F0, 1, 0, 0, 0, 0, 0, false, 0, 0, 0, 0x5014, 1},
+        {"attribute mask", 0x0300, 0x020A, 0x0114, 0x5012, 0, 0, 0, 7, 0, 0, 0, 0, 0, true, 0,
+         0x040A,           0x2014, 0x0824, 10},
+        {"doubled names and base",
+         0,
+         0x0200,
+         0x0100,
+         0x5012,
+         0,
+         0,
+         0x100,
+         1,
+         0,
+         0,
+         0,
+         1,
+         0,
+         false,
+         0,
+         0,
+         0,
+         0x5148,
+         1},
+        {"name wraps at 10 bits",
+         0,
+         0x0200,
+         0x0100,
+         0x5012,
+         0,
+         0,
+         0x3F0,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         0,
+         0,
+         0,
+         0x5014,
+         1},
     };
     Halfwords(kMask, {0xFFFF, 0xCFFF, 0x0FFF, 0x0400, 0x2000, 0x0800});
     for (const Case& c : cases) {
@@ -190,7 +271,11 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
 TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
     Halfwords(kCell, {0, 0, 0x0000, 0x0000, 0}); // far off screen: the count test comes first
     Halfwords(kParams, {0, 0, 0, 1, 0, 0, 0, 0});
-    struct Case { u32 count, capacity; s32 result; bool added; };
+    struct Case {
+        u32 count, capacity;
+        s32 result;
+        bool added;
+    };
     const Case cases[] = {{128, 200, -1, false}, {200, 300, -1, false}, {127, 200, -2, false}};
     for (const Case& c : cases) {
         Panel(kPanel, 2, c.count, c.capacity);
@@ -209,14 +294,23 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
 }
 
 TEST_F(CellsTest, OffscreenYBand) {
-    for (auto [y, off] : {std::pair{-65, 1u}, {-64, 0u}, {0, 0u}, {191, 0u}, {192, 1u}, {0x7FFFFFFF, 1u},
+    for (auto [y, off] : {std::pair{-65, 1u},
+                          {-64, 0u},
+                          {0, 0u},
+                          {191, 0u},
+                          {192, 1u},
+                          {0x7FFFFFFF, 1u},
                           {static_cast<s32>(0x80000000), 1u}})
         EXPECT_EQ(Call(GfxIsOffscreenY_routine, {static_cast<u32>(y)}).r0, off) << y;
 }
 
 TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
     Halfwords(kEntry, {0x12AB, 0x3456, 0x789A, 0x0A37});
-    struct Case { u32 count, capacity, level; s32 result; bool added; };
+    struct Case {
+        u32 count, capacity, level;
+        s32 result;
+        bool added;
+    };
     const Case cases[] = {{128, 200, 320, -1, false}, {0, 112, 320, -2, false}, {0, 112, 0xFFFFFFFF, -2, false},
                           {0, 112, 0, 0, true},       {5, 112, 319, 0, true},   {112, 112, 3, 0, false},
                           {127, 200, 3, 0, true}};
@@ -238,7 +332,14 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
 }
 
 TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
-    struct Case { u32 blocks; u16 format; u8 headerBank; u32 stackBank; u32 result; s32 mode; };
+    struct Case {
+        u32 blocks;
+        u16 format;
+        u8 headerBank;
+        u32 stackBank;
+        u32 result;
+        s32 mode;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 0, 3, 0, 0, -1},         {kBlocks, 1, 20, 0, 1, 0},   {kBlocks, 0, 15, 0, 1, 0},
@@ -267,7 +368,11 @@ TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
 }
 
 TEST_F(CellsTest, CopyTilesCopiesPlainlyAtOnce) {
-    struct Case { u32 blocks; u16 format; u32 result; };
+    struct Case {
+        u32 blocks;
+        u16 format;
+        u32 result;
+    };
     for (const Case& c : {Case{0, 0, 0}, {kBlocks, 2, 0}, {kBlocks, 0, 0x240}, {kBlocks, 1, 0x240}}) {
         SCOPED_TRACE(c.format);
         gCalls.clear();
@@ -290,9 +395,20 @@ TEST_F(CellsTest, CopyTilesCopiesPlainlyAtOnce) {
 }
 
 TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
-    struct Write { u32 address, r1, r2, r3, source; };
+    struct Write {
+        u32 address, r1, r2, r3, source;
+    };
     const u32 std = GfxPalSetWriteStd_routine.address, ext = GfxPalSetWriteExt_routine.address;
-    struct Case { const char* what; u16 format; s16 count; u16 first; u8 bank; u8 run; u32 arg; std::vector<Write> writes; };
+    struct Case {
+        const char* what;
+        u16 format;
+        s16 count;
+        u16 first;
+        u8 bank;
+        u8 run;
+        u32 arg;
+        std::vector<Write> writes;
+    };
     const Case cases[] = {
         {"standard bank", 0, 0x123, 9, 3, 0, 0, {{std, 0x30, 0x23, kColours, 0}}},
         {"caller's standard bank", 0, 16, 0, 255, 0, 15, {{std, 0xF0, 16, kColours, 0}}},
@@ -327,7 +443,11 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
 
 TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
     Halfwords(kCell, {0, 0, 0, 0, 0x0012});
-    struct Case { u16 format; u32 bank, skipTiles, skipColours; u32 name; };
+    struct Case {
+        u16 format;
+        u32 bank, skipTiles, skipColours;
+        u32 name;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 3, 0, 0, 0x1024},      // 4-bit tiles, standard bank

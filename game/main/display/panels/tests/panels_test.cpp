@@ -88,7 +88,9 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
     EXPECT_EQ(ext[0].r0, PalSet(0));
     EXPECT_EQ(ext[0].r1, kExtTarget0);
 
-    struct Expected { u32 engine, list, set, capacity, oam, vram; };
+    struct Expected {
+        u32 engine, list, set, capacity, oam, vram;
+    };
     const Expected panels[4] = {{0, kXferListA, 0, 112, 0x07000000, 0x06400000},
                                 {1, kXferListB, 1, 112, kOam1, 0x06600000},
                                 {0, kXferListA, 0, 16, kOam2, 0x06400000},
@@ -116,7 +118,8 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
     for (u32 n = 0; n < 4; n++)
         for (u32 i = 0; i < kPanelSize; i++) {
             const bool named = i == kPanelEngine || (i >= kPanelXferList && i < kPanelPalSet + 4) ||
-                               (i >= kPanelMapMode && i <= kPanelKind) || (i >= kPanelObjVram && i < kPanelObjVram + 4);
+                               (i >= kPanelMapMode && i <= kPanelKind) ||
+                               (i >= kPanelObjVram && i < kPanelObjVram + 4);
             if (!named) {
                 EXPECT_EQ(bytes[n * kPanelSize + i], 0u) << "panel " << n << " byte " << i;
             }
@@ -128,11 +131,28 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
     const u32 reset = GfxXferListReset_routine.address, init = GfxPalSetInit_routine.address,
               initStd = GfxPalSetInitStd_routine.address, oamInit = OamBufferInit_routine.address,
               oamClear = OamBufferClear_routine.address;
-    const std::vector<u32> order = {MemAlloc_routine.address, GfxXferListInit_routine.address,
-                                    GfxXferListInit_routine.address, reset, reset, init, initStd,
-                                    GfxPalSetInitExt_routine.address, init, initStd,
-                                    reset, oamInit, oamClear, reset, oamInit, oamClear,
-                                    reset, oamInit, oamClear, reset, oamInit, oamClear};
+    const std::vector<u32> order = {MemAlloc_routine.address,
+                                    GfxXferListInit_routine.address,
+                                    GfxXferListInit_routine.address,
+                                    reset,
+                                    reset,
+                                    init,
+                                    initStd,
+                                    GfxPalSetInitExt_routine.address,
+                                    init,
+                                    initStd,
+                                    reset,
+                                    oamInit,
+                                    oamClear,
+                                    reset,
+                                    oamInit,
+                                    oamClear,
+                                    reset,
+                                    oamInit,
+                                    oamClear,
+                                    reset,
+                                    oamInit,
+                                    oamClear};
     EXPECT_EQ(CallOrder(), order);
 }
 
@@ -169,28 +189,43 @@ TEST_F(PanelsTest, ClearEmptiesTheFlaggedAreaOnly) {
 
 // The per-frame routines, each as the sequence of calls it makes.
 TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
-    struct Step { u32 address, r0; };
+    struct Step {
+        u32 address, r0;
+    };
     const u32 acquire = ResourceMaskAcquire_routine.address, release = ResourceMaskRelease_routine.address;
     const u32 dirty = OamBufferMarkDirty_routine.address, upload = OamBufferUpload_routine.address;
     const u32 run = GfxXferListRunAll_routine.address, reset = GfxXferListReset_routine.address;
     const u32 listA = kBlock + kXferListA, listB = kBlock + kXferListB;
-    const std::vector<Step> oamA = {{acquire, 8},        {dirty, Panel(0) + 32}, {upload, Panel(0) + 32},
+    const std::vector<Step> oamA = {{acquire, 8},           {dirty, Panel(0) + 32},  {upload, Panel(0) + 32},
                                     {dirty, Panel(1) + 32}, {upload, Panel(1) + 32}, {release, 8}};
-    const std::vector<Step> oamB = {{acquire, 8},        {dirty, Panel(2) + 32}, {upload, Panel(2) + 32},
+    const std::vector<Step> oamB = {{acquire, 8},           {dirty, Panel(2) + 32},  {upload, Panel(2) + 32},
                                     {dirty, Panel(3) + 32}, {upload, Panel(3) + 32}, {release, 8}};
-    const std::vector<Step> vramA = {{acquire, 8}, {GfxPalSetUpload_routine.address, PalSet(0)},
+    const std::vector<Step> vramA = {{acquire, 8},
+                                     {GfxPalSetUpload_routine.address, PalSet(0)},
                                      {GfxPalSetUpload_routine.address, PalSet(1)},
-                                     {run, listA}, {reset, listA}, {run, listB}, {reset, listB}, {release, 8}};
-    const std::vector<Step> vramB = {{acquire, 8}, {run, listA}, {reset, listA}, {run, listB}, {reset, listB},
+                                     {run, listA},
+                                     {reset, listA},
+                                     {run, listB},
+                                     {reset, listB},
                                      {release, 8}};
+    const std::vector<Step> vramB = {{acquire, 8}, {run, listA},   {reset, listA},
+                                     {run, listB}, {reset, listB}, {release, 8}};
     std::vector<Step> all = vramA;
     for (const auto* part : {&vramB, &oamA, &oamB}) all.insert(all.end(), part->begin(), part->end());
-    struct Case { const char* name; fen::Routine routine; std::vector<Step> steps; };
+    struct Case {
+        const char* name;
+        fen::Routine routine;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
-        {"clear all", GfxPanelsClearAll_routine,
-         {{OamBufferClear_routine.address, Panel(0) + 32}, {OamBufferClear_routine.address, Panel(1) + 32},
-          {OamBufferClear_routine.address, Panel(2) + 32}, {OamBufferClear_routine.address, Panel(3) + 32}}},
-        {"palette prepare", GfxPanelsPalettePrepare_routine,
+        {"clear all",
+         GfxPanelsClearAll_routine,
+         {{OamBufferClear_routine.address, Panel(0) + 32},
+          {OamBufferClear_routine.address, Panel(1) + 32},
+          {OamBufferClear_routine.address, Panel(2) + 32},
+          {OamBufferClear_routine.address, Panel(3) + 32}}},
+        {"palette prepare",
+         GfxPanelsPalettePrepare_routine,
          {{GfxPalSetPrepare_routine.address, PalSet(0)}, {GfxPalSetPrepare_routine.address, PalSet(1)}}},
         {"order A", GfxPanelsOamOrderA_routine, {{kOrderTarget, Panel(0) + 32}, {kOrderTarget, Panel(1) + 32}}},
         {"order B", GfxPanelsOamOrderB_routine, {{kOrderTarget, Panel(2) + 32}, {kOrderTarget, Panel(3) + 32}}},
@@ -220,8 +255,8 @@ TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
 TEST_F(PanelsTest, PaletteEntryPointsSelectTheEnginesSet) {
     for (u32 n : {0u, 1u}) {
         SCOPED_TRACE(n);
-        for (auto [on, before, after] : {std::tuple{1u, 0xF0u, 0xF1u}, {0u, 0xFFu, 0xFEu}, {3u, 0x02u, 0x03u},
-                                         {2u, 0x0Fu, 0x0Eu}}) {
+        for (auto [on, before, after] :
+             {std::tuple{1u, 0xF0u, 0xF1u}, {0u, 0xFFu, 0xFEu}, {3u, 0x02u, 0x03u}, {2u, 0x0Fu, 0x0Eu}}) {
             nds->ARM9Write8(PalSet(n) + kPalSetFlags, static_cast<u8>(before));
             Call(GfxPalSetRowMode_routine, {on, n});
             EXPECT_EQ(Peek8(PalSet(n) + kPalSetFlags), after) << "on " << on;

@@ -30,7 +30,9 @@ TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     EXPECT_EQ(Peek32(kSettings + 4), 0xFFFFFF00u);
     EXPECT_EQ(Call(DispSettingGetWord_routine, {1}).r0, 0xFFFFFF00u);
 
-    struct Case { u32 screen, layer, mask; };
+    struct Case {
+        u32 screen, layer, mask;
+    };
     for (const Case& c : {Case{1, 3, 0x80}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
         Plant32(kSettings, 0);
         Call(DispSettingSetMaskBit_routine, {c.screen, c.layer});
@@ -108,10 +110,10 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     }
     std::vector<u8> window(54, 0);
     window[0] = 1, window[2] = 1;
-    window[3] = 1, window[4] = 1;   // effects in window 0 and window 1
-    window[7 + 0] = 1;              // BG0 in window 0
-    window[12 + 1] = 1;             // BG1 through the second group
-    window[17 + 4] = 1;             // OBJ in the OBJ window
+    window[3] = 1, window[4] = 1; // effects in window 0 and window 1
+    window[7 + 0] = 1;            // BG0 in window 0
+    window[12 + 1] = 1;           // BG1 through the second group
+    window[17 + 4] = 1;           // OBJ in the OBJ window
     window[22 + 2] = 1, window[22 + 3] = 1;
     window[6] = 1;
     PlantBytes(kWindows, window);
@@ -124,8 +126,8 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
     LogStores();
     Call(Display2DApply_routine, {});
 
-    EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu);  // layers 0-3, windows 0 and OBJ
-    EXPECT_EQ(Io32(kDispCntB), 0x00011E00u);  // BG0 hidden
+    EXPECT_EQ(Io32(kDispCntA), 0x0001AFFFu); // layers 0-3, windows 0 and OBJ
+    EXPECT_EQ(Io32(kDispCntB), 0x00011E00u); // BG0 hidden
     for (u32 n = 0; n < 4; n++) {
         EXPECT_EQ(Io16(0x04000008 + 2 * n) & 3, 3 - n) << n;
         EXPECT_EQ(Io16(0x04001008 + 2 * n) & 3, n) << n;
@@ -139,7 +141,10 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
 }
 
 TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
-    struct Case { s32 word; u32 reg; };
+    struct Case {
+        s32 word;
+        u32 reg;
+    };
     for (const Case& c : {Case{0x100, 0x4010}, Case{-0x100, 0x8010}, Case{15, 0}, Case{-15, 0}, Case{-24, 0x8001},
                           Case{0x20, 0x4002}}) {
         Plant32(kSettings + 4, static_cast<u32>(c.word));

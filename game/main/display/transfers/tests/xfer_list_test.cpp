@@ -157,8 +157,8 @@ TEST_F(XferListTest, RunAllPerformsEveryRecordInOrderAndKeepsTheCount) {
     Call(GfxXferListAdd_routine, {kList, kObjVram + 4, kSrc + 4, 4}, {1, 2});
     Call(GfxXferListAdd_routine, {kList, kObjVram + 8, 0, 4}, {0, 0}); // later records win
     Call(GfxXferListRunAll_routine, {kList});
-    EXPECT_EQ(Bytes(kObjVram, 14), (std::vector<u8>{0x11, 0x22, 0x33, 0x44, 0x21, 0x22, 0x23, 0x24, 0, 0, 0, 0,
-                                                    0xEE, 0xEE}));
+    EXPECT_EQ(Bytes(kObjVram, 14),
+              (std::vector<u8>{0x11, 0x22, 0x33, 0x44, 0x21, 0x22, 0x23, 0x24, 0, 0, 0, 0, 0xEE, 0xEE}));
     EXPECT_EQ(Count(), 3u);
 }
 

@@ -62,7 +62,9 @@ protected:
 };
 
 TEST_F(VectorsTest, DirectionOfAVector) {
-    struct Case { s32 x, y, eight, four; };
+    struct Case {
+        s32 x, y, eight, four;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 0, kNone, kNone}, {1, 2, 1, 0},  {1, 3, 0, 0},   {-5, -2, 6, 6}, {-5, -3, 5, 6}, {3, 3, 1, 2},
@@ -89,7 +91,9 @@ TEST_F(VectorsTest, DirectionOfAVector) {
 }
 
 TEST_F(VectorsTest, DirectionFromBoxToBox) {
-    struct Case { s32 ax, ay, aw, ah, bx, by, bw, bh, four, eight; };
+    struct Case {
+        s32 ax, ay, aw, ah, bx, by, bw, bh, four, eight;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 0, 10, 10, 5, 5, 10, 10, kNone, kNone},   // overlapping on both axes
@@ -117,7 +121,11 @@ TEST_F(VectorsTest, DirectionFromBoxToBox) {
 }
 
 TEST_F(VectorsTest, FixedTurns) {
-    struct Case { s32 dir; u32 op; s32 result; };
+    struct Case {
+        s32 dir;
+        u32 op;
+        s32 result;
+    };
     // clang-format off
     const Case cases[] = {
         {kNone, 2, kNone}, {7, 2, 0}, {0, 1, 7}, {3, 3, 1}, {1, 4, 3}, {6, 5, 2}, {kNone, 5, kNone},
@@ -131,7 +139,11 @@ TEST_F(VectorsTest, FixedTurns) {
 
 TEST_F(VectorsTest, RandomTurnsFollowTheDraw) {
     Record<Rand16Below_routine.address>();
-    struct Case { s32 dir; u32 op, range; std::vector<s32> results; };
+    struct Case {
+        s32 dir;
+        u32 op, range;
+        std::vector<s32> results;
+    };
     // clang-format off
     const Case cases[] = {
         {3, 6, 2, {2, 4}},         {7, 6, 2, {6, 0}},       {0, 6, 3, {6, 0, 2}}, {6, 6, 3, {4, 6, 0}},
@@ -164,7 +176,11 @@ TEST_F(VectorsTest, StepTowardTakesTheShorterWay) {
 }
 
 TEST_F(VectorsTest, TurnsTowardATarget) {
-    struct Case { s32 dir, target; u32 op; s32 result; };
+    struct Case {
+        s32 dir, target;
+        u32 op;
+        s32 result;
+    };
     // clang-format off
     const Case cases[] = {
         {2, 2, 15, 2},  {2, 2, 10, 2}, {2, 5, 1, 1}, {2, 5, 2, 3}, {2, 5, 3, 0}, {2, 5, 4, 4}, {kNone, 5, 2, kNone},
@@ -179,9 +195,11 @@ TEST_F(VectorsTest, TurnsTowardATarget) {
 
 TEST_F(VectorsTest, StepVectorsFromTheTable) {
     for (u32 i = 0; i < 9; i++) Vec(kSteps + 8 * i, static_cast<s32>(i) - 4, 10 * static_cast<s32>(i) + 1);
-    struct Case { s32 dir, scale, x, y; };
-    const Case cases[] = {{kNone, 3, -12, 3}, {0, 1, -3, 11}, {7, -2, -8, -162}, {3, 0, 0, 0},
-                          {7, 0x40000000, 0, 0x40000000}};
+    struct Case {
+        s32 dir, scale, x, y;
+    };
+    const Case cases[] = {
+        {kNone, 3, -12, 3}, {0, 1, -3, 11}, {7, -2, -8, -162}, {3, 0, 0, 0}, {7, 0x40000000, 0, 0x40000000}};
     for (const Case& c : cases) {
         Call(DirToVector_routine, {static_cast<u32>(c.dir), kOut, static_cast<u32>(c.scale)});
         EXPECT_EQ(VecAt(kOut), std::pair(c.x, c.y)) << "dir " << c.dir;
@@ -189,8 +207,13 @@ TEST_F(VectorsTest, StepVectorsFromTheTable) {
 }
 
 TEST_F(VectorsTest, ClampToALimit) {
-    struct Case { s32 x, y, limit, cx, cy; };
-    const Case cases[] = {{15, -12, 10, 10, -10}, {3, 4, 10, 3, 4}, {-10, 10, 10, -10, 10}, {0, 0, -5, -5, -5},
+    struct Case {
+        s32 x, y, limit, cx, cy;
+    };
+    const Case cases[] = {{15, -12, 10, 10, -10},
+                          {3, 4, 10, 3, 4},
+                          {-10, 10, 10, -10, 10},
+                          {0, 0, -5, -5, -5},
                           {static_cast<s32>(0x80000000), 0x7FFFFFFF, 0, 0, 0}};
     for (const Case& c : cases) {
         Vec(kVec, c.x, c.y);
@@ -200,9 +223,13 @@ TEST_F(VectorsTest, ClampToALimit) {
 }
 
 TEST_F(VectorsTest, WeightedMixDividesTowardZero) {
-    struct Case { s32 ax, ay, bx, by, wa, wb, x, y; };
-    const Case cases[] = {{10, 20, 30, -40, 1, 3, 25, -25}, {-7, 7, 0, 0, 1, 1, -3, 3},
-                          {10, 20, 30, 40, 2, -2, 0, 0},    {5, 6, 7, 8, 0, 0, 0, 0},
+    struct Case {
+        s32 ax, ay, bx, by, wa, wb, x, y;
+    };
+    const Case cases[] = {{10, 20, 30, -40, 1, 3, 25, -25},
+                          {-7, 7, 0, 0, 1, 1, -3, 3},
+                          {10, 20, 30, 40, 2, -2, 0, 0},
+                          {5, 6, 7, 8, 0, 0, 0, 0},
                           {100, -100, 0, 0, -1, 0, 100, -100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "weights " << c.wa << ", " << c.wb);
@@ -217,8 +244,9 @@ TEST_F(VectorsTest, WeightedMixDividesTowardZero) {
 }
 
 TEST_F(VectorsTest, LengthInSinglePrecision) {
-    const std::pair<s32, s32> cases[] = {{3, 4},           {0, 0},   {-7, 24}, {1 << 30, 1 << 30},
-                                         {static_cast<s32>(0x80000000), 0}, {123456789, -987654321}, {1, 1}};
+    const std::pair<s32, s32> cases[] = {
+        {3, 4}, {0, 0}, {-7, 24}, {1 << 30, 1 << 30}, {static_cast<s32>(0x80000000), 0}, {123456789, -987654321},
+        {1, 1}};
     for (auto [x, y] : cases) {
         SCOPED_TRACE(testing::Message() << x << ", " << y);
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);

@@ -74,7 +74,10 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
     EXPECT_EQ(word, 0x7C1F03E0u);
 
     // Where each bank set lies; an unknown set leaves the address fields.
-    struct Case { u32 banks; u32 address, slot; };
+    struct Case {
+        u32 banks;
+        u32 address, slot;
+    };
     for (const Case& c : {Case{0x40, 0x06894000, 0x4000}, Case{0x60, 0x06890000, 0}, Case{0x20, 0x06890000, 0},
                           Case{0x08, 0xAAAA, 0xBBBB}}) {
         Plant32(kBgExt + 16, 0xAAAA), Plant32(kBgExt + 12, 0xBBBB);
@@ -86,7 +89,13 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
 }
 
 TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
-    struct Case { const fen::Routine* setter; const fen::Routine* begin; const fen::Routine* end; u32 banks, state, field; u8 value; };
+    struct Case {
+        const fen::Routine* setter;
+        const fen::Routine* begin;
+        const fen::Routine* end;
+        u32 banks, state, field;
+        u8 value;
+    };
     // clang-format off
     const Case cases[] = {
         {&SysVramSetObjExtPal_routine, &SysObjExtPalBeginLoad_routine, &SysObjExtPalEndLoad_routine, 0x40, kObjExt, 8, 0x85},
@@ -151,8 +160,13 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
     const u32 a = 0x06800000, b = 0x06840000, split = 0x20000;
     Plant32(kTex + 4, a), Plant32(kTex + 24, b), Plant32(kTex + 28, split);
     SetChannel(1);
-    struct Expect { u32 callee, src, dst, size; };
-    struct Case { u32 second, offset, size; std::vector<Expect> copies; };
+    struct Expect {
+        u32 callee, src, dst, size;
+    };
+    struct Case {
+        u32 second, offset, size;
+        std::vector<Expect> copies;
+    };
     const Case cases[] = {
         {b, 0x1FFF0, 0x40, {{kCpu32, kSrc, a + 0x1FFF0, 0x10}, {kDma32Async, kSrc + 0x10, b, 0x30}}},
         {b, 0x20000, 0x40, {{kDma32Async, kSrc, b, 0x40}}},
@@ -169,8 +183,10 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
         std::vector<Expect> got;
         size_t nextAsync = 0;
         for (const CallRecord& call : callLog) {
-            if (call.address == kCpu32) got.push_back({kCpu32, call.r0, call.r1, call.r2});
-            else got.push_back({kDma32, call.r1, call.r2, call.r3});
+            if (call.address == kCpu32)
+                got.push_back({kCpu32, call.r0, call.r1, call.r2});
+            else
+                got.push_back({kDma32, call.r1, call.r2, call.r3});
         }
         for (; nextAsync < async.size(); nextAsync++) {
             const auto& w = async[nextAsync];

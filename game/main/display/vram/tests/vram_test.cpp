@@ -122,7 +122,11 @@ TEST_F(VramTest, ASetterReturnsTheUsesOldBanksToTheLcdcView) {
 }
 
 TEST_F(VramTest, ExtendedPaletteSettersSwitchTheEngineBitOnlyForAcceptedOrEmptySets) {
-    struct Case { const fen::Routine* setter; u32 dispcnt, bit, mask; bool before, after; };
+    struct Case {
+        const fen::Routine* setter;
+        u32 dispcnt, bit, mask;
+        bool before, after;
+    };
     const Case cases[] = {
         {&SysVramSetBgExtPal_routine, kDispCntA, 0x40000000, 0x10, false, true},
         {&SysVramSetBgExtPal_routine, kDispCntA, 0x40000000, 0x00, true, false},
@@ -156,7 +160,10 @@ TEST_F(VramTest, ThreeDSettersSetTheirDisplayControlBits) {
     EXPECT_EQ(Io16(kDisp3d) & 0x4FFF, 0x0002);
 
     // Rear-plane image: bit 14 on for an accepted set, off for none, else kept.
-    struct Case { u32 mask; u16 before, after; };
+    struct Case {
+        u32 mask;
+        u16 before, after;
+    };
     for (const Case& c : {Case{0x01, 0x0000, 0x4000}, Case{0x00, 0x4000, 0x0000}, Case{0x05, 0x4000, 0x4000},
                           Case{0x05, 0x0000, 0x0000}}) {
         SetIo16(kDisp3d, c.before);
@@ -173,7 +180,11 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     EXPECT_EQ(Field(kLcdc), 3);
     EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
 
-    struct Case { const fen::Routine* setter; const fen::Routine* reset; u32 mask, dispcnt, bit; };
+    struct Case {
+        const fen::Routine* setter;
+        const fen::Routine* reset;
+        u32 mask, dispcnt, bit;
+    };
     const Case cases[] = {
         {&SysVramSetBgExtPal_routine, &SysVramResetBgExtPal_routine, 0x10, kDispCntA, 0x40000000},
         {&SysVramSetObjExtPal_routine, &SysVramResetObjExtPal_routine, 0x40, kDispCntA, 0x80000000},
@@ -189,8 +200,7 @@ TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
         Call(*c.setter, {c.mask});
         EXPECT_EQ(Call(*c.reset, {}).r0, c.mask);
         EXPECT_EQ(Field(kLcdc), c.mask);
-        for (u32 bank = 0; bank < 9; bank++)
-            EXPECT_EQ(Io8(VramCnt(bank)), (c.mask >> bank & 1) ? 0x80 : 0) << bank;
+        for (u32 bank = 0; bank < 9; bank++) EXPECT_EQ(Io8(VramCnt(bank)), (c.mask >> bank & 1) ? 0x80 : 0) << bank;
         if (c.bit) {
             EXPECT_EQ(Io32(c.dispcnt) & c.bit, 0u);
         }
@@ -211,7 +221,10 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
     EXPECT_EQ(callLog[0].r1, 0x45u);
 
     // Each member takes its own field; the extended-palette ones clear the engine bit first.
-    struct Case { const fen::Routine* disable; u32 field, dispcnt, bit; };
+    struct Case {
+        const fen::Routine* disable;
+        u32 field, dispcnt, bit;
+    };
     // clang-format off
     const Case cases[] = {
         {&SysVramDisableBg_routine, 2, 0, 0},           {&SysVramDisableObj_routine, 4, 0, 0},

@@ -24,8 +24,10 @@ TEST_F(PixelTest, ExpandsNibblesWithAndWithoutTheBankAndKeepsRegisters) {
     const u8 src[] = {0x30, 0xF1, 0x00, 0x9A, 0x77, 0x12};
     struct Case {
         u32 routine, count, bank;
-    } cases[] = {{ItcmPixels4To8A_routine.address, 4, 5},  {ItcmPixels4To8A_routine.address, 3, 0x25},
-                 {ItcmPixels4To8B_routine.address, 4, 5},  {ItcmPixels4To8A_routine.address, 0, 5},
+    } cases[] = {{ItcmPixels4To8A_routine.address, 4, 5},
+                 {ItcmPixels4To8A_routine.address, 3, 0x25},
+                 {ItcmPixels4To8B_routine.address, 4, 5},
+                 {ItcmPixels4To8A_routine.address, 0, 5},
                  {ItcmPixels4To8A_routine.address, 0xFFFFFFFE, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -77,7 +79,9 @@ protected:
         Wr8(kSlots + kId * 224 + 6, width);
         Wr8(kSlots + kId * 224 + 7, height);
     }
-    u32 PixelAt(u32 width, u32 x, u32 y) { return Rd8(kCanvas + 64 * (width * (y / 8) + x / 8) + 8 * (y % 8) + x % 8); }
+    u32 PixelAt(u32 width, u32 x, u32 y) {
+        return Rd8(kCanvas + 64 * (width * (y / 8) + x / 8) + 8 * (y % 8) + x % 8);
+    }
 };
 
 TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
@@ -101,11 +105,12 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.n);
         SetUp();
         Window(width, height);
-        Run(ItcmWindowHLine_routine.address, {kId, static_cast<u32>(c.x), static_cast<u32>(c.y), static_cast<u32>(c.n)},
-            {0x1C5});
+        Run(ItcmWindowHLine_routine.address,
+            {kId, static_cast<u32>(c.x), static_cast<u32>(c.y), static_cast<u32>(c.n)}, {0x1C5});
         for (u32 y = 0; y < 8 * height; y++)
             for (u32 x = 0; x < 8 * width; x++) {
-                const bool set = static_cast<s32>(y) == c.y && static_cast<s32>(x) >= c.first && static_cast<s32>(x) <= c.last;
+                const bool set =
+                    static_cast<s32>(y) == c.y && static_cast<s32>(x) >= c.first && static_cast<s32>(x) <= c.last;
                 ASSERT_EQ(PixelAt(width, x, y), set ? 0xC5u : 0u) << x << "," << y;
             }
         EXPECT_EQ(Rd8(kCanvas + 64 * width * height), 0u); // nothing past the canvas

@@ -23,8 +23,8 @@ protected:
         for (u32 c = 0; c < 256; c++) Wr16(kCollTable + 2 * c, c << 8);
         for (u32 c = 'a'; c <= 'z'; c++) {
             Wr16(kCollTable + 2 * c, c << 8);
-            Wr16(kCollTable + 2 * (c - 'a' + 'A'), c << 8 | 1);     // upper case
-            Wr16(kCollTable + 2 * (c - 'a' + 0x80), c << 8 | 2);    // accented
+            Wr16(kCollTable + 2 * (c - 'a' + 'A'), c << 8 | 1);      // upper case
+            Wr16(kCollTable + 2 * (c - 'a' + 0x80), c << 8 | 2);     // accented
             Wr16(kCollTable + 2 * (c - 'a' + 0xA0), c << 8 | 4 | 1); // accented upper
         }
     }
@@ -93,11 +93,14 @@ protected:
 
 TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
     // Entry k & 488: 0x8000 | (k+1) masks to (k+1) & 488.
-    auto refA = [](u32 k) -> u32 { u32 e = k == 5 ? 200 : ((0x8000 | (k + 1)) & 488); return e > 19 ? 0 : e; };
+    auto refA = [](u32 k) -> u32 {
+        u32 e = k == 5 ? 200 : ((0x8000 | (k + 1)) & 488);
+        return e > 19 ? 0 : e;
+    };
     struct Case {
         u32 id, want;
-    } cases[] = {{0, refA(0)}, {1, refA(1)}, {6, refA(6)}, {7, refA(7)}, {5, 0}, {19, refA(19)}, {20, 0},
-                 {600, refA(0)}, {607, refA(7)}, {0xFFFFFFFF, 0}, {599, 0}};
+    } cases[] = {{0, refA(0)}, {1, refA(1)},   {6, refA(6)},   {7, refA(7)},    {5, 0},  {19, refA(19)},
+                 {20, 0},      {600, refA(0)}, {607, refA(7)}, {0xFFFFFFFF, 0}, {599, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Call(ItcmIdLookupA_routine.address, c.id), c.want);
@@ -105,11 +108,14 @@ TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
 }
 
 TEST_F(IdTableTest, LookupBReadsEntryZeroForABadId) {
-    auto refB = [](u32 k) -> u32 { u32 e = (k == 7 ? 600 : (0xFC00 | (k * 3))) & kMaskB; return e >= kMaskB - 468 ? 0 : e; };
+    auto refB = [](u32 k) -> u32 {
+        u32 e = (k == 7 ? 600 : (0xFC00 | (k * 3))) & kMaskB;
+        return e >= kMaskB - 468 ? 0 : e;
+    };
     struct Case {
         u32 id, want;
-    } cases[] = {{0, refB(0)}, {3, refB(3)}, {4, refB(4)}, {7, 0}, {29, refB(29)}, {30, refB(0)},
-                 {0xFFFFFFFF, refB(0)}, {603, refB(3)}};
+    } cases[] = {{0, refB(0)},   {3, refB(3)},  {4, refB(4)},          {7, 0},
+                 {29, refB(29)}, {30, refB(0)}, {0xFFFFFFFF, refB(0)}, {603, refB(3)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Call(ItcmIdLookupB_routine.address, c.id), c.want);
@@ -118,12 +124,12 @@ TEST_F(IdTableTest, LookupBReadsEntryZeroForABadId) {
 
 TEST_F(IdTableTest, ConversionsChainTheLookupAndTheRosterRoutine) {
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 7), 8u * 2 + 1); // fold(lookupA(7) = 8)
-    EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 15), 0u);         // at its own limit
+    EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 15), 0u);        // at its own limit
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 0xFFFFFFFF), 0u);
     EXPECT_EQ(CallsTo(kKindFold).size(), 1u);
-    EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 2), 5u * 3);      // lookupB(fold(2) = 5)
+    EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 2), 5u * 3); // lookupB(fold(2) = 5)
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 602), 5u * 3);
-    EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 25), 1u * 3);     // out of range: fold(0) = 1
+    EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 25), 1u * 3); // out of range: fold(0) = 1
 }
 
 TEST_F(IdTableTest, DispatchersCallTheSelectedRoutineWithTheArgument) {

@@ -105,9 +105,9 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
     const u32 me = Entity(0x02120000, 1, 0, 0, 0);
     const u32 b = Entity(0x02121000, 1, 0, 0, 0x77), c = Entity(0x02122000, 0, 0, 0, 0);
     Wr32(kModeState + 0x12B28 + 4 * 20, me);
-    Wr32(kModeState + 0x12B28 + 4 * 25, c);  // not live
+    Wr32(kModeState + 0x12B28 + 4 * 25, c); // not live
     Wr32(kModeState + 0x12B28 + 4 * 39, b);
-    Wr32(kModeState + 0x12B28 + 4 * 3, b);   // party list: not offered
+    Wr32(kModeState + 0x12B28 + 4 * 3, b); // party list: not offered
     conditions = {{b, 50}};
     Run(RefreshRedirectRecords_routine.address, {me});
     EXPECT_EQ(CallsTo(kPrepare).size(), 1u);

@@ -19,9 +19,7 @@ protected:
     void SetUp() override {
         ItcmTest::SetUp();
         Install<kRgbTo555, kMarkStd, kMarkExt>();
-        On(kRgbTo555, [this](u32* r) {
-            Wr16(r[0], Ref555(Rd8(r[1]), Rd8(r[1] + 1), Rd8(r[1] + 2)));
-        });
+        On(kRgbTo555, [this](u32* r) { Wr16(r[0], Ref555(Rd8(r[1]), Rd8(r[1] + 1), Rd8(r[1] + 2))); });
         for (u32 pool : {0x01FF9E10u, 0x01FF9F7Cu, 0x01FFA38Cu}) Wr32(pool, kBlockPtr);
         Wr32(kBlockPtr, kBlock);
         Wr8(kBlock + 76, 0x18), Wr8(kBlock + 77, 0x28), Wr8(kBlock + 78, 0x38);
@@ -48,7 +46,8 @@ protected:
     }
     u32 Expect(u32 i, bool table, bool scaled, u32 b) {
         u32 red = Rd8(kSource + 4 * i), green = Rd8(kSource + 4 * i + 1), blue = Rd8(kSource + 4 * i + 2);
-        if (table) red = Rd8(kTable + 4 * red), green = Rd8(kTable + 4 * green + 1), blue = Rd8(kTable + 4 * blue + 2);
+        if (table)
+            red = Rd8(kTable + 4 * red), green = Rd8(kTable + 4 * green + 1), blue = Rd8(kTable + 4 * blue + 2);
         if (scaled) red = RefScale(red, b), green = RefScale(green, b), blue = RefScale(blue, b);
         return Ref555(red, green, blue);
     }
@@ -66,10 +65,14 @@ TEST_F(PaletteTest, StandardPaletteScalesTintsAndForcesTheBackdrop) {
         EXPECT_EQ(Rd16(kDest), Ref555(0x18, 0x28, 0x38)); // entry 0 always the backdrop
         for (u32 i = 1; i < 256; i++) {
             u32 want;
-            if (i < 224) want = Expect(i, c.table != 0, true, c.brightness);
-            else if (i < 240) want = Expect(i, false, false, c.brightness);
-            else if (c.table && i < c.count) want = Expect(i, true, true, c.brightness);
-            else want = 0x7FFF; // untouched
+            if (i < 224)
+                want = Expect(i, c.table != 0, true, c.brightness);
+            else if (i < 240)
+                want = Expect(i, false, false, c.brightness);
+            else if (c.table && i < c.count)
+                want = Expect(i, true, true, c.brightness);
+            else
+                want = 0x7FFF; // untouched
             ASSERT_EQ(Rd16(kDest + 2 * i), want) << "entry " << i;
         }
         EXPECT_EQ(CallsTo(kRgbTo555).size(), 1u);
@@ -133,10 +136,14 @@ TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
         for (u32 e = 0; e < 256; e++) {
             const u32 i = (s << 8) + e;
             u32 expect = 0x7FFF;
-            if (e < 16) expect = s == 2 ? Expect(i, false, false, 300) : Expect(i, true, true, 300);
-            else if (e < 32 || (e >= 192 && e < 240)) expect = Expect(i, true, true, 300);
-            else if (e >= 240) expect = Expect(i, false, true, 300);
-            else if (s == 0 && e >= 176) expect = Expect(i, true, true, 300);
+            if (e < 16)
+                expect = s == 2 ? Expect(i, false, false, 300) : Expect(i, true, true, 300);
+            else if (e < 32 || (e >= 192 && e < 240))
+                expect = Expect(i, true, true, 300);
+            else if (e >= 240)
+                expect = Expect(i, false, true, 300);
+            else if (s == 0 && e >= 176)
+                expect = Expect(i, true, true, 300);
             ASSERT_EQ(Rd16(kDest + 2 * i), expect) << s << ":" << e;
         }
         for (u32 e = 0; e < 32; e++) want.push_back({s, e});

@@ -30,8 +30,12 @@ protected:
         ItcmTest::SetUp();
         Install<kTexParam, kVertex, kMult43, kFill, kCopy, kDrawDoubles[0], kDrawDoubles[1], kDrawDoubles[2],
                 kDrawDoubles[3]>();
-        On(kFill, [this](u32* r) { for (u32 i = 0; i < r[2]; i++) Wr8(r[0] + i, r[1]); });
-        On(kCopy, [this](u32* r) { for (u32 i = 0; i < r[2]; i++) Wr8(r[1] + i, Rd8(r[0] + i)); });
+        On(kFill, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) Wr8(r[0] + i, r[1]);
+        });
+        On(kCopy, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) Wr8(r[1] + i, Rd8(r[0] + i));
+        });
         On(kVertex, [this](u32* r) {
             Wr32(kVtx16, (r[1] & 0xFFFF) << 16 | (r[0] & 0xFFFF));
             Wr32(kVtx16, static_cast<u32>(static_cast<s16>(r[2])));
@@ -42,7 +46,8 @@ protected:
             matrices.push_back(m);
         });
         On(kTexParam, [this](u32* r) {
-            texParams.push_back({r[0], r[1], r[2], r[3], Rd32(r[13]), Rd32(r[13] + 4), Rd32(r[13] + 8), Rd32(r[13] + 12)});
+            texParams.push_back(
+                {r[0], r[1], r[2], r[3], Rd32(r[13]), Rd32(r[13] + 4), Rd32(r[13] + 8), Rd32(r[13] + 12)});
         });
         // Pool words of every routine.
         Wr32(0x01FF8CA8, kPool);
@@ -57,14 +62,16 @@ protected:
         Wr32(kOrigin, 128), Wr32(kOrigin + 4, 96), Wr32(kOrigin + 8, 100), Wr32(kOrigin + 12, 50);
         Wr32(0x01FF81C0, kFmt), Wr32(0x01FF821C, kFmt);
         Wr32(0x01FF81C4, kSize), Wr32(0x01FF81C8, kSize + 0x40), Wr32(0x01FF81BC, kRepeat);
-        for (u32 k = 0; k < 8; k++) Wr32(kFmt + 4 * k, k + 1), Wr32(kSize + 4 * k, k), Wr32(kSize + 0x40 + 4 * k, 7 - k);
+        for (u32 k = 0; k < 8; k++)
+            Wr32(kFmt + 4 * k, k + 1), Wr32(kSize + 4 * k, k), Wr32(kSize + 0x40 + 4 * k, 7 - k);
         for (u32 k = 0; k < 4; k++) Wr32(kRepeat + 4 * k, k * 3);
         Wr32(0x01FF8220, kPlttBase);
         Wr32(0x01FF8498, kPolyAttr);
         // Ports named by each draw routine's pool.
         Wr32(0x01FF8470, kMtxPush), Wr32(0x01FF8474, kMtxScale), Wr32(0x01FF8478, kBegin), Wr32(0x01FF847C, kVtx16);
         Wr32(0x01FF8718, kMtxPush), Wr32(0x01FF871C, kMtxScale), Wr32(0x01FF8720, kBegin), Wr32(0x01FF8724, kVtx16);
-        Wr32(0x01FF89F8, kMtxPush), Wr32(0x01FF89FC, kMtxScale), Wr32(0x01FF8A00, kBegin), Wr32(0x01FF8A04, kTexcoord);
+        Wr32(0x01FF89F8, kMtxPush), Wr32(0x01FF89FC, kMtxScale), Wr32(0x01FF8A00, kBegin),
+            Wr32(0x01FF8A04, kTexcoord);
         Wr32(0x01FF8A08, kColor), Wr32(0x01FF8A0C, kEnd);
         Wr32(0x01FF8C20, kMtxPush), Wr32(0x01FF8C24, kMtxScale);
         // Sine table entries used below: index 0 and the quarter turn at 0x400.
@@ -75,7 +82,9 @@ protected:
         matrices.clear(), texParams.clear();
     }
     void Pool(s16 count, s16 capacity) { Wr16(kPool, count), Wr16(kPool + 2, capacity); }
-    static u32 V(s32 x, s32 y) { return (static_cast<u32>(y * 64) & 0xFFFF) << 16 | (static_cast<u32>(x * 64) & 0xFFFF); }
+    static u32 V(s32 x, s32 y) {
+        return (static_cast<u32>(y * 64) & 0xFFFF) << 16 | (static_cast<u32>(x * 64) & 0xFFFF);
+    }
     static u32 T(s32 s, s32 t) { return static_cast<u32>(t * 16) << 16 | (static_cast<u32>(s * 16) & 0xFFFF); }
 
     std::vector<std::array<u32, 12>> matrices;
@@ -109,7 +118,8 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
     struct Case {
         u32 routine, kind, size;
         bool copy;
-    } cases[] = {{ItcmSlotNewKind1_routine.address, 1, 38, false}, {ItcmSlotNewKind3_routine.address, 3, 40, false},
+    } cases[] = {{ItcmSlotNewKind1_routine.address, 1, 38, false},
+                 {ItcmSlotNewKind3_routine.address, 3, 40, false},
                  {ItcmSlotCopyKind2_routine.address, 2, 52, true}};
     for (const Case& c : cases) {
         SetUp();
@@ -130,8 +140,10 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     Run(ItcmSlotFlush_routine.address, {});
     std::vector<std::pair<u32, u32>> drawn; // (routine, slot)
     for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
-    const std::vector<std::pair<u32, u32>> want = {
-        {kDrawDoubles[2], kSlots + 104}, {kDrawDoubles[3], kSlots + 52}, {kDrawDoubles[0], kSlots}, {kDrawDoubles[1], kSlots + 156}};
+    const std::vector<std::pair<u32, u32>> want = {{kDrawDoubles[2], kSlots + 104},
+                                                   {kDrawDoubles[3], kSlots + 52},
+                                                   {kDrawDoubles[0], kSlots},
+                                                   {kDrawDoubles[1], kSlots + 156}};
     EXPECT_EQ(drawn, want);
     EXPECT_EQ(Rd16(kPool), 0u);
     EXPECT_EQ(Rd16(kPool + 2), 8u);
@@ -155,7 +167,7 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         SCOPED_TRACE(perCorner);
         SetUp();
         const u32 s = 0x02106000;
-        Wr16(s + 2, 0);                    // depth
+        Wr16(s + 2, 0);                       // depth
         Wr16(s + 4, 40), Wr16(s + 6, 0xFFF6); // pivot at (40, -10)
         Wr16(s + 8, 16), Wr16(s + 10, 8), Wr16(s + 12, 4), Wr16(s + 14, 2);
         Wr16(s + 20, 0x1000), Wr16(s + 22, 0x2000), Wr16(s + 24, 0x4000);
@@ -168,8 +180,11 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         ASSERT_EQ(texParams.size(), 1u);
         EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
         EXPECT_EQ(Rd32(kTexState + 8), 0xFFFFFFFFu);
-        Writes want = {{kPolyAttr, 7u << 24 | 31u << 16 | 0xC0}, {kMtxPush, 0},
-                       {kMtxScale, 0x1000u << 6}, {kMtxScale, 0x2000u << 6}, {kMtxScale, 0x1000}};
+        Writes want = {{kPolyAttr, 7u << 24 | 31u << 16 | 0xC0},
+                       {kMtxPush, 0},
+                       {kMtxScale, 0x1000u << 6},
+                       {kMtxScale, 0x2000u << 6},
+                       {kMtxScale, 0x1000}};
         if (!perCorner) want.push_back({kColor, 0x100});
         want.push_back({kBegin, 2});
         const s32 xs[4] = {-4, 12, -4, 12}, ys[4] = {-2, -2, 6, 6};
@@ -205,8 +220,13 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
     ASSERT_EQ(matrices.size(), 1u);
     EXPECT_EQ(matrices[0], m);
-    Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0}, {kMtxPush, 0}, {kMtxScale, 0x40000}, {kMtxScale, 0x40000},
-                   {kMtxScale, 0x1000}, {kColor, 0x1F}, {kBegin, 2}};
+    Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
+                   {kMtxPush, 0},
+                   {kMtxScale, 0x40000},
+                   {kMtxScale, 0x40000},
+                   {kMtxScale, 0x1000},
+                   {kColor, 0x1F},
+                   {kBegin, 2}};
     for (u32 k = 0; k < 4; k++) {
         want.push_back({kVtx16, V(pts[2 * k] - 10, pts[2 * k + 1] - 20)});
         want.push_back({kVtx16, 0x1000});
@@ -234,8 +254,13 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
     ASSERT_EQ(matrices.size(), 1u);
     EXPECT_EQ(matrices[0][9], 100u << 12);
     EXPECT_EQ(matrices[0][10], 50u << 12);
-    Writes want = {{kPlttBase, 0x300 >> 4}, {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0}, {kMtxPush, 0},
-                   {kMtxScale, 0x40000}, {kMtxScale, 0x40000}, {kMtxScale, 0x1000}, {kBegin, 1}};
+    Writes want = {{kPlttBase, 0x300 >> 4},
+                   {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
+                   {kMtxPush, 0},
+                   {kMtxScale, 0x40000},
+                   {kMtxScale, 0x40000},
+                   {kMtxScale, 0x1000},
+                   {kBegin, 1}};
     const s32 xs[4] = {1, 33, 33, 1}, ys[4] = {2, 2, 26, 26}, ss[4] = {8, 40, 40, 8}, ts[4] = {16, 16, 40, 40};
     const u32 colours[4] = {0x200, 0x201, 0x203, 0x202};
     for (u32 k = 0; k < 4; k++) {
@@ -266,8 +291,8 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
         if (w.first == kPlttBase) palettes.push_back(w);
     EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x88 >> 3}}));
     ASSERT_EQ(matrices.size(), 2u);
-    const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0, 0, 0, 0, 50u << 12, 60u << 12,
-                                   0xF0000000};
+    const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0,
+                                   0,          0,      0, 50u << 12,  60u << 12,  0xF0000000};
     EXPECT_EQ(matrices[0], m); // angle 0x1234 reads entry 0x123; depth 0xFFFF
     // After an untextured rectangle the same texture is written again.
     const u32 rect = 0x02107000;
@@ -280,8 +305,13 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     const size_t before = texParams.size();
     Run(ItcmDrawSpriteNoTex_routine.address, {s});
     EXPECT_EQ(texParams.size(), before);
-    Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0}, {kMtxPush, 0}, {kMtxScale, 0x1000u << 6},
-                   {kMtxScale, 0x1000u << 6}, {kMtxScale, 0x1000}, {kColor, 0x7FFF}, {kBegin, 1}};
+    Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0},
+                   {kMtxPush, 0},
+                   {kMtxScale, 0x1000u << 6},
+                   {kMtxScale, 0x1000u << 6},
+                   {kMtxScale, 0x1000},
+                   {kColor, 0x7FFF},
+                   {kBegin, 1}};
     const s32 xs[4] = {-8, 8, 8, -8}, ys[4] = {-8, -8, 8, 8}, ss[4] = {0, 16, 16, 0}, ts[4] = {0, 0, 16, 16};
     for (u32 k = 0; k < 4; k++) {
         want.push_back({kTexcoord, T(ss[k], ts[k])});

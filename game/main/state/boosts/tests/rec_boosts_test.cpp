@@ -191,7 +191,12 @@ TEST_F(RecBoostsTest, FixedBoostsReportAmountAndRealChange) {
 }
 
 TEST_F(RecBoostsTest, Half8IfKindOnlyForTheTwoBaseKinds) {
-    const struct { u32 kind; s16 after; u32 amount; s32 result; } cases[] = {
+    const struct {
+        u32 kind;
+        s16 after;
+        u32 amount;
+        s32 result;
+    } cases[] = {
         {480, 510, 10, 10}, {185, 510, 10, 10}, {1080, 510, 10, 10}, {481, 500, 0, 0}, {0, 500, 0, 0},
     };
     for (auto c : cases) {

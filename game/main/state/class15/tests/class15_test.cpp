@@ -66,7 +66,10 @@ TEST_F(Class15MatchTest, IndexCountsFromTheFirstClass15Id) {
     ids[500] = {15, 1, 0};
     ids[300] = {15, 1, 0};
     ids[600] = {14, 1, 0};
-    const struct { u32 id; u32 want; } cases[] = {{444, 0}, {500, 56}, {300, static_cast<u32>(-144)}, {600, 0}, {0, 0}};
+    const struct {
+        u32 id;
+        u32 want;
+    } cases[] = {{444, 0}, {500, 56}, {300, static_cast<u32>(-144)}, {600, 0}, {0, 0}};
     for (auto c : cases) EXPECT_EQ(Call(Rec16Kind15Index_routine, {c.id}).r0, c.want) << c.id;
 }
 
@@ -162,8 +165,15 @@ TEST_F(Class15MatchTest, ListHoldsEveryFittingIdAscending) {
     // The kind's type bytes are 3 x kind and 3 x kind + 1; kind 612 normalises to 12.
     for (u32 id = 440; id < 530; id++) {
         const u32 k = id % 6;
-        ids[id] = {id % 11 == 0 ? 14u : 15u, k == 0 ? 0u : k <= 2 ? 1u : k == 3 ? 9u : 5u,
-                   k == 1 ? 36 : k == 2 ? static_cast<s32>(id & 1 ? 37 : 38) : k == 3 ? 12 : 17};
+        ids[id] = {id % 11 == 0 ? 14u : 15u,
+                   k == 0   ? 0u
+                   : k <= 2 ? 1u
+                   : k == 3 ? 9u
+                            : 5u,
+                   k == 1   ? 36
+                   : k == 2 ? static_cast<s32>(id & 1 ? 37 : 38)
+                   : k == 3 ? 12
+                            : 17};
     }
     for (u32 kind : {12u, 612u}) {
         SCOPED_TRACE(kind);

@@ -48,10 +48,10 @@ TEST_F(StatsBlockTest, NoFittingRecordGivesAZeroBlock) {
 }
 
 TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
-    Id(0, 3, 1, {10, 20, 30, -1});   // id 444
-    Id(1, 3, 2, {1, 2, 3, 4});       // id 445: same flag bit as 444
-    Id(2, 0, 3, {5, 0, 0, 0});       // id 446: flag bit 0 sets nothing
-    Id(3, 159, 4, {0, 0, 0, 7});     // id 447: the last bit of the block
+    Id(0, 3, 1, {10, 20, 30, -1}); // id 444
+    Id(1, 3, 2, {1, 2, 3, 4});     // id 445: same flag bit as 444
+    Id(2, 0, 3, {5, 0, 0, 0});     // id 446: flag bit 0 sets nothing
+    Id(3, 159, 4, {0, 0, 0, 7});   // id 447: the last bit of the block
     PutArray(0, {{1, 0, 1, 444}, {1, 0, 1, 445}, {1, 0, 1, 444}, {1, 0, 1, 446}, {1, 0, 1, 447}, {1, 0, 1, 999}});
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
     const std::vector<u8> b = Block();

@@ -11,11 +11,13 @@ constexpr u32 kBlock = 0x02160000, kTable = 0x02161000;
 
 struct Inst {
     u32 flags, id, count = 10, flags2 = 0;
-    bool operator==(const Inst& o) const { return flags == o.flags && id == o.id && count == o.count && flags2 == o.flags2; }
+    bool operator==(const Inst& o) const {
+        return flags == o.flags && id == o.id && count == o.count && flags2 == o.flags2;
+    }
 };
 std::ostream& operator<<(std::ostream& o, const Inst& i) {
-    return o << "{0x" << std::hex << i.flags << std::dec << "," << i.id << "," << i.count << ",0x" << std::hex << i.flags2
-             << std::dec << "}";
+    return o << "{0x" << std::hex << i.flags << std::dec << "," << i.id << "," << i.count << ",0x" << std::hex
+             << i.flags2 << std::dec << "}";
 }
 
 class DefInstGroupTest : public State2Test {
@@ -84,8 +86,8 @@ TEST_F(DefInstGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
     Put({{0x01, 1}, {0x0B, 2}, {0x03, 3}, {0x01, 4}, {0x07, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}});
     Call(DefInstGroupsNormalize8_routine, {kBlock});
     // Groups {1, 2, 3}, {4, 5, 6}, {7}, {8 (unused)}.
-    EXPECT_EQ(Get(8), (std::vector<Inst>{{0x09, 1}, {0x03, 2}, {0x03, 3}, {0x05, 4}, {0x03, 5}, {0x03, 6}, {0x0D, 7},
-                                         {0x00, 8}}));
+    EXPECT_EQ(Get(8), (std::vector<Inst>{
+                          {0x09, 1}, {0x03, 2}, {0x03, 3}, {0x05, 4}, {0x03, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}}));
     Fill(kTable, 512, 0xEE);
     Call(DefInstGroupsSplit8_routine, {kBlock, kTable});
     EXPECT_EQ(Get(3, kTable + 64 * 1), (std::vector<Inst>{{0x05, 4}, {0x01, 5}, {0x01, 6}}));
@@ -122,7 +124,9 @@ TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
 }
 
 TEST_F(DefInstGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
-    const struct { u32 g, s, flags, want; } cases[] = {
+    const struct {
+        u32 g, s, flags, want;
+    } cases[] = {
         {0, 0, 0x81, 0}, {2, 3, 0x83, 2}, {3, 1, 0x81, 3}, {1, 1, 0x80, 0xFFFFFFFF}, {1, 1, 0x01, 0xFFFFFFFF}};
     for (auto c : cases) {
         Fill(kTable, 128, 0x01);

@@ -15,7 +15,9 @@ struct Slot {
     u32 flags, id, extra;
     bool operator==(const Slot&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Slot& s) { return o << "{" << s.flags << "," << s.id << "," << s.extra << "}"; }
+std::ostream& operator<<(std::ostream& o, const Slot& s) {
+    return o << "{" << s.flags << "," << s.id << "," << s.extra << "}";
+}
 
 class DefInstanceBlockTest : public State2Test {
 protected:
@@ -99,13 +101,13 @@ TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
     bool bit = false, group74 = false, group75 = false;
     Fake<BitArrayTest_routine.address>([&](u32* r) { return r[1] == 57 && bit ? 1u : 0u; });
     Fake<KindDefByte24At_routine.address>([](u32* r) { return r[0] + 10 * (r[1] + 1); });
-    Fake<GameRecsFindKind15Id_routine.address>([&](u32* r) {
-        return (r[0] == 74 && group74) || (r[0] == 75 && group75) ? 555u : 0u;
-    });
+    Fake<GameRecsFindKind15Id_routine.address>(
+        [&](u32* r) { return (r[0] == 74 && group74) || (r[0] == 75 && group75) ? 555u : 0u; });
     for (u32 m = 0; m < 8; m++) {
         bit = m & 1, group74 = m & 2, group75 = m & 4;
         calls.clear();
-        EXPECT_EQ(Call(DefInstFlagsFor_routine, {7, kBits}).r0, (bit ? 0x100u : 0) | (group74 ? 0x200u : 0) | (group75 ? 0x400u : 0));
+        EXPECT_EQ(Call(DefInstFlagsFor_routine, {7, kBits}).r0,
+                  (bit ? 0x100u : 0) | (group74 ? 0x200u : 0) | (group75 ? 0x400u : 0));
         auto searches = CallsTo(GameRecsFindKind15Id_routine.address);
         ASSERT_EQ(searches.size(), 2u);
         for (u32 i = 0; i < 2; i++) {
@@ -137,9 +139,9 @@ TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, 0xFF, 0xFFFF, 0xFFFF, 0xEE, 0xEE);
     Put8(kInst + 32, 0x99);
     Call(DefInstsFromSlots_routine, {kInst, kSlots});
-    EXPECT_EQ(Bytes(kInst, 33), (std::vector<u8>{0x01, 0x77, 0, 0, 100, 0, 120, 60,   0x03, 0x77, 0, 0, 101, 0, 5, 61,
-                                                 0x00, 0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE,
-                                                 0x07, 0x77, 0, 0, 103, 0, 0, 63,      0}));
+    EXPECT_EQ(Bytes(kInst, 33), (std::vector<u8>{0x01, 0x77, 0,    0,    100, 0,    120,  60,   0x03, 0x77, 0,
+                                                 0,    101,  0,    5,    61,  0x00, 0x77, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xEE, 0xEE, 0x07, 0x77, 0,   0,    103,  0,    0,    63,   0}));
     // Slots from ids: 0 empties a slot and leaves its other bytes.
     const u16 ids[] = {17, 0, 1023, 0xFFFF};
     for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, ids[i]);
@@ -159,10 +161,12 @@ TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
         for (u32 i = 0; i < 8; i++) {
             SCOPED_TRACE(i);
             if (i < c.want) {
-                EXPECT_EQ(Bytes(kEight + 8 * i, 8), (std::vector<u8>{0x0B, 0x77, 0x03, 0x07, static_cast<u8>(10 + i), 0,
-                                                                     static_cast<u8>(20 + i), static_cast<u8>(30 + i)}));
+                EXPECT_EQ(Bytes(kEight + 8 * i, 8),
+                          (std::vector<u8>{0x0B, 0x77, 0x03, 0x07, static_cast<u8>(10 + i), 0,
+                                           static_cast<u8>(20 + i), static_cast<u8>(30 + i)}));
             } else {
-                EXPECT_EQ(Bytes(kEight + 8 * i, 8), (std::vector<u8>{0, 0x77, 0xAA, 0xAA, static_cast<u8>(900 + i), 3, 9, 9}));
+                EXPECT_EQ(Bytes(kEight + 8 * i, 8),
+                          (std::vector<u8>{0, 0x77, 0xAA, 0xAA, static_cast<u8>(900 + i), 3, 9, 9}));
             }
         }
     }
@@ -171,7 +175,9 @@ TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
 TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     // Slots: used 40, unused 41, used 42, used 40.
     PutSlots({{1, 40, 0}, {0, 41, 0}, {3, 42, 0}, {1, 40, 0}});
-    const struct { u32 id, want; } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
+    const struct {
+        u32 id, want;
+    } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
     for (auto c : finds) {
         EXPECT_EQ(Call(DefSlotFindId_routine, {kSlots, c.id}).r0, c.want) << c.id;
         EXPECT_EQ(Call(DefSlotFindIdB_routine, {kSlots, c.id}).r0, c.want) << c.id;
@@ -189,7 +195,9 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     PutInst(kInst + 8, 1, 0, 51, 0, 0);
     PutInst(kInst + 16, 0, 0, 52, 0, 0);
     PutInst(kInst + 24, 1, 0, 53, 0, 0);
-    const struct { u32 flags, id, want; } has[] = {{1, 50, 1}, {1, 51, 1}, {1, 52, 0}, {1, 53, 0}, {0, 50, 0}, {0xFE, 50, 0}};
+    const struct {
+        u32 flags, id, want;
+    } has[] = {{1, 50, 1}, {1, 51, 1}, {1, 52, 0}, {1, 53, 0}, {0, 50, 0}, {0xFE, 50, 0}};
     for (auto c : has) {
         PutInst(kEight, c.flags, 0, c.id, 0, 0);
         EXPECT_EQ(Call(DefInstsHasId_routine, {kInst, kEight}).r0, c.want) << c.id << " flags " << c.flags;

@@ -148,7 +148,8 @@ TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
     PlantString(kTexts + 0x300, "%d,%d,%d,%d,%s");
     PlantString(kTexts + 0x380, "ok");
     const u32 n = CallWith(StrPrintFormatD_routine.address, {kDst, kTexts + 0x300, 1, static_cast<u32>(-2)},
-                           {3, 4, kTexts + 0x380}).r0;
+                           {3, 4, kTexts + 0x380})
+                      .r0;
     EXPECT_EQ(String(kDst), "1,-2,3,4,ok");
     EXPECT_EQ(n, 11u);
     EXPECT_EQ(Reg(13), callSp);

@@ -43,7 +43,8 @@ TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
     for (const Case& c : cases) {
         for (u32 id = 0; id < 1100; id++) {
             const bool member = std::find(c.members.begin(), c.members.end(), id) != c.members.end();
-            ASSERT_EQ(Call(c.routine, {id}).r0, member ? 1u : 0u) << std::hex << c.routine.address << std::dec << " id " << id;
+            ASSERT_EQ(Call(c.routine, {id}).r0, member ? 1u : 0u)
+                << std::hex << c.routine.address << std::dec << " id " << id;
         }
         // Full 32-bit compare: a member plus 0x10000 is no member.
         EXPECT_EQ(Call(c.routine, {c.members[0] + 0x10000}).r0, 0u);
@@ -82,10 +83,12 @@ TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
     // A = 470, B = 400, C = 600: holes at 0, 352, [358, 360), (360, 400), (400, 435], 470, and from 600.
     Bounds(0x02014EEC, 470, 400, 600);
     Bounds(0x02014FF8, 470, 400, 600);
-    const struct { u32 id, valid; } cases[] = {
-        {0, 0},   {1, 1},   {351, 1}, {352, 0}, {353, 1}, {357, 1}, {358, 0}, {359, 0}, {360, 1},
-        {361, 0}, {399, 0}, {400, 1}, {401, 0}, {435, 0}, {436, 1}, {469, 1}, {470, 0}, {471, 1},
-        {599, 1}, {600, 0}, {0xFFFFFFFF, 0}, {467, 1}, {469, 1},
+    const struct {
+        u32 id, valid;
+    } cases[] = {
+        {0, 0},   {1, 1},   {351, 1}, {352, 0}, {353, 1},        {357, 1}, {358, 0}, {359, 0},
+        {360, 1}, {361, 0}, {399, 0}, {400, 1}, {401, 0},        {435, 0}, {436, 1}, {469, 1},
+        {470, 0}, {471, 1}, {599, 1}, {600, 0}, {0xFFFFFFFF, 0}, {467, 1}, {469, 1},
     };
     for (auto c : cases) {
         EXPECT_EQ(Call(DefIdValidA_routine, {c.id}).r0, c.valid) << c.id;

@@ -73,7 +73,8 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
         for (const Case& c : cases) {
             u32 want = base + c.offset;
             if (c.width == 2) want = static_cast<u32>(static_cast<s32>(static_cast<s16>(want | (want + 1) << 8)));
-            EXPECT_EQ(Call(*c.routine, {c.arg, c.k}).r0, want) << "table " << table << " " << std::hex << c.routine->address;
+            EXPECT_EQ(Call(*c.routine, {c.arg, c.k}).r0, want)
+                << "table " << table << " " << std::hex << c.routine->address;
         }
         EXPECT_EQ(Call(DefInstByte21Is19_routine, {inst}).r0, 0u);
     }
@@ -96,8 +97,8 @@ TEST_F(DefsTest, LoadingSetsTheIndexThenLoadsAndSelects) {
 TEST_F(DefsTest, RatedByte10) {
     struct Case {
         u32 selector, b10, b11, result;
-    } cases[] = {{0, 50, 7, 50}, {99, 50, 7, 3}, {99, 125, 7, 7}, {99, 0, 200, 0}, {99, 255, 255, 650},
-                 {5, 50, 7, 0},  {98, 50, 7, 0}};
+    } cases[] = {{0, 50, 7, 50},      {99, 50, 7, 3}, {99, 125, 7, 7}, {99, 0, 200, 0},
+                 {99, 255, 255, 650}, {5, 50, 7, 0},  {98, 50, 7, 0}};
     for (const Case& c : cases) {
         SetDef(5, 14, c.selector), SetDef(5, 10, c.b10), SetDef(5, 11, c.b11);
         EXPECT_EQ(Call(DefIdRatedByte10_routine, {5}).r0, c.result) << c.selector << " " << c.b10 << " " << c.b11;

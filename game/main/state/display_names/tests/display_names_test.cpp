@@ -136,7 +136,8 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         PutRec(kRec, {c.flags, 0, c.value, c.id});
         PutSpec(c.spec);
         PlantString(kDst, "garbage garbage garbage");
-        const u32 got = Call(GameRecFormatName_routine, {kDst, kRec, c.withSpec ? kSpec : 0, c.alt}, {c.wrap | 0xAB00}).r0;
+        const u32 got =
+            Call(GameRecFormatName_routine, {kDst, kRec, c.withSpec ? kSpec : 0, c.alt}, {c.wrap | 0xAB00}).r0;
         EXPECT_EQ(String(kDst), c.want) << c.what;
         EXPECT_EQ(got, c.result) << c.what;
     }

@@ -93,9 +93,8 @@ TEST_F(HoldingsTest, NothingMatchingGivesAnEmptyBlockAndItsCopy) {
 TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutSlot(0, 170, 4), PutSlot(1, 1000, 2), PutSlot(2, 0, 0), PutSlot(5, 1001, 1);
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
-    EXPECT_EQ(Entries(Call(HoldListBuild_routine, {1}).r0), (std::vector<Entry>{{1, 0}, {1, 1}, {2, -1}, {2, -1},
-                                                                                 {2, -1}, {2, -1}, {2, -1}, {2, -1},
-                                                                                 {0, 0}}));
+    EXPECT_EQ(Entries(Call(HoldListBuild_routine, {1}).r0),
+              (std::vector<Entry>{{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}}));
     EXPECT_EQ(Entries(Call(HoldListBuild_routine, {0}).r0), (std::vector<Entry>{{1, 1}}))
         << "slot 5 lies beyond the three used slots";
 }
@@ -105,8 +104,14 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     PutRec(RecAddr(1, 3), {1, 0, 0x8123, -9});
     PutSlot(7, -4, 0xFEDC);
     constexpr u32 kE = 0x02175000;
-    const struct { u32 source; s32 index; u32 id, value; } cases[] = {
-        {0, 3, static_cast<u32>(-9), 0x8123}, {1, 7, static_cast<u32>(-4), 0xFEDC}, {2, -1, 0, 0xBEEF},
+    const struct {
+        u32 source;
+        s32 index;
+        u32 id, value;
+    } cases[] = {
+        {0, 3, static_cast<u32>(-9), 0x8123},
+        {1, 7, static_cast<u32>(-4), 0xFEDC},
+        {2, -1, 0, 0xBEEF},
         {9, 3, 0, 0xBEEF},
     };
     for (auto c : cases) {
@@ -133,7 +138,7 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     const u32 array = Peek32(block);
     ASSERT_EQ(Peek32(block + 4), 10u);
     for (u32 k : {0u, 2u, 3u, 9u}) Put8(array + 8 * k + 6, 1); // slots 0 and 4, a blank, record 2
-    PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                     // owned: released through the roster
+    PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                    // owned: released through the roster
     Fake<ForwardRosterA_routine.address>([](u32* r) { return r[0]; });
     state2test::calls.clear();
     Call(HoldListRemoveMarked_routine, {0xDEAD, block});

@@ -38,7 +38,7 @@ TEST_F(IdRecordsTest, SelectFallsBackToRecord85) {
     struct Case {
         s32 n;
         u32 select, high;
-    } cases[] = {{0, 85, 85},   {-5, 85, 85},   {1, 1, 85},     {7, 7, 85},   {8, 85, 85},  {85, 85, 85},
+    } cases[] = {{0, 85, 85},    {-5, 85, 85},  {1, 1, 85},    {7, 7, 85},    {8, 85, 85},    {85, 85, 85},
                  {599, 599, 85}, {600, 85, 85}, {443, 85, 85}, {444, 444, 0}, {519, 519, 75}, {520, 520, 85}};
     for (const Case& c : cases) {
         EXPECT_EQ(Run(Rec16Select_routine, c.n), c.select) << c.n;
@@ -107,7 +107,7 @@ TEST_F(IdRecordsTest, NameTextsAndFormats) {
         Plant32(0x0200E980, styledValue);
     struct Case {
         u32 n, styled, plain, format; // format 0: copied unchanged
-    } cases[] = {{3, 1, 0, styled},      {3, 0, 0, plain}, {4, 1, 0, styled15}, {4, 0, 0, plain},
+    } cases[] = {{3, 1, 0, styled},      {3, 0, 0, plain}, {4, 1, 0, styled15},    {4, 0, 0, plain},
                  {9, 1, 0, styledValue}, {9, 0, 0, 0},     {3, 1, 1, styledValue}, {4, 0, 1, 0}};
     const u32 dst = kScratch;
     for (const Case& c : cases) {
@@ -140,8 +140,8 @@ TEST_F(IdRecordsTest, VariadicPrintSpillsBesideTheStackArguments) {
 }
 
 TEST_F(IdRecordsTest, FixedIdPredicates) {
-    Plant32(0x0200CC34, 440);  // the 428 range ends at 440
-    Plant32(0x0200CBF0, 280);  // list A base
+    Plant32(0x0200CC34, 440); // the 428 range ends at 440
+    Plant32(0x0200CBF0, 280); // list A base
     const u32 list = 0x02150000;
     const s16 listed[] = {12, -3, 300, -1, 7};
     for (u32 i = 0; i < 5; i++) nds->ARM9Write16(list + 2 * i, static_cast<u16>(listed[i]));
@@ -169,7 +169,8 @@ TEST_F(IdRecordsTest, FixedIdPredicates) {
         {&IdAtLeast364OrListed_routine, -1, 0},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Run(*c.routine, c.id), c.result) << std::hex << c.routine->address << " " << std::dec << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(*c.routine, c.id), c.result) << std::hex << c.routine->address << " " << std::dec << c.id;
 }
 
 TEST_F(IdRecordsTest, ClassPredicatesAndBothValues) {
@@ -196,7 +197,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     struct BitCase {
         Rec rec;
         u32 allowed;
-    } bits[] = {{{1, 0, 0, 71}, 1}, {{3, 0, 0, 71}, 0}, {{3, 0, 0, 119}, 0}, {{3, 0, 0, 136}, 0},
+    } bits[] = {{{1, 0, 0, 71}, 1},  {{3, 0, 0, 71}, 0}, {{3, 0, 0, 119}, 0}, {{3, 0, 0, 136}, 0},
                 {{3, 0, 0, 137}, 1}, {{3, 0, 0, 50}, 0}, {{3, 0, 0, 51}, 1}};
     for (const BitCase& c : bits) {
         PutRec(kScratch, c.rec);
@@ -281,7 +282,8 @@ TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {
         s32 n;
         u32 bit;
     } cases[] = {{20, 40, 1}, {20, 41, 0}, {20, 45, 1}, {21, 40, 1}, {22, 40, 0}, {20, -1, 0}, {200, 40, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Run(FlagBlockBitTest_routine, static_cast<s32>(c.key), c.n), c.bit) << c.key << " " << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(FlagBlockBitTest_routine, static_cast<s32>(c.key), c.n), c.bit) << c.key << " " << c.n;
     // A block byte of 100 or more reads nothing.
     gLog.clear();
     EXPECT_EQ(Run(FlagBlockBitTest_routine, 200, 0), 0u);
@@ -293,11 +295,20 @@ TEST_F(IdRecordsTest, GroupOfThreeBase) {
         Plant32(0x0200E39C, k);
         struct Case {
             s32 id, base;
-        } cases[] = {{364, 364}, {366, 364}, {367, 367}, {376, 376}, {390, 388}, {391, 391},
-                     {static_cast<s32>(0 - k) + 1, static_cast<s32>(0 - k)}, {static_cast<s32>(7 - k), static_cast<s32>(k + 740)},
-                     {static_cast<s32>(20 - k), static_cast<s32>(k + 752)}, {static_cast<s32>(32 - k), static_cast<s32>(k + 764)},
-                     {static_cast<s32>(26 - k), static_cast<s32>(24 - k)}, {static_cast<s32>(33 - k), static_cast<s32>(33 - k)}};
-        for (const Case& c : cases) EXPECT_EQ(static_cast<s32>(Run(IdGroupOf3Base_routine, c.id)), c.base) << k << " " << c.id;
+        } cases[] = {{364, 364},
+                     {366, 364},
+                     {367, 367},
+                     {376, 376},
+                     {390, 388},
+                     {391, 391},
+                     {static_cast<s32>(0 - k) + 1, static_cast<s32>(0 - k)},
+                     {static_cast<s32>(7 - k), static_cast<s32>(k + 740)},
+                     {static_cast<s32>(20 - k), static_cast<s32>(k + 752)},
+                     {static_cast<s32>(32 - k), static_cast<s32>(k + 764)},
+                     {static_cast<s32>(26 - k), static_cast<s32>(24 - k)},
+                     {static_cast<s32>(33 - k), static_cast<s32>(33 - k)}};
+        for (const Case& c : cases)
+            EXPECT_EQ(static_cast<s32>(Run(IdGroupOf3Base_routine, c.id)), c.base) << k << " " << c.id;
     }
 }
 

@@ -23,8 +23,16 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
         s32 kind;
         bool valid;
         u32 entry;
-    } cases[] = {{1, true, 1},       {601, true, 1},     {39, true, 39},   {639, true, 39},  {40, false, 0},
-                 {640, false, 0},    {600, false, 0},    {0, false, 0},    {-1, false, 0},   {599, false, 0},
+    } cases[] = {{1, true, 1},
+                 {601, true, 1},
+                 {39, true, 39},
+                 {639, true, 39},
+                 {40, false, 0},
+                 {640, false, 0},
+                 {600, false, 0},
+                 {0, false, 0},
+                 {-1, false, 0},
+                 {599, false, 0},
                  {600 + 65536 + 5, true, 5}}; // the fold keeps 16 bits
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

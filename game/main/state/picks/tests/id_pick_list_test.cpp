@@ -90,10 +90,10 @@ TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
 }
 
 TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
-    std::vector<u16> halves = {0, 0, 4};             // class 2 threshold 4
-    halves.push_back(0xF000 + 13 + 5);               // classes 3..15 and ids 0..4 empty
-    halves.push_back(6);                             // id 5 (class 5, no match for class 2)
-    halves.push_back(0xF000 + 0xFFF);                // a run of 4095 zeros
+    std::vector<u16> halves = {0, 0, 4}; // class 2 threshold 4
+    halves.push_back(0xF000 + 13 + 5);   // classes 3..15 and ids 0..4 empty
+    halves.push_back(6);                 // id 5 (class 5, no match for class 2)
+    halves.push_back(0xF000 + 0xFFF);    // a run of 4095 zeros
     PlantList(0, halves);
     Fill(kHeapBase, 0x3000, 0xEE);
     EXPECT_EQ(Call(GameIdListPick_routine, {0, 1, 1}).r0, 85u);

@@ -47,7 +47,8 @@ protected:
     }
     std::vector<Pair> Block(u32 offset, u32 n) {
         std::vector<Pair> out;
-        for (u32 k = 0; k < n; k++) out.push_back({PeekS16(kState + offset + 4 * k), Peek16(kState + offset + 4 * k + 2)});
+        for (u32 k = 0; k < n; k++)
+            out.push_back({PeekS16(kState + offset + 4 * k), Peek16(kState + offset + 4 * k + 2)});
         return out;
     }
 };
@@ -167,7 +168,8 @@ TEST_F(PickBlocksTest, RefillDrawsTwoNumbersPerPickAndRefillsBothBlocks) {
     }
     // 8-entry: ids 41 42 0 41 42 43 41 42 (pick n = 0..7 as n%3, with pick 2 id 0);
     // sorted by key (41:-1, 42:0, 43:1, 0:3) with values 0.
-    EXPECT_EQ(Block(4944, 8), (std::vector<Pair>{{41, 0}, {41, 0}, {41, 0}, {42, 0}, {42, 0}, {42, 0}, {43, 0}, {0, 0}}));
+    EXPECT_EQ(Block(4944, 8),
+              (std::vector<Pair>{{41, 0}, {41, 0}, {41, 0}, {42, 0}, {42, 0}, {42, 0}, {43, 0}, {0, 0}}));
     // 4-entry: picks 8..11 give ids 41+ (8..11)%3 = 43 41 42 43.
     EXPECT_EQ(Block(4996, 4), (std::vector<Pair>{{41, 0}, {42, 0}, {43, 0}, {43, 0}}));
     EXPECT_EQ(Call(GamePick8Count_routine, {}).r0, 7u);

@@ -61,8 +61,10 @@ TEST_F(PickSetTest, SelectPointsBothBlocksIntoTheSet) {
 }
 
 TEST_F(PickSetTest, CounterWordIsClampedOnStore) {
-    const struct { u32 v, stored; } cases[] = {
-        {static_cast<u32>(-5), 0}, {0, 0}, {1, 1}, {kMax, kMax}, {kMax + 1, kMax}, {0x80000000, 0}, {0x7FFFFFFF, kMax}};
+    const struct {
+        u32 v, stored;
+    } cases[] = {{static_cast<u32>(-5), 0}, {0, 0}, {1, 1}, {kMax, kMax}, {kMax + 1, kMax}, {0x80000000, 0},
+                 {0x7FFFFFFF, kMax}};
     for (auto c : cases) {
         Call(GameWord5024Set_routine, {c.v});
         EXPECT_EQ(Peek32(kState + 5024), c.stored) << c.v;

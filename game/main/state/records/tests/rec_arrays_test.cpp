@@ -203,7 +203,8 @@ TEST_F(RecQueriesTest, ExistenceTests) {
         {&GameRecHas173Unmarked_routine, 0, 0, 1}, {&GameRecHasIdNotIn178Set_routine, 0, 0, 1},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(*c.routine, c.a, c.b), c.result) << std::hex << c.routine->address << " " << c.a;
     // Only the marked 173 and a free 174 left: no unmarked record.
     PutRec(RecAddr(1, 6), {0x09, 0, 9, 174});
     EXPECT_EQ(Run(GameRecHas173Unmarked_routine), 0u);

@@ -99,7 +99,8 @@ TEST_F(RecEditTest, RemoveFromReleasesEveryOwnerUsedOrNot) {
 TEST_F(RecEditTest, RemoveByOwner) {
     Load({R(1, 3), R(2), {0, 3, 5, 30}, R(4, 3), R(5, 1)});
     Call(GameRecsRemoveByte1_routine, {3});
-    EXPECT_EQ(Head(5), (std::vector<Rec>{R(2), R(5, 1), kFree, kFree, kFree})) << "free records are cleared by the pack";
+    EXPECT_EQ(Head(5), (std::vector<Rec>{R(2), R(5, 1), kFree, kFree, kFree}))
+        << "free records are cleared by the pack";
     EXPECT_EQ(Released(), (std::vector<u32>{3, 3}));
     // k = 0 changes nothing, not even the order.
     Load({R(1), kFree, R(3)});
@@ -158,7 +159,8 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
     Plant32(kState + 5016, 1000); // array 1's slot word
     Plant32(0x0200EB88, 0x02170000), Plant32(0x02170008, 0x02170100), Plant32(0x0200EB8C, 0xFFFF);
     Def16(12, 0);
-    const std::vector<Rec> start = {{0x09, 3, 2, 183}, R(60, 0, 12), {0x00, 0, 9, 183}, {0x09, 0, 5, 183}, R(50, 0, 12)};
+    const std::vector<Rec> start = {
+        {0x09, 3, 2, 183}, R(60, 0, 12), {0x00, 0, 9, 183}, {0x09, 0, 5, 183}, R(50, 0, 12)};
     for (const fen::Routine* routine : {&GameRecsSettle_routine, &GameRecsSettleB_routine}) {
         Load(start);
         gLog.clear();

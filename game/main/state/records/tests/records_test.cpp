@@ -123,7 +123,13 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
     struct Case {
         s32 id;
         u32 result;
-    } cases[] = {{5, 0}, {7, 3}, {-9, 2}, {101, 0x8001}, {-20, 0x8000 + 600}, {0, 0x8004}, {8, 0xFFFFFFFF},
+    } cases[] = {{5, 0},
+                 {7, 3},
+                 {-9, 2},
+                 {101, 0x8001},
+                 {-20, 0x8000 + 600},
+                 {0, 0x8004},
+                 {8, 0xFFFFFFFF},
                  {0x10005, 0xFFFFFFFF}};
     for (const Case& c : cases) EXPECT_EQ(Call(GameFindId_routine, {static_cast<u32>(c.id)}).r0, c.result) << c.id;
 }

@@ -58,11 +58,12 @@ TEST_F(VeneersTest, SortKeyPicksTheHalfOfTheIdsWord) {
         u32 mask;
         s32 id;
         u32 key;
-    } cases[] = {{0xFFFF, 4, 0x0045},          {0xFFFF, 5, 0x8123}, {0xFFFFFFFF, 5, 0xFFFF8123},
+    } cases[] = {{0xFFFF, 4, 0x0045},         {0xFFFF, 5, 0x8123}, {0xFFFFFFFF, 5, 0xFFFF8123},
                  {0xFFFFFFFF, 4, 0x81230045}, {0x7FFF, 6, 0x7FFF}, {0xFFFF, 7, 0x7FFF}};
     for (const Case& c : cases) {
         Plant32(0x0200EB8C, c.mask);
-        EXPECT_EQ(Call(GameIdSortKey_routine, {static_cast<u32>(c.id)}).r0, c.key) << c.id << " " << std::hex << c.mask;
+        EXPECT_EQ(Call(GameIdSortKey_routine, {static_cast<u32>(c.id)}).r0, c.key)
+            << c.id << " " << std::hex << c.mask;
     }
 }
 

@@ -91,7 +91,9 @@ protected:
 // ---- lists -------------------------------------------------------------------
 
 TEST_F(ReqTest, TypeMatchFollowsTheSelector) {
-    const struct { u32 sel, type, want; } cases[] = {
+    const struct {
+        u32 sel, type, want;
+    } cases[] = {
         {0, 0, 1}, {0, 1, 1}, {0, 2, 0}, {0, 3, 1}, {1, 1, 1}, {1, 0, 0}, {2, 2, 1}, {2, 0, 0}, {3, 3, 1}, {3, 1, 0},
     };
     for (auto c : cases) EXPECT_EQ(Call(ReqTypeMatch_routine, {c.sel, c.type}).r0, c.want) << c.sel << " " << c.type;
@@ -102,7 +104,10 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
     for (u32 i = 0; i < 24; i++)
         Put(i, {static_cast<s32>(200 + i), types[i % 4], i % 6, static_cast<s32>(i) * 10 - 60, {{300, 1}}});
     Put(23, {223, 2, 0, -1, {{300, 1}}});
-    const struct { u32 sel, b8; s32 b12; } cases[] = {
+    const struct {
+        u32 sel, b8;
+        s32 b12;
+    } cases[] = {
         {0, 255, 1000}, {1, 3, 40}, {2, 5, 0}, {2, 0, -1}, {3, 255, 1000}, {3, 2, 50}, {0, 0, -61},
     };
     for (auto c : cases) {
@@ -123,8 +128,8 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
     Put(5, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {0, 0}, {301, 4}}});
     PutArray(0, {{1, 0, 1, 300}, {0, 0, 1, 300}, {1, 0, 1, 171}, {1, 0, 1, 172}, {1, 0, 1, 12}});
     PutSlot(0, 300, 0), PutSlot(1, 300, 0), PutSlot(2, 300, 0), PutSlot(3, 169, 1), PutSlot(4, 44, 1);
-    classAnswers[12] = {0, 0};  // a holding by class
-    classAnswers[44] = {7, 1};  // a holding on the second question
+    classAnswers[12] = {0, 0}; // a holding by class
+    classAnswers[44] = {7, 1}; // a holding on the second question
     for (u32 i = 0; i < 24; i += 2) Put16(kPick + i, 0xEEEE);
     EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 5, 1, 0}, {0}).r0, 1u);
     EXPECT_EQ(Peek16(kPick + 20), 2u) << "requirement 3 lies behind a zero id";
@@ -138,7 +143,12 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
 }
 
 TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
-    const struct { s32 id; u32 wide; std::pair<u32, u32> answers; u32 want, asks; } cases[] = {
+    const struct {
+        s32 id;
+        u32 wide;
+        std::pair<u32, u32> answers;
+        u32 want, asks;
+    } cases[] = {
         {170, 1, {5, 5}, 1, 0}, {170, 0, {0, 0}, 1, 1}, {170, 0, {3, 3}, 0, 2},
         {20, 1, {4, 1}, 1, 2},  {20, 1, {4, 2}, 0, 2},  {168, 1, {0, 9}, 1, 1},
     };
@@ -217,7 +227,11 @@ TEST_F(ReqTest, CountMatchingWalksUsedRecordsAndEveryStoreSlot) {
 
 TEST_F(ReqTest, FreeingListBlocks) {
     constexpr u32 kWord = 0x02171000, kBlock = 0x02171100;
-    const struct { fen::Routine routine; u32 array; std::vector<u32> freed; } cases[] = {
+    const struct {
+        fen::Routine routine;
+        u32 array;
+        std::vector<u32> freed;
+    } cases[] = {
         {ListBlockFree_routine, 0x02172000, {0x02172000, kBlock}},
         {ListBlockFree_routine, 0, {kBlock}},
         {ListBlockFreeA_routine, 0, {0, kBlock}},
@@ -249,7 +263,10 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     EXPECT_EQ(Call(ReqPickHalf18_routine, {pick}).r0, 0x1002u);
     EXPECT_EQ(Call(ReqPickNeedTotal_routine, {pick}).r0, 5u);
     EXPECT_EQ(Call(ReqPickFirstIsSpecial_routine, {pick}).r0, 0u);
-    const struct { s16 recs0, store0, recs1, store1; u32 want; } held[] = {
+    const struct {
+        s16 recs0, store0, recs1, store1;
+        u32 want;
+    } held[] = {
         {2, 0, 0, 3, 1}, {1, 1, 1, 2, 1}, {1, 0, 3, 0, 0}, {0, 2, 1, 1, 0}, {5, 5, -1, 4, 1},
     };
     for (auto h : held) {
@@ -494,8 +511,13 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
 
 TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
     // Tier row k: word 100 (k + 1), byte 2k.
-    const struct { u32 stepped, tier; s32 word; u32 derived; u32 wantTier, wantStepped; } cases[] = {
-        {0, 0, 100, 0, 1, 1}, {0, 2, 300, 4, 3, 1}, {0, 2, 299, 4, 2, 0}, {0, 2, 300, 3, 2, 0},
+    const struct {
+        u32 stepped, tier;
+        s32 word;
+        u32 derived;
+        u32 wantTier, wantStepped;
+    } cases[] = {
+        {0, 0, 100, 0, 1, 1},   {0, 2, 300, 4, 3, 1},   {0, 2, 299, 4, 2, 0}, {0, 2, 300, 3, 2, 0},
         {0, 5, 9999, 99, 5, 0}, {0, 7, 9999, 99, 7, 0}, {1, 0, 100, 0, 0, 1}, {0x100, 0, 100, 0, 1, 1},
     };
     for (auto c : cases) {

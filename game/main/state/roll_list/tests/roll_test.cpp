@@ -19,7 +19,8 @@ class RollListTest : public State2Test {
 protected:
     void SetUp() override {
         State2Test::SetUp();
-        for (u32 pool : {0x02012ADCu, 0x0201314Cu, 0x0201318Cu, 0x020131ECu, 0x0201324Cu, 0x020130B0u}) Plant32(pool, kList);
+        for (u32 pool : {0x02012ADCu, 0x0201314Cu, 0x0201318Cu, 0x020131ECu, 0x0201324Cu, 0x020130B0u})
+            Plant32(pool, kList);
     }
     void PutList(const std::vector<u16>& keys) {
         for (u32 i = 0; i < 8; i++) Put16(kList + 2 * i, i < keys.size() ? keys[i] : 0);
@@ -33,7 +34,10 @@ protected:
 
 TEST_F(RollListTest, ClearAndRemove) {
     PutList({5, 0xFFFF, 7, 5, 9, 1, 2, 3});
-    const struct { u32 key, result; std::vector<u16> after; } cases[] = {
+    const struct {
+        u32 key, result;
+        std::vector<u16> after;
+    } cases[] = {
         {5, 1, {0, 0xFFFF, 7, 5, 9, 1, 2, 3}},
         {5, 1, {0, 0xFFFF, 7, 0, 9, 1, 2, 3}},
         {5, 0, {0, 0xFFFF, 7, 0, 9, 1, 2, 3}},

@@ -31,8 +31,10 @@ std::vector<Field> ImageFields() {
     for (u32 j = 0; j < 1000; j++) out.push_back({906 + 2 * j, 2, 11});
     for (u32 j = 0; j < 1000; j++) out.push_back({2906 + 2 * j, 2, 11});
     for (u32 s = 0; s < 2; s++) {
-        for (u32 e = 0; e < 8; e++) out.push_back({4912 + 32 * s + 4 * e, 2, 11}), out.push_back({4914 + 32 * s + 4 * e, 2, 11});
-        for (u32 e = 0; e < 4; e++) out.push_back({4980 + 16 * s + 4 * e, 2, 11}), out.push_back({4982 + 16 * s + 4 * e, 2, 11});
+        for (u32 e = 0; e < 8; e++)
+            out.push_back({4912 + 32 * s + 4 * e, 2, 11}), out.push_back({4914 + 32 * s + 4 * e, 2, 11});
+        for (u32 e = 0; e < 4; e++)
+            out.push_back({4980 + 16 * s + 4 * e, 2, 11}), out.push_back({4982 + 16 * s + 4 * e, 2, 11});
     }
     for (u32 a = 0; a < 3; a++) out.push_back({5012 + 4 * a, 4, 24});
     out.push_back({5024, 4, 24});
@@ -104,9 +106,11 @@ TEST_F(SaveImageTest, ImageMatchesTheFieldTableAndRoundTrips) {
 
 TEST_F(SaveImageTest, FieldsStartAtTheirBitOffsets) {
     // One bit set at the start of each group shows where it lands.
-    const struct { u32 offset, bytes, bit; } marks[] = {
-        {0, 1, 0}, {906, 2, 4950}, {2906, 2, 15950}, {4912, 2, 26950}, {5012, 4, 27478}, {5024, 4, 27550},
-        {5042, 2, 27646},
+    const struct {
+        u32 offset, bytes, bit;
+    } marks[] = {
+        {0, 1, 0},        {906, 2, 4950},   {2906, 2, 15950}, {4912, 2, 26950},
+        {5012, 4, 27478}, {5024, 4, 27550}, {5042, 2, 27646},
     };
     for (auto m : marks) {
         for (u32 i = 0; i < gamestate::kGameStateBytes; i++) Put8(kState + i, 0);

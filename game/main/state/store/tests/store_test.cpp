@@ -44,7 +44,8 @@ protected:
         Plant32(0x0200EB60, 0x02300000), Double(0x02300000, IdTestDouble);
     }
     void Load(const Slots& slots) {
-        for (u32 i = 0; i < 1000; i++) PutSlot(i, i < slots.size() ? slots[i].first : 0, i < slots.size() ? slots[i].second : 0);
+        for (u32 i = 0; i < 1000; i++)
+            PutSlot(i, i < slots.size() ? slots[i].first : 0, i < slots.size() ? slots[i].second : 0);
     }
     Slots All() {
         Slots out;
@@ -128,7 +129,7 @@ TEST_F(StoreTest, CompactMatchesAStablePartition) {
     for (int round = 0; round < 6; round++) {
         Slots s(1000);
         for (auto& p : s) p = {gen() % 3 ? static_cast<s32>(gen() % 40) - 5 : 0, gen() % 500};
-        if (round == 0) s.assign(1000, {4, 4});                 // nothing empty: no change
+        if (round == 0) s.assign(1000, {4, 4});                  // nothing empty: no change
         if (round == 1) s.assign(1000, {0, 0}), s[999] = {9, 8}; // moves to the front
         Load(s);
         Call(GameStoreCompact_routine, {});
@@ -248,7 +249,8 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
 TEST_F(StoreTest, NopsAndVeneers) {
     Call(GameStateNopA_routine, {});
     Call(GameStateNopB_routine, {});
-    for (auto [routine, pool] : {std::pair{&GameStateVeneerG_routine, 0x0200FD44u}, std::pair{&GameStateVeneerE_routine, 0x0200FD50u}}) {
+    for (auto [routine, pool] :
+         {std::pair{&GameStateVeneerG_routine, 0x0200FD44u}, std::pair{&GameStateVeneerE_routine, 0x0200FD50u}}) {
         Plant32(pool, 0x02300100);
         Double(0x02300100, TargetDouble);
         gLog.clear();

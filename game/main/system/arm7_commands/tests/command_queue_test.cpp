@@ -202,7 +202,7 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     Run(SysArm7CallbackSlotsInit_routine.address, {});
     EXPECT_EQ(Rd(kSlots + 12 * 7), 0u);
     EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 8), 0u);
-    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 9), 0xEEu); // padding untouched
+    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 9), 0xEEu);  // padding untouched
     Run(SysArm7CmdFifoCallback_routine.address, {7, 0, 0}); // slot 0, sequence 0: no callback yet
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}), 1u);

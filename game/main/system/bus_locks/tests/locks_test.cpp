@@ -31,7 +31,9 @@ protected:
         Wr(0x0207908C, kIdMask), Wr(0x020790D8, kIdMask), Wr(0x02079090, 0xFFFFFFFD);
         Wr(0x02078E4C, SysLockSpin_routine.address), Wr(0x02078ED0, SysLockRelease_routine.address);
     }
-    u32 Try(u32 id, u32 control = 0, u32 fiq = 0) { return Run(SysLockTry_routine.address, {id, kLock, control, fiq}); }
+    u32 Try(u32 id, u32 control = 0, u32 fiq = 0) {
+        return Run(SysLockTry_routine.address, {id, kLock, control, fiq});
+    }
     u32 Release(u32 id, u32 control = 0, u32 fiq = 0) {
         return Run(SysLockRelease_routine.address, {id, kLock, control, fiq});
     }
@@ -143,9 +145,9 @@ TEST_F(LockTest, OwnerReadAndForwarders) {
     Wr(0x02078F58, 0xA1), Wr(0x02078F5C, 0xB1), Wr(0x02078F84, 0xA2), Wr(0x02078F88, 0xB2);
     Wr(0x02078FD0, 0xA3), Wr(0x02078FD4, 0xB3), Wr(0x02078FEC, 0xA4), Wr(0x02078FF0, 0xB4);
     OnGame([&] {
-        for (u32 routine : {SysBusLockFiqForward_routine.address, SysBusLockAlias_routine.address,
-                            SysCardTryLockRaw_routine.address, SysCardLockRaw_routine.address,
-                            SysCardUnlockRaw_routine.address})
+        for (u32 routine :
+             {SysBusLockFiqForward_routine.address, SysBusLockAlias_routine.address,
+              SysCardTryLockRaw_routine.address, SysCardLockRaw_routine.address, SysCardUnlockRaw_routine.address})
             Call(routine, {9, 0xEE, 0xEE, 5});
     });
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{9, 0xA1, 0xB1, 1},

@@ -114,7 +114,8 @@ TEST_F(CacheTest, PermissionsRegionsAndDtcmBase) {
 
     Call(0x0207AB14, {0x0200002B});
     Call(0x0207AB1C, {0x027E0021});
-    EXPECT_EQ(writes, (std::vector<CoprocWrite>{{5, 0, 2, 0x12345638}, {6, 1, 0, 0x0200002B}, {6, 2, 0, 0x027E0021}}));
+    EXPECT_EQ(writes,
+              (std::vector<CoprocWrite>{{5, 0, 2, 0x12345638}, {6, 1, 0, 0x0200002B}, {6, 2, 0, 0x027E0021}}));
     EXPECT_EQ(nds->arm9.Cp15Read(0x610), 0x0200002Bu);
     EXPECT_EQ(nds->arm9.Cp15Read(0x620), 0x027E0021u);
 

@@ -19,8 +19,8 @@ class CardBackupTest : public IpcTest {
 protected:
     void SetUp() override {
         IpcTest::SetUp();
-        for (u32 pool : {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu,
-                         0x020843B0u})
+        for (u32 pool :
+             {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu, 0x020843B0u})
             Wr(pool, kState);
         Wr(0x0208380C, kStartMask);
         for (u32 i = 0; i < 6; i++) Wr(0x02083810 + 4 * i, 0x1000 * (i + 1) + 7);
@@ -110,10 +110,18 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
         {0x0D01, {{24, 8192}, {28, 32}, {36, 32}, {40, 2}, {44, 5}}, 0, 0x4340},
         {0x1001, {{24, 65536}, {28, 128}, {36, 128}, {40, 2}, {44, 10}}, 0, 0x4340},
         {0x1101, {{24, 131072}, {28, 256}, {36, 256}, {40, 3}, {44, 5}}, 0, 0x4340},
-        {0x1302, {{24, 0x80000}, {28, 65536}, {36, 256}, {40, 3}, {44, 5}, {48, 25}, {52, 300}, {64, 0x1007}, {80, 300}},
-         0xFF, 0xB40 | 0x480},
-        {0x1502, {{28, 65536}, {48, 23}, {52, 300}, {56, 2 * 0x1007}, {60, 0x2007}, {64, 500}, {68, 0x1007}}, 0, 0x5480 | 0xB40},
-        {0x1602, {{32, 4096}, {56, 0x3007}, {60, 0x4007}, {64, 600}, {68, 3000}, {72, 70}, {76, 150}}, 0, 0xD000 | 0xB40},
+        {0x1302,
+         {{24, 0x80000}, {28, 65536}, {36, 256}, {40, 3}, {44, 5}, {48, 25}, {52, 300}, {64, 0x1007}, {80, 300}},
+         0xFF,
+         0xB40 | 0x480},
+        {0x1502,
+         {{28, 65536}, {48, 23}, {52, 300}, {56, 2 * 0x1007}, {60, 0x2007}, {64, 500}, {68, 0x1007}},
+         0,
+         0x5480 | 0xB40},
+        {0x1602,
+         {{32, 4096}, {56, 0x3007}, {60, 0x4007}, {64, 600}, {68, 3000}, {72, 70}, {76, 150}},
+         0,
+         0xD000 | 0xB40},
         {0x011702, {{56, 0x5007}, {60, 0x6007}, {64, 1000}, {68, 3000}}, 0x84, 0x5000 | 0xB40},
         {0x021702, {{56, 0}, {64, 0}}, 0xFF, 0xB40},
         {0x0F03, {{24, 32768}, {28, 32768}, {36, 32768}, {40, 2}, {44, 0}}, 0, 0x4340},
@@ -211,7 +219,8 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         results = c.results;
         Wr(kState + 276, c.flagsBefore);
         const bool toDevice = c.mode == 1 || c.mode == 2;
-        EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0, kDone),
+        EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0,
+                          kDone),
                   c.ret);
         EXPECT_EQ(commands, c.expected);
         EXPECT_EQ(Rd(kBlock), c.finalResult);

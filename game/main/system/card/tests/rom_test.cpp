@@ -187,7 +187,8 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         if (c.dma) {
             EXPECT_EQ(log, (Log{{SysICacheInvalidateRange_routine.address, c.dst, c.len},
                                 {SysDCacheInvalidateRange_routine.address, c.dst, c.len},
-                                {SysWriteBufferDrain_routine.address, c.dst, c.len}, // registers as the invalidation left them
+                                {SysWriteBufferDrain_routine.address, c.dst,
+                                 c.len}, // registers as the invalidation left them
                                 {SysIrqHandlerSet_routine.address, 0x80000, CardRomDmaIrq_routine.address},
                                 {SysIrqAcknowledge_routine.address, 0x80000, CardRomDmaIrq_routine.address},
                                 {SysIrqEnableMask_routine.address, 0x80000, CardRomDmaIrq_routine.address},
@@ -200,7 +201,9 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
 }
 
 TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
-    Fake(CardRomDmaPageStart_routine.address, [this](u32*) { log.push_back({'P', Rd(kState + 28), Rd(kState + 32)}); });
+    Fake(CardRomDmaPageStart_routine.address, [this](u32*) {
+        log.push_back({'P', Rd(kState + 28), Rd(kState + 32)});
+    });
     Fake(SysIrqDisableMask_routine.address, [this](u32* r) { log.push_back({'M', r[0]}); });
     Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { log.push_back({'A', r[0]}); });
     Wr(kState + 40, 2), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);

@@ -75,10 +75,10 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
                         {'S', 11, kTag11},
                         {'R'},
                         {'O'}}));
-    const std::pair<u32, u32> fields[] = {{0, kBlock},     {8, kNoOwner},  {12, 0},   {16, 0},   {20, 0},
-                                          {24, 0},         {28, 0},        {32, 0},   {36, 0},   {40, 0xFFFFFFFF},
-                                          {56, 0},         {60, 0},        {264, 4},  {268, 0},  {272, 0},
-                                          {276, 1},        {280, 0xFFFFFFFF}, {284, 0xFFFFFFFF}, {44, 0x5A5A5A5A}};
+    const std::pair<u32, u32> fields[] = {
+        {0, kBlock}, {8, kNoOwner}, {12, 0},           {16, 0},           {20, 0},         {24, 0},  {28, 0},
+        {32, 0},     {36, 0},       {40, 0xFFFFFFFF},  {56, 0},           {60, 0},         {264, 4}, {268, 0},
+        {272, 0},    {276, 1},      {280, 0xFFFFFFFF}, {284, 0xFFFFFFFF}, {44, 0x5A5A5A5A}};
     for (auto [offset, value] : fields) EXPECT_EQ(Rd(kState + offset), value) << offset;
     EXPECT_EQ(Rd(kAccess), 1u);
     EXPECT_EQ(Rd(kRomBase), 0u);
@@ -187,7 +187,9 @@ TEST_F(CardStateTest, ASecondIdWaitsForTheOwnerWhateverItsTarget) {
 
 TEST_F(CardStateTest, BusAndBackupLocksOrderTheHardwareLockInsideOwnership) {
     Wr(kState, kBlock);
-    Fake(SysCardLockRaw_routine.address, [this](u32* r) { log.push_back({'L', r[0], Rd(kState + 8), Rd(kState + 24)}); });
+    Fake(SysCardLockRaw_routine.address, [this](u32* r) {
+        log.push_back({'L', r[0], Rd(kState + 8), Rd(kState + 24)});
+    });
     Fake(SysCardUnlockRaw_routine.address, [this](u32* r) { log.push_back({'U', r[0], Rd(kState + 8)}); });
     Run(CardBusLock_routine.address, {0x41});
     Run(CardBusUnlock_routine.address, {0x41});

@@ -64,7 +64,9 @@ protected:
             log.push_back({'T', r[0], nds->ARM9Read16(kControl), static_cast<u32>(irqDepth)});
             r[0] = refusals > 0 ? (refusals--, 1) : 0;
         });
-        Fake(SysBusLockAlias_routine.address, [this](u32* r) { log.push_back({'R', r[0], nds->ARM9Read16(kControl)}); });
+        Fake(SysBusLockAlias_routine.address, [this](u32* r) {
+            log.push_back({'R', r[0], nds->ARM9Read16(kControl)});
+        });
         Fake(SysFifoSend_routine.address, [this](u32* r) {
             log.push_back({'S', r[0], r[1], r[2]});
             r[0] = 0;
@@ -272,7 +274,8 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                           {'C', 13, 0},
                           {'C', 13, 0x02300500},
                           {'K', kThread},
-                          {'C', 17, 0x02300600}})) << "a present, uncompared cartridge keeps region 3 as it is";
+                          {'C', 17, 0x02300600}}))
+        << "a present, uncompared cartridge keeps region 3 as it is";
     EXPECT_EQ(irqDepth, 0);
     EXPECT_EQ(nds->ARM9Read16(kControl) & 0x8000u, 0x8000u);
 

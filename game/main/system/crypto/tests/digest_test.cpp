@@ -235,8 +235,11 @@ TEST_F(DigestTest, HmacKeyLengthsAndMissingArguments) {
     const u32 hashSpec = 0x02103000;
     struct Args {
         u32 out, data, key, keyLength, hashSpec;
-    } missing[] = {{0, kData, kKey, 3, hashSpec}, {kDigest, 0, kKey, 3, hashSpec}, {kDigest, kData, 0, 3, hashSpec},
-                   {kDigest, kData, kKey, 0, hashSpec}, {kDigest, kData, kKey, 3, 0}};
+    } missing[] = {{0, kData, kKey, 3, hashSpec},
+                   {kDigest, 0, kKey, 3, hashSpec},
+                   {kDigest, kData, 0, 3, hashSpec},
+                   {kDigest, kData, kKey, 0, hashSpec},
+                   {kDigest, kData, kKey, 3, 0}};
     for (const Args& a : missing) {
         Call(SysHmacCompute_routine, {a.out, a.data, 4, a.key}, {a.keyLength, a.hashSpec});
         EXPECT_EQ(Bytes(kDigest, 20), std::vector<u8>(20, 0xEE));

@@ -16,7 +16,8 @@ protected:
         Fake(SysIrqDmaHandlerSet_routine.address, [this](u32* r) { handlers.push_back({r[0], r[1], r[2]}); });
         Fake(kCallback, [this](u32* r) { callbacks.push_back(r[0]); });
         Wr(0x01FF9B10, kSettle), Wr(0x01FF9B98, kSettle);
-        Wr(0x01FF9B14, 0x01400001), Wr(0x01FF9B9C, 0x01400002), Wr(0x0207C160, 0x01400003), Wr(0x0207C1DC, 0x01400004);
+        Wr(0x01FF9B14, 0x01400001), Wr(0x01FF9B9C, 0x01400002), Wr(0x0207C160, 0x01400003),
+            Wr(0x0207C1DC, 0x01400004);
         Wr(0x0207BFA0, 0x84400000), Wr(0x0207C0D8, 0x80400000), Wr(0x0207C7C0, 0xAF000001);
         for (u32 i = 0; i < 256; i++) Wr(kSrc + 4 * i, 0x11223344u * (i + 1));
         peer = [this](int) {

@@ -44,7 +44,7 @@ TEST_F(ExceptionTest, InitKeepsAResidentHandlerOrInstallsItsOwn) {
     struct Case {
         u32 vector;
         bool resident;
-    } cases[] = {{0x02700000, true}, {0x02600000, true}, {0x027FFFFF, true},
+    } cases[] = {{0x02700000, true},  {0x02600000, true},  {0x027FFFFF, true},
                  {0x02800000, false}, {0x02000000, false}, {0x025FFFFC, false}};
     for (const Case& c : cases) {
         Wr(kVector1, c.vector), Wr(kVector2, 0x1111), Wr(kBlock + 8, 0x2222);

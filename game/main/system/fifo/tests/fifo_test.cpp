@@ -133,7 +133,8 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
             u32 tag, cpu, ready;
         } cases[] = {{5, 0, 0}, {8, 0, 1}, {7, 1, 1}, {31, 1, 1}, {8, 1, 0}, {6, 1, 0}};
         for (const Case& c : cases)
-            EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready) << c.tag << "/" << c.cpu;
+            EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready)
+                << c.tag << "/" << c.cpu;
     });
     EXPECT_EQ(Rd(kArm9Ready), 1u << 8);
     EXPECT_EQ(Rd(kCallbacks + 4 * 5), 0u);

@@ -51,7 +51,7 @@ TEST_F(ArchiveTest, NameWords) {
         std::string name;
         u32 length, word;
     } cases[] = {{"rom", 3, 0x6D6F72}, {"ROM", 3, 0x6D6F72}, {"a", 1, 0x61}, {"abcd", 4, 0},
-                 {"ab", 3, 0x6261}, {"[Z", 2, 0x7A5B}, {"x", 0, 0}, {"x", 0xFFFFFFFF, 0}};
+                 {"ab", 3, 0x6261},    {"[Z", 2, 0x7A5B},    {"x", 0, 0},    {"x", 0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         PlantString(kName, c.name);
         EXPECT_EQ(Call(FsArchiveNameToWord_routine, {kName, c.length}).r0, c.word) << c.name << c.length;
@@ -92,9 +92,17 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
 
 TEST_F(ArchiveTest, TablesAndProcedures) {
     Call(FsArchiveSetTables_routine, {kA, kMemory, 0x100, 0x40}, {0x200, 0x80, 0, 0});
-    const u32 expect[][2] = {{40, kMemory}, {44, 0x100}, {48, 0x40}, {52, 0x200}, {56, 0x80}, {60, 0x100},
-                             {64, 0x200}, {68, 0}, {72, FsMemArchiveRead_routine.address},
-                             {76, FsMemArchiveWrite_routine.address}, {80, FsMemArchiveRead_routine.address}};
+    const u32 expect[][2] = {{40, kMemory},
+                             {44, 0x100},
+                             {48, 0x40},
+                             {52, 0x200},
+                             {56, 0x80},
+                             {60, 0x100},
+                             {64, 0x200},
+                             {68, 0},
+                             {72, FsMemArchiveRead_routine.address},
+                             {76, FsMemArchiveWrite_routine.address},
+                             {80, FsMemArchiveRead_routine.address}};
     for (const auto& e : expect) EXPECT_EQ(Peek32(kA + e[0]), e[1]) << e[0];
     EXPECT_EQ(Peek32(kA + 28), 2u);
     Call(FsArchiveSetTables_routine, {kA, 0, 0, 0}, {0, 0, 0x02000111, 0x02000222});

@@ -10,8 +10,8 @@ namespace {
 using namespace fentest;
 using namespace fstest;
 
-constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kOut = 0x02100300,
-              kPath = 0x02100400, kFnt = 0x02110000, kFat = 0x02120000;
+constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kOut = 0x02100300, kPath = 0x02100400,
+              kFnt = 0x02110000, kFat = 0x02120000;
 
 class FileTableTest : public GameTest {
 protected:
@@ -24,7 +24,8 @@ protected:
         Plant32(0x0207DFEC, FsArchiveExecCommand_routine.address);
         const std::vector<u8> fnt = BuildNameTable(Tree());
         PlantBytes(kFnt, fnt);
-        for (u32 id = 0; id < 17; id++) Plant32(kFat + 8 * id, 0x1000 * id), Plant32(kFat + 8 * id + 4, 0x1000 * id + id);
+        for (u32 id = 0; id < 17; id++)
+            Plant32(kFat + 8 * id, 0x1000 * id), Plant32(kFat + 8 * id + 4, 0x1000 * id + id);
         for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
         Plant32(kArchive + 44, kFat);
         Plant32(kArchive + 48, 8 * 17);
@@ -176,8 +177,8 @@ namespace {
 // seek and close, every routine the real one.
 class FileSystemTest : public GameTest {
 protected:
-    static constexpr u32 kState = 0x02130000, kArchive = 0x02130100, kCommandTable = 0x02130200,
-                         kFile = 0x02130300, kPath = 0x02130400, kBuffer = 0x02130500, kBase = 0x02140000;
+    static constexpr u32 kState = 0x02130000, kArchive = 0x02130100, kCommandTable = 0x02130200, kFile = 0x02130300,
+                         kPath = 0x02130400, kBuffer = 0x02130500, kBase = 0x02140000;
     void SetUp() override {
         GameTest::SetUp();
         for (u32 pool : {0x0207EDF0u, 0x0207EEA4u, 0x0207EF28u}) Plant32(pool, kState);
@@ -189,13 +190,14 @@ protected:
         Plant32(0x0207DFEC, FsArchiveExecCommand_routine.address);
         Plant32(0x0207F824, FsFileReadBody_routine.address);
         Plant32(0x0207DEA8, kCommandTable);
-        const fen::Routine* commands[9] = {&FsCmdRead_routine,   &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
-                                           &FsCmdReadDir_routine, &FsCmdFindPath_routine, &FsCmdGetPath_routine,
+        const fen::Routine* commands[9] = {&FsCmdRead_routine,     &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
+                                           &FsCmdReadDir_routine,  &FsCmdFindPath_routine,  &FsCmdGetPath_routine,
                                            &FsCmdOpenById_routine, &FsCmdOpenRange_routine, &FsCmdClose_routine};
         for (u32 k = 0; k < 9; k++) Plant32(kCommandTable + 4 * k, commands[k]->address);
         for (u32 k = 0; k < 16; k += 4) Plant32(kState + k, 0);
         // Allocation table at 0, name table at 0x400, file data from 0x1000 on.
-        for (u32 id = 0; id < 17; id++) Plant32(kBase + 8 * id, 0x1000 + 0x100 * id), Plant32(kBase + 8 * id + 4, 0x1000 + 0x100 * id + 0x40);
+        for (u32 id = 0; id < 17; id++)
+            Plant32(kBase + 8 * id, 0x1000 + 0x100 * id), Plant32(kBase + 8 * id + 4, 0x1000 + 0x100 * id + 0x40);
         const std::vector<u8> fnt = BuildNameTable(Tree());
         PlantBytes(kBase + 0x400, fnt);
         for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kBase + 0x1000 + 0x100 * 13 + k, static_cast<u8>(0x80 + k));
@@ -237,7 +239,8 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     Plant32(0x0207E798, 0x02130600);
     struct Case {
         std::string open, path;
-    } cases[] = {{"mem:/a/deep/x", "mem:/a/deep/x"}, {"README.TXT", "mem:/readme.txt"},
+    } cases[] = {{"mem:/a/deep/x", "mem:/a/deep/x"},
+                 {"README.TXT", "mem:/readme.txt"},
                  {"levels/map01.dat", "mem:/levels/map01.dat"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);

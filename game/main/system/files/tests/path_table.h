@@ -50,7 +50,8 @@ inline std::vector<u8> BuildNameTable(const std::vector<Dir>& dirs) {
         for (const Node& n : dirs[d].entries) {
             t.push_back(static_cast<u8>(n.name.size() | (n.dir ? 0x80 : 0)));
             t.insert(t.end(), n.name.begin(), n.name.end());
-            if (n.dir) t.push_back(static_cast<u8>(n.index)), t.push_back(static_cast<u8>((kDirIdBits | n.index) >> 8));
+            if (n.dir)
+                t.push_back(static_cast<u8>(n.index)), t.push_back(static_cast<u8>((kDirIdBits | n.index) >> 8));
         }
         t.push_back(0);
     }

@@ -197,8 +197,8 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         u16 indicator;
         u32 fnt, fat;
         bool tables;
-    } cases[] = {{2, 0x1000, 0x2000, false}, {0, 0x1000, 0x2000, true}, {0, 0, 0x2000, false},
-                 {0, 0x1000, 0xFFFFFFFF, false}};
+    } cases[] = {
+        {2, 0x1000, 0x2000, false}, {0, 0x1000, 0x2000, true}, {0, 0, 0x2000, false}, {0, 0x1000, 0xFFFFFFFF, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.indicator);
         calls.clear();

@@ -138,7 +138,7 @@ void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
     r[SP] += 8;
     r[0] = kCardThread;
     FEN_CALL(SysThreadWakeupDirect); // it sleeps as soon as it runs: no task yet
-    r[0] = 0xFFFFFFFF;                // reads by the CPU, on the card thread
+    r[0] = 0xFFFFFFFF;               // reads by the CPU, on the card thread
     FEN_CALL(FsInit);
 }
 
@@ -287,8 +287,8 @@ protected:
         Plant32(0x0207F814, FsFileReadBody_routine.address);
         Plant32(0x0207F824, FsFileReadBody_routine.address);
         Plant32(0x0207DEA8, kCommandTable);
-        const fen::Routine* commands[9] = {&FsCmdRead_routine,   &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
-                                           &FsCmdReadDir_routine, &FsCmdFindPath_routine, &FsCmdGetPath_routine,
+        const fen::Routine* commands[9] = {&FsCmdRead_routine,     &FsCmdWrite_routine,     &FsCmdSeekDir_routine,
+                                           &FsCmdReadDir_routine,  &FsCmdFindPath_routine,  &FsCmdGetPath_routine,
                                            &FsCmdOpenById_routine, &FsCmdOpenRange_routine, &FsCmdClose_routine};
         for (u32 k = 0; k < 9; k++) Plant32(kCommandTable + 4 * k, commands[k]->address);
         // The ROM archive's set-up words and the header copy's table offsets.

@@ -334,8 +334,10 @@ TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     Wr(0x0207A61C, 0x800);
     for (u32 id = 0; id < 9; id++) Wr(kArenaHi + 4 * id, 0xEEEE0000 + id), Wr(kArenaLo + 4 * id, 0xDDDD0000 + id);
     Run(SysArenaInit_routine.address, {});
-    const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0, 0x02000000, 0x027E3380, 0x02800000, 0x02900000, 0xEEEE0007, 0xEEEE0008};
-    const u32 lo[9] = {0x020C0000, 0xDDDD0001, 0, 0x01FF8800, 0x027E0000, 0x02780000, 0x02880000, 0xDDDD0007, 0xDDDD0008};
+    const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0,          0x02000000, 0x027E3380,
+                       0x02800000, 0x02900000, 0xEEEE0007, 0xEEEE0008};
+    const u32 lo[9] = {0x020C0000, 0xDDDD0001, 0,          0x01FF8800, 0x027E0000,
+                       0x02780000, 0x02880000, 0xDDDD0007, 0xDDDD0008};
     for (u32 id = 0; id < 9; id++) {
         EXPECT_EQ(Rd(kArenaHi + 4 * id), hi[id]) << id;
         EXPECT_EQ(Rd(kArenaLo + 4 * id), lo[id]) << id;
@@ -352,9 +354,7 @@ TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
         u32 config;
         u32 hi, lo;
         bool protects;
-    } cases[] = {{true, 0, 0x02700000, 0x02400000, false},
-                 {true, 1, 0, 0, true},
-                 {false, 0, 0, 0, true}};
+    } cases[] = {{true, 0, 0x02700000, 0x02400000, false}, {true, 1, 0, 0, true}, {false, 0, 0, 0, true}};
     for (const Case& c : cases) {
         SetExpansion(c.fitted, c.config);
         regions.clear();

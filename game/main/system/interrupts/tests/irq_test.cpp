@@ -29,7 +29,8 @@ protected:
 };
 
 TEST_F(IrqTest, TranslationsAreLinked) {
-    for (auto native : {SysIrqDisable, SysIrqSetMask, SysIrqHandlerSet, SysIrqSourceDispatch}) EXPECT_NE(native, nullptr);
+    for (auto native : {SysIrqDisable, SysIrqSetMask, SysIrqHandlerSet, SysIrqSourceDispatch})
+        EXPECT_NE(native, nullptr);
 }
 
 // The CPSR routines change only the I/F bits of the control byte; their result

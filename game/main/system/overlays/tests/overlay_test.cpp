@@ -239,9 +239,10 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     node(e, 0, 0x02170010, kLoad + 0x1FF);
     Plant32(kStaticHead, a);
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
-    EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{
-                          {0x02170000, kLoad + 0x150}, {kLoad + 0x20, 0}, {kLoad + 0x40, kLoad + 0x10},
-                          {0x02170010, kLoad + 0x1FF}}));
+    EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x150},
+                                                        {kLoad + 0x20, 0},
+                                                        {kLoad + 0x40, kLoad + 0x10},
+                                                        {0x02170010, kLoad + 0x1FF}}));
     EXPECT_EQ(Peek32(kStaticHead), c);
     EXPECT_EQ(Peek32(c), 0u);
 }

@@ -126,11 +126,12 @@ TEST_F(PowerTest, InvalidLedAndBacklightArgumentsReturnThePoolWord) {
 TEST_F(PowerTest, RepliesCompleteTheRequest) {
     struct Case {
         u32 data, error, result;
-    } cases[] = {{0x6055, 0, 0x55}, {0x6256, 0, 0x56}, {0x6433, 0, 0x33}, {0x7344, 0, 0}, {0x6799, 0, 0},
-                 {0x6011, 1, 2}};
+    } cases[] = {{0x6055, 0, 0x55}, {0x6256, 0, 0x56}, {0x6433, 0, 0x33},
+                 {0x7344, 0, 0},    {0x6799, 0, 0},    {0x6011, 1, 2}};
     for (const Case& c : cases) {
         Wr(kState + 4, 0), Wr(kState + 8, 0), Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
-        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0), Wr(kRegTable + 8 * 3, kResult + 8), nds->Poke16(kRegTable + 28, 0);
+        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0), Wr(kRegTable + 8 * 3, kResult + 8),
+            nds->Poke16(kRegTable + 28, 0);
         completions.clear();
         Run(SysPmFifoCallback_routine.address, {8, c.data, c.error});
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;

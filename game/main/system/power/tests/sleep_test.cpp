@@ -19,7 +19,9 @@ protected:
         Wr(0x0208230C, kState), Wr(0x02081CB8, kState), Wr(0x02082310, kIme), Wr(0x02082314, 0xFFFFFFFF);
         Wr(0x02082318, kCardSlotState), Wr(0x0208231C, kCounter), Wr(0x02082320, kCardStatus), Wr(0x02082324, 77);
         Wr(0x02081CBC, 0x03006000), Wr(0x02081CC0, 0x01000000);
-        auto logger = [this](u32 tag) { return [this, tag](u32* r) { log.push_back({tag, r[0], r[1], r[2], r[3]}); }; };
+        auto logger = [this](u32 tag) {
+            return [this, tag](u32* r) { log.push_back({tag, r[0], r[1], r[2], r[3]}); };
+        };
         Fake(SysPmRunCallbacks_routine.address, logger(1));
         Fake(SysIrqDisableMask_routine.address, [this](u32* r) { r[0] = 0x00BEEF; });
         Fake(SysIrqSetMask_routine.address, logger(2));

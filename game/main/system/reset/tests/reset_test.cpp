@@ -141,8 +141,8 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
     Pool(0x0207B9C0, kState);
     const u32 pools[] = {1, 2, 3, 0, 0xFFFFFFFF, 0xFFFFFFFF, kParameter, 0x10, 0x01FFB000, 0x40};
     for (u32 i = 0; i < 10; i++) Pool(0x0207B9C4 + 4 * i, pools[i]);
-    const fen::Routine callees[] = {SysHaltForever_routine, SysLockIdAlloc_routine, CardBusLock_routine,
-                                    SysDmaStopChannel_routine, SysIrqSetMask_routine, SysIrqAcknowledge_routine,
+    const fen::Routine callees[] = {SysHaltForever_routine,      SysLockIdAlloc_routine,   CardBusLock_routine,
+                                    SysDmaStopChannel_routine,   SysIrqSetMask_routine,    SysIrqAcknowledge_routine,
                                     SysResetCommandSend_routine, SysResetItcmEntry_routine};
     for (const fen::Routine& c : callees) Double(c);
     Double(SysLockIdAlloc_routine, [](u32* r) { r[0] = 0x12340045; });
@@ -151,10 +151,10 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
         nds->arm9.R[fen::SP] = kStackTop;
         nds->Poke16(kState, static_cast<u16>(state));
         Run(SysResetSystem_routine, {0xABCD});
-        std::vector<u32> expected = {SysLockIdAlloc_routine.address,    CardBusLock_routine.address,
-                                     SysDmaStopChannel_routine.address, SysDmaStopChannel_routine.address,
-                                     SysDmaStopChannel_routine.address, SysDmaStopChannel_routine.address,
-                                     SysIrqSetMask_routine.address,     SysIrqAcknowledge_routine.address,
+        std::vector<u32> expected = {SysLockIdAlloc_routine.address,      CardBusLock_routine.address,
+                                     SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
+                                     SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,
+                                     SysIrqSetMask_routine.address,       SysIrqAcknowledge_routine.address,
                                      SysResetCommandSend_routine.address, SysResetItcmEntry_routine.address};
         if (state == 2) expected.insert(expected.begin(), SysHaltForever_routine.address);
         ASSERT_EQ(CallOrder(), expected) << "state " << state;
@@ -215,7 +215,8 @@ TEST_F(ResetTest, CardPageReadsStoreOnlyTheAskedBytesAndRunEachPageToItsEnd) {
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(card->transfers, c.pages) << c.what;
         EXPECT_EQ(card->wordsLeft, 0u) << c.what << ": the last page ran to its end";
-        for (u32 i = 0; i < c.length; i += 4) ASSERT_EQ(nds->Peek32(kDest + i), RomWord(c.offset + i)) << c.what << " +" << i;
+        for (u32 i = 0; i < c.length; i += 4)
+            ASSERT_EQ(nds->Peek32(kDest + i), RomWord(c.offset + i)) << c.what << " +" << i;
         EXPECT_EQ(nds->Peek32(kDest - 4), 0xEEEEEEEEu) << c.what;
         EXPECT_EQ(nds->Peek32(kDest + c.length), 0xEEEEEEEEu) << c.what;
         if (c.pages) {
@@ -245,7 +246,8 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
         u32 base;
         std::vector<Read> reads;
     } cases[] = {
-        {"base above the first 32 KiB", 0x100000,
+        {"base above the first 32 KiB",
+         0x100000,
          {{0x100000, kBaseWord + 468, 352}, {0x104000, 0x02000000, 0x90000}, {0x160000, 0x02380000, 0x20000}}},
         {"program inside the first 32 KiB", 0, {{0x8000, 0x02004000, 0x8C000}, {0x60000, 0x02380000, 0x20000}}},
         {"base 0x7FFF reads no header", 0x7FFF, {{0xBFFF, 0x02000000, 0x90000}, {0x67FFF, 0x02380000, 0x20000}}},
@@ -269,13 +271,15 @@ TEST_F(ResetTest, PrepareReReadsHeaderAndProgramsOutsideTheFirst32KiB) {
         std::vector<u32> order;
         for (const Call& call : Calls())
             if (call.address != SysResetCardReadPages_routine.address) order.push_back(call.address);
-        EXPECT_EQ(order, (std::vector<u32>{SysIrqDisable_routine.address, SysDCacheCleanAll_routine.address,
-                                           SysDCacheInvalidateAll_routine.address, SysIrqRestore_routine.address,
-                                           SysICacheInvalidateAll_routine.address,
-                                           SysWriteBufferDrain_routine.address}))
+        EXPECT_EQ(order,
+                  (std::vector<u32>{SysIrqDisable_routine.address, SysDCacheCleanAll_routine.address,
+                                    SysDCacheInvalidateAll_routine.address, SysIrqRestore_routine.address,
+                                    SysICacheInvalidateAll_routine.address, SysWriteBufferDrain_routine.address}))
             << c.what;
         for (const Call& call : Calls())
-            if (call.address == SysIrqRestore_routine.address) { EXPECT_EQ(call.r0, 0x80u); }
+            if (call.address == SysIrqRestore_routine.address) {
+                EXPECT_EQ(call.r0, 0x80u);
+            }
     }
 }
 
@@ -362,10 +366,13 @@ TEST_F(ResetTest, JumpToTheProgramEntryAfterAResetRestartsTheGameFiber) {
     recomp.resetSeen = true;
     const u64 resets = recomp.counters.resets;
     testing::internal::CaptureStderr();
-    const GuestCallResult res = Run(SysResetJumpToEntry_routine, {}, {}, [&](int slice) {
-        if (slice == 3) card->arm7Sync = 1;
-        if (slice == 30) card->arm7Sync = 0;
-    }, 200);
+    const GuestCallResult res = Run(
+        SysResetJumpToEntry_routine, {}, {},
+        [&](int slice) {
+            if (slice == 3) card->arm7Sync = 1;
+            if (slice == 30) card->arm7Sync = 0;
+        },
+        200);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(res.returned);
     EXPECT_EQ(recomp.counters.resets, resets + 1);

@@ -28,7 +28,8 @@ TEST_F(RtcTest, WeekdayFollowsTheCivilCalendarThrough2099) {
             for (unsigned d : {1u, 15u, 28u}) {
                 const sys_days day = year{y} / month{m} / d;
                 Date(y - 2000, m, d);
-                ASSERT_EQ(Run(SysRtcWeekday_routine, {kDate}).r0, weekday{day}.c_encoding()) << y << "-" << m << "-" << d;
+                ASSERT_EQ(Run(SysRtcWeekday_routine, {kDate}).r0, weekday{day}.c_encoding())
+                    << y << "-" << m << "-" << d;
             }
         }
     }
@@ -63,8 +64,8 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
 }
 
 TEST_F(RtcTest, BcdToBinaryTable) {
-    const std::pair<u32, u32> cases[] = {{0x59, 59}, {0x5A, 0}, {0, 0}, {0x99999999, 99999999},
-                                         {0x12345678, 12345678}, {0xA0000000, 0}, {0x31, 31}};
+    const std::pair<u32, u32> cases[] = {
+        {0x59, 59}, {0x5A, 0}, {0, 0}, {0x99999999, 99999999}, {0x12345678, 12345678}, {0xA0000000, 0}, {0x31, 31}};
     for (auto [bcd, value] : cases) EXPECT_EQ(Run(SysRtcBcdToBinary_routine, {bcd}).r0, value) << std::hex << bcd;
 }
 

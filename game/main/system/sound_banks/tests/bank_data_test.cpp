@@ -16,10 +16,14 @@ protected:
             r[1] = r[2] = r[3] = 0xBAD;
         });
         Fake(SysArm7CmdUnlock_routine.address, [this](u32*) { lockDepth--; });
-        Fake(SysDCacheCleanRange_routine.address, [this](u32* r) { cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)}); });
+        Fake(SysDCacheCleanRange_routine.address, [this](u32* r) {
+            cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)});
+        });
     }
     u32 Link(u32 bank, u32 slot) { return bank + 24 + 8 * slot; }
-    void Assign(u32 bank, u32 slot, u32 archive) { Run(SysBankAssignWaveArchive_routine.address, {bank, slot, archive}); }
+    void Assign(u32 bank, u32 slot, u32 archive) {
+        Run(SysBankAssignWaveArchive_routine.address, {bank, slot, archive});
+    }
     std::vector<u32> ListOf(u32 archive) {
         std::vector<u32> out;
         for (u32 at = Rd(archive + 24); at && out.size() < 20; at = Rd(at + 4)) out.push_back(at);
@@ -35,8 +39,8 @@ TEST_F(BankTest, VolumeFromLevelClampsAndPicksTheRangeCode) {
     struct Case {
         s32 level;
         u32 index, code;
-    } cases[] = {{0, 723, 0},       {5, 723, 0},      {-60, 663, 0},  {-61, 662, 1}, {-120, 603, 1},
-                 {-121, 602, 2},    {-240, 483, 2},   {-241, 482, 3}, {-723, 0, 3},  {-5000, 0, 3}};
+    } cases[] = {{0, 723, 0},    {5, 723, 0},    {-60, 663, 0},  {-61, 662, 1}, {-120, 603, 1},
+                 {-121, 602, 2}, {-240, 483, 2}, {-241, 482, 3}, {-723, 0, 3},  {-5000, 0, 3}};
     for (const Case& c : cases)
         EXPECT_EQ(Run(SysVolumeFromLevel_routine.address, {static_cast<u32>(c.level)}),
                   (c.code << 8 | ((c.index * 7) & 0xFF)))

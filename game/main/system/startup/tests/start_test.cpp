@@ -100,8 +100,9 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
     constexpr u32 kDtcm = 0x02380000, kIrqStack = 0x400, kZeroArea = 0x02100000, kFillArea = 0x02101000,
                   kParams = 0x02102000, kBss = 0x02103000, kFlag = 0x02104000, kHandler = 0x01FF8000,
                   kMainReturn = 0x02000C00, kDescriptor = 0x02104100, kTable = 0x02104200;
-    const u32 pools[] = {kDtcm, kIrqStack, kZeroArea, kFillArea, kParams, kFlag, kHandler,
-                         MainInitSequence_routine.address, kMainReturn};
+    const u32 pools[] = {kDtcm,      kIrqStack, kZeroArea, kFillArea,
+                         kParams,    kFlag,     kHandler,  MainInitSequence_routine.address,
+                         kMainReturn};
     for (u32 i = 0; i < 9; i++) Pool(0x02000930 + 4 * i, pools[i]);
     nds->Poke32(kParams + 12, kBss);
     nds->Poke32(kParams + 16, kBss + 0x40);
@@ -129,16 +130,19 @@ TEST_F(StartupTest, EntryBuildsTheModeStacksClearsMemoryAndJumpsToTheMainRoutine
     ASSERT_TRUE(res.returned);
     EXPECT_FALSE(puBeforeLineZero);
     EXPECT_EQ(nds->Peek32(0x04000208), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{StartProtectionUnitInit_routine.address, MainInitSequence_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{StartProtectionUnitInit_routine.address, MainInitSequence_routine.address}));
     EXPECT_EQ(nds->arm9.R_SVC[0], kDtcm + 0x3FC0);
     EXPECT_EQ(nds->arm9.R_IRQ[0], kDtcm + 0x3F7C);
-    EXPECT_EQ(mainCpsr & 0xFF, 0x1Fu); // system mode, IRQ and FIQ enabled at the CPU
+    EXPECT_EQ(mainCpsr & 0xFF, 0x1Fu);                     // system mode, IRQ and FIQ enabled at the CPU
     EXPECT_EQ(mainSp, kDtcm + 0x3F80 - kIrqStack - 4 - 4); // and 8-byte aligned for the main routine
     EXPECT_EQ(mainLr, kMainReturn);
     EXPECT_EQ(res.nextPc, kMainReturn);
     // All of DTCM is cleared; only the calls made since used the system stack.
     for (u32 i = 0; i < 0x3FFC; i += 4)
-        if (i < mainSp - kDtcm - 0x40 || i >= mainSp - kDtcm + 8) { ASSERT_EQ(nds->Peek32(kDtcm + i), 0u) << "DTCM +" << i; }
+        if (i < mainSp - kDtcm - 0x40 || i >= mainSp - kDtcm + 8) {
+            ASSERT_EQ(nds->Peek32(kDtcm + i), 0u) << "DTCM +" << i;
+        }
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FFC), kHandler);
     for (u32 i = 0; i < 0x400; i += 4) {
         ASSERT_EQ(nds->Peek32(kZeroArea + i), 0u) << i;
@@ -172,15 +176,32 @@ protected:
         Double(SysHalt_routine);
     }
     static std::vector<fen::Routine> Sequence() {
-        return {SysInit_routine,         CardThreadPrioritySet_routine, CardPullOutCallbackSet_routine,
-                SysTickInit_routine,     FsInit_routine,                SysDCacheEnable_routine,
-                SysICacheEnable_routine, DebugFormat256_routine,        SysArenaLoSet_routine,
-                SysHeapSetCurrent_routine, DisplayStartup_routine,      RandModuleInit_routine,
-                TaskSystemInit_routine,  MutexModuleInit_routine,       SyncObjModuleInit_routine,
-                SemaphoreModuleInit_routine, PrioMutexModuleInit_routine, SharedPrioMutexInit_routine,
-                InitRoutineVeneer_routine, DebugInit_routine,           ResourceMaskInit_routine,
-                FileLayerInit_routine,   CardBackupSetup_routine,       MainLoopPreInit_routine,
-                MainLoop_routine,        SysRescheduleDisable_routine};
+        return {SysInit_routine,
+                CardThreadPrioritySet_routine,
+                CardPullOutCallbackSet_routine,
+                SysTickInit_routine,
+                FsInit_routine,
+                SysDCacheEnable_routine,
+                SysICacheEnable_routine,
+                DebugFormat256_routine,
+                SysArenaLoSet_routine,
+                SysHeapSetCurrent_routine,
+                DisplayStartup_routine,
+                RandModuleInit_routine,
+                TaskSystemInit_routine,
+                MutexModuleInit_routine,
+                SyncObjModuleInit_routine,
+                SemaphoreModuleInit_routine,
+                PrioMutexModuleInit_routine,
+                SharedPrioMutexInit_routine,
+                InitRoutineVeneer_routine,
+                DebugInit_routine,
+                ResourceMaskInit_routine,
+                FileLayerInit_routine,
+                CardBackupSetup_routine,
+                MainLoopPreInit_routine,
+                MainLoop_routine,
+                SysRescheduleDisable_routine};
     }
     const Call* First(const fen::Routine& routine) {
         for (const Call& c : Calls())

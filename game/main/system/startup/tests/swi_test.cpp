@@ -46,8 +46,10 @@ TEST_F(StartupTest, SoftwareInterruptStubsPassTheirRegistersToTheBiosAndReturn) 
         const bool charIn = c.routine.address == SysDebugCharIn_routine.address;
         const u32 r0 = charOut ? 3 : charIn ? 7 : c.r0;
         EXPECT_EQ(res.r0, r0 + c.number + 0x40) << std::hex << c.routine.address;
-        if (charOut) EXPECT_EQ(res.r1, c.r0) << "the character's address goes in r1";
-        else EXPECT_EQ(res.r1, 0x11u);
+        if (charOut)
+            EXPECT_EQ(res.r1, c.r0) << "the character's address goes in r1";
+        else
+            EXPECT_EQ(res.r1, 0x11u);
         EXPECT_EQ(res.nextPc, fen::kFallbackReturn);
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
     }

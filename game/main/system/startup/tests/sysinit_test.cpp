@@ -12,11 +12,14 @@ constexpr u32 kIme = 0x04000208, kVCount = 0x04000006;
 TEST_F(StartupTest, SysInitBringsUpTheServicesInOrderWithTheGamesReturnAddresses) {
     constexpr u32 kFifoTarget = 0x0207DF00; // where the FIFO set-up veneer leads
     const fen::Routine order[] = {
-        SysArenaInit_routine,        SysFifoInitForward_routine, SysBusLockInit_routine,  SysArenaExInit_routine,
-        SysIrqWaitQueueInit_routine, SysIrqStackGuardSet_routine, SysExceptionInit_routine,
-        SysMemInterfaceInit_routine, SysVAlarmInit_routine,       SysBankLockInit_routine, SysThreadInit_routine,
-        SysResetInit_routine,        CartPullOutInit_routine,     CardInit_routine,        SysPmInit_routine,
-        SysVCountZeroWait_routine,
+        SysArenaInit_routine,        SysFifoInitForward_routine,
+        SysBusLockInit_routine,      SysArenaExInit_routine,
+        SysIrqWaitQueueInit_routine, SysIrqStackGuardSet_routine,
+        SysExceptionInit_routine,    SysMemInterfaceInit_routine,
+        SysVAlarmInit_routine,       SysBankLockInit_routine,
+        SysThreadInit_routine,       SysResetInit_routine,
+        CartPullOutInit_routine,     CardInit_routine,
+        SysPmInit_routine,           SysVCountZeroWait_routine,
     };
     // The routine's ARM code: push, one BL per step, pop.
     const u32 self = SysInit_routine.address;
@@ -63,9 +66,13 @@ TEST_F(StartupTest, VCountZeroWaitMasksInterruptsUntilLineZeroAndRestoresIme) {
         });
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_FALSE(imeOnWhileWaiting) << c.what;
-        if (c.zeroAtSlice) { EXPECT_TRUE(masked) << c.what; }
+        if (c.zeroAtSlice) {
+            EXPECT_TRUE(masked) << c.what;
+        }
         EXPECT_EQ(nds->Peek32(kIme), c.ime) << c.what;
-        if (c.zeroAtSlice) { EXPECT_GE(reads, c.zeroAtSlice) << c.what; }
+        if (c.zeroAtSlice) {
+            EXPECT_GE(reads, c.zeroAtSlice) << c.what;
+        }
     }
 }
 

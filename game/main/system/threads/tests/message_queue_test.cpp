@@ -33,7 +33,9 @@ protected:
     }
     u32 Send(u32 m, u32 flags = 0) { return Call(SysMessageSend_routine.address, {kQueue, m, flags}); }
     u32 Jam(u32 m, u32 flags = 0) { return Call(SysMessageJam_routine.address, {kQueue, m, flags}); }
-    u32 Receive(u32 out = kOut, u32 flags = 0) { return Call(SysMessageReceive_routine.address, {kQueue, out, flags}); }
+    u32 Receive(u32 out = kOut, u32 flags = 0) {
+        return Call(SysMessageReceive_routine.address, {kQueue, out, flags});
+    }
     u32 Peek(u32 out = kOut, u32 flags = 0) { return Call(SysMessagePeek_routine.address, {kQueue, out, flags}); }
     u32 First() { return Rd(kQueue + 24); }
     u32 Count() { return Rd(kQueue + 28); }

@@ -133,13 +133,13 @@ TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn
                                               MainAfterIrq, AGotMutex, MainDone}));
     // Every switch, the interrupt-return one included, went through the callback.
     EXPECT_EQ(run.switches, (std::vector<std::pair<u32, u32>>{{kMain, kThreadB},
-                                                             {kThreadB, kMain},
-                                                             {kMain, kThreadA},
-                                                             {kThreadA, kMain},
-                                                             {kMain, kThreadB},
-                                                             {kThreadB, kMain},
-                                                             {kMain, kThreadA},
-                                                             {kThreadA, kMain}}));
+                                                              {kThreadB, kMain},
+                                                              {kMain, kThreadA},
+                                                              {kThreadA, kMain},
+                                                              {kMain, kThreadB},
+                                                              {kThreadB, kMain},
+                                                              {kMain, kThreadA},
+                                                              {kThreadA, kMain}}));
     EXPECT_EQ(run.bStateWhileBlocked, 0u) << "A waits";
     EXPECT_EQ(run.aWaitingFor, kMutex);
     EXPECT_EQ(run.ownerSeenByA, kThreadA);

@@ -151,7 +151,9 @@ TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
         EXPECT_EQ(nds->Peek32(Thread(0) + 64), c.entry + 4);
         EXPECT_EQ(nds->Peek32(Thread(0) + 68), c.top);
         for (u32 i = 4; i <= 60; i += 4)
-            if (i != 56) { EXPECT_EQ(nds->Peek32(Thread(0) + i), 0u) << i; }
+            if (i != 56) {
+                EXPECT_EQ(nds->Peek32(Thread(0) + i), 0u) << i;
+            }
         EXPECT_EQ(nds->Peek32(Thread(0) + 72), 0xEEEEEEEEu) << "the coprocessor area is left alone";
     }
 }

@@ -74,7 +74,8 @@ protected:
     void Arm(u32 alarm, u64 delay, u32 argument) {
         nds->arm9.R[13] = kStackTop - 8;
         nds->Poke32(kStackTop - 8, argument);
-        fentest::CallGuest(*nds, 0x0207B17C, {alarm, static_cast<u32>(delay), static_cast<u32>(delay >> 32), kHandler});
+        fentest::CallGuest(*nds, 0x0207B17C,
+                           {alarm, static_cast<u32>(delay), static_cast<u32>(delay >> 32), kHandler});
     }
     void Now(u64 tick) { // as if the tick had been set and timer 0 ran to this value
         SetOverflows(tick >> 16);

@@ -47,9 +47,7 @@ protected:
     void Sample(u32 at, u32 x, u32 y, u32 touch, u32 valid) {
         nds->Poke16(at, x), nds->Poke16(at + 2, y), nds->Poke16(at + 4, touch), nds->Poke16(at + 6, valid);
     }
-    std::array<u32, 4> Read4(u32 at) {
-        return {Peek16(at), Peek16(at + 2), Peek16(at + 4), Peek16(at + 6)};
-    }
+    std::array<u32, 4> Read4(u32 at) { return {Peek16(at), Peek16(at + 2), Peek16(at + 4), Peek16(at + 6)}; }
     s32 Cal(u32 offset) { return static_cast<s16>(Peek16(kCal + offset)); }
     u32 StateWord(u32 offset) { return nds->Peek32(kState + offset); }
     // The worked example: x 400 -> 20, 3600 -> 236; y 300 -> 10, 3700 -> 180.
@@ -124,8 +122,8 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i += 2) nds->Poke16(kCal + i, 0x7777);
-        const GuestCallResult res = Run(SysTpCalibrate_routine, {kCal, c.p[0], c.p[1], c.p[2]},
-                                        {c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]});
+        const GuestCallResult res =
+            Run(SysTpCalibrate_routine, {kCal, c.p[0], c.p[1], c.p[2]}, {c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]});
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(res.r0, 1u) << c.what;
         EXPECT_EQ(Peek16(kCal + 2), 0x7777u) << c.what;

@@ -85,7 +85,8 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
         Fill(d, 32, 0xCC);
         CallAt(kLoadById, {d, c.id});
         EXPECT_EQ(Bytes(d, c.length + 1).back(), 0xCC) << "wrote past the string of id " << c.id;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(d, c.length).data()), c.length).substr(0, c.expected.size()),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(d, c.length).data()), c.length)
+                      .substr(0, c.expected.size()),
                   c.expected);
         EXPECT_EQ(lockDepth, 0);
     }

@@ -24,8 +24,10 @@ TEST_F(TextTest, GlobalBytesAreSigned) {
 TEST_F(TextTest, ByteMapAndItsQuery) {
     Plant32(0x020205E0, kByteMap);
     PlantBytes(kByteMap, {10, 11, 12, 13, 14, 15, 16, 17, 0xF0, 99});
-    const struct { u32 i, want; } cases[] = {
-        {0xFFFFFFFF, 0xFFFFFFFF}, {0, 10}, {3, 13}, {8, 0xFFFFFFF0}, {9, 0xFFFFFFFF}, {0x80000000, 0xFFFFFFFF}};
+    const struct {
+        u32 i, want;
+    } cases[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0, 10},         {3, 13},
+                 {8, 0xFFFFFFF0},          {9, 0xFFFFFFFF}, {0x80000000, 0xFFFFFFFF}};
     for (auto c : cases) EXPECT_EQ(Call(TextTableByte9_routine, {c.i}).r0, c.want) << c.i;
 
     // The query fills a stack buffer whose first byte, signed, indexes the map.
@@ -47,11 +49,11 @@ TEST_F(TextTest, StartUpSequences) {
         Stub(*r);
     Call(TextModuleStart_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{TextQueryTableByte_routine.address, TextFileStart_routine.address,
-                                         TextSplitThreeChars_routine.address}));
+                                             TextSplitThreeChars_routine.address}));
     Log().clear();
     Call(TextModuleRestart_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{TextNoOpA_routine.address, TextFileSelect_routine.address,
-                                         TextNoOpA_routine.address}));
+                                             TextNoOpA_routine.address}));
 }
 
 TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
@@ -68,8 +70,8 @@ TEST_F(TextTest, CharToGlyphMatchesBinarySearchOverTheTable) {
         auto it = std::lower_bound(codes.begin(), codes.end(), code);
         return it != codes.end() && *it == code ? 1000 + static_cast<u32>(it - codes.begin()) : 0;
     };
-    std::vector<u32> probes = {0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219],
-                               codes[219] + 1, 0xFFFF, 0x10005};
+    std::vector<u32> probes = {
+        0, 1, 4, 5, 6, codes[1], codes[100], codes[101], codes[218], codes[219], codes[219] + 1, 0xFFFF, 0x10005};
     for (u32 i = 0; i < 220; i += 7) probes.push_back(codes[i]), probes.push_back(codes[i] + 1);
     for (u32 code : probes) EXPECT_EQ(Call(TextCharToGlyph_routine, {code}).r0, model(code & 0xFFFF)) << code;
 }
@@ -85,7 +87,11 @@ TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
               init = FileInitVeneer_routine.address, open = FileOpenRetry_routine.address,
               end = FileAccessEnd_routine.address;
     for (u32 a : {begin, close, init, open, end}) Stub(a);
-    const struct { u8 open; s32 wanted; std::vector<u32> calls; } cases[] = {
+    const struct {
+        u8 open;
+        s32 wanted;
+        std::vector<u32> calls;
+    } cases[] = {
         {0xFF, 0, {begin, init, open, end}},
         {0, 0, {}},
         {0, 1, {begin, close, init, open, end}},
@@ -151,9 +157,13 @@ TEST_F(TextTest, TableAddressesAndTheirExtraRegisters) {
 // Each veneer reaches the pool word's target with the registers it sets, and the
 // target returns straight to the veneer's caller.
 TEST_F(TextTest, VeneersJumpThroughTheirPoolWords) {
-    const struct { const fen::Routine* veneer; u32 pool; s32 r1, r2; } cases[] = {
-        {&TextVeneer20880_routine, 0x02020888, -1, -1},   {&TextVeneer238e0_routine, 0x020238EC, -1, 0},
-        {&TextVeneer235f8_routine, 0x02023600, -1, -1},   {&TextVeneer23604_routine, 0x0202360C, -1, -1},
+    const struct {
+        const fen::Routine* veneer;
+        u32 pool;
+        s32 r1, r2;
+    } cases[] = {
+        {&TextVeneer20880_routine, 0x02020888, -1, -1},     {&TextVeneer238e0_routine, 0x020238EC, -1, 0},
+        {&TextVeneer235f8_routine, 0x02023600, -1, -1},     {&TextVeneer23604_routine, 0x0202360C, -1, -1},
         {&Veneer265a8_routine, 0x020265B8, 0x5151, 0x5252}, {&TextCopyByIdVeneer_routine, 0x020258C0, -1, -1},
     };
     Plant32(0x020265BC, 0x5151);

@@ -17,10 +17,10 @@ protected:
         Plant32(kCanvas + cv::kMap, kMap);
         Plant32(kCanvas + cv::kAltPalette, kAltObject);
         nds->ARM9Write16(kCanvas + cv::kPaletteRow, kRow);
-        for (const fen::Routine* rt : {&BgMapFill_routine, &BgMapSetScroll_routine, &PaletteBufWrite_routine,
-                                       &PaletteWorkSetColour_routine, &PaletteBufRead_routine, &PaletteWorkGet_routine,
-                                       &PaletteStageSetColour_routine, &PaletteWorkSetDarken_routine,
-                                       &FileBufferFree_routine, &MemFree_routine})
+        for (const fen::Routine* rt :
+             {&BgMapFill_routine, &BgMapSetScroll_routine, &PaletteBufWrite_routine, &PaletteWorkSetColour_routine,
+              &PaletteBufRead_routine, &PaletteWorkGet_routine, &PaletteStageSetColour_routine,
+              &PaletteWorkSetDarken_routine, &FileBufferFree_routine, &MemFree_routine})
             Stub(*rt);
         // Cells as BgMapPutCell stores them for a map of kind 0.
         Stub(BgMapPutCell_routine, [](u32* r) {
@@ -46,7 +46,10 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
     Plant32(0x02015510, palette1);
     Plant32(0x02015514, palette0);
     Plant32(0x02015518, 0x0215C000); // the fixed second row
-    struct Case { u32 set; std::vector<u32> rowSources; };
+    struct Case {
+        u32 set;
+        std::vector<u32> rowSources;
+    };
     const Case cases[] = {
         {0, {palette0 + 0x140, 0x0215C000}},
         {1, {palette1 + 0x140, 0x0215C000}},
@@ -60,14 +63,21 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
         const u32 font = 0x02154000 + 0x1000 * c.set;
         Plant32(font + 0x140 + 4, 33); // the font container's record count
         const u32 out = Call(TextCanvasCreate_routine, {kBitmap, kMap, 0, kAltObject},
-                             {static_cast<u32>(-3) & 0xFFFF, kRow, c.set}).r0;
+                             {static_cast<u32>(-3) & 0xFFFF, kRow, c.set})
+                            .r0;
         EXPECT_EQ(out, kNewCanvas);
         EXPECT_EQ(Peek32(kCanvasPointer), kNewCanvas);
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 64u);
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 0u);
-        const struct { u32 off, value; } words[] = {
-            {cv::kBitmap, kBitmap}, {cv::kMap, kMap},  {cv::kPalette, 0}, {cv::kAltPalette, kAltObject},
-            {cv::kFontFile, font + 0x100}, {cv::kFontRoot, font + 0x140}, {cv::kGlyphCount, 33}};
+        const struct {
+            u32 off, value;
+        } words[] = {{cv::kBitmap, kBitmap},
+                     {cv::kMap, kMap},
+                     {cv::kPalette, 0},
+                     {cv::kAltPalette, kAltObject},
+                     {cv::kFontFile, font + 0x100},
+                     {cv::kFontRoot, font + 0x140},
+                     {cv::kGlyphCount, 33}};
         for (auto w : words) EXPECT_EQ(Peek32(kNewCanvas + w.off), w.value) << w.off;
         EXPECT_EQ(Peek16(kNewCanvas + cv::kTileOffset), 0xFFFDu);
         EXPECT_EQ(Peek16(kNewCanvas + cv::kPaletteRow), static_cast<u16>(kRow));
@@ -188,9 +198,10 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
         lines = n;
         Log().clear();
         Call(TextCanvasShowMessageId_routine, {4});
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
-                                             TextCanvasMarkUsed_routine.address, TextCountLinesById_routine.address,
-                                             TextCanvasDrawId_routine.address, TextCanvasMarkDirty_routine.address}));
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
+                                    TextCanvasMarkUsed_routine.address, TextCountLinesById_routine.address,
+                                    TextCanvasDrawId_routine.address, TextCanvasMarkDirty_routine.address}));
         EXPECT_EQ(CallsTo(DefIdTextId_routine.address)[0].r0, 3u);
         EXPECT_EQ(CallsTo(TextCountLinesById_routine.address)[0].r0, 0x42BFu);
         EXPECT_EQ(CallsTo(TextCanvasDrawId_routine.address)[0].r0, y);

@@ -43,12 +43,12 @@ protected:
         });
         Fake<Pool68Alloc_routine.address>([this](u32*) { return poolFull ? 0xFFFFFFFFu : nextEntry++; });
         Fake<Pool68Get_routine.address>([](u32* r) { return r[0] < 8 ? kEntries + kEntrySize * r[0] : 0u; });
-        for (auto [address, name] : std::initializer_list<std::pair<u32, const char*>>{
-                 {TextCanvasMarkUsed_routine.address, "used"},
-                 {TextCanvasMarkDirty_routine.address, "dirty"},
-                 {TextCanvasExportPalette_routine.address, "export"},
-                 {TextCanvasSetPaletteLevel_routine.address, "level"},
-                 {TextCanvasDrawRule_routine.address, "rule"}}) {
+        for (auto [address, name] :
+             std::initializer_list<std::pair<u32, const char*>>{{TextCanvasMarkUsed_routine.address, "used"},
+                                                                {TextCanvasMarkDirty_routine.address, "dirty"},
+                                                                {TextCanvasExportPalette_routine.address, "export"},
+                                                                {TextCanvasSetPaletteLevel_routine.address, "level"},
+                                                                {TextCanvasDrawRule_routine.address, "rule"}}) {
             const std::string n = name;
             Fake(address, [this, n](u32* r) {
                 std::string args = n == "level" ? " " + std::to_string(r[0]) : "";
@@ -57,8 +57,9 @@ protected:
             });
         }
         Fake<TextCanvasDrawString_routine.address>([this](u32* r) {
-            return log.push_back("string " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " + GuestString(r[2]) +
-                                 " " + std::to_string(r[3])), 0u;
+            return log.push_back("string " + std::to_string(r[0]) + "," + std::to_string(r[1]) + " " +
+                                 GuestString(r[2]) + " " + std::to_string(r[3])),
+                   0u;
         });
         Fake<TextCopyByIdVeneer_routine.address>([](u32* r) {
             PutString(r[0], "T" + std::to_string(r[1]));
@@ -73,13 +74,17 @@ protected:
         });
         Plant32(0x02016048, 0x02100000);
         Fake<0x02100000>([this](u32* r) {
-            return log.push_back("upload " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3])), 0u;
+            return log.push_back("upload " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " +
+                                 std::to_string(r[3])),
+                   0u;
         });
-        Fake<Fixed8Mul_routine.address>([](u32* r) { return static_cast<u32>((static_cast<s32>(r[0]) * static_cast<s32>(r[1])) >> 8); });
+        Fake<Fixed8Mul_routine.address>(
+            [](u32* r) { return static_cast<u32>((static_cast<s32>(r[0]) * static_cast<s32>(r[1])) >> 8); });
     }
     u32 Entry(u32 i) const { return kEntries + kEntrySize * i; }
     std::vector<u32> Fields(u32 e) {
-        return {Peek16(e + 0), Peek16(e + 2), Peek16(e + 8), Peek8(e + 60), Peek8(e + 62), Peek16(e + 42), Peek32(e + 32)};
+        return {Peek16(e + 0), Peek16(e + 2),  Peek16(e + 8), Peek8(e + 60),
+                Peek8(e + 62), Peek16(e + 42), Peek32(e + 32)};
     }
 };
 
@@ -87,8 +92,8 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
     struct Case {
         u32 n, kind;
         const char* expected;
-    } cases[] = {{7, 0, "T12<7>"}, {40, 1, "T11<40>"}, {105, 1, "T11<105>"}, {0, 0, "T12<0>"},
-                 {999, 0, "T12<999>"}, {0xFFFFFFFF, 1, "T368-"}};
+    } cases[] = {{7, 0, "T12<7>"}, {40, 1, "T11<40>"},   {105, 1, "T11<105>"},
+                 {0, 0, "T12<0>"}, {999, 0, "T12<999>"}, {0xFFFFFFFF, 1, "T368-"}};
     for (const Case& c : cases) {
         const u32 d = Reserve(64);
         Call(CardNumberText_routine, {d, c.n, c.kind});
@@ -140,10 +145,12 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     // Canvas form.
     log.clear();
     Call(CardShow_routine, {7, Str("Hello"), 3, 0}, {1});
-    EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2", "dirty"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2", "dirty"}));
     log.clear();
     Call(CardShowCanvas_routine, {40, Str("Hi"), 5});
-    EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<40> 2", "rule 59,5", "string 0,82 Hi 2", "dirty"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"used", "string 0,32 T12<40> 2", "rule 59,5", "string 0,82 Hi 2", "dirty"}));
 
     // Pool objects without the rule.
     log.clear();
@@ -162,8 +169,8 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
     EXPECT_EQ(log.back(), "upload 69632 16384 0");
     const u32 rect = Entry(2);
-    EXPECT_EQ((std::vector<u32>{Peek8(rect + 60), Peek16(rect + 0), Peek16(rect + 2), Peek16(rect + 4), Peek16(rect + 6),
-                                Peek8(rect + 62), Peek16(rect + 42)}),
+    EXPECT_EQ((std::vector<u32>{Peek8(rect + 60), Peek16(rect + 0), Peek16(rect + 2), Peek16(rect + 4),
+                                Peek16(rect + 6), Peek8(rect + 62), Peek16(rect + 42)}),
               (std::vector<u32>{2, 0, 59, 256, 1, 10, 0x21}));
     EXPECT_EQ(Peek16(kWork + 0xB060), 2u);
 
@@ -275,7 +282,9 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     Script<Rand16Next_routine.address>({0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16});
     for (u32 a : {BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxLoad_routine.address,
                   BandFxSetDelay_routine.address, BandFxStep_routine.address, BandFxClose_routine.address}) {
-        Fake(a, [this, a](u32* r) { return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u; });
+        Fake(a, [this, a](u32* r) {
+            return log.push_back("fx " + std::to_string(a & 0xFFF) + " " + std::to_string(r[0])), 0u;
+        });
     }
 
     Call(CardSceneStart_routine, {});
@@ -303,7 +312,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     std::vector<u32> ticks;
     Fake<ObjRecTick_routine.address>([&ticks](u32* r) { return ticks.push_back(r[0]), 0u; });
     auto largeRunning = std::make_shared<u32>(1);
-    Fake<ObjRecIsRunning_routine.address>([largeRunning](u32* r) { return r[0] == kScene + 0x98 ? *largeRunning : 1u; });
+    Fake<ObjRecIsRunning_routine.address>(
+        [largeRunning](u32* r) { return r[0] == kScene + 0x98 ? *largeRunning : 1u; });
     Fake<Ov10MotionStep_routine.address>([](u32* r) {
         RecompWrite32(r[0], 0);
         return 1u;

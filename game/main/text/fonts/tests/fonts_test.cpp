@@ -229,13 +229,27 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
         return order.push_back("startD"), 0u;
     });
     Call(TextWindowSystemInit_routine, {});
-    const std::vector<std::string> expected = {
-        "cursor records",
-        "map 35127296 0 35127297 35127298 0", "map 35127299 0 35127300 35127301 0", "map 35127302 0 35127303 35127304 0",
-        "palette 35192832 1 512 35192833 0", "palette 35192834 3 512 35192835 0", "palette 35192836 3 768 35192837 0",
-        "zero " + std::to_string(zeroA) + " 2560 ", "zero " + std::to_string(zeroB) + " 20 ",
-        "res res0 768", "veneer", "release", "load tiles0", "copy 8", "load frame", "load upper", "load colours0",
-        "startA", "startB", "startC", "startD"};
+    const std::vector<std::string> expected = {"cursor records",
+                                               "map 35127296 0 35127297 35127298 0",
+                                               "map 35127299 0 35127300 35127301 0",
+                                               "map 35127302 0 35127303 35127304 0",
+                                               "palette 35192832 1 512 35192833 0",
+                                               "palette 35192834 3 512 35192835 0",
+                                               "palette 35192836 3 768 35192837 0",
+                                               "zero " + std::to_string(zeroA) + " 2560 ",
+                                               "zero " + std::to_string(zeroB) + " 20 ",
+                                               "res res0 768",
+                                               "veneer",
+                                               "release",
+                                               "load tiles0",
+                                               "copy 8",
+                                               "load frame",
+                                               "load upper",
+                                               "load colours0",
+                                               "startA",
+                                               "startB",
+                                               "startC",
+                                               "startD"};
     ASSERT_EQ(order.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(order[i].substr(0, expected[i].size()), expected[i]) << i;
     EXPECT_EQ(Bytes(slots, 0x1180), std::vector<u8>(0x1180, 0));

@@ -95,14 +95,14 @@ TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF8FF}).r0, kFont + 4 + kGlyphSize * (0xFF - 32));
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF821}).r0, kFont + 4 + kGlyphSize);
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF900}).r0, kNotFound); // the range's end is exclusive
-    Plant32(kFontState + kFontMode, 2); // no large font selected
+    Plant32(kFontState + kFontMode, 2);                                         // no large font selected
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x21}).r0, kNotFound);
 }
 
 TEST_F(TextGlyphsTest, ColourLetters) {
     struct Case {
         u32 letter, index;
-    } cases[] = {{'A', 38}, {'D', 23}, {'H', 44}, {'O', 46}, {'Z', 40}, {'[', 23}, {'a', 23},
+    } cases[] = {{'A', 38}, {'D', 23}, {'H', 44}, {'O', 46}, {'Z', 40}, {'[', 23},   {'a', 23},
                  {'j', 33}, {'r', 21}, {'s', 23}, {'@', 23}, {0, 23},   {0x141, 23}, {0xFFFFFFFF, 23}};
     for (const Case& c : cases) EXPECT_EQ(Call(TextColourFromLetter_routine, {c.letter}).r0, c.index) << c.letter;
 }

@@ -59,7 +59,8 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
         {0xF0001, "DEFAULT"},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Text(TextMappedNameByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(TextMappedNameByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
 }
 
 TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
@@ -103,7 +104,8 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
         return r[0];
     });
     EXPECT_EQ(Text(TextItemByCode_routine, {0x40001, 0, 0}), std::to_string(plain + 20) + ",0");
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x40002, 0, 0}), std::to_string(flags + 40) + "," + std::to_string(second + 40));
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x40002, 0, 0}),
+              std::to_string(flags + 40) + "," + std::to_string(second + 40));
 }
 
 TEST_F(TextHandlersTest, VarStringAndSignedNumberAndSelIndex) {
@@ -192,9 +194,10 @@ TEST_F(TextHandlersTest, ShortCodeVar49AndNameOrBuffer) {
     struct Case {
         u32 ref;
         const char* expected;
-    } shortCases[] = {{0x00001, "bb"}, {0x10000, "aa"}, {0x10001, "bb"}, {0x10002, "cc"}, {0x1FFFF, "cc"},
-                      {0x10005, "cc"}, {0x20000, "DEFAULT"}};
-    for (const Case& c : shortCases) EXPECT_EQ(Text(TextShortCodeByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
+    } shortCases[] = {{0x00001, "bb"}, {0x10000, "aa"}, {0x10001, "bb"},     {0x10002, "cc"},
+                      {0x1FFFF, "cc"}, {0x10005, "cc"}, {0x20000, "DEFAULT"}};
+    for (const Case& c : shortCases)
+        EXPECT_EQ(Text(TextShortCodeByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
 
     PoolString(0x02024D38, "N(%s)");
     Plant32(0x02024D3C, 500);
@@ -249,8 +252,8 @@ TEST_F(TextHandlersTest, ThresholdMarks) {
     struct Case {
         u32 value;
         const char* expected;
-    } a[] = {{99, "DEFAULT A"}, {200, "DEFAULT A"}, {100, "*"}, {109, "*"}, {110, "**"},
-             {179, "********"}, {180, "T900"},     {0x10064, "*"}};
+    } a[] = {{99, "DEFAULT A"}, {200, "DEFAULT A"}, {100, "*"},    {109, "*"},
+             {110, "**"},       {179, "********"},  {180, "T900"}, {0x10064, "*"}};
     for (const Case& c : a) EXPECT_EQ(Text(TextThresholdRepeatA_routine, {c.value}), c.expected) << c.value;
 
     PoolString(0x020244EC, "#");

@@ -123,8 +123,16 @@ TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {
     const u32 entry = Reserve(kMemberSize), record = Reserve(kStateRecordSize);
     PlantString(entry + kMemberName, "ENTRYNAME-LONG");
     PlantString(record + kStateRecordName, "SLOTNAME");
-    Switch({{1, {0, 1}}, {0x39, {2, 0x39}}, {0x42, {2, 0x42}}, {0x43, {2, 0x43}}, {0x50, {3, 5}},
-            {20, {3, 20}}, {21, {3, 21}}, {30, {6, 30}}, {31, {6, 31}}, {4, {3, 4}}});
+    Switch({{1, {0, 1}},
+            {0x39, {2, 0x39}},
+            {0x42, {2, 0x42}},
+            {0x43, {2, 0x43}},
+            {0x50, {3, 5}},
+            {20, {3, 20}},
+            {21, {3, 21}},
+            {30, {6, 30}},
+            {31, {6, 31}},
+            {4, {3, 4}}});
     Fake<PoolJumpTen_routine.address>([](u32* r) {
         PutString(r[0], "FILLED");
         return r[0];

@@ -13,9 +13,18 @@ TEST_F(TextCanvasTest, GlyphFindFallsBackToTheSecondRecord) {
 }
 
 TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
-    const struct { std::string line; u32 width; } cases[] = {
-        {"", 0},           {"AB", 22},           {"# A", 26},         {"A[RULE:0:12]B", 34},
-        {"[OTHER:1:2]A", 12}, {"~27", 9 + 7 + 7}, {"Z", 7},            {"[RULE:0:65535]", 0xFFFFFFFF},
+    const struct {
+        std::string line;
+        u32 width;
+    } cases[] = {
+        {"", 0},
+        {"AB", 22},
+        {"# A", 26},
+        {"A[RULE:0:12]B", 34},
+        {"[OTHER:1:2]A", 12},
+        {"~27", 9 + 7 + 7},
+        {"Z", 7},
+        {"[RULE:0:65535]", 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         PlantString(kLayoutText, c.line);
@@ -85,8 +94,10 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     Plant32(0x020258B4, 0x02124000);
     std::string text;
     Stub(TextLoadById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
-    const struct { std::string text; u32 lines; } cases[] = {
-        {"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
+    const struct {
+        std::string text;
+        u32 lines;
+    } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
     for (const auto& c : cases) {
         text = c.text;
         EXPECT_EQ(Call(TextCountLinesById_routine, {77}).r0, c.lines) << c.text;

@@ -9,8 +9,10 @@ constexpr u32 kText = 0x02100000, kCursor = 0x02100100, kDstCursor = 0x02100104,
 constexpr u32 kTableA = 0x02101000, kTableB = 0x02101100, kWords = 0x02101200;
 
 TEST_F(TextTest, HexDigitValues) {
-    const struct { u32 c, want; } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
-                                             {0, 0xFFFFFFFF}, {'g', 0}, {'G', 0}, {'/', 0}, {':', 0}, {0xFF, 0}};
+    const struct {
+        u32 c, want;
+    } cases[] = {{'0', 0},        {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                 {0, 0xFFFFFFFF}, {'g', 0}, {'G', 0},  {'/', 0},  {':', 0},  {0xFF, 0}};
     for (auto c : cases) EXPECT_EQ(Call(HexDigitValue_routine, {c.c}).r0, c.want) << c.c;
 }
 
@@ -64,10 +66,13 @@ TEST_F(TextTest, CopyCharKeepsTheSourceFormWithoutAnEnd) {
 // A character that does not fit before the end is dropped: the source moves on,
 // the destination stays. Single bytes are written without a room test.
 TEST_F(TextTest, CopyCharDropsACharacterWithoutRoom) {
-    const struct { std::vector<u8> bytes; u32 room; bool copied; } cases[] = {
-        {{'~', '4', 'A'}, 3, true},  {{'~', '4', 'A'}, 2, false}, {{'~', '4', 0}, 2, true},
-        {{'~', '4', 0}, 1, false},   {{0x82, 0xA0}, 2, true},     {{0x82, 0xA0}, 1, false},
-        {{'x'}, 1, true},            {{'~', 0}, 1, true},
+    const struct {
+        std::vector<u8> bytes;
+        u32 room;
+        bool copied;
+    } cases[] = {
+        {{'~', '4', 'A'}, 3, true}, {{'~', '4', 'A'}, 2, false}, {{'~', '4', 0}, 2, true}, {{'~', '4', 0}, 1, false},
+        {{0x82, 0xA0}, 2, true},    {{0x82, 0xA0}, 1, false},    {{'x'}, 1, true},         {{'~', 0}, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "room " << c.room << " first " << int{c.bytes[0]});
@@ -76,7 +81,11 @@ TEST_F(TextTest, CopyCharDropsACharacterWithoutRoom) {
         Plant32(kCursor, kText);
         Plant32(kDstCursor, kDst);
         Call(TextCopyChar_routine, {kDstCursor, kCursor, kDst + c.room});
-        const u32 len = c.bytes[0] == '~' ? (c.bytes[1] == 0 ? 1 : c.bytes[2] == 0 ? 2 : 3) : c.bytes[0] >= 0x80 ? 2 : 1;
+        const u32 len = c.bytes[0] == '~'    ? (c.bytes[1] == 0   ? 1
+                                                : c.bytes[2] == 0 ? 2
+                                                                  : 3)
+                        : c.bytes[0] >= 0x80 ? 2
+                                             : 1;
         EXPECT_EQ(Peek32(kCursor), kText + len);
         EXPECT_EQ(Peek32(kDstCursor), c.copied ? kDst + len : kDst);
         EXPECT_EQ(Peek8(kDst), c.copied ? c.bytes[0] : 0xEE);
@@ -89,10 +98,15 @@ TEST_F(TextTest, FindEndAndBoundedAppend) {
     PlantString(kText, "");
     EXPECT_EQ(Call(TextFindEnd_routine, {kText}).r0, kText);
 
-    const struct { std::string src; u32 space, result; std::string out; u32 advance; } cases[] = {
-        {"abc", 8, 1, "abc", 3},   // fits
-        {"abc", 4, 1, "abc", 3},   // exactly fills up to end - 1
-        {"abcd", 4, 0, "abc", 0},  // reaches the end: terminated at end - 1, cursor kept
+    const struct {
+        std::string src;
+        u32 space, result;
+        std::string out;
+        u32 advance;
+    } cases[] = {
+        {"abc", 8, 1, "abc", 3},  // fits
+        {"abc", 4, 1, "abc", 3},  // exactly fills up to end - 1
+        {"abcd", 4, 0, "abc", 0}, // reaches the end: terminated at end - 1, cursor kept
         {"", 1, 1, "", 0},
     };
     for (const auto& c : cases) {
@@ -110,24 +124,36 @@ TEST_F(TextTest, FindEndAndBoundedAppend) {
 }
 
 TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
-    const struct { const char* text; const char* keyword; u32 want; } keywords[] = {
-        {"ABC:1", "ABC", 1}, {"ABC]", "ABC", 1}, {"ABC", "ABC", 1}, {"ABCD", "ABC", 0}, {"AB", "ABC", 0},
-        {"ABX", "ABC", 0},   {":", "", 1},
+    const struct {
+        const char* text;
+        const char* keyword;
+        u32 want;
+    } keywords[] = {
+        {"ABC:1", "ABC", 1}, {"ABC]", "ABC", 1}, {"ABC", "ABC", 1}, {"ABCD", "ABC", 0},
+        {"AB", "ABC", 0},    {"ABX", "ABC", 0},  {":", "", 1},
     };
     for (auto c : keywords) {
         PlantString(kText, c.text);
         PlantString(kText + 0x40, c.keyword);
         EXPECT_EQ(Call(TextTagKeywordIs_routine, {kText, kText + 0x40}).r0, c.want) << c.text;
     }
-    const struct { const char* text; u32 want; } numbers[] = {
-        {"1x2]", 12}, {"]", 0}, {"", 0}, {"305:7", 305}, {"4294967297", 1}, {"-7", 7}};
+    const struct {
+        const char* text;
+        u32 want;
+    } numbers[] = {{"1x2]", 12}, {"]", 0}, {"", 0}, {"305:7", 305}, {"4294967297", 1}, {"-7", 7}};
     for (auto c : numbers) {
         PlantString(kText, c.text);
         EXPECT_EQ(Call(TextTagNumber_routine, {kText}).r0, c.want) << c.text;
     }
-    const struct { const char* text; u32 want; } glyphs[] = {
-        {"H3", 44}, {"B3", 3},  {"I0", 67}, {"R1", 51}, {"S2", 35}, {"T4", 64}, {"Q3", 0xFFFFFFFF},
-        {"7", 7},   {"-7", 0xFFFFFFFF}, {"65535", 0xFFFFFFFF}, {"B32767", 32767}, {"T32767", 0xFFFF803B}};
+    const struct {
+        const char* text;
+        u32 want;
+    } glyphs[] = {{"H3", 44},         {"B3", 3},
+                  {"I0", 67},         {"R1", 51},
+                  {"S2", 35},         {"T4", 64},
+                  {"Q3", 0xFFFFFFFF}, {"7", 7},
+                  {"-7", 0xFFFFFFFF}, {"65535", 0xFFFFFFFF},
+                  {"B32767", 32767},  {"T32767", 0xFFFF803B}};
     for (auto c : glyphs) {
         PlantString(kText, c.text);
         EXPECT_EQ(Call(TextTagGlyphCode_routine, {kText}).r0, c.want) << c.text;
@@ -145,8 +171,12 @@ TEST_F(TextTest, TableLookupPicksTheTableByLanguage) {
     Plant32(kTableA + 16, 0);
     Plant32(kTableB, kWords + 8), Plant32(kTableB + 4, 9);
     Plant32(kTableB + 8, 0);
-    const struct { u32 language; const char* text; u32 want; } cases[] = {
-        {3, "UP]", 7}, {3, "DOWN:1", 8}, {3, "LEFT", 0}, {0, "DOWN", 9}, {0, "UP", 0}, {0xFFFFFFFF, "DOWN", 9}};
+    const struct {
+        u32 language;
+        const char* text;
+        u32 want;
+    } cases[] = {{3, "UP]", 7},  {3, "DOWN:1", 8}, {3, "LEFT", 0},
+                 {0, "DOWN", 9}, {0, "UP", 0},     {0xFFFFFFFF, "DOWN", 9}};
     for (auto c : cases) {
         Returns(TextGlobalByte1_routine.address, c.language);
         PlantString(kText, c.text);

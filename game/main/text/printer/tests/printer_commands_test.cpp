@@ -7,10 +7,14 @@ namespace {
 
 // Commands that only move the pen: the text after the command is "A", drawn at the pen.
 TEST_F(PrinterTest, PenCommands) {
-    const struct { std::string text; s32 x, y; } cases[] = {
-        {"[CX:40]A", 40, 20},    {"B[CADD:5]A", 23, 20},  {"[SADD:7]A", 17, 20},   {"[MSP:2]A", 22, 20},
-        {"B[HALF]A", 10, 28},    {"B[RET]A", 10, 36},      {"[lower:9]A", 10, 20},  {"[BAR]A", 10, 23},
-        {"[MCOMMA]A", 16, 20},   {"[CX:40:9:9:9:9:9]A", 40, 20},
+    const struct {
+        std::string text;
+        s32 x, y;
+    } cases[] = {
+        {"[CX:40]A", 40, 20},           {"B[CADD:5]A", 23, 20}, {"[SADD:7]A", 17, 20},
+        {"[MSP:2]A", 22, 20},           {"B[HALF]A", 10, 28},   {"B[RET]A", 10, 36},
+        {"[lower:9]A", 10, 20},         {"[BAR]A", 10, 23},     {"[MCOMMA]A", 16, 20},
+        {"[CX:40:9:9:9:9:9]A", 40, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +106,11 @@ TEST_F(PrinterTest, WaitAndSoundCommandsAndTheirBypass) {
 }
 
 TEST_F(PrinterTest, PageBreakCommands) {
-    const struct { std::string text; u32 flags, state, pageClear; s32 after; } cases[] = {
+    const struct {
+        std::string text;
+        u32 flags, state, pageClear;
+        s32 after;
+    } cases[] = {
         {"A[CLEAR]\r\nB", 0, pr::kPageWait, 1, 9},
         {"A[PAGE]B", 0, pr::kPageWait, 0, 7},
         {"A[CLEAR]\nB", pr::kFlagLineEnds, pr::kTextEnd, 1, 9},
@@ -195,8 +203,10 @@ TEST_F(PrinterTest, BudgetCommands) {
 }
 
 TEST_F(PrinterTest, UnknownCommandsStopInTheFatalReport) {
-    const struct { std::string text; u32 pair; } cases[] = {
-        {"[CNOPE]", 244}, {"[BX]", 228}, {"[WX]", 100}, {"[Apple]", 92}, {"[7]", 84}, {"[:]", 84}};
+    const struct {
+        std::string text;
+        u32 pair;
+    } cases[] = {{"[CNOPE]", 244}, {"[BX]", 228}, {"[WX]", 100}, {"[Apple]", 92}, {"[7]", 84}, {"[:]", 84}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Start(c.text, pr::kFlagFast);

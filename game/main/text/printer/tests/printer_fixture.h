@@ -55,9 +55,9 @@ protected:
         Stub(kCallbacks + pr::kCodedWidthFn, [](u32* r) { r[0] = 10 + r[0]; });
         Stub(kCallbacks + pr::kDrawFn, [this](u32* r) { r[0] = drawAdvance; });
         Stub(kCallbacks + pr::kCodedDrawFn, [this](u32* r) { r[0] = codedAdvance; });
-        for (const fen::Routine* rt : {&InputEdgeReset_routine, &InputRepeatResetB_routine, &InputRepeatLockB_routine,
-                                       &SndPrinterBlip_routine, &SndVeneer17c50_routine, &SndVeneer17c80_routine,
-                                       &DiagnosticFormat_routine})
+        for (const fen::Routine* rt :
+             {&InputEdgeReset_routine, &InputRepeatResetB_routine, &InputRepeatLockB_routine, &SndPrinterBlip_routine,
+              &SndVeneer17c50_routine, &SndVeneer17c80_routine, &DiagnosticFormat_routine})
             Stub(*rt);
         Returns(TextGlobalByte1_routine.address, 0);
         // Named glyphs: "UP" = 0x2191 in the table of the other languages.

@@ -15,9 +15,10 @@ TEST_F(PrinterTest, SetupCopiesTheTemplateAndResets) {
     ASSERT_EQ(setup.size(), 1u);
     EXPECT_EQ(setup[0].r0, kUserWord);
     EXPECT_EQ(setup[0].r1, kPrinter + 8);
-    const struct { u32 off, value; } words[] = {{pr::kUser, kUserWord}, {pr::kFont, 0}, {pr::kDefaultWait, 120},
-                                                {pr::kKeyWait, 60}, {pr::kDisplayTime, 0xFFFFFFFF},
-                                                {pr::kState, 0}, {pr::kPenX, 10}, {pr::kPenY, 20}};
+    const struct {
+        u32 off, value;
+    } words[] = {{pr::kUser, kUserWord},         {pr::kFont, 0},  {pr::kDefaultWait, 120}, {pr::kKeyWait, 60},
+                 {pr::kDisplayTime, 0xFFFFFFFF}, {pr::kState, 0}, {pr::kPenX, 10},         {pr::kPenY, 20}};
     for (auto w : words) EXPECT_EQ(Field(w.off), w.value) << w.off;
     EXPECT_EQ(Bytes(kPrinter + pr::kStyleSlots, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
     EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 0xAB) << "the style code is left";
@@ -55,9 +56,14 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
 }
 
 TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
-    const struct { u32 before, flags, state; bool penAtOrigin; } cases[] = {
-        {pr::kFinished, 0, pr::kWaitBeforeText, true},  {pr::kPrinting, 0, pr::kNewPage, true},
-        {pr::kClosed, 0, pr::kNewPage, true},           {pr::kFinished, pr::kFlagNewPage, pr::kNewPage, true},
+    const struct {
+        u32 before, flags, state;
+        bool penAtOrigin;
+    } cases[] = {
+        {pr::kFinished, 0, pr::kWaitBeforeText, true},
+        {pr::kPrinting, 0, pr::kNewPage, true},
+        {pr::kClosed, 0, pr::kNewPage, true},
+        {pr::kFinished, pr::kFlagNewPage, pr::kNewPage, true},
         {pr::kFinished, pr::kFlagKeepPen, pr::kNewPage, false},
     };
     for (const auto& c : cases) {
@@ -74,9 +80,17 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
         EXPECT_EQ(PenX(), c.penAtOrigin ? kOriginX : 55);
         EXPECT_EQ(PenY(), c.penAtOrigin ? kOriginY : 66);
         EXPECT_EQ(Peek16(kPrinter + pr::kFlags), c.flags);
-        const struct { u32 off, value; } words[] = {
-            {pr::kTextStart, kPrinterText}, {pr::kCursor, kPrinterText}, {pr::kRegionCount, 0}, {pr::kPageClear, 0},
-            {pr::kPerStep, 1}, {pr::kCharDelay, 1}, {pr::kStepCount, 0}, {pr::kCountdown, 0}, {pr::kBudget, 0}};
+        const struct {
+            u32 off, value;
+        } words[] = {{pr::kTextStart, kPrinterText},
+                     {pr::kCursor, kPrinterText},
+                     {pr::kRegionCount, 0},
+                     {pr::kPageClear, 0},
+                     {pr::kPerStep, 1},
+                     {pr::kCharDelay, 1},
+                     {pr::kStepCount, 0},
+                     {pr::kCountdown, 0},
+                     {pr::kBudget, 0}};
         for (auto w : words) EXPECT_EQ(Field(w.off), w.value) << w.off;
         EXPECT_EQ(Peek16(kPrinter + pr::kCode), 0u);
         EXPECT_EQ(Peek8(kPrinter + pr::kFast), 0u);
@@ -131,8 +145,8 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(kPrinterText, c.text);
-        EXPECT_EQ(Call(TextPrinterLineWidth_routine, {kPrinterText, kCallbacks + pr::kWidthFn,
-                                                      kCallbacks + pr::kCodedWidthFn})
+        EXPECT_EQ(Call(TextPrinterLineWidth_routine,
+                       {kPrinterText, kCallbacks + pr::kWidthFn, kCallbacks + pr::kCodedWidthFn})
                       .r0,
                   c.width);
     }
@@ -145,8 +159,12 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
 }
 
 TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
-    const struct { std::string text; u32 next; u32 count; } cases[] = {
-        {"AB[CLEAR]CD", 9, 0},      {"AB[PAGE]\nCD", 9, 0},   {"AB[CLEAR]\r\nCD", 10, 0},
+    const struct {
+        std::string text;
+        u32 next;
+        u32 count;
+    } cases[] = {
+        {"AB[CLEAR]CD", 9, 0},         {"AB[PAGE]\nCD", 9, 0}, {"AB[CLEAR]\r\nCD", 10, 0},
         {"[KEY]A[KEY][PAGE]B", 17, 2}, {"A[KEY]B", 0, 1},      {"", 0, 0},
         {"[lower][CX:1]B", 0, 0},
     };
@@ -161,7 +179,10 @@ TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
 }
 
 TEST_F(PrinterTest, RegionCopyDropsItsOpeningCommand) {
-    const struct { std::string text; std::string out; } cases[] = {
+    const struct {
+        std::string text;
+        std::string out;
+    } cases[] = {
         {"x[LOPEN:3]A[CSET:X]B~41\x82\xA0[LCLOSE]C", "A[CSET:X]B~41\x82\xA0"},
         {"x[LOPEN:3]AB", "AB"},
         {"x[LOPEN:3][LOPEN:4]A[LCLOSE]", "A"},

@@ -23,11 +23,13 @@ TEST_F(PrinterTest, FastTextIsPlacedInOneStepWithLineBreaks) {
 TEST_F(PrinterTest, AGlyphEndingOnTheRightLimitStaysOnTheLine) {
     // Origin 10, limit 100: eleven 8-pixel glyphs end at 98; a 2-pixel one ending at 100 still fits.
     widths['W'] = 2;
-    Start("AAAAAAAAAAAW" "B", pr::kFlagFast);
+    Start("AAAAAAAAAAAW"
+          "B",
+          pr::kFlagFast);
     Step();
     const auto glyphs = Drawn();
     ASSERT_EQ(glyphs.size(), 13u);
-    EXPECT_EQ(glyphs[11], (Glyph{98, 20, 'W'}) );
+    EXPECT_EQ(glyphs[11], (Glyph{98, 20, 'W'}));
     EXPECT_EQ(glyphs[12], (Glyph{10, 36, 'B'}));
 }
 
@@ -138,7 +140,7 @@ TEST_F(PrinterTest, WaitsPollAfterResettingTheInputChannel) {
     // First waiting step: the input channel is reset, no poll; the prompt gets (-1, -1).
     EXPECT_EQ(Step(), pr::kPageWait);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{InputEdgeReset_routine.address, InputRepeatResetB_routine.address,
-                                         InputRepeatLockB_routine.address, kCallbacks + pr::kPromptFn}));
+                                             InputRepeatLockB_routine.address, kCallbacks + pr::kPromptFn}));
     EXPECT_EQ(CallsTo(InputEdgeReset_routine.address)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kCallbacks + pr::kPromptFn)[0].r1, 0xFFFFFFFFu);
     EXPECT_EQ(CallsTo(kCallbacks + pr::kPromptFn)[0].r2, 0xFFFFFFFFu);
@@ -195,9 +197,11 @@ TEST_F(PrinterTest, StatesWithoutStepBehaviour) {
     SetField(pr::kState, pr::kClose);
     EXPECT_EQ(Step(), pr::kClosed);
     // The waits entered only by writing the state word.
-    const struct { u32 state, next; } waits[] = {{pr::kWaitThenClosed, pr::kClosed},
-                                                 {pr::kWaitBeforeText, pr::kNewPage},
-                                                 {pr::kWaitThenFinished2, pr::kFinishedAfterWait}};
+    const struct {
+        u32 state, next;
+    } waits[] = {{pr::kWaitThenClosed, pr::kClosed},
+                 {pr::kWaitBeforeText, pr::kNewPage},
+                 {pr::kWaitThenFinished2, pr::kFinishedAfterWait}};
     for (auto w : waits) {
         Start("A", pr::kFlagTimedWaits);
         SetField(pr::kState, w.state);
@@ -215,7 +219,9 @@ TEST_F(PrinterTest, FlagsSilenceTheStepEndAndNewPageCallbacks) {
 }
 
 TEST_F(PrinterTest, FixedAdvanceAndTheDeleteCharacter) {
-    Start("A\x7F" "B", pr::kFlagFast);
+    Start("A\x7F"
+          "B",
+          pr::kFlagFast);
     Step();
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {18, 20, 0x7F}, {24, 20, 'B'}}));
     EXPECT_EQ(Count(pr::kWidthFn), 2u);

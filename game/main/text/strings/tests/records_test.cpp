@@ -123,7 +123,8 @@ TEST_F(TextRecordsTest, EscapedConversionsDecodeAndBound) {
         const char* src;
         u32 n, terminate, count;
         bool terminated;
-    } cases[] = {{"abc", 5, 1, 3, true}, {"abc", 5, 0, 3, false}, {"abcdef", 2, 1, 2, false}, {"abc", 3, 1, 3, false}};
+    } cases[] = {
+        {"abc", 5, 1, 3, true}, {"abc", 5, 0, 3, false}, {"abcdef", 2, 1, 2, false}, {"abc", 3, 1, 3, false}};
     for (const Case& c : cases) {
         const u32 e = Reserve(32);
         Fill(e, 32, 0xEE);
@@ -183,7 +184,8 @@ TEST_F(TextRecordsTest, WideToCharsUnescapedDecodesAfterConversion) {
 TEST_F(TextRecordsTest, WideToCharsGlyphMarksMissingGlyphs) {
     const u32 present = Wide({0x0041}), missing = Wide({0xFFFF});
     Plant32(0x02025780, 0xFFFF);
-    Fake<TextGlyphFind_at_02025C7C_routine.address>([present, missing](u32* r) { return r[0] == 'B' ? missing : present; });
+    Fake<TextGlyphFind_at_02025C7C_routine.address>(
+        [present, missing](u32* r) { return r[0] == 'B' ? missing : present; });
     const u32 src = Wide({0x141, 0x142, 0x2041, 0});
     const u32 d = Reserve(16);
     Fill(d, 16, 0xEE);

@@ -33,10 +33,11 @@ const std::pair<u32, const char*> kKeywordPools[] = {
 const std::pair<u32, const char*> kControlPools[] = {
     {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
 const std::pair<u32, const char*> kFormatPools[] = {
-    {0x020234AC, "%d"}, {0x020234B4, "%x"}, {0x020234F4, "m%d"}, {0x02023528, "s%d"},
-    {0x02023540, "%u:%02u:%02u"}, {0x0202354C, "%*d"}, {0x02023550, "(%s)"},
-    {0x020234A4, "FIXED"}, {0x0202346C, "<"}, {0x02023470, ">"}, {0x02023474, "__"},
-    {0x02023570, "bad %c"}, {0x02023484, "unknown"}};
+    {0x020234AC, "%d"},     {0x020234B4, "%x"},           {0x020234F4, "m%d"},
+    {0x02023528, "s%d"},    {0x02023540, "%u:%02u:%02u"}, {0x0202354C, "%*d"},
+    {0x02023550, "(%s)"},   {0x020234A4, "FIXED"},        {0x0202346C, "<"},
+    {0x02023470, ">"},      {0x02023474, "__"},           {0x02023570, "bad %c"},
+    {0x02023484, "unknown"}};
 
 // Every handler prints its target's low half-word and r1 to r3.
 std::string HandlerText(u32 address, const u32* r) {
@@ -44,18 +45,22 @@ std::string HandlerText(u32 address, const u32* r) {
     std::snprintf(text, sizeof text, "{%04x %x %x %x}", address & 0xFFFF, r[1], r[2], r[3]);
     return text;
 }
-const u32 kHandlers[] = {
-    TextMappedNameByCode_routine.address, TextItemByCode_routine.address, TextNumberW7_routine.address,
-    TextNumberW0A_routine.address, TextTagLookupKindName_routine.address, TextVarStringByCode_routine.address,
-    TextTagLookupCharacter_routine.address, TextTagLookupInitial_routine.address, TextDefNameByCode_routine.address,
-    TextRosterCheckList_routine.address, TextNumberW0B_routine.address, TextSignedNumber_routine.address,
-    TextBySelIndex_routine.address, TextShortCodeByCode_routine.address, TextNumberW5_routine.address,
-    TextVeneer238e0_routine.address, TextCharacterName_routine.address, TextKindNameByCode_routine.address,
-    TextVar49Name_routine.address, TextNameOrBufferByCode_routine.address, TextThresholdRepeatA_routine.address,
-    TextThresholdRepeatB_routine.address, TextCopyByOffsetA_routine.address, TextFormatByOffset_routine.address,
-    TextCopyByOffsetB_routine.address, TextCopyByOffsetC_routine.address, TextNameOrBufferB_routine.address,
-    TextForwardByCode_routine.address, TextNumberPadded_routine.address, TextCopyByOffsetD_routine.address,
-    TextCopyByOffsetE_routine.address};
+const u32 kHandlers[] = {TextMappedNameByCode_routine.address,   TextItemByCode_routine.address,
+                         TextNumberW7_routine.address,           TextNumberW0A_routine.address,
+                         TextTagLookupKindName_routine.address,  TextVarStringByCode_routine.address,
+                         TextTagLookupCharacter_routine.address, TextTagLookupInitial_routine.address,
+                         TextDefNameByCode_routine.address,      TextRosterCheckList_routine.address,
+                         TextNumberW0B_routine.address,          TextSignedNumber_routine.address,
+                         TextBySelIndex_routine.address,         TextShortCodeByCode_routine.address,
+                         TextNumberW5_routine.address,           TextVeneer238e0_routine.address,
+                         TextCharacterName_routine.address,      TextKindNameByCode_routine.address,
+                         TextVar49Name_routine.address,          TextNameOrBufferByCode_routine.address,
+                         TextThresholdRepeatA_routine.address,   TextThresholdRepeatB_routine.address,
+                         TextCopyByOffsetA_routine.address,      TextFormatByOffset_routine.address,
+                         TextCopyByOffsetB_routine.address,      TextCopyByOffsetC_routine.address,
+                         TextNameOrBufferB_routine.address,      TextForwardByCode_routine.address,
+                         TextNumberPadded_routine.address,       TextCopyByOffsetD_routine.address,
+                         TextCopyByOffsetE_routine.address};
 
 class TagFormatTest : public TextTest {
 protected:
@@ -66,8 +71,7 @@ protected:
         for (auto [pool, text] : kControlPools) PlantPooled(pool, at, text), at += 16;
         at = kFormats;
         for (auto [pool, text] : kFormatPools) PlantPooled(pool, at, text), at += 16;
-        for (u32 h : kHandlers)
-            Stub(h, [h](u32* r) { WriteGuestString(r[0], HandlerText(h, r)); });
+        for (u32 h : kHandlers) Stub(h, [h](u32* r) { WriteGuestString(r[0], HandlerText(h, r)); });
         // The game's formatted print over the C library's real one.
         // The game's formatted print: the test's own formats, printed on the host.
         Stub(TextPrintFormat_routine, [](u32* r) {
@@ -155,13 +159,12 @@ TEST_F(TagFormatTest, PlainTextLimitsAndControlTags) {
 }
 
 TEST_F(TagFormatTest, SpeakerPrefixAndLineContinuation) {
-    const struct { std::string name, src, text; } cases[] = {
-        {"Bo", "hi\nyo", "<Bo>hi\n__yo"},
-        {"Bo", "\nhi", "\n<Bo>hi"},
-        {"Bo", "a[CS]b", "<Bo>a[CS]<Bo>b"},
-        {"Bo", "a[CLR]\nb", "<Bo>a[CLR]\n<Bo>b"},
-        {"Bo", "a[CR]b", "<Bo>a[CR]__b"},
-        {"", "hi\nyo", "hi\n__yo"},
+    const struct {
+        std::string name, src, text;
+    } cases[] = {
+        {"Bo", "hi\nyo", "<Bo>hi\n__yo"},   {"Bo", "\nhi", "\n<Bo>hi"},
+        {"Bo", "a[CS]b", "<Bo>a[CS]<Bo>b"}, {"Bo", "a[CLR]\nb", "<Bo>a[CLR]\n<Bo>b"},
+        {"Bo", "a[CR]b", "<Bo>a[CR]__b"},   {"", "hi\nyo", "hi\n__yo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
@@ -187,7 +190,11 @@ TEST_F(TagFormatTest, SpeakerPrefixAndLineContinuation) {
 // Registers the handler does not take are not checked (-1).
 TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
     constexpr s32 kAny = -1;
-    const struct { const char* kw; u32 handler; s32 r1, r2, r3; } cases[] = {
+    const struct {
+        const char* kw;
+        u32 handler;
+        s32 r1, r2, r3;
+    } cases[] = {
         {"aname", TextMappedNameByCode_routine.address, 0x21, kAny, kAny},
         {"aitem", TextItemByCode_routine.address, 0x21, 0x31, 0},
         {"bw7", TextNumberW7_routine.address, 0x31, kAny, kAny},
@@ -244,7 +251,11 @@ TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
         }
         // The handler's text (0 from the speaker double for "name") replaces the tag.
         if (c.handler != TextNameByCode_routine.address)
-            EXPECT_EQ(out.text, "<" + HandlerText(c.handler, std::array<u32, 4>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}.data()) + ">");
+            EXPECT_EQ(out.text,
+                      "<" +
+                          HandlerText(c.handler,
+                                      std::array<u32, 4>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}.data()) +
+                          ">");
         else
             EXPECT_EQ(out.text, "<>");
     }
@@ -260,19 +271,16 @@ TEST_F(TagFormatTest, KeywordsRouteTheirArguments) {
 }
 
 TEST_F(TagFormatTest, BuiltInInsertions) {
-    const struct { std::string src; std::string text; } cases[] = {
-        {"[cfix]", "FIXED"},
-        {"[dnum:2]", "50"},               // "%d" of B[2] = 0x32
-        {"[dhex:4]", "34"},               // "%x" of B[4]
-        {"[mnum:0]", "m48"},
-        {"[snum:1]", "s49"},
-        {"[sz]", "C0"},
-        {"[sz:3]", "C0"},
-        {"[sn:3]", "C3"},
-        {"[sn]", ""},
-        {"[sn:1:2]", ""},
-        {"[vfmt:2:5]", "(   50)"},        // "%*d" with width m = 5 and B[2], then "(%s)"
-        {"x[tvar:1:2]y", "xy"},          // more than one argument: nothing
+    const struct {
+        std::string src;
+        std::string text;
+    } cases[] = {
+        {"[cfix]", "FIXED"},    {"[dnum:2]", "50"}, // "%d" of B[2] = 0x32
+        {"[dhex:4]", "34"},                         // "%x" of B[4]
+        {"[mnum:0]", "m48"},    {"[snum:1]", "s49"},       {"[sz]", "C0"},
+        {"[sz:3]", "C0"},       {"[sn:3]", "C3"},          {"[sn]", ""},
+        {"[sn:1:2]", ""},       {"[vfmt:2:5]", "(   50)"}, // "%*d" with width m = 5 and B[2], then "(%s)"
+        {"x[tvar:1:2]y", "xy"},                            // more than one argument: nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
@@ -289,7 +297,10 @@ TEST_F(TagFormatTest, BuiltInInsertions) {
 }
 
 TEST_F(TagFormatTest, TimeIsHoursMinutesSeconds) {
-    const struct { u32 seconds; const char* text; } cases[] = {
+    const struct {
+        u32 seconds;
+        const char* text;
+    } cases[] = {
         {0, "0:00:00"}, {59, "0:00:59"}, {3725, "1:02:05"}, {360000, "100:00:00"}, {0xFFFFFFFF, "1193046:28:15"}};
     for (auto c : cases) {
         Plant32(kParams + 36 + 4, c.seconds);
@@ -321,7 +332,11 @@ TEST_F(TagFormatTest, HandlerResultsAreInsertedUnscannedAndCut) {
 }
 
 TEST_F(TagFormatTest, UnknownTagsStopInTheFatalReport) {
-    const struct { std::string src; u32 format; bool letter; } cases[] = {
+    const struct {
+        std::string src;
+        u32 format;
+        bool letter;
+    } cases[] = {
         {"ab[jx]", 0x02023484, true},    // letter without a keyword list
         {"ab[azz:1]", 0x02023484, true}, // no keyword of the list matches
         {"ab[1]", 0x02023570, false},    // neither a lower- nor an upper-case letter

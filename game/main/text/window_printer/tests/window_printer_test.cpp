@@ -16,8 +16,9 @@ protected:
             printer = r[2];
             EXPECT_EQ(r[0], r[2] + kPrinterEngine);
             EXPECT_EQ(r[3], 19u);
-            log.push_back("setup " + std::to_string(RecompRead32(r[1])) + " " + std::to_string(RecompRead32(r[1] + 80)) +
-                          " w" + std::to_string(static_cast<s8>(RecompRead8(r[2]))) + " c" +
+            log.push_back("setup " + std::to_string(RecompRead32(r[1])) + " " +
+                          std::to_string(RecompRead32(r[1] + 80)) + " w" +
+                          std::to_string(static_cast<s8>(RecompRead8(r[2]))) + " c" +
                           std::to_string(RecompRead32(r[2] + kPrinterColour)) + " s" +
                           std::to_string(RecompRead32(r[2] + kPrinterShadow)));
             return r[0];
@@ -25,12 +26,14 @@ protected:
         auto engineOnly = [this](u32* r) { EXPECT_EQ(r[0], printer + kPrinterEngine); };
         Fake<TextPrinterSetPitch_routine.address>([this, engineOnly](u32* r) {
             engineOnly(r);
-            log.push_back("pitch " + std::to_string(RecompRead32(r[1])) + "," + std::to_string(RecompRead32(r[1] + 4)));
+            log.push_back("pitch " + std::to_string(RecompRead32(r[1])) + "," +
+                          std::to_string(RecompRead32(r[1] + 4)));
             return r[0];
         });
         Fake<TextPrinterSetOrigin_routine.address>([this, engineOnly](u32* r) {
             engineOnly(r);
-            log.push_back("origin " + std::to_string(RecompRead32(r[1])) + "," + std::to_string(RecompRead32(r[1] + 4)));
+            log.push_back("origin " + std::to_string(RecompRead32(r[1])) + "," +
+                          std::to_string(RecompRead32(r[1] + 4)));
             return r[0];
         });
         Fake<TextPrinterSetText_routine.address>([this, engineOnly](u32* r) {
@@ -125,7 +128,8 @@ TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
     Fake<0x02100000>([](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3]; });
     for (const fen::Routine* fwd : forwarders) {
         Plant32(fwd->address + 12, 0x02100000);
-        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000) << std::hex << fwd->address;
+        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000)
+            << std::hex << fwd->address;
     }
 }
 
@@ -173,7 +177,8 @@ TEST_F(TextPrinterTest, WaitMarkPosition) {
     ASSERT_EQ(marks.size(), 3u);
     EXPECT_EQ((std::vector<u32>{marks[0].r0, marks[0].r1, marks[0].r2, marks[0].r3}),
               (std::vector<u32>{4, 4, 46, 68})); // (-8 + 101) / 2 toward zero, 4 under the bottom
-    EXPECT_EQ((std::vector<u32>{marks[1].r1, marks[1].r2, marks[1].r3}), (std::vector<u32>{3, static_cast<u32>(-8), 16}));
+    EXPECT_EQ((std::vector<u32>{marks[1].r1, marks[1].r2, marks[1].r3}),
+              (std::vector<u32>{3, static_cast<u32>(-8), 16}));
     EXPECT_EQ((std::vector<u32>{marks[2].r1, marks[2].r2, marks[2].r3}), (std::vector<u32>{3, 22, 28}));
 }
 

@@ -58,7 +58,8 @@ static int next(void) {
 /* Next whitespace-separated token into buf; 0 at the end of input. */
 static int token(char* buf, int size) {
     int c, n = 0;
-    do c = next(); while (c == ' ' || c == '\n');
+    do c = next();
+    while (c == ' ' || c == '\n');
     if (c < 0) return 0;
     while (c > ' ' && n < size - 1) buf[n++] = (char)c, c = next();
     buf[n] = 0;
@@ -78,41 +79,110 @@ static void put(u32 v) {
 }
 static void endLine(void) { out[outLen - 1] = '\n'; }
 
-static float F(u32 v) { union { u32 u; float f; } x = {v}; return x.f; }
-static u32 UF(float v) { union { float f; u32 u; } x = {v}; return x.u; }
-static double D(void) { union { u64 u; double d; } x; u32 lo = hex(); x.u = (u64)hex() << 32 | lo; return x.d; }
-static void putD(double v) { union { double d; u64 u; } x = {v}; put((u32)x.u); put((u32)(x.u >> 32)); }
-static int eq(const char* a, const char* b) { while (*a && *a == *b) a++, b++; return *a == *b; }
+static float F(u32 v) {
+    union {
+        u32 u;
+        float f;
+    } x = {v};
+    return x.f;
+}
+static u32 UF(float v) {
+    union {
+        float f;
+        u32 u;
+    } x = {v};
+    return x.u;
+}
+static double D(void) {
+    union {
+        u64 u;
+        double d;
+    } x;
+    u32 lo = hex();
+    x.u = (u64)hex() << 32 | lo;
+    return x.d;
+}
+static void putD(double v) {
+    union {
+        double d;
+        u64 u;
+    } x = {v};
+    put((u32)x.u);
+    put((u32)(x.u >> 32));
+}
+static int eq(const char* a, const char* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
 
 void _start(void) {
     char op[16];
     while (token(op, sizeof op)) {
-        if (eq(op, "fadd")) { u32 a = hex(); put(UF(__aeabi_fadd_f(F(a), F(hex())))); }
-        else if (eq(op, "fsub")) { u32 a = hex(); put(UF(__aeabi_fsub(F(a), F(hex())))); }
-        else if (eq(op, "fmul")) { u32 a = hex(); put(UF(__aeabi_fmul(F(a), F(hex())))); }
-        else if (eq(op, "fdiv")) { u32 a = hex(); put(UF(__aeabi_fdiv(F(a), F(hex())))); }
-        else if (eq(op, "fcmplt")) { u32 a = hex(); put((u32)__aeabi_fcmplt(F(a), F(hex()))); }
-        else if (eq(op, "i2f")) put(UF(__aeabi_i2f((int)hex())));
-        else if (eq(op, "ui2f")) put(UF(__aeabi_ui2f(hex())));
-        else if (eq(op, "f2iz")) put((u32)__aeabi_f2iz(F(hex())));
-        else if (eq(op, "f2d")) putD(__aeabi_f2d(F(hex())));
-        else if (eq(op, "dadd")) { double a = D(); putD(__aeabi_dadd(a, D())); }
-        else if (eq(op, "dsub")) { double a = D(); putD(__aeabi_dsub(a, D())); }
-        else if (eq(op, "dmul")) { double a = D(); putD(__aeabi_dmul(a, D())); }
-        else if (eq(op, "ddiv")) { double a = D(); putD(__aeabi_ddiv(a, D())); }
-        else if (eq(op, "dcmpeq")) { double a = D(); put((u32)__aeabi_dcmpeq(a, D())); }
-        else if (eq(op, "dcmplt")) { double a = D(); put((u32)__aeabi_dcmplt(a, D())); }
-        else if (eq(op, "dcmple")) { double a = D(); put((u32)__aeabi_dcmple(a, D())); }
-        else if (eq(op, "dcmpgt")) { double a = D(); put((u32)__aeabi_dcmpgt(a, D())); }
-        else if (eq(op, "d2f")) put(UF(__aeabi_d2f(D())));
-        else if (eq(op, "i2d")) putD(__aeabi_i2d((int)hex()));
-        else if (eq(op, "ui2d")) putD(__aeabi_ui2d(hex()));
-        else if (eq(op, "d2iz")) put((u32)__aeabi_d2iz(D()));
-        else if (eq(op, "d2ulz")) { u64 v = __aeabi_d2ulz(D()); put((u32)v); put((u32)(v >> 32)); }
-        else put(0xDEADBEEF);
+        if (eq(op, "fadd")) {
+            u32 a = hex();
+            put(UF(__aeabi_fadd_f(F(a), F(hex()))));
+        } else if (eq(op, "fsub")) {
+            u32 a = hex();
+            put(UF(__aeabi_fsub(F(a), F(hex()))));
+        } else if (eq(op, "fmul")) {
+            u32 a = hex();
+            put(UF(__aeabi_fmul(F(a), F(hex()))));
+        } else if (eq(op, "fdiv")) {
+            u32 a = hex();
+            put(UF(__aeabi_fdiv(F(a), F(hex()))));
+        } else if (eq(op, "fcmplt")) {
+            u32 a = hex();
+            put((u32)__aeabi_fcmplt(F(a), F(hex())));
+        } else if (eq(op, "i2f"))
+            put(UF(__aeabi_i2f((int)hex())));
+        else if (eq(op, "ui2f"))
+            put(UF(__aeabi_ui2f(hex())));
+        else if (eq(op, "f2iz"))
+            put((u32)__aeabi_f2iz(F(hex())));
+        else if (eq(op, "f2d"))
+            putD(__aeabi_f2d(F(hex())));
+        else if (eq(op, "dadd")) {
+            double a = D();
+            putD(__aeabi_dadd(a, D()));
+        } else if (eq(op, "dsub")) {
+            double a = D();
+            putD(__aeabi_dsub(a, D()));
+        } else if (eq(op, "dmul")) {
+            double a = D();
+            putD(__aeabi_dmul(a, D()));
+        } else if (eq(op, "ddiv")) {
+            double a = D();
+            putD(__aeabi_ddiv(a, D()));
+        } else if (eq(op, "dcmpeq")) {
+            double a = D();
+            put((u32)__aeabi_dcmpeq(a, D()));
+        } else if (eq(op, "dcmplt")) {
+            double a = D();
+            put((u32)__aeabi_dcmplt(a, D()));
+        } else if (eq(op, "dcmple")) {
+            double a = D();
+            put((u32)__aeabi_dcmple(a, D()));
+        } else if (eq(op, "dcmpgt")) {
+            double a = D();
+            put((u32)__aeabi_dcmpgt(a, D()));
+        } else if (eq(op, "d2f"))
+            put(UF(__aeabi_d2f(D())));
+        else if (eq(op, "i2d"))
+            putD(__aeabi_i2d((int)hex()));
+        else if (eq(op, "ui2d"))
+            putD(__aeabi_ui2d(hex()));
+        else if (eq(op, "d2iz"))
+            put((u32)__aeabi_d2iz(D()));
+        else if (eq(op, "d2ulz")) {
+            u64 v = __aeabi_d2ulz(D());
+            put((u32)v);
+            put((u32)(v >> 32));
+        } else
+            put(0xDEADBEEF);
         endLine();
     }
     flush();
     sys3(1, 0, 0, 0);
-    for (;;) {}
+    for (;;) {
+    }
 }
