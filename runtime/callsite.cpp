@@ -88,7 +88,7 @@ u32 Pop(u32* r, u32 mask) {
     u32 pc = 0;
     for (int i = 0; i < 16; i++) {
         if (!(mask >> i & 1)) continue;
-        const u32 v = RecompRead32(address);
+        const u32 v = LdWord(address);
         address += 4;
         if (i == PC)
             pc = v;

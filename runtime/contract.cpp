@@ -63,6 +63,16 @@ void RecompWrite32(u32 address, u32 value) {
         RecompHaltWait(true);
 }
 
+// Named from inline assembly only: kept through link-time optimisation.
+#define FEN_KIT_ENTRY extern "C" [[gnu::used, gnu::externally_visible]]
+FEN_KIT_ENTRY void FenKitYield() { RecompYield(); }
+FEN_KIT_ENTRY u32 FenKitRead8(u32 address) { return RecompRead8(address); }
+FEN_KIT_ENTRY u32 FenKitRead16(u32 address) { return RecompRead16(address); }
+FEN_KIT_ENTRY u32 FenKitRead32(u32 address) { return RecompRead32(address); }
+FEN_KIT_ENTRY void FenKitWrite8(u32 address, u32 value) { RecompWrite8(address, value); }
+FEN_KIT_ENTRY void FenKitWrite16(u32 address, u32 value) { RecompWrite16(address, value); }
+FEN_KIT_ENTRY void FenKitWrite32(u32 address, u32 value) { RecompWrite32(address, value); }
+
 namespace {
 
 // The SPSR of the current mode, or null in user and system mode.

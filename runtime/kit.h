@@ -6,6 +6,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/arm/alu.h"
@@ -70,9 +72,88 @@ inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, Ca
                                                                 : ResolveReturn(site, f.self, callee, nth, kind);
 }
 
+// ---- cold calls ------------------------------------------------------------
+// The yield and the slow loads and stores are called from inline assembly
+// that names exactly what they read and write: the guest registers and flags
+// (read: they must be in memory when the runtime looks), and the ARM9 clock,
+// its target and the IRQ line (read and written). A yield or a slow access
+// never changes the registers and flags as the routine sees them (an
+// interrupt taken there returns with them as they were), so the compiler may
+// keep them in host registers across these calls, loops included; guest
+// memory is only ever touched through volatile accesses, which no cold call
+// lets the compiler cache or reorder. Everything else (calls, SWIs, status
+// registers) goes through ordinary calls.
+namespace detail {
+// The stack is realigned and the red zone skipped (the routine around it may
+// be a leaf as far as the compiler knows), and the caller-saved registers the
+// call does not take or return are kept, so that the compiler keeps its
+// values in any register across it; only the SSE registers are lost.
+#define FEN_COLD_CALL_(symbol)   \
+    "lea -128(%%rsp), %%rsp\n\t" \
+    "push %%rcx\n\t"             \
+    "push %%rdx\n\t"             \
+    "push %%r8\n\t"              \
+    "push %%r9\n\t"              \
+    "push %%r10\n\t"             \
+    "push %%r11\n\t"             \
+    "mov %%rsp, %%r11\n\t"       \
+    "and $-16, %%rsp\n\t"        \
+    "push %%r11\n\t"             \
+    "push %%r11\n\t"             \
+    "call " symbol "\n\t"        \
+    "pop %%r11\n\t"              \
+    "pop %%rsp\n\t"              \
+    "pop %%r11\n\t"              \
+    "pop %%r10\n\t"              \
+    "pop %%r9\n\t"               \
+    "pop %%r8\n\t"               \
+    "pop %%rdx\n\t"              \
+    "pop %%rcx\n\t"              \
+    "lea 128(%%rsp), %%rsp"
+#define FEN_COLD_CLOCK_ "+m"(*recomp.timestamp), "+m"(*recomp.target), "+m"(*reinterpret_cast<u16*>(recomp.irq))
+#define FEN_COLD_STATE_                                                                                   \
+    : "m"(*reinterpret_cast<const u32(*)[16]>(recomp.regs)), "m"(recomp.N), "m"(recomp.Z), "m"(recomp.C), \
+        "m"(recomp.V)
+#define FEN_COLD_CLOBBERS_                                                                                       \
+    : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
+        "xmm13", "xmm14", "xmm15", "cc"
+// The call to `symbol` with the outputs given (the registers it takes and
+// returns) and the state above (the inputs and clobbers carry their colons).
+#define FEN_COLD_ASM_(symbol, ...) \
+    asm volatile(FEN_COLD_CALL_(symbol) : __VA_ARGS__, FEN_COLD_CLOCK_ FEN_COLD_STATE_ FEN_COLD_CLOBBERS_)
+
+inline void ColdYield() {
+    u64 rax, rdi, rsi;
+    FEN_COLD_ASM_("FenKitYield", "=a"(rax), "=D"(rdi), "=S"(rsi));
+}
+template <int Bits>
+inline u32 ColdRead(u32 a) {
+    u32 value;
+    u64 rdi = a, rsi;
+    if constexpr (Bits == 8)
+        FEN_COLD_ASM_("FenKitRead8", "=a"(value), "+D"(rdi), "=S"(rsi));
+    else if constexpr (Bits == 16)
+        FEN_COLD_ASM_("FenKitRead16", "=a"(value), "+D"(rdi), "=S"(rsi));
+    else
+        FEN_COLD_ASM_("FenKitRead32", "=a"(value), "+D"(rdi), "=S"(rsi));
+    return value;
+}
+template <int Bits>
+inline void ColdWrite(u32 a, u32 v) {
+    u64 rax, rdi = a, rsi = v;
+    if constexpr (Bits == 8)
+        FEN_COLD_ASM_("FenKitWrite8", "=a"(rax), "+D"(rdi), "+S"(rsi));
+    else if constexpr (Bits == 16)
+        FEN_COLD_ASM_("FenKitWrite16", "=a"(rax), "+D"(rdi), "+S"(rsi));
+    else
+        FEN_COLD_ASM_("FenKitWrite32", "=a"(rax), "+D"(rdi), "+S"(rsi));
+}
+} // namespace detail
+
 // ---- time ----------------------------------------------------------------
 inline void YieldCheck() {
-    if (*recomp.timestamp >= *recomp.target || *recomp.irq) RecompYield();
+    if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
+        detail::ColdYield();
 }
 inline void Cycles(u32 cost) {
     *recomp.timestamp += cost;
@@ -80,16 +161,67 @@ inline void Cycles(u32 cost) {
 }
 
 // ---- memory (ARM load and store semantics) -------------------------------
+// Plain memory (ITCM, DTCM, main RAM, shared WRAM as mapped, wherever the
+// current mode may access it) is read and written here with host loads and
+// stores; everything else, and every page the runtime watches, takes the
+// ARM9's data operations (RecompRead32 ..), which also see the protection
+// unit's refusals, I/O, DMA starts and halts.
+namespace detail {
+// The page's host base (fast_pages.h) for a read (Write: a write), or 0.
+template <bool Write>
+inline std::uintptr_t FastBase(u32 a) {
+    if (a >= Tessarin::kFastDataEnd) return 0;
+    const Tessarin::Arm9FastPages& pages = **recomp.fastPages;
+    // Volatile: a cold call may remap the page (a store to WRAMCNT, an
+    // interrupt handler's CP15 write).
+    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages.write : pages.read)[a >> 12]);
+}
+template <typename T>
+inline T HostLoad(std::uintptr_t base, u32 a) {
+    return *reinterpret_cast<const volatile T*>(base + a);
+}
+template <typename T>
+inline void HostStore(std::uintptr_t base, u32 a, T v) {
+    *reinterpret_cast<volatile T*>(base + a) = v;
+}
+} // namespace detail
+
 using alu::Ror;
-inline u32 Ld8(u32 a) { return RecompRead8(a); }
-inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(RecompRead8(a)))); }
-inline u32 Ld16(u32 a) { return RecompRead16(a); }
-inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(RecompRead16(a)))); }
+inline u32 Ld8(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u8>(base, a);
+    return detail::ColdRead<8>(a);
+}
+inline u32 Ld16(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u16>(base, a & ~1u);
+    return detail::ColdRead<16>(a);
+}
+// The aligned word at a & ~3 (LDM, POP).
+inline u32 LdWord(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u32>(base, a & ~3u);
+    return detail::ColdRead<32>(a);
+}
+inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(a)))); }
+inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(a)))); }
 // An unaligned LDR rotates the aligned word.
-inline u32 Ld32(u32 a) { return Ror(RecompRead32(a), (a & 3) * 8); }
-inline void St8(u32 a, u32 v) { RecompWrite8(a, v); }
-inline void St16(u32 a, u32 v) { RecompWrite16(a, v); }
-inline void St32(u32 a, u32 v) { RecompWrite32(a, v); }
+inline u32 Ld32(u32 a) { return Ror(LdWord(a), (a & 3) * 8); }
+inline void St8(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a, static_cast<u8>(v));
+    detail::ColdWrite<8>(a, v);
+}
+inline void St16(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
+    detail::ColdWrite<16>(a, v);
+}
+inline void St32(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a & ~3u, v);
+    detail::ColdWrite<32>(a, v);
+}
 
 // The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
 // exception mode; in user and system mode, R13 and R14 themselves.
@@ -167,7 +299,7 @@ inline u32 ShiftWithFlags(u32 v, u32 n) {
     n &= 0xFF;
     u32 carry = recomp.C;
     const u32 res = alu::ShiftReg<Kind>(v, n, carry);
-    if (n) recomp.C = recomp.shifterCarry = carry;
+    if (n) recomp.C = recomp.shifterCarry = carry != 0;
     SetNZ(res);
     return res;
 }
@@ -177,7 +309,7 @@ inline u32 Asrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(v, n); }
 inline u32 Rors(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(v, n); }
 inline u32 Rrxs(u32 v) {
     const u32 res = Rrx(v);
-    recomp.C = recomp.shifterCarry = v & 1;
+    recomp.C = recomp.shifterCarry = (v & 1) != 0;
     SetNZ(res);
     return res;
 }
