@@ -241,8 +241,8 @@ public:
     void SetGbaSlotTimings();
     void UpdateWifiTimings();
 
-    // Watched main RAM: every write to a watched 4 KiB page that reaches the
-    // ARM9 bus, from the CPU or from DMA, is reported to mainRamWriteHook (the
+    // Watched main RAM: every write to a watched 4 KiB page that reaches a
+    // bus, from either CPU or from DMA, is reported to mainRamWriteHook (the
     // recompilation runtime watches the words by which it tells loaded code
     // apart). `addresses` replaces the watched set; pages count by their main
     // RAM offset, so mirrors are watched alike.
