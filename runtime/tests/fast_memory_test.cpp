@@ -33,9 +33,7 @@ protected:
         RecompUseRegistryTable({});
     }
 
-    void Control(u32 set, u32 clear) {
-        nds->arm9.Cp15Write(0x100, (nds->arm9.Cp15Read(0x100) & ~clear) | set);
-    }
+    void Control(u32 set, u32 clear) { nds->arm9.Cp15Write(0x100, (nds->arm9.Cp15Read(0x100) & ~clear) | set); }
     // Through the console's own registers, as the game sets them.
     void Apply(Map map) {
         Control(0, kItcmOn | kDtcmOn | kProtectionOn);
@@ -177,17 +175,16 @@ TEST_F(FastMemoryTest, NextAccessSeesTheRemapOfThePrevious) {
 // and one over 0x02200000-0x023FFFFF that no mode may touch.
 TEST_F(FastMemoryTest, ProtectionUnitRefusalsTakeTheDataOperations) {
     Apply(Map::Plain);
-    nds->arm9.Cp15Write(0x600, 0x3F);               // region 0: 4 GiB at 0
-    nds->arm9.Cp15Write(0x610, 0x02200000 | 0x29);  // region 1: 2 MiB
-    nds->arm9.Cp15Write(0x502, 0x02);               // region 0 user read-only, region 1 none
+    nds->arm9.Cp15Write(0x600, 0x3F);              // region 0: 4 GiB at 0
+    nds->arm9.Cp15Write(0x610, 0x02200000 | 0x29); // region 1: 2 MiB
+    nds->arm9.Cp15Write(0x502, 0x02);              // region 0 user read-only, region 1 none
     Control(kProtectionOn, 0);
     struct Case {
         u32 mode, address;
         bool read, write;
     } cases[] = {
-        {0x1F, 0x02000000, true, true},  {0x10, 0x02000000, true, false},
-        {0x1F, 0x02200000, false, false}, {0x10, 0x02200000, false, false},
-        {0x1F, 0x021FF000, true, true},
+        {0x1F, 0x02000000, true, true},   {0x10, 0x02000000, true, false}, {0x1F, 0x02200000, false, false},
+        {0x10, 0x02200000, false, false}, {0x1F, 0x021FF000, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << " " << c.address);
