@@ -418,7 +418,9 @@ std::unique_ptr<NDS> MakeDefaultNdsArgs(NdsArgs* args);
 
 // Optional bus observers (null unless a tool installs them): the read observer
 // sees (address, 4) at every ARM9Read32, the write observer (address, value,
-// size) at every ARM9 write before it is decoded.
+// size) at every ARM9 write before it is decoded. Translated code reaches
+// plain memory past the bus (ARMv5::EnableFastPages) and is seen only where
+// it does not: I/O, video memory, watched pages.
 using Arm9ReadObserver = void (*)(u32 addr, u32 size);
 using Arm9WriteObserver = void (*)(u32 addr, u32 val, u32 size);
 extern Arm9ReadObserver arm9ReadObserver;
