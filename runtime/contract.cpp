@@ -15,46 +15,50 @@ RecompState recomp = [] {
     return s;
 }();
 
-void RecompYield() {
+// Called from the kit's inline assembly too: kept through link-time
+// optimisation.
+#define FEN_KIT_ENTRY [[gnu::used, gnu::externally_visible]]
+
+FEN_KIT_ENTRY void RecompYield() {
     if (*recomp.timestamp >= *recomp.target) HostFiberSwitch(recomp.mainFiber);
     // A raised line with IRQs masked returns at once; the handler runs only once
     // the guest unmasks them.
     if (*recomp.irq && !(recomp.arm9->CPSR & 0x80)) RecompEnterIrq();
 }
 
-u32 RecompRead8(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead8(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead8(address, &value);
     return value & 0xFF;
 }
 
-u32 RecompRead16(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead16(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead16(address & ~1u, &value);
     return value & 0xFFFF;
 }
 
-u32 RecompRead32(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead32(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
 
-void RecompWrite8(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite8(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite8(address, static_cast<u8>(value));
     if (recomp.arm9->halted == 2) [[unlikely]]
         RecompHaltWait(true);
 }
 
-void RecompWrite16(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite16(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite16(address & ~1u, static_cast<u16>(value));
     if (recomp.arm9->halted == 2) [[unlikely]]
         RecompHaltWait(true);
 }
 
-void RecompWrite32(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite32(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite32(address & ~3u, value);
     // A store that started a DMA or filled the geometry FIFO takes the ARM9
@@ -62,16 +66,6 @@ void RecompWrite32(u32 address, u32 value) {
     if (recomp.arm9->halted == 2) [[unlikely]]
         RecompHaltWait(true);
 }
-
-// Named from inline assembly only: kept through link-time optimisation.
-#define FEN_KIT_ENTRY extern "C" [[gnu::used, gnu::externally_visible]]
-FEN_KIT_ENTRY void FenKitYield() { RecompYield(); }
-FEN_KIT_ENTRY u32 FenKitRead8(u32 address) { return RecompRead8(address); }
-FEN_KIT_ENTRY u32 FenKitRead16(u32 address) { return RecompRead16(address); }
-FEN_KIT_ENTRY u32 FenKitRead32(u32 address) { return RecompRead32(address); }
-FEN_KIT_ENTRY void FenKitWrite8(u32 address, u32 value) { RecompWrite8(address, value); }
-FEN_KIT_ENTRY void FenKitWrite16(u32 address, u32 value) { RecompWrite16(address, value); }
-FEN_KIT_ENTRY void FenKitWrite32(u32 address, u32 value) { RecompWrite32(address, value); }
 
 namespace {
 
