@@ -111,42 +111,50 @@ namespace detail {
     "pop %%rcx\n\t"              \
     "lea 128(%%rsp), %%rsp"
 #define FEN_COLD_CLOCK_ "+m"(*recomp.timestamp), "+m"(*recomp.target), "+m"(*reinterpret_cast<u16*>(recomp.irq))
-#define FEN_COLD_STATE_                                                                                   \
-    : "m"(*reinterpret_cast<const u32(*)[16]>(recomp.regs)), "m"(recomp.N), "m"(recomp.Z), "m"(recomp.C), \
-        "m"(recomp.V)
+#define FEN_COLD_STATE_                                                                                 \
+    : [at] "r"(recomp.timestamp), "m"(*reinterpret_cast<const u32(*)[16]>(recomp.regs)), "m"(recomp.N),   \
+        "m"(recomp.Z), "m"(recomp.C), "m"(recomp.V)
 #define FEN_COLD_CLOBBERS_                                                                                       \
     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
         "xmm13", "xmm14", "xmm15", "cc"
 // The call to `symbol` with the outputs given (the registers it takes and
-// returns) and the state above (the inputs and clobbers carry their colons).
-#define FEN_COLD_ASM_(symbol, ...) \
-    asm volatile(FEN_COLD_CALL_(symbol) : __VA_ARGS__, FEN_COLD_CLOCK_ FEN_COLD_STATE_ FEN_COLD_CLOBBERS_)
+// returns, early-clobbered so that `at` stays apart) and the state above (the
+// inputs and clobbers carry their colons). The clock comes back in a register
+// as the call left it, and storing it again tells the compiler that memory
+// holds it, so that it keeps the clock in that register from block to block.
+#define FEN_COLD_ASM_(symbol, ...)                                                                        \
+    u64 clock;                                                                                            \
+    asm volatile(FEN_COLD_CALL_(symbol) "\n\tmov (%[at]), %[clock]"                                       \
+                 : __VA_ARGS__, [clock] "=r"(clock), FEN_COLD_CLOCK_ FEN_COLD_STATE_ FEN_COLD_CLOBBERS_); \
+    *recomp.timestamp = clock
 
 inline void ColdYield() {
     u64 rax, rdi, rsi;
-    FEN_COLD_ASM_("FenKitYield", "=a"(rax), "=D"(rdi), "=S"(rsi));
+    FEN_COLD_ASM_("FenKitYield", "=&a"(rax), "=&D"(rdi), "=&S"(rsi));
 }
 template <int Bits>
 inline u32 ColdRead(u32 a) {
     u32 value;
     u64 rdi = a, rsi;
-    if constexpr (Bits == 8)
-        FEN_COLD_ASM_("FenKitRead8", "=a"(value), "+D"(rdi), "=S"(rsi));
-    else if constexpr (Bits == 16)
-        FEN_COLD_ASM_("FenKitRead16", "=a"(value), "+D"(rdi), "=S"(rsi));
-    else
-        FEN_COLD_ASM_("FenKitRead32", "=a"(value), "+D"(rdi), "=S"(rsi));
+    if constexpr (Bits == 8) {
+        FEN_COLD_ASM_("FenKitRead8", "=&a"(value), "+D"(rdi), "=&S"(rsi));
+    } else if constexpr (Bits == 16) {
+        FEN_COLD_ASM_("FenKitRead16", "=&a"(value), "+D"(rdi), "=&S"(rsi));
+    } else {
+        FEN_COLD_ASM_("FenKitRead32", "=&a"(value), "+D"(rdi), "=&S"(rsi));
+    }
     return value;
 }
 template <int Bits>
 inline void ColdWrite(u32 a, u32 v) {
     u64 rax, rdi = a, rsi = v;
-    if constexpr (Bits == 8)
-        FEN_COLD_ASM_("FenKitWrite8", "=a"(rax), "+D"(rdi), "+S"(rsi));
-    else if constexpr (Bits == 16)
-        FEN_COLD_ASM_("FenKitWrite16", "=a"(rax), "+D"(rdi), "+S"(rsi));
-    else
-        FEN_COLD_ASM_("FenKitWrite32", "=a"(rax), "+D"(rdi), "+S"(rsi));
+    if constexpr (Bits == 8) {
+        FEN_COLD_ASM_("FenKitWrite8", "=&a"(rax), "+D"(rdi), "+S"(rsi));
+    } else if constexpr (Bits == 16) {
+        FEN_COLD_ASM_("FenKitWrite16", "=&a"(rax), "+D"(rdi), "+S"(rsi));
+    } else {
+        FEN_COLD_ASM_("FenKitWrite32", "=&a"(rax), "+D"(rdi), "+S"(rsi));
+    }
 }
 } // namespace detail
 
@@ -155,9 +163,13 @@ inline void YieldCheck() {
     if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
         detail::ColdYield();
 }
+// Per block: the clock, kept in a host register between cold calls, against
+// the target and the IRQ line.
 inline void Cycles(u32 cost) {
-    *recomp.timestamp += cost;
-    YieldCheck();
+    const u64 clock = *recomp.timestamp + cost;
+    *recomp.timestamp = clock;
+    if (clock >= *recomp.target || *recomp.irq) [[unlikely]]
+        detail::ColdYield();
 }
 
 // ---- memory (ARM load and store semantics) -------------------------------
