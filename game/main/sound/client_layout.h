@@ -233,6 +233,18 @@ constexpr u32 kResumeFadeMs = 1000;
 // FileBuffer {data, size}; the pool record's +4 holds the client's pool handle.
 constexpr u32 kBufferData = 0, kBufferSize = 4, kPoolHandle = 4;
 constexpr u32 kAllocMode = 2;
+// Where a client routine names no word of its own for the client's mutex or
+// state block, it reads them through the set-up routine's.
+constexpr u32 kMutexPool = 0x02018E44, kStatePool = 0x02018E54;
+constexpr u32 kFramesPerSecond = 60;
+
+// Game volumes (0 to 256) and pans (-256 to 256, 0 = centre) on the manager's
+// 0 to 127 scale, pan 64 = centre; the pan's /256 rounds toward zero.
+inline u32 Volume7(u32 volume) { return fen::Asr(volume * 127, 8); }
+inline u32 Pan7(u32 pan) {
+    const u32 x = pan * 63;
+    return fen::Asr(x + fen::Lsr(fen::Asr(x, 31), 24), 8) + 64;
+}
 } // namespace client
 
 // SndRequest slots and SndRequestState.
@@ -245,3 +257,11 @@ constexpr u32 kRequestedA = 0, kPlayingA = 2, kVolumeA = 4, kRequestedB = 6, kPl
 } // namespace request
 
 } // namespace sndclient
+
+// Fade frames (60 a second) to milliseconds, a signed division through the
+// game's division routine; in a routine body.
+#define SND_FRAMES_TO_MS(dst, frames, nth)            \
+    r[0] = (frames) * 1000;                           \
+    r[1] = sndclient::client::kFramesPerSecond;       \
+    FEN_CALL_NTH(HookDivS32, nth);                    \
+    dst = r[0]
