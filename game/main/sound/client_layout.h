@@ -62,7 +62,7 @@ namespace params {
 constexpr u32 kFaults = 0, kHeapBuffer = 8, kHeapSize = 12, kThreadPriority = 16, kTickSource = 17,
               kWorkerPriority = 18, kFirstChannel = 20, kLastChannel = 22, kPoolPlayers = 24, kPoolTracks = 26,
               kHeapWords = 28, kInitWords = 40;
-constexpr u32 kNoBlock = 2;                       // fault bits for a null or unaligned block
+constexpr u32 kNoBlock = 2; // fault bits for a null or unaligned block
 constexpr u32 kBadBuffer = 0x4, kBadSize = 0x8, kBadTickSource = 0x100, kBadThreadPriority = 0x200,
               kBadWorkerPriority = 0x400, kBadFirstChannel = 0x4000, kBadLastChannel = 0x8000,
               kBadChannelOrder = 0xC000;
@@ -81,9 +81,9 @@ constexpr u32 kStarted = 0, kPaused = 1, kCleared2 = 2, kErrorCode = 4, kErrorDe
 constexpr u32 kThreadPriority = 3344, kThreadRunning = 3345, kThread3346 = 3346, kThread3347 = 3347,
               kThreadStack = 3540, kTickSource = 3544, kSampleFiles = 3548, kChunkSize = 3552,
               kProgressRoutine = 3556, kProgressArgument = 3560, kWorkerPriority = 3564, kWorker3565 = 3565,
-              kWorkerQuit = 3566, kWorkerSleeping = 3567, kWorkerStack = 3760, kPostedBank = 3764,
-              kPostedDest = 3768, kWord3772 = 3772, kWord3776 = 3776, kWord3784 = 3784, kWord3788 = 3788,
-              kByte3792 = 3792, kWord3796 = 3796;
+              kWorkerQuit = 3566, kWorkerSleeping = 3567, kWorkerStack = 3760, kPostedBank = 3764, kPostedDest = 3768,
+              kWord3772 = 3772, kWord3776 = 3776, kWord3784 = 3784, kWord3788 = 3788, kByte3792 = 3792,
+              kWord3796 = 3796;
 constexpr u32 kRunning = 1, kHeld = 2;
 } // namespace mgr
 
@@ -93,15 +93,15 @@ constexpr u32 kBadMagic = static_cast<u32>(-17), kBadVersion = static_cast<u32>(
               kBadArgument = static_cast<u32>(-24), kBadParams = static_cast<u32>(-30),
               kOpenFailed = static_cast<u32>(-40), kPlayerBusy = static_cast<u32>(-62),
               kNoInstBank = static_cast<u32>(-65), kNoPlayer = static_cast<u32>(-66),
-              kNoSongChunk = static_cast<u32>(-67), kNoBank = static_cast<u32>(-68),
-              kNoEntry = static_cast<u32>(-69), kIdRegistered = static_cast<u32>(-72),
-              kPlayerIdInUse = static_cast<u32>(-73), kBankRegistered = static_cast<u32>(-74),
-              kNoSampleFile = static_cast<u32>(-76), kNotFromFile = static_cast<u32>(-77),
-              kNoEntryLists = static_cast<u32>(-78), kBindFailed = static_cast<u32>(-79),
-              kStreamsClosed = static_cast<u32>(-90), kNoMemory = static_cast<u32>(-128),
-              kNoPlayerMemory = static_cast<u32>(-132), kNoEngineBlock = static_cast<u32>(-134),
-              kFreeHead = static_cast<u32>(-140), kStarted = static_cast<u32>(-192),
-              kNotStarted = static_cast<u32>(-193), kNoHeap = static_cast<u32>(-194);
+              kNoSongChunk = static_cast<u32>(-67), kNoBank = static_cast<u32>(-68), kNoEntry = static_cast<u32>(-69),
+              kIdRegistered = static_cast<u32>(-72), kPlayerIdInUse = static_cast<u32>(-73),
+              kBankRegistered = static_cast<u32>(-74), kNoSampleFile = static_cast<u32>(-76),
+              kNotFromFile = static_cast<u32>(-77), kNoEntryLists = static_cast<u32>(-78),
+              kBindFailed = static_cast<u32>(-79), kStreamsClosed = static_cast<u32>(-90),
+              kNoMemory = static_cast<u32>(-128), kNoPlayerMemory = static_cast<u32>(-132),
+              kNoEngineBlock = static_cast<u32>(-134), kFreeHead = static_cast<u32>(-140),
+              kStarted = static_cast<u32>(-192), kNotStarted = static_cast<u32>(-193),
+              kNoHeap = static_cast<u32>(-194);
 }
 
 // SndHeapBlock: the 16-byte header in front of every block's data.
@@ -120,8 +120,7 @@ constexpr u32 kChunkMagic = 0, kChunkAlign = 8, kChunkSize = 12, kChunkHead = 16
 // The sample file on the card and its SndSampleFile record.
 namespace sample {
 constexpr u32 kFileId = 14, kFileWord70 = 70, kFileIndexSize = 76, kFileIndexChunk = 80, kFileHeader = 80;
-constexpr u32 kId = 0, kHalf2 = 2, kRegion = 4, kIndex = 8, kFile = 20, kNext = 92, kChunkHead = 96,
-              kIndexData = 112;
+constexpr u32 kId = 0, kHalf2 = 2, kRegion = 4, kIndex = 8, kFile = 20, kNext = 92, kChunkHead = 96, kIndexData = 112;
 constexpr u32 kFileObject = 72;
 constexpr u32 kDefaultChunk = 0x4000;
 constexpr u32 kSampleOffset = 36; // in an index entry: the sample's offset in the region
@@ -136,8 +135,8 @@ constexpr u32 kTotal = 0, kDone = 4, kRequest = 8, kRequestDone = 12, kParts = 1
 namespace inst {
 constexpr u32 kDataSampleFile = 64, kDataCount = 70, kDataCountB = 72, kDataByte74 = 74, kDataKind = 75,
               kDataChunks = 80;
-constexpr u32 kData = 0, kId = 4, kSampleFile = 6, kCount = 8, kCountB = 10, kByte12 = 12, kKind = 13,
-              kChunks = 16, kTotal = 32, kNext = 36, kSize = 40;
+constexpr u32 kData = 0, kId = 4, kSampleFile = 6, kCount = 8, kCountB = 10, kByte12 = 12, kKind = 13, kChunks = 16,
+              kTotal = 32, kNext = 36, kSize = 40;
 constexpr u32 kFromFile = 2;
 constexpr u32 kSampleAddress = 36, kLengthA = 40, kLengthB = 44; // instrument fields
 constexpr u32 kRegionCount = 2, kRegions = 96, kRegionSize = 48, kRegionNumber = 1, kKeyLow = 4, kKeyHigh = 5,
@@ -252,16 +251,16 @@ namespace request {
 constexpr u32 kKind = 0, kId = 4, kVolumeOrFade = 6, kFadeOrVolume = 8, kPan = 10, kSize = 32, kSlots = 16;
 constexpr u32 kFull = 256;
 // SndRequestState
-constexpr u32 kRequestedA = 0, kPlayingA = 2, kVolumeA = 4, kRequestedB = 6, kPlayingB = 8, kVolumeB = 10,
-              kIdC = 12, kWord16 = 16;
+constexpr u32 kRequestedA = 0, kPlayingA = 2, kVolumeA = 4, kRequestedB = 6, kPlayingB = 8, kVolumeB = 10, kIdC = 12,
+              kWord16 = 16;
 } // namespace request
 
 } // namespace sndclient
 
 // Fade frames (60 a second) to milliseconds, a signed division through the
 // game's division routine; in a routine body.
-#define SND_FRAMES_TO_MS(dst, frames, nth)            \
-    r[0] = (frames) * 1000;                           \
-    r[1] = sndclient::client::kFramesPerSecond;       \
-    FEN_CALL_NTH(HookDivS32, nth);                    \
+#define SND_FRAMES_TO_MS(dst, frames, nth)      \
+    r[0] = (frames)*1000;                       \
+    r[1] = sndclient::client::kFramesPerSecond; \
+    FEN_CALL_NTH(HookDivS32, nth);              \
     dst = r[0]

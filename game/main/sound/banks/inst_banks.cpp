@@ -80,8 +80,7 @@ FEN_FUNC(SndInstBankRegister) {
     }
     FEN_CYCLES(6);
     r[7] = MaskIrq(fen::Ld32(kRegisterImePool));
-    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + inst::kNext)
-        FEN_CYCLES(4);
+    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + inst::kNext) FEN_CYCLES(4);
     fen::St32(r[1], r[6]);
     RestoreIrq(fen::Ld32(kRegisterImePool), r[7]);
     FEN_CYCLES(4);

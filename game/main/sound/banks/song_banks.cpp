@@ -50,9 +50,12 @@ FEN_FUNC(SndBankRegister) {
             FEN_CYCLES(14);
             r[0] = TagAt(r[7]);
             if (r[0] == fen::Ld32(kEndTagPool)) break;
-            if (r[0] == fen::Ld32(kEntriesTagPool)) fen::St32(r[6] + bank::kEntries, r[7] + data::kChunkHead);
-            else if (r[0] == fen::Ld32(kSecondTagPool)) fen::St32(r[6] + bank::kSecond, r[7] + data::kChunkHead);
-            else if (r[0] == fen::Ld32(kListsTagPool)) fen::St32(r[6] + bank::kLists, r[7] + data::kChunkHead);
+            if (r[0] == fen::Ld32(kEntriesTagPool))
+                fen::St32(r[6] + bank::kEntries, r[7] + data::kChunkHead);
+            else if (r[0] == fen::Ld32(kSecondTagPool))
+                fen::St32(r[6] + bank::kSecond, r[7] + data::kChunkHead);
+            else if (r[0] == fen::Ld32(kListsTagPool))
+                fen::St32(r[6] + bank::kLists, r[7] + data::kChunkHead);
         }
     }
     FEN_CYCLES(6);

@@ -14,19 +14,19 @@ constexpr u32 kPathBuffer = 24, kPlayFrame = 24 + 128; // SndParamBlock, then a 
 
 // Waits, the mutex given back, until the dedicated player of a handle field no
 // longer plays (a handle the manager does not know has no player to wait for).
-#define SND_WAIT_SILENT(handleField, nth)                     \
-    for (;;) {                                                \
-        FEN_CYCLES(3);                                        \
-        r[0] = fen::Ld32(r[4] + (handleField));               \
-        FEN_CALL_NTH(SndDedicatedState, nth);                 \
-        if (static_cast<s32>(r[0]) <= 0) break;               \
-        FEN_CYCLES(1);                                        \
-        r[0] = r[5];                                          \
-        FEN_CALL_NTH(PrioMutexUnlock, 10 + (nth));            \
-        FEN_CALL_NTH(FrameTickWait, 10 + (nth));              \
-        FEN_CYCLES(1);                                        \
-        r[0] = r[5];                                          \
-        FEN_CALL_NTH(PrioMutexLock, 10 + (nth));              \
+#define SND_WAIT_SILENT(handleField, nth)          \
+    for (;;) {                                     \
+        FEN_CYCLES(3);                             \
+        r[0] = fen::Ld32(r[4] + (handleField));    \
+        FEN_CALL_NTH(SndDedicatedState, nth);      \
+        if (static_cast<s32>(r[0]) <= 0) break;    \
+        FEN_CYCLES(1);                             \
+        r[0] = r[5];                               \
+        FEN_CALL_NTH(PrioMutexUnlock, 10 + (nth)); \
+        FEN_CALL_NTH(FrameTickWait, 10 + (nth));   \
+        FEN_CYCLES(1);                             \
+        r[0] = r[5];                               \
+        FEN_CALL_NTH(PrioMutexLock, 10 + (nth));   \
     }
 
 // Ends everything the client plays: C first (waited for and released), then

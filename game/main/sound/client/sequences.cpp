@@ -206,62 +206,62 @@ FEN_FUNC(SndSeqIsPlaying) {
 // Plays a sequence with the parameter block on the stack (r[4] id, r[5] the
 // state block, r[6] the mutex): on a resident bank at once, else after
 // stopping the loaded bank's song and loading the id's bank.
-#define SND_SEQ_PLAY()                                                                                 \
-    FEN_CYCLES(3);                                                                                     \
-    if ((r[4] & 0xFF) != 0) {                                                                          \
-        r[0] = GroupOf(r[4]);                                                                          \
-        if (r[0] == client::kResidentGroupA || r[0] == client::kResidentGroupB) {                      \
-            FEN_CYCLES(6);                                                                             \
-            r[1] = r[0] == client::kResidentGroupA ? client::kSlot3F : client::kSlot01;                \
-            r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + r[1]);                                 \
-            fen::St32(r[5] + r[1] + 8, r[0]);                                                          \
-            r[1] = 0, r[2] = r[fen::SP];                                                               \
-            FEN_CALL_NTH(SndSongPlay, 1);                                                              \
-        } else {                                                                                       \
-            FEN_CYCLES(8);                                                                             \
-            r[7] = fen::Ld32(r[5] + client::kSeqState);                                                \
-            r[8] = fen::Ld16(r[5] + client::kSeqRequested);                                            \
-            fen::St32(r[5] + client::kSeqState, client::kLoading);                                     \
-            fen::St16(r[5] + client::kSeqRequested, r[4]);                                             \
-            if (r[7] != client::kIdle && r[8] != client::kNoSequence) {                                \
-                FEN_CYCLES(3);                                                                         \
-                r[0] = fen::Ld32(r[5] + client::kSeqHandle), r[1] = 0, r[2] = 0;                       \
-                FEN_CALL(SndSongStop);                                                                 \
-                for (;;) {                                                                             \
-                    FEN_CYCLES(3);                                                                     \
-                    r[0] = fen::Ld32(r[5] + client::kSeqHandle), r[1] = 0;                             \
-                    FEN_CALL(SndPlayStateByHandle);                                                    \
-                    if (static_cast<s32>(r[0]) <= 0) break;                                            \
-                    FEN_CYCLES(1);                                                                     \
-                    r[0] = r[6];                                                                       \
-                    FEN_CALL_NTH(PrioMutexUnlock, 2);                                                  \
-                    FEN_CALL(FrameTickWait);                                                           \
-                    FEN_CYCLES(1);                                                                     \
-                    r[0] = r[6];                                                                       \
-                    FEN_CALL_NTH(PrioMutexLock, 2);                                                    \
-                }                                                                                      \
-            }                                                                                          \
-            FEN_CYCLES(1);                                                                             \
-            r[0] = r[4];                                                                               \
-            FEN_CALL(SndSeqBankLoad);                                                                  \
-            FEN_CYCLES(4);                                                                             \
-            if (r[0] == 0) {                                                                           \
-                fen::St32(r[5] + client::kSeqState, client::kIdle);                                    \
-                fen::St16(r[5] + client::kSeqRequested, client::kNoSequence);                          \
-            } else {                                                                                   \
-                FEN_CYCLES(6);                                                                         \
-                fen::St32(r[5] + client::kSeqState, client::kPlaying);                                 \
-                r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + client::kSeqSlot);                  \
-                fen::St32(r[5] + client::kSeqHandle, r[0]);                                            \
-                r[1] = 0, r[2] = r[fen::SP];                                                           \
-                FEN_CALL_NTH(SndSongPlay, 2);                                                          \
-            }                                                                                          \
-        }                                                                                              \
-    }                                                                                                  \
-    FEN_CYCLES(1);                                                                                     \
-    r[0] = r[6];                                                                                       \
-    FEN_CALL_NTH(PrioMutexUnlock, 1);                                                                  \
-    r[fen::SP] += kParamFrame;                                                                         \
+#define SND_SEQ_PLAY()                                                                  \
+    FEN_CYCLES(3);                                                                      \
+    if ((r[4] & 0xFF) != 0) {                                                           \
+        r[0] = GroupOf(r[4]);                                                           \
+        if (r[0] == client::kResidentGroupA || r[0] == client::kResidentGroupB) {       \
+            FEN_CYCLES(6);                                                              \
+            r[1] = r[0] == client::kResidentGroupA ? client::kSlot3F : client::kSlot01; \
+            r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + r[1]);                  \
+            fen::St32(r[5] + r[1] + 8, r[0]);                                           \
+            r[1] = 0, r[2] = r[fen::SP];                                                \
+            FEN_CALL_NTH(SndSongPlay, 1);                                               \
+        } else {                                                                        \
+            FEN_CYCLES(8);                                                              \
+            r[7] = fen::Ld32(r[5] + client::kSeqState);                                 \
+            r[8] = fen::Ld16(r[5] + client::kSeqRequested);                             \
+            fen::St32(r[5] + client::kSeqState, client::kLoading);                      \
+            fen::St16(r[5] + client::kSeqRequested, r[4]);                              \
+            if (r[7] != client::kIdle && r[8] != client::kNoSequence) {                 \
+                FEN_CYCLES(3);                                                          \
+                r[0] = fen::Ld32(r[5] + client::kSeqHandle), r[1] = 0, r[2] = 0;        \
+                FEN_CALL(SndSongStop);                                                  \
+                for (;;) {                                                              \
+                    FEN_CYCLES(3);                                                      \
+                    r[0] = fen::Ld32(r[5] + client::kSeqHandle), r[1] = 0;              \
+                    FEN_CALL(SndPlayStateByHandle);                                     \
+                    if (static_cast<s32>(r[0]) <= 0) break;                             \
+                    FEN_CYCLES(1);                                                      \
+                    r[0] = r[6];                                                        \
+                    FEN_CALL_NTH(PrioMutexUnlock, 2);                                   \
+                    FEN_CALL(FrameTickWait);                                            \
+                    FEN_CYCLES(1);                                                      \
+                    r[0] = r[6];                                                        \
+                    FEN_CALL_NTH(PrioMutexLock, 2);                                     \
+                }                                                                       \
+            }                                                                           \
+            FEN_CYCLES(1);                                                              \
+            r[0] = r[4];                                                                \
+            FEN_CALL(SndSeqBankLoad);                                                   \
+            FEN_CYCLES(4);                                                              \
+            if (r[0] == 0) {                                                            \
+                fen::St32(r[5] + client::kSeqState, client::kIdle);                     \
+                fen::St16(r[5] + client::kSeqRequested, client::kNoSequence);           \
+            } else {                                                                    \
+                FEN_CYCLES(6);                                                          \
+                fen::St32(r[5] + client::kSeqState, client::kPlaying);                  \
+                r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + client::kSeqSlot);  \
+                fen::St32(r[5] + client::kSeqHandle, r[0]);                             \
+                r[1] = 0, r[2] = r[fen::SP];                                            \
+                FEN_CALL_NTH(SndSongPlay, 2);                                           \
+            }                                                                           \
+        }                                                                               \
+    }                                                                                   \
+    FEN_CYCLES(1);                                                                      \
+    r[0] = r[6];                                                                        \
+    FEN_CALL_NTH(PrioMutexUnlock, 1);                                                   \
+    r[fen::SP] += kParamFrame;                                                          \
     FEN_POP_RETURN(kR4ToR9)
 
 // Plays a sequence with its volume set at once.
@@ -301,31 +301,31 @@ FEN_FUNC(SndSeqPlayEx) {
 
 // Applies a parameter block on the stack to the id's pooled songs (r[4] id,
 // r[5] the state block, r[6] the mutex).
-#define SND_SEQ_SET_PARAMS()                                                              \
-    FEN_CYCLES(3);                                                                        \
-    if ((r[4] & 0xFF) != 0) {                                                             \
-        FEN_CYCLES(5);                                                                    \
-        r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + SlotField(GroupOf(r[4])));     \
-        r[1] = 0, r[2] = r[fen::SP];                                                      \
-        FEN_CALL(SndSongSetParams);                                                       \
-    }                                                                                     \
-    FEN_CYCLES(1);                                                                        \
-    r[0] = r[6];                                                                          \
-    FEN_CALL(PrioMutexUnlock);                                                            \
-    r[fen::SP] += kParamFrame;                                                            \
+#define SND_SEQ_SET_PARAMS()                                                           \
+    FEN_CYCLES(3);                                                                     \
+    if ((r[4] & 0xFF) != 0) {                                                          \
+        FEN_CYCLES(5);                                                                 \
+        r[0] = fen::Lsl(r[4] & 0xFF, 16) + fen::Ld32(r[5] + SlotField(GroupOf(r[4]))); \
+        r[1] = 0, r[2] = r[fen::SP];                                                   \
+        FEN_CALL(SndSongSetParams);                                                    \
+    }                                                                                  \
+    FEN_CYCLES(1);                                                                     \
+    r[0] = r[6];                                                                       \
+    FEN_CALL(PrioMutexUnlock);                                                         \
+    r[fen::SP] += kParamFrame;                                                         \
     FEN_POP_RETURN(kR4ToR8)
 
 // The common entry of volume and pan: the id in r[4], the fade in ms in r[7],
 // the volume or pan in r[8].
-#define SND_SEQ_ENTER()                         \
-    FEN_CYCLES(5);                              \
-    fen::Push(r, kR4ToR8 | kLr);                \
-    r[fen::SP] -= kParamFrame;                  \
-    r[4] = r[0], r[7] = r[1], r[8] = r[2];      \
-    r[5] = fen::Ld32(client::kStatePool);       \
-    r[6] = fen::Ld32(client::kMutexPool);       \
-    r[0] = r[6];                                \
-    FEN_CALL(PrioMutexLock);                    \
+#define SND_SEQ_ENTER()                    \
+    FEN_CYCLES(5);                         \
+    fen::Push(r, kR4ToR8 | kLr);           \
+    r[fen::SP] -= kParamFrame;             \
+    r[4] = r[0], r[7] = r[1], r[8] = r[2]; \
+    r[5] = fen::Ld32(client::kStatePool);  \
+    r[6] = fen::Ld32(client::kMutexPool);  \
+    r[0] = r[6];                           \
+    FEN_CALL(PrioMutexLock);               \
     SND_FRAMES_TO_MS(r[7], r[7], 1)
 
 // Fades the volume of the id's pooled songs.

@@ -14,17 +14,17 @@ constexpr u32 kParamFrame = 24; // a SndParamBlock on the stack
 } // namespace
 
 // After C has ended, restarts a held slot where it was, fading in to its kept volume.
-#define SND_RESUME_AFTER_C(state, handle, volume, nth)                                        \
-    if (fen::Ld32(r[4] + (state)) == client::kPlaying) {                                     \
-        FEN_CYCLES(8);                                                                       \
-        r[fen::SP] -= kParamFrame;                                                           \
-        fen::St8(r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);              \
-        fen::St32(r[fen::SP] + params_block::kVolume,                                        \
-                  kResumeFadeWord + client::Volume7(fen::Ld16(r[4] + (volume))));            \
-        r[0] = fen::Ld32(r[4] + (handle)), r[1] = r[fen::SP], r[2] = 0;                      \
-        FEN_CALL_NTH(SndDedicatedPlay, nth);                                                 \
-        FEN_CYCLES(1);                                                                       \
-        r[fen::SP] += kParamFrame;                                                           \
+#define SND_RESUME_AFTER_C(state, handle, volume, nth)                            \
+    if (fen::Ld32(r[4] + (state)) == client::kPlaying) {                          \
+        FEN_CYCLES(8);                                                            \
+        r[fen::SP] -= kParamFrame;                                                \
+        fen::St8(r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);   \
+        fen::St32(r[fen::SP] + params_block::kVolume,                             \
+                  kResumeFadeWord + client::Volume7(fen::Ld16(r[4] + (volume)))); \
+        r[0] = fen::Ld32(r[4] + (handle)), r[1] = r[fen::SP], r[2] = 0;           \
+        FEN_CALL_NTH(SndDedicatedPlay, nth);                                      \
+        FEN_CYCLES(1);                                                            \
+        r[fen::SP] += kParamFrame;                                                \
     }
 
 // Once a frame: releases A or B when their song is over; while C is active,
@@ -142,16 +142,16 @@ FEN_FUNC(SndClientBlockGet) {
 }
 
 // A slot's id, read under the client's mutex.
-#define SND_CLIENT_ID(field)                            \
-    FEN_CYCLES(3);                                      \
-    fen::Push(r, kR4 | kLr);                            \
-    r[0] = fen::Ld32(client::kMutexPool);               \
-    FEN_CALL(PrioMutexLock);                            \
-    FEN_CYCLES(3);                                      \
+#define SND_CLIENT_ID(field)                                   \
+    FEN_CYCLES(3);                                             \
+    fen::Push(r, kR4 | kLr);                                   \
+    r[0] = fen::Ld32(client::kMutexPool);                      \
+    FEN_CALL(PrioMutexLock);                                   \
+    FEN_CYCLES(3);                                             \
     r[4] = fen::Ld16(fen::Ld32(client::kStatePool) + (field)); \
-    r[0] = fen::Ld32(client::kMutexPool);               \
-    FEN_CALL(PrioMutexUnlock);                          \
-    r[0] = r[4];                                        \
+    r[0] = fen::Ld32(client::kMutexPool);                      \
+    FEN_CALL(PrioMutexUnlock);                                 \
+    r[0] = r[4];                                               \
     FEN_POP_RETURN(kR4)
 
 // Player A's id (the no-song id while idle).

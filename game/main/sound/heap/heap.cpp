@@ -75,7 +75,7 @@ FEN_FUNC(SndHeapAlloc) {
     r[12] = fen::Ld32(kAllocImePool);
     r[9] = MaskIrq(r[12]);
     r[3] = ((r[4] + r[5] - 1) & ~(r[5] - 1)) + heap::kHeader; // need
-    r[0] = 0;                                                  // data, 0 = no gap holds it
+    r[0] = 0;                                                 // data, 0 = no gap holds it
     for (;;) {
         FEN_CYCLES(7);
         r[1] = fen::Ld32(r[8] + heap::kNext);
@@ -134,8 +134,8 @@ FEN_FUNC(SndHeapAllocTop) {
     if (r[5] == 0) r[5] = heap::kDefaultAlign;
     r[9] = MaskIrq(fen::Ld32(kTopImePool));
     r[3] = ((r[4] + r[5] - 1) & ~(r[5] - 1)) + heap::kHeader; // need
-    r[10] = 0;                                                 // the gap's block
-    r[0] = 0;                                                  // its data
+    r[10] = 0;                                                // the gap's block
+    r[0] = 0;                                                 // its data
     for (; r[8] != 0; r[8] = fen::Ld32(r[8] + heap::kNext)) {
         FEN_CYCLES(8);
         r[1] = fen::Ld32(r[8] + heap::kNext);

@@ -53,13 +53,13 @@ FEN_FUNC(SndMgrParamsCheck) {
 }
 
 // The three setters share one shape: a null block is a reported bad argument.
-#define SND_PARAMS_SETTER_NULL_CHECK()               \
-    if (r[0] == 0) {                                 \
-        FEN_CYCLES(4);                               \
+#define SND_PARAMS_SETTER_NULL_CHECK()                \
+    if (r[0] == 0) {                                  \
+        FEN_CYCLES(4);                                \
         r[0] = err::kBadArgument, r[1] = 0, r[2] = 0; \
-        FEN_CALL(SndMgrEntryA);                      \
-        r[0] = err::kBadArgument;                    \
-        FEN_POP_RETURN(0);                           \
+        FEN_CALL(SndMgrEntryA);                       \
+        r[0] = err::kBadArgument;                     \
+        FEN_POP_RETURN(0);                            \
     }
 
 // Sets the heap buffer and its size in a parameter block.

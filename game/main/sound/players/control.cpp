@@ -25,34 +25,34 @@ bool Selected(u32 p, u32 handle, u32 tag, bool needPlaying) {
 
 // Milliseconds to engine ticks: the low half of ms x 1000 / the tick period
 // (unsigned); a time that is not 0 gives at least one tick.
-#define SND_TICKS(dst, ms, nth)                                               \
-    if ((ms) == 0) {                                                          \
-        dst = 0;                                                              \
-    } else {                                                                  \
-        r[0] = (ms) * 1000;                                                   \
-        r[1] = fen::LdS16(fen::Ld32(kStatePool) + mgr::kTickPeriod);          \
-        FEN_CALL_NTH(HookDivU32, nth);                                        \
-        dst = r[0] & 0xFFFF;                                                  \
-        if (dst == 0) dst = 1;                                                \
+#define SND_TICKS(dst, ms, nth)                                      \
+    if ((ms) == 0) {                                                 \
+        dst = 0;                                                     \
+    } else {                                                         \
+        r[0] = (ms)*1000;                                            \
+        r[1] = fen::LdS16(fen::Ld32(kStatePool) + mgr::kTickPeriod); \
+        FEN_CALL_NTH(HookDivU32, nth);                               \
+        dst = r[0] & 0xFFFF;                                         \
+        if (dst == 0) dst = 1;                                       \
     }
 
 // A fade of player r[4] towards `target` over k ticks: at once for 0 ticks;
 // otherwise the step (unchanged when there is nothing to move) and the count.
-#define SND_FADE(fade, target, k, nth)                                        \
-    fen::St32(r[4] + (fade) + player::kFadeTarget, target);                   \
-    if ((k) == 0) {                                                           \
-        fen::St32(r[4] + (fade) + player::kFadeCurrent, target);              \
-        fen::St16(r[4] + (fade) + player::kFadeRemaining, 0);                 \
-    } else {                                                                  \
-        r[0] = (target) - fen::Ld32(r[4] + (fade) + player::kFadeCurrent);    \
-        if (r[0] == 0) {                                                      \
-            fen::St16(r[4] + (fade) + player::kFadeRemaining, 0);             \
-        } else {                                                              \
-            r[1] = k;                                                         \
-            FEN_CALL_NTH(HookDivS32, nth);                                    \
-            fen::St32(r[4] + (fade) + player::kFadeStep, r[0]);               \
-            fen::St16(r[4] + (fade) + player::kFadeRemaining, k);             \
-        }                                                                     \
+#define SND_FADE(fade, target, k, nth)                                   \
+    fen::St32(r[4] + (fade) + player::kFadeTarget, target);              \
+    if ((k) == 0) {                                                      \
+        fen::St32(r[4] + (fade) + player::kFadeCurrent, target);         \
+        fen::St16(r[4] + (fade) + player::kFadeRemaining, 0);            \
+    } else {                                                             \
+        r[0] = (target)-fen::Ld32(r[4] + (fade) + player::kFadeCurrent); \
+        if (r[0] == 0) {                                                 \
+            fen::St16(r[4] + (fade) + player::kFadeRemaining, 0);        \
+        } else {                                                         \
+            r[1] = k;                                                    \
+            FEN_CALL_NTH(HookDivS32, nth);                               \
+            fen::St32(r[4] + (fade) + player::kFadeStep, r[0]);          \
+            fen::St16(r[4] + (fade) + player::kFadeRemaining, k);        \
+        }                                                                \
     }
 
 // Starts a bound, reset player after its start delay, with the parameters.
@@ -172,8 +172,7 @@ FEN_FUNC(SndPlayerApplyParams) {
         FEN_CYCLES(3);
         if (r[7] == 0) {
             FEN_CYCLES(8);
-            r[1] = fen::LdS16(r[4] + player::kTempoFade + player::kFadeCurrent + 2) *
-                   fen::Ld8(r[4] + player::kTempo);
+            r[1] = fen::LdS16(r[4] + player::kTempoFade + player::kFadeCurrent + 2) * fen::Ld8(r[4] + player::kTempo);
             r[1] = fen::Asr(r[1], 8);
             if (static_cast<s32>(r[1]) < 1) r[1] = 1;
             r[0] = fen::Ld32(kTempoNumeratorPool);
@@ -367,8 +366,7 @@ FEN_FUNC(SndPlayerStop) {
 // itself, 1 playing, 0 none.
 FEN_FUNC(SndPlayStateByHandle) {
     FEN_CYCLES(4);
-    for (r[2] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[2] != 0;
-         r[2] = fen::Ld32(r[2] + player::kNext)) {
+    for (r[2] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[2] != 0; r[2] = fen::Ld32(r[2] + player::kNext)) {
         FEN_CYCLES(8);
         if (Selected(r[2], r[0], r[1], true)) {
             r[0] = fen::Ld8(r[2] + player::kOwnHold) != 0 ? 2 : 1;
@@ -483,8 +481,7 @@ FEN_FUNC(SndSongStop) {
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     r[8] = MaskIrq(fen::Ld32(kImePool));
-    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0;
-         r[7] = fen::Ld32(r[7] + player::kNext)) {
+    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0; r[7] = fen::Ld32(r[7] + player::kNext)) {
         FEN_CYCLES(8);
         if (!Selected(r[7], r[4], r[5], true)) continue;
         FEN_CYCLES(3);
@@ -503,8 +500,7 @@ FEN_FUNC(SndSongStopAll) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
     r[6] = MaskIrq(fen::Ld32(kImePool));
-    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[5] != 0;
-         r[5] = fen::Ld32(r[5] + player::kNext)) {
+    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[5] != 0; r[5] = fen::Ld32(r[5] + player::kNext)) {
         FEN_CYCLES(4);
         if (fen::Ld8(r[5] + player::kPlaying) != 1) continue;
         FEN_CYCLES(3);
@@ -523,8 +519,7 @@ FEN_FUNC(SndSongSetParams) {
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     r[8] = MaskIrq(fen::Ld32(kImePool));
-    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0;
-         r[7] = fen::Ld32(r[7] + player::kNext)) {
+    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0; r[7] = fen::Ld32(r[7] + player::kNext)) {
         FEN_CYCLES(8);
         if (!Selected(r[7], r[4], r[5], false)) continue;
         FEN_CYCLES(2);

@@ -13,15 +13,15 @@ constexpr u32 kSongChunkId = 1;
 } // namespace
 
 // The player of a handle, or -66 reported; leaves the routine on failure.
-#define SND_PLAYER_OF(handleReg, nth)                            \
-    r[0] = handleReg;                                            \
-    FEN_CALL(SndPlayerByHandle);                                 \
-    if (r[0] == 0) {                                             \
-        FEN_CYCLES(4);                                           \
-        r[0] = err::kNoPlayer, r[1] = handleReg, r[2] = 0;       \
-        FEN_CALL_NTH(SndMgrEntryA, nth);                         \
-        r[0] = err::kNoPlayer;                                   \
-        FEN_POP_RETURN(kR4ToR7);                                 \
+#define SND_PLAYER_OF(handleReg, nth)                      \
+    r[0] = handleReg;                                      \
+    FEN_CALL(SndPlayerByHandle);                           \
+    if (r[0] == 0) {                                       \
+        FEN_CYCLES(4);                                     \
+        r[0] = err::kNoPlayer, r[1] = handleReg, r[2] = 0; \
+        FEN_CALL_NTH(SndMgrEntryA, nth);                   \
+        r[0] = err::kNoPlayer;                             \
+        FEN_POP_RETURN(kR4ToR7);                           \
     }
 
 // Opens a dedicated player on in-memory song data: its handle, or the header
@@ -73,8 +73,7 @@ FEN_FUNC(SndDedicatedOpen) {
     FEN_CYCLES(6);
     fen::St8(r[7] + player::kBankStart, 0);
     r[5] = MaskIrq(fen::Ld32(kOpenImePool));
-    for (r[1] = fen::Ld32(kOpenHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + player::kNext)
-        FEN_CYCLES(4);
+    for (r[1] = fen::Ld32(kOpenHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + player::kNext) FEN_CYCLES(4);
     fen::St32(r[1], r[7]);
     RestoreIrq(fen::Ld32(kOpenImePool), r[5]);
     FEN_CYCLES(2);

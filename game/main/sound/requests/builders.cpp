@@ -49,15 +49,17 @@ FEN_FUNC(SndStopAllFade) {
 }
 
 // Whether the id is asked for on a player (for the idle id: whether anything is).
-#define SND_ID_TEST(Query, idlePool)                         \
-    FEN_CYCLES(3);                                           \
-    fen::Push(r, kR4 | kLr);                                 \
-    r[4] = r[0];                                             \
-    FEN_CALL(Query);                                         \
-    FEN_CYCLES(4);                                           \
-    r[1] = fen::Ld32(idlePool);                              \
-    if (r[4] == r[1]) r[0] = r[0] != r[1] ? 1 : 0;           \
-    else r[0] = r[0] == r[4] ? 1 : 0;                        \
+#define SND_ID_TEST(Query, idlePool) \
+    FEN_CYCLES(3);                   \
+    fen::Push(r, kR4 | kLr);         \
+    r[4] = r[0];                     \
+    FEN_CALL(Query);                 \
+    FEN_CYCLES(4);                   \
+    r[1] = fen::Ld32(idlePool);      \
+    if (r[4] == r[1])                \
+        r[0] = r[0] != r[1] ? 1 : 0; \
+    else                             \
+        r[0] = r[0] == r[4] ? 1 : 0; \
     FEN_POP_RETURN(kR4)
 
 // Whether the id is asked for on player A.
@@ -86,25 +88,26 @@ FEN_FUNC(SndPrinterBlip) {
 // A player's requested or playing id; when the client reports the player
 // idle, both ids of the record go back to the idle id first.
 #define SND_ID_QUERY(ClientId, idlePool, statePool, requested, playing, result) \
-    FEN_CYCLES(3);                                                           \
-    fen::Push(r, kR4 | kLr);                                                 \
-    FEN_CALL(ClientId);                                                      \
-    FEN_CYCLES(4);                                                           \
-    r[1] = fen::Ld32(idlePool);                                              \
-    r[4] = fen::Ld32(statePool);                                             \
-    if (r[0] == r[1]) {                                                      \
-        FEN_CYCLES(2);                                                       \
-        fen::St16(r[4] + (requested), r[1]);                                 \
-        fen::St16(r[4] + (playing), r[1]);                                   \
-        r[0] = r[1];                                                         \
-    } else {                                                                 \
-        r[0] = fen::Ld16(r[4] + (result));                                   \
-    }                                                                        \
+    FEN_CYCLES(3);                                                              \
+    fen::Push(r, kR4 | kLr);                                                    \
+    FEN_CALL(ClientId);                                                         \
+    FEN_CYCLES(4);                                                              \
+    r[1] = fen::Ld32(idlePool);                                                 \
+    r[4] = fen::Ld32(statePool);                                                \
+    if (r[0] == r[1]) {                                                         \
+        FEN_CYCLES(2);                                                          \
+        fen::St16(r[4] + (requested), r[1]);                                    \
+        fen::St16(r[4] + (playing), r[1]);                                      \
+        r[0] = r[1];                                                            \
+    } else {                                                                    \
+        r[0] = fen::Ld16(r[4] + (result));                                      \
+    }                                                                           \
     FEN_POP_RETURN(kR4)
 
 // The id last asked for on player A.
 FEN_FUNC(SndRequestedIdA) {
-    SND_ID_QUERY(SndClientIdA, 0x02017DAC, 0x02017DB0, request::kRequestedA, request::kPlayingA, request::kRequestedA);
+    SND_ID_QUERY(SndClientIdA, 0x02017DAC, 0x02017DB0, request::kRequestedA, request::kPlayingA,
+                 request::kRequestedA);
 }
 
 // The id playing on player A as far as the requests know.
@@ -116,26 +119,26 @@ FEN_FUNC(SndPlayingIdA) {
 // update, a slot of `kind`, its fields and the send (r[4]-r[6] the arguments,
 // r[7] SndRequestState, r[8] the idle id; the slot in r[0]).
 #define SND_LOCKED_BUILDER(kind, idlePool, statePool, skip, record, fields) \
-    FEN_CYCLES(6);                                                         \
-    fen::Push(r, kR4ToR8 | kLr);                                           \
-    r[4] = r[0], r[5] = r[1], r[6] = r[2];                                 \
-    r[7] = fen::Ld32(statePool);                                           \
-    r[8] = fen::Ld32(idlePool);                                            \
-    if (skip) FEN_POP_RETURN(kR4ToR8);                                     \
-    FEN_CALL(SndRequestEnter);                                             \
-    FEN_CYCLES(4);                                                         \
-    record;                                                                \
-    r[0] = (kind);                                                         \
-    FEN_CALL(SndRequestAlloc);                                             \
-    FEN_CYCLES(4);                                                         \
-    fields;                                                                \
-    FEN_CALL(SndRequestCommit);                                            \
+    FEN_CYCLES(6);                                                          \
+    fen::Push(r, kR4ToR8 | kLr);                                            \
+    r[4] = r[0], r[5] = r[1], r[6] = r[2];                                  \
+    r[7] = fen::Ld32(statePool);                                            \
+    r[8] = fen::Ld32(idlePool);                                             \
+    if (skip) FEN_POP_RETURN(kR4ToR8);                                      \
+    FEN_CALL(SndRequestEnter);                                              \
+    FEN_CYCLES(4);                                                          \
+    record;                                                                 \
+    r[0] = (kind);                                                          \
+    FEN_CALL(SndRequestAlloc);                                              \
+    FEN_CYCLES(4);                                                          \
+    fields;                                                                 \
+    FEN_CALL(SndRequestCommit);                                             \
     FEN_POP_RETURN(kR4ToR8)
 
 // A play request's slot: id, volume, fade-in frames.
-#define SND_PLAY_FIELDS(volume, fade)             \
-    (fen::St16(r[0] + request::kId, r[4]),        \
-     fen::St16(r[0] + request::kVolumeOrFade, volume), fen::St16(r[0] + request::kFadeOrVolume, fade))
+#define SND_PLAY_FIELDS(volume, fade)                                                        \
+    (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, volume), \
+     fen::St16(r[0] + request::kFadeOrVolume, fade))
 // A slot with one fade field.
 #define SND_FADE_FIELD(fade) fen::St16(r[0] + request::kFadeOrVolume, fade)
 // A volume request's slot: volume and fade frames.
@@ -181,7 +184,8 @@ FEN_FUNC(SndReqVolumeA) {
 
 // The id last asked for on player B.
 FEN_FUNC(SndRequestedIdB) {
-    SND_ID_QUERY(SndClientIdB, 0x02017FE8, 0x02017FEC, request::kRequestedB, request::kPlayingB, request::kRequestedB);
+    SND_ID_QUERY(SndClientIdB, 0x02017FE8, 0x02017FEC, request::kRequestedB, request::kPlayingB,
+                 request::kRequestedB);
 }
 
 // The id playing on player B as far as the requests know.
@@ -258,21 +262,21 @@ FEN_FUNC(SndReqStopCNow) {
 
 // An unlocked builder: checks, a slot of `kind` waited for, its fields, the
 // send (r[4]-r[7] the arguments; the slot in r[0]).
-#define SND_UNLOCKED_BUILDER(kind, checks, fields) \
-    FEN_CYCLES(6);                                 \
-    fen::Push(r, kR4ToR7 | kLr);                   \
+#define SND_UNLOCKED_BUILDER(kind, checks, fields)      \
+    FEN_CYCLES(6);                                      \
+    fen::Push(r, kR4ToR7 | kLr);                        \
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3]; \
-    checks;                                        \
-    r[0] = (kind);                                 \
-    FEN_CALL(SndRequestAllocWait);                 \
-    FEN_CYCLES(4);                                 \
-    fields;                                        \
-    FEN_CALL(SndRequestPost);                      \
+    checks;                                             \
+    r[0] = (kind);                                      \
+    FEN_CALL(SndRequestAllocWait);                      \
+    FEN_CYCLES(4);                                      \
+    fields;                                             \
+    FEN_CALL(SndRequestPost);                           \
     FEN_POP_RETURN(kR4ToR7)
 
 // No sequence to play: leave; a volume above full is full.
-#define SND_SEQ_PLAY_CHECKS(volume)                                   \
-    if (r[4] == client::kNoSequence) FEN_POP_RETURN(kR4ToR7);         \
+#define SND_SEQ_PLAY_CHECKS(volume)                           \
+    if (r[4] == client::kNoSequence) FEN_POP_RETURN(kR4ToR7); \
     if ((volume) > request::kFull) (volume) = request::kFull
 
 // Plays a sequence at a volume.

@@ -7,8 +7,9 @@ namespace {
 using namespace sndclient;
 constexpr u32 kInitNoSongPool = 0x02017D74, kInitStatePool = 0x02017D78, kInitReadyPool = 0x02017D7C;
 constexpr u32 kThreadsMutexPool = 0x020185CC, kThreadsRouterQueuePool = 0x020185D0,
-              kThreadsDispatchQueuePool = 0x020185D4, kThreadsSlotsPool = 0x020185D8, kThreadsPoolBasePool = 0x020185DC,
-              kThreadsTaskBlockPool = 0x020185E0, kThreadsAllocKindPool = 0x020185E4;
+              kThreadsDispatchQueuePool = 0x020185D4, kThreadsSlotsPool = 0x020185D8,
+              kThreadsPoolBasePool = 0x020185DC, kThreadsTaskBlockPool = 0x020185E0,
+              kThreadsAllocKindPool = 0x020185E4;
 // The three tasks and their descriptors, in the order they are created.
 constexpr u32 kTaskPools[3][2] = {{0x020185EC, 0x020185E8}, {0x020185F0, 0x020185F4}, {0x020185F8, 0x020185FC}};
 constexpr u32 kSetupMutexPool = 0x02018E44, kSetupArm7WordPool = 0x02018E48, kSetupPoolRecordPool = 0x02018E4C,

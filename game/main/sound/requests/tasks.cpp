@@ -19,13 +19,13 @@ constexpr u32 kDropped = 1, kLastPlayerKind = 12, kSeqPlay = 13, kSeqPlayEx = 14
 
 // Gives a request's slot back to the pool: kind 0 under the mutex, then the
 // mutex released with one free-slot token.
-#define SND_GIVE_BACK(mutexPool, slotsPool, nth)                     \
-    FEN_CYCLES(2);                                                   \
-    r[0] = fen::Ld32(mutexPool);                                     \
-    FEN_CALL_NTH(PrioMutexLock, nth);                                \
-    FEN_CYCLES(4);                                                   \
-    fen::St32(r[4] + request::kKind, 0);                             \
-    r[0] = fen::Ld32(mutexPool), r[1] = fen::Ld32(slotsPool);        \
+#define SND_GIVE_BACK(mutexPool, slotsPool, nth)              \
+    FEN_CYCLES(2);                                            \
+    r[0] = fen::Ld32(mutexPool);                              \
+    FEN_CALL_NTH(PrioMutexLock, nth);                         \
+    FEN_CYCLES(4);                                            \
+    fen::St32(r[4] + request::kKind, 0);                      \
+    r[0] = fen::Ld32(mutexPool), r[1] = fen::Ld32(slotsPool); \
     FEN_CALL_NTH(PrioMutexUnlockPost, nth)
 
 // Updates the players, starts the router and the dispatcher, then updates
@@ -116,12 +116,12 @@ FEN_FUNC(SndRouterThread) {
 }
 
 // Waits frame by frame until a player's id is its idle id.
-#define SND_WAIT_IDLE(ClientId, idlePool)               \
-    for (;;) {                                          \
-        FEN_CYCLES(3);                                  \
-        FEN_CALL(ClientId);                             \
-        if (r[0] == fen::Ld32(idlePool)) break;         \
-        FEN_CALL_NTH(FrameTickWait, 10);                \
+#define SND_WAIT_IDLE(ClientId, idlePool)       \
+    for (;;) {                                  \
+        FEN_CYCLES(3);                          \
+        FEN_CALL(ClientId);                     \
+        if (r[0] == fen::Ld32(idlePool)) break; \
+        FEN_CALL_NTH(FrameTickWait, 10);        \
     }
 
 // Carries out request kinds 2 to 17 one at a time, in the order received.

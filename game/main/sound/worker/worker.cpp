@@ -252,8 +252,7 @@ FEN_FUNC(SndSampleFileOpen) {
     FEN_CYCLES(6);
     fen::St32(r[5] + sample::kNext, 0);
     r[9] = MaskIrq(fen::Ld32(kOpenImePool));
-    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + sample::kNext)
-        FEN_CYCLES(4);
+    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + sample::kNext) FEN_CYCLES(4);
     fen::St32(r[1], r[5]);
     RestoreIrq(fen::Ld32(kOpenImePool), r[9]);
     FEN_CYCLES(2);
