@@ -18,10 +18,10 @@ using namespace sndclient;
 using fen::s32;
 
 // Guest memory of the tests.
-constexpr u32 kState = 0x02140000;  // SndMgrState (and its thread part)
-constexpr u32 kIme = 0x02141F00;    // stands for the interrupt master enable
+constexpr u32 kState = 0x02140000; // SndMgrState (and its thread part)
+constexpr u32 kIme = 0x02141F00;   // stands for the interrupt master enable
 constexpr u32 kHeapBuffer = 0x02150000, kHeapBytes = 0x10000;
-constexpr u32 kData = 0x02170000;   // a test's own records and files
+constexpr u32 kData = 0x02170000; // a test's own records and files
 constexpr u32 kCmdPool = 0x021E0000, kCmdSlots = 0x021EF000;
 constexpr u32 kCmdSize = 24;
 

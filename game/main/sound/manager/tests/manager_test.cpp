@@ -29,20 +29,46 @@ protected:
         RecordArm7Queue();
         Zero(kState, 0x1000);
         const u32 words[][2] = {
-            {0x0206C5FC, kAlarmPeriodWord}, {0x0206C600, kFramePeriodWord}, {0x0206C604, kSeed},
-            {0x0206C60C, 0x3796AAAA},       {0x0206C610, kClearedBlock},   {0x0206C614, kInitWords},
-            {0x0206C618, kTickBlock},       {0x0206C61C, kLevels},         {0x0206C984, 0x48454144},
-            {0x0206C988, kHeapWords},       {0x0206C850, kListTail},       {0x0207447C, kHeader},
-            {0x020743D0, kHeader},          {0x02070FCC, kHeader},         {0x02074480, kEngBlock},
-            {0x02074488, kChannelMask},     {0x020743D4, kChannels},       {0x020743D8, kTableBlock},
-            {0x02070144, kAux},             {0x02070184, kAux},            {0x020701A8, kAux},
-            {0x020701F0, kAux},             {0x0207561C, kStreamModule},   {0x0207571C, kStreamModule},
-            {0x020729B4, kEngList},         {0x02070E94, 0x54485244},      {0x02070E98, kSoundThread},
-            {0x02070E9C, 0x02071014},       {0x02070F40, kAlarmTiming},    {0x02070F44, kAlarmArgument},
-            {0x02070F48, kAlarmHandler},    {0x02070FC4, kStopMask},       {0x0206CE1C, 0x574F524B},
-            {0x0206CE20, kWorkerThread},    {0x0206CE24, SndWorkerMain_routine.address},
-            {0x0206CE64, kWorkerThread},    {0x0206EA14, 0x504F4F4C},      {0x0206E7C8, 0x00AB0000},
-            {0x0206E7D0, 0x1E00},           {0x0206E7D4, 0x02070000},
+            {0x0206C5FC, kAlarmPeriodWord},
+            {0x0206C600, kFramePeriodWord},
+            {0x0206C604, kSeed},
+            {0x0206C60C, 0x3796AAAA},
+            {0x0206C610, kClearedBlock},
+            {0x0206C614, kInitWords},
+            {0x0206C618, kTickBlock},
+            {0x0206C61C, kLevels},
+            {0x0206C984, 0x48454144},
+            {0x0206C988, kHeapWords},
+            {0x0206C850, kListTail},
+            {0x0207447C, kHeader},
+            {0x020743D0, kHeader},
+            {0x02070FCC, kHeader},
+            {0x02074480, kEngBlock},
+            {0x02074488, kChannelMask},
+            {0x020743D4, kChannels},
+            {0x020743D8, kTableBlock},
+            {0x02070144, kAux},
+            {0x02070184, kAux},
+            {0x020701A8, kAux},
+            {0x020701F0, kAux},
+            {0x0207561C, kStreamModule},
+            {0x0207571C, kStreamModule},
+            {0x020729B4, kEngList},
+            {0x02070E94, 0x54485244},
+            {0x02070E98, kSoundThread},
+            {0x02070E9C, 0x02071014},
+            {0x02070F40, kAlarmTiming},
+            {0x02070F44, kAlarmArgument},
+            {0x02070F48, kAlarmHandler},
+            {0x02070FC4, kStopMask},
+            {0x0206CE1C, 0x574F524B},
+            {0x0206CE20, kWorkerThread},
+            {0x0206CE24, SndWorkerMain_routine.address},
+            {0x0206CE64, kWorkerThread},
+            {0x0206EA14, 0x504F4F4C},
+            {0x0206E7C8, 0x00AB0000},
+            {0x0206E7D0, 0x1E00},
+            {0x0206E7D4, 0x02070000},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
         Quiet({SysTickInit_routine.address, SysAlarmSystemInit_routine.address, SndEnvInit_routine.address,
@@ -133,7 +159,8 @@ TEST_F(ManagerTest, SettersStoreOrRefuseANullBlock) {
     Zero(kParams, 64);
     EXPECT_EQ(Run(SndMgrParamsSetHeap_routine.address, {kParams, 0x1230, 0x4560}), 0u);
     EXPECT_EQ(Run(SndMgrParamsSetTick_routine.address, {kParams, 1, 9}), 0u);
-    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, static_cast<u32>(-3), static_cast<u32>(-1)}), 0u);
+    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, static_cast<u32>(-3), static_cast<u32>(-1)}),
+              0u);
     EXPECT_EQ(Rd(kParams + params::kHeapBuffer), 0x1230u);
     EXPECT_EQ(Rd(kParams + params::kHeapSize), 0x4560u);
     EXPECT_EQ(Rd8(kParams + params::kTickSource), 1u);
@@ -266,10 +293,12 @@ TEST_F(ManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
         EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
     EXPECT_EQ(players, 3u);
     // The channel count, then the alarm tick, through the command queue.
-    EXPECT_EQ(commands,
-              (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0), Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0),
-                                             Cmd(18, 0, kAlarmTiming, kAlarmTiming, 2), Cmd(12, 0, 0, 1, 0),
-                                             {kFlushMark, 1}, {kWaitMark, 1}}));
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
+                                                       Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0),
+                                                       Cmd(18, 0, kAlarmTiming, kAlarmTiming, 2),
+                                                       Cmd(12, 0, 0, 1, 0),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1}}));
     EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "alarm 0's handler armed on the ARM9 side";
     EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
     EXPECT_EQ(CallOrder().front(), SysTickInit_routine.address);
@@ -287,7 +316,9 @@ TEST_F(ManagerTest, TheFrameTickPostsNoAlarmCommands) {
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     commands.clear();
     EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
-    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1},
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1},
                                                        Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     commands.clear();
@@ -303,8 +334,11 @@ TEST_F(ManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 1u);
     EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kHeld);
-    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4),
-                                                       {kFlushMark, 1}, {kWaitMark, 1}, Cmd(12, 0, 0, 0, 0),
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0),
+                                                       Cmd(18, 0, 0, 0, 4),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1},
+                                                       Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "the pause keeps the channel count";
     commands.clear();
@@ -313,8 +347,9 @@ TEST_F(ManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kRunning);
-    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6),
-                                                       Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+    EXPECT_EQ(commands,
+              (std::vector<std::vector<u32>>{
+                  Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
 }
 
 TEST_F(ManagerTest, LifecycleRefusals) {
@@ -356,8 +391,8 @@ TEST_F(ManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
     EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
     EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
-    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4),
-                                                       {kFlushMark, 1}, {kWaitMark, 1}}));
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{
+                            Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4), {kFlushMark, 1}, {kWaitMark, 1}}));
     // Worker first (woken and joined), then the sound thread.
     const auto joins = CallsTo(SysThreadJoin_routine.address);
     ASSERT_EQ(joins.size(), 2u);
