@@ -14,11 +14,11 @@ constexpr u32 kFreeStatePool = 0x0206CCB4, kFreeImePool = 0x0206CCB8;
 
 // The first address aligned to `align` at least one header above `from`.
 inline u32 DataAbove(u32 from, u32 align) { return (from + align + 15) & ~(align - 1); }
-// Whether a block of `need` bytes (header included) whose data starts at
-// `data` ends by `limit`. The gap test alone ignores the alignment padding in
-// front of the header; a block placed past its gap would zero the next header.
-inline bool PlacedWithin(u32 data, u32 need, u32 limit) {
-    return static_cast<s32>(limit - (data - heap::kHeader)) >= static_cast<s32>(need);
+// Whether a block's data of `size` bytes from `data` ends by `limit`. The gap
+// test alone ignores the alignment padding in front of the header: a block
+// placed past its gap would zero the next header.
+inline bool PlacedWithin(u32 data, u32 size, u32 limit) {
+    return static_cast<s32>(limit - data) >= static_cast<s32>(size);
 }
 } // namespace
 
@@ -82,7 +82,7 @@ FEN_FUNC(SndHeapAlloc) {
         r[2] = r[1] != 0 ? r[1] : fen::Ld32(r[7] + mgr::kHeapEnd);
         const u32 end = fen::Ld32(r[8] + heap::kDataEnd);
         if (static_cast<s32>(r[2] - end) >= static_cast<s32>(r[3]) &&
-            PlacedWithin(DataAbove(end, r[5]), r[3], r[2])) {
+            PlacedWithin(DataAbove(end, r[5]), r[4], r[2])) {
             r[0] = DataAbove(end, r[5]);
             break;
         }
@@ -140,9 +140,13 @@ FEN_FUNC(SndHeapAllocTop) {
         FEN_CYCLES(8);
         r[1] = fen::Ld32(r[8] + heap::kNext);
         r[2] = r[1] != 0 ? r[1] : fen::Ld32(r[7] + mgr::kHeapEnd); // top of the gap
-        const u32 data = (r[2] - r[3] + r[5] + 15) & ~(r[5] - 1);
-        if (static_cast<s32>(r[2] - fen::Ld32(r[8] + heap::kDataEnd)) >= static_cast<s32>(r[3]) &&
-            PlacedWithin(data, r[3], r[2])) {
+        const u32 end = fen::Ld32(r[8] + heap::kDataEnd);
+        u32 data = (r[2] - r[3] + r[5] + 15) & ~(r[5] - 1);
+        // Rounded up under a top that is not a multiple of the alignment the
+        // block would cross the top: it goes one alignment step lower.
+        if (!PlacedWithin(data, r[4], r[2])) data -= r[5];
+        if (static_cast<s32>(r[2] - end) >= static_cast<s32>(r[3]) && PlacedWithin(data, r[4], r[2]) &&
+            static_cast<s32>(data - heap::kHeader - end) >= 0) {
             r[10] = r[8];
             r[0] = data;
         }
