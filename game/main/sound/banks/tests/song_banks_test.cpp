@@ -18,8 +18,8 @@ protected:
         SoundTest::SetUp();
         RecordErrors();
         Started();
-        const u32 words[][2] = {{0x0206EBA8, kFileTag},   {0x0206EBAC, kVersion},  {0x0206EBB0, kRecordTag},
-                                {0x0206EBB4, kEntriesTag}, {0x0206EBB8, kEndTag},   {0x0206EBBC, kListsTag},
+        const u32 words[][2] = {{0x0206EBA8, kFileTag},    {0x0206EBAC, kVersion}, {0x0206EBB0, kRecordTag},
+                                {0x0206EBB4, kEntriesTag}, {0x0206EBB8, kEndTag},  {0x0206EBBC, kListsTag},
                                 {0x0206EBC0, kSecondTag}};
         for (const auto& w : words) Wr(w[0], w[1]);
         Fake(SndDefSetFind_routine.address, [this](u32* r) {
@@ -44,8 +44,8 @@ protected:
         f.Chunk(at, kSecondTag, {5, 6});
         at = f.After(at);
         std::vector<u8> lists(64, 0);
-        lists[0] = 8, lists[4] = 24;  // entry 0 at 8, entry 1 none, entry 2 at 24
-        lists[8] = 3;                 // count, then values from +4
+        lists[0] = 8, lists[4] = 24; // entry 0 at 8, entry 1 none, entry 2 at 24
+        lists[8] = 3;                // count, then values from +4
         for (u32 i = 0; i < 3; i++) lists[12 + 2 * i] = static_cast<u8>(0x11 * (i + 1));
         lists[24] = static_cast<u8>(longCount);
         for (u32 i = 0; i < longCount; i++) lists[28 + 2 * i] = static_cast<u8>(0xA0 + i);
@@ -98,11 +98,14 @@ TEST_F(SongBanksTest, RefusedRegistrationsLeaveTheList) {
     } cases[] = {
         {"registered twice", kFile, err::kBankRegistered, 5, [] {}},
         {"null file", 0, err::kBadArgument, 0, [] {}},
-        {"wrong tag", kFile + 0x400, err::kBadMagic, kFile + 0x400, [&] { Bytes(kFile + 0x400, File(6)), Wr(kFile + 0x400, 0); }},
+        {"wrong tag", kFile + 0x400, err::kBadMagic, kFile + 0x400,
+         [&] { Bytes(kFile + 0x400, File(6)), Wr(kFile + 0x400, 0); }},
         {"wrong version", kFile + 0x400, err::kBadVersion, kFile + 0x400,
          [&] { Bytes(kFile + 0x400, File(6)), Wr16(kFile + 0x400 + 12, 0x0103); }},
         {"no memory", kFile + 0x400, err::kNoMemory, 6,
-         [&] { Bytes(kFile + 0x400, File(6)), Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x50, 0, 0}); }},
+         [&] {
+             Bytes(kFile + 0x400, File(6)), Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x50, 0, 0});
+         }},
         {"not started", kFile + 0x400, err::kNotStarted, kFile + 0x400, [&] { Wr8(kState + mgr::kStarted, 0); }},
     };
     for (const Case& c : cases) {
