@@ -11,8 +11,8 @@
 
 namespace soundtest {
 
-constexpr u32 kSampleMagic = 0x53574152, kIndexMagic = 0x494E4458, kSampleTag = 0x53414D50,
-              kProgress = 0x02310000, kLine = kData + 0xFF80, kSamplePath = kData + 0xFF40;
+constexpr u32 kSampleMagic = 0x53574152, kIndexMagic = 0x494E4458, kSampleTag = 0x53414D50, kProgress = 0x02310000,
+              kLine = kData + 0xFF80, kSamplePath = kData + 0xFF40;
 constexpr u32 kSampleHeaderWords[][2] = {{0x0206D0F0, kSampleMagic}, {0x0206D0F4, 0},
                                          {0x0206D0F8, kSampleTag},   {0x0206D0FC, kIndexMagic},
                                          {0x0206D0EC, kProgress},    {0x0206D7F8, kLine}};
@@ -24,7 +24,9 @@ struct SampleFile {
     u32 id = 3;
     std::vector<u32> sampleOffsets; // per instrument; ~0u = none
     std::vector<u8> region;
-    u32 IndexSize() const { return 2 * static_cast<u32>(sampleOffsets.size()) + 40 * static_cast<u32>(sampleOffsets.size()) + 8; }
+    u32 IndexSize() const {
+        return 2 * static_cast<u32>(sampleOffsets.size()) + 40 * static_cast<u32>(sampleOffsets.size()) + 8;
+    }
     std::vector<u8> Bytes() const {
         SoundData f;
         f.Header(kSampleMagic, 1, id);

@@ -9,8 +9,8 @@ namespace {
 
 using namespace soundtest;
 
-constexpr u32 kBankMagic = 0x53424E4B, kBankTag = 0x49424E4B, kEndTag = 0x454E4420, kKindTags[4] = {0x4B494E30, 0x4B494E31, 0x4B494E32, 0x4B494E33},
-              kOtherTag = 0x4F544852;
+constexpr u32 kBankMagic = 0x53424E4B, kBankTag = 0x49424E4B, kEndTag = 0x454E4420,
+              kKindTags[4] = {0x4B494E30, 0x4B494E31, 0x4B494E32, 0x4B494E33}, kOtherTag = 0x4F544852;
 constexpr u32 kBank = kData, kDest = kData + 0x20000, kThreadObject = kData + 0x9000, kRegions = kData + 0x6000;
 
 // Bank data of id `id`: kind 2 from sample file 3; four instruments, number 1
@@ -47,14 +47,16 @@ struct BankData {
     }
 };
 
-class InstBanksTest : public SampleTest {
+class SndInstBanksTest : public SampleTest {
 protected:
     void SetUp() override {
         SampleTest::SetUp();
         Started();
-        const u32 words[][2] = {{0x0206D2E4, kBankMagic},  {0x0206D2E8, 0},           {0x0206D2EC, kBankTag},
-                                {0x0206D2F0, kEndTag},     {0x0206D2F4, kKindTags[0]}, {0x0206D2F8, kKindTags[1]},
-                                {0x0206D300, kKindTags[2]}, {0x0206D2FC, kKindTags[3]}, {0x0206D3D4, kThreadObject}};
+        const u32 words[][2] = {{0x0206D2E4, kBankMagic},   {0x0206D2E8, 0},
+                                {0x0206D2EC, kBankTag},     {0x0206D2F0, kEndTag},
+                                {0x0206D2F4, kKindTags[0]}, {0x0206D2F8, kKindTags[1]},
+                                {0x0206D300, kKindTags[2]}, {0x0206D2FC, kKindTags[3]},
+                                {0x0206D3D4, kThreadObject}};
         for (const auto& w : words) Wr(w[0], w[1]);
         Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
     }
@@ -77,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(InstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
+TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     BankData b;
     EXPECT_EQ(Register(b), 0x21u);
     const u32 rec = Rd(kState + mgr::kInstBanks);
@@ -122,7 +124,7 @@ TEST_F(InstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(InstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
+TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
     const SampleFile samples = Samples();
     ASSERT_EQ(OpenSamples(samples, 0x10), 3u);
     const u32 region = samples.IndexSize() + 112;
@@ -147,7 +149,8 @@ TEST_F(InstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
     // The worker's load: each sample read from the region into the next place.
     Wr(table + 8 + 48 * 3 + inst::kLengthA, 5);
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {rec, kDest}), 48u);
-    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{region + 0x10, 16}, {region + 0x80, 16}, {region + 0x90, 16}}));
+    EXPECT_EQ(reads,
+              (std::vector<std::pair<u32, u32>>{{region + 0x10, 16}, {region + 0x80, 16}, {region + 0x90, 16}}));
     EXPECT_EQ(Rd(table + 8 + inst::kSampleAddress), kDest);
     EXPECT_EQ(Rd(table + 8 + 48 * 2 + inst::kSampleAddress), kDest + 16) << "no sample: the place, nothing added";
     EXPECT_EQ(Rd(table + 8 + 48 * 3 + inst::kSampleAddress), kDest + 16);
@@ -165,7 +168,7 @@ TEST_F(InstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
     EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest + 0x1000);
 }
 
-TEST_F(InstBanksTest, LoadRefusals) {
+TEST_F(SndInstBanksTest, LoadRefusals) {
     BankData notFromFile;
     notFromFile.kind = 1;
     Register(notFromFile);
@@ -193,9 +196,10 @@ TEST_F(InstBanksTest, LoadRefusals) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(InstBanksTest, InstrumentTables) {
+TEST_F(SndInstBanksTest, InstrumentTables) {
     Register(BankData{});
-    const u32 rec = Rd(kState + mgr::kInstBanks), first = Rd(rec + inst::kChunks), second = Rd(rec + inst::kChunks + 4);
+    const u32 rec = Rd(kState + mgr::kInstBanks), first = Rd(rec + inst::kChunks),
+              second = Rd(rec + inst::kChunks + 4);
     struct Case {
         u32 routine, n, result;
     } cases[] = {
@@ -213,7 +217,7 @@ TEST_F(InstBanksTest, InstrumentTables) {
     EXPECT_EQ(Run(SndInstBankEntryB_routine.address, {rec, 0}), 0u);
 }
 
-TEST_F(InstBanksTest, RegionSearch) {
+TEST_F(SndInstBanksTest, RegionSearch) {
     // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0x7F loud.
     Zero(kRegions, 96 + 48 * 4);
     Wr8(kRegions + 2, 3);
@@ -227,8 +231,8 @@ TEST_F(InstBanksTest, RegionSearch) {
     struct Case {
         u32 previous, key, velocity, result;
     } cases[] = {
-        {0, 0x10, 10, r0},      {0, 0x50, 10, r1},       {0, 0x50, 100, r2},      {0, 0x3F, 127, r0},
-        {0, 0x80, 10, 0},       {r0, 0x50, 10, r1},      {r1, 0x50, 10, 0},       {r2, 0x10, 10, 0},
+        {0, 0x10, 10, r0},      {0, 0x50, 10, r1},        {0, 0x50, 100, r2}, {0, 0x3F, 127, r0},
+        {0, 0x80, 10, 0},       {r0, 0x50, 10, r1},       {r1, 0x50, 10, 0},  {r2, 0x10, 10, 0},
         {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0}, {0, 0x10, 128, 0},
     };
     for (const Case& c : cases)

@@ -12,7 +12,7 @@ constexpr u32 kFileTag = 0x53424E4B, kVersion = 0x0102, kRecordTag = 0x42414E4B,
               kSecondTag = 0x5345434E, kListsTag = 0x4C495354, kEndTag = 0x454E4420, kOtherTag = 0x4F544852;
 constexpr u32 kFile = kData, kOut = kData + 0x3000;
 
-class SongBanksTest : public SoundTest {
+class SndSongBanksTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
@@ -66,7 +66,7 @@ protected:
     u32 listsAt = 0, entriesAt = 0;
 };
 
-TEST_F(SongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
+TEST_F(SndSongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
     Bytes(kFile, File(5));
     Bytes(kFile + 0x400, File(6, 0));
     EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile}), 5u);
@@ -87,7 +87,7 @@ TEST_F(SongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(SongBanksTest, RefusedRegistrationsLeaveTheList) {
+TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
     Bytes(kFile, File(5));
     ASSERT_EQ(Run(SndBankRegister_routine.address, {kFile}), 5u);
     const auto before = Banks();
@@ -117,7 +117,7 @@ TEST_F(SongBanksTest, RefusedRegistrationsLeaveTheList) {
     }
 }
 
-TEST_F(SongBanksTest, UnregisterUnlinksAndFrees) {
+TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
     for (u32 slot : {4, 5, 6}) {
         Bytes(kFile + 0x400 * slot, File(slot));
         Run(SndBankRegister_routine.address, {kFile + 0x400 * slot});
@@ -136,7 +136,7 @@ TEST_F(SongBanksTest, UnregisterUnlinksAndFrees) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(SongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
+TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
     Bytes(kFile, File(5));
     Run(SndBankRegister_routine.address, {kFile});
     Bytes(kFile + 0x400, File(6, 0));

@@ -18,13 +18,13 @@ constexpr u32 kOtherBlock = kData + 0x4000;
 u32 Track(u32 i) { return kBlock + eng::kTracks + eng::kTrackSize * i; }
 u32 Voice(u32 i) { return kVoices + 0x200 * i; }
 
-class EngineControlsTest : public SoundTest {
+class SndEngineControlsTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        const u32 words[][2] = {{0x020737AC, kBy127},   {0x020737B4, kBy16129}, {0x020729B4, kList},
-                                {0x020737B0, kIme},     {0x02073848, kIme},     {0x020736E4, kIme},
-                                {0x02073500, kIme},     {0x02073568, kIme}};
+        const u32 words[][2] = {{0x020737AC, kBy127}, {0x020737B4, kBy16129}, {0x020729B4, kList},
+                                {0x020737B0, kIme},   {0x02073848, kIme},     {0x020736E4, kIme},
+                                {0x02073500, kIme},   {0x02073568, kIme}};
         for (const auto& w : words) Wr(w[0], w[1]);
         Zero(kBlock, 0x600);
         Wr8(kBlock + eng::kTrackCount, 2);
@@ -47,7 +47,7 @@ protected:
     std::vector<u32> imeInside;
 };
 
-TEST_F(EngineControlsTest, ReciprocalDivisionsMatchHostDivisionOverTheirDomain) {
+TEST_F(SndEngineControlsTest, ReciprocalDivisionsMatchHostDivisionOverTheirDomain) {
     // scale (0..255) x a signed volume byte
     for (s32 x = -255 * 128; x <= 255 * 127; x++)
         ASSERT_EQ(static_cast<s32>(DivideByReciprocal(static_cast<u32>(x), kBy127, 6)), x / 127) << x;
@@ -64,14 +64,12 @@ TEST_F(EngineControlsTest, ReciprocalDivisionsMatchHostDivisionOverTheirDomain) 
         ASSERT_EQ(static_cast<s32>(DivideByReciprocal(static_cast<u32>(x), kBy16129, 13)), x / 16129) << x;
 }
 
-TEST_F(EngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
+TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
     struct Case {
         u32 scale, volume, trackByte[2];
         s32 trackVolume[2];
     } cases[] = {
-        {127, 127, {127, 127}, {127, 127}},
-        {100, 90, {64, 127}, {120, -5}},
-        {255, 127, {255, 1}, {32767, -32768}},
+        {127, 127, {127, 127}, {127, 127}}, {100, 90, {64, 127}, {120, -5}}, {255, 127, {255, 1}, {32767, -32768}},
         {127, 0x80, {127, 100}, {127, 50}}, // a volume byte above 127 is taken as signed
         {0, 127, {127, 127}, {127, 127}},
     };
@@ -88,7 +86,8 @@ TEST_F(EngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
         EXPECT_EQ(Rd8(kBlock + eng::kVolume), c.volume);
         EXPECT_EQ(Rd8(kBlock + eng::kScaledVolume), static_cast<u32>(scaled) & 0xFF);
         for (u32 i = 0; i < 2; i++) {
-            const s32 out = static_cast<s32>(c.trackByte[i]) * c.trackVolume[i] * static_cast<fen::s8>(scaled) / 16129;
+            const s32 out =
+                static_cast<s32>(c.trackByte[i]) * c.trackVolume[i] * static_cast<fen::s8>(scaled) / 16129;
             EXPECT_EQ(RdS16(Track(i) + eng::kVolumeOut), static_cast<fen::s16>(out)) << i;
         }
         ExpectDirty(eng::kDirtyVolume);
@@ -96,7 +95,7 @@ TEST_F(EngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
     }
 }
 
-TEST_F(EngineControlsTest, PanAndPitchSumsPerTrack) {
+TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
     // Pan: the owner's pan + the track pan's bits 16-23 - 64.
     struct PanCase {
         u32 pan, trackPan[2];
@@ -140,7 +139,7 @@ TEST_F(EngineControlsTest, PanAndPitchSumsPerTrack) {
     EXPECT_EQ(Rd16(Voice(2) + eng::kVoiceDirty), 0x0404u) << "no longer on a track's list";
 }
 
-TEST_F(EngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
+TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
     Run(SndEngBlockSetPaused_routine.address, {kBlock, 1});
     EXPECT_EQ(Rd8(kBlock + eng::kPaused), 1u);
     auto calls = CallsTo(SndTrackPause_routine.address);

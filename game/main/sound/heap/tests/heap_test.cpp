@@ -109,8 +109,8 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     // would then sit 16 bytes in and whose data would run over the next
     // header. That gap is passed by.
     Setup(b, 0x200);
-    ASSERT_EQ(Alloc(32, 0), b + 32); // data end b+64
-    const u32 middle = Alloc(32, 0); // header b+64
+    ASSERT_EQ(Alloc(32, 0), b + 32);  // data end b+64
+    const u32 middle = Alloc(32, 0);  // header b+64
     ASSERT_EQ(Alloc(16, 0), b + 128); // header b+112
     EXPECT_EQ(Free(middle), 0u);      // the gap b+64..b+112
     EXPECT_EQ(Alloc(32, 32), b + 160) << "placed in the next gap that holds it";
@@ -141,7 +141,8 @@ TEST_F(SndHeapTest, RefusalsAndReports) {
     Wr(0xC, 0), Wr(0x18, 0);
     EXPECT_EQ(Free(block + 4), err::kBadArgument);
     EXPECT_EQ(Blocks(), before) << "refused frees leave the list";
-    EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kFreeHead, b + 16, 0}, {err::kBadArgument, block + 4, 0}}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::vector<u32>>{{err::kFreeHead, b + 16, 0}, {err::kBadArgument, block + 4, 0}}));
     // No gap left: both placements give 0 without a report.
     callLog.calls.clear();
     EXPECT_EQ(Alloc(0x200, 0), 0u);
@@ -224,8 +225,7 @@ TEST_F(SndHeapTest, MemClearClearsWholeWordsThenBytes) {
         for (u32 i = 0; i < 64; i += 4) Wr(kData + i, 0xFFFFFFFF);
         const u32 at = kData + 4;
         EXPECT_EQ(Run(SndMemClear_routine.address, {at, static_cast<u32>(n)}), at + static_cast<u32>(std::max(n, 0)));
-        for (u32 i = 0; i < 60; i++)
-            ASSERT_EQ(Rd8(at + i), static_cast<s32>(i) < n ? 0u : 0xFFu) << i;
+        for (u32 i = 0; i < 60; i++) ASSERT_EQ(Rd8(at + i), static_cast<s32>(i) < n ? 0u : 0xFFu) << i;
         EXPECT_EQ(Rd8(kData + 3), 0xFFu);
     }
 }

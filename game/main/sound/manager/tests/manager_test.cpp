@@ -22,7 +22,7 @@ constexpr u32 kAlarmPeriodWord = 0x000100AB, kFramePeriodWord = 0x000200CD, kSee
 constexpr u32 kChannelMask = 0x0000FFFF, kStopMask = 0x00000001, kAlarmTiming = 0x1234, kAlarmArgument = 0x5678,
               kAlarmHandler = 0x02070FD4;
 
-class ManagerTest : public SoundTest {
+class SndManagerTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
@@ -105,7 +105,7 @@ protected:
     u32 engineBlocks = 0;
 };
 
-TEST_F(ManagerTest, ParameterCheckSetsEachFaultBit) {
+TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
     struct Case {
         const char* what;
         u32 offset, width, value, bits;
@@ -143,7 +143,7 @@ TEST_F(ManagerTest, ParameterCheckSetsEachFaultBit) {
     EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {kParams}), 0u);
 }
 
-TEST_F(ManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) {
+TEST_F(SndManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) {
     for (u32 block : {0u, kParams + 2}) {
         Wr(kParams, 0x5A5A5A5A);
         Wr(kState + mgr::kErrorCode, 0);
@@ -155,7 +155,7 @@ TEST_F(ManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) 
     }
 }
 
-TEST_F(ManagerTest, SettersStoreOrRefuseANullBlock) {
+TEST_F(SndManagerTest, SettersStoreOrRefuseANullBlock) {
     Zero(kParams, 64);
     EXPECT_EQ(Run(SndMgrParamsSetHeap_routine.address, {kParams, 0x1230, 0x4560}), 0u);
     EXPECT_EQ(Run(SndMgrParamsSetTick_routine.address, {kParams, 1, 9}), 0u);
@@ -178,7 +178,7 @@ TEST_F(ManagerTest, SettersStoreOrRefuseANullBlock) {
     }
 }
 
-TEST_F(ManagerTest, ReportsRecordAndCallTheGamesRoutine) {
+TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
     struct Case {
         u32 report, fields, routineField, argumentPool, routine;
     } cases[] = {
@@ -207,7 +207,7 @@ TEST_F(ManagerTest, ReportsRecordAndCallTheGamesRoutine) {
     }
 }
 
-TEST_F(ManagerTest, RandomWordsFollowTheShiftXorStep) {
+TEST_F(SndManagerTest, RandomWordsFollowTheShiftXorStep) {
     Wr(0x0206C918, 0x7FFFFFFF);
     Wr(kState + mgr::kRandState, 1);
     EXPECT_EQ(Run(SndRandNext_routine.address, {}), 0x00020005u);
@@ -219,7 +219,7 @@ TEST_F(ManagerTest, RandomWordsFollowTheShiftXorStep) {
     }
 }
 
-TEST_F(ManagerTest, PauseStateAnswersOnlyAfterStartUp) {
+TEST_F(SndManagerTest, PauseStateAnswersOnlyAfterStartUp) {
     EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), err::kNotStarted);
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
     Wr8(kState + mgr::kStarted, 1);
@@ -227,7 +227,7 @@ TEST_F(ManagerTest, PauseStateAnswersOnlyAfterStartUp) {
     EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), 1u);
 }
 
-TEST_F(ManagerTest, SmallRoutinesReachedByAddress) {
+TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(Run(SndNullHandlerA_routine.address, {5}), 0u);
     EXPECT_EQ(Run(SndNullHandlerB_routine.address, {5}), 0u);
     Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
@@ -241,7 +241,7 @@ TEST_F(ManagerTest, SmallRoutinesReachedByAddress) {
     EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail call returns to the veneer's caller";
 }
 
-TEST_F(ManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
+TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     ASSERT_EQ(Init(0), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 1u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
@@ -307,7 +307,7 @@ TEST_F(ManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(tickSet[0].r0 | tickSet[0].r1, 0u);
 }
 
-TEST_F(ManagerTest, TheFrameTickPostsNoAlarmCommands) {
+TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
     ASSERT_EQ(Init(1), 0u);
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xCDu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
@@ -326,7 +326,7 @@ TEST_F(ManagerTest, TheFrameTickPostsNoAlarmCommands) {
     EXPECT_TRUE(commands.empty()) << "nothing to restart with the frame tick";
 }
 
-TEST_F(ManagerTest, PauseAndResumeWithTheAlarmTick) {
+TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     ASSERT_EQ(Init(0), 0u);
     commands.clear();
     EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
@@ -352,7 +352,7 @@ TEST_F(ManagerTest, PauseAndResumeWithTheAlarmTick) {
                   Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
 }
 
-TEST_F(ManagerTest, LifecycleRefusals) {
+TEST_F(SndManagerTest, LifecycleRefusals) {
     EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), err::kNotStarted);
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "shutdown before start-up is not reported";
     EXPECT_EQ(Run(SndMgrPause_routine.address, {0}), err::kNotStarted);
@@ -379,7 +379,7 @@ TEST_F(ManagerTest, LifecycleRefusals) {
     EXPECT_EQ(Rd(kState + mgr::kErrorDetail), params::kBadTickSource);
 }
 
-TEST_F(ManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
+TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     ASSERT_EQ(Init(0), 0u);
     commands.clear();
     callLog.calls.clear();

@@ -42,10 +42,12 @@ struct Song {
         return f.bytes;
     }
 };
-std::pair<u32, std::vector<u8>> TrackChunk(u32 id, u32 index) { return {kTrackTag, {static_cast<u8>(id), static_cast<u8>(index), 0, 0, 0x90, 0x40}}; }
+std::pair<u32, std::vector<u8>> TrackChunk(u32 id, u32 index) {
+    return {kTrackTag, {static_cast<u8>(id), static_cast<u8>(index), 0, 0, 0x90, 0x40}};
+}
 constexpr u32 kHeader = kSong + 64 + 16; // the song header inside the file
 
-class PlayersTest : public SoundTest {
+class SndSeqPlayersTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
@@ -53,22 +55,35 @@ protected:
         Fake(SndMgrWarn_routine.address, [](u32*) {});
         Started(2, 100);
         const u32 words[][2] = {
-            {0x0206E648, kTrackTag},       {0x0206E64C, kSkipTag},         {0x0206E650, kEndTag},
-            {0x0206E54C, kSongTag},        {0x0206E550, kEndTag},          {0x0206E7D0, kCreateThreshold},
-            {0x0206E3C0, kRewindThreshold}, {0x0206E7D4, kDefaultHandler}, {0x0206E7C8, kOwnerValue},
-            {0x0206EA14, kPoolTag},        {0x0206E060, kTempoNumerator},  {0x0206D8F8, kMagic},
-            {0x0206D8FC, 0},               {0x0206D900, kDedicatedTag},    {0x0206D9A0, kDedicatedHandler},
+            {0x0206E648, kTrackTag},
+            {0x0206E64C, kSkipTag},
+            {0x0206E650, kEndTag},
+            {0x0206E54C, kSongTag},
+            {0x0206E550, kEndTag},
+            {0x0206E7D0, kCreateThreshold},
+            {0x0206E3C0, kRewindThreshold},
+            {0x0206E7D4, kDefaultHandler},
+            {0x0206E7C8, kOwnerValue},
+            {0x0206EA14, kPoolTag},
+            {0x0206E060, kTempoNumerator},
+            {0x0206D8F8, kMagic},
+            {0x0206D8FC, 0},
+            {0x0206D900, kDedicatedTag},
+            {0x0206D9A0, kDedicatedHandler},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
         Zero(kEngineBlocks, 0x2000);
         // Engine blocks without track states, so that the real controls store only the block's own fields.
-        Fake(SndPlayerCreate_routine.address, [this](u32* r) { r[0] = failEngine ? 0 : kEngineBlocks + 0x40 * engineBlocks++; });
+        Fake(SndPlayerCreate_routine.address,
+             [this](u32* r) { r[0] = failEngine ? 0 : kEngineBlocks + 0x40 * engineBlocks++; });
         Fake(SndSeqTracksReset_routine.address, [this](u32* r) {
             for (u32 i = 0; i < Rd8(r[0] + player::kTrackCount); i++) {
                 const u32 t = r[0] + player::kTracks + player::kTrackSize * i;
-                Wr8(t + player::kTrackActive, 0), Wr16(t + player::kTrackId, i), Wr8(t + player::kTrackEngineIndex, i);
+                Wr8(t + player::kTrackActive, 0), Wr16(t + player::kTrackId, i),
+                    Wr8(t + player::kTrackEngineIndex, i);
                 Wr16(t + player::kTrackCounter, 0);
-                for (u32 o : {player::kTrackData, player::kTrackRead, player::kTrackWord32, player::kTrackState}) Wr(t + o, 0);
+                for (u32 o : {player::kTrackData, player::kTrackRead, player::kTrackWord32, player::kTrackState})
+                    Wr(t + o, 0);
             }
         });
         Quiet({SndPlayerDestroy_at_02073350_routine.address, SndPlayerStart_routine.address,
@@ -109,7 +124,7 @@ protected:
     u32 engineBlocks = 0;
 };
 
-TEST_F(PlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
+TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     const u32 p = Create(3, 9, 0x1234ABCD);
     ASSERT_NE(p, 0u);
     EXPECT_EQ(Rd(p - 16 + heap::kTag), 0x1234ABCDu) << "the owner tag on the heap block";
@@ -117,12 +132,21 @@ TEST_F(PlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     struct Field {
         u32 offset, width, value;
     } fields[] = {
-        {player::kBound, 4, 0},          {player::kHeld, 4, 0},         {player::kCapacity, 1, 3},
-        {player::kTrackCount, 1, 3},     {player::kEngineValue, 1, 9},  {player::kResolution, 1, 6},
-        {player::kTempo, 1, 120},        {player::kRunningTracks, 1, 0}, {player::kEngineBlock, 4, kEngineBlocks},
-        {player::kHandle, 4, 0},         {player::kTickIncrement, 4, 6 * 8 * 2},
-        {player::kTickThreshold, 4, kCreateThreshold}, {player::kHandler, 4, kDefaultHandler},
-        {player::kHandlerArgument, 4, 0}, {player::kNext, 4, 0},
+        {player::kBound, 4, 0},
+        {player::kHeld, 4, 0},
+        {player::kCapacity, 1, 3},
+        {player::kTrackCount, 1, 3},
+        {player::kEngineValue, 1, 9},
+        {player::kResolution, 1, 6},
+        {player::kTempo, 1, 120},
+        {player::kRunningTracks, 1, 0},
+        {player::kEngineBlock, 4, kEngineBlocks},
+        {player::kHandle, 4, 0},
+        {player::kTickIncrement, 4, 6 * 8 * 2},
+        {player::kTickThreshold, 4, kCreateThreshold},
+        {player::kHandler, 4, kDefaultHandler},
+        {player::kHandlerArgument, 4, 0},
+        {player::kNext, 4, 0},
     };
     for (const Field& f : fields)
         EXPECT_EQ(f.width == 4 ? Rd(p + f.offset) : Rd8(p + f.offset), f.value) << "+" << f.offset;
@@ -146,7 +170,7 @@ TEST_F(PlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayerMemory, 0, 0}));
 }
 
-TEST_F(PlayersTest, ThePoolIsReplacedWhole) {
+TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     Wr8(kState + mgr::kStarted, 0);
     EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
     Wr8(kState + mgr::kStarted, 1);
@@ -175,7 +199,7 @@ TEST_F(PlayersTest, ThePoolIsReplacedWhole) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(PlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapacity) {
+TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapacity) {
     struct Case {
         const char* what;
         u32 capacity, tracks, chunks, result, bound;
@@ -224,7 +248,7 @@ TEST_F(PlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapacity) {
     }
 }
 
-TEST_F(PlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
+TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     Song s;
     s.tracks = 3;
     s.chunks = {TrackChunk(1, 0), TrackChunk(2, 2)};
@@ -243,12 +267,23 @@ TEST_F(PlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     struct Field {
         u32 offset, width, value;
     } fields[] = {
-        {player::kBound, 1, 1},          {player::kPlaying, 4, 0},       {player::kByte3, 1, 0},
-        {player::kPausable, 1, 1},       {player::kStartStamp, 4, 4321}, {player::kTempo, 1, 120},
-        {player::kElapsed, 4, 0},        {player::kWord56, 4, 0},        {player::kTempoAccumulator, 4, 0},
-        {player::kTickIncrement, 4, 6 * 8 * 2}, {player::kTickThreshold, 4, kRewindThreshold},
-        {player::kFadeBits, 1, 0},       {player::kTempoFade, 4, 0x1000000}, {player::kPitchFade, 4, 0},
-        {player::kVolumeFade, 4, 0x7F0000}, {player::kPanFade, 4, 0x400000}, {player::kVolumeSetting, 1, 127},
+        {player::kBound, 1, 1},
+        {player::kPlaying, 4, 0},
+        {player::kByte3, 1, 0},
+        {player::kPausable, 1, 1},
+        {player::kStartStamp, 4, 4321},
+        {player::kTempo, 1, 120},
+        {player::kElapsed, 4, 0},
+        {player::kWord56, 4, 0},
+        {player::kTempoAccumulator, 4, 0},
+        {player::kTickIncrement, 4, 6 * 8 * 2},
+        {player::kTickThreshold, 4, kRewindThreshold},
+        {player::kFadeBits, 1, 0},
+        {player::kTempoFade, 4, 0x1000000},
+        {player::kPitchFade, 4, 0},
+        {player::kVolumeFade, 4, 0x7F0000},
+        {player::kPanFade, 4, 0x400000},
+        {player::kVolumeSetting, 1, 127},
         {player::kRunningTracks, 1, 3},
     };
     for (const Field& f : fields)
@@ -273,7 +308,7 @@ TEST_F(PlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
     EXPECT_EQ(tracks[0].r1, 0x25u);
 }
 
-TEST_F(PlayersTest, ChunkSearchComparesTheSignExtendedId) {
+TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
     SoundData f;
     u32 at = f.Chunk(64, kOtherTag, {5, 0}) - 16;
     at = f.After(at);
@@ -288,7 +323,7 @@ TEST_F(PlayersTest, ChunkSearchComparesTheSignExtendedId) {
     for (const Case& c : cases) EXPECT_EQ(Run(SndChunkFindById_routine.address, {kSong, c.id}), c.found) << c.id;
 }
 
-TEST_F(PlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
+TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     Song s;
     s.chunks = {TrackChunk(0, 0), TrackChunk(1, 1)};
     Bytes(kSong, s.File(7));
@@ -330,9 +365,9 @@ TEST_F(PlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     Wr(kState + mgr::kErrorCode, 0);
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "the state query reports nothing";
-    for (u32 entry : {SndDedicatedClose_routine.address, SndDedicatedStop_routine.address,
-                      SndDedicatedSetParams_routine.address, SndDedicatedPlay_routine.address,
-                      SndDedicatedSetHandler_routine.address}) {
+    for (u32 entry :
+         {SndDedicatedClose_routine.address, SndDedicatedStop_routine.address, SndDedicatedSetParams_routine.address,
+          SndDedicatedPlay_routine.address, SndDedicatedSetHandler_routine.address}) {
         EXPECT_EQ(Run(entry, {0x10009, 0, 0}), err::kNoPlayer);
         EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayer, 0x10009, 0}));
     }
@@ -341,7 +376,7 @@ TEST_F(PlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10007}), err::kNoPlayer);
 }
 
-TEST_F(PlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
+TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     Song s;
     s.chunks = {TrackChunk(0, 0), TrackChunk(1, 1)};
     Bytes(kSong, s.File(7));
@@ -374,11 +409,11 @@ TEST_F(PlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kPlayerBusy, h, 0}));
 }
 
-TEST_F(PlayersTest, FadeTimesBecomeTicks) {
+TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {
     // A stop with a fade: the count and step of the volume fade.
     struct Case {
         u32 period, ms;
-    } cases[] = {{2, 1},   {2, 500},  {3, 1000}, {2, 131},   {2, 0xFFFF}, {5, 65536 * 5 / 1000},
+    } cases[] = {{2, 1},      {2, 500},     {3, 1000},    {2, 131},  {2, 0xFFFF}, {5, 65536 * 5 / 1000},
                  {0x7FFF, 1}, {0x7FFF, 33}, {0x8000, 50}, {1, 65536}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period * 100000 + c.ms);
@@ -397,7 +432,7 @@ TEST_F(PlayersTest, FadeTimesBecomeTicks) {
     }
 }
 
-TEST_F(PlayersTest, StopsAtOnceOrNotAtAll) {
+TEST_F(SndSeqPlayersTest, StopsAtOnceOrNotAtAll) {
     struct Case {
         const char* what;
         u32 lock, playing, volume, ms, mode;
@@ -431,13 +466,15 @@ TEST_F(PlayersTest, StopsAtOnceOrNotAtAll) {
     }
 }
 
-TEST_F(PlayersTest, ParametersAreSetAtOnceOrFaded) {
+TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     using namespace params_block;
     // Tempo: 0 means 256; at once the threshold is the numerator over
     // max(1, ratio x tempo / 256).
     struct TempoCase {
         u32 ratio, threshold;
-    } tempos[] = {{0, kTempoNumerator / 120}, {128, kTempoNumerator / 60}, {1, kTempoNumerator / 1},
+    } tempos[] = {{0, kTempoNumerator / 120},
+                  {128, kTempoNumerator / 60},
+                  {1, kTempoNumerator / 1},
                   {0xFFFF, kTempoNumerator / 1}};
     for (const TempoCase& c : tempos) {
         const u32 p = Create(1);
@@ -464,12 +501,18 @@ TEST_F(PlayersTest, ParametersAreSetAtOnceOrFaded) {
     Wr(p + player::kVolumeFade, 0x7F0000);
     Wr(p + player::kPitchFade, 0);
     Wr(p + player::kTempoFade, 256 << 16);
-    Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag,
-           {{kTempo, 256}, {kTempoFade, 100}, {kPitch, 64}, {kPitchFade, 100}, {kVolume, 0x20}, {kVolumeFade, 100},
-            {kPan, 0xF0}, {kPanFade, 100}});
+    Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag, {{kTempo, 256},
+                                                              {kTempoFade, 100},
+                                                              {kPitch, 64},
+                                                              {kPitchFade, 100},
+                                                              {kVolume, 0x20},
+                                                              {kVolumeFade, 100},
+                                                              {kPan, 0xF0},
+                                                              {kPanFade, 100}});
     Wr8(block + eng::kPitch, 0x11);
     Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd8(p + player::kFadeBits), player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan);
+    EXPECT_EQ(Rd8(p + player::kFadeBits),
+              player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan);
     EXPECT_EQ(Rd(p + player::kPitchFade + player::kFadeTarget), 64u << 16);
     EXPECT_EQ(static_cast<s32>(Rd(p + player::kPitchFade + player::kFadeStep)), (64 << 16) / 50000);
     EXPECT_EQ(Rd16(p + player::kPitchFade + player::kFadeRemaining), 50000u);
@@ -495,7 +538,7 @@ TEST_F(PlayersTest, ParametersAreSetAtOnceOrFaded) {
     EXPECT_EQ(Rd16(p + player::kStartDelay), 0u);
 }
 
-TEST_F(PlayersTest, PooledPlayerSelectors) {
+TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
     // Four pooled players: (handle, tag, playing, holds itself).
     struct P {
         u32 handle, tag, playing, ownHold;
@@ -529,8 +572,7 @@ TEST_F(PlayersTest, PooledPlayerSelectors) {
         EXPECT_EQ(Run(SndSongSetParams_routine.address, {c.handle, c.tag, kParams}), 0u);
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kVolumeSetting) == 33, c.params[i]) << i;
         EXPECT_EQ(Run(SndSongStop_routine.address, {c.handle, c.tag, 0}), 0u);
-        for (u32 i = 0; i < 4; i++)
-            EXPECT_EQ(Rd8(p[i] + player::kPlaying) == 0 && setup[i].playing, c.stop[i]) << i;
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kPlaying) == 0 && setup[i].playing, c.stop[i]) << i;
         EXPECT_EQ(Rd16(kIme), 1u);
         Fresh();
     }
@@ -549,7 +591,7 @@ TEST_F(PlayersTest, PooledPlayerSelectors) {
     EXPECT_EQ(Rd8(e + player::kPlaying), 0u);
 }
 
-TEST_F(PlayersTest, QueriesByKind) {
+TEST_F(SndSeqPlayersTest, QueriesByKind) {
     const u32 p = Playing();
     Link(mgr::kDedicated, {p});
     Wr(p + player::kHandle, 0x10005);
@@ -563,8 +605,9 @@ TEST_F(PlayersTest, QueriesByKind) {
     Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0x1234; });
     struct Case {
         u32 kind, word;
-    } cases[] = {{2, 1}, {3, 0x90}, {12, 0x90}, {4, 1}, {8, 0x5656}, {9, 2500}, {10, 0x1234}, {11, 0x22},
-                 {18, static_cast<u32>(-16)}};
+    } cases[] = {{2, 1},       {3, 0x90},   {12, 0x90},
+                 {4, 1},       {8, 0x5656}, {9, 2500},
+                 {10, 0x1234}, {11, 0x22},  {18, static_cast<u32>(-16)}};
     for (const Case& c : cases) {
         Wr(kOut, 0xDEAD);
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u) << c.kind;
@@ -586,7 +629,7 @@ TEST_F(PlayersTest, QueriesByKind) {
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10006, 2, kOut}), err::kNoPlayer);
 }
 
-TEST_F(PlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
+TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
     // Players: pausable and playing; holding itself; not pausable; stopped.
     u32 p[4];
     for (u32 i = 0; i < 4; i++) {
@@ -622,7 +665,7 @@ TEST_F(PlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
     EXPECT_EQ(Rd8(block + eng::kPaused), 0u);
 }
 
-TEST_F(PlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
+TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     // A bank of slot 3 and one entry: the song header of the test file.
     Song s;
     s.tracks = 1;
@@ -637,7 +680,8 @@ TEST_F(PlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     u32 gate = 0, chosen = 0;
     Fake(SndDefSetFind_routine.address, [&](u32* r) { r[0] = r[0] == 3 ? bank : 0; });
     Fake(SndDefSetEntry_routine.address, [&](u32* r) { r[0] = r[1] == 2 ? kHeader : 0; });
-    for (u32 g : {SndSeqStopByKey_routine.address, SndSeqLimitById_routine.address, SndSeqLimitByGroup_routine.address})
+    for (u32 g :
+         {SndSeqStopByKey_routine.address, SndSeqLimitById_routine.address, SndSeqLimitByGroup_routine.address})
         Fake(g, [&](u32* r) { r[0] = gate; });
     Fake(SndSeqPickFree_routine.address, [&](u32* r) { r[0] = chosen; });
     Params(0, {});

@@ -8,10 +8,10 @@ namespace {
 
 using namespace soundtest;
 
-constexpr u32 kThreadObject = kData + 0x9000, kStackTag = 0x574F524B, kFile = kData + 0x9100,
-              kDest = kData + 0x20000, kRecordP = kData + 0x9200;
+constexpr u32 kThreadObject = kData + 0x9000, kStackTag = 0x574F524B, kFile = kData + 0x9100, kDest = kData + 0x20000,
+              kRecordP = kData + 0x9200;
 
-class WorkerTest : public SampleTest {
+class SndWorkerTest : public SampleTest {
 protected:
     void SetUp() override {
         SampleTest::SetUp();
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(WorkerTest, HeaderCheckAndByteSwap) {
+TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
     EXPECT_EQ(Run(SndByteSwap32_routine.address, {0x11223344}), 0x44332211u);
     SoundData d;
     d.Header(0x41424344, 5, 0x1234);
@@ -50,7 +50,7 @@ TEST_F(WorkerTest, HeaderCheckAndByteSwap) {
     EXPECT_EQ(Run(SndDataHeaderCheck_routine.address, {kFile, 0x41424344, 0}), err::kNotStarted);
 }
 
-TEST_F(WorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
+TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     std::vector<u8> bytes(0xA000);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<u8>(i * 7 + (i >> 8));
     files["f"] = bytes;
@@ -91,7 +91,7 @@ TEST_F(WorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     EXPECT_EQ(Rd(kRecordP + progress::kRequestDone), 0u);
 }
 
-TEST_F(WorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
+TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     SampleFile file;
     file.sampleOffsets = {0, ~0u, 0x40};
     file.region.assign(0x100, 0x5A);
@@ -135,7 +135,7 @@ TEST_F(WorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
-TEST_F(WorkerTest, SampleFileRefusals) {
+TEST_F(SndWorkerTest, SampleFileRefusals) {
     SampleFile file;
     file.sampleOffsets = {0};
     struct Case {
@@ -150,7 +150,10 @@ TEST_F(WorkerTest, SampleFileRefusals) {
         {"wrong index magic", kSamplePath, static_cast<u32>(-1), [&] { files["snd/samples.bin"][80] ^= 1; }, false,
          true},
         {"no memory", kSamplePath, err::kNoMemory,
-         [&] { Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x40, 0, 0}); }, true, true},
+         [&] {
+             Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x40, 0, 0});
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +169,7 @@ TEST_F(WorkerTest, SampleFileRefusals) {
     }
 }
 
-TEST_F(WorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
+TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     Fake(SysThreadCreate_routine.address, [](u32*) {});
     Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
     Fake(SysThreadJoin_routine.address, [](u32*) {});
@@ -222,7 +225,8 @@ TEST_F(WorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
     const auto order = CallOrder();
     const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);
-    EXPECT_LT(wake - order.begin(), std::find(order.begin(), order.end(), SysThreadJoin_routine.address) - order.begin())
+    EXPECT_LT(wake - order.begin(),
+              std::find(order.begin(), order.end(), SysThreadJoin_routine.address) - order.begin())
         << "woken, then joined";
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kThreadObject);
     EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "the stack freed";
