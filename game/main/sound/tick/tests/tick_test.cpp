@@ -21,20 +21,21 @@ protected:
         RecordArm7Queue();
         Started(3, 100);
         const u32 words[][2] = {
-            {0x0207447C, kHeader},       {0x020743D0, kHeader},  {0x02070FCC, kHeader},     {0x02074480, kBlock},
-            {0x02074488, kMask},         {0x020743D4, kChannels}, {0x020743D8, kTableBlock}, {0x02070144, kAux},
-            {0x02070184, kAux},          {0x020701A8, kAux},     {0x020701F0, kAux},        {0x020701AC, kAuxWord},
-            {0x020701F4, kAuxWordB},     {0x0207561C, kStreamModule}, {0x0207571C, kStreamModule},
-            {0x02070E94, 0x54485244},    {0x02070E98, kSoundThread}, {0x02070E9C, 0x02071014},
+            {0x0207447C, kHeader},     {0x020743D0, kHeader},       {0x02070FCC, kHeader},
+            {0x02074480, kBlock},      {0x02074488, kMask},         {0x020743D4, kChannels},
+            {0x020743D8, kTableBlock}, {0x02070144, kAux},          {0x02070184, kAux},
+            {0x020701A8, kAux},        {0x020701F0, kAux},          {0x020701AC, kAuxWord},
+            {0x020701F4, kAuxWordB},   {0x0207561C, kStreamModule}, {0x0207571C, kStreamModule},
+            {0x02070E94, 0x54485244},  {0x02070E98, kSoundThread},  {0x02070E9C, 0x02071014},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
         Zero(kHeader, 0x100), Zero(kBlock, 0x1000);
         Quiet({SndEnvInit_routine.address, SndModClearOutputs_routine.address, SndStreamStop_routine.address,
                SndFxThreadStart_routine.address, SndFxThreadStop_routine.address, SndFxSet_routine.address,
-               SndFxCaptureStop_routine.address, SndFxClaimChannel_routine.address,
-               SndFxCaptureStart_routine.address, SndStreamCloseAll_routine.address,
-               SndStreamThreadsStop_routine.address, SndMgrFreeBuffers_routine.address,
-               SysThreadCreate_routine.address, SysThreadWakeupDirect_routine.address});
+               SndFxCaptureStop_routine.address, SndFxClaimChannel_routine.address, SndFxCaptureStart_routine.address,
+               SndStreamCloseAll_routine.address, SndStreamThreadsStop_routine.address,
+               SndMgrFreeBuffers_routine.address, SysThreadCreate_routine.address,
+               SysThreadWakeupDirect_routine.address});
         Fake(SndStreamPause_routine.address, [this](u32*) { imeInside.push_back(Rd16(kIme)); });
     }
     std::vector<u32> imeInside;
