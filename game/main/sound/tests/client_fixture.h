@@ -31,38 +31,72 @@ protected:
         RecordArm7Queue();
         Zero(kClient, 0x100);
         Wr(kPoolRecord + 4, kPool);
-        const char* formats[] = {"a/bank%d", "a/song%d", "b/bank%d", "b/song%d", "c/bank%d", "c/song", "seq/%s",
-                                 "seq/inst%d", "grp2", "grp4"};
+        const char* formats[] = {"a/bank%d", "a/song%d", "b/bank%d",   "b/song%d", "c/bank%d",
+                                 "c/song",   "seq/%s",   "seq/inst%d", "grp2",     "grp4"};
         for (u32 i = 0; i < 10; i++) String(kFormats + 0x20 * i, formats[i]);
         for (u32 g = 0; g < 8; g++) Wr(kGroupNames + 4 * g, kFormats + 0x20 * (g == 4 ? 9 : 8));
         const u32 f = kFormats;
         const u32 words[][2] = {
             // the set-up routine's words for the mutex and the state block
-            {0x02018E44, kMutex}, {0x02018E54, kClient},
+            {0x02018E44, kMutex},
+            {0x02018E54, kClient},
             // play A and B: mutex, state, no-song id, formats and buffers, pool record, handler
-            {0x02019B00, kMutex}, {0x02019B08, kClient}, {0x02019B0C, kNoSong}, {0x02019B10, f},
-            {0x02019B14, kClient + client::kBankFileA}, {0x02019B18, f + 0x20},
-            {0x02019B1C, kClient + client::kSongFileA}, {0x02019B20, kPoolRecord}, {0x02019B24, kHandler},
-            {0x02019FC0, kMutex}, {0x02019FC8, kClient}, {0x02019FCC, kNoSong}, {0x02019FD0, f + 0x40},
-            {0x02019FD4, kClient + client::kBankFileB}, {0x02019FD8, f + 0x60},
-            {0x02019FDC, kClient + client::kSongFileB}, {0x02019FE0, kPoolRecord}, {0x02019FE4, kHandler},
-            {0x02019C4C, kNoSong}, {0x0201A0E4, kNoSong},
-            {0x0201947C, kClient + client::kSongFileA}, {0x02019484, kPoolRecord},
-            {0x020194FC, kClient + client::kSongFileB}, {0x02019504, kPoolRecord},
-            {0x02019388, kPoolRecord}, {0x02019400, kPoolRecord}, {0x02019404, 1},
+            {0x02019B00, kMutex},
+            {0x02019B08, kClient},
+            {0x02019B0C, kNoSong},
+            {0x02019B10, f},
+            {0x02019B14, kClient + client::kBankFileA},
+            {0x02019B18, f + 0x20},
+            {0x02019B1C, kClient + client::kSongFileA},
+            {0x02019B20, kPoolRecord},
+            {0x02019B24, kHandler},
+            {0x02019FC0, kMutex},
+            {0x02019FC8, kClient},
+            {0x02019FCC, kNoSong},
+            {0x02019FD0, f + 0x40},
+            {0x02019FD4, kClient + client::kBankFileB},
+            {0x02019FD8, f + 0x60},
+            {0x02019FDC, kClient + client::kSongFileB},
+            {0x02019FE0, kPoolRecord},
+            {0x02019FE4, kHandler},
+            {0x02019C4C, kNoSong},
+            {0x0201A0E4, kNoSong},
+            {0x0201947C, kClient + client::kSongFileA},
+            {0x02019484, kPoolRecord},
+            {0x020194FC, kClient + client::kSongFileB},
+            {0x02019504, kPoolRecord},
+            {0x02019388, kPoolRecord},
+            {0x02019400, kPoolRecord},
+            {0x02019404, 1},
             // update, shutdown, suspend and resume, block get
-            {0x02019058, kNoSong}, {0x02019060, kIdleC}, {0x02019294, kData + 0x1700}, {0x020192CC, kCommand27},
-            {0x02019300, kCommand26}, {0x02019310, kData + 0x1710},
+            {0x02019058, kNoSong},
+            {0x02019060, kIdleC},
+            {0x02019294, kData + 0x1700},
+            {0x020192CC, kCommand27},
+            {0x02019300, kCommand26},
+            {0x02019310, kData + 0x1710},
             // player C and stop-all
-            {0x0201A3F0, kMutex}, {0x0201A3F8, kClient}, {0x0201A3FC, f + 0x80},
-            {0x0201A400, kClient + client::kBankFileC}, {0x0201A404, f + 0xA0},
-            {0x0201A408, kClient + client::kSongFileC}, {0x0201924C, kMutex}, {0x02019254, kClient},
-            {0x02019258, kIdleC}, {0x0201925C, kNoSong}, {0x02019568, kClient + client::kSongFileC},
+            {0x0201A3F0, kMutex},
+            {0x0201A3F8, kClient},
+            {0x0201A3FC, f + 0x80},
+            {0x0201A400, kClient + client::kBankFileC},
+            {0x0201A404, f + 0xA0},
+            {0x0201A408, kClient + client::kSongFileC},
+            {0x0201924C, kMutex},
+            {0x02019254, kClient},
+            {0x02019258, kIdleC},
+            {0x0201925C, kNoSong},
+            {0x02019568, kClient + client::kSongFileC},
             {0x02019570, kPoolRecord},
             // sequence banks
-            {0x02019760, kClient}, {0x02019764, kGroupNames}, {0x02019768, f + 0xC0},
-            {0x02019774, kClient + client::kSeqBankFile}, {0x0201977C, kClient + client::kSeqInstFiles},
-            {0x02019784, f + 0xE0}, {0x0201978C, kPoolRecord}, {0x02019820, kPoolRecord},
+            {0x02019760, kClient},
+            {0x02019764, kGroupNames},
+            {0x02019768, f + 0xC0},
+            {0x02019774, kClient + client::kSeqBankFile},
+            {0x0201977C, kClient + client::kSeqInstFiles},
+            {0x02019784, f + 0xE0},
+            {0x0201978C, kPoolRecord},
+            {0x02019820, kPoolRecord},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
         Wr8(kData + 0x1700, 0);
@@ -120,7 +154,8 @@ protected:
         });
         Fake(HeapFree_routine.address, [this](u32* r) { freed.push_back(r[1]); });
         // The manager.
-        Fake(SndDedicatedOpen_routine.address, [this](u32* r) { r[0] = openResult ? openResult : 0x10000 + ++opens; });
+        Fake(SndDedicatedOpen_routine.address,
+             [this](u32* r) { r[0] = openResult ? openResult : 0x10000 + ++opens; });
         Fake(SndDedicatedState_routine.address, [this](u32* r) {
             auto it = dedicatedState.find(r[0]);
             r[0] = it == dedicatedState.end() ? 1 : it->second;
@@ -153,7 +188,9 @@ protected:
         });
     }
     void TearDown() override {
-        if (!keepsMutex) EXPECT_EQ(held, 0) << "the client's mutex left held";
+        if (!keepsMutex) {
+            EXPECT_EQ(held, 0) << "the client's mutex left held";
+        }
         EXPECT_EQ(access, 0) << "the file-access lock left held";
         SoundTest::TearDown();
     }

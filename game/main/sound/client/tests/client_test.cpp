@@ -37,7 +37,8 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         bool releasedA, releasedB, releasedC, resumedA, resumedB;
     } cases[] = {
         {"A ended, B playing", 0, 2, 2, 0, 0, 1, 0, true, false, false, false, false},
-        {"B ended, A unknown to the manager", 0, 2, 2, 0, static_cast<u32>(-66), 0, 0, false, true, false, false, false},
+        {"B ended, A unknown to the manager", 0, 2, 2, 0, static_cast<u32>(-66), 0, 0, false, true, false, false,
+         false},
         {"C busy: A and B left even if ended", 1, 2, 2, 2, 0, 0, 1, false, false, false, false, false},
         {"C ended over A, B idle", 1, 2, 0, 2, 0, 0, 0, false, false, true, true, false},
         {"C ended over A and B", 1, 2, 2, 2, 1, 1, 0, false, false, true, true, true},
@@ -52,7 +53,8 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         const u32 handles[3] = {0x10001, 0x10002, 0x10003}, handleFields[3] = {kHandleA, kHandleB, kHandleC};
         const u32 files[3] = {kSongFileA, kSongFileB, kSongFileC}, idFields[3] = {kIdA, kIdB, kIdC};
         for (u32 i = 0; i < 3; i++) {
-            if (states[i] != 0) PlayingSlot(handleFields[i], stateFields[i], idFields[i], 7 + i, handles[i], files[i]);
+            if (states[i] != 0)
+                PlayingSlot(handleFields[i], stateFields[i], idFields[i], 7 + i, handles[i], files[i]);
             Wr(kClient + stateFields[i], states[i]);
         }
         Wr16(kClient + kVolumeA, 200), Wr16(kClient + kVolumeB, 100);
@@ -61,7 +63,11 @@ TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
         const bool released[3] = {c.releasedA, c.releasedB, c.releasedC};
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
-            EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong) : (states[i] ? 7 + i : i == 2 ? kIdleC : kNoSong)) << i;
+            EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
+                                                               : (states[i] ? 7 + i
+                                                                  : i == 2  ? kIdleC
+                                                                            : kNoSong))
+                << i;
         }
         std::vector<Block> resumed;
         if (c.resumedA) resumed.push_back({0x10001, params_block::kVolumeFlag, Word(1000, Volume7(200)), 0, 0});

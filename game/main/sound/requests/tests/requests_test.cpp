@@ -26,23 +26,42 @@ protected:
         SoundTest::SetUp();
         Zero(kPool, 0x800);
         const u32 words[][2] = {
-            {0x02018BA4, kPool},          {0x02018AE0, kPool},          {0x02018AD8, kMutex},
-            {0x02018ADC, kSlots},         {0x02018B40, kRouterQueue},   {0x02018B48, kMutex},
-            {0x02018B4C, kPendingPost},   {0x02018BFC, kRouterQueue},   {0x02018C04, kPendingCommit},
-            {0x02018C08, kMutex},         {0x02018B60, kEnterTarget},   {0x02018B64, kMutex},
-            {0x02018B68, kSlots},         {0x02018C1C, kLeaveTarget},   {0x02018C20, kMutex},
-            {0x02018C24, kSlots},         {0x02017D18, kBlipCounter},   {0x02017D1C, 0x3F07},
-            {0x02017AFC, 0x0105},         {0x02017CE4, kIdTable},
+            {0x02018BA4, kPool},
+            {0x02018AE0, kPool},
+            {0x02018AD8, kMutex},
+            {0x02018ADC, kSlots},
+            {0x02018B40, kRouterQueue},
+            {0x02018B48, kMutex},
+            {0x02018B4C, kPendingPost},
+            {0x02018BFC, kRouterQueue},
+            {0x02018C04, kPendingCommit},
+            {0x02018C08, kMutex},
+            {0x02018B60, kEnterTarget},
+            {0x02018B64, kMutex},
+            {0x02018B68, kSlots},
+            {0x02018C1C, kLeaveTarget},
+            {0x02018C20, kMutex},
+            {0x02018C24, kSlots},
+            {0x02017D18, kBlipCounter},
+            {0x02017D1C, 0x3F07},
+            {0x02017AFC, 0x0105},
+            {0x02017CE4, kIdTable},
             // the router and the dispatcher
-            {0x020187F0, kDispatchQueue}, {0x020187F4, kRouterQueue},   {0x020187FC, kMutex},
-            {0x02018800, kSlots},         {0x02018A64, kDispatchQueue}, {0x02018A68, kIdleC},
-            {0x02018A6C, kNoSong},        {0x02018A70, kMutex},         {0x02018A74, kSlots},
+            {0x020187F0, kDispatchQueue},
+            {0x020187F4, kRouterQueue},
+            {0x020187FC, kMutex},
+            {0x02018800, kSlots},
+            {0x02018A64, kDispatchQueue},
+            {0x02018A68, kIdleC},
+            {0x02018A6C, kNoSong},
+            {0x02018A70, kMutex},
+            {0x02018A74, kSlots},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
         // The builders', queries' and id tests' words: the idle ids and the record.
-        for (u32 n : {0x02017E68u, 0x02017EE0u, 0x02017F20u, 0x02017F5Cu, 0x02017FACu, 0x02018098u, 0x02018110u,
-                      0x02018150u, 0x0201818Cu, 0x020181DCu, 0x02017DACu, 0x02017DE0u, 0x02017FE8u, 0x0201801Cu,
-                      0x02017B54u, 0x02017BD0u})
+        for (u32 n :
+             {0x02017E68u, 0x02017EE0u, 0x02017F20u, 0x02017F5Cu, 0x02017FACu, 0x02018098u, 0x02018110u, 0x02018150u,
+              0x0201818Cu, 0x020181DCu, 0x02017DACu, 0x02017DE0u, 0x02017FE8u, 0x0201801Cu, 0x02017B54u, 0x02017BD0u})
             Wr(n, kNoSong);
         for (u32 n : {0x02018270u, 0x020182A4u, 0x02018204u, 0x02017C4Cu}) Wr(n, kIdleC);
         for (u32 r : {0x02017E6Cu, 0x02017EE4u, 0x02017F24u, 0x02017F60u, 0x02017FA8u, 0x0201809Cu, 0x02018114u,
@@ -178,36 +197,80 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
     };
     constexpr u32 X = 0xFFFFFFFF;
     const Case cases[] = {
-        {"play A", SndReqPlayA_routine.address, {7}, [] {}, {3, 7, 256, 0, X},
+        {"play A",
+         SndReqPlayA_routine.address,
+         {7},
+         [] {},
+         {3, 7, 256, 0, X},
          {{kRequestedA, 7}, {kPlayingA, 7}, {kVolumeA, 256}}},
-        {"play A: already playing", SndReqPlayA_routine.address, {7}, [&] { Wr16(kReqState + kPlayingA, 7); }, {},
+        {"play A: already playing",
+         SndReqPlayA_routine.address,
+         {7},
+         [&] { Wr16(kReqState + kPlayingA, 7); },
+         {},
          {{kRequestedA, kNoSong}}},
         {"play A: the no-song id", SndReqPlayAEx_routine.address, {kNoSong, 30, 100}, [] {}, {}, {}},
-        {"play A with a fade", SndReqPlayAEx_routine.address, {8, 30, 100}, [] {}, {3, 8, 100, 30, X},
+        {"play A with a fade",
+         SndReqPlayAEx_routine.address,
+         {8, 30, 100},
+         [] {},
+         {3, 8, 100, 30, X},
          {{kRequestedA, 8}, {kPlayingA, 8}, {kVolumeA, 100}}},
-        {"stop A now", SndReqStopANow_routine.address, {}, [&] { Wr16(kReqState + kRequestedA, 7); }, {5, X, X, 0, X},
+        {"stop A now",
+         SndReqStopANow_routine.address,
+         {},
+         [&] { Wr16(kReqState + kRequestedA, 7); },
+         {5, X, X, 0, X},
          {{kRequestedA, kNoSong}, {kPlayingA, kNoSong}, {kVolumeA, 0}}},
-        {"stop A with a fade", SndReqStopA_routine.address, {45}, [&] { Wr16(kReqState + kRequestedA, 7); },
-         {5, X, X, 45, X}, {{kRequestedA, 7}, {kPlayingA, kNoSong}}},
+        {"stop A with a fade",
+         SndReqStopA_routine.address,
+         {45},
+         [&] { Wr16(kReqState + kRequestedA, 7); },
+         {5, X, X, 45, X},
+         {{kRequestedA, 7}, {kPlayingA, kNoSong}}},
         {"volume A: nothing playing", SndReqVolumeA_routine.address, {10, 90}, [] {}, {}, {{kVolumeA, 0}}},
-        {"volume A", SndReqVolumeA_routine.address, {10, 90}, [&] { Wr16(kReqState + kPlayingA, 7); },
-         {6, X, 90, 10, X}, {{kVolumeA, 90}}},
-        {"play B", SndReqPlayB_routine.address, {9}, [] {}, {7, 9, 256, 0, X},
+        {"volume A",
+         SndReqVolumeA_routine.address,
+         {10, 90},
+         [&] { Wr16(kReqState + kPlayingA, 7); },
+         {6, X, 90, 10, X},
+         {{kVolumeA, 90}}},
+        {"play B",
+         SndReqPlayB_routine.address,
+         {9},
+         [] {},
+         {7, 9, 256, 0, X},
          {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 256}}},
         {"play B with a fade", SndReqPlayBEx_routine.address, {9, 5, 6}, [] {}, {7, 9, 6, 5, X}, {{kVolumeB, 6}}},
         {"stop B now", SndReqStopBNow_routine.address, {}, [] {}, {9, X, X, 0, X}, {{kPlayingB, kNoSong}}},
-        {"stop B", SndReqStopB_routine.address, {12}, [&] { Wr16(kReqState + kRequestedB, 9); }, {9, X, X, 12, X},
+        {"stop B",
+         SndReqStopB_routine.address,
+         {12},
+         [&] { Wr16(kReqState + kRequestedB, 9); },
+         {9, X, X, 12, X},
          {{kRequestedB, 9}}},
-        {"volume B", SndReqVolumeB_routine.address, {3, 4}, [&] { Wr16(kReqState + kPlayingB, 9); }, {10, X, 4, 3, X},
+        {"volume B",
+         SndReqVolumeB_routine.address,
+         {3, 4},
+         [&] { Wr16(kReqState + kPlayingB, 9); },
+         {10, X, 4, 3, X},
          {{kVolumeB, 4}}},
         {"play C 13", SndReqPlayC_routine.address, {13}, [] {}, {11, 13, 256, 0, X}, {{kIdC, 13}}},
         {"play C 14", SndReqPlayC_routine.address, {14}, [] {}, {}, {{kIdC, kIdleC}}},
-        {"stop C now", SndReqStopCNow_routine.address, {}, [&] { Wr16(kReqState + kIdC, 3); }, {12, X, X, 0, X},
+        {"stop C now",
+         SndReqStopCNow_routine.address,
+         {},
+         [&] { Wr16(kReqState + kIdC, 3); },
+         {12, X, X, 0, X},
          {{kIdC, kIdleC}}},
         {"sequence", SndReqSeqPlay_routine.address, {0x0203, 300}, [] {}, {13, 0x0203, X, 256, X}, {}},
         {"sequence: none", SndReqSeqPlay_routine.address, {kNone, 100}, [] {}, {}, {}},
-        {"sequence with fade and pan", SndReqSeqPlayEx_routine.address, {0x0203, 20, 257, 0xFF9C}, [] {},
-         {14, 0x0203, 20, 256, 0xFF9C}, {}},
+        {"sequence with fade and pan",
+         SndReqSeqPlayEx_routine.address,
+         {0x0203, 20, 257, 0xFF9C},
+         [] {},
+         {14, 0x0203, 20, 256, 0xFF9C},
+         {}},
         {"sequence volume", SndReqSeqVolume_routine.address, {0x3F01, 20, 300}, [] {}, {16, 0x3F01, 20, 300, X}, {}},
         {"sequence pan", SndReqSeqPan_routine.address, {0x3F01, 20, 0x100}, [] {}, {17, 0x3F01, 20, X, 0x100}, {}},
         {"stop every sequence", SndReqSeqStop_routine.address, {kNone, 30}, [] {}, {15, kNone, 30, X, X}, {}},
@@ -229,9 +292,13 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
             EXPECT_TRUE(sent.empty());
         } else {
             ASSERT_EQ(sent.size(), 1u);
-            for (u32 i = 0; i < 5; i++)
-                if (c.sent[i] != X) EXPECT_EQ(sent[0][i], c.sent[i]) << "field " << i;
-                else EXPECT_EQ(sent[0][i], 0xEEEEu) << "a field the kind does not use stays: " << i;
+            for (u32 i = 0; i < 5; i++) {
+                if (c.sent[i] != X) {
+                    EXPECT_EQ(sent[0][i], c.sent[i]) << "field " << i;
+                } else {
+                    EXPECT_EQ(sent[0][i], 0xEEEEu) << "a field the kind does not use stays: " << i;
+                }
+            }
         }
         for (const auto& f : c.record) EXPECT_EQ(Rd16(kReqState + f.first), f.second) << "+" << f.first;
         EXPECT_EQ(tokens, 16);
@@ -296,7 +363,9 @@ TEST_F(SndRequestTest, CompositesAndThePrinterSound) {
         sent = Sent();
         EXPECT_EQ(sent.size(), counter > 0 ? 0u : 1u) << counter;
         EXPECT_EQ(RdS16(kBlipCounter), counter > 0 ? counter : 3);
-        if (!sent.empty()) EXPECT_EQ((std::vector<u32>{sent[0][0], sent[0][1], sent[0][3]}), (std::vector<u32>{13, 0x3F07, 256}));
+        if (!sent.empty()) {
+            EXPECT_EQ((std::vector<u32>{sent[0][0], sent[0][1], sent[0][3]}), (std::vector<u32>{13, 0x3F07, 256}));
+        }
     }
 }
 
@@ -304,20 +373,20 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
     struct Case {
         u32 veneer, literal;
     } cases[] = {
-        {SndVeneer17b00_routine.address, 0x02017B08}, {SndVeneer17b0c_routine.address, 0x02017B14},
-        {SndVeneer17b58_routine.address, 0x02017B60}, {SndVeneer17b64_routine.address, 0x02017B6C},
-        {SndVeneer17b70_routine.address, 0x02017B78}, {SndVeneer17b7c_routine.address, 0x02017B84},
-        {SndVeneer17b88_routine.address, 0x02017B90}, {SndVeneer17bd4_routine.address, 0x02017BDC},
-        {SndVeneer17be0_routine.address, 0x02017BE8}, {SndVeneer17bec_routine.address, 0x02017BF4},
-        {SndVeneer17bf8_routine.address, 0x02017C00}, {SndVeneer17c04_routine.address, 0x02017C0C},
-        {SndVeneer17c50_routine.address, 0x02017C58}, {SndVeneer17c5c_routine.address, 0x02017C64},
-        {SndVeneer17c68_routine.address, 0x02017C70}, {SndVeneer17c74_routine.address, 0x02017C7C},
-        {SndVeneer17c80_routine.address, 0x02017C8C}, {SndVeneer17c90_routine.address, 0x02017C98},
-        {SndVeneer17c9c_routine.address, 0x02017CA4}, {SndVeneer17ca8_routine.address, 0x02017CB0},
-        {SndVeneer17cb4_routine.address, 0x02017CBC}, {SndVeneer17cc0_routine.address, 0x02017CC8},
+        {SndVeneer17b00_routine.address, 0x02017B08},     {SndVeneer17b0c_routine.address, 0x02017B14},
+        {SndVeneer17b58_routine.address, 0x02017B60},     {SndVeneer17b64_routine.address, 0x02017B6C},
+        {SndVeneer17b70_routine.address, 0x02017B78},     {SndVeneer17b7c_routine.address, 0x02017B84},
+        {SndVeneer17b88_routine.address, 0x02017B90},     {SndVeneer17bd4_routine.address, 0x02017BDC},
+        {SndVeneer17be0_routine.address, 0x02017BE8},     {SndVeneer17bec_routine.address, 0x02017BF4},
+        {SndVeneer17bf8_routine.address, 0x02017C00},     {SndVeneer17c04_routine.address, 0x02017C0C},
+        {SndVeneer17c50_routine.address, 0x02017C58},     {SndVeneer17c5c_routine.address, 0x02017C64},
+        {SndVeneer17c68_routine.address, 0x02017C70},     {SndVeneer17c74_routine.address, 0x02017C7C},
+        {SndVeneer17c80_routine.address, 0x02017C8C},     {SndVeneer17c90_routine.address, 0x02017C98},
+        {SndVeneer17c9c_routine.address, 0x02017CA4},     {SndVeneer17ca8_routine.address, 0x02017CB0},
+        {SndVeneer17cb4_routine.address, 0x02017CBC},     {SndVeneer17cc0_routine.address, 0x02017CC8},
         {SndPlayFromIdTable_routine.address, 0x02017CE8}, {SndVeneer17fb0_routine.address, 0x02017FB8},
-        {SndVeneer1849c_routine.address, 0x020184A4}, {SndVeneer184a8_routine.address, 0x020184B0},
-        {SndVeneer184b4_routine.address, 0x020184BC}, {SndVeneer184c0_routine.address, 0x020184C8},
+        {SndVeneer1849c_routine.address, 0x020184A4},     {SndVeneer184a8_routine.address, 0x020184B0},
+        {SndVeneer184b4_routine.address, 0x020184BC},     {SndVeneer184c0_routine.address, 0x020184C8},
     };
     for (u32 i = 0; i < 8; i++) Wr16(kIdTable + 2 * i, 0x3F10 + i);
     u32 n = 0;
@@ -347,10 +416,17 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     struct Msg {
         u32 kind, id, a, b, pan;
     } msgs[] = {
-        {13, 0x3F02, 0, 200, 0},      {13, 0x0203, 0, 200, 0}, {14, 0x3F03, 30, 100, 0xFFC0},
-        {15, 0x3F00, 10, 0, 0},       {15, 0x3F04, 10, 0, 0},  {16, 0x3F05, 5, 90, 0},
-        {17, 0x3F06, 5, 0, 0x8000},   {3, 7, 256, 0, 0},       {1, 0, 0, 0, 0},
-        {0, 0, 0, 0, 0},              {18, 0, 0, 0, 0},
+        {13, 0x3F02, 0, 200, 0},
+        {13, 0x0203, 0, 200, 0},
+        {14, 0x3F03, 30, 100, 0xFFC0},
+        {15, 0x3F00, 10, 0, 0},
+        {15, 0x3F04, 10, 0, 0},
+        {16, 0x3F05, 5, 90, 0},
+        {17, 0x3F06, 5, 0, 0x8000},
+        {3, 7, 256, 0, 0},
+        {1, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {18, 0, 0, 0, 0},
     };
     tokens = 0;
     for (u32 i = 0; i < std::size(msgs); i++) {
@@ -389,13 +465,12 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     Fake(FrameTickWait_routine.address, [&](u32*) {
         if (++frames == 3) idC = kIdleC;
     });
-    const u32 handlers[] = {SndClientStopAll_routine.address, SndClientPlayA_routine.address,
-                            SndClientStopA_routine.address,   SndClientVolumeA_routine.address,
-                            SndClientPlayB_routine.address,   SndClientStopB_routine.address,
-                            SndClientVolumeB_routine.address, SndClientPlayC_routine.address,
-                            SndClientStopC_routine.address,   SndSeqPlay_routine.address,
-                            SndSeqPlayEx_routine.address,     SndSeqStop_routine.address,
-                            SndSeqVolume_routine.address,     SndSeqPan_routine.address};
+    const u32 handlers[] = {
+        SndClientStopAll_routine.address, SndClientPlayA_routine.address, SndClientStopA_routine.address,
+        SndClientVolumeA_routine.address, SndClientPlayB_routine.address, SndClientStopB_routine.address,
+        SndClientVolumeB_routine.address, SndClientPlayC_routine.address, SndClientStopC_routine.address,
+        SndSeqPlay_routine.address,       SndSeqPlayEx_routine.address,   SndSeqStop_routine.address,
+        SndSeqVolume_routine.address,     SndSeqPan_routine.address};
     Quiet({handlers[0], handlers[1], handlers[2], handlers[3], handlers[4], handlers[5], handlers[6], handlers[7],
            handlers[8], handlers[9], handlers[10], handlers[11], handlers[12], handlers[13]});
     // A play of A while C plays, a stop of A behind it, then one of each other kind.
@@ -457,13 +532,15 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     Zero(client, 0x100), Zero(taskBlock, 0x40), Zero(buffers, 0x100);
     Wr(taskBlock + 12, 0x800), Wr(taskBlock + 32, 0x900), Wr(taskBlock + 52, 0xA00);
     const u32 words[][2] = {
-        {0x02017D74, kNoSong},   {0x02017D78, kReqState}, {0x02017D7C, kData + 0x1700}, {0x020185CC, kMutex},
-        {0x020185D0, kRouterQueue}, {0x020185D4, kDispatchQueue}, {0x020185D8, kSlots}, {0x020185DC, kPool},
-        {0x020185E0, taskBlock}, {0x020185E4, 3},        {0x020185EC, 0x02330000},    {0x020185E8, 0x02340000},
-        {0x020185F0, 0x02330100}, {0x020185F4, 0x02340100}, {0x020185F8, 0x02330200}, {0x020185FC, 0x02340200},
-        {0x02018E44, clientMutex}, {0x02018E48, 0x2626},   {0x02018E4C, poolRecord},   {0x02018E54, client},
-        {0x02018E74, kNoSong},   {0x02018E50, 0x02350000}, {0x02018E5C, 0x02350100},   {0x02018E64, 0x02350200},
-        {0x02018E6C, 0x02350300}, {0x02018E9C, row},       {0x02018EA0, 0x02350400},
+        {0x02017D74, kNoSong},    {0x02017D78, kReqState},    {0x02017D7C, kData + 0x1700},
+        {0x020185CC, kMutex},     {0x020185D0, kRouterQueue}, {0x020185D4, kDispatchQueue},
+        {0x020185D8, kSlots},     {0x020185DC, kPool},        {0x020185E0, taskBlock},
+        {0x020185E4, 3},          {0x020185EC, 0x02330000},   {0x020185E8, 0x02340000},
+        {0x020185F0, 0x02330100}, {0x020185F4, 0x02340100},   {0x020185F8, 0x02330200},
+        {0x020185FC, 0x02340200}, {0x02018E44, clientMutex},  {0x02018E48, 0x2626},
+        {0x02018E4C, poolRecord}, {0x02018E54, client},       {0x02018E74, kNoSong},
+        {0x02018E50, 0x02350000}, {0x02018E5C, 0x02350100},   {0x02018E64, 0x02350200},
+        {0x02018E6C, 0x02350300}, {0x02018E9C, row},          {0x02018EA0, 0x02350400},
     };
     for (const auto& w : words) Wr(w[0], w[1]);
     for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
