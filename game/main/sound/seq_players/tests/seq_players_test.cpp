@@ -6,7 +6,7 @@
 // global pause walks and a bank start.
 #include "game/main/sound/tests/sound_fixture.h"
 
-namespace players_test {
+namespace seq_players_test {
 namespace {
 
 using namespace soundtest;
@@ -728,4 +728,4 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
 }
 
 } // namespace
-} // namespace players_test
+} // namespace seq_players_test
