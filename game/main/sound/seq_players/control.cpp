@@ -55,6 +55,19 @@ bool Selected(u32 p, u32 handle, u32 tag, bool needPlaying) {
         }                                                                \
     }
 
+// With no ticks to fade over the engine block takes the value at once;
+// otherwise the fade's bit is set and the engine's tick moves it.
+#define SND_AT_ONCE_OR_FADING(value, Setter, bit)                                       \
+    FEN_CYCLES(3);                                                                      \
+    if (r[7] == 0) {                                                                    \
+        FEN_CYCLES(3);                                                                  \
+        r[0] = fen::Ld32(r[4] + player::kEngineBlock);                                  \
+        r[1] = value;                                                                   \
+        FEN_CALL(Setter);                                                               \
+    } else {                                                                            \
+        fen::St8(r[4] + player::kFadeBits, fen::Ld8(r[4] + player::kFadeBits) | (bit)); \
+    }
+
 // Starts a bound, reset player after its start delay, with the parameters.
 FEN_FUNC(SndPlayerStart_at_0206DB7C) {
     FEN_CYCLES(8);
@@ -190,15 +203,8 @@ FEN_FUNC(SndPlayerApplyParams) {
         SND_TICKS(r[7], r[8], 3);
         FEN_CYCLES(6);
         SND_FADE(player::kPitchFade, r[6], r[7], 2);
-        FEN_CYCLES(3);
-        if (r[7] == 0) {
-            FEN_CYCLES(3);
-            r[0] = fen::Ld32(r[4] + player::kEngineBlock);
-            r[1] = fen::LdS16(r[4] + player::kPitchFade + player::kFadeCurrent + 2);
-            FEN_CALL(SndEngBlockSetPitch);
-        } else {
-            fen::St8(r[4] + player::kFadeBits, fen::Ld8(r[4] + player::kFadeBits) | player::kFadePitch);
-        }
+        SND_AT_ONCE_OR_FADING(fen::LdS16(r[4] + player::kPitchFade + player::kFadeCurrent + 2), SndEngBlockSetPitch,
+                              player::kFadePitch);
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r[5] + params_block::kFlags) & params_block::kVolumeFlag) {
@@ -211,15 +217,7 @@ FEN_FUNC(SndPlayerApplyParams) {
         if (fen::Ld8(r[4] + player::kHeld) == 1) r[6] = 0, r[7] = 0;
         r[6] = fen::Lsl(static_cast<u32>(static_cast<s8>(r[6])), 16);
         SND_FADE(player::kVolumeFade, r[6], r[7], 3);
-        FEN_CYCLES(3);
-        if (r[7] == 0) {
-            FEN_CYCLES(3);
-            r[0] = fen::Ld32(r[4] + player::kEngineBlock);
-            r[1] = fen::Asr(r[6], 16);
-            FEN_CALL(SndEngBlockSetVolume);
-        } else {
-            fen::St8(r[4] + player::kFadeBits, fen::Ld8(r[4] + player::kFadeBits) | player::kFadeVolume);
-        }
+        SND_AT_ONCE_OR_FADING(fen::Asr(r[6], 16), SndEngBlockSetVolume, player::kFadeVolume);
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r[5] + params_block::kFlags) & params_block::kPanFlag) {
@@ -229,15 +227,8 @@ FEN_FUNC(SndPlayerApplyParams) {
         SND_TICKS(r[7], r[8], 5);
         FEN_CYCLES(6);
         SND_FADE(player::kPanFade, r[6], r[7], 4);
-        FEN_CYCLES(3);
-        if (r[7] == 0) {
-            FEN_CYCLES(3);
-            r[0] = fen::Ld32(r[4] + player::kEngineBlock);
-            r[1] = fen::Lsr(fen::Ld32(r[4] + player::kPanFade + player::kFadeCurrent), 16) & 0xFF;
-            FEN_CALL(SndEngBlockSetPan);
-        } else {
-            fen::St8(r[4] + player::kFadeBits, fen::Ld8(r[4] + player::kFadeBits) | player::kFadePan);
-        }
+        SND_AT_ONCE_OR_FADING(fen::Lsr(fen::Ld32(r[4] + player::kPanFade + player::kFadeCurrent), 16) & 0xFF,
+                              SndEngBlockSetPan, player::kFadePan);
     }
     FEN_CYCLES(4);
     if (static_cast<s32>(fen::LdS16(r[4] + player::kStartDelay)) < 0) fen::St16(r[4] + player::kStartDelay, 0);
@@ -534,3 +525,4 @@ FEN_FUNC(SndSongSetParams) {
 
 #undef SND_TICKS
 #undef SND_FADE
+#undef SND_AT_ONCE_OR_FADING
