@@ -402,5 +402,24 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     EXPECT_EQ(CallsTo(kListTail).size(), 1u);
 }
 
+
+TEST_F(SndManagerTest, StopAllAndListsReset) {
+    Quiet({SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address, SndStreamStopAll_routine.address});
+    Run(SndMgrStopAll_routine.address, {90});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address,
+                                             SndStreamStopAll_routine.address}));
+    for (u32 a : CallOrder()) EXPECT_EQ(CallsTo(a)[0].r0, 90u) << std::hex << a;
+
+    for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
+    Wr(kState + mgr::kSampleFiles, 0x1234);
+    Fake(kListTail, [](u32* r) { r[0] = 0x66; });
+    EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";
+    for (u32 o = mgr::kListWords; o <= mgr::kSongBanks; o += 4) EXPECT_EQ(Rd(kState + o), 0u) << o;
+    EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
+    EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
+    EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+    EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
+}
+
 } // namespace
 } // namespace manager_test
