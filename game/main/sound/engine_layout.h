@@ -66,9 +66,9 @@ constexpr u32 kReqStart = 0x01, kReqStop = 0x02, kReqTimer = 0x10, kReqVolume = 
 constexpr u32 kAllocStarted = 0x1FF;
 
 // SndEnvelope (channel +60)
-constexpr u32 kEnvMode = 0, kEnvTimeScale = 1, kEnvStartLevel = 8, kEnvAttack = 9, kEnvDecay = 10,
-              kEnvSustain = 11, kEnvHold = 12, kEnvFade = 13, kEnvRelease = 14, kEnvLevel = 16, kEnvStep = 20,
-              kEnvTicks = 24, kEnvPhase = 28, kEnvTarget = 29, kEnvRunning = 30;
+constexpr u32 kEnvMode = 0, kEnvTimeScale = 1, kEnvStartLevel = 8, kEnvAttack = 9, kEnvDecay = 10, kEnvSustain = 11,
+              kEnvHold = 12, kEnvFade = 13, kEnvRelease = 14, kEnvLevel = 16, kEnvStep = 20, kEnvTicks = 24,
+              kEnvPhase = 28, kEnvTarget = 29, kEnvRunning = 30;
 constexpr u32 kPhaseOff = 0, kPhaseFixed = 1, kPhaseHeld = 2, kPhaseAttack = 3, kPhaseHold = 4, kPhaseDecay = 5,
               kPhaseFade = 6, kPhaseRelease = 7, kPhaseDone = 8;
 constexpr u32 kFullLevel = 0x3F800000, kLevelCeiling = 0x3FFFFFFF, kEndlessTime = 127, kEndlessTicks = 0x7FFFFFFF;
@@ -114,8 +114,8 @@ constexpr u32 kEvKind = 0, kEvKey = 2, kEvVelocity = 3, kEvLength = 4, kEventByt
 // Bank records of the manager
 constexpr u32 kBankAllocCount = 12, kBankAllocTable = 24, kBankWaveBase = 28;
 constexpr u32 kInstVolume = 4, kInstLfoDescs = 16;
-constexpr u32 kRgnBendRange = 2, kRgnWave = 18, kRgnFineTune = 20, kRgnCoarseTune = 23, kRgnVolume = 24,
-              kRgnPan = 25, kRgnGroup = 26, kRgnEnvelope = 32;
+constexpr u32 kRgnBendRange = 2, kRgnWave = 18, kRgnFineTune = 20, kRgnCoarseTune = 23, kRgnVolume = 24, kRgnPan = 25,
+              kRgnGroup = 26, kRgnEnvelope = 32;
 // SndAllocInfo (8 bytes)
 constexpr u32 kAiGroupLimit = 0, kAiGroupVoices = 2, kAiPriority = 3, kAiLow = 4, kAiHigh = 5, kAllocInfoBytes = 8;
 
@@ -130,8 +130,8 @@ constexpr u32 kRfStart = 0, kRfEnd = 4, kRfPasses = 8, kRfOctave = 9, kRepeatFra
 // SndSequence
 constexpr u32 kSqLooped = 3, kSqInUse = 4, kSqState = 5, kSqPaused = 6, kSqFadeMode = 7, kSqClearRunning = 10,
               kSqSweepMask = 12, kSqRunning = 13, kSqTrackCount = 15, kSqPriority = 18, kSqGroup = 20, kSqMarker = 22,
-              kSqTempo = 23, kSqHold = 26, kSqPlayer = 36, kSqSoundId = 40, kSqKey = 44, kSqStamp = 48,
-              kSqTicks = 52, kSqSteps = 56, kSqAccumulator = 60, kSqPerTick = 64, kSqThreshold = 68;
+              kSqTempo = 23, kSqHold = 26, kSqPlayer = 36, kSqSoundId = 40, kSqKey = 44, kSqStamp = 48, kSqTicks = 52,
+              kSqSteps = 56, kSqAccumulator = 60, kSqPerTick = 64, kSqThreshold = 68;
 constexpr u32 kSqTempoSweep = 72, kSqPitchSweep = 88, kSqVolumeSweep = 104, kSqPanSweep = 120;
 constexpr u32 kSqCallback = 156, kSqCallbackArg = 160, kSqNext = 164, kSqTracks = 168;
 constexpr u32 kSweepTempo = 0x01, kSweepPitch = 0x02, kSweepVolume = 0x04, kSweepPan = 0x10;
@@ -211,8 +211,8 @@ inline u32 TrackPanOutput(u32 track) {
 inline bool SweepAdvance(u32 sweep) {
     const u32 ticks = (fen::Ld16(sweep + kSwTicks) - 1) & 0xFFFF;
     fen::St16(sweep + kSwTicks, ticks);
-    fen::St32(sweep + kSwCurrent, ticks == 0 ? fen::Ld32(sweep + kSwTarget)
-                                             : fen::Ld32(sweep + kSwCurrent) + fen::Ld32(sweep + kSwStep));
+    fen::St32(sweep + kSwCurrent,
+              ticks == 0 ? fen::Ld32(sweep + kSwTarget) : fen::Ld32(sweep + kSwCurrent) + fen::Ld32(sweep + kSwStep));
     return ticks != 0;
 }
 
@@ -270,7 +270,8 @@ inline void SetTranspose(u32 track, u32 transpose, u32 guardPool) {
 // The arguments of a stream's event routine for "stopped"; its address is
 // the stream's +504.
 inline void StreamStoppedArguments(u32* r, u32 stream) {
-    r[0] = fen::Ld32(stream + kSmHandle), r[1] = kStreamStoppedEvent, r[2] = 0, r[3] = fen::Ld32(stream + kSmEventArg);
+    r[0] = fen::Ld32(stream + kSmHandle), r[1] = kStreamStoppedEvent, r[2] = 0,
+    r[3] = fen::Ld32(stream + kSmEventArg);
 }
 
 inline u32 Clamp0To127(u32 v) { return S(v) < 0 ? 0 : S(v) > 127 ? 127 : v; }

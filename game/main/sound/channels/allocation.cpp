@@ -91,9 +91,9 @@ FEN_FUNC(SndTrackReleaseKey) {
 FEN_FUNC(SndChanAlloc) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR11 | kLr);
-    r[4] = r[0];                 // track
-    r[5] = r[1];                 // allocation entry
-    r[6] = r[2];                 // group key
+    r[4] = r[0];                               // track
+    r[5] = r[1];                               // allocation entry
+    r[6] = r[2];                               // group key
     r[7] = fen::Lsl(r[3], 16) + kAllocStarted; // threshold
     r[8] = fen::Ld8(r[5] + kAiHigh);
     r[0] = fen::Ld16(fen::Ld32(kAllocHeaderPool) + kHdrChannelCount) - 1;
@@ -136,8 +136,8 @@ FEN_FUNC(SndChanAlloc) {
         }
     }
     FEN_CYCLES(4);
-    r[10] = 0;    // candidate
-    r[2] = r[7];  // limit
+    r[10] = 0;   // candidate
+    r[2] = r[7]; // limit
     for (r[3] = fen::Ld8(r[5] + kAiLow); S(r[3]) <= S(r[8]); r[3]++) {
         FEN_CYCLES(7);
         r[0] = r[9] + r[3] * kChannelBytes;

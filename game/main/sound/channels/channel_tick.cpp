@@ -27,8 +27,8 @@ FEN_FUNC(SndEngComputeParams) {
         if (r[8] == 0 || fen::Ld16(r[7] + kChRequests) == 0) continue;
         if (fen::Ld16(r[7] + kChRequests) & kReqTimer) {
             FEN_CYCLES(22);
-            r[2] = fen::Ld16(r[8] + kTrPitchOut) + fen::LdS16(r[7] + kChBasePitch) + fen::LdS16(r[7] + kChBendOffset) +
-                   fen::LdS16(r[7] + kChMod + kModPitch);
+            r[2] = fen::Ld16(r[8] + kTrPitchOut) + fen::LdS16(r[7] + kChBasePitch) +
+                   fen::LdS16(r[7] + kChBendOffset) + fen::LdS16(r[7] + kChMod + kModPitch);
             r[3] = fen::Ld8(fen::Ld32(kSemitonePool) + (fen::Asr(r[2], 8) & 0x7F));
             r[1] = fen::Ld16(fen::Ld32(kPitchTablePool) + 2 * ((r[3] & 0x0F) << 8 | (r[2] & 0xFF)));
             r[3] = (r[3] >> 4) - 4; // octave shift
@@ -50,7 +50,7 @@ FEN_FUNC(SndEngComputeParams) {
         if (fen::Ld16(r[7] + kChRequests) & kReqPan) {
             FEN_CYCLES(14);
             r[0] = Clamp0To127(fen::LdS8(r[7] + kChPan) + fen::LdS16(r[8] + kTrPanOut) - 64 +
-                            fen::Asr(fen::LdS16(r[7] + kChMod + kModPan), 6));
+                               fen::Asr(fen::LdS16(r[7] + kChMod + kModPan), 6));
             r[1] = fen::Ld32(fen::Ld32(kPanTableBlockPool) + kWorkPanTable);
             fen::St32(r[7] + kChPanWord, fen::Ld8(r[1] + r[0]));
         }

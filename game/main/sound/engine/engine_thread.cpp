@@ -8,8 +8,8 @@ namespace {
 using namespace sndeng;
 
 constexpr u32 kWakeWorkPool = 0x0207100C, kWakeThreadPool = 0x02071010;
-constexpr u32 kWorkPool = 0x0207114C, kHoldBlockPool = 0x02071150, kBlockPool = 0x02071154, kLoadScalePool = 0x02071158,
-              kLiveInputPool = 0x0207115C;
+constexpr u32 kWorkPool = 0x0207114C, kHoldBlockPool = 0x02071150, kBlockPool = 0x02071154,
+              kLoadScalePool = 0x02071158, kLiveInputPool = 0x0207115C;
 constexpr u32 kCounterWrap = 0x10000;
 
 // The 16-bit counter's interval from `from` to `to`.
@@ -48,7 +48,7 @@ FEN_FUNC(SndEngThreadMain) {
         if (fen::LdS8(r[4] + kWorkMeterOn) == 1) {
             FEN_CALL_NTH(SysRegRead16B, 1);
             FEN_CYCLES(10);
-            r[7] = CounterSpan(fen::Ld32(r[4] + kWorkTickStart), r[0]); // start to start
+            r[7] = CounterSpan(fen::Ld32(r[4] + kWorkTickStart), r[0]);                           // start to start
             r[8] = CounterSpan(fen::Ld32(r[4] + kWorkTickStart), fen::Ld32(r[4] + kWorkTickEnd)); // the work
             fen::St32(r[4] + kWorkTickStart, r[0]);
             r[0] = r[8];

@@ -168,8 +168,9 @@ FEN_FUNC(SndModStep) {
         if (r[1] != 0) {
             FEN_CYCLES(4);
             fen::St16(r[5] + kLfoFade, --r[1]);
-            fen::St32(r[5] + kLfoDepth,
-                      (r[1] & 0xFFFF) == 0 ? kFullDepth : fen::Ld32(r[5] + kLfoDepth) + fen::Ld32(r[5] + kLfoDepthStep));
+            fen::St32(r[5] + kLfoDepth, (r[1] & 0xFFFF) == 0
+                                            ? kFullDepth
+                                            : fen::Ld32(r[5] + kLfoDepth) + fen::Ld32(r[5] + kLfoDepthStep));
         }
         FEN_CYCLES(8);
         r[1] = fen::Lsr(fen::Ld32(r[5] + kLfoDepth), 8) * r[2];
@@ -194,7 +195,8 @@ FEN_FUNC(SndLfoWaveNone) {
 // Pulse: the amplitude for one period, then 0 for one period.
 FEN_FUNC(SndLfoWavePulse) {
     FEN_CYCLES(6);
-    if (Boundary(r[0])) fen::St32(r[0] + kLfoValue, fen::Ld32(r[0] + kLfoValue) == 0 ? fen::Ld32(r[0] + kLfoAmplitude) : 0);
+    if (Boundary(r[0]))
+        fen::St32(r[0] + kLfoValue, fen::Ld32(r[0] + kLfoValue) == 0 ? fen::Ld32(r[0] + kLfoAmplitude) : 0);
     CountDown(r[0]);
     r[0] = fen::Ld32(r[0] + kLfoValue);
     FEN_RETURN_LR();

@@ -52,7 +52,8 @@ void Limit(fen::Frame& f, u32* r) {
             FEN_CYCLES(6);
             if (!Counted<ByGroup>(r[0], r[4])) continue;
             r[7]++;
-            if (r[6] == kMakeRoom && fen::Ld32(r[0] + kSqStamp) < r[9]) r[9] = fen::Ld32(r[0] + kSqStamp), r[8] = r[0];
+            if (r[6] == kMakeRoom && fen::Ld32(r[0] + kSqStamp) < r[9])
+                r[9] = fen::Ld32(r[0] + kSqStamp), r[8] = r[0];
         }
         FEN_CYCLES(3);
         if (r[6] != kMakeRoom) {

@@ -7,7 +7,8 @@ namespace {
 using namespace sndeng;
 
 constexpr u32 kTempoNumeratorPool = 0x02071B1C, kTempoAltNumeratorPool = 0x02071B5C, kFadeTickBlockPool = 0x02071CC4;
-constexpr u32 kPitchDesc = kTrLfoDescs, kVolumeDesc = kTrLfoDescs + kDescBytes, kPanDesc = kTrLfoDescs + 2 * kDescBytes;
+constexpr u32 kPitchDesc = kTrLfoDescs, kVolumeDesc = kTrLfoDescs + kDescBytes,
+              kPanDesc = kTrLfoDescs + 2 * kDescBytes;
 constexpr u32 kTargetPitch = 1, kTargetVolume = 2, kTargetPan = 3;
 constexpr u32 kUnchanged = 0xFF;
 

@@ -25,13 +25,12 @@ constexpr u32 kHeader = 0x02200000, kBlock = 0x02201000, kChannels = kBlock + kB
               kGuard = 0x02205000, kTickBlock = 0x02205040, kMisc = 0x02205080, kPlayerList = 0x022050F0,
               kPanTable = 0x02205100, kSemitones = 0x02205180, kPitchTable = 0x02205200, kTime32 = 0x02207200,
               kTime16 = 0x02207400, kSlots = 0x02207500, kStatusCell = 0x02207580, kStatusArea = 0x022075A0,
-              kUpdateBits = 0x022075E0, kWaveTable = 0x02207600, kRestTable = 0x02207640,
-              kCommandTable = 0x02207660, kLiveCell = 0x02207840, kControllerTable = 0x02207A00,
-              kMgr = 0x02207C00, kFx = 0x02207E00, kFxModes = 0x02207E80, kStreamFlags = 0x02207F00,
-              kHoldBlock = 0x02208000, kVolumeTable = 0x02208100;
+              kUpdateBits = 0x022075E0, kWaveTable = 0x02207600, kRestTable = 0x02207640, kCommandTable = 0x02207660,
+              kLiveCell = 0x02207840, kControllerTable = 0x02207A00, kMgr = 0x02207C00, kFx = 0x02207E00,
+              kFxModes = 0x02207E80, kStreamFlags = 0x02207F00, kHoldBlock = 0x02208000, kVolumeTable = 0x02208100;
 // Records the tests build, and the doubles' heap
 constexpr u32 kData = 0x02280000, kHeapBase = 0x02300000, kHeapEnd = 0x023C0000;
-constexpr u32 kGuardIdle = 0x0001; // the guard halfword's value outside the engine's critical steps
+constexpr u32 kGuardIdle = 0x0001;      // the guard halfword's value outside the engine's critical steps
 constexpr u32 kTickMicroseconds = 1000; // a tick length that makes table times count in ticks
 constexpr u32 kChannelCount = 16;
 constexpr u32 kTimerNumerator = 0x00100000, kTempoNumerator = 240 * 256;
@@ -109,13 +108,18 @@ protected:
         // Semitone n: row n % 12, octave shift n / 12 (stored + 4, so 4 is none).
         for (u32 n = 0; n < 128; n++) Put8(kSemitones + n, ((n / 12) & 0xF) << 4 | n % 12);
         for (u32 row = 0; row < 12; row++)
-            for (u32 frac = 0; frac < 256; frac++) Put16(kPitchTable + 2 * (row << 8 | frac), 0x1000 + row * 64 + frac / 4);
+            for (u32 frac = 0; frac < 256; frac++)
+                Put16(kPitchTable + 2 * (row << 8 | frac), 0x1000 + row * 64 + frac / 4);
         for (u32 i = 0; i < 128; i++) Plant32(kTime32 + 4 * i, i * 2), Put16(kTime16 + 2 * i, i);
         for (u32 t = 0; t < 8; t++) Put16(kUpdateBits + 2 * t, t == 1 ? 0x10 : t == 2 ? 0x20 : t == 3 ? 0x40 : 0);
-        const u32 waves[] = {SndLfoWaveNone_routine.address,          SndLfoWavePulse_routine.address,
-                             SndLfoWaveSquare_routine.address,        SndLfoWaveTriangle_routine.address,
-                             SndLfoWaveTriangleCentred_routine.address, SndLfoWaveSawUp_routine.address,
-                             SndLfoWaveSawDown_routine.address,       SndLfoWaveRandom_routine.address,
+        const u32 waves[] = {SndLfoWaveNone_routine.address,
+                             SndLfoWavePulse_routine.address,
+                             SndLfoWaveSquare_routine.address,
+                             SndLfoWaveTriangle_routine.address,
+                             SndLfoWaveTriangleCentred_routine.address,
+                             SndLfoWaveSawUp_routine.address,
+                             SndLfoWaveSawDown_routine.address,
+                             SndLfoWaveRandom_routine.address,
                              SndLfoWaveRandomCentred_routine.address};
         for (u32 i = 0; i < 9; i++) Plant32(kWaveTable + 4 * i, waves[i]);
         Plant32(kStatusCell, kStatusArea);

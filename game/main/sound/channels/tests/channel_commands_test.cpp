@@ -89,10 +89,10 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
         u32 running, playing, startedThisTick;
         bool reset, stopped;
     } cases[] = {
-        {1, 0, 0, true, false},  // the sound has ended
-        {1, 1, 0, false, false}, // still playing
-        {1, 0, 1, false, false}, // started in this tick: counts as playing
-        {0, 1, 0, false, true},  // plays without a note
+        {1, 0, 0, true, false},                          // the sound has ended
+        {1, 1, 0, false, false},                         // still playing
+        {1, 0, 1, false, false},                         // started in this tick: counts as playing
+        {0, 1, 0, false, true},                          // plays without a note
         {0, 0, 0, false, false}, {2, 1, 0, false, true}, // only 1 means running
     };
     for (const Case& c : cases) {
@@ -107,7 +107,9 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
         Call(SndEngChannelSync_routine, {});
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvPhase), c.reset ? kPhaseOff : kPhaseHeld) << c.running << c.playing;
         EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), c.reset ? 0u : 0x12345678u);
-        EXPECT_EQ(Peek32(ch + kChAlloc), c.reset ? 0x00050000u : c.stopped ? 0x00050040u : 0x00050140u)
+        EXPECT_EQ(Peek32(ch + kChAlloc), c.reset     ? 0x00050000u
+                                         : c.stopped ? 0x00050040u
+                                                     : 0x00050140u)
             << "the priority byte stays";
         EXPECT_EQ(Peek16(kHeader + kHdrStopMaskA), (c.stopped ? 1u << 9 : 0) | 1u << 3)
             << "channel 3 plays without a note as well";
