@@ -99,8 +99,19 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
     // The reciprocal division of the volume agrees with host division over the range.
     std::srand(7);
     for (int i = 0; i < 400; i++) {
-        Inputs in{0x20, 0, 0, 0, 0, 0, static_cast<u32>(std::rand() % 128), static_cast<u32>(std::rand() % 0x10000),
-                  static_cast<u32>(std::rand() % 128), std::rand() % 4000 - 2000, 0, 0, 0};
+        Inputs in{0x20,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  static_cast<u32>(std::rand() % 128),
+                  static_cast<u32>(std::rand() % 0x10000),
+                  static_cast<u32>(std::rand() % 128),
+                  std::rand() % 4000 - 2000,
+                  0,
+                  0,
+                  0};
         Check(in, "random volume");
     }
 }
@@ -132,10 +143,10 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
         Plant32(ch + kChEnvelope + kEnvLevel, level);
         Plant32(ch + kChAlloc, 0x00070100 | allocByte);
     };
-    fixed(0, 1, kPhaseFixed, kFullLevel, 127);  // unchanged level: no request
-    fixed(1, 1, kPhaseFixed, 64u << 23, 0xFF);  // first tick after a start: volume
-    fixed(2, 1, kPhaseDone, 0, 0);              // a finished release: stop
-    fixed(3, 0, kPhaseFixed, kFullLevel, 0);    // no note: stored, not counted, no requests
+    fixed(0, 1, kPhaseFixed, kFullLevel, 127); // unchanged level: no request
+    fixed(1, 1, kPhaseFixed, 64u << 23, 0xFF); // first tick after a start: volume
+    fixed(2, 1, kPhaseDone, 0, 0);             // a finished release: stop
+    fixed(3, 0, kPhaseFixed, kFullLevel, 0);   // no note: stored, not counted, no requests
     // Channel 1 carries a pulse modulator on the pitch.
     const u32 mod = Channel(1) + kChMod, lfo = mod + kModLfos;
     Plant32(mod + kModHead, lfo);

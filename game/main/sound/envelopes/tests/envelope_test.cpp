@@ -33,9 +33,12 @@ struct Model {
         }
         if (attack == 0) {
             level = 0x3F800000;
-            if (hold) Ramp(127, hold), phase = 4;
-            else if (decay) Ramp(sustain, decay), phase = 5;
-            else Ramp(0, fade), phase = 6;
+            if (hold)
+                Ramp(127, hold), phase = 4;
+            else if (decay)
+                Ramp(sustain, decay), phase = 5;
+            else
+                Ramp(0, fade), phase = 6;
         } else {
             level = static_cast<s32>(start << 23), phase = 3, Ramp(127, attack);
         }
@@ -85,10 +88,10 @@ class EnvelopeTest : public EngineTest {
 protected:
     void Plant(const Model& m) {
         Fill(kEnv, 32, 0);
-        const u32 bytes[] = {m.mode, m.scale, m.start, m.attack, m.decay, static_cast<u32>(m.sustain),
-                             m.hold,  m.fade,  m.release};
-        const u32 offsets[] = {kEnvMode, kEnvTimeScale, kEnvStartLevel, kEnvAttack, kEnvDecay,
-                               kEnvSustain, kEnvHold, kEnvFade, kEnvRelease};
+        const u32 bytes[] = {m.mode, m.scale, m.start,  m.attack, m.decay, static_cast<u32>(m.sustain),
+                             m.hold, m.fade,  m.release};
+        const u32 offsets[] = {kEnvMode,    kEnvTimeScale, kEnvStartLevel, kEnvAttack, kEnvDecay,
+                               kEnvSustain, kEnvHold,      kEnvFade,       kEnvRelease};
         for (u32 i = 0; i < 9; i++) Put8(kEnv + offsets[i], bytes[i]);
     }
     void Same(const Model& m, const std::string& at) {
@@ -217,9 +220,9 @@ TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
     Put8(kOverride + 5, 3), Put8(kOverride + 15, 3);
     Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
     EXPECT_EQ(Peek8(kOverride), 0u);
-    Put8(kOverride + 9, 127); // attack
+    Put8(kOverride + 9, 127);  // attack
     Put8(kOverride + 12, 128); // hold: not applied
-    Put8(kOverride + 1, 2);   // time scale
+    Put8(kOverride + 1, 2);    // time scale
     Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
     EXPECT_EQ(Peek8(kOverride), 1u);
     Fill(kEnv, 16, 0x11);
