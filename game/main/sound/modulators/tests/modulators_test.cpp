@@ -9,7 +9,17 @@ namespace {
 using namespace soundtest;
 
 constexpr u32 kBlockAt = kData, kDescs = kData + 0x100, kTrack = kData + 0x200;
-enum WaveIndex : u8 { kNone, kPulse, kSquare, kTriangle, kTriangleCentred, kSawUp, kSawDown, kRandom, kRandomCentred };
+enum WaveIndex : u8 {
+    kNone,
+    kPulse,
+    kSquare,
+    kTriangle,
+    kTriangleCentred,
+    kSawUp,
+    kSawDown,
+    kRandom,
+    kRandomCentred
+};
 
 struct Desc {
     u8 kind, target, wave;
@@ -27,8 +37,10 @@ struct Lfo {
     Lfo(const Desc& d, s32 depthByte) : kind(d.kind), wave(d.wave), target(d.target) {
         if (kind == 1) {
             delay = d.delay, fade = d.fadeIn;
-            if (fade) depth = 0, depthStep = 0x1000000 / fade;
-            else depth = 0x1000000;
+            if (fade)
+                depth = 0, depthStep = 0x1000000 / fade;
+            else
+                depth = 0x1000000;
         } else {
             depth = depthByte * 256 / 127 * 65536;
         }
@@ -66,19 +78,25 @@ struct Lfo {
             break;
         case kTriangleCentred:
             if (countdown == 0) {
-                if (phase & 1) slope = -slope, countdown = period;
-                else countdown = std::max(period / 2, 1);
+                if (phase & 1)
+                    slope = -slope, countdown = period;
+                else
+                    countdown = std::max(period / 2, 1);
                 phase |= 1;
             }
             value += slope;
             break;
         case kSawUp:
-            if (Boundary()) value = 0;
-            else value += slope;
+            if (Boundary())
+                value = 0;
+            else
+                value += slope;
             break;
         case kSawDown:
-            if (Boundary()) value = amplitude;
-            else value -= slope;
+            if (Boundary())
+                value = amplitude;
+            else
+                value -= slope;
             break;
         case kRandom:
             if (Boundary()) value = (amplitude >> 16) * rand();
@@ -129,7 +147,8 @@ protected:
             }
             ASSERT_EQ(Call(SndModStep_routine, {kBlockAt}).r0, bits) << what << " tick " << t;
             for (u32 o = 0; o < 6; o++)
-                ASSERT_EQ(static_cast<s16>(Peek16(kBlockAt + 2 * o)), out[o]) << what << " tick " << t << " output " << o;
+                ASSERT_EQ(static_cast<s16>(Peek16(kBlockAt + 2 * o)), out[o])
+                    << what << " tick " << t << " output " << o;
         }
     }
 };
@@ -140,12 +159,15 @@ TEST_F(ModulatorsTest, EveryWaveformFollowsTheModel) {
         for (s32 depth : {100, -64}) {
             randoms.clear();
             for (u32 i = 0; i < 40; i++) randoms.push_back((i * 7919) % 32768);
-            Compare({{2, 1, w, 0x300, 5, 0, 0}}, depth, 40, "wave " + std::to_string(w) + " depth " + std::to_string(depth));
+            Compare({{2, 1, w, 0x300, 5, 0, 0}}, depth, 40,
+                    "wave " + std::to_string(w) + " depth " + std::to_string(depth));
             Compare({{3, 2, w, -0x500, 4, 0, 0}}, depth, 30, "negative amplitude, wave " + std::to_string(w));
         }
     }
     // Four at once, on three outputs; an empty slot is left out of the list.
-    Compare({{2, 1, kTriangle, 0x40, 6, 0, 0}, {0, 2, kSquare, 0x10, 3, 0, 0}, {3, 3, kSawDown, 0x20, 7, 0, 0},
+    Compare({{2, 1, kTriangle, 0x40, 6, 0, 0},
+             {0, 2, kSquare, 0x10, 3, 0, 0},
+             {3, 3, kSawDown, 0x20, 7, 0, 0},
              {2, 1, kSquare, 0x08, 2, 0, 0}},
             127, 50, "three modulators");
     EXPECT_EQ(Peek32(kBlockAt + kModHead), kBlockAt + kModLfos);
