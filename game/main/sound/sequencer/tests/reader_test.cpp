@@ -105,8 +105,8 @@ TEST_F(ReaderTest, RepeatBlocksRestoreTheOctaveAndBreakOnTheirLastPass) {
 
     // Three passes of 48 then 50, the last leaving after 48 for 55.
     starts.clear();
-    MakeSequence({{kRepeatStart, 3, 100, 0x20, kRest8, 1, kRepeatBreak, 100, 0x22, kRest8, 1, kRepeatEnd, 100,
-                   0x27, kEnd}});
+    MakeSequence(
+        {{kRepeatStart, 3, 100, 0x20, kRest8, 1, kRepeatBreak, 100, 0x22, kRest8, 1, kRepeatEnd, 100, 0x27, kEnd}});
     std::vector<u32> keys;
     while (Peek8(SeqTrack(0) + kStRunning) == 1 && keys.size() < 20) {
         Step();

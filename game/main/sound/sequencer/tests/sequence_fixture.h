@@ -12,8 +12,27 @@ namespace soundtest {
 
 // The command codes these tests assemble with.
 enum Code : u8 {
-    kEnd = 0x90, kRest8, kRest16, kRest24, kRestAgain, kRestAdjust, kLoopPoint, kLoopBack, kRepeatStart, kRepeatEnd,
-    kRepeatBreak, kOctave, kOctaveAdd, kGate, kTie, kWaitSilent, kSkip1, kSkip2, kVolume, kPedal, kMarker,
+    kEnd = 0x90,
+    kRest8,
+    kRest16,
+    kRest24,
+    kRestAgain,
+    kRestAdjust,
+    kLoopPoint,
+    kLoopBack,
+    kRepeatStart,
+    kRepeatEnd,
+    kRepeatBreak,
+    kOctave,
+    kOctaveAdd,
+    kGate,
+    kTie,
+    kWaitSilent,
+    kSkip1,
+    kSkip2,
+    kVolume,
+    kPedal,
+    kMarker,
 };
 
 class SequenceTest : public EngineTest {
