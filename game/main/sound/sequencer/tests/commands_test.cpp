@@ -44,12 +44,12 @@ TEST_F(CommandsTest, VolumeAndPanSetClampOrSweep) {
         const char* what;
         const fen::Routine& routine;
         std::vector<u8> ops;
-        u32 sweep;     // kTrVolumeSweep or kTrPanSweep
-        s32 before;    // current, whole units
-        s32 current;   // after, whole units
-        u32 ticks;     // ticks left after
-        s32 output;    // expected output halfword; INT32_MIN: unchanged
-        u32 requests;  //
+        u32 sweep;    // kTrVolumeSweep or kTrPanSweep
+        s32 before;   // current, whole units
+        s32 current;  // after, whole units
+        u32 ticks;    // ticks left after
+        s32 output;   // expected output halfword; INT32_MIN: unchanged
+        u32 requests; //
     };
     constexpr s32 kSame = INT32_MIN;
     // Volume output: 100 (track) x v x 100 (player) / 16129, toward zero.
@@ -243,9 +243,9 @@ class ModulatorCommandsTest : public CommandsTest {
 protected:
     Desc Read(u32 i) {
         const u32 d = track + kTrLfoDescs + i * kDescBytes;
-        return {Peek8(d + kDescKind),         Peek8(d + kDescTarget),  Peek8(d + kDescWave),
-                S32(Peek32(d + kDescAmplitude)), Peek16(d + kDescPeriod), Peek16(d + kDescDelay),
-                Peek16(d + kDescFadeIn),       Peek8(d + kDescSpare)};
+        return {
+            Peek8(d + kDescKind),    Peek8(d + kDescTarget), Peek8(d + kDescWave),    S32(Peek32(d + kDescAmplitude)),
+            Peek16(d + kDescPeriod), Peek16(d + kDescDelay), Peek16(d + kDescFadeIn), Peek8(d + kDescSpare)};
     }
     static s32 S32(u32 v) { return static_cast<s32>(v); }
     void Dirty() { Fill(track + kTrLfoDescs, 4 * kDescBytes, 0x77); }
