@@ -101,12 +101,9 @@ TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
         u32 clearsCount; // +10
         u32 event;       // 0: none
     } cases[] = {
-        {"stop", 1, 0, 0, kSeqStopped},
-        {"stop, clearing the count", 1, 0, 1, kSeqStopped},
-        {"pause", 2, 0, 0, kSeqPaused},
-        {"pause on any other mode", -1, 0, 0, kSeqPaused},
-        {"mode 0", 0, 0, 0, 0},
-        {"fade not at 0", 1, 0x10000, 0, 0},
+        {"stop", 1, 0, 0, kSeqStopped}, {"stop, clearing the count", 1, 0, 1, kSeqStopped},
+        {"pause", 2, 0, 0, kSeqPaused}, {"pause on any other mode", -1, 0, 0, kSeqPaused},
+        {"mode 0", 0, 0, 0, 0},         {"fade not at 0", 1, 0x10000, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +149,8 @@ TEST_F(SequenceTickTest, TrackSweepsStepTheirOutputsAndLandOnTheTarget) {
     // Volume 100 down to -50 over 3 steps (the step does not divide evenly);
     // pitch and pan sweeps run out after one and two steps.
     Plant32(t + kTrVolumeSweep, 100u << 16), Plant32(t + kTrVolumeSweep + kSwTarget, 0xFFCE0000);
-    Plant32(t + kTrVolumeSweep + kSwStep, static_cast<u32>((-150 << 16) / 3 - 1)), Put16(t + kTrVolumeSweep + kSwTicks, 3);
+    Plant32(t + kTrVolumeSweep + kSwStep, static_cast<u32>((-150 << 16) / 3 - 1)),
+        Put16(t + kTrVolumeSweep + kSwTicks, 3);
     Plant32(t + kTrPitchSweep, 0), Plant32(t + kTrPitchSweep + kSwTarget, 0x00800000);
     Plant32(t + kTrPitchSweep + kSwStep, 0x12345), Put16(t + kTrPitchSweep + kSwTicks, 1);
     Plant32(t + kTrPanSweep, 0), Plant32(t + kTrPanSweep + kSwTarget, 64u << 16);
@@ -167,8 +165,7 @@ TEST_F(SequenceTickTest, TrackSweepsStepTheirOutputsAndLandOnTheTarget) {
         if (step < 3) volume += (-150 << 16) / 3 - 1;
         if (step == 3) volume = -50 << 16;
         EXPECT_EQ(static_cast<s32>(Peek32(t + kTrVolumeSweep)), volume);
-        EXPECT_EQ(static_cast<s16>(Peek16(t + kTrVolumeOut)),
-                  Trunc(100 * (volume >> 16) * 100, kTrackVolumeDivisor))
+        EXPECT_EQ(static_cast<s16>(Peek16(t + kTrVolumeOut)), Trunc(100 * (volume >> 16) * 100, kTrackVolumeDivisor))
             << "toward zero when negative";
         EXPECT_EQ(Peek16(Channel(4) + kChRequests), requests[step - 1]);
     }
