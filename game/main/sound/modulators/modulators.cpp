@@ -24,6 +24,13 @@ inline bool Boundary(u32 lfo) {
     return true;
 }
 inline void CountDown(u32 lfo) { fen::St16(lfo + kLfoCountdown, fen::Ld16(lfo + kLfoCountdown) - 1); }
+// The triangles' step: count down, then the value moves by the slope; gives the value.
+inline u32 SlopeStep(u32 lfo) {
+    CountDown(lfo);
+    const u32 value = fen::Ld32(lfo + kLfoValue) + fen::Ld32(lfo + kLfoSlope);
+    fen::St32(lfo + kLfoValue, value);
+    return value;
+}
 } // namespace
 
 // Sets the track's modulation depth and passes it to its channels.
@@ -226,10 +233,7 @@ FEN_FUNC(SndLfoWaveTriangle) {
         if (r[2] & 1) fen::St32(r[0] + kLfoSlope, 0u - fen::Ld32(r[0] + kLfoSlope));
         fen::St8(r[0] + kLfoPhase, r[2] | 1);
     }
-    CountDown(r[0]);
-    r[1] = fen::Ld32(r[0] + kLfoValue) + fen::Ld32(r[0] + kLfoSlope);
-    fen::St32(r[0] + kLfoValue, r[1]);
-    r[0] = r[1];
+    r[0] = SlopeStep(r[0]);
     FEN_RETURN_LR();
 }
 
@@ -249,10 +253,7 @@ FEN_FUNC(SndLfoWaveTriangleCentred) {
         fen::St16(r[0] + kLfoCountdown, r[1]);
         fen::St8(r[0] + kLfoPhase, r[2] | 1);
     }
-    CountDown(r[0]);
-    r[1] = fen::Ld32(r[0] + kLfoValue) + fen::Ld32(r[0] + kLfoSlope);
-    fen::St32(r[0] + kLfoValue, r[1]);
-    r[0] = r[1];
+    r[0] = SlopeStep(r[0]);
     FEN_RETURN_LR();
 }
 
