@@ -27,10 +27,9 @@ constexpr u32 kObjState = 0, kObjDisplay = 2, kObjStep = 4, kObjFrameTime = 6, k
 constexpr u32 kStateLive = 0x8000, kStatePaused = 0x4000, kStateFinished = 0x2000, kStateLoop = 0x1000,
               kStateFrameChanged = 0x0800;
 // Display flags (+2).
-constexpr u32 kDisplayActive = 0x0001, kDisplayNoSubmit = 0x0002, kDisplayNoStep = 0x0010,
-              kDisplayOverride = 0x0020, kDisplayNoPalette = 0x0040, kDisplayNoCells = 0x0080,
-              kDisplayRedraw = 0x0100, kDisplayAlwaysPlaced = 0x0200, kDisplayRequestFlag = 0x1000,
-              kDisplayUploaded = 0x8000;
+constexpr u32 kDisplayActive = 0x0001, kDisplayNoSubmit = 0x0002, kDisplayNoStep = 0x0010, kDisplayOverride = 0x0020,
+              kDisplayNoPalette = 0x0040, kDisplayNoCells = 0x0080, kDisplayRedraw = 0x0100,
+              kDisplayAlwaysPlaced = 0x0200, kDisplayRequestFlag = 0x1000, kDisplayUploaded = 0x8000;
 constexpr u32 kNoImage = 0xFFFFFFFF;
 
 // Resource data: data header, animation header, group, frame, image header.
@@ -69,8 +68,8 @@ constexpr u32 kFileBufferData = 0, kFileBufferSize = 4;
 
 // XferQueue and its 28-byte requests.
 constexpr u32 kQueueArray = 0, kQueueA = 4, kQueueB = 8, kQueueCount = 12;
-constexpr u32 kRequestSize = 28, kRequestBytes = 4, kRequestSource = 8, kRequestDestination = 12,
-              kRequestMode = 16, kRequestDone = 20;
+constexpr u32 kRequestSize = 28, kRequestBytes = 4, kRequestSource = 8, kRequestDestination = 12, kRequestMode = 16,
+              kRequestDone = 20;
 constexpr u32 kQueueLimit = 128;
 constexpr u32 kModeLoadA = 0, kModeLoadB = 1, kModeFree = 2;
 
@@ -94,8 +93,8 @@ constexpr u32 kSlotSize = 52, kSlotCount = 128;
 constexpr u32 kParamsSize = 64;
 constexpr u32 kPrmX = 0, kPrmY = 2, kPrmX1 = 4, kPrmY1 = 6, kPrmWidth = 8, kPrmHeight = 10, kPrmScaleX = 16,
               kPrmScaleY = 18, kPrmTexParam = 20, kPrmTexCoords = 22, kPrmTexture = 32, kPrmPalette = 36,
-              kPrmValue40 = 40, kPrmDepth = 42, kPrmColour0 = 44, kPrmAlpha = 47, kPrmColour1 = 48,
-              kPrmHandler = 60, kPrmFlags = 61, kPrmAttr = 62;
+              kPrmValue40 = 40, kPrmDepth = 42, kPrmColour0 = 44, kPrmAlpha = 47, kPrmColour1 = 48, kPrmHandler = 60,
+              kPrmFlags = 61, kPrmAttr = 62;
 constexpr u32 kPrmHidden = 0x02;
 constexpr u32 kPoolEntrySize = 68, kPoolEntries = 80, kPoolInUse = 64, kPoolVisible = 65;
 constexpr u32 kPoolCursor = 0x1540, kPoolFull = 0x1542;

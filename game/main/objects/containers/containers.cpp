@@ -19,12 +19,12 @@ constexpr u32 kOpenFrame = 24, kOpenContent = 0, kOpenBuffer = 4;
 constexpr u32 kAllocFrame = 280, kAllocBuffer = 0, kAllocPath = 8;
 
 // Opens the block of a filled FileBuffer into a reference: ref.block, ref.content.
-#define OPEN_INTO_REF(ref, buffer, content, nth)      \
-    r[0] = (content);                                 \
-    r[1] = fen::Ld32((buffer) + kFileBufferData);     \
-    FEN_CALL_NTH(RelocContainerOpen, nth);            \
-    FEN_CYCLES(6);                                    \
-    r[0] = fen::Ld32(content);                        \
+#define OPEN_INTO_REF(ref, buffer, content, nth)                         \
+    r[0] = (content);                                                    \
+    r[1] = fen::Ld32((buffer) + kFileBufferData);                        \
+    FEN_CALL_NTH(RelocContainerOpen, nth);                               \
+    FEN_CYCLES(6);                                                       \
+    r[0] = fen::Ld32(content);                                           \
     fen::St32((ref) + kRefBlock, fen::Ld32((buffer) + kFileBufferData)); \
     fen::St32((ref) + kRefContent, r[0])
 } // namespace
@@ -180,8 +180,8 @@ FEN_FUNC(RelocContainerOpen) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    const bool sir = fen::Ld8(r[5]) == kRelocMagic0 && fen::Ld8(r[5] + 1) == kRelocMagic1 &&
-                     fen::Ld8(r[5] + 2) == kRelocMagic2;
+    const bool sir =
+        fen::Ld8(r[5]) == kRelocMagic0 && fen::Ld8(r[5] + 1) == kRelocMagic1 && fen::Ld8(r[5] + 2) == kRelocMagic2;
     r[2] = fen::Ld8(r[5] + kRelocState);
     if (sir && r[2] == kRelocRaw) {
         FEN_CYCLES(4);

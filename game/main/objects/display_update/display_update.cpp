@@ -241,9 +241,9 @@ FEN_FUNC(ObjRecUpdate) {
         r[9] = 0;
         for (;;) {
             FEN_CYCLES(30);
-            fen::St16(r[4] + kObjPendingCell,
-                      r[7] == 1 && static_cast<s32>(fen::LdS16(r[6] + kSpriteCell)) >= 0 ? fen::Ld16(r[6] + kSpriteCell)
-                                                                                      : r[11]);
+            fen::St16(r[4] + kObjPendingCell, r[7] == 1 && static_cast<s32>(fen::LdS16(r[6] + kSpriteCell)) >= 0
+                                                  ? fen::Ld16(r[6] + kSpriteCell)
+                                                  : r[11]);
             r[3] = r[fen::SP] + kOut; // the sprite request
             fen::St16(r[3] + kReqX, fen::Ld16(r[4] + kObjX) + fen::Ld16(r[4] + kObjOffsetX));
             fen::St16(r[3] + kReqY, fen::Ld16(r[4] + kObjY) + fen::Ld16(r[4] + kObjOffsetY));

@@ -48,30 +48,30 @@ struct PatternBytes {
 };
 constexpr u32 kPlus = 1, kMinus = 15; // n + 1 and n - 1, modulo 16
 constexpr PatternBytes kPatterns[kCodeCount] = {
-    {0, 0, 0, 0},          {0, kPlus, kPlus, kPlus},   {0, kMinus, 0, 0},
-    {0, 0, kMinus, 0},     {0, 0, 0, kMinus},          {0, kMinus, kMinus, kMinus},
-    {0, kPlus, 0, 0},      {0, 0, kPlus, 0},           {0, 0, 0, kPlus},
+    {0, 0, 0, 0},      {0, kPlus, kPlus, kPlus}, {0, kMinus, 0, 0},
+    {0, 0, kMinus, 0}, {0, 0, 0, kMinus},        {0, kMinus, kMinus, kMinus},
+    {0, kPlus, 0, 0},  {0, 0, kPlus, 0},         {0, 0, 0, kPlus},
 };
 inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n + lo) & 15); }
 
 // One output byte through the variant's stage; r8 is the output position.
 // Words go through ResUnpackPutByte, so this is a macro over the caller's frame.
-#define UNPACK_EMIT(byteValue)                                          \
-    do {                                                                \
-        const u32 emitByte = (byteValue);                               \
-        if (out == Output::Bytes) {                                     \
-            fen::St8(r[4] + r[8], emitByte);                            \
-            r[8] += 1;                                                  \
-        } else if (out == Output::Nibbles) {                            \
-            const u32 lo = emitByte & 15, hi = emitByte >> 4;           \
+#define UNPACK_EMIT(byteValue)                                           \
+    do {                                                                 \
+        const u32 emitByte = (byteValue);                                \
+        if (out == Output::Bytes) {                                      \
+            fen::St8(r[4] + r[8], emitByte);                             \
+            r[8] += 1;                                                   \
+        } else if (out == Output::Nibbles) {                             \
+            const u32 lo = emitByte & 15, hi = emitByte >> 4;            \
             fen::St8(r[4] + r[8], lo != 0 ? (lo | r[7]) & 0xFF : 0);     \
             fen::St8(r[4] + r[8] + 1, hi != 0 ? (hi | r[7]) & 0xFF : 0); \
-            r[8] += 2;                                                  \
-        } else {                                                        \
-            r[0] = emitByte;                                            \
-            FEN_CALL(ResUnpackPutByte);                                 \
-            r[8] += 1;                                                  \
-        }                                                               \
+            r[8] += 2;                                                   \
+        } else {                                                         \
+            r[0] = emitByte;                                             \
+            FEN_CALL(ResUnpackPutByte);                                  \
+            r[8] += 1;                                                   \
+        }                                                                \
     } while (0)
 
 // The unpacker's body, shared by the three variants: r0 destination, r1

@@ -28,8 +28,8 @@ constexpr u32 kQuadTexture = 4, kQuadPalette = 8, kQuadCoords = 12, kQuadParam =
 // Kind 1, coloured quad.
 constexpr u32 kCQuadPoints = 4, kCQuadColours = 26, kCQuadAttr = 34, kCQuadAlpha = 35, kCQuadFlag = 36;
 // Kind 0, polygon.
-constexpr u32 kPolyPoints = 4, kPolyScaleX = 20, kPolyScaleY = 22, kPolyValue = 24, kPolyColours = 26,
-              kPolyAttr = 34, kPolyAlpha = 35, kPolyShaded = 36;
+constexpr u32 kPolyPoints = 4, kPolyScaleX = 20, kPolyScaleY = 22, kPolyValue = 24, kPolyColours = 26, kPolyAttr = 34,
+              kPolyAlpha = 35, kPolyShaded = 36;
 // The grid of GfxDrawSpriteGrid and the frame of GfxDrawFrame.
 constexpr u32 kGridRows = 8, kGridColumns = 10, kGridCell = 24, kGridOddColour = 0x001F;
 constexpr u32 kFrameBorder = 8, kFrameTile = 8, kFrameHandler = 5;
@@ -92,10 +92,10 @@ void FillPolygon(u32 slot, u32 block) {
 
 // A handler's slot; a full draw slot pool gives none, and the handler then
 // draws nothing (the slot routines answer 0 rather than a slot at address 0).
-#define PARAMS_TAKE_SLOT(routine)              \
-    r[4] = r[0];                               \
-    FEN_CALL(routine);                         \
-    FEN_CYCLES(2);                             \
+#define PARAMS_TAKE_SLOT(routine) \
+    r[4] = r[0];                  \
+    FEN_CALL(routine);            \
+    FEN_CYCLES(2);                \
     if (r[0] == 0) FEN_POP_RETURN(kR4)
 } // namespace
 

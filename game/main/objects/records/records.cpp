@@ -95,8 +95,8 @@ FEN_FUNC(ObjRecSetup) {
     FEN_CALL(ResKindById);
     FEN_CYCLES(4);
     if (r[0] == 0 || r[0] == 2 || r[0] == kKindPolygon) {
-        r[8] = 0;     // group
-        r[9] = r[5];  // sequence
+        r[8] = 0;    // group
+        r[9] = r[5]; // sequence
     } else {
         FEN_CYCLES(4);
         r[0] = fen::LdS16(r[4] + kObjResource);

@@ -24,22 +24,22 @@ constexpr u32 kStateWord8 = 8;
 
 // The end of a 3D pass: no texture, colour 0 transparent; the state block's
 // counters reset; the pass's word to its register.
-#define RENDER_PASS_END(statePool, valuePool, portPool)  \
-    FEN_CYCLES(10);                                      \
-    r[fen::SP] -= 16;                                    \
-    fen::OutArg(r, 0, 0);                                \
-    fen::OutArg(r, 1, 0);                                \
-    fen::OutArg(r, 2, 1);                                \
-    fen::OutArg(r, 3, 0);                                \
-    r[0] = r[1] = r[2] = r[3] = 0;                       \
-    FEN_CALL(GfxTexParamWrite);                          \
-    r[fen::SP] += 16;                                    \
-    FEN_CYCLES(6);                                       \
-    r[0] = fen::Ld32(statePool);                         \
-    r[1] = 0xFFFFFFFF;                                   \
-    fen::St32(r[0] + kStateWord8, r[1]);                 \
-    FEN_CALL(ItcmTexStateReset);                         \
-    FEN_CYCLES(4);                                       \
+#define RENDER_PASS_END(statePool, valuePool, portPool)   \
+    FEN_CYCLES(10);                                       \
+    r[fen::SP] -= 16;                                     \
+    fen::OutArg(r, 0, 0);                                 \
+    fen::OutArg(r, 1, 0);                                 \
+    fen::OutArg(r, 2, 1);                                 \
+    fen::OutArg(r, 3, 0);                                 \
+    r[0] = r[1] = r[2] = r[3] = 0;                        \
+    FEN_CALL(GfxTexParamWrite);                           \
+    r[fen::SP] += 16;                                     \
+    FEN_CYCLES(6);                                        \
+    r[0] = fen::Ld32(statePool);                          \
+    r[1] = 0xFFFFFFFF;                                    \
+    fen::St32(r[0] + kStateWord8, r[1]);                  \
+    FEN_CALL(ItcmTexStateReset);                          \
+    FEN_CYCLES(4);                                        \
     fen::St32(fen::Ld32(portPool), fen::Ld32(valuePool)); \
     FEN_CYCLES(1)
 } // namespace

@@ -32,30 +32,30 @@ inline u32 Count(u32 table) { return fen::LdS16(table + kResCount); }
 
 // Refuses a load when no entry is free: the entry at index -1 would lie in
 // front of the table.
-#define RES_FREE_OR_REFUSE(mask)                     \
-    FEN_CALL(Res56FindFree);                         \
-    if (r[0] == kResNotFound) {                      \
-        FEN_CYCLES(2);                               \
-        FEN_POP_RETURN(mask);                        \
+#define RES_FREE_OR_REFUSE(mask) \
+    FEN_CALL(Res56FindFree);     \
+    if (r[0] == kResNotFound) {  \
+        FEN_CYCLES(2);           \
+        FEN_POP_RETURN(mask);    \
     }
 
 // Reads a pack entry (pack r5, entry r6) through the scratch buffer of table
 // r4 and unpacks it into r7; r8 = the unpacked size. `nth` numbers the calls.
-#define RES_READ_PACKED(nth)                           \
-    r[0] = r[5], r[1] = r[6];                          \
-    FEN_CALL_NTH(PackRecordDispatch, nth);             \
-    FEN_CYCLES(4);                                     \
-    r[0] = r[5], r[1] = r[6];                          \
-    r[2] = fen::Ld32(r[4] + kResScratch);              \
-    FEN_CALL_NTH(PackReadEntryInto, nth);              \
-    FEN_CYCLES(2);                                     \
-    r[0] = fen::Ld32(r[4] + kResScratch);              \
-    FEN_CALL(ResUnpackedSize);                         \
+#define RES_READ_PACKED(nth)               \
+    r[0] = r[5], r[1] = r[6];              \
+    FEN_CALL_NTH(PackRecordDispatch, nth); \
+    FEN_CYCLES(4);                         \
+    r[0] = r[5], r[1] = r[6];              \
+    r[2] = fen::Ld32(r[4] + kResScratch);  \
+    FEN_CALL_NTH(PackReadEntryInto, nth);  \
+    FEN_CYCLES(2);                         \
+    r[0] = fen::Ld32(r[4] + kResScratch);  \
+    FEN_CALL(ResUnpackedSize);             \
     r[8] = r[0]
 
-#define RES_UNPACK_INTO_R7()                  \
-    r[0] = r[7], r[1] = r[8];                 \
-    r[2] = fen::Ld32(r[4] + kResScratch);     \
+#define RES_UNPACK_INTO_R7()              \
+    r[0] = r[7], r[1] = r[8];             \
+    r[2] = fen::Ld32(r[4] + kResScratch); \
     FEN_CALL(Res56UnpackVeneer)
 } // namespace
 

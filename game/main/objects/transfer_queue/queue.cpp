@@ -20,9 +20,9 @@ constexpr u32 kContentImage = 4, kContentImageSize = 8, kContentColours = 24, kC
 inline u32 RenderBlock(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
 
 // Posts (r1 source, r2 destination, r3 size, mode) on the render block's queue.
-#define QUEUE_ADD_ON_RENDER_BLOCK(pool, mode)  \
-    fen::OutArg(r, 0, (mode));                 \
-    r[0] = RenderBlock(pool) + kRenderQueue;   \
+#define QUEUE_ADD_ON_RENDER_BLOCK(pool, mode) \
+    fen::OutArg(r, 0, (mode));                \
+    r[0] = RenderBlock(pool) + kRenderQueue;  \
     FEN_CALL(XferQueueAdd)
 } // namespace
 
