@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/objects/layout.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
 #include "game/tests/fixture/hardware_console.h"
 
 namespace objtest {
@@ -52,6 +56,60 @@ inline void HeapFree() {
     heap.freed.push_back(recomp.regs[0]);
     fen::ReturnToLr();
 }
+// A block of the stand-in heap holding `bytes`.
+inline u32 HeapBlock(const std::vector<u8>& bytes) {
+    const u32 block = heap.next;
+    for (u32 i = 0; i < bytes.size(); i++) RecompWrite8(block + i, bytes[i]);
+    heap.allocated.push_back(block);
+    heap.next += ((static_cast<u32>(bytes.size()) + 3) & ~3u) + 16;
+    return block;
+}
+
+// The file and pack layers as the loaders see them: files by path and pack
+// entries by (pack, entry), read from host bytes into the stand-in heap or
+// the caller's buffer. A missing file or entry reads as empty.
+struct Files {
+    std::map<std::string, std::vector<u8>> byPath;
+    std::map<std::pair<u32, u32>, std::vector<u8>> byEntry;
+    const std::vector<u8>& Entry(u32 pack, u32 entry) { return byEntry[{pack, entry}]; }
+};
+inline Files files;
+// FileLoadToBuffer(buffer, path, kind).
+inline void FileLoadDouble() {
+    u32* r = recomp.regs;
+    LogCall(FileLoadToBuffer_routine.address);
+    const std::vector<u8>& bytes = files.byPath[GuestString(r[1])];
+    RecompWrite32(r[0], HeapBlock(bytes));
+    RecompWrite32(r[0] + 4, static_cast<u32>(bytes.size()));
+    fen::ReturnToLr();
+}
+// PackLoadEntry(pack, entry, buffer, kind) -> size.
+inline void PackLoadDouble() {
+    u32* r = recomp.regs;
+    LogCall(PackLoadEntry_routine.address);
+    const std::vector<u8>& bytes = files.Entry(r[0], r[1]);
+    RecompWrite32(r[2], HeapBlock(bytes));
+    RecompWrite32(r[2] + 4, static_cast<u32>(bytes.size()));
+    r[0] = static_cast<u32>(bytes.size());
+    fen::ReturnToLr();
+}
+// PackRecordDispatch(pack, entry) -> size.
+inline void PackSizeDouble() {
+    u32* r = recomp.regs;
+    LogCall(PackRecordDispatch_routine.address);
+    r[0] = static_cast<u32>(files.Entry(r[0], r[1]).size());
+    fen::ReturnToLr();
+}
+// PackReadEntryInto(pack, entry, destination) -> size.
+inline void PackReadDouble() {
+    u32* r = recomp.regs;
+    LogCall(PackReadEntryInto_routine.address);
+    const std::vector<u8>& bytes = files.Entry(r[0], r[1]);
+    for (u32 i = 0; i < bytes.size(); i++) RecompWrite8(r[2] + i, bytes[i]);
+    r[0] = static_cast<u32>(bytes.size());
+    fen::ReturnToLr();
+}
+
 inline void DivideAsTheHook() {
     SignedDivide(recomp.regs);
     fen::ReturnToLr();
@@ -73,6 +131,14 @@ protected:
             Plant32(pool, 0xFEFEFEFF);
             Plant32(pool + 4, 0x80808080);
         }
+    }
+    // The file and pack layers over `files`.
+    void FileDoubles() {
+        files = Files{};
+        Double(FileLoadToBuffer_routine.address, FileLoadDouble);
+        Double(PackLoadEntry_routine.address, PackLoadDouble);
+        Double(PackRecordDispatch_routine.address, PackSizeDouble);
+        Double(PackReadEntryInto_routine.address, PackReadDouble);
     }
     std::vector<u16> Halves(u32 address, u32 n) {
         std::vector<u16> out(n);
@@ -314,8 +380,7 @@ inline BuiltResource BuildResource(const ResourceSpec& s) {
         out.imageHeader = b.Here();
         b.Ptr(out.cellTable);
         b.Ptr(out.imageData);
-        b.U16(s.imageFlags), b.U16(static_cast<u16>(s.format)), b.U16(0),
-            b.U16(static_cast<u16>(s.cells.size()));
+        b.U16(s.imageFlags), b.U16(static_cast<u16>(s.format)), b.U16(0), b.U16(static_cast<u16>(s.cells.size()));
     }
     b.Align();
     out.anim = b.Here();

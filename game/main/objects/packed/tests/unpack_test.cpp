@@ -138,7 +138,8 @@ TEST_F(UnpackTest, PatternsGiveTheirTwoBytes) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " n " << c.n);
-        const auto [result, out] = Unpack(ResUnpack_routine, Container("AT3P", false, Stream({Pat(c.code, c.n)}, kCodes), 0), 0, 3);
+        const auto [result, out] =
+            Unpack(ResUnpack_routine, Container("AT3P", false, Stream({Pat(c.code, c.n)}, kCodes), 0), 0, 3);
         EXPECT_EQ(result, 2u);
         EXPECT_EQ(out, (std::vector<u8>{c.first, c.second, 0xEE}));
     }
@@ -172,7 +173,8 @@ TEST_F(UnpackTest, LaterCodesReplaceEarlierResultsAndFFNeverMatches) {
     EXPECT_EQ(out, (std::vector<u8>{0x33, 0x34})) << "pattern 8 of nibble 3";
     // Codes of 0xFF: command nibble 15 is an 18-byte back-reference.
     codes.fill(0xFF);
-    std::tie(result, out) = Unpack(ResUnpack_routine, Container("AT3P", false, {0x80, 0x09, 0xFF, 0xFF}, 0, codes), 0, 19);
+    std::tie(result, out) =
+        Unpack(ResUnpack_routine, Container("AT3P", false, {0x80, 0x09, 0xFF, 0xFF}, 0, codes), 0, 19);
     EXPECT_EQ(result, 19u);
     EXPECT_EQ(out, std::vector<u8>(19, 0x09));
 }
@@ -187,8 +189,7 @@ TEST_F(UnpackTest, ANewFlagByteFollowsEveryEightItems) {
         else
             expected.push_back(static_cast<u8>(i));
     }
-    const auto [result, out] =
-        Unpack(ResUnpack_routine, Container("AT3P", false, Stream(items, kCodes), 0), 0, 18);
+    const auto [result, out] = Unpack(ResUnpack_routine, Container("AT3P", false, Stream(items, kCodes), 0), 0, 18);
     EXPECT_EQ(result, 18u);
     EXPECT_EQ(out, expected);
 }
@@ -240,25 +241,25 @@ TEST_F(UnpackTest, HeadersAndExpectedSizes) {
 }
 
 TEST_F(UnpackTest, NibblesAreExpandedOnTheColourBase) {
-    const auto [result, out] = Unpack(ResUnpackNibbles_routine,
-                                      Container("AT3P", false, Stream({Lit(0x21), Lit(0x03), Pat(1, 15)}, kCodes), 0),
-                                      0, 9, 0x10);
+    const auto [result, out] =
+        Unpack(ResUnpackNibbles_routine,
+               Container("AT3P", false, Stream({Lit(0x21), Lit(0x03), Pat(1, 15)}, kCodes), 0), 0, 9, 0x10);
     EXPECT_EQ(result, 8u);
     EXPECT_EQ(out, (std::vector<u8>{0x11, 0x12, 0x13, 0x00, 0x00, 0x1F, 0x00, 0x00, 0xEE}));
     // The expected size counts packed bytes: the output may reach twice it.
-    EXPECT_EQ(Unpack(ResUnpackNibbles_routine, Container("AT4P", false, Stream({Lit(1), Lit(2)}, kCodes), 2), 2, 4)
-                  .first,
-              4u);
-    EXPECT_EQ(Unpack(ResUnpackNibbles_routine,
-                     Container("AT3P", false, Stream({Lit(1), Lit(2), Lit(3)}, kCodes), 0), 1, 4)
-                  .first,
-              0u);
+    EXPECT_EQ(
+        Unpack(ResUnpackNibbles_routine, Container("AT4P", false, Stream({Lit(1), Lit(2)}, kCodes), 2), 2, 4).first,
+        4u);
+    EXPECT_EQ(
+        Unpack(ResUnpackNibbles_routine, Container("AT3P", false, Stream({Lit(1), Lit(2), Lit(3)}, kCodes), 0), 1, 4)
+            .first,
+        0u);
 }
 
 TEST_F(UnpackTest, WordsAreStoredWholeAndZeroPadded) {
-    const auto [result, out] = Unpack(
-        ResUnpackWords_routine, Container("AT3P", false, Stream({Lit(1), Lit(2), Pat(0, 3), Lit(1), Lit(2)}, kCodes), 0),
-        0, 12);
+    const auto [result, out] =
+        Unpack(ResUnpackWords_routine,
+               Container("AT3P", false, Stream({Lit(1), Lit(2), Pat(0, 3), Lit(1), Lit(2)}, kCodes), 0), 0, 12);
     EXPECT_EQ(result, 6u);
     EXPECT_EQ(out, (std::vector<u8>{1, 2, 0x33, 0x33, 1, 2, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(watch->narrow, 0u);
@@ -283,9 +284,8 @@ TEST_F(UnpackTest, EncodedDataComesBackFromEveryVariant) {
                 const u32 code = rng() % 9, n = rng() % 16;
                 items.push_back(Pat(code, n));
                 // The pattern's bytes, as the table defines them.
-                const int d[9][4] = {{0, 0, 0, 0},   {0, 1, 1, 1},    {0, -1, 0, 0},
-                                     {0, 0, -1, 0},  {0, 0, 0, -1},   {0, -1, -1, -1},
-                                     {0, 1, 0, 0},   {0, 0, 1, 0},    {0, 0, 0, 1}};
+                const int d[9][4] = {{0, 0, 0, 0},    {0, 1, 1, 1}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, -1},
+                                     {0, -1, -1, -1}, {0, 1, 0, 0}, {0, 0, 1, 0},  {0, 0, 0, 1}};
                 const auto nib = [&](int delta) { return static_cast<u8>((static_cast<int>(n) + delta + 16) % 16); };
                 data.push_back(static_cast<u8>(nib(d[code][0]) << 4 | nib(d[code][1])));
                 data.push_back(static_cast<u8>(nib(d[code][2]) << 4 | nib(d[code][3])));
