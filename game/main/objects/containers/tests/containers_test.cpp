@@ -74,8 +74,8 @@ TEST_F(ContainersTest, OpenRecognisesTheStateLetter) {
         std::vector<u8> magic;
         u32 result, out;
     } cases[] = {
-        {{'S', 'I', 'R', 'O'}, 2, 0x40},        // relocated earlier: read as it stands
-        {{'S', 'I', 'R', 'X'}, 0, kBlock},      // no container
+        {{'S', 'I', 'R', 'O'}, 2, 0x40},   // relocated earlier: read as it stands
+        {{'S', 'I', 'R', 'X'}, 0, kBlock}, // no container
         {{'X', 'I', 'R', '0'}, 0, kBlock},
         {{'S', 'I', 'r', '0'}, 0, kBlock},
     };
