@@ -275,9 +275,9 @@ TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
     ExpectForward(ResContentForward_routine, 0x0201DA40, {b, 5, 6, 9}, {content, 56, global, 9});
     ExpectForward(Res56GlobalForwardA_routine, 0x0201D800, {0xF000, 0, 7, 8}, {global, 0xF000, 0, 8});
     ExpectForward(Res56GlobalForwardB_routine, 0x0201D818, {4, 5, 6, 7}, {global, 4, 6, 7});
-    for (auto [routine, pool] : {std::pair{&ObjRecVeneer1d72c_routine, 0x0201D734u},
-                                 std::pair{&Res56OpenVeneer_routine, 0x0201F594u},
-                                 std::pair{&Res56UnpackVeneer_routine, 0x0201F5C8u}})
+    for (auto [routine, pool] :
+         {std::pair{&ObjRecVeneer1d72c_routine, 0x0201D734u}, std::pair{&Res56OpenVeneer_routine, 0x0201F594u},
+          std::pair{&Res56UnpackVeneer_routine, 0x0201F5C8u}})
         ExpectForward(*routine, pool, {1, 2, 3, 4}, {1, 2, 3, 4});
 }
 
