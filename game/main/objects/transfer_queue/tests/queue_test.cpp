@@ -98,10 +98,18 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     callLog.calls.clear();
     Call(XferQueueRun_routine, {kQueue});
     const std::vector<std::array<u32, 4>> expected = {
-        {kBeginA, 0, 0, 0},          {kLoadA, 0x02300000, 0x100, 0x40}, {kEndA, 0, 0, 0},
-        {kBeginA, 0, 0, 0},          {kLoadA, kFixedSource, 0x200, 0x20}, {kEndA, 0, 0, 0},
-        {kBeginB, 1, 0, 0},          {kLoadB, 0x02300100, 0x300, 0x60}, {kEndB, 0, 0, 0},
-        {kBeginB, 1, 0, 0},          {kLoadB, 0, 0x400, 0x10},          {kEndB, 0, 0, 0},
+        {kBeginA, 0, 0, 0},
+        {kLoadA, 0x02300000, 0x100, 0x40},
+        {kEndA, 0, 0, 0},
+        {kBeginA, 0, 0, 0},
+        {kLoadA, kFixedSource, 0x200, 0x20},
+        {kEndA, 0, 0, 0},
+        {kBeginB, 1, 0, 0},
+        {kLoadB, 0x02300100, 0x300, 0x60},
+        {kEndB, 0, 0, 0},
+        {kBeginB, 1, 0, 0},
+        {kLoadB, 0, 0x400, 0x10},
+        {kEndB, 0, 0, 0},
         {MemFree_routine.address, 0x02310000, 0, 0},
     };
     const auto work = Work();
@@ -213,8 +221,10 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
         posted.push_back({Peek32(e + kRequestSource), Peek32(e + kRequestDestination), Peek32(e + kRequestBytes),
                           Peek32(e + kRequestMode)});
     }
-    const std::vector<Posted> expected = {{0x02301000, 0x2000, 0x100, 1}, {0x02302000, 0, 0, 2},
-                                          {0x02303000, 0, 0, 2},           {0x02304000, 0x6000, 0x800, 0},
+    const std::vector<Posted> expected = {{0x02301000, 0x2000, 0x100, 1},
+                                          {0x02302000, 0, 0, 2},
+                                          {0x02303000, 0, 0, 2},
+                                          {0x02304000, 0x6000, 0x800, 0},
                                           {0x02305000, 0x8000, 0x800, 0}};
     EXPECT_EQ(posted, expected);
     EXPECT_EQ(Halves(Buffer() + 3 * 512 + 20, 2), (std::vector<u16>{1, 2}));
