@@ -284,7 +284,7 @@ struct ResourceSpec {
 // Offsets of the built resource's parts in its block.
 struct BuiltResource {
     std::vector<u8> block;
-    u32 content, anim, groups, imageHeader, cellTable, imageData, colours;
+    u32 content, anim, groups, imageTable, pointTable, cycleTable, imageHeader, cellTable, imageData, colours;
     std::vector<u32> cells, cellData, imageLists;
 };
 
@@ -331,20 +331,18 @@ inline BuiltResource BuildResource(const ResourceSpec& s) {
         for (const auto& p : pieces) b.Bytes(std::vector<u8>(p.begin(), p.end()));
     }
     b.Align();
-    const u32 imageTable = b.Here();
+    out.imageTable = b.Here();
     for (u32 at : out.imageLists) b.Ptr(at);
-    u32 pointTable = 0;
     if (!s.points.empty()) {
-        pointTable = b.Here();
+        out.pointTable = b.Here();
         for (const auto& pts : s.points)
             for (s16 v : pts) b.U16(static_cast<u16>(v));
     }
-    u32 cycleTable = 0;
     if (!s.cycles.empty()) {
         std::vector<u32> lists;
         for (const auto& row : s.cycles) lists.push_back(b.Bytes(row));
         b.Align();
-        cycleTable = b.Here();
+        out.cycleTable = b.Here();
         for (size_t i = 0; i < s.cycles.size(); i++) b.Ptr(lists[i]), b.U32(static_cast<u32>(s.cycles[i].size()));
     }
     // Cells: pixel data, then per cell a list of one block {source, size, -}
@@ -384,12 +382,12 @@ inline BuiltResource BuildResource(const ResourceSpec& s) {
     }
     b.Align();
     out.anim = b.Here();
-    b.Ptr(imageTable);
-    b.Ptr(pointTable);
+    b.Ptr(out.imageTable);
+    b.Ptr(out.pointTable);
     b.Ptr(out.groups);
     b.U16(static_cast<u16>(s.groups.size()));
     b.U16(static_cast<u16>(s.value14));
-    b.Ptr(cycleTable);
+    b.Ptr(out.cycleTable);
     b.U16(s.animFlags), b.U16(0);
     b.Align();
     out.content = b.Here();

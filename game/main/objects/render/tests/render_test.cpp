@@ -20,13 +20,15 @@ class RenderTest : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        const std::pair<u32, u32> pools[] = {
-            {0x0201DDF0, kRenderWord}, {0x0201DDF4, kQueueWord},  {0x0201DDF8, kStageWord},
-            {0x0201E4D0, kTexPort},    {0x0201E500, kVertexPort},  {0x0201E540, kSlotPool},
-            {0x0201E5A4, kStateB},     {0x0201E5A8, 0xB0B0},       {0x0201E5AC, kPortB},
-            {0x0201E608, kStateA},     {0x0201E60C, 0xA0A0},       {0x0201E610, kPortA},
-            {0x0201E70C, kFar},        {0x0201E710, 0x1234},       {0x0201E714, kSetupPort},
-            {0x0201E718, kSetupClearPort}, {0x0201E72C, kFrameMark}};
+        const std::pair<u32, u32> pools[] = {{0x0201DDF0, kRenderWord}, {0x0201DDF4, kQueueWord},
+                                             {0x0201DDF8, kStageWord},  {0x0201E4D0, kTexPort},
+                                             {0x0201E500, kVertexPort}, {0x0201E540, kSlotPool},
+                                             {0x0201E5A4, kStateB},     {0x0201E5A8, 0xB0B0},
+                                             {0x0201E5AC, kPortB},      {0x0201E608, kStateA},
+                                             {0x0201E60C, 0xA0A0},      {0x0201E610, kPortA},
+                                             {0x0201E70C, kFar},        {0x0201E710, 0x1234},
+                                             {0x0201E714, kSetupPort},  {0x0201E718, kSetupClearPort},
+                                             {0x0201E72C, kFrameMark}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Fill(kPorts, 32, 0xEE);
         // The projection and camera set-ups see the port words as they stand.
@@ -37,7 +39,8 @@ protected:
     }
     u32 TexWord(std::array<u32, 4> regs, std::array<u32, 4> stack) {
         Plant32(kTexPort, 0xEEEEEEEE);
-        Call(GfxTexParamWrite_routine, {regs[0], regs[1], regs[2], regs[3]}, {stack[0], stack[1], stack[2], stack[3]});
+        Call(GfxTexParamWrite_routine, {regs[0], regs[1], regs[2], regs[3]},
+             {stack[0], stack[1], stack[2], stack[3]});
         return Peek32(kTexPort);
     }
     std::array<u32, 2> portsAtOrtho{}, portsAtLookAt{};
@@ -56,11 +59,25 @@ TEST_F(RenderTest, CreateSetsUpTheViewTheQueueAndTheStage) {
         u32 offset, value;
     };
     const Field fields[] = {
-        {kCamPosition, 0},         {kCamPosition + 4, 0},   {kCamPosition + 8, kOne}, {0x0C, 0},
-        {0x10, 0},                 {0x14, 0},               {kCamTarget, 0},          {kCamTarget + 4, 0},
-        {kCamTarget + 8, kFar << 12}, {kCamUp, 0},          {kCamUp + 4, kOne},       {kCamUp + 8, 0},
-        {kProjLeft, 0},            {kProjRight, 0x100000},  {kProjTop, 0},            {kProjBottom, 0xC0000},
-        {kProjNear, kOne},         {kProjFar, kFar},        {0xB8, 0},
+        {kCamPosition, 0},
+        {kCamPosition + 4, 0},
+        {kCamPosition + 8, kOne},
+        {0x0C, 0},
+        {0x10, 0},
+        {0x14, 0},
+        {kCamTarget, 0},
+        {kCamTarget + 4, 0},
+        {kCamTarget + 8, kFar << 12},
+        {kCamUp, 0},
+        {kCamUp + 4, kOne},
+        {kCamUp + 8, 0},
+        {kProjLeft, 0},
+        {kProjRight, 0x100000},
+        {kProjTop, 0},
+        {kProjBottom, 0xC0000},
+        {kProjNear, kOne},
+        {kProjFar, kFar},
+        {0xB8, 0},
     };
     for (const Field& fl : fields) EXPECT_EQ(Peek32(g + fl.offset), fl.value) << std::hex << fl.offset;
     EXPECT_EQ(Bytes(g + kCamMatrix, 0x70), std::vector<u8>(0x70, 0)) << "cleared; the doubles write no matrix";
