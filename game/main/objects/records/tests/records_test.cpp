@@ -210,7 +210,7 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
     Fill(kOut, 20, 0xEE);
     Call(ObjRecGetPoints_routine, {kOut, 4, kRec});
     EXPECT_EQ(Halves(kOut, 10), (std::vector<u16>{101, static_cast<u16>(-48), 103, static_cast<u16>(-46), 99, 99, 93,
-                                                   static_cast<u16>(-42), 0xEEEE, 0xEEEE}));
+                                                  static_cast<u16>(-42), 0xEEEE, 0xEEEE}));
     // No frame yet, or no point table: zeros; not live: nothing written.
     Put16(kRec + kObjImage, static_cast<u16>(-1));
     Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
