@@ -251,11 +251,12 @@ struct GroupSpec {
     std::vector<std::vector<FrameSpec>> sequences;
     u16 loopFrame;
 };
-// A sprite piece: cell index, three attributes (bit 11 of the third ends the
-// image), a further halfword.
+// A sprite piece: the cell to upload for it, then the panel's 10-byte cell
+// from +0: a halfword whose high byte is a level offset, and the three OAM
+// attributes (bit 11 of attribute 1 ends the image).
 struct SpritePiece {
     s16 cell;
-    u16 attr0, attr1, attr2, extra;
+    u16 level, attr0, attr1, attr2;
 };
 struct ResourceSpec {
     u8 kind = 0;
@@ -322,7 +323,7 @@ inline BuiltResource BuildResource(const ResourceSpec& s) {
         b.Align();
         out.imageLists.push_back(b.Here());
         for (const SpritePiece& p : pieces) {
-            b.U16(static_cast<u16>(p.cell)), b.U16(p.attr0), b.U16(p.attr1), b.U16(p.attr2), b.U16(p.extra);
+            b.U16(static_cast<u16>(p.cell)), b.U16(p.level), b.U16(p.attr0), b.U16(p.attr1), b.U16(p.attr2);
         }
     }
     for (const auto& pieces : s.polygons) {
