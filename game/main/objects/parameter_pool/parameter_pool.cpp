@@ -34,8 +34,8 @@ constexpr u32 kPolyPoints = 4, kPolyScaleX = 20, kPolyScaleY = 22, kPolyValue = 
 constexpr u32 kGridRows = 8, kGridColumns = 10, kGridCell = 24, kGridOddColour = 0x001F;
 constexpr u32 kFrameBorder = 8, kFrameTile = 8, kFrameHandler = 5;
 // GfxDrawFrame's stack frame: the block's copy, then x, y, u and the piece counter.
-constexpr u32 kFrameX = kParamsSize, kFrameY = kParamsSize + 4, kFrameU = kParamsSize + 8,
-              kFramePiece = kParamsSize + 12;
+constexpr u32 kFrameAtX = kParamsSize, kFrameAtY = kParamsSize + 4, kFrameAtU = kParamsSize + 8,
+              kFrameAtPiece = kParamsSize + 12;
 
 inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline u32 Pool() { return fen::Ld32(fen::Ld32(kPoolGlobalPool)); }
@@ -198,31 +198,31 @@ FEN_FUNC(GfxDrawFrame) {
     const u32 bx = static_cast<s32>(w) <= 16 ? fen::Asr(w + fen::Lsr(w, 31), 1) : kFrameBorder;
     const u32 by = static_cast<s32>(h) <= 16 ? fen::Asr(h + fen::Lsr(h, 31), 1) : kFrameBorder;
     // The column and row edges: the four corners, the two edges between them.
-    fen::St32(r[fen::SP] + kFrameX, x);
-    fen::St32(r[fen::SP] + kFrameY, y);
-    fen::St32(r[fen::SP] + kFrameU, u);
+    fen::St32(r[fen::SP] + kFrameAtX, x);
+    fen::St32(r[fen::SP] + kFrameAtY, y);
+    fen::St32(r[fen::SP] + kFrameAtU, u);
     r[5] = x + bx, r[6] = x + w - bx, r[7] = x + w;
     r[8] = y + by, r[9] = y + h - by, r[10] = y + h;
     r[11] = v;
     // Pieces by (column, row) of the 3 x 3 grid, the centre left out.
     constexpr u32 kPieces[8][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
-    fen::St32(r[fen::SP] + kFramePiece, 0);
+    fen::St32(r[fen::SP] + kFrameAtPiece, 0);
     do {
         FEN_CYCLES(20);
-        const u32 piece = fen::Ld32(r[fen::SP] + kFramePiece);
+        const u32 piece = fen::Ld32(r[fen::SP] + kFrameAtPiece);
         const u32 column = kPieces[piece & 7][0], row = kPieces[piece & 7][1];
-        const u32 xs[4] = {fen::Ld32(r[fen::SP] + kFrameX), r[5], r[6], r[7]};
-        const u32 ys[4] = {fen::Ld32(r[fen::SP] + kFrameY), r[8], r[9], r[10]};
+        const u32 xs[4] = {fen::Ld32(r[fen::SP] + kFrameAtX), r[5], r[6], r[7]};
+        const u32 ys[4] = {fen::Ld32(r[fen::SP] + kFrameAtY), r[8], r[9], r[10]};
         fen::St16(r[4] + kPrmX, xs[column]);
         fen::St16(r[4] + kPrmY, ys[row]);
         fen::St16(r[4] + kPrmX1, xs[column + 1]);
         fen::St16(r[4] + kPrmY1, ys[row + 1]);
-        fen::St16(r[4] + kPrmTexCoords, fen::Ld32(r[fen::SP] + kFrameU) + column * kFrameTile);
+        fen::St16(r[4] + kPrmTexCoords, fen::Ld32(r[fen::SP] + kFrameAtU) + column * kFrameTile);
         fen::St16(r[4] + kPrmTexCoords + 2, r[11] + row * kFrameTile);
-        fen::St32(r[fen::SP] + kFramePiece, piece + 1);
+        fen::St32(r[fen::SP] + kFrameAtPiece, piece + 1);
         r[0] = r[4];
         FEN_CALL(GfxDrawRectQuad);
-    } while (fen::Ld32(r[fen::SP] + kFramePiece) < 8);
+    } while (fen::Ld32(r[fen::SP] + kFrameAtPiece) < 8);
     r[fen::SP] += kParamsSize + 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }

@@ -58,9 +58,8 @@ class DisplayUpdateTest : public RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        const std::pair<u32, u32> pools[] = {{0x0201CF48, kRenderWord}, {0x0201CF4C, kTargets},
-                                             {0x0201CF50, kModes},      {0x0201CF54, kBlockWord},
-                                             {0x0201CF58, kNoCell},     {0x0201C178, kUnits}};
+        const std::pair<u32, u32> pools[] = {{0x0201CF48, kRenderWord}, {0x0201CF4C, kTargets}, {0x0201CF50, kModes},
+                                             {0x0201CF54, kBlockWord},  {0x0201CF58, kNoCell},  {0x0201C178, kUnits}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kBlockWord, kBlock);
         Plant32(kRenderWord, kRender);
@@ -109,9 +108,9 @@ protected:
     void SetUp() override {
         DisplayUpdateTest::SetUp();
         const std::pair<u32, u32> pools[] = {
-            {0x0201B6D0, 0xFCFF},     {0x0201B670, 0x3FF},       {0x0201B674, kShifts},     {0x0201B5F4, kFormats},
-            {0x0201B9AC, 318},        {0x0201B384, kPanelUnits}, {0x0201B438, kPanelUnits}, {0x0201BB1C, kPanelUnits},
-            {0x0201BAA8, OamBufferOrder_routine.address}};
+            {0x0201B6D0, 0xFCFF},      {0x0201B670, 0x3FF},       {0x0201B674, kShifts},
+            {0x0201B5F4, kFormats},    {0x0201B9AC, 318},         {0x0201B384, kPanelUnits},
+            {0x0201B438, kPanelUnits}, {0x0201BB1C, kPanelUnits}, {0x0201BAA8, OamBufferOrder_routine.address}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         for (u32 n = 0; n < 4; n++) {
             Put16(kShifts + 2 * n, n == 2 ? 1 : 0);
@@ -218,8 +217,8 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         requests.clear();
         Update();
         ASSERT_EQ(requests.size(), 2u);
-        const std::array<u16, 8> expected = {48, 34, 0x10, 0x77, c.palette8, 0x99, c.mode,
-                                             static_cast<u16>(c.extended | c.flag << 8)};
+        const std::array<u16, 8> expected = {48,         34,   0x10,   0x77,
+                                             c.palette8, 0x99, c.mode, static_cast<u16>(c.extended | c.flag << 8)};
         EXPECT_EQ(requests[0], expected);
     }
 }
@@ -343,7 +342,8 @@ TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {
     struct Case {
         u32 size, selector;
         s32 units;
-    } cases[] = {{100, 0, 4}, {96, 0, 3}, {1, 0, 1}, {0, 0, 0}, {33, 0, 2}, {256, 3, 1}, {257, 3, 2}, {0x8000, 0, -1023}};
+    } cases[] = {{100, 0, 4}, {96, 0, 3},  {1, 0, 1},   {0, 0, 0},
+                 {33, 0, 2},  {256, 3, 1}, {257, 3, 2}, {0x8000, 0, -1023}};
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<s32>(Call(ObjRecUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)
             << c.size << " " << c.selector;
@@ -363,7 +363,8 @@ protected:
         Call(PaletteStageInit_routine, {kRender + kRenderStage, kRender + kRenderQueue, 0, 0x6000}, {0x2000});
         Plant32(kRender + kRenderPaletteBase, 0x12340);
     }
-    void PolygonRecord(u32 pieces, s16 format, u16 w, u16 h, std::vector<std::vector<u8>> cycles = {}, u32 target = 1) {
+    void PolygonRecord(u32 pieces, s16 format, u16 w, u16 h, std::vector<std::vector<u8>> cycles = {},
+                       u32 target = 1) {
         ResourceSpec s;
         s.kind = kKindPolygon;
         s.groups = {{{{{4, 0, 0, 3, 5, 0, 0}, {0}}, {{4, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
@@ -425,15 +426,13 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
         EXPECT_EQ(Peek32(slot + 4), 0x700u);
         // The piece's base word plus the low half of the palette's address.
         EXPECT_EQ(Peek32(slot + 8), 0x1000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
-        EXPECT_EQ(Halves(slot + 12, 4),
-                  (std::vector<u16>{static_cast<u16>(0x10 + i), static_cast<u16>(0x20 + i),
-                                    static_cast<u16>(0x30 + i), static_cast<u16>(0x40 + i)}));
+        EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x10 + i), static_cast<u16>(0x20 + i),
+                                                          static_cast<u16>(0x30 + i), static_cast<u16>(0x40 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
         EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 100 + 3));
         EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i + 50 + 5));
-        EXPECT_EQ(Halves(slot + 26, 4),
-                  (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
-                                    static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
+        EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
+                                                          static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
         EXPECT_EQ(Peek16(slot + 34), 0x061Fu);
         EXPECT_EQ(Peek16(slot + 36), 0x3000 + i);
         EXPECT_EQ(Peek8(slot + 38), i);
