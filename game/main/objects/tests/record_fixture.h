@@ -46,6 +46,32 @@ protected:
     void Setup(u32 rec, u32 a, u32 b, u32 base = 0, u32 palette = 0, u32 mask = 0, u32 loop = 0, u32 target = 0) {
         Call(ObjRecSetup_routine, {rec, a, b, base}, {palette, mask, loop, target});
     }
+    // Panel 0 of a real panel block at `block`, set up by the display's own
+    // routines, with their pool words planted: names in units of the table at
+    // `units` (32 << n bytes for map mode n; the panel starts in mode 2).
+    void RealPanels(u32 block, u32 palSet, u32 xferList, u32 shifts, u32 formats, u32 units) {
+        const std::pair<u32, u32> pools[] = {
+            {0x0201B6D0, 0xFCFF},  {0x0201B670, 0x3FF}, {0x0201B674, shifts},
+            {0x0201B5F4, formats}, {0x0201B9AC, 318},   {0x0201B384, units},
+            {0x0201B438, units},   {0x0201BB1C, units}, {0x0201BAA8, OamBufferOrder_routine.address}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        for (u32 n = 0; n < 4; n++) {
+            Put16(shifts + 2 * n, n == 2 ? 1 : 0);
+            Put16(formats + 2 * n, n == 1 ? 1 : 0);
+            Put16(units + 2 * n, 32u << n);
+        }
+        // The runtime's widescreen visibility hook at 0x0201B9B0: nothing is off screen here.
+        Double(0x0201B9B0, [] {
+            recomp.regs[0] = 0;
+            fen::ReturnToLr();
+        });
+        Call(GfxPanelInit_routine, {block, palSet, xferList, 0}, {0});
+    }
+    // VRAM takes no byte stores.
+    void ClearObjVram() {
+        for (u32 a = kObjVram; a < kObjVram + 0x1000; a += 4) Plant32(a, 0);
+    }
+
     s32 Image(u32 rec) { return S16(rec + kObjImage); }
     u32 State(u32 rec) { return Peek16(rec + kObjState); }
 

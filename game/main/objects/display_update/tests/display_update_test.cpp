@@ -107,22 +107,7 @@ class PanelUpdateTest : public DisplayUpdateTest {
 protected:
     void SetUp() override {
         DisplayUpdateTest::SetUp();
-        const std::pair<u32, u32> pools[] = {
-            {0x0201B6D0, 0xFCFF},      {0x0201B670, 0x3FF},       {0x0201B674, kShifts},
-            {0x0201B5F4, kFormats},    {0x0201B9AC, 318},         {0x0201B384, kPanelUnits},
-            {0x0201B438, kPanelUnits}, {0x0201BB1C, kPanelUnits}, {0x0201BAA8, OamBufferOrder_routine.address}};
-        for (auto [pool, value] : pools) Plant32(pool, value);
-        for (u32 n = 0; n < 4; n++) {
-            Put16(kShifts + 2 * n, n == 2 ? 1 : 0);
-            Put16(kFormats + 2 * n, n == 1 ? 1 : 0);
-            Put16(kPanelUnits + 2 * n, 32u << n);
-        }
-        // The runtime's widescreen visibility hook at 0x0201B9B0: nothing is off screen here.
-        Double(0x0201B9B0, [] {
-            recomp.regs[0] = 0;
-            fen::ReturnToLr();
-        });
-        Call(GfxPanelInit_routine, {kBlock, kPalSet, kXferList, 0}, {0});
+        RealPanels(kBlock, kPalSet, kXferList, kShifts, kFormats, kPanelUnits);
     }
     // One frame: the panel cleared, the record ticked, the OAM and VRAM uploads.
     void Frame() {
@@ -133,10 +118,6 @@ protected:
         Call(GfxPanelRunXfers_routine, {kBlock});
     }
     std::vector<u16> Oam(u32 slot) { return Halves(kOamMain + 8 * slot, 3); }
-    // VRAM takes no byte stores.
-    void ClearObjVram() {
-        for (u32 a = kObjVram; a < kObjVram + 0x1000; a += 4) Plant32(a, 0);
-    }
 };
 
 TEST_F(PanelUpdateTest, PiecesBecomeOamEntriesAndCellsReachObjVram) {

@@ -43,8 +43,10 @@ protected:
         UseConsole<WatchConsole>();
         writes.clear();
         watchLo = watchHi = 0;
-        const std::pair<u32, u32> pools[] = {{0x0201F240, kPoolBytes}, {0x0201F244, kPoolWord},
-                                             {0x0201F204, kHandlers},  {0x0201E7D4, kRenderWord},
+        const std::pair<u32, u32> pools[] = {{0x0201F240, kPoolBytes},
+                                             {0x0201F244, kPoolWord},
+                                             {0x0201F204, kHandlers},
+                                             {0x0201E7D4, kRenderWord},
                                              {0x01FF8CA8, kSlotPool}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kRenderWord, kRender);
@@ -192,7 +194,8 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     Call(Pool68Fn1f464_routine, {});
     std::vector<std::array<u32, 2>> seen;
     for (const auto& c : callLog.calls) seen.push_back({c.address, c.r0});
-    EXPECT_EQ(seen, (std::vector<std::array<u32, 2>>{{kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::array<u32, 2>>{{kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}}));
 
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();
@@ -238,9 +241,9 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
                                                   {48, 1, 0x5A},
                                                   {49, 1, kAlpha}});
     // Kind 0: three points, scales, value, colour, attribute, alpha.
-    const std::vector<Field> polygon = {{2, 2, 0x33},    {4, 2, 0x1001},   {6, 2, 0x1002},  {8, 2, 0x1003},
-                                        {10, 2, 0x1004}, {12, 2, 0x1005},  {14, 2, 0x1006}, {20, 2, 0x0800},
-                                        {22, 2, 0x2000}, {24, 2, 0x0155},  {26, 2, kColour}, {34, 1, 0x5A},
+    const std::vector<Field> polygon = {{2, 2, 0x33},    {4, 2, 0x1001},  {6, 2, 0x1002},   {8, 2, 0x1003},
+                                        {10, 2, 0x1004}, {12, 2, 0x1005}, {14, 2, 0x1006},  {20, 2, 0x0800},
+                                        {22, 2, 0x2000}, {24, 2, 0x0155}, {26, 2, kColour}, {34, 1, 0x5A},
                                         {35, 1, kAlpha}};
     const std::vector<Field> colourQuad = {{2, 2, 0x33},     {4, 2, 0x1001},   {6, 2, 0x1002},   {8, 2, 0x1003},
                                            {10, 2, 0x1004},  {12, 2, 0x1005},  {14, 2, 0x1006},  {16, 2, 0x1007},
@@ -370,9 +373,9 @@ TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {
     PlantBlock(kBlock, kPrmHidden);
     Put16(kSlotPool + kSlotPoolUsed, kSlotCount);
     watchLo = 0, watchHi = 0x100; // where a slot at address 0 would be written
-    for (const fen::Routine* routine : {&GfxDrawSprite_routine, &GfxDrawSpriteGrid_routine, &GfxDrawFrame_routine,
-                                        &GfxDrawRectQuad_routine, &GfxDrawQuad_routine, &GfxDrawColourQuad_routine,
-                                        &GfxDrawShadedPolygon_routine, &GfxDrawPolygon_routine}) {
+    for (const fen::Routine* routine :
+         {&GfxDrawSprite_routine, &GfxDrawSpriteGrid_routine, &GfxDrawFrame_routine, &GfxDrawRectQuad_routine,
+          &GfxDrawQuad_routine, &GfxDrawColourQuad_routine, &GfxDrawShadedPolygon_routine, &GfxDrawPolygon_routine}) {
         Call(*routine, {kBlock});
         EXPECT_EQ(SlotsUsed(), kSlotCount);
     }
