@@ -6,6 +6,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/objects/layout.h"
+#include "game/main/objects/units.h"
 #include "runtime/kit.h"
 
 using namespace objects;
@@ -49,16 +50,7 @@ inline u32 Flag(u32 rec, u32 bit) { return (fen::Ld16(rec + kObjDisplay) & bit) 
 } // namespace
 
 // A cell's byte size in the panel's allocation units, rounded up.
-FEN_FUNC(ObjRecUnitsForSize) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    r[1] = fen::LdS16(fen::Ld32(kUnitTablePool) + fen::Lsl(r[2], 2));
-    r[0] = Sx16(r[0] + r[1] - 1);
-    FEN_CALL(HookDivS32);
-    FEN_CYCLES(2);
-    r[0] = Sx16(r[0]);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(ObjRecUnitsForSize) { UnitsForSize(f, r, kUnitTablePool); }
 
 // Shows the record's current image: uploads on a change, then submits every piece.
 FEN_FUNC(ObjRecUpdate) {

@@ -5,6 +5,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/objects/layout.h"
+#include "game/main/objects/units.h"
 #include "runtime/kit.h"
 
 using namespace objects;
@@ -70,16 +71,7 @@ FEN_FUNC(ResImageToPanel) {
 }
 
 // A byte size in whole allocation units of the selector's unit size.
-FEN_FUNC(ResUnitsForSize) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    r[1] = fen::LdS16(fen::Ld32(kUnitTablePool) + fen::Lsl(r[2], 2));
-    r[0] = Sx16(r[0] + r[1] - 1);
-    FEN_CALL(HookDivS32);
-    FEN_CYCLES(2);
-    r[0] = Sx16(r[0]);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(ResUnitsForSize) { UnitsForSize(f, r, kUnitTablePool); }
 
 // Loads all cells and the colours of an entry of the game's table into a panel.
 FEN_FUNC(Res56Fn1d9c8) {

@@ -243,9 +243,10 @@ private:
 };
 
 // An object resource described on the host.
+// {0} is the end marker.
 struct FrameSpec {
-    u8 duration, flags;
-    s16 image, x, y, v8, v10;
+    u8 duration = 0, flags = 0;
+    s16 image = 0, x = 0, y = 0, v8 = 0, v10 = 0;
 };
 struct GroupSpec {
     std::vector<std::vector<FrameSpec>> sequences;

@@ -223,8 +223,9 @@ TEST_F(UnpackTest, HeadersAndExpectedSizes) {
         SCOPED_TRACE(c.what);
         const auto [result, out] = Unpack(ResUnpack_routine, c.container, c.expected, 3);
         EXPECT_EQ(result, c.result);
-        if (c.result == 0 && std::string(c.what) != "expected one below the output")
+        if (c.result == 0 && std::string(c.what) != "expected one below the output") {
             EXPECT_EQ(out, std::vector<u8>(3, 0xEE)) << "nothing written";
+        }
     }
     // Stored data are the bytes after the length field.
     const auto [result, out] = Unpack(ResUnpack_routine, Container("AT4P", true, {9, 8, 7}, 3), 0, 4);

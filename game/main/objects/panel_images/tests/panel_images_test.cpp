@@ -118,10 +118,13 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
         }
         const auto palettes = CallsTo(kLoadPalette);
         ASSERT_EQ(palettes.size(), c.colours ? 1u : 0u);
-        if (c.colours)
+        if (c.colours) {
             EXPECT_EQ((std::array<u32, 3>{palettes[0].r0, palettes[0].r1, palettes[0].r2}),
                       (std::array<u32, 3>{panel, ImageData(), 7}));
-        if (!loads.empty() && !palettes.empty()) EXPECT_EQ(CallOrder().back(), kLoadPalette) << "colours last";
+        }
+        if (!loads.empty() && !palettes.empty()) {
+            EXPECT_EQ(CallOrder().back(), kLoadPalette) << "colours last";
+        }
     }
 
     // The index variant loads cells and colours into the panel it is given.
@@ -165,8 +168,8 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
         u32 size, selector;
         s32 units;
     };
-    const Units units[] = {{1, 0, 1},    {32, 0, 1},  {33, 0, 2},       {0, 0, 0},
-                           {100, 0, 4},  {257, 3, 2}, {0x10010, 0, 1}, // the sum is cut to 16 bits first
+    const Units units[] = {{1, 0, 1},         {32, 0, 1},  {33, 0, 2},      {0, 0, 0},
+                           {100, 0, 4},       {257, 3, 2}, {0x10010, 0, 1}, // the sum is cut to 16 bits first
                            {0x8000, 0, -1023}};
     for (const Units& c : units)
         EXPECT_EQ(static_cast<s32>(Call(ResUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)

@@ -160,8 +160,9 @@ TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {
         if (c.found != kResNotFound) Fill(Entry(c.found), kResContent, 0x5A); // free: its data word stays 0
         EXPECT_EQ(Call(Res56FindFree_routine, {table}).r0, c.found);
         EXPECT_EQ(S16(table + kResCursor), static_cast<s32>(c.cursorAfter));
-        if (c.found != kResNotFound)
+        if (c.found != kResNotFound) {
             EXPECT_EQ(Bytes(Entry(c.found), kResEntrySize), std::vector<u8>(kResEntrySize, 0)) << "cleared";
+        }
     }
 }
 
@@ -242,7 +243,9 @@ TEST_F(TableTest, RandomLoadsAndReleasesFollowAHostModel) {
         auto& [index, refs] = model[key];
         if (rng() % 3 != 0 || refs == 0) {
             const u32 got = k < 2 ? Load(paths[k]) : LoadEx(entries[k - 2].first, entries[k - 2].second);
-            if (refs != 0) EXPECT_EQ(got, index) << key;
+            if (refs != 0) {
+                EXPECT_EQ(got, index) << key;
+            }
             index = got;
             refs++;
         } else {
