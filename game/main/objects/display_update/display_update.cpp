@@ -81,13 +81,12 @@ FEN_FUNC(ObjRecUpdate) {
         r[7] = Flag(r[4], kDisplayRedraw);
     }
     r[11] = fen::Ld32(kNoCellPool);
-    r[9] = 0; // a piece the panel refused
-    bool polygon = false;
+    r[9] = 0; // the polygon path is taken
     if (fen::Ld8(r[4] + kObjTarget) <= kLastPolygonTarget) {
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r[4] + kObjResource);
         FEN_CALL(ResKindById);
-        polygon = r[0] == kKindPolygon;
+        r[9] = r[0] == kKindPolygon ? 1 : 0;
     }
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -95,7 +94,7 @@ FEN_FUNC(ObjRecUpdate) {
     r[5] = fen::Ld32(r[0] + kDataAnim);
     r[8] = fen::Ld32(r[0] + kDataImage);
     r[6] = fen::Ld32(fen::Ld32(r[4] + kObjImages) + fen::Lsl(fen::LdS16(r[4] + kObjImage), 2));
-    if (polygon) {
+    if (r[9] != 0) {
         FEN_CYCLES(6);
         r[10] = fen::Ld32(fen::Ld32(kRenderBlockPool));
         fen::St32(r[fen::SP] + kLocalA, 0); // level byte
@@ -230,7 +229,7 @@ FEN_FUNC(ObjRecUpdate) {
             fen::St8(r[4] + kObjPaletteLoaded, fen::Ld8(r[4] + kObjPalette));
             fen::St16(r[4] + kObjPendingCell, r[11]);
         }
-        r[9] = 0;
+        r[9] = 0; // a piece the panel refused
         for (;;) {
             FEN_CYCLES(30);
             fen::St16(r[4] + kObjPendingCell, r[7] == 1 && static_cast<s32>(fen::LdS16(r[6] + kSpriteCell)) >= 0

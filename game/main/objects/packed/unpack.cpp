@@ -20,6 +20,9 @@ constexpr u32 kMode = 4, kLength = 5, kCodes = 7, kSize = 16, kStored = 0x4E;
 constexpr u32 kCodeCount = 9, kPatternBase = 23, kPatternTop = 31, kWindow = 4096;
 // Word-assembly state.
 constexpr u32 kWordAt = 0, kWordValue = 4, kWordFill = 8, kWordStart = 12;
+// The unpacker's frame: a pattern's second byte, a back-reference's distance
+// and the bytes it has left, kept across the word variant's byte calls.
+constexpr u32 kLocals = 16, kLocalSecond = 0, kLocalDistance = 4, kLocalLeft = 8;
 
 enum class Output { Bytes, Nibbles, Words };
 enum class Magic { None, Zotr, At4p, At3p };
@@ -74,11 +77,18 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
         }                                                                \
     } while (0)
 
+#define UNPACK_RETURN()                                                  \
+    do {                                                                 \
+        r[fen::SP] += kLocals;                                           \
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11); \
+    } while (0)
+
 // The unpacker's body, shared by the three variants: r0 destination, r1
 // expected size or 0, r2 container, r3 colour base (nibbles).
 void Unpack(fen::Frame& f, u32* const r, Output out) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
+    r[fen::SP] -= kLocals;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     if (out == Output::Words) {
         r[12] = fen::Ld32(kWordStatePool);
@@ -97,7 +107,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
     case Magic::None:
         FEN_CYCLES(3);
         r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+        UNPACK_RETURN();
     }
     FEN_CYCLES(10);
     const bool stored = fen::Ld8(r[6] + kMode) == kStored;
@@ -106,7 +116,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
     if (r[5] != 0 && sized && r[9] != r[5]) {
         FEN_CYCLES(3);
         r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+        UNPACK_RETURN();
     }
     r[8] = 0;
     if (stored) {
@@ -126,7 +136,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
             if (r[5] != 0 && static_cast<s32>(r[8]) >= static_cast<s32>(r[5])) {
                 FEN_CYCLES(3);
                 r[0] = 0;
-                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+                UNPACK_RETURN();
             }
             if ((r[11] & 0x7F) == 0) {
                 r[11] = fen::Ld8(r[6] + r[9]) << 1 | 1;
@@ -153,9 +163,9 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
             if (v >= kPatternBase) {
                 FEN_CYCLES(12);
                 const PatternBytes& p = kPatterns[kPatternTop - v];
-                const u32 second = NibbleByte(n, p.hi1, p.lo1);
+                fen::St32(r[fen::SP] + kLocalSecond, NibbleByte(n, p.hi1, p.lo1));
                 UNPACK_EMIT(NibbleByte(n, p.hi0, p.lo0));
-                UNPACK_EMIT(second);
+                UNPACK_EMIT(fen::Ld32(r[fen::SP] + kLocalSecond));
                 continue;
             }
             // Back-reference: v bytes from 4096 - d back, one at a time, so
@@ -171,9 +181,11 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
                 }
                 continue;
             }
-            for (u32 k = 0; k < v; k++) {
+            fen::St32(r[fen::SP] + kLocalDistance, distance);
+            for (fen::St32(r[fen::SP] + kLocalLeft, v); fen::Ld32(r[fen::SP] + kLocalLeft) != 0;
+                 fen::St32(r[fen::SP] + kLocalLeft, fen::Ld32(r[fen::SP] + kLocalLeft) - 1)) {
                 FEN_CYCLES(8);
-                const u32 from = r[8] + distance - kWindow;
+                const u32 from = r[8] + fen::Ld32(r[fen::SP] + kLocalDistance) - kWindow;
                 u32 b;
                 if (out == Output::Words) {
                     b = fen::Lsr(fen::Ld32(r[4] + (from & ~3u)), (from & 3) * 8) & 0xFF;
@@ -192,7 +204,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
         r[0] = r[4];
     }
     FEN_CYCLES(2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+    UNPACK_RETURN();
 }
 } // namespace
 
@@ -255,3 +267,4 @@ FEN_FUNC(ResUnpackedSize) {
 }
 
 #undef UNPACK_EMIT
+#undef UNPACK_RETURN
