@@ -68,7 +68,8 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     // Output selection, both capture units (128 words, looping), alarm 4
     // every quarter: 256 x 256 bytes' worth of ticks / 32.
     EXPECT_EQ(PostsOf(25), (std::vector<Post>{{25, 1, 2, 1, 1}}));
-    EXPECT_EQ(PostsOf(17), (std::vector<Post>{{17, capture, 128, 0x20000000, 0}, {17, capture + 512, 128, 0xA0000000, 0}}));
+    EXPECT_EQ(PostsOf(17),
+              (std::vector<Post>{{17, capture, 128, 0x20000000, 0}, {17, capture + 512, 128, 0xA0000000, 0}}));
     const auto alarm = PostsOf(18);
     ASSERT_EQ(alarm.size(), 1u);
     EXPECT_EQ(alarm[0].a0, kFxAlarm);
@@ -126,7 +127,7 @@ TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
         bool delay;
         Post output;
     } cases[] = {
-        {0x300, 90, 0, false, {25, 0, 0, 0, 0}}, {0x301, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x300, 90, 0, false, {25, 0, 0, 0, 0}},  {0x301, 127, 90, true, {25, 1, 2, 1, 1}},
         {0x302, 127, 90, true, {25, 1, 2, 1, 1}}, {0x303, 127, 0, false, {25, 1, 2, 1, 1}},
         {0x304, 127, 90, true, {25, 1, 2, 1, 1}}, {0x305, 127, 90, true, {25, 1, 2, 1, 1}},
     };
@@ -207,9 +208,8 @@ protected:
             script.front()();
             script.pop_front();
         });
-        Fake(SysThreadCreate_routine.address, [this](u32* r) {
-            created = {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)};
-        });
+        Fake(SysThreadCreate_routine.address,
+             [this](u32* r) { created = {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}; });
         Spy(SysThreadWakeupDirect_routine.address);
         Spy(SysThreadJoin_routine.address);
     }

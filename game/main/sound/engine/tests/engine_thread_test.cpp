@@ -138,9 +138,8 @@ protected:
         Plant32(0x02071010, kEngineThread), Plant32(0x0206FDDC, kStreamThread);
         Plant32(0x0206FE54, kFirstThread), Plant32(0x0206FE58, kSecondThread);
         Spy(SysThreadWakeupDirect_routine.address);
-        Fake(SysThreadJoin_routine.address, [this](u32*) {
-            joinSaw.push_back(Bytes(kStreamFlags + kStfSecondRun, 2));
-        });
+        Fake(SysThreadJoin_routine.address,
+             [this](u32*) { joinSaw.push_back(Bytes(kStreamFlags + kStfSecondRun, 2)); });
     }
     std::vector<u32> Woken() {
         std::vector<u32> out;

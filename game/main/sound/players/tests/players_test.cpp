@@ -105,8 +105,9 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
     };
     // clang-format on
     for (const Field& f : fields) {
-        const u32 got = f.width == 4 ? Peek32(track + f.offset) : f.width == 2 ? Peek16(track + f.offset)
-                                                                               : Peek8(track + f.offset);
+        const u32 got = f.width == 4   ? Peek32(track + f.offset)
+                        : f.width == 2 ? Peek16(track + f.offset)
+                                       : Peek8(track + f.offset);
         EXPECT_EQ(got, f.value) << "track +" << f.offset;
     }
     EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));

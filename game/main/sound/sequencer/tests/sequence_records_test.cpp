@@ -51,7 +51,10 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
         std::vector<u32> stopped;
     } cases[] = {
         {"five active, limit 3: the three oldest",
-         {{1, kId, 0, 0, 0, 50}, {1, kId, 0, 0, 0, 10}, {1, kId, 0, 0, 0, 40}, {1, kId, 0, 0, 0, 20},
+         {{1, kId, 0, 0, 0, 50},
+          {1, kId, 0, 0, 0, 10},
+          {1, kId, 0, 0, 0, 40},
+          {1, kId, 0, 0, 0, 20},
           {1, kId, 0, 0, 0, 30}},
          3,
          {1, 3, 4}},
@@ -168,8 +171,10 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     struct Case {
         u32 outsideFlag, index, result;
     } cases[] = {
-        {0, 0, header + 0x80}, {0, 1, 0}, {0, 2, header + 0x90}, {0, 3, 0}, {0, 0xFFFFFFFF, 0},
-        {1, 0, outside + 0x10}, {1, 2, outside + 0x30}, {1, 3, 0}, // the count is still the header's
+        {0, 0, header + 0x80},  {0, 1, 0},
+        {0, 2, header + 0x90},  {0, 3, 0},
+        {0, 0xFFFFFFFF, 0},     {1, 0, outside + 0x10},
+        {1, 2, outside + 0x30}, {1, 3, 0}, // the count is still the header's
     };
     for (const Case& c : cases) {
         Put8(header + kDhOutsideTable, c.outsideFlag);

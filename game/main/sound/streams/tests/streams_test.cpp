@@ -79,9 +79,9 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
         const fen::Routine& routine;
         u32 handle, result;
     } cases[] = {
-        {SndStreamIsActive_routine, 0x11, 0x11},  {SndStreamIsActive_routine, 0x22, 0},
+        {SndStreamIsActive_routine, 0x11, 0x11},     {SndStreamIsActive_routine, 0x22, 0},
         {SndStreamIsActive_routine, 0x33, kUnknown}, {SndStreamIsActive_routine, 0, kUnknown},
-        {SndStreamState_routine, 0x11, 0xFFFFFFFF},   {SndStreamState_routine, 0x22, 1},
+        {SndStreamState_routine, 0x11, 0xFFFFFFFF},  {SndStreamState_routine, 0x22, 1},
         {SndStreamState_routine, 0x33, kNoStream},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
@@ -260,7 +260,8 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
         Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
         Put16(Channel(0) + kChRequests, 0);
         Call(SndStreamApplyVolume_routine, {kStreamA});
-        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(c.level, c.a, c.b)) << c.level << " " << c.a << " " << c.b;
+        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(c.level, c.a, c.b))
+            << c.level << " " << c.a << " " << c.b;
         EXPECT_EQ(Peek32(Channel(1) + kChVolumeWord), Volume(c.level, c.a, c.b));
         EXPECT_EQ(Peek16(Channel(0) + kChRequests), kReqVolume);
     }
@@ -355,7 +356,8 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     Call(SndMgrFreeBuffers_routine, {});
     EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000}));
     using Pairs = std::vector<std::pair<u32, u32>>;
-    EXPECT_EQ(released, (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
+    EXPECT_EQ(released,
+              (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
     for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
         EXPECT_EQ(Peek32(kMgr + w), 0u) << w;
 }
