@@ -260,12 +260,19 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     EXPECT_LT(wake - order.begin(), join - order.begin());
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kWorkerThread);
 
-    // No stack: no thread.
+    // No stack: no thread, and nothing to wake, join or free at the stop.
     created.clear();
     failAllocAt = allocs + 1;
     Call(SndFxThreadStart_routine, {});
     EXPECT_EQ(Peek32(kFx + kFxStack), 0u);
     EXPECT_TRUE(created.empty());
+    callLog.calls.clear();
+    frees.clear();
+    EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
+    EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SysThreadJoin_routine.address).empty());
+    EXPECT_TRUE(frees.empty());
 }
 
 // Host models of the sample routines.

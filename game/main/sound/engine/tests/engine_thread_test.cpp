@@ -85,6 +85,21 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
     for (u32 w : {kWorkLoad, kWorkLoadPeak, kWorkTickStart, kWorkTickEnd}) EXPECT_EQ(Peek32(kWork + w), 0u);
 }
 
+TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
+    const u32 live = kData + 0x3000;
+    Fill(live, 160, 0);
+    Plant32(live + kLiPlayer, player);
+    PlantBytes(live + kLiRing, {0x90, 60, 100});
+    Put8(live + kLiUnread, 3);
+    Run(2);
+    EXPECT_TRUE(HeldKeys(Track(player, 0)).empty()) << "no live input";
+    EXPECT_EQ(Peek8(live + kLiUnread), 3u);
+    Plant32(kLiveCell, live);
+    Put8(kWork + kWorkRunFlag, 1);
+    Run(2);
+    EXPECT_EQ(HeldKeys(Track(player, 0)), (std::vector<u32>{60}));
+}
+
 TEST_F(EngineThreadTest, AThreadWokenWithTheRunFlagDownEndsWithoutATick) {
     Plant32(kBlock + kBlkTicks, 40);
     Run(1);
