@@ -2,6 +2,8 @@
 // octave, length bytes, gate), rests and the timing of waits, repeat blocks
 // and their octave, loops, mute, tie and waiting for silence; and the reader
 // staying within its four repeat frames on data that opens or closes too many.
+#include <random>
+
 #include "game/main/sound/sequencer/tests/sequence_fixture.h"
 
 namespace reader_test {
@@ -204,6 +206,139 @@ TEST_F(ReaderTest, WaitSilentAsksAgainWhileAChannelSounds) {
     Step();
     EXPECT_EQ(Notes(track0()).size(), 1u);
     EXPECT_EQ(Peek8(SeqTrack(0) + kStRunning), 0u);
+}
+
+// A host reader of notes, rests, octave, gate and repeat blocks, written from
+// the byte-code's description, to run beside the engine's.
+struct HostReader {
+    std::vector<u8> code;
+    size_t pos = 0;
+    s8 octave = 4;
+    u32 gate = 127, lastLength = 0, lastRest = 0, lastKey = 0, depth = 0;
+    s32 wait = 0;
+    bool running = true;
+    struct Frame {
+        size_t start, end;
+        u32 passes;
+        s8 octave;
+    } frames[4]{};
+    std::vector<std::tuple<u32, u32, s32>> held; // newest first
+
+    void Step() {
+        if (wait == 0) {
+            do Execute();
+            while (running && wait == 0);
+        }
+        wait--;
+    }
+    void Execute() {
+        const u8 b = code[pos++];
+        if (b < 0x80) {
+            const u8 n = code[pos++];
+            octave = static_cast<s8>(octave + ((n >> 4) & 3) - 2);
+            const u32 key = static_cast<u32>(12 * octave + (n & 15)) & 0xFF;
+            if (n >> 6) {
+                lastLength = 0;
+                for (u32 i = 0; i < n >> 6u; i++) lastLength = lastLength << 8 | code[pos++];
+            }
+            const s32 sounding = static_cast<s32>(lastLength * gate / 127);
+            for (auto it = held.begin(); it != held.end(); ++it)
+                if (std::get<0>(*it) == key) {
+                    held.erase(it);
+                    break;
+                }
+            held.insert(held.begin(), {key, b, sounding});
+            lastKey = key;
+        } else if (b < 0x90) {
+            wait = static_cast<s32>(lastRest = 1u << ((b - 0x80) % 8));
+        } else if (b == kEnd) {
+            running = false;
+        } else if (b == kRest8) {
+            wait = static_cast<s32>(lastRest = code[pos++]);
+        } else if (b == kOctave) {
+            octave = static_cast<s8>(code[pos++]);
+        } else if (b == kOctaveAdd) {
+            octave = static_cast<s8>(octave + static_cast<s8>(code[pos++]));
+        } else if (b == kGate) {
+            gate = code[pos++];
+        } else if (b == kRepeatStart) {
+            frames[depth++] = {pos + 1, 0, code[pos], octave};
+            pos++;
+        } else if (b == kRepeatEnd) {
+            Frame& fr = frames[depth - 1];
+            if (fr.passes == 1) {
+                depth--;
+            } else {
+                fr.end = pos, fr.passes--, octave = fr.octave, pos = fr.start;
+            }
+        }
+    }
+};
+
+// A random well-formed sequence: notes of 0 to 2 length bytes, rests, octave
+// and gate changes, repeat blocks two deep, then the end.
+std::vector<u8> RandomSequence(std::mt19937& rng, int depth = 0) {
+    auto pick = [&](u32 lo, u32 hi) { return std::uniform_int_distribution<u32>(lo, hi)(rng); };
+    std::vector<u8> out;
+    const u32 items = pick(3, 8);
+    for (u32 i = 0; i < items; i++) {
+        switch (pick(0, depth < 2 ? 6 : 5)) {
+        case 0:
+        case 1:
+        case 2: {
+            const u32 lengthBytes = pick(0, 2);
+            out.push_back(static_cast<u8>(pick(1, 127)));
+            out.push_back(static_cast<u8>(lengthBytes << 6 | pick(0, 3) << 4 | pick(0, 15)));
+            for (u32 k = 0; k < lengthBytes; k++) out.push_back(static_cast<u8>(pick(0, 255)));
+            break;
+        }
+        case 3:
+            if (pick(0, 1))
+                out.push_back(static_cast<u8>(0x80 + pick(0, 15)));
+            else
+                out.insert(out.end(), {kRest8, static_cast<u8>(pick(1, 5))});
+            break;
+        case 4:
+            if (pick(0, 1))
+                out.insert(out.end(), {kOctave, static_cast<u8>(pick(1, 7))});
+            else
+                out.insert(out.end(), {kOctaveAdd, static_cast<u8>(static_cast<s8>(pick(0, 2)) - 1)});
+            break;
+        case 5: out.insert(out.end(), {kGate, static_cast<u8>(pick(1, 127))}); break;
+        case 6: {
+            out.insert(out.end(), {kRepeatStart, static_cast<u8>(pick(1, 3))});
+            const std::vector<u8> body = RandomSequence(rng, depth + 1);
+            out.insert(out.end(), body.begin(), body.end() - 1); // without its end
+            out.push_back(kRepeatEnd);
+            break;
+        }
+        }
+    }
+    out.push_back(kEnd);
+    return out;
+}
+
+TEST_F(ReaderTest, RandomSequencesMatchAHostReaderStepByStep) {
+    for (u32 seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        HostReader host;
+        host.code = RandomSequence(rng);
+        starts.clear();
+        Call(SndPlayerReleaseNotes_routine, {player});
+        MakeSequence({host.code});
+        for (u32 step = 0; step < 4000 && host.running; step++) {
+            host.Step();
+            Step();
+            ASSERT_EQ(Offset(), host.pos) << "step " << step;
+            ASSERT_EQ(Wait(), host.wait) << "step " << step;
+            ASSERT_EQ(Peek8(SeqTrack(0) + kStRunning), host.running ? 1u : 0u) << "step " << step;
+            ASSERT_EQ(static_cast<s8>(Peek8(SeqTrack(0) + kStOctave)), host.octave) << "step " << step;
+            ASSERT_EQ(Peek8(SeqTrack(0) + kStLastKey), host.lastKey) << "step " << step;
+            ASSERT_EQ(Notes(track0()), host.held) << "step " << step;
+        }
+        EXPECT_FALSE(host.running) << "the sequence ends";
+    }
 }
 
 } // namespace
