@@ -133,6 +133,8 @@ inline void CopyWords(u32 to, u32 from, u32 bytes) {
 
 // Signed comparisons of guest words.
 constexpr s32 S(u32 v) { return static_cast<s32>(v); }
+// A halfword result sign-extended, as LDRSH or a 16-bit store and reload gives it.
+constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The close routine most kinds share: the object found from the window id in
 // r0 is freed, then the window closes.
@@ -148,6 +150,28 @@ constexpr s32 S(u32 v) { return static_cast<s32>(v); }
         r[0] = r[4];                                        \
         FEN_CALL(WindowClose);                              \
         FEN_POP_RETURN(winkinds::kR4);                      \
+    } while (0)
+
+// Accessors of a kind object found from the window id in r0: the field at
+// `offset` read with `load` into r0, or r1 written with `store`.
+#define WINKINDS_GET_FIELD(load, offset)     \
+    do {                                     \
+        FEN_CYCLES(3);                       \
+        fen::Push(r, winkinds::kLr);         \
+        FEN_CALL(SlotObjectById);            \
+        FEN_CYCLES(3);                       \
+        r[0] = fen::load(r[0] + (offset));   \
+        FEN_POP_RETURN(0);                   \
+    } while (0)
+#define WINKINDS_SET_FIELD(store, offset)            \
+    do {                                             \
+        FEN_CYCLES(4);                               \
+        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
+        r[4] = r[1];                                 \
+        FEN_CALL(SlotObjectById);                    \
+        FEN_CYCLES(2);                               \
+        fen::store(r[0] + (offset), r[4]);           \
+        FEN_POP_RETURN(winkinds::kR4);               \
     } while (0)
 
 // The template copy the kinds build on their stack at `to`: the caller's

@@ -58,14 +58,7 @@ FEN_FUNC(TextBoxFn2f16c) {
 }
 
 // Whether the box is still opening, printing or closing a text.
-FEN_FUNC(TextBoxBusy) {
-    FEN_CYCLES(3);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[0] + kBoxBusy);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(TextBoxBusy) { WINKINDS_GET_FIELD(Ld8, kBoxBusy); }
 
 // Hands two values on to the printer.
 FEN_FUNC(TextBoxPrinterPair) {
@@ -218,15 +211,7 @@ FEN_FUNC(TextBoxCopyText) {
 }
 
 // Whether texts printed from now on go to the message history.
-FEN_FUNC(TextBoxSetLogFlag) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    fen::St8(r[0] + kBoxHistory, r[4]);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(TextBoxSetLogFlag) { WINKINDS_SET_FIELD(St8, kBoxHistory); }
 
 // Frame handler: opens the window for a text, prints it step by step, records
 // it once the printer stops, and closes the window at the end of the text.
