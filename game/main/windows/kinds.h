@@ -15,6 +15,7 @@ using fen::s16;
 using fen::s32;
 using fen::u16;
 using fen::u32;
+using fen::s8;
 using fen::u8;
 
 constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
