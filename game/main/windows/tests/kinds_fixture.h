@@ -51,6 +51,12 @@ protected:
         });
         Fake(MemFree_routine.address, [this](u32* r) { freed.push_back(r[0]); });
         Fake(SndPlayFromIdTable_routine.address, [this](u32* r) { sounds.push_back(r[0]); });
+        // The list core's sound gate, as the list core gives it.
+        Fake(MenuListSound_routine.address, [this](u32* r) {
+            if ((RecompRead32(r[0] + kCoreFlags) & kLfSounds) == 0) return 0u;
+            sounds.push_back(r[1]);
+            return 1u;
+        });
         Fake(WindowCreate_routine.address, [this](u32* r) { return CreateSlot(r[0], r[1]); });
         Fake(WindowClose_routine.address, [this](u32* r) { slotUsed.at(r[0]) = false; });
         Fake(SlotObjectById_routine.address, [](u32* r) { return RecompRead32(Slot(r[0]) + kSlotObject); });
