@@ -26,7 +26,23 @@ constexpr u32 kContent = 0x02300000; // window content buffers, 0x2000 bytes eac
 constexpr u32 kSample = 0x021F0000, kChannel = 0x021F0100, kInputMutex = 0x021F0200, kTouchState = 0x021F0300;
 constexpr u32 kTouchPressMask = 0x2;
 
+constexpr u32 kListInitTail = 0x021F0800; // where the list core's initialiser ends up
+
 inline u32 Slot(u32 id) { return kSlots + id * kSlotSize; }
+
+// Runs the guest routine at `address` from inside a double, with r0-r3 as the
+// double received them and `stack` as its stack words; its r0 is the double's.
+inline void CallFromDouble(u32 address, std::initializer_list<u32> stack) {
+    u32* r = recomp.regs;
+    const u32 sp = r[fen::SP], lr = r[fen::LR];
+    r[fen::SP] -= 16;
+    u32 i = 0;
+    for (u32 word : stack) RecompWrite32(r[fen::SP] + 4 * i++, word);
+    r[fen::LR] = fen::kFallbackReturn;
+    RecompCallAddress(address);
+    r[fen::SP] = sp;
+    r[fen::LR] = lr;
+}
 
 class KindsTest : public fentest::GameTest {
 protected:
@@ -80,6 +96,63 @@ protected:
                           WindowCursorSetPos_routine.address, WindowCursorSetPos4_routine.address,
                           WindowCursorFromList_routine.address, MenuListDrawFurniture_routine.address})
             Spy(quiet);
+    }
+
+    // The window module's list core (the kinds' standard one), stood in for by
+    // list core B where the two behave alike (B with no extra page) and by
+    // small models where B has no twin.
+    void UseListCoreStandIns() {
+        Plant32(0x02031910, kListInitTail);
+        Spy(kListInitTail);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        // A page turn goes on with the re-pagination of its own copy of the code.
+        for (u32 pool : {0x020332A8u, 0x020332C8u, 0x020332ECu, 0x02033308u})
+            Plant32(pool, ListCoreBPaginate_routine.address);
+        for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})
+            Plant32(pool, ListCorePaginate_routine.address);
+        const std::pair<const fen::Routine*, const fen::Routine*> twins[] = {
+            {&MenuListInput_routine, &ListCoreBInputStep_routine},
+            {&MenuListTouchFooter_routine, &ListCoreBFooterTouch_routine},
+            {&MenuListXyCallbacks_routine, &ListCoreBRunHooks_routine},
+            {&MenuListCanConfirm_routine, &ListCoreBCanConfirm_routine},
+            {&MenuSelectedIndexGet_routine, &ListCoreBSelectedIndex_routine},
+            {&ListCorePageFirstIndex_routine, &ListCoreBPageFirstIndex_routine},
+            {&MenuListHighlightStep_routine, &ListCoreBMarkStep_routine},
+            {&MenuListTouchReset_routine, &ListCoreBClearMark_routine},
+            {&MenuListSetIndex_routine, &ListCoreBSelect_routine},
+            {&MenuListSetCount_routine, &ListCoreBSetCount_routine},
+            {&MenuListHeightTiles_routine, &ListCoreBHeightTiles_routine},
+            {&MenuListWidthTiles_routine, &ListCoreBWidthTiles_routine},
+        };
+        for (auto [standIn, twin] : twins) {
+            const u32 to = twin->address;
+            Spy(standIn->address, [to](u32*) { CallFromDouble(to, {}); });
+        }
+        // Two stack words (item count, rows per page), then no extra page; the
+        // window module's own copy also clears its footer touch mode.
+        Spy(MenuListInit_routine.address, [](u32* r) {
+            const u32 core = r[0];
+            CallFromDouble(ListCoreBInit_routine.address, {fen::StackArg(0), fen::StackArg(1), 0});
+            RecompWrite8(core + kCoreStepSwitch, 0);
+        });
+        Spy(MenuListTouchRow_routine.address,
+            [](u32*) { CallFromDouble(ListCoreBRowHit_routine.address, {fen::StackArg(0), fen::StackArg(1)}); });
+        Fake(MenuCursorGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreCursor); });
+        Fake(ListCoreRowsOnPage_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreRows); });
+        Fake(MenuListRowY_routine.address, [](u32* r) {
+            return RecompRead32(r[0] + kCoreRow0) + fen::DivS32(RecompRead32(r[0] + kCorePitch) * r[1], 256);
+        });
+        Fake(MenuListFlagsSet_routine.address,
+             [](u32* r) { RecompWrite32(r[0] + kCoreFlags, RecompRead32(r[0] + kCoreFlags) | r[1]); });
+        Fake(MenuListFlagsClear_routine.address,
+             [](u32* r) { RecompWrite32(r[0] + kCoreFlags, RecompRead32(r[0] + kCoreFlags) & ~r[1]); });
+        // Y or X that the core takes but no routine of the layout serves.
+        Fake(MenuListXyKeyEnds_routine.address, [](u32* r) {
+            const u32 flags = RecompRead32(r[0] + kCoreFlags);
+            const bool y = (r[1] & kEvY) && (flags & kLfIcon1) && !RecompRead32(r[0] + kCoreLayout + kLayYRoutine);
+            const bool x = (r[1] & kEvX) && (flags & kLfIcon2) && !RecompRead32(r[0] + kCoreLayout + kLayXRoutine);
+            return y || x ? 1u : 0u;
+        });
     }
 
     // The window steps (open, open for pictures, close) report done after
