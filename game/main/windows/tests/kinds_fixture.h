@@ -21,7 +21,7 @@ using fentest::Call;
 
 constexpr u32 kSlots = 0x02200000, kSlotCount = 20;
 constexpr u32 kHeap = 0x02280000, kHeapFill = 0xA5;
-constexpr u32 kContent = 0x02300000; // window content buffers, 0x2000 bytes each
+constexpr u32 kContent = 0x02300000, kContentSize = 0x3000; // window content buffers
 // Input records of the real input routines.
 constexpr u32 kSample = 0x021F0000, kChannel = 0x021F0100, kInputMutex = 0x021F0200, kTouchState = 0x021F0300;
 constexpr u32 kTouchPressMask = 0x2;
@@ -257,7 +257,7 @@ private:
         Put8(s + kSlotId, id);
         Plant32(s + kSlotResult, kResultRunning);
         // The content buffer and its row stride word, as the window module keeps them.
-        Plant32(s + 20, kContent + 0x2000 * id);
+        Plant32(s + 20, kContent + kContentSize * id);
         Plant32(s + 32, Peek8(s + kTplWidth) * 8 - 8);
         return id;
     }
