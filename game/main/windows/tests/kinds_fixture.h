@@ -87,8 +87,8 @@ protected:
         Fake(WindowSlotWordSet_routine.address, [](u32* r) { RecompWrite32(Slot(r[0]) + kSlotResult, r[1]); });
         Fake(WindowSlotByteGet_routine.address, [this](u32* r) { return shownByte.at(r[0]); });
         Fake(WindowSlotByteGetU_routine.address, [this](u32* r) { return inputBlocked.at(r[0]); });
-        for (u32 step : {WindowOpenVeneer_routine.address, WindowOpenVeneerB_routine.address,
-                         WindowHide_routine.address})
+        for (u32 step :
+             {WindowOpenVeneer_routine.address, WindowOpenVeneerB_routine.address, WindowHide_routine.address})
             Fake(step, [this, step](u32*) { return Step(step); });
         for (u32 quiet : {WindowEraseCells_routine.address, WindowClearContent_routine.address,
                           WindowRewind_routine.address, WindowSetStyle_routine.address, WindowMoveTo_routine.address,
@@ -135,8 +135,9 @@ protected:
             CallFromDouble(ListCoreBInit_routine.address, {fen::StackArg(0), fen::StackArg(1), 0});
             RecompWrite8(core + kCoreStepSwitch, 0);
         });
-        Spy(MenuListTouchRow_routine.address,
-            [](u32*) { CallFromDouble(ListCoreBRowHit_routine.address, {fen::StackArg(0), fen::StackArg(1)}); });
+        Spy(MenuListTouchRow_routine.address, [](u32*) {
+            CallFromDouble(ListCoreBRowHit_routine.address, {fen::StackArg(0), fen::StackArg(1)});
+        });
         Fake(MenuCursorGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreCursor); });
         Fake(ListCoreRowsOnPage_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreRows); });
         Fake(MenuListRowY_routine.address, [](u32* r) {
@@ -154,6 +155,24 @@ protected:
             return y || x ? 1u : 0u;
         });
     }
+
+    // The real drawing and scrolling routines on the slots' content buffers:
+    // one byte a pixel, 8x8 tiles row by row, as Pixel reads them back.
+    void UseRealCanvas() {
+        Plant32(0x02027608, kSlots);      // WindowSlotAddress
+        Plant32(0x02027620, kSlots + 20); // TextWindowContent
+        for (u32 pool : {0x01FF9290u, 0x01FF9428u}) {
+            Plant32(pool, kSlots);
+            Plant32(pool + 4, kSlots + 32);
+            Plant32(pool + 8, kSlots + 20);
+        }
+    }
+    u32 PixelAt(u32 id, u32 x, u32 y) {
+        const u32 w = Peek8(Slot(id) + kTplWidth);
+        return kContent + kContentSize * id + 64 * w * (y / 8) + 64 * (x / 8) + 8 * (y % 8) + x % 8;
+    }
+    u8 Pixel(u32 id, u32 x, u32 y) { return Peek8(PixelAt(id, x, y)); }
+    void ClearContent(u32 id) { Fill(kContent + kContentSize * id, kContentSize, 0); }
 
     // The window steps (open, open for pictures, close) report done after
     // `frames` calls that report 0; unscripted they are done at once.
