@@ -356,8 +356,7 @@ FEN_FUNC(MenuEHandler) {
             fen::St32(r[5] + kMeEvents, r[8]);
             fen::St32(r[4] + kSlotResult, kResultCancelled);
             fen::St32(r[5] + kMeState, kStateClosing);
-        } else if (((r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0) ||
-                   ((r[8] & kEvX) != 0 && (r[1] & kLfIcon2) != 0)) {
+        } else if (((r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0) || ((r[8] & kEvX) != 0 && (r[1] & kLfIcon2) != 0)) {
             // Y wins over X: the Y test comes first.
             const u32 state = (r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0 ? kStateYAction : kStateXAction;
             FEN_CYCLES(2);
