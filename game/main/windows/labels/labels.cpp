@@ -89,15 +89,15 @@ FEN_FUNC(LabelWinRequestClose) {
 FEN_FUNC(LabelWinClose) { WINKINDS_FREE_OBJECT_THEN_CLOSE(); }
 
 // 0 while the label is shown and once it has closed, else 1.
-#define LABEL_IS_BUSY()                                                          \
-    do {                                                                         \
-        FEN_CYCLES(3);                                                           \
-        fen::Push(r, kLr);                                                       \
-        FEN_CALL(SlotObjectById);                                                \
-        FEN_CYCLES(5);                                                           \
-        r[0] = fen::Ld32(r[0] + kLabState);                                      \
-        r[0] = r[0] == kStateShown || r[0] == kStateClosed ? 0 : 1;              \
-        FEN_POP_RETURN(0);                                                       \
+#define LABEL_IS_BUSY()                                             \
+    do {                                                            \
+        FEN_CYCLES(3);                                              \
+        fen::Push(r, kLr);                                          \
+        FEN_CALL(SlotObjectById);                                   \
+        FEN_CYCLES(5);                                              \
+        r[0] = fen::Ld32(r[0] + kLabState);                         \
+        r[0] = r[0] == kStateShown || r[0] == kStateClosed ? 0 : 1; \
+        FEN_POP_RETURN(0);                                          \
     } while (0)
 
 // Whether the formatted label is opening or closing.
@@ -105,47 +105,47 @@ FEN_FUNC(LabelWinIsBusy) { LABEL_IS_BUSY(); }
 
 // The labels' frame handler: opening, the one drawing (`DRAW_TEXT` prints the
 // text into window r5 of object r4), shown, closing.
-#define LABEL_HANDLER(DRAW_TEXT)                                   \
-    do {                                                           \
-        FEN_CYCLES(7);                                             \
-        fen::Push(r, kR4ToR6 | kLr);                               \
-        r[6] = r[0];                                               \
-        r[4] = fen::Ld32(r[6] + kSlotObject);                      \
-        r[5] = fen::LdS8(r[6] + kSlotId);                          \
-        switch (fen::Ld32(r[4] + kLabState)) {                     \
-        case kStateOpening:                                        \
-            FEN_CYCLES(2);                                         \
-            r[0] = r[5];                                           \
-            FEN_CALL(WindowOpenVeneer);                            \
-            fen::Subs(r[0], 0);                                    \
-            if (fen::EQ()) break;                                  \
-            fen::St32(r[4] + kLabState, kStateDrawing);            \
-            [[fallthrough]];                                       \
-        case kStateDrawing:                                        \
-            FEN_CYCLES(2);                                         \
-            r[0] = r[5];                                           \
-            FEN_CALL(WindowClearContent);                          \
-            DRAW_TEXT;                                             \
-            FEN_CYCLES(1);                                         \
-            r[0] = r[5];                                           \
-            FEN_CALL(WindowRewind);                                \
-            FEN_CYCLES(3);                                         \
-            fen::St32(r[4] + kLabState, kStateShown);              \
-            fen::St32(r[6] + kSlotResult, kResultRunning);         \
-            break;                                                 \
-        case kStateClosing:                                        \
-            FEN_CYCLES(2);                                         \
-            r[0] = r[5];                                           \
-            FEN_CALL(WindowHide);                                  \
-            fen::Subs(r[0], 0);                                    \
-            if (fen::EQ()) break;                                  \
-            FEN_CYCLES(3);                                         \
-            fen::St32(r[6] + kSlotResult, kResultCancelled);       \
-            fen::St32(r[4] + kLabState, kStateClosed);             \
-            break;                                                 \
-        default: break;                                            \
-        }                                                          \
-        FEN_POP_RETURN(kR4ToR6);                                   \
+#define LABEL_HANDLER(DRAW_TEXT)                             \
+    do {                                                     \
+        FEN_CYCLES(7);                                       \
+        fen::Push(r, kR4ToR6 | kLr);                         \
+        r[6] = r[0];                                         \
+        r[4] = fen::Ld32(r[6] + kSlotObject);                \
+        r[5] = fen::LdS8(r[6] + kSlotId);                    \
+        switch (fen::Ld32(r[4] + kLabState)) {               \
+        case kStateOpening:                                  \
+            FEN_CYCLES(2);                                   \
+            r[0] = r[5];                                     \
+            FEN_CALL(WindowOpenVeneer);                      \
+            fen::Subs(r[0], 0);                              \
+            if (fen::EQ()) break;                            \
+            fen::St32(r[4] + kLabState, kStateDrawing);      \
+            [[fallthrough]];                                 \
+        case kStateDrawing:                                  \
+            FEN_CYCLES(2);                                   \
+            r[0] = r[5];                                     \
+            FEN_CALL(WindowClearContent);                    \
+            DRAW_TEXT;                                       \
+            FEN_CYCLES(1);                                   \
+            r[0] = r[5];                                     \
+            FEN_CALL(WindowRewind);                          \
+            FEN_CYCLES(3);                                   \
+            fen::St32(r[4] + kLabState, kStateShown);        \
+            fen::St32(r[6] + kSlotResult, kResultRunning);   \
+            break;                                           \
+        case kStateClosing:                                  \
+            FEN_CYCLES(2);                                   \
+            r[0] = r[5];                                     \
+            FEN_CALL(WindowHide);                            \
+            fen::Subs(r[0], 0);                              \
+            if (fen::EQ()) break;                            \
+            FEN_CYCLES(3);                                   \
+            fen::St32(r[6] + kSlotResult, kResultCancelled); \
+            fen::St32(r[4] + kLabState, kStateClosed);       \
+            break;                                           \
+        default: break;                                      \
+        }                                                    \
+        FEN_POP_RETURN(kR4ToR6);                             \
     } while (0)
 
 // Frame handler of the formatted label.
