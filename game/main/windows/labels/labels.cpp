@@ -2,7 +2,7 @@
 // formats a fixed text with one value and can size and centre its window
 // around it; the text-id label prints a text by id at a fixed place. Both draw
 // once, stay until asked to close and run their closing step.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 

@@ -3,7 +3,7 @@
 // pitch spread over a height.
 #pragma once
 
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 namespace winkinds {
 

@@ -18,9 +18,9 @@ constexpr u32 kStepSnapshot = 0, kStepFrame = 40;
 constexpr u32 kTitleBuffer = 8, kTitleFrame = kTitleBuffer + kTitleBufferSize;
 
 // Footer zones: the band's rows and the offsets of the zones from the left.
-constexpr u32 kZoneTopFromBottom = 15, kZoneBottomFromBottom = 2, kZoneStart = 4, kIcon2Offset = 18,
-              kIconsWidth = 38, kPagesWidth = 62, kButtonOffset = 14, kCancelRightEnd = 3, kConfirmLeft = 18,
-              kConfirmRightEnd = 7, kConfirmWithoutCancel = 4;
+constexpr u32 kZoneTopFromBottom = 15, kZoneBottomFromBottom = 2, kZoneStart = 4, kIcon2Offset = 18, kIconsWidth = 38,
+              kPagesWidth = 62, kButtonOffset = 14, kCancelRightEnd = 3, kConfirmLeft = 18, kConfirmRightEnd = 7,
+              kConfirmWithoutCancel = 4;
 constexpr u32 kTenBackX = 0, kTenFwdX = 14, kPrevX = 31, kNextX = 45, kArrowWidth = 11;
 constexpr u32 kZoneFrame = kRectSize;
 } // namespace
@@ -577,8 +577,7 @@ FEN_FUNC(ListCoreBClearMark) {
 // Whether the list shows its extra trailing page.
 FEN_FUNC(ListCoreBOnExtraPage) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld8(r[0] + kCoreExtraPage) != 0 &&
-                   fen::Ld32(r[0] + kCorePage) + 1 == fen::Ld32(r[0] + kCorePageCount)
+    r[0] = fen::Ld8(r[0] + kCoreExtraPage) != 0 && fen::Ld32(r[0] + kCorePage) + 1 == fen::Ld32(r[0] + kCorePageCount)
                ? 1
                : 0;
     FEN_RETURN_LR();
@@ -660,10 +659,10 @@ FEN_FUNC(ListCoreBFooterWidth) {
         fen::Subs(r[0], 0);                                                \
     } while (0)
 // A hit ors its report bits into the word at r5.
-#define FOOTER_REPORT(bits)                               \
-    do {                                                  \
-        fen::St32(r[5], fen::Ld32(r[5]) | (bits));        \
-        r[8] = 1;                                         \
+#define FOOTER_REPORT(bits)                        \
+    do {                                           \
+        fen::St32(r[5], fen::Ld32(r[5]) | (bits)); \
+        r[8] = 1;                                  \
     } while (0)
 // A page zone's action: the page routine, then the page sound.
 #define FOOTER_PAGE(routine, nth, soundNth)     \

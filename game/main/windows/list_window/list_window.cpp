@@ -2,7 +2,7 @@
 // the builder and the accessors callers steer and poll it with, and the frame
 // handler that opens it, runs keys and touch while it is interactive, redraws
 // on demand and writes its result.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 
@@ -74,7 +74,8 @@ FEN_FUNC(WinKindIBuild) {
     fen::St32(r[4] + kLwDrawArg, 0);
     fen::St32(r[4] + kLwFinish, 0);
     fen::St8(r[4] + kLwCancelSound, 1);
-    if (CopyTemplate(r[fen::SP] + kBuildTemplate, r[5], kDefaultTemplatePool, kHandlerPool)) r[6] |= kFlagDefaultEdges;
+    if (CopyTemplate(r[fen::SP] + kBuildTemplate, r[5], kDefaultTemplatePool, kHandlerPool))
+        r[6] |= kFlagDefaultEdges;
     r[0] = r[fen::SP] + kBuildTemplate;
     if (r[6] & kFlagRightEdge) fen::St8(r[0] + kTplX, fen::Ld8(r[0] + kTplX) - fen::Ld8(r[0] + kTplWidth));
     if (r[6] & kFlagBottomEdge) fen::St8(r[0] + kTplY, fen::Ld8(r[0] + kTplY) - fen::Ld8(r[0] + kTplHeight));
@@ -261,19 +262,19 @@ FEN_FUNC(WinKindIWasCancelled) {
 
 // A result through a list core query, -1 unless the list finished with a
 // selection.
-#define LIST_WINDOW_RESULT(query)                                                          \
-    do {                                                                                   \
-        FEN_CYCLES(3);                                                                     \
-        fen::Push(r, kLr);                                                                 \
-        FEN_CALL(SlotObjectById);                                                          \
-        FEN_CYCLES(5);                                                                     \
-        if (fen::Ld8(r[0] + kLwFinished) == 0 || fen::Ld8(r[0] + kLwCancelled) != 0) {     \
-            r[0] = 0xFFFFFFFF;                                                             \
-            FEN_POP_RETURN(0);                                                             \
-        }                                                                                  \
-        r[0] += kLwCore;                                                                   \
-        FEN_CALL(query);                                                                   \
-        FEN_POP_RETURN(0);                                                                 \
+#define LIST_WINDOW_RESULT(query)                                                      \
+    do {                                                                               \
+        FEN_CYCLES(3);                                                                 \
+        fen::Push(r, kLr);                                                             \
+        FEN_CALL(SlotObjectById);                                                      \
+        FEN_CYCLES(5);                                                                 \
+        if (fen::Ld8(r[0] + kLwFinished) == 0 || fen::Ld8(r[0] + kLwCancelled) != 0) { \
+            r[0] = 0xFFFFFFFF;                                                         \
+            FEN_POP_RETURN(0);                                                         \
+        }                                                                              \
+        r[0] += kLwCore;                                                               \
+        FEN_CALL(query);                                                               \
+        FEN_POP_RETURN(0);                                                             \
     } while (0)
 
 // The chosen row of the page, or -1.
@@ -418,9 +419,7 @@ FEN_FUNC(WinKindIHandler) {
         fen::Subs(r[0], 0);
         if (fen::EQ()) break;
         [[fallthrough]];
-    case kStateRestart:
-        fen::St32(r[5] + kLwState, kStateDrawing);
-        [[fallthrough]];
+    case kStateRestart: fen::St32(r[5] + kLwState, kStateDrawing); [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(2);
         r[0] = r[4];

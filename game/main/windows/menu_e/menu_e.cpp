@@ -2,7 +2,7 @@
 // sizes itself from the item texts, draws the current page row by row, and
 // takes the list core's keys, touch rows and footer, A, B, the Y and X actions
 // and Select.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 

@@ -2,7 +2,7 @@
 // line records. Lines are queued by the writer and printed by the frame
 // handler one a frame; once the fourth row is reached every new line scrolls
 // the content up by one line height, one or two pixel rows a frame.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 

@@ -1,6 +1,6 @@
 // Window kind H: a framed panel whose content a caller's routine draws once;
 // it stays until closed, redrawn on request, or dismissed with B.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 

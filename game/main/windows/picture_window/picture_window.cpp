@@ -2,7 +2,7 @@
 // by a 16-byte picture descriptor. A new descriptor opens (or redraws) the
 // window, an empty one or a withdrawal closes it; the object outlives any
 // number of open and close cycles.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 
@@ -212,7 +212,6 @@ FEN_FUNC(WinKindGHandler) {
         fen::St32(r[4] + kPicState, kStateHidden);
         fen::St32(r[6] + kSlotResult, kResultClosed);
         FEN_POP_RETURN(kR4ToR6);
-    default:
-        FEN_POP_RETURN(kR4ToR6);
+    default: FEN_POP_RETURN(kR4ToR6);
     }
 }

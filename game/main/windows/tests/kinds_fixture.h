@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace winkindstest {

@@ -1,7 +1,7 @@
 // The text box: the game's general message window. It opens when a text
 // arrives, prints it through its printer, records finished texts in the
 // message history and closes again when the printer reaches the end.
-#include "game/main/windows/kinds.h"
+#include "game/main/windows/layout.h"
 
 using namespace winkinds;
 
@@ -78,44 +78,44 @@ FEN_FUNC(TextBoxPrinterPair) {
 // A new text: a box that is not printing reopens; an open box records the
 // previous text if it has not been recorded yet and goes on printing. The
 // formatter is the only difference between the by-id and the string forms.
-#define TEXT_BOX_PRINT(formatter)                                         \
-    do {                                                                  \
-        FEN_CYCLES(8);                                                    \
-        fen::Push(r, kR4ToR7 | kLr);                                      \
-        r[fen::SP] -= 4;                                                  \
-        r[5] = r[1];                                                      \
-        r[6] = r[2];                                                      \
-        r[7] = r[3];                                                      \
-        FEN_CALL(SlotObjectById);                                         \
-        FEN_CYCLES(4);                                                    \
-        r[4] = r[0];                                                      \
-        fen::Subs(fen::Ld32(r[4] + kBoxState), kStatePrinting);           \
-        if (fen::NE()) {                                                  \
-            FEN_CYCLES(2);                                                \
-            r[0] = r[4] + kBoxPrinter;                                    \
-            FEN_CALL(TextPrinterFwd613c);                                 \
-            fen::St32(r[4] + kBoxState, kStateOpening);                   \
-        } else if (fen::Ld8(r[4] + kBoxHistoryPending) != 0) {            \
-            FEN_CYCLES(3);                                                \
-            r[0] = r[4] + kBoxText;                                       \
-            FEN_CALL(MsgLogAddText);                                      \
-        }                                                                 \
-        FEN_CYCLES(12);                                                   \
-        fen::St8(r[4] + kBoxBusy, 1);                                     \
+#define TEXT_BOX_PRINT(formatter)                                          \
+    do {                                                                   \
+        FEN_CYCLES(8);                                                     \
+        fen::Push(r, kR4ToR7 | kLr);                                       \
+        r[fen::SP] -= 4;                                                   \
+        r[5] = r[1];                                                       \
+        r[6] = r[2];                                                       \
+        r[7] = r[3];                                                       \
+        FEN_CALL(SlotObjectById);                                          \
+        FEN_CYCLES(4);                                                     \
+        r[4] = r[0];                                                       \
+        fen::Subs(fen::Ld32(r[4] + kBoxState), kStatePrinting);            \
+        if (fen::NE()) {                                                   \
+            FEN_CYCLES(2);                                                 \
+            r[0] = r[4] + kBoxPrinter;                                     \
+            FEN_CALL(TextPrinterFwd613c);                                  \
+            fen::St32(r[4] + kBoxState, kStateOpening);                    \
+        } else if (fen::Ld8(r[4] + kBoxHistoryPending) != 0) {             \
+            FEN_CYCLES(3);                                                 \
+            r[0] = r[4] + kBoxText;                                        \
+            FEN_CALL(MsgLogAddText);                                       \
+        }                                                                  \
+        FEN_CYCLES(12);                                                    \
+        fen::St8(r[4] + kBoxBusy, 1);                                      \
         fen::St8(r[4] + kBoxHistoryPending, fen::Ld8(r[4] + kBoxHistory)); \
-        fen::OutArg(r, 0, r[7]);                                          \
-        r[0] = r[4] + kBoxText;                                           \
-        r[1] = kTextBufferSize;                                           \
-        r[2] = r[6];                                                      \
-        r[3] = r[5];                                                      \
-        FEN_CALL(formatter);                                              \
-        FEN_CYCLES(4);                                                    \
-        r[0] = r[4] + kBoxPrinter;                                        \
-        r[1] = r[5];                                                      \
-        r[2] = r[4] + kBoxText;                                           \
-        FEN_CALL(TextPrinterFwd6194);                                     \
-        r[fen::SP] += 4;                                                  \
-        FEN_POP_RETURN(kR4ToR7);                                          \
+        fen::OutArg(r, 0, r[7]);                                           \
+        r[0] = r[4] + kBoxText;                                            \
+        r[1] = kTextBufferSize;                                            \
+        r[2] = r[6];                                                       \
+        r[3] = r[5];                                                       \
+        FEN_CALL(formatter);                                               \
+        FEN_CYCLES(4);                                                     \
+        r[0] = r[4] + kBoxPrinter;                                         \
+        r[1] = r[5];                                                       \
+        r[2] = r[4] + kBoxText;                                            \
+        FEN_CALL(TextPrinterFwd6194);                                      \
+        r[fen::SP] += 4;                                                   \
+        FEN_POP_RETURN(kR4ToR7);                                           \
     } while (0)
 
 // Prints the text of an id, formatted with a parameter block.
@@ -128,20 +128,20 @@ FEN_FUNC(TextBoxPrintString) { TEXT_BOX_PRINT(TextTagFormat); }
 
 // The prologue of the step routines: r4 = the object, r0 = its state, with the
 // states above 4 and 0 sent to `reset`.
-#define TEXT_BOX_STEP_ENTRY()                           \
-    FEN_CYCLES(3);                                      \
-    fen::Push(r, kR4 | kLr);                            \
-    FEN_CALL(SlotObjectById);                           \
-    FEN_CYCLES(4);                                      \
-    r[4] = r[0];                                        \
-    r[0] = fen::Ld32(r[4] + kBoxState);                 \
-    if (r[0] == kStateIdle || r[0] > kStateClosing) {   \
-        FEN_CYCLES(3);                                  \
-        r[0] = r[4] + kBoxPrinter;                      \
-        FEN_CALL(TextPrinterFwd613c);                   \
-        fen::St32(r[4] + kBoxState, kStateIdle);        \
-        fen::St8(r[4] + kBoxBusy, 0);                   \
-        FEN_POP_RETURN(kR4);                            \
+#define TEXT_BOX_STEP_ENTRY()                         \
+    FEN_CYCLES(3);                                    \
+    fen::Push(r, kR4 | kLr);                          \
+    FEN_CALL(SlotObjectById);                         \
+    FEN_CYCLES(4);                                    \
+    r[4] = r[0];                                      \
+    r[0] = fen::Ld32(r[4] + kBoxState);               \
+    if (r[0] == kStateIdle || r[0] > kStateClosing) { \
+        FEN_CYCLES(3);                                \
+        r[0] = r[4] + kBoxPrinter;                    \
+        FEN_CALL(TextPrinterFwd613c);                 \
+        fen::St32(r[4] + kBoxState, kStateIdle);      \
+        fen::St8(r[4] + kBoxBusy, 0);                 \
+        FEN_POP_RETURN(kR4);                          \
     }
 
 // Opening: close without printing; printing: the printer's own step.
@@ -288,7 +288,6 @@ FEN_FUNC(TextBoxHandler) {
         fen::St8(r[4] + kBoxBusy, 0);
         fen::St32(r[6] + kSlotResult, kResultClosed);
         FEN_POP_RETURN(kR4ToR6);
-    default:
-        FEN_POP_RETURN(kR4ToR6);
+    default: FEN_POP_RETURN(kR4ToR6);
     }
 }

@@ -347,20 +347,25 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
         Plant32(kCore + kCoreMarkCount, 0);
         Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
-        EXPECT_EQ(static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
-                  c.index);
+        EXPECT_EQ(
+            static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
+            c.index);
         EXPECT_EQ(Field(kCoreMarkCount), c.index >= 0 ? 6 : 0);
     }
     Touch(50, 45);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
-    EXPECT_EQ(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0, 22u);
+    EXPECT_EQ(
+        Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
+        22u);
     EXPECT_EQ(Field(kCoreMarkTop), 29);
     EXPECT_EQ(Field(kCoreMarkBottom), 39);
     EXPECT_EQ(Field(kCoreMarkLeft), 20);
     EXPECT_EQ(Field(kCoreMarkRight), 172);
     Touch(25, 45);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
-    EXPECT_EQ(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(
+        Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
+        0xFFFFFFFFu);
 }
 
 TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {

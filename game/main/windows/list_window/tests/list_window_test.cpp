@@ -344,9 +344,9 @@ TEST_F(ListWindowTest, Accessors) {
     std::vector<u32> order;
     for (u32 a : CallOrder())
         if (a != SlotObjectById_routine.address) order.push_back(a);
-    EXPECT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, WindowCursorRequestVeneer_routine.address,
-                                       WindowHide_routine.address, WindowClose_routine.address,
-                                       MemFree_routine.address}));
+    EXPECT_EQ(order,
+              (std::vector<u32>{WindowEraseCells_routine.address, WindowCursorRequestVeneer_routine.address,
+                                WindowHide_routine.address, WindowClose_routine.address, MemFree_routine.address}));
     Open();
     fentest::callLog.calls.clear();
     Call(WinKindIClose_routine, {id});

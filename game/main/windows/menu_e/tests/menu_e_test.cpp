@@ -13,8 +13,8 @@ namespace {
 using namespace winkindstest;
 
 constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200, kAttrs = 0x02120300;
-constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200,
-              kYRoutine = 0x02130300, kXRoutine = 0x02130400;
+constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
+              kXRoutine = 0x02130400;
 constexpr u32 kFlags = kLfConfirm | kLfCancel | kLfSounds | kLfPaged;
 constexpr u32 kDrawA = 0x0A0A, kDrawB = 0x0B0B;
 constexpr u32 kStateInteractive = 3, kStateClosing = 4, kStateDone = 6, kStateParked = 7;
@@ -148,7 +148,8 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         EXPECT_EQ(Bytes(obj + kMeLayout, copied),
                   c.layout ? Bytes(kLayout, copied) : std::vector<u8>(copied, kHeapFill))
             << "copied only when given";
-        for (u32 off : {kMeSelect, kMeFrame, kMeState, kMeEvents, kMeDrawA, kMeDrawB}) EXPECT_EQ(Peek32(obj + off), 0u);
+        for (u32 off : {kMeSelect, kMeFrame, kMeState, kMeEvents, kMeDrawA, kMeDrawB})
+            EXPECT_EQ(Peek32(obj + off), 0u);
         for (u32 off : {kMeFinished, kMeCancelled, kMeRedrawAgain}) EXPECT_EQ(Peek8(obj + off), 0u);
 
         const auto init = CallsTo(MenuListInit_routine.address);

@@ -340,8 +340,8 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
         u32 state, result, after;
         bool resets, scrolling;
     };
-    const Case cases[] = {{0, 0, 0, true, false},  {1, 5, 5, false, false}, {2, 4, 4, false, false},
-                          {3, 4, 4, false, true},  {4, 4, 4, false, false}, {5, 5, 5, false, false},
+    const Case cases[] = {{0, 0, 0, true, false}, {1, 5, 5, false, false}, {2, 4, 4, false, false},
+                          {3, 4, 4, false, true}, {4, 4, 4, false, false}, {5, 5, 5, false, false},
                           {6, 0, 6, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);

@@ -69,8 +69,8 @@ TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
         s8 frameCode;
         bool closes;
     };
-    const Case cases[] = {{0, 0, true},   {0, -1, true},   {0, -7, true},  {1, 0, false},
-                          {0, -2, false}, {0, -5, false},  {0, -8, false}, {0, -9, false}};
+    const Case cases[] = {{0, 0, true},   {0, -1, true},  {0, -7, true},  {1, 0, false},
+                          {0, -2, false}, {0, -5, false}, {0, -8, false}, {0, -9, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << int(c.screen) << " frame " << int(c.frameCode));
         Template(kCallerTemplate, 1, 1, 4, 4, c.screen, static_cast<u8>(c.frameCode));
@@ -97,7 +97,7 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
     struct Case {
         u32 state, afterA, afterB, resultB;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {1, 5, 1, 0}, {2, 3, 2, 0}, {3, 4, 2, 1}, {4, 4, 4, 0},
+    const Case cases[] = {{0, 0, 0, 0}, {1, 5, 1, 0}, {2, 3, 2, 0}, {3, 4, 2, 1},  {4, 4, 4, 0},
                           {5, 5, 5, 0}, {6, 6, 6, 0}, {7, 0, 7, 0}, {12, 0, 12, 0}};
     for (const Case& c : cases) {
         Plant32(obj + kPanState, c.state);

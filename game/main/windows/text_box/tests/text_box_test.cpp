@@ -69,7 +69,8 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
         const std::vector<u8> expected = Bytes(tpl ? kCallerTemplate : kDefaultTemplate, kTemplateSize);
         for (u32 i = 4; i < 12; i++) EXPECT_EQ(created[0].tpl[i], expected[i]) << i;
         const u32 word0 = Peek32(Slot(id) + kTplHandler);
-        EXPECT_EQ(word0, tpl ? TextBoxHandler_routine.address : 0x02999990u) << "only a caller's template gets the handler";
+        EXPECT_EQ(word0, tpl ? TextBoxHandler_routine.address : 0x02999990u)
+            << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(allocations.back().size, 1320u);
         EXPECT_EQ(allocations.back().kind, kKindMemory);

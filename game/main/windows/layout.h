@@ -1,15 +1,18 @@
-// Guest record layouts of the window kinds that live in window slots (text
-// box, picture, panel, list window, routine-fed menu, message log, labels) and
-// of the list core that menu-like kinds embed: the fields of the slot and of
-// its template that the kinds touch, the list core record with its layout
-// block and flag bits, the list event bits, each kind's object, and the
-// register masks of their frames.
+// Record layouts of the game's window manager and menus: byte offsets into
+// guest records, which stay in guest memory and are found through the
+// routines' literal-pool words.
 #pragma once
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
+// ---- Window kinds ----------------------------------------------------------
+// The kinds that live in window slots (text box, picture, panel, list window,
+// routine-fed menu, message log, labels) and the list core that menu-like
+// kinds embed: the fields of the slot and of its template that the kinds
+// touch, the list core record with its layout block and flag bits, the list
+// event bits, each kind's object, and the register masks of their frames.
 namespace winkinds {
 using fen::s16;
 using fen::s32;
@@ -28,11 +31,11 @@ constexpr u32 kSlotSize = 224;
 constexpr u32 kSlotScreen = 8, kSlotFrameCode = 9, kSlotObject = 12, kSlotId = 16, kSlotPicture = 17;
 constexpr u32 kSlotResult = 184, kSlotMarker = 188;
 // Window template: copied into the slot's first 16 bytes.
-constexpr u32 kTplHandler = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplScreen = 8,
-              kTplFrameCode = 9, kTplObject = 12, kTemplateSize = 16;
-constexpr u32 kCreateMode = 3;  // WindowCreate's second argument for every kind here
-constexpr u32 kKindMemory = 8;  // MemAlloc kind of kind objects
-constexpr u32 kShownByte = 3;   // WindowSlotByteGet while the window is shown
+constexpr u32 kTplHandler = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplScreen = 8, kTplFrameCode = 9,
+              kTplObject = 12, kTemplateSize = 16;
+constexpr u32 kCreateMode = 3; // WindowCreate's second argument for every kind here
+constexpr u32 kKindMemory = 8; // MemAlloc kind of kind objects
+constexpr u32 kShownByte = 3;  // WindowSlotByteGet while the window is shown
 // The slot's result word.
 constexpr u32 kResultRunning = 0xFFFFFFFF, kResultChosen = 0xFFFFFFFC, kResultCancelled = 0xFFFFFFFB,
               kResultClosed = 0xFFFFFFFA;
@@ -85,9 +88,8 @@ constexpr u32 kBoxHandler = 0, kBoxState = 4, kBoxBusy = 8, kBoxHistoryPending =
 constexpr u32 kPrinterEnded = 16; // printer state number at the end of its text
 
 // WinKindGObject: the picture window.
-constexpr u32 kPicId = 0, kPicState = 4, kPicShown = 8, kPicPending = 24, kPicShowRequest = 40,
-              kPicCloseRequest = 41, kPicFrameChoice = 42, kPicBank = 44, kPicColours = 48, kPicPixels = 96,
-              kPicObjectSize = 896;
+constexpr u32 kPicId = 0, kPicState = 4, kPicShown = 8, kPicPending = 24, kPicShowRequest = 40, kPicCloseRequest = 41,
+              kPicFrameChoice = 42, kPicBank = 44, kPicColours = 48, kPicPixels = 96, kPicObjectSize = 896;
 // Rec16 picture descriptor.
 constexpr u32 kDescX = 4, kDescY = 8, kDescSlotByte = 14, kDescSize = 16;
 constexpr u32 kFrameCodeFramed = 0xFFFFFFFC, kFrameCodePlain = 0xFFFFFFF9; // -4, -7
@@ -139,30 +141,30 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 
 // The close routine most kinds share: the object found from the window id in
 // r0 is freed, then the window closes.
-#define WINKINDS_FREE_OBJECT_THEN_CLOSE()                   \
-    do {                                                    \
-        FEN_CYCLES(4);                                      \
-        fen::Push(r, winkinds::kR4 | winkinds::kLr);        \
-        r[4] = r[0];                                        \
-        FEN_CALL(SlotObjectById);                           \
-        FEN_CYCLES(1);                                      \
-        FEN_CALL(MemFree);                                  \
-        FEN_CYCLES(1);                                      \
-        r[0] = r[4];                                        \
-        FEN_CALL(WindowClose);                              \
-        FEN_POP_RETURN(winkinds::kR4);                      \
+#define WINKINDS_FREE_OBJECT_THEN_CLOSE()            \
+    do {                                             \
+        FEN_CYCLES(4);                               \
+        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
+        r[4] = r[0];                                 \
+        FEN_CALL(SlotObjectById);                    \
+        FEN_CYCLES(1);                               \
+        FEN_CALL(MemFree);                           \
+        FEN_CYCLES(1);                               \
+        r[0] = r[4];                                 \
+        FEN_CALL(WindowClose);                       \
+        FEN_POP_RETURN(winkinds::kR4);               \
     } while (0)
 
 // Accessors of a kind object found from the window id in r0: the field at
 // `offset` read with `load` into r0, or r1 written with `store`.
-#define WINKINDS_GET_FIELD(load, offset)     \
-    do {                                     \
-        FEN_CYCLES(3);                       \
-        fen::Push(r, winkinds::kLr);         \
-        FEN_CALL(SlotObjectById);            \
-        FEN_CYCLES(3);                       \
-        r[0] = fen::load(r[0] + (offset));   \
-        FEN_POP_RETURN(0);                   \
+#define WINKINDS_GET_FIELD(load, offset)   \
+    do {                                   \
+        FEN_CYCLES(3);                     \
+        fen::Push(r, winkinds::kLr);       \
+        FEN_CALL(SlotObjectById);          \
+        FEN_CYCLES(3);                     \
+        r[0] = fen::load(r[0] + (offset)); \
+        FEN_POP_RETURN(0);                 \
     } while (0)
 #define WINKINDS_SET_FIELD(store, offset)            \
     do {                                             \
