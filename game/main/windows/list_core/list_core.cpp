@@ -161,72 +161,9 @@ FEN_FUNC(ListCoreInputStepLimit) {
                 FEN_CALL(ListCoreCursorDownClamp);
             }
         }
-        FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
-        r[0] = r[10];
-        if ((r[1] & kLfPaged) != 0 && (r[1] & (kLfAltPaging | kLfNoPageKeys)) == 0) {
-            if ((r[1] & kLfTenPages) != 0 && (r[0] & kEvRHeld) != 0) {
-                if (r[0] & kEvLeft) {
-                    FEN_CYCLES(1);
-                    r[0] = r[4];
-                    FEN_CALL(ListCorePageBack10);
-                } else if (r[0] & kEvRight) {
-                    FEN_CYCLES(1);
-                    r[0] = r[4];
-                    FEN_CALL(ListCorePageFwd10);
-                }
-            } else if (r[0] & kEvLeft) {
-                FEN_CYCLES(1);
-                r[0] = r[4];
-                FEN_CALL_NTH(ListCorePagePrev, 2);
-            } else if (r[0] & kEvRight) {
-                FEN_CYCLES(1);
-                r[0] = r[4];
-                FEN_CALL_NTH(ListCorePageNext, 2);
-            }
-        }
-        FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
-        if ((r[1] & kLfConfirm) == 0) r[10] &= ~kEvConfirm;
-        if ((r[1] & kLfCancel) == 0) r[10] &= ~kEvCancel;
+        WINKINDS_STEP_PAGE_KEYS(ListCorePagePrev, ListCorePageNext, ListCorePageBack10, ListCorePageFwd10);
     }
-    FEN_CYCLES(4);
-    if (r[5] != 0) fen::St32(r[5], r[10]);
-    if (r[6] != 0) {
-        FEN_CYCLES(18);
-        CopyWords(r[6], r[fen::SP] + kStepSnapshot, kSnapshotSize);
-    }
-    FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kCorePage) != r[7]) {
-        FEN_CYCLES(2);
-        r[0] = r[4];
-        r[1] = kSndPage;
-        FEN_CALL_NTH(MenuListSound, 1);
-        r[0] = 1;
-        r[fen::SP] += kStepFrame;
-        FEN_POP_RETURN(kR4ToR10);
-    }
-    if (fen::Ld32(r[4] + kCoreCursor) != r[8]) {
-        FEN_CYCLES(2);
-        r[0] = r[4];
-        r[1] = kSndCursor;
-        FEN_CALL_NTH(MenuListSound, 2);
-    }
-    FEN_CYCLES(4);
-    r[0] = 0;
-    r[1] = fen::Ld32(r[4] + kCoreMarkCount);
-    if (S(r[1]) > 0) {
-        FEN_CYCLES(3);
-        r[1] -= 1;
-        fen::St32(r[4] + kCoreMarkCount, r[1]);
-        if (r[1] == 0) {
-            fen::St32(r[4] + kCoreMarkIdle, 0xFFFFFFFF);
-            fen::St32(r[4] + kCoreMarkSource, 0);
-            r[0] = 1;
-        }
-    }
-    r[fen::SP] += kStepFrame;
-    FEN_POP_RETURN(kR4ToR10);
+    WINKINDS_STEP_TAIL(MenuListSound);
 }
 
 // Starts the six-frame mark of a button report, with no area.

@@ -1,6 +1,6 @@
 // Operations both copies of the list core code carry alike: cursor moves that
 // wrap within the page, the start of a button mark, the page test and the row
-// pitch spread over a height.
+// pitch spread over a height, the key step's page keys and its end.
 #pragma once
 
 #include "game/main/windows/layout.h"
@@ -83,3 +83,77 @@ inline u32 BandEdge(u32 core, u32 offset, bool fromLeft) {
         fen::St32(r[4] + winkinds::kCorePitch, r[0]);                                               \
         FEN_POP_RETURN(winkinds::kR4);                                                              \
     } while (0)
+
+// A key step's page keys (events in r10, core in r4), then the confirm and
+// cancel bits dropped where the list takes neither.
+#define WINKINDS_STEP_PAGE_KEYS(Prev, Next, Back10, Fwd10)                                                      \
+    FEN_CYCLES(6);                                                                                              \
+    r[1] = fen::Ld32(r[4] + winkinds::kCoreFlags);                                                              \
+    if ((r[1] & winkinds::kLfPaged) != 0 && (r[1] & (winkinds::kLfAltPaging | winkinds::kLfNoPageKeys)) == 0) { \
+        if ((r[1] & winkinds::kLfTenPages) != 0 && (r[10] & winkinds::kEvRHeld) != 0) {                         \
+            if (r[10] & winkinds::kEvLeft) {                                                                    \
+                FEN_CYCLES(1);                                                                                  \
+                r[0] = r[4];                                                                                    \
+                FEN_CALL(Back10);                                                                               \
+            } else if (r[10] & winkinds::kEvRight) {                                                            \
+                FEN_CYCLES(1);                                                                                  \
+                r[0] = r[4];                                                                                    \
+                FEN_CALL(Fwd10);                                                                                \
+            }                                                                                                   \
+        } else if (r[10] & winkinds::kEvLeft) {                                                                 \
+            FEN_CYCLES(1);                                                                                      \
+            r[0] = r[4];                                                                                        \
+            FEN_CALL_NTH(Prev, 2);                                                                              \
+        } else if (r[10] & winkinds::kEvRight) {                                                                \
+            FEN_CYCLES(1);                                                                                      \
+            r[0] = r[4];                                                                                        \
+            FEN_CALL_NTH(Next, 2);                                                                              \
+        }                                                                                                       \
+    }                                                                                                           \
+    FEN_CYCLES(6);                                                                                              \
+    r[1] = fen::Ld32(r[4] + winkinds::kCoreFlags);                                                              \
+    if ((r[1] & winkinds::kLfConfirm) == 0) r[10] &= ~winkinds::kEvConfirm;                                     \
+    if ((r[1] & winkinds::kLfCancel) == 0) r[10] &= ~winkinds::kEvCancel;
+
+// The end of a key step: the events (r10) and the local snapshot handed back
+// to the addresses in r5 and r6, then the page or cursor sound against the
+// page and cursor kept in r7 and r8, or else the mark countdown; returns 1 on
+// a page change or the mark's end.
+#define WINKINDS_STEP_TAIL(Sound)                                                       \
+    FEN_CYCLES(4);                                                                      \
+    if (r[5] != 0) fen::St32(r[5], r[10]);                                              \
+    if (r[6] != 0) {                                                                    \
+        FEN_CYCLES(18);                                                                 \
+        winkinds::CopyWords(r[6], r[fen::SP] + kStepSnapshot, winkinds::kSnapshotSize); \
+    }                                                                                   \
+    FEN_CYCLES(3);                                                                      \
+    if (fen::Ld32(r[4] + winkinds::kCorePage) != r[7]) {                                \
+        FEN_CYCLES(2);                                                                  \
+        r[0] = r[4];                                                                    \
+        r[1] = winkinds::kSndPage;                                                      \
+        FEN_CALL_NTH(Sound, 1);                                                         \
+        r[0] = 1;                                                                       \
+        r[fen::SP] += kStepFrame;                                                       \
+        FEN_POP_RETURN(winkinds::kR4ToR10);                                             \
+    }                                                                                   \
+    if (fen::Ld32(r[4] + winkinds::kCoreCursor) != r[8]) {                              \
+        FEN_CYCLES(2);                                                                  \
+        r[0] = r[4];                                                                    \
+        r[1] = winkinds::kSndCursor;                                                    \
+        FEN_CALL_NTH(Sound, 2);                                                         \
+    }                                                                                   \
+    FEN_CYCLES(4);                                                                      \
+    r[0] = 0;                                                                           \
+    r[1] = fen::Ld32(r[4] + winkinds::kCoreMarkCount);                                  \
+    if (winkinds::S(r[1]) > 0) {                                                        \
+        FEN_CYCLES(3);                                                                  \
+        r[1] -= 1;                                                                      \
+        fen::St32(r[4] + winkinds::kCoreMarkCount, r[1]);                               \
+        if (r[1] == 0) {                                                                \
+            fen::St32(r[4] + winkinds::kCoreMarkIdle, 0xFFFFFFFF);                      \
+            fen::St32(r[4] + winkinds::kCoreMarkSource, 0);                             \
+            r[0] = 1;                                                                   \
+        }                                                                               \
+    }                                                                                   \
+    r[fen::SP] += kStepFrame;                                                           \
+    FEN_POP_RETURN(winkinds::kR4ToR10);

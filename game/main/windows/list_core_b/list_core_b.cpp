@@ -184,71 +184,9 @@ FEN_FUNC(ListCoreBInputStep) {
                 FEN_CALL(ListCoreBCursorDown);
             }
         }
-        FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
-        if ((r[1] & kLfPaged) != 0 && (r[1] & (kLfAltPaging | kLfNoPageKeys)) == 0) {
-            if ((r[1] & kLfTenPages) != 0 && (r[10] & kEvRHeld) != 0) {
-                if (r[10] & kEvLeft) {
-                    FEN_CYCLES(1);
-                    r[0] = r[4];
-                    FEN_CALL(ListCoreBPageBack10);
-                } else if (r[10] & kEvRight) {
-                    FEN_CYCLES(1);
-                    r[0] = r[4];
-                    FEN_CALL(ListCoreBPageFwd10);
-                }
-            } else if (r[10] & kEvLeft) {
-                FEN_CYCLES(1);
-                r[0] = r[4];
-                FEN_CALL_NTH(ListCoreBPagePrev, 2);
-            } else if (r[10] & kEvRight) {
-                FEN_CYCLES(1);
-                r[0] = r[4];
-                FEN_CALL_NTH(ListCoreBPageNext, 2);
-            }
-        }
-        FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
-        if ((r[1] & kLfConfirm) == 0) r[10] &= ~kEvConfirm;
-        if ((r[1] & kLfCancel) == 0) r[10] &= ~kEvCancel;
+        WINKINDS_STEP_PAGE_KEYS(ListCoreBPagePrev, ListCoreBPageNext, ListCoreBPageBack10, ListCoreBPageFwd10);
     }
-    FEN_CYCLES(4);
-    if (r[5] != 0) fen::St32(r[5], r[10]);
-    if (r[6] != 0) {
-        FEN_CYCLES(18);
-        CopyWords(r[6], r[fen::SP] + kStepSnapshot, kSnapshotSize);
-    }
-    FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kCorePage) != r[7]) {
-        FEN_CYCLES(2);
-        r[0] = r[4];
-        r[1] = kSndPage;
-        FEN_CALL_NTH(ListCoreBSound, 1);
-        r[0] = 1;
-        r[fen::SP] += kStepFrame;
-        FEN_POP_RETURN(kR4ToR10);
-    }
-    if (fen::Ld32(r[4] + kCoreCursor) != r[8]) {
-        FEN_CYCLES(2);
-        r[0] = r[4];
-        r[1] = kSndCursor;
-        FEN_CALL_NTH(ListCoreBSound, 2);
-    }
-    FEN_CYCLES(4);
-    r[0] = 0;
-    r[1] = fen::Ld32(r[4] + kCoreMarkCount);
-    if (S(r[1]) > 0) {
-        FEN_CYCLES(3);
-        r[1] -= 1;
-        fen::St32(r[4] + kCoreMarkCount, r[1]);
-        if (r[1] == 0) {
-            fen::St32(r[4] + kCoreMarkIdle, 0xFFFFFFFF);
-            fen::St32(r[4] + kCoreMarkSource, 0);
-            r[0] = 1;
-        }
-    }
-    r[fen::SP] += kStepFrame;
-    FEN_POP_RETURN(kR4ToR10);
+    WINKINDS_STEP_TAIL(ListCoreBSound);
 }
 
 // One frame of the mark countdown: 1 while it is still running.
