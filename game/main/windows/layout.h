@@ -177,6 +177,37 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
         FEN_POP_RETURN(winkinds::kR4);               \
     } while (0)
 
+// A list-based kind's call of a list core routine on its core at +`core` of
+// the object found from the window id in r0, with r1 passed on.
+#define WINKINDS_CORE_CALL(core, Routine)            \
+    do {                                             \
+        FEN_CYCLES(4);                               \
+        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
+        r[4] = r[1];                                 \
+        FEN_CALL(SlotObjectById);                    \
+        FEN_CYCLES(2);                               \
+        r[0] += (core);                              \
+        r[1] = r[4];                                 \
+        FEN_CALL(Routine);                           \
+        FEN_POP_RETURN(winkinds::kR4);               \
+    } while (0)
+
+// The closing refresh of a list-based kind's handler (slot in r4, object in
+// r5, window id in r6): once the window is hidden, the slot's result from the
+// cancel byte and the state `done`.
+#define WINKINDS_CLOSING_REFRESH(cancelled, state, done)                                                     \
+    do {                                                                                                     \
+        FEN_CYCLES(2);                                                                                       \
+        r[0] = r[6];                                                                                         \
+        FEN_CALL(WindowHide);                                                                                \
+        fen::Subs(r[0], 0);                                                                                  \
+        if (fen::EQ()) break;                                                                                \
+        FEN_CYCLES(5);                                                                                       \
+        fen::St32(r[4] + winkinds::kSlotResult,                                                              \
+                  fen::Ld8(r[5] + (cancelled)) != 0 ? winkinds::kResultCancelled : winkinds::kResultChosen); \
+        fen::St32(r[5] + (state), (done));                                                                   \
+    } while (0)
+
 // The template copy the kinds build on their stack at `to`: the caller's
 // template with the kind's handler in word +0, or the kind's default template
 // unchanged. True when the default was taken.

@@ -361,30 +361,10 @@ FEN_FUNC(WinKindISetCursor) { WINKINDS_SET_FIELD(St32, kLwCore + kCoreCursor); }
 FEN_FUNC(WinKindIGetCursor) { WINKINDS_GET_FIELD(Ld32, kLwCore + kCoreCursor); }
 
 // Sets list core flag bits.
-FEN_FUNC(WinKindISetCoreFlags) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    r[0] += kLwCore;
-    r[1] = r[4];
-    FEN_CALL(MenuListFlagsSet);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(WinKindISetCoreFlags) { WINKINDS_CORE_CALL(kLwCore, MenuListFlagsSet); }
 
 // Clears list core flag bits.
-FEN_FUNC(WinKindIClearCoreFlags) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    r[0] += kLwCore;
-    r[1] = r[4];
-    FEN_CALL(MenuListFlagsClear);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(WinKindIClearCoreFlags) { WINKINDS_CORE_CALL(kLwCore, MenuListFlagsClear); }
 
 // Whether the footer's touch step runs on every interactive frame.
 FEN_FUNC(WinKindISet248) { WINKINDS_SET_FIELD(St8, kLwCore + kCoreStepSwitch); }
@@ -598,16 +578,7 @@ FEN_FUNC(WinKindIHandler) {
         }
         fen::St32(r[5] + kLwState, kStateRefreshing);
         [[fallthrough]];
-    case kStateRefreshing:
-        FEN_CYCLES(2);
-        r[0] = r[6];
-        FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
-        FEN_CYCLES(5);
-        fen::St32(r[4] + kSlotResult, fen::Ld8(r[5] + kLwCancelled) != 0 ? kResultCancelled : kResultChosen);
-        fen::St32(r[5] + kLwState, kStateDone);
-        break;
+    case kStateRefreshing: WINKINDS_CLOSING_REFRESH(kLwCancelled, kLwState, kStateDone); break;
     default: FEN_BAD_JUMP(r[0]);
     }
     FEN_CYCLES(2);
@@ -668,14 +639,4 @@ FEN_FUNC(WinKindIFinish) {
 }
 
 // Plays one of the list's sounds when its sounds are on.
-FEN_FUNC(WinKindIPlaySound) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    r[0] += kLwCore;
-    r[1] = r[4];
-    FEN_CALL(MenuListSound);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(WinKindIPlaySound) { WINKINDS_CORE_CALL(kLwCore, MenuListSound); }

@@ -149,17 +149,7 @@ FEN_FUNC(MenuERefresh) {
 }
 
 // A new item count, repaginated with the cursor re-applied.
-FEN_FUNC(MenuESetCount) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    r[0] += kMeCore;
-    r[1] = r[4];
-    FEN_CALL(MenuListSetCount);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuESetCount) { WINKINDS_CORE_CALL(kMeCore, MenuListSetCount); }
 
 // Frees the object, then closes the window.
 FEN_FUNC(MenuEClose) { WINKINDS_FREE_OBJECT_THEN_CLOSE(); }
@@ -202,17 +192,7 @@ FEN_FUNC(MenuEResult) {
 }
 
 // Selects an item.
-FEN_FUNC(MenuESetIndex) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(2);
-    r[0] += kMeCore;
-    r[1] = r[4];
-    FEN_CALL(MenuListSetIndex);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuESetIndex) { WINKINDS_CORE_CALL(kMeCore, MenuListSetIndex); }
 
 // Frame handler: opening, drawing, the interactive frame with keys, touch rows,
 // footer, hooks and the actions, closing or parking, the Y and X actions; then
@@ -413,16 +393,7 @@ FEN_FUNC(MenuEHandler) {
         }
         fen::St32(r[5] + kMeState, kStateRefreshing);
         [[fallthrough]];
-    case kStateRefreshing:
-        FEN_CYCLES(2);
-        r[0] = r[6];
-        FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
-        FEN_CYCLES(5);
-        fen::St32(r[4] + kSlotResult, fen::Ld8(r[5] + kMeCancelled) != 0 ? kResultCancelled : kResultChosen);
-        fen::St32(r[5] + kMeState, kStateDone);
-        break;
+    case kStateRefreshing: WINKINDS_CLOSING_REFRESH(kMeCancelled, kMeState, kStateDone); break;
     case kStateYAction:
     case kStateXAction:
         FEN_CYCLES(2);
