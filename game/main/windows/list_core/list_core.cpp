@@ -305,14 +305,16 @@ FEN_FUNC(ListCorePaginate) {
     fen::St32(r[4] + kCorePageCount, r[0]);
     r[1] = fen::Ld32(r[4] + kCorePage);
     if (S(r[1]) >= S(r[0] - 1)) {
-        r[1] = r[0] - 1;
+        // An empty list has no last page: it stays on page 0 with no rows
+        // rather than on page -1 showing a page of items before the first.
+        r[1] = S(r[0]) > 0 ? r[0] - 1 : 0;
         fen::St32(r[4] + kCorePage, r[1]);
     }
     r[2] = fen::Ld32(r[4] + kCoreRowsPerPage);
     r[3] = fen::Ld32(r[4] + kCoreCount) - r[2] * r[1];
     if (S(r[3]) > S(r[2])) r[3] = r[2];
     fen::St32(r[4] + kCoreRows, r[3]);
-    if (S(fen::Ld32(r[4] + kCoreCursor)) > S(r[3] - 1)) fen::St32(r[4] + kCoreCursor, r[3] - 1);
+    if (S(fen::Ld32(r[4] + kCoreCursor)) > S(r[3] - 1)) fen::St32(r[4] + kCoreCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
     FEN_POP_RETURN(kR4);
 }
 

@@ -159,6 +159,16 @@ TEST_F(ListCoreTest, PaginateAndPitch) {
     Core(0, 23, 5, 4, 4);
     Call(ListCorePaginate_routine, {kCore});
     EXPECT_EQ(Field(kCorePageCount), 0) << "an unpaged list is left alone";
+    // An empty list: no rows on page 0, the cursor on row 0 (the game's code
+    // would go to page -1 and show the five items before the first).
+    for (u32 page : {0u, 3u, 0xFFFFFFFFu}) {
+        Core(kLfPaged, 0, 5, page, 2);
+        Call(ListCorePaginate_routine, {kCore});
+        EXPECT_EQ(Field(kCorePageCount), 0);
+        EXPECT_EQ(Field(kCorePage), 0) << page;
+        EXPECT_EQ(Field(kCoreRows), 0);
+        EXPECT_EQ(Field(kCoreCursor), 0);
+    }
 
     Core(kLfPaged, 20, 8);
     Call(ListCoreAutoPitch_routine, {kCore, 112});

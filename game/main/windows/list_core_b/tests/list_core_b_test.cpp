@@ -180,6 +180,21 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     Call(ListCoreBCursorUp_routine, {kCore});
     EXPECT_EQ(Field(kCoreCursor), 0) << "an empty page";
 
+    // An empty list: page 0 with no rows (the game's code would go to page -1
+    // and show the items before the first); with the extra page, that page.
+    struct Empty {
+        u32 extra;
+        s32 pages, rows;
+    };
+    for (const Empty& e : {Empty{0, 0, 0}, Empty{1, 1, 1}}) {
+        SCOPED_TRACE(e.extra);
+        Core(kLfPaged, 0, 5, 3, 2, e.extra);
+        EXPECT_EQ(Field(kCorePageCount), e.pages);
+        EXPECT_EQ(Field(kCorePage), 0);
+        EXPECT_EQ(Field(kCoreRows), e.rows);
+        EXPECT_EQ(Field(kCoreCursor), 0);
+    }
+
     Core(kLfPaged, 23, 5, 0, 0);
     EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 1u);
     EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 1u);
