@@ -269,6 +269,15 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     stops = CallsTo(SndDedicatedStop_routine.address);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].r0, firstC) << "A not stopped again";
+
+    // A C whose player could not be opened has nothing to wait for.
+    Wr(kClient + kHandleC, static_cast<u32>(-73));
+    dedicatedState[static_cast<u32>(-73)] = static_cast<u32>(-66);
+    frames = 0, onFrame = nullptr;
+    Run(SndClientPlayC_routine.address, {5, 0, 128});
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(Rd16(kClient + kIdC), 5u);
+    EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 }
 
 TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
