@@ -8,6 +8,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/sound/engine_layout.h"
 #include "runtime/kit.h"
 
 namespace sndclient {
@@ -18,10 +19,11 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
+// The register masks and the reciprocal division are the engine's.
+using sndeng::kLr, sndeng::kR4, sndeng::kR5, sndeng::kR6, sndeng::kR7, sndeng::kR8, sndeng::kR9, sndeng::kR10,
+    sndeng::kR11, sndeng::kR4ToR5, sndeng::kR4ToR6, sndeng::kR4ToR7, sndeng::kR4ToR8, sndeng::kR4ToR9,
+    sndeng::kR4ToR10, sndeng::kR4ToR11;
+using sndeng::DivByReciprocal;
 
 // Where a routine names no word of its own for a global, it is read through
 // another routine's word for the same global: the manager's state block and
@@ -51,11 +53,6 @@ inline u32 NextChunk(u32 chunk) {
     return chunk + ((fen::Ld32(chunk + 12) + 16 + align - 1) & ~(align - 1));
 }
 
-// A signed division by a constant through its reciprocal (multiply-high, add,
-// shift, round toward zero), as the engine divides by 127 and 16129.
-inline u32 DivideByReciprocal(u32 x, u32 reciprocal, u32 shift) {
-    return fen::Asr(fen::SMulHi(reciprocal, x) + x, shift) - fen::Asr(x, 31);
-}
 
 // SndMgrParams (64 bytes, the caller's).
 namespace params {

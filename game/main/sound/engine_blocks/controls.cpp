@@ -104,13 +104,13 @@ FEN_FUNC(SndEngBlockSetVolume) {
     FEN_CYCLES(10);
     fen::St8(r[0] + eng::kVolume, r[1]);
     r[2] = fen::Ld8(r[0] + eng::kScale) * fen::LdS8(r[0] + eng::kVolume);
-    fen::St8(r[0] + eng::kScaledVolume, DivideByReciprocal(r[2], fen::Ld32(kBy127Pool), kBy127Shift));
+    fen::St8(r[0] + eng::kScaledVolume, DivByReciprocal(fen::Ld32(kBy127Pool), r[2], kBy127Shift));
     for (r[2] = 0, r[3] = r[0] + eng::kTracks; r[2] < fen::Ld8(r[0] + eng::kTrackCount);
          r[2]++, r[3] += eng::kTrackSize) {
         FEN_CYCLES(14);
         r[12] = fen::Ld8(r[3] + eng::kTrackVolumeByte) * fen::Asr(fen::Ld32(r[3] + eng::kTrackVolume), 16) *
                 fen::LdS8(r[0] + eng::kScaledVolume);
-        fen::St16(r[3] + eng::kVolumeOut, DivideByReciprocal(r[12], fen::Ld32(kBy16129Pool), kBy16129Shift));
+        fen::St16(r[3] + eng::kVolumeOut, DivByReciprocal(fen::Ld32(kBy16129Pool), r[12], kBy16129Shift));
         MarkVoices(r[3], kVolumeImePool, eng::kDirtyVolume);
         FEN_CYCLES(1);
     }

@@ -50,18 +50,18 @@ protected:
 TEST_F(SndEngineControlsTest, ReciprocalDivisionsMatchHostDivisionOverTheirDomain) {
     // scale (0..255) x a signed volume byte
     for (s32 x = -255 * 128; x <= 255 * 127; x++)
-        ASSERT_EQ(static_cast<s32>(DivideByReciprocal(static_cast<u32>(x), kBy127, 6)), x / 127) << x;
+        ASSERT_EQ(static_cast<s32>(DivByReciprocal(kBy127, static_cast<u32>(x), 6)), x / 127) << x;
     // volume byte x a signed track volume x a signed scaled volume: every
     // multiple of 16129 in the range, its neighbours, and a stride between.
     const fen::s64 low = -255LL * 32768 * 128, high = 255LL * 32767 * 127;
     for (fen::s64 k = low / 16129 - 1; k <= high / 16129 + 1; k++) {
         for (fen::s64 dx : {-1, 0, 1}) {
             const s32 x = static_cast<s32>(std::clamp(k * 16129 + dx, low, high));
-            ASSERT_EQ(static_cast<s32>(DivideByReciprocal(static_cast<u32>(x), kBy16129, 13)), x / 16129) << x;
+            ASSERT_EQ(static_cast<s32>(DivByReciprocal(kBy16129, static_cast<u32>(x), 13)), x / 16129) << x;
         }
     }
     for (fen::s64 x = low; x <= high; x += 9973)
-        ASSERT_EQ(static_cast<s32>(DivideByReciprocal(static_cast<u32>(x), kBy16129, 13)), x / 16129) << x;
+        ASSERT_EQ(static_cast<s32>(DivByReciprocal(kBy16129, static_cast<u32>(x), 13)), x / 16129) << x;
 }
 
 TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
