@@ -242,33 +242,26 @@ FEN_FUNC(SndInstBankUnregister) {
     FEN_POP_RETURN(kR4ToR6);
 }
 
+// Entry n of one of a bank's offset tables (its chunk's data, its count),
+// or 0 when the table is absent, n is past the count or the offset is 0.
+#define SND_TABLE_ENTRY(tableField, countField)                                                     \
+    FEN_CYCLES(6);                                                                                  \
+    r[2] = fen::Ld32(r[0] + (tableField));                                                          \
+    if (r[2] == 0 || static_cast<s32>(r[1]) >= static_cast<s32>(fen::LdS16(r[0] + (countField)))) { \
+        r[0] = 0;                                                                                   \
+        FEN_RETURN_LR();                                                                            \
+    }                                                                                               \
+    FEN_CYCLES(4);                                                                                  \
+    r[3] = fen::Ld16(r[2] + fen::Lsl(r[1], 1));                                                     \
+    r[0] = r[3] != 0 ? r[2] + r[3] : 0;                                                             \
+    FEN_RETURN_LR()
+
 // Instrument n of a bank's first table, or 0.
-FEN_FUNC(SndInstBankInstrument) {
-    FEN_CYCLES(6);
-    r[2] = fen::Ld32(r[0] + inst::kChunks);
-    if (r[2] == 0 || static_cast<s32>(r[1]) >= static_cast<s32>(fen::LdS16(r[0] + inst::kCount))) {
-        r[0] = 0;
-        FEN_RETURN_LR();
-    }
-    FEN_CYCLES(4);
-    r[3] = fen::Ld16(r[2] + fen::Lsl(r[1], 1));
-    r[0] = r[3] != 0 ? r[2] + r[3] : 0;
-    FEN_RETURN_LR();
-}
+FEN_FUNC(SndInstBankInstrument) { SND_TABLE_ENTRY(inst::kChunks, inst::kCount); }
 
 // Entry n of a bank's second table, or 0.
-FEN_FUNC(SndInstBankEntryB) {
-    FEN_CYCLES(6);
-    r[2] = fen::Ld32(r[0] + inst::kChunks + 4);
-    if (r[2] == 0 || static_cast<s32>(r[1]) >= static_cast<s32>(fen::LdS16(r[0] + inst::kCountB))) {
-        r[0] = 0;
-        FEN_RETURN_LR();
-    }
-    FEN_CYCLES(4);
-    r[3] = fen::Ld16(r[2] + fen::Lsl(r[1], 1));
-    r[0] = r[3] != 0 ? r[2] + r[3] : 0;
-    FEN_RETURN_LR();
-}
+FEN_FUNC(SndInstBankEntryB) { SND_TABLE_ENTRY(inst::kChunks + 4, inst::kCountB); }
+#undef SND_TABLE_ENTRY
 
 // The next region after `previous` (or the first) whose key and velocity
 // ranges hold the note; 0 after the last region.

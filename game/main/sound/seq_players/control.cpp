@@ -466,62 +466,42 @@ FEN_FUNC(SndSongPlay) {
     FEN_POP_RETURN(kR4ToR9);
 }
 
-// Stops the selected playing pooled players (mode 1), interrupts masked throughout.
+// Calls a routine on the pooled players that `selected` picks (player r[7];
+// r[4]-r[6] the arguments), interrupts masked for the whole walk.
+#define SND_POOLED_WALK(selected, setArguments, Routine)                    \
+    FEN_CYCLES(6);                                                          \
+    fen::Push(r, kR4ToR8 | kLr);                                            \
+    r[4] = r[0], r[5] = r[1], r[6] = r[2];                                  \
+    r[8] = MaskIrq(fen::Ld32(kImePool));                                    \
+    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0; \
+         r[7] = fen::Ld32(r[7] + player::kNext)) {                          \
+        FEN_CYCLES(8);                                                      \
+        if (!(selected)) continue;                                          \
+        FEN_CYCLES(3);                                                      \
+        setArguments;                                                       \
+        FEN_CALL(Routine);                                                  \
+    }                                                                       \
+    RestoreIrq(fen::Ld32(kImePool), r[8]);                                  \
+    FEN_CYCLES(1);                                                          \
+    r[0] = 0;                                                               \
+    FEN_POP_RETURN(kR4ToR8)
+
+// Stops the selected playing pooled players (mode 1).
 FEN_FUNC(SndSongStop) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR8 | kLr);
-    r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[8] = MaskIrq(fen::Ld32(kImePool));
-    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0; r[7] = fen::Ld32(r[7] + player::kNext)) {
-        FEN_CYCLES(8);
-        if (!Selected(r[7], r[4], r[5], true)) continue;
-        FEN_CYCLES(3);
-        r[0] = r[7], r[1] = r[6], r[2] = 1;
-        FEN_CALL(SndPlayerStop);
-    }
-    RestoreIrq(fen::Ld32(kImePool), r[8]);
-    FEN_CYCLES(1);
-    r[0] = 0;
-    FEN_POP_RETURN(kR4ToR8);
+    SND_POOLED_WALK(Selected(r[7], r[4], r[5], true), (r[0] = r[7], r[1] = r[6], r[2] = 1), SndPlayerStop);
 }
 
-// Stops every playing pooled player (mode 1), interrupts masked throughout.
+// Stops every playing pooled player (mode 1).
 FEN_FUNC(SndSongStopAll) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR6 | kLr);
-    r[4] = r[0];
-    r[6] = MaskIrq(fen::Ld32(kImePool));
-    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[5] != 0; r[5] = fen::Ld32(r[5] + player::kNext)) {
-        FEN_CYCLES(4);
-        if (fen::Ld8(r[5] + player::kPlaying) != 1) continue;
-        FEN_CYCLES(3);
-        r[0] = r[5], r[1] = r[4], r[2] = 1;
-        FEN_CALL(SndPlayerStop);
-    }
-    RestoreIrq(fen::Ld32(kImePool), r[6]);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4ToR6);
+    SND_POOLED_WALK(fen::Ld8(r[7] + player::kPlaying) == 1, (r[0] = r[7], r[1] = r[4], r[2] = 1), SndPlayerStop);
 }
 
 // Applies parameters to the selected pooled players (playing or not when a
-// handle and a tag are given), interrupts masked throughout.
+// handle and a tag are given).
 FEN_FUNC(SndSongSetParams) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR8 | kLr);
-    r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[8] = MaskIrq(fen::Ld32(kImePool));
-    for (r[7] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kPooled); r[7] != 0; r[7] = fen::Ld32(r[7] + player::kNext)) {
-        FEN_CYCLES(8);
-        if (!Selected(r[7], r[4], r[5], false)) continue;
-        FEN_CYCLES(2);
-        r[0] = r[7], r[1] = r[6];
-        FEN_CALL(SndPlayerApplyParams);
-    }
-    RestoreIrq(fen::Ld32(kImePool), r[8]);
-    FEN_CYCLES(1);
-    r[0] = 0;
-    FEN_POP_RETURN(kR4ToR8);
+    SND_POOLED_WALK(Selected(r[7], r[4], r[5], false), (r[0] = r[7], r[1] = r[6]), SndPlayerApplyParams);
 }
+#undef SND_POOLED_WALK
 
 #undef SND_TICKS
 #undef SND_FADE
