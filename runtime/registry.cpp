@@ -1,6 +1,7 @@
 #include "runtime/registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/nds.h"
@@ -78,8 +79,16 @@ Registry registry;
 
 inline u32 SlotOf(u32 address) { return (address >> 1) * 0x9E3779B1u >> registry.shift; }
 
+// Plain memory through the ARM9's fast pages, as the kit reads it; the data
+// operations elsewhere.
 u32 GuestWord(u32 address) {
     u32 value = 0;
+    if (address < kFastDataEnd) {
+        if (const std::uintptr_t base = recomp.arm9->fastPages->read[address >> 12]) {
+            std::memcpy(&value, reinterpret_cast<const void*>(base + (address & ~3u)), 4);
+            return value;
+        }
+    }
     recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
