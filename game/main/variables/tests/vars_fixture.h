@@ -1,0 +1,44 @@
+// The fixture of the small shared services' tests: the state tests' bump
+// allocator, division and bit-stream fakes, and the game variables held on
+// the host behind fakes of the game-variable routines.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "game/main/state/tests/save_fakes.h"
+#include "game/main/variables/shared_layout.h"
+
+namespace varstest {
+
+using namespace fentest;
+using state2test::BitPacker;
+using Tessarin::s16;
+using Tessarin::s32;
+using Tessarin::s8;
+using Tessarin::u16;
+using Tessarin::u8;
+
+class VarsTest : public state2test::SaveFakes<GameTest> {
+protected:
+    void SetUp() override {
+        SaveFakes::SetUp();
+        vars.clear();
+        Fake<GameVarGet_routine.address>([this](u32* r) { return Var(r[1]); });
+        Fake<GameVarGetAt_routine.address>([this](u32* r) { return Var(r[1], r[2]); });
+        Fake<GameVarSet_routine.address>([this](u32* r) { vars[{r[1], 0}] = r[2]; });
+        Fake<GameVarSetAt_routine.address>([this](u32* r) { vars[{r[1], r[2]}] = r[3]; });
+    }
+    u32 Var(u32 id, u32 element = 0) const {
+        auto it = vars.find({id, element});
+        return it == vars.end() ? 0 : it->second;
+    }
+    void SetVar(u32 id, u32 value, u32 element = 0) { vars[{id, element}] = value; }
+    u32 Count(const fen::Routine& routine) const { return callLog.Count(routine.address); }
+    s32 S(u32 v) const { return static_cast<s32>(v); }
+
+    // Game variables by (id, element); whole variables are element 0.
+    std::map<std::pair<u32, u32>, u32> vars;
+};
+
+} // namespace varstest
