@@ -14,8 +14,8 @@ using Tessarin::u16;
 using Tessarin::u32;
 using Tessarin::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8,
-              kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 constexpr u32 kR3ToR5 = kR3 | kR4 | kR5, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR3ToR11 = 0x0FF8;
 
 // TallyBlock: running tallies, seen-bit arrays and the flag set of touched tallies.
@@ -32,7 +32,6 @@ constexpr u32 kSetLayerSize = 24, kSetEngineStride = 48, kSetQueue = 96, kSetQue
               kSetPalTable = 460, kSetSize = 540;
 constexpr u32 kLayerNumber = 0, kLayerEngine = 4, kLayerMap = 8, kLayerPalTable = 12, kLayerVram = 16,
               kLayerOwnsMap = 22;
-constexpr u32 kQueueEntrySize = 20, kQueueSize = 0, kQueueSource = 4, kQueueDest = 8, kQueueMode = 12,
-              kQueueArg = 16;
+constexpr u32 kQueueEntrySize = 20, kQueueSize = 0, kQueueSource = 4, kQueueDest = 8, kQueueMode = 12, kQueueArg = 16;
 
 } // namespace smalltables

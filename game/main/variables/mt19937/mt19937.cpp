@@ -46,7 +46,8 @@ FEN_FUNC(Mt19937Next) {
             FEN_CYCLES(12);
             const u32 next = fen::Ld32(mt + 4 * (kk + 1));
             const u32 y = (fen::Ld32(mt + 4 * kk) & 0x80000000u) | (next & 0x7FFFFFFFu);
-            fen::St32(mt + 4 * kk, fen::Ld32(mt + 4 * (kk + kForward)) ^ (y >> 1) ^ fen::Ld32(table + 4 * (next & 1)));
+            fen::St32(mt + 4 * kk,
+                      fen::Ld32(mt + 4 * (kk + kForward)) ^ (y >> 1) ^ fen::Ld32(table + 4 * (next & 1)));
             kk++;
         } while (kk < kFirstLoopEnd);
         const u32 bound = fen::Ld32(0x0205127C);

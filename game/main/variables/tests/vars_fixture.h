@@ -34,6 +34,12 @@ protected:
         return it == vars.end() ? 0 : it->second;
     }
     void SetVar(u32 id, u32 value, u32 element = 0) { vars[{id, element}] = value; }
+    // A bit stream record over a cleared buffer, planted from the test.
+    void OpenStream(u32 stream, u32 buffer, u32 size, bool clear = true) {
+        Plant32(stream + 0, buffer), Plant32(stream + 4, buffer + size), Plant32(stream + 8, 0);
+        Plant32(stream + 12, 0);
+        if (clear) Fill(buffer, size, 0);
+    }
     u32 Count(const fen::Routine& routine) const { return callLog.Count(routine.address); }
     s32 S(u32 v) const { return static_cast<s32>(v); }
 

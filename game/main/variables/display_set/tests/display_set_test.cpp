@@ -15,23 +15,23 @@ class DisplaySetTest : public VarsTest {
 protected:
     void SetUp() override {
         VarsTest::SetUp();
-        for (u32 pool : {0x02051B3Cu, 0x02051C20u, 0x02051D64u, 0x02051FECu, 0x02051DCCu, 0x02051DF8u, 0x02051E1Cu,
-                         0x02051E5Cu, 0x02051E88u, 0x02051EB4u, 0x02051ED0u, 0x02051EECu, 0x02051D84u, 0x02051FB0u,
-                         0x020522E4u})
+        for (u32 pool :
+             {0x02051B3Cu, 0x02051C20u, 0x02051D64u, 0x02051FECu, 0x02051DCCu, 0x02051DF8u, 0x02051E1Cu, 0x02051E5Cu,
+              0x02051E88u, 0x02051EB4u, 0x02051ED0u, 0x02051EECu, 0x02051D84u, 0x02051FB0u, 0x020522E4u})
             Plant32(pool, kSetCell);
         Plant32(kSetCell, 0);
         Plant32(0x02051B40, kEngine1Target);
         // VRAM base and map word per (engine, layer).
-        const u32 words[][2] = {{0x06009000, 0x0400000A}, {0x06002000, 0x0400000C}, {0x06209000, 0x0400100A},
-                                {0x06202000, 0x0400100C}};
+        const u32 words[][2] = {
+            {0x06009000, 0x0400000A}, {0x06002000, 0x0400000C}, {0x06209000, 0x0400100A}, {0x06202000, 0x0400100C}};
         const u32 pools[] = {0x020519B0, 0x020519B8, 0x020519C0, 0x020519C8};
         for (u32 i = 0; i < 4; i++) Plant32(pools[i], words[i][0]), Plant32(pools[i] + 4, words[i][1]);
-        for (const fen::Routine* r : {&PaletteBufInit_routine, &PaletteWorkInit_routine, &BgMapInit_routine,
-                                      &BgMapFill_routine, &BgMapMarkDirty_routine, &BgMapFree_routine,
-                                      &PaletteWorkFree_routine, &PaletteBufFree_routine, &ResourceMaskAcquire_routine,
-                                      &ResourceMaskRelease_routine, &BgMapUpload_routine, &PaletteWorkApply_routine,
-                                      &PaletteBufUpload_routine, &BgMapSetScroll_routine, &PaletteWorkMarkPending_routine,
-                                      &FileBufferFree_routine})
+        for (const fen::Routine* r :
+             {&PaletteBufInit_routine, &PaletteWorkInit_routine, &BgMapInit_routine, &BgMapFill_routine,
+              &BgMapMarkDirty_routine, &BgMapFree_routine, &PaletteWorkFree_routine, &PaletteBufFree_routine,
+              &ResourceMaskAcquire_routine, &ResourceMaskRelease_routine, &BgMapUpload_routine,
+              &PaletteWorkApply_routine, &PaletteBufUpload_routine, &BgMapSetScroll_routine,
+              &PaletteWorkMarkPending_routine, &FileBufferFree_routine})
             Spy(r->address);
         Spy(BgMapPutCell_routine.address, [this](u32* r) {
             cells.push_back({RecompRead32(r[1]), RecompRead32(r[1] + 4), r[2], r[0]});
@@ -73,12 +73,17 @@ TEST_F(DisplaySetTest, CreateBuildsPalettesThenLayersWithTheirMaps) {
     EXPECT_EQ(set, allocs[0].address);
     const auto pb = CallsTo(PaletteBufInit_routine.address);
     ASSERT_EQ(pb.size(), 2u);
-    EXPECT_EQ(pb[0].r0, set + 420); EXPECT_EQ(pb[0].r2, 256u); EXPECT_EQ(pb[0].r3, 0x05000000u);
-    EXPECT_EQ(pb[1].r0, set + 440); EXPECT_EQ(pb[1].r3, kEngine1Target);
+    EXPECT_EQ(pb[0].r0, set + 420);
+    EXPECT_EQ(pb[0].r2, 256u);
+    EXPECT_EQ(pb[0].r3, 0x05000000u);
+    EXPECT_EQ(pb[1].r0, set + 440);
+    EXPECT_EQ(pb[1].r3, kEngine1Target);
     EXPECT_EQ(pb[1].stack[0], 0u);
     const auto pt = CallsTo(PaletteWorkInit_routine.address);
     ASSERT_EQ(pt.size(), 2u);
-    EXPECT_EQ(pt[1].r0, set + 500); EXPECT_EQ(pt[1].r1, set + 440); EXPECT_EQ(pt[1].r3, 256u);
+    EXPECT_EQ(pt[1].r0, set + 500);
+    EXPECT_EQ(pt[1].r1, set + 440);
+    EXPECT_EQ(pt[1].r3, 256u);
     // Layer records: number, engine, own map record, colour table, VRAM base.
     const u32 vram[] = {0x06002000, 0x06009000, 0x06202000, 0x06209000};
     for (u32 e = 0; e < 2; e++)
@@ -96,9 +101,13 @@ TEST_F(DisplaySetTest, CreateBuildsPalettesThenLayersWithTheirMaps) {
     const auto bg = CallsTo(BgMapInit_routine.address);
     ASSERT_EQ(bg.size(), 4u);
     // Engine 0 layer 0: map word and the VRAM base less 0x2000; layer 1 less 0x9000.
-    EXPECT_EQ(bg[0].r0, Peek32(set + 8)); EXPECT_EQ(bg[0].r1, 1u); EXPECT_EQ(bg[0].r2, 0x0400000Cu);
-    EXPECT_EQ(bg[0].r3, 0x06000000u); EXPECT_EQ(bg[0].stack[0], 0u);
-    EXPECT_EQ(bg[1].r3, 0x06000000u); EXPECT_EQ(bg[1].r2, 0x0400000Au);
+    EXPECT_EQ(bg[0].r0, Peek32(set + 8));
+    EXPECT_EQ(bg[0].r1, 1u);
+    EXPECT_EQ(bg[0].r2, 0x0400000Cu);
+    EXPECT_EQ(bg[0].r3, 0x06000000u);
+    EXPECT_EQ(bg[0].stack[0], 0u);
+    EXPECT_EQ(bg[1].r3, 0x06000000u);
+    EXPECT_EQ(bg[1].r2, 0x0400000Au);
     EXPECT_EQ(bg[3].r3, 0x06200000u);
     EXPECT_EQ(CallsTo(BgMapFill_routine.address).size(), 4u);
     EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 4u);
@@ -118,14 +127,16 @@ TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
     frees.clear(), callLog.calls.clear();
     Call(DisplaySetDestroy_routine, {});
     const std::vector<std::pair<u32, u32>> want = {
-        {BgMapFree_routine.address, Peek32(set + 8)},       {BgMapFree_routine.address, Peek32(set + 32)},
-        {PaletteWorkFree_routine.address, set + 460},       {PaletteWorkFree_routine.address, set + 500},
-        {PaletteBufFree_routine.address, set + 420},        {PaletteBufFree_routine.address, set + 440},
+        {BgMapFree_routine.address, Peek32(set + 8)}, {BgMapFree_routine.address, Peek32(set + 32)},
+        {PaletteWorkFree_routine.address, set + 460}, {PaletteWorkFree_routine.address, set + 500},
+        {PaletteBufFree_routine.address, set + 420},  {PaletteBufFree_routine.address, set + 440},
     };
     auto seen = Seen({&BgMapFree_routine, &PaletteWorkFree_routine, &PaletteBufFree_routine});
     ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[0], want[0]); EXPECT_EQ(seen[1], want[1]);
-    EXPECT_EQ(seen[2].second, Peek32(set + 56)); EXPECT_EQ(seen[3].second, Peek32(set + 80));
+    EXPECT_EQ(seen[0], want[0]);
+    EXPECT_EQ(seen[1], want[1]);
+    EXPECT_EQ(seen[2].second, Peek32(set + 56));
+    EXPECT_EQ(seen[3].second, Peek32(set + 80));
     EXPECT_EQ(std::vector(seen.begin() + 4, seen.end()), std::vector(want.begin() + 2, want.end()));
     // Map records of the three owning layers, then the set itself.
     EXPECT_EQ(frees, (std::vector<u32>{Peek32(set + 8), Peek32(set + 32), Peek32(set + 56), set}));
@@ -138,9 +149,9 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     for (u32 i = 0; i < 16; i += 4) Plant32(src + i, 0x11111111 * (i / 4 + 1));
     Fill(dst, 32, 0xEE), Fill(zero, 32, 0xEE);
     Call(DisplayQueueTransfer_routine, {dst, src, 16, 0});
-    Call(DisplayQueueTransfer_routine, {zero, 0, 8, 2}); // source 0: a zero fill whatever the mode
-    Call(DisplayQueueTransfer_routine, {0x1234, block, 99, 1});  // release: only the block is kept
-    Call(DisplayQueueTransfer_routine, {dst + 16, src, 16, 7});  // unknown mode: dropped
+    Call(DisplayQueueTransfer_routine, {zero, 0, 8, 2});        // source 0: a zero fill whatever the mode
+    Call(DisplayQueueTransfer_routine, {0x1234, block, 99, 1}); // release: only the block is kept
+    Call(DisplayQueueTransfer_routine, {dst + 16, src, 16, 7}); // unknown mode: dropped
     EXPECT_EQ(Peek16(set + kSetQueueCount), 4u);
     EXPECT_EQ(Peek32(set + 96 + 40 + kQueueSize), 0u);
     EXPECT_EQ(Peek32(set + 96 + 40 + kQueueDest), 0u);
@@ -150,16 +161,11 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     const auto seen = Seen({&ResourceMaskAcquire_routine, &BgMapUpload_routine, &PaletteWorkApply_routine,
                             &PaletteBufUpload_routine, &ResourceMaskRelease_routine});
     const std::vector<std::pair<u32, u32>> want = {
-        {ResourceMaskAcquire_routine.address, 8},
-        {BgMapUpload_routine.address, Peek32(set + 8)},
-        {BgMapUpload_routine.address, Peek32(set + 56)},
-        {BgMapUpload_routine.address, Peek32(set + 32)},
-        {BgMapUpload_routine.address, Peek32(set + 80)},
-        {PaletteWorkApply_routine.address, set + 460},
-        {PaletteWorkApply_routine.address, set + 500},
-        {PaletteBufUpload_routine.address, set + 420},
-        {PaletteBufUpload_routine.address, set + 440},
-        {ResourceMaskRelease_routine.address, 8},
+        {ResourceMaskAcquire_routine.address, 8},        {BgMapUpload_routine.address, Peek32(set + 8)},
+        {BgMapUpload_routine.address, Peek32(set + 56)}, {BgMapUpload_routine.address, Peek32(set + 32)},
+        {BgMapUpload_routine.address, Peek32(set + 80)}, {PaletteWorkApply_routine.address, set + 460},
+        {PaletteWorkApply_routine.address, set + 500},   {PaletteBufUpload_routine.address, set + 420},
+        {PaletteBufUpload_routine.address, set + 440},   {ResourceMaskRelease_routine.address, 8},
     };
     EXPECT_EQ(seen, want);
     EXPECT_EQ(Bytes(dst, 16), Bytes(src, 16));
@@ -196,7 +202,9 @@ TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
     Call(DisplayLayerScroll_routine, {0xFFFFFFF0, 24, 1, 1});
     const auto fill = CallsTo(BgMapFill_routine.address), dirty = CallsTo(BgMapMarkDirty_routine.address),
                scroll = CallsTo(BgMapSetScroll_routine.address);
-    ASSERT_EQ(fill.size(), 1u); ASSERT_EQ(dirty.size(), 1u); ASSERT_EQ(scroll.size(), 1u);
+    ASSERT_EQ(fill.size(), 1u);
+    ASSERT_EQ(dirty.size(), 1u);
+    ASSERT_EQ(scroll.size(), 1u);
     EXPECT_EQ(fill[0].r0, Peek32(set + 32));
     EXPECT_EQ(dirty[0].r0, Peek32(set + 56));
     EXPECT_EQ(scroll[0].r0, Peek32(set + 80));
@@ -211,7 +219,10 @@ TEST_F(DisplaySetTest, PaletteTableCallJumpsWithTheEnginesTable) {
     Call(DisplayPaletteTableCall_routine, {1, 0, 0, 0x33});
     const auto c = CallsTo(target);
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0].r0, set + 500); EXPECT_EQ(c[0].r1, 40u); EXPECT_EQ(c[0].r2, set + 460); EXPECT_EQ(c[0].r3, 0x33u);
+    EXPECT_EQ(c[0].r0, set + 500);
+    EXPECT_EQ(c[0].r1, 40u);
+    EXPECT_EQ(c[0].r2, set + 460);
+    EXPECT_EQ(c[0].r3, 0x33u);
 }
 
 TEST_F(DisplaySetTest, SetColourScalesEachChannelThroughAnOptionalTable) {
@@ -222,11 +233,8 @@ TEST_F(DisplaySetTest, SetColourScalesEachChannelThroughAnOptionalTable) {
     struct Case {
         u32 scale, table, want;
     } cases[] = {
-        {256, 0, 0xFF010101},
-        {256, table, 0xFF1E140A}, // bytes 0, 1 and 2 of entry 1
-        {128, table, 0xFF0F0A05},
-        {0, table, 0xFF000000},
-        {512, table, 0xFF3C2814}, // the byte wraps
+        {256, 0, 0xFF010101},     {256, table, 0xFF1E140A},                           // bytes 0, 1 and 2 of entry 1
+        {128, table, 0xFF0F0A05}, {0, table, 0xFF000000},   {512, table, 0xFF3C2814}, // the byte wraps
     };
     for (const Case& c : cases) {
         colours.clear();
@@ -254,9 +262,7 @@ protected:
             RecompWrite32(r[0] + 4, 0x1000);
         });
         Returns(ResUnpackedSize_routine.address, unpacked);
-        Spy(Res56UnpackVeneer_routine.address, [this](u32* r) {
-            PlantFile(r[0]);
-        });
+        Spy(Res56UnpackVeneer_routine.address, [this](u32* r) { PlantFile(r[0]); });
     }
 };
 
@@ -268,18 +274,21 @@ TEST_F(ImageFileTest, LoadUsesAnUnpackedFileInPlaceOrUnpacksIntoANewBlock) {
     EXPECT_EQ(Peek32(word), kFile);
     const auto load = CallsTo(FileLoadToBuffer_routine.address);
     ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].r1, kName); EXPECT_EQ(load[0].r2, 3u);
+    EXPECT_EQ(load[0].r1, kName);
+    EXPECT_EQ(load[0].r2, 3u);
     EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty());
 
     callLog.calls.clear(), allocs.clear();
     FileIs(kPacked, 0x300);
     EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
     ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].size, 0x300u); EXPECT_EQ(allocs[0].kind, 0u);
+    EXPECT_EQ(allocs[0].size, 0x300u);
+    EXPECT_EQ(allocs[0].kind, 0u);
     EXPECT_EQ(Peek32(word), allocs[0].address);
     const auto unpack = CallsTo(Res56UnpackVeneer_routine.address);
     ASSERT_EQ(unpack.size(), 1u);
-    EXPECT_EQ(unpack[0].r1, 0x300u); EXPECT_EQ(unpack[0].r2, kPacked);
+    EXPECT_EQ(unpack[0].r1, 0x300u);
+    EXPECT_EQ(unpack[0].r2, kPacked);
     ASSERT_EQ(CallsTo(FileBufferFree_routine.address).size(), 1u);
 }
 
@@ -305,7 +314,8 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
             ASSERT_GE(y, c.y0);
         }
         ASSERT_EQ(colours.size(), c.colours);
-        for (u32 i = 0; i < c.colours; i++) EXPECT_EQ(colours[i], (Colour{set + 500, c.bank * 16 + i, 0xC0000000 | i}));
+        for (u32 i = 0; i < c.colours; i++)
+            EXPECT_EQ(colours[i], (Colour{set + 500, c.bank * 16 + i, 0xC0000000 | i}));
         EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 1u);
         ASSERT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address)[0].r0, set + 500);

@@ -83,15 +83,14 @@ TEST_F(Num1000Test, ConversionsAndCeiling) {
 
 TEST_F(Num1000Test, WriteThenReadThroughAStream) {
     const u32 stream = 0x02100000, buffer = 0x02100100, num = 0x02100200, back = 0x02100210;
-    Fill(buffer, 8, 0);
     Plant32(num, Pack(0x1234, 567));
-    state2test::StreamInit(stream, buffer, 8);
+    OpenStream(stream, buffer, 8);
     Call(Num1000Write_routine, {stream, num});
     BitPacker p;
     p.Put(0x1234, 16), p.Put(567, 16);
     EXPECT_EQ(Bytes(buffer, 4), p.Bytes(4)) << "whole part first, least significant bit first";
     EXPECT_EQ(Peek32(stream + 12), 32u);
-    state2test::StreamInit(stream, buffer, 8);
+    OpenStream(stream, buffer, 8, false);
     Plant32(back, 0xFFFFFFFF);
     Call(Num1000Read_routine, {stream, back});
     EXPECT_EQ(Peek32(back), Pack(0x1234, 567));
