@@ -54,12 +54,12 @@ TEST_F(IdQueriesTest, SpecialIdsAndTheSignedVariable28) {
 TEST_F(IdQueriesTest, TheCurrentIdFamily) {
     const u32 half = 0x02100000, byte = 0x02100010;
     struct Case {
-        s32 id;          // variable 0x27 (upper bits set to show the 16-bit view)
-        s32 resolve;     // GameVar27Resolve
-        u32 byteId;      // GameVar27ByteId
-        s32 plain;       // GameVar27Plain's stored id, -1 with result 0
-        s32 check215;    // GameVar215Check's stored byte, -1 with result 0
-        s32 pair;        // GameVarReadPair's stored byte, -1 with result 0
+        s32 id;       // variable 0x27 (upper bits set to show the 16-bit view)
+        s32 resolve;  // GameVar27Resolve
+        u32 byteId;   // GameVar27ByteId
+        s32 plain;    // GameVar27Plain's stored id, -1 with result 0
+        s32 check215; // GameVar215Check's stored byte, -1 with result 0
+        s32 pair;     // GameVarReadPair's stored byte, -1 with result 0
     } cases[] = {
         {-1, -1, 255, -1, -1, -1},
         {214, 214, 212, -1, -1, 0x78},
@@ -107,8 +107,8 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
         u32 wantCode;
         s32 want;
     } cases[] = {
-        {1, 0, 0, 10, 0, 4, 2},   {1, 0, 0, 0, 0, 1, -1},  {0, 6, 10, 6, 0, 2, -5}, {0, 3, 10, 6, 0, 3, 0x7F},
-        {2, 6, 6, 6, 6, 2, -3},  {3, 6, 6, 6, 5, 3, -1},
+        {1, 0, 0, 10, 0, 4, 2},    {1, 0, 0, 0, 0, 1, -1}, {0, 6, 10, 6, 0, 2, -5},
+        {0, 3, 10, 6, 0, 3, 0x7F}, {2, 6, 6, 6, 6, 2, -3}, {3, 6, 6, 6, 5, 3, -1},
     };
     SetVar(0x2E, 0x1FB, 0), SetVar(0x2E, 0x7F, 1), SetVar(0x28, 0xFD);
     for (const Case& c : cases) {

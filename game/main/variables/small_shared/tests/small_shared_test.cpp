@@ -16,9 +16,7 @@ protected:
         Spy(TextCopyN_routine.address), Spy(TextCopyByIdVeneer_routine.address);
         Spy(TextCopyUnescapeBounded_routine.address);
     }
-    void Open() {
-        OpenStream(kStream, kBuffer, 16);
-    }
+    void Open() { OpenStream(kStream, kBuffer, 16); }
 };
 
 TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
@@ -156,8 +154,8 @@ TEST_F(SmallSharedTest, RankTableQueries) {
         u32 scan, query;
         s32 delta;
         u32 max8;
-    } cases[] = {{3, 0, 500, 3}, {3, 1, 500, 3}, {8, 0, 0, 8}, {8, 1, 5500, 8}, {12, 1, 0, 8}, {11, 1, 8500, 8},
-                 {0, 0, -2500, 0}};
+    } cases[] = {{3, 0, 500, 3}, {3, 1, 500, 3},   {8, 0, 0, 8},    {8, 1, 5500, 8},
+                 {12, 1, 0, 8},  {11, 1, 8500, 8}, {0, 0, -2500, 0}};
     for (const Case& c : cases) {
         Returns(RankTableScan_routine.address, c.scan);
         Returns(GameVarQuery8_routine.address, c.query);
