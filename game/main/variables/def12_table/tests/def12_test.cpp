@@ -15,10 +15,11 @@ TEST_F(Def12Test, BitGettersReadTheirBitOfTheFlagWord) {
         const fen::Routine* routine;
         u32 pool, bit;
     } cases[] = {
-        {&Def12Bit7_routine, 0x020512EC, 7}, {&Def12Bit10_routine, 0x02051314, 10}, {&Def12WordA_routine, 0x0205133C, 4},
-        {&Def12Bit5_routine, 0x0205137C, 5}, {&Def12WordB_routine, 0x020513BC, 3},  {&Def12Bit6_routine, 0x020513E4, 6},
-        {&Def12Bit1_routine, 0x02051424, 1}, {&Def12Bit8_routine, 0x02051464, 8},   {&Def12Bit9_routine, 0x0205148C, 9},
-        {&Def12Bit2_routine, 0x02051740, 2},
+        {&Def12Bit7_routine, 0x020512EC, 7},  {&Def12Bit10_routine, 0x02051314, 10},
+        {&Def12WordA_routine, 0x0205133C, 4}, {&Def12Bit5_routine, 0x0205137C, 5},
+        {&Def12WordB_routine, 0x020513BC, 3}, {&Def12Bit6_routine, 0x020513E4, 6},
+        {&Def12Bit1_routine, 0x02051424, 1},  {&Def12Bit8_routine, 0x02051464, 8},
+        {&Def12Bit9_routine, 0x0205148C, 9},  {&Def12Bit2_routine, 0x02051740, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bit);
@@ -62,8 +63,11 @@ TEST_F(Def12Test, RangePredicatesAndClassifiersAreInclusiveAndUnsigned) {
     struct Case {
         const fen::Routine* routine;
         u32 lo, hi;
-    } cases[] = {{&IdIn217To227_routine, 217, 227}, {&IdIn180To211_routine, 180, 211}, {&IdIn27To33_routine, 27, 33},
-                 {&IdIn123To164_routine, 123, 164}, {&IdIn103To176_routine, 103, 176}};
+    } cases[] = {{&IdIn217To227_routine, 217, 227},
+                 {&IdIn180To211_routine, 180, 211},
+                 {&IdIn27To33_routine, 27, 33},
+                 {&IdIn123To164_routine, 123, 164},
+                 {&IdIn103To176_routine, 103, 176}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lo);
         EXPECT_EQ(Call(*c.routine, {c.lo - 1}).r0, 0u);
