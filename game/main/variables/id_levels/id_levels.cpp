@@ -74,36 +74,36 @@ FEN_FUNC(IdLevelMap) {
 // Def180Check and Def180CheckB: 1 for ids beyond the table, levels beyond the
 // id's range and groups beyond the pointer table; else the group's byte.
 #define DEF180_LOOKUP(pool, lowLevelsAsTwo)                              \
-    FEN_CYCLES(5);                                                      \
-    fen::Push(r, kR3 | kR4 | kLr);                                      \
-    r[4] = r[0];                                                        \
-    if (fen::Ld8(r[4] + kPairId) >= kOrdinaryIds) {                     \
-        r[0] = 1;                                                       \
-        FEN_POP_RETURN(kR3 | kR4);                                      \
-    }                                                                   \
-    FEN_CYCLES(3);                                                      \
-    r[0] = fen::Ld8(r[4] + kPairId);                                    \
-    FEN_CALL(DefId180Map);                                              \
-    FEN_CYCLES(4);                                                      \
-    if (fen::Ld8(r[4] + kPairLevel) >= ((r[0] + 1) & 0xFF)) {           \
-        r[0] = 1;                                                       \
-        FEN_POP_RETURN(kR3 | kR4);                                      \
-    }                                                                   \
-    r[fen::SP] -= 8;                                                    \
-    r[0] = r[fen::SP], r[1] = r[4];                                     \
-    FEN_CALL(IdLevelMap);                                               \
-    FEN_CYCLES(5);                                                      \
-    {                                                                   \
-        const u32 group = fen::Ld8(r[fen::SP] + kPairId);               \
-        u32 level = fen::Ld8(r[fen::SP] + kPairLevel);                  \
-        r[fen::SP] += 8;                                                \
-        if (group >= kGroupLimit) {                                     \
-            r[0] = 1;                                                   \
-            FEN_POP_RETURN(kR3 | kR4);                                  \
-        }                                                               \
+    FEN_CYCLES(5);                                                       \
+    fen::Push(r, kR3 | kR4 | kLr);                                       \
+    r[4] = r[0];                                                         \
+    if (fen::Ld8(r[4] + kPairId) >= kOrdinaryIds) {                      \
+        r[0] = 1;                                                        \
+        FEN_POP_RETURN(kR3 | kR4);                                       \
+    }                                                                    \
+    FEN_CYCLES(3);                                                       \
+    r[0] = fen::Ld8(r[4] + kPairId);                                     \
+    FEN_CALL(DefId180Map);                                               \
+    FEN_CYCLES(4);                                                       \
+    if (fen::Ld8(r[4] + kPairLevel) >= ((r[0] + 1) & 0xFF)) {            \
+        r[0] = 1;                                                        \
+        FEN_POP_RETURN(kR3 | kR4);                                       \
+    }                                                                    \
+    r[fen::SP] -= 8;                                                     \
+    r[0] = r[fen::SP], r[1] = r[4];                                      \
+    FEN_CALL(IdLevelMap);                                                \
+    FEN_CYCLES(5);                                                       \
+    {                                                                    \
+        const u32 group = fen::Ld8(r[fen::SP] + kPairId);                \
+        u32 level = fen::Ld8(r[fen::SP] + kPairLevel);                   \
+        r[fen::SP] += 8;                                                 \
+        if (group >= kGroupLimit) {                                      \
+            r[0] = 1;                                                    \
+            FEN_POP_RETURN(kR3 | kR4);                                   \
+        }                                                                \
         if ((lowLevelsAsTwo) && static_cast<s32>(level) <= 1) level = 2; \
-        r[0] = GroupByte(pool, group, level);                           \
-    }                                                                   \
+        r[0] = GroupByte(pool, group, level);                            \
+    }                                                                    \
     FEN_POP_RETURN(kR3 | kR4)
 
 // A byte of the first group tables for a pair, 1 when it has none.
@@ -114,12 +114,12 @@ FEN_FUNC(Def180CheckB) { DEF180_LOOKUP(0x0204F888, true); }
 
 #undef DEF180_LOOKUP
 
-#define DEF18_HALF_AT(pool)                                    \
-    FEN_CYCLES(3);                                             \
-    fen::Push(r, kR3 | kLr);                                   \
-    FEN_CALL(Def180CheckB);                                    \
-    FEN_CYCLES(4);                                             \
-    r[0] = fen::LdS16(fen::Ld32(pool) + 2 * r[0]);             \
+#define DEF18_HALF_AT(pool)                        \
+    FEN_CYCLES(3);                                 \
+    fen::Push(r, kR3 | kLr);                       \
+    FEN_CALL(Def180CheckB);                        \
+    FEN_CYCLES(4);                                 \
+    r[0] = fen::LdS16(fen::Ld32(pool) + 2 * r[0]); \
     FEN_POP_RETURN(kR3)
 
 // A halfword of the first table chosen by a pair's second-table byte.
@@ -163,31 +163,31 @@ FEN_FUNC(DefIdNameTextId) {
     FEN_POP_RETURN(kR4);
 }
 
-#define ID_LEVEL_PICK(boundPool, idLimit)                        \
-    FEN_CYCLES(6);                                              \
-    fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr);            \
-    r[7] = r[0], r[6] = r[1];                                   \
-    r[0] = fen::Ld32(boundPool);                                \
-    FEN_CALL_NTH(Rand16BelowAlt, 1);                            \
-    FEN_CYCLES(3);                                              \
-    r[5] = r[0];                                                \
-    r[0] = fen::Ld32(boundPool);                                \
-    FEN_CALL_NTH(Rand16BelowAlt, 2);                            \
-    FEN_CYCLES(4);                                              \
-    r[4] = r[0];                                                \
-    if (fen::Ld8(r[7] + kPairId) >= (idLimit)) {                \
-        r[0] = kNoOutcome;                                      \
-        FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);            \
-    }                                                           \
-    r[0] = fen::Ld8(r[7] + kPairId);                            \
-    FEN_CALL(DefId180MapPlus1);                                 \
-    FEN_CYCLES(4);                                              \
-    if (fen::Ld8(r[7] + kPairLevel) >= r[0]) {                  \
-        r[0] = kNoOutcome;                                      \
-        FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);            \
-    }                                                           \
-    r[0] = r[6], r[1] = r[5], r[2] = r[4];                      \
-    FEN_CALL(GameIdListPick);                                   \
+#define ID_LEVEL_PICK(boundPool, idLimit)            \
+    FEN_CYCLES(6);                                   \
+    fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr); \
+    r[7] = r[0], r[6] = r[1];                        \
+    r[0] = fen::Ld32(boundPool);                     \
+    FEN_CALL_NTH(Rand16BelowAlt, 1);                 \
+    FEN_CYCLES(3);                                   \
+    r[5] = r[0];                                     \
+    r[0] = fen::Ld32(boundPool);                     \
+    FEN_CALL_NTH(Rand16BelowAlt, 2);                 \
+    FEN_CYCLES(4);                                   \
+    r[4] = r[0];                                     \
+    if (fen::Ld8(r[7] + kPairId) >= (idLimit)) {     \
+        r[0] = kNoOutcome;                           \
+        FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7); \
+    }                                                \
+    r[0] = fen::Ld8(r[7] + kPairId);                 \
+    FEN_CALL(DefId180MapPlus1);                      \
+    FEN_CYCLES(4);                                   \
+    if (fen::Ld8(r[7] + kPairLevel) >= r[0]) {       \
+        r[0] = kNoOutcome;                           \
+        FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7); \
+    }                                                \
+    r[0] = r[6], r[1] = r[5], r[2] = r[4];           \
+    FEN_CALL(GameIdListPick);                        \
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7)
 
 // A random outcome for a pair of an id below 211, else 85; both numbers are

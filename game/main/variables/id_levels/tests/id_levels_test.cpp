@@ -31,7 +31,7 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
         u32 id, level, wantId, wantLevel;
     } cases[] = {
         {180, 3, 53, 3}, {189, 0, 53, 45}, {190, 2, 53, 52}, {211, 0, 53, 51}, {191, 255, 53, 50}, // the level wraps
-        {212, 7, 53, 7},                                                                            // base 0 beyond 179
+        {212, 7, 53, 7}, // base 0 beyond 179
         {10, 5, 2, 115},
     };
     for (const Case& c : cases) {
@@ -59,10 +59,10 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
     struct Case {
         u32 id, level, a, b;
     } cases[] = {
-        {180, 0, 1, 1},                   // beyond the table: no read
-        {12, 49, 1, 1},                   // the level equals the range + 1
-        {12, 0, 112, 0x80 | 112},         // group 3 at level 112
-        {0, 0, 100, 0x80 | 100},          // level 100: the byte at index 100
+        {180, 0, 1, 1},           // beyond the table: no read
+        {12, 49, 1, 1},           // the level equals the range + 1
+        {12, 0, 112, 0x80 | 112}, // group 3 at level 112
+        {0, 0, 100, 0x80 | 100},  // level 100: the byte at index 100
     };
     for (const Case& c : cases) {
         Pair(kSrc, c.id, c.level);
@@ -121,8 +121,8 @@ TEST_F(IdLevelsTest, NameTextIds) {
     Plant32(0x0204F9B0, 0x1234), Plant32(0x0204F9B4, 0x5678);
     struct Case {
         u32 id, answer, want, query;
-    } cases[] = {{6, 0, 0x1234, 27}, {6, 1, 0x41BE, 27}, {21, 0, 0x5678, 28}, {21, 2, 0x41CD, 28},
-                 {7, 0, 0x41BF, 0},  {0xBE48, 0, 0, 0}};
+    } cases[] = {{6, 0, 0x1234, 27},  {6, 1, 0x41BE, 27}, {21, 0, 0x5678, 28},
+                 {21, 2, 0x41CD, 28}, {7, 0, 0x41BF, 0},  {0xBE48, 0, 0, 0}};
     for (const Case& c : cases) {
         Returns(GameVarQuery8_routine.address, c.answer);
         callLog.calls.clear();
@@ -145,7 +145,7 @@ TEST_F(IdLevelsTest, PicksDrawTwiceThenTestTheirRanges) {
         {&IdLevelPickA_routine, 200, 10, 0x4242}, // below 211, level below 49
         {&IdLevelPickB_routine, 200, 10, 85},     // 180 and above
         {&IdLevelPickA_routine, 211, 0, 85},
-        {&IdLevelPickB_routine, 5, 4, 85},        // level beyond the id's range
+        {&IdLevelPickB_routine, 5, 4, 85}, // level beyond the id's range
     };
     u32 draws = 0;
     for (const Case& c : cases) {
