@@ -308,10 +308,20 @@ FEN_FUNC(ModeEntryParamsFill) {
             case 33: pool0 = 0x0204EFAC, pool1 = 0x0204EFB0; break;
             case 34: pool0 = 0x0204EFB4; break;
             case 35: pool0 = 0x0204EFB8, ask19 = true; break;
-            case 38: case 39: case 40: pool0 = 0x0204EFBC, flagC = true; break;
-            case 41: case 42: case 43: flagF = true; break;
-            case 62: case 63: case 64: case 65: case 66: flagF = true; break;
-            case 67: case 68: case 69: pool0 = 0x0204EFC0, flagF = true; break;
+            case 38:
+            case 39:
+            case 40: pool0 = 0x0204EFBC, flagC = true; break;
+            case 41:
+            case 42:
+            case 43: flagF = true; break;
+            case 62:
+            case 63:
+            case 64:
+            case 65:
+            case 66: flagF = true; break;
+            case 67:
+            case 68:
+            case 69: pool0 = 0x0204EFC0, flagF = true; break;
             case 123: pool0 = 0x0204EFC8, askSwitch = true; break;
             case 124: pool0 = 0x0204EFCC, askSwitch = true; break;
             case 128: pool0 = 0x0204EFD0, pool1 = 0x0204EFD4; break;

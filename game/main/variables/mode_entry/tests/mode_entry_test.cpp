@@ -97,8 +97,8 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         {0, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
         {3, 0, 0, 0xFFFFFFF0, 0xFFFFFFF0, false, false},
         {2, 0, 0, 214, 0xFFFFFFFE, false, false},
-        {1, 0, 5, 215, 0xFFFFFFF0, false, false},     // no scene entry: +0x0F as it was
-        {1, entry, 0, 215, 0xFFFFFFF0, false, true},  // no member: marked only
+        {1, 0, 5, 215, 0xFFFFFFF0, false, false},    // no scene entry: +0x0F as it was
+        {1, entry, 0, 215, 0xFFFFFFF0, false, true}, // no member: marked only
         {1, entry, 5, 215, 0xFFFFFFF0, true, true},
     };
     for (const Case& c : cases) {
@@ -205,17 +205,25 @@ TEST_F(ModeEntryFillTest, FixedFieldsAndTheFourQueriesByModeByte) {
     EXPECT_EQ(B(1), 1u);
     EXPECT_EQ(B(0x12), 0xFFu);
     EXPECT_EQ(Peek32(kRec + 0xAC), 0u);
-    EXPECT_EQ(B(0x05), 0x47u); EXPECT_EQ(B(0x06), 0x45u); EXPECT_EQ(B(0x08), 0x46u); EXPECT_EQ(B(0x09), 0x41u);
+    EXPECT_EQ(B(0x05), 0x47u);
+    EXPECT_EQ(B(0x06), 0x45u);
+    EXPECT_EQ(B(0x08), 0x46u);
+    EXPECT_EQ(B(0x09), 0x41u);
     std::vector<u32> asked;
     for (const auto& q : CallsTo(GameVarQuery8_routine.address)) asked.push_back(q.r0);
     EXPECT_EQ(asked, (std::vector<u32>{7, 5, 6, 1}));
     EXPECT_EQ(B(0x0E), 0xFFu);
     EXPECT_EQ(B(0x13), 0xCCu) << "bytes 0x13 on are not touched";
-    EXPECT_EQ(B(0x1C), 0u); EXPECT_EQ(Peek16(kRec + 0x20), 0u); EXPECT_EQ(B(0x60), 0u);
+    EXPECT_EQ(B(0x1C), 0u);
+    EXPECT_EQ(Peek16(kRec + 0x20), 0u);
+    EXPECT_EQ(B(0x60), 0u);
     EXPECT_EQ(Peek16(kRec + 0x64), 0u);
     EXPECT_EQ(B(0x1D), 0xCCu);
     Build(33, 0, 1);
-    EXPECT_EQ(B(0x05), 0u); EXPECT_EQ(B(0x06), 0u); EXPECT_EQ(B(0x08), 0u); EXPECT_EQ(B(0x09), 0u);
+    EXPECT_EQ(B(0x05), 0u);
+    EXPECT_EQ(B(0x06), 0u);
+    EXPECT_EQ(B(0x08), 0u);
+    EXPECT_EQ(B(0x09), 0u);
     EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
 }
 
@@ -224,7 +232,10 @@ TEST_F(ModeEntryFillTest, ModeByte5SkipsClassesAndPresets) {
         Build(id, 5, 1);
         EXPECT_EQ(B(0x0D), 3u);
         EXPECT_EQ(B(0x05), id == 40 ? 0u : 1u);
-        EXPECT_EQ(B(0x06), 0u); EXPECT_EQ(B(0x08), 0u); EXPECT_EQ(B(0x09), 0u); EXPECT_EQ(B(0x0B), 0u);
+        EXPECT_EQ(B(0x06), 0u);
+        EXPECT_EQ(B(0x08), 0u);
+        EXPECT_EQ(B(0x09), 0u);
+        EXPECT_EQ(B(0x0B), 0u);
         EXPECT_TRUE(CallsTo(IdClassify214_routine.address).empty());
         EXPECT_TRUE(CallsTo(MemberFromPresetNamed_routine.address).empty());
     }
@@ -284,7 +295,8 @@ TEST_F(ModeEntryFillTest, OtherClasses) {
         EXPECT_TRUE(Build(c.id, 0, c.cls).empty());
         EXPECT_EQ(B(0x0D), c.wantClass) << c.id << " " << c.cls;
         EXPECT_EQ(B(0x0B), c.flagF);
-        EXPECT_EQ(B(0x07), 0u); EXPECT_EQ(B(0x0C), 0u);
+        EXPECT_EQ(B(0x07), 0u);
+        EXPECT_EQ(B(0x0C), 0u);
         EXPECT_TRUE(CallsTo(IdSpecialCheck_routine.address).empty());
     }
 }
