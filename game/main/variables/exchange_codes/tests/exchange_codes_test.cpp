@@ -34,12 +34,14 @@ protected:
         VarsTest::SetUp();
         Plant32(0x0204DB04, kCharMap), Plant32(0x0204DB9C, kCodeMap);
         Fill(kCharMap, 256, 0xFF);
-        for (u32 i = 0; i < 32; i++) Put8(kCharMap + static_cast<u8>(kAlphabet[i]), i), Put8(kCodeMap + i, kAlphabet[i]);
+        for (u32 i = 0; i < 32; i++)
+            Put8(kCharMap + static_cast<u8>(kAlphabet[i]), i), Put8(kCodeMap + i, kAlphabet[i]);
         for (u32 i = 0; i < 256; i++) keys[i] = static_cast<u8>(i * 37 + 11), Put8(kKeys + i, keys[i]);
         std::mt19937 rng(5);
         longOrder.resize(54), shortOrder.resize(34);
         std::iota(longOrder.begin(), longOrder.end(), 0), std::iota(shortOrder.begin(), shortOrder.end(), 0);
-        std::shuffle(longOrder.begin(), longOrder.end(), rng), std::shuffle(shortOrder.begin(), shortOrder.end(), rng);
+        std::shuffle(longOrder.begin(), longOrder.end(), rng),
+            std::shuffle(shortOrder.begin(), shortOrder.end(), rng);
         PlantBytes(kLongOrder, longOrder), PlantBytes(kShortOrder, shortOrder);
         Plant32(0x0204DD7C, kLongOrder), Plant32(0x0204DC9C, kLongOrder);
         Plant32(0x0204DF50, kShortOrder), Plant32(0x0204DE74, kShortOrder);
@@ -57,7 +59,8 @@ protected:
     }
     // The keystream as the test's own model of the scramble routines.
     void Keystream(u32 seed, u32 buffer, u32 length, int sign) {
-        for (u32 i = 0; i < length; i++) RecompWrite8(buffer + i, static_cast<u8>(RecompRead8(buffer + i) + sign * KeyAt(seed, i)));
+        for (u32 i = 0; i < length; i++)
+            RecompWrite8(buffer + i, static_cast<u8>(RecompRead8(buffer + i) + sign * KeyAt(seed, i)));
     }
     u8 KeyAt(u32 seed, u32 i) const {
         const u32 m = (seed & 15) + (seed >> 4 & 15) + kAddend;
@@ -152,8 +155,8 @@ TEST_F(ExchangeCodesTest, LongDecodeRefusesBadCharactersAndChangedPayloads) {
         std::string tail = code;
         tail[longOrder[53]] = c;
         EXPECT_EQ(decodes(tail), 1u) << c;
-        EXPECT_EQ(Bytes(kBack, 31), payload.size() >= 31 ? std::vector<u8>(payload.begin(), payload.begin() + 31)
-                                                          : std::vector<u8>{});
+        EXPECT_EQ(Bytes(kBack, 31),
+                  payload.size() >= 31 ? std::vector<u8>(payload.begin(), payload.begin() + 31) : std::vector<u8>{});
     }
     std::string top = code;
     const u32 code52 = static_cast<u32>(kAlphabet.find(top[longOrder[52]]));
