@@ -16,8 +16,8 @@ bool BitSet(u32 array, u32 n) { return (fen::Ld32(WordOf(array, n)) & MaskOf(n))
 struct Field {
     u32 offset, bits;
 };
-constexpr Field kSection[] = {{16, 20},  {20, 20},  {24, 20},   {0, 128},   {44, 14},   {48, 14},   {52, 9},
-                              {40, 20},  {36, 20},  {28, 20},   {56, 20},   {60, 20},   {64, 20},   {68, 1184},
+constexpr Field kSection[] = {{16, 20},    {20, 20},   {24, 20},    {0, 128},  {44, 14},  {48, 14}, {52, 9},
+                              {40, 20},    {36, 20},   {28, 20},    {56, 20},  {60, 20},  {64, 20}, {68, 1184},
                               {216, 1184}, {364, 544}, {432, 1408}, {608, 32}, {612, 160}};
 } // namespace
 
@@ -26,7 +26,7 @@ FEN_FUNC(TallyRecount) {
     FEN_CYCLES(10);
     fen::Push(r, kR3ToR11 | kLr);
     r[10] = fen::Ld32(fen::Ld32(0x02050230)); // the tally block
-    r[11] = fen::Ld32(0x02050234);           // member entries
+    r[11] = fen::Ld32(0x02050234);            // member entries
     // Phase 1: numbers of the used slots of used members into array C.
     const u32 roster = fen::Ld32(fen::Ld32(0x0205022C));
     for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(r[11]); i++) {

@@ -28,7 +28,9 @@ protected:
     }
     u32 Flags() { return Peek32(kBlock); }
     bool Bit(u32 array, u32 n) { return (Peek32(kBlock + array + 4 * (n / 32)) >> (n % 32) & 1) != 0; }
-    void SetBit(u32 array, u32 n) { Plant32(kBlock + array + 4 * (n / 32), Peek32(kBlock + array + 4 * (n / 32)) | 1u << (n % 32)); }
+    void SetBit(u32 array, u32 n) {
+        Plant32(kBlock + array + 4 * (n / 32), Peek32(kBlock + array + 4 * (n / 32)) | 1u << (n % 32));
+    }
 };
 
 TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
@@ -192,9 +194,9 @@ protected:
 TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
     Put8(kRoster, 1), Put8(kRoster + 68, 0), Put8(kRoster + 136, 3), Put8(kRoster + 204, 1);
     Slot(0, 0, true, 4), Slot(0, 1, false, 6), Slot(0, 3, true, 9);
-    Slot(1, 0, true, 8);  // member not in use
+    Slot(1, 0, true, 8); // member not in use
     Slot(2, 2, true, 12);
-    Slot(3, 0, true, 14); // beyond the scanned members
+    Slot(3, 0, true, 14);                                  // beyond the scanned members
     PlantBytes(0x02190100, {0xC9, 0, 13, 0, 0, 0, 15, 0}); // 201, 13, end, 15
     // Kinds 1..9 fold to 601..609, whose routine answers 11..19: A bits 11, 13, 15 set.
     SetBit(kTallyArrayA, 11), SetBit(kTallyArrayA, 13), SetBit(kTallyArrayA, 15), SetBit(kTallyArrayA, 0);
@@ -248,10 +250,10 @@ TEST_F(TallyRecountTest, SectionWritesRecountedFieldsAndReadsThemBack) {
     Call(TallySectionWrite_routine, {stream});
     EXPECT_EQ(Peek32(stream + 12), 4873u);
     BitPacker p;
-    const std::vector<std::pair<u32, u32>> fields = {{16, 20},  {20, 20},  {24, 20},   {0, 128},   {44, 14},
-                                                     {48, 14},  {52, 9},   {40, 20},   {36, 20},   {28, 20},
-                                                     {56, 20},  {60, 20},  {64, 20},   {68, 1184}, {216, 1184},
-                                                     {364, 544}, {432, 1408}, {608, 32}, {612, 160}, {632, 8}, {633, 8}};
+    const std::vector<std::pair<u32, u32>> fields = {
+        {16, 20},    {20, 20},   {24, 20},    {0, 128},  {44, 14},   {48, 14}, {52, 9},
+        {40, 20},    {36, 20},   {28, 20},    {56, 20},  {60, 20},   {64, 20}, {68, 1184},
+        {216, 1184}, {364, 544}, {432, 1408}, {608, 32}, {612, 160}, {632, 8}, {633, 8}};
     for (const auto& [offset, bits] : fields)
         for (u32 b = 0; b < bits; b++) p.Put(Peek8(kBlock + offset + b / 8) >> (b % 8) & 1, 1);
     EXPECT_EQ(Bytes(buffer, 610), p.Bytes(610));
