@@ -11,32 +11,32 @@ constexpr u32 kModeSave = 2, kModeOne = 1, kNoMode = 0xFFFFFFFF;
 
 // The mode word 2 with the state word K, then the counts of kinds 1 and 7 in
 // this order; `firstZero` and `secondZero` say which count must be zero.
-#define SAVE_MODE_COUNTS(kPool, firstZero, secondZero)          \
-    FEN_CYCLES(3);                                              \
-    fen::Push(r, kR3 | kLr);                                    \
-    FEN_CALL(GlobalWord4Get);                                   \
-    FEN_CYCLES(2);                                              \
-    if (r[0] != kModeSave) {                                    \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    FEN_CALL(SaveStateQuery);                                   \
-    FEN_CYCLES(3);                                              \
-    if (r[0] != fen::Ld32(kPool)) {                             \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    r[0] = 1, r[1] = 0;                                         \
-    FEN_CALL_NTH(StateTableCountKind, 1);                       \
-    FEN_CYCLES(2);                                              \
-    if ((r[0] == 0) != (firstZero)) {                           \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    r[0] = 7, r[1] = 0;                                         \
-    FEN_CALL_NTH(StateTableCountKind, 2);                       \
-    FEN_CYCLES(2);                                              \
-    r[0] = (r[0] == 0) == (secondZero) ? 1 : 0;                 \
+#define SAVE_MODE_COUNTS(kPool, firstZero, secondZero) \
+    FEN_CYCLES(3);                                     \
+    fen::Push(r, kR3 | kLr);                           \
+    FEN_CALL(GlobalWord4Get);                          \
+    FEN_CYCLES(2);                                     \
+    if (r[0] != kModeSave) {                           \
+        r[0] = 0;                                      \
+        FEN_POP_RETURN(kR3);                           \
+    }                                                  \
+    FEN_CALL(SaveStateQuery);                          \
+    FEN_CYCLES(3);                                     \
+    if (r[0] != fen::Ld32(kPool)) {                    \
+        r[0] = 0;                                      \
+        FEN_POP_RETURN(kR3);                           \
+    }                                                  \
+    r[0] = 1, r[1] = 0;                                \
+    FEN_CALL_NTH(StateTableCountKind, 1);              \
+    FEN_CYCLES(2);                                     \
+    if ((r[0] == 0) != (firstZero)) {                  \
+        r[0] = 0;                                      \
+        FEN_POP_RETURN(kR3);                           \
+    }                                                  \
+    r[0] = 7, r[1] = 0;                                \
+    FEN_CALL_NTH(StateTableCountKind, 2);              \
+    FEN_CYCLES(2);                                     \
+    r[0] = (r[0] == 0) == (secondZero) ? 1 : 0;        \
     FEN_POP_RETURN(kR3)
 
 // Mode 2 in state K with entries of kind 7 and none of kind 1.
@@ -77,46 +77,46 @@ FEN_FUNC(SaveModeCheckD) {
 
 // Mode 1 with no kind-1 or kind-7 entries, no mode from variable 50 and the
 // team routine answering 0; `askQueryFirst` asks query 4 first and skips variable 50.
-#define MODE_ONE_CHECK(teamCall, askQueryFirst)                 \
-    FEN_CYCLES(3);                                              \
-    fen::Push(r, kR3 | kLr);                                    \
-    if (askQueryFirst) {                                        \
-        r[0] = 4;                                               \
-        FEN_CALL(GameVarQuery8);                                \
-        FEN_CYCLES(2);                                          \
-        if (r[0] == 0) FEN_POP_RETURN(kR3);                     \
-    }                                                           \
-    FEN_CALL(GlobalWord4Get);                                   \
-    FEN_CYCLES(2);                                              \
-    if (r[0] != kModeOne) {                                     \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    r[0] = 1, r[1] = 0;                                         \
-    FEN_CALL_NTH(StateTableCountKind, 1);                       \
-    FEN_CYCLES(2);                                              \
-    if (r[0] != 0) {                                            \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    r[0] = 7, r[1] = 0;                                         \
-    FEN_CALL_NTH(StateTableCountKind, 2);                       \
-    FEN_CYCLES(2);                                              \
-    if (r[0] != 0) {                                            \
-        r[0] = 0;                                               \
-        FEN_POP_RETURN(kR3);                                    \
-    }                                                           \
-    if (!(askQueryFirst)) {                                     \
-        FEN_CALL(GameVarMode50);                                \
-        FEN_CYCLES(2);                                          \
-        if (r[0] != kNoMode) {                                  \
-            r[0] = 0;                                           \
-            FEN_POP_RETURN(kR3);                                \
-        }                                                       \
-    }                                                           \
-    FEN_CALL(teamCall);                                         \
-    FEN_CYCLES(2);                                              \
-    r[0] = r[0] == 0 ? 1 : 0;                                   \
+#define MODE_ONE_CHECK(teamCall, askQueryFirst) \
+    FEN_CYCLES(3);                              \
+    fen::Push(r, kR3 | kLr);                    \
+    if (askQueryFirst) {                        \
+        r[0] = 4;                               \
+        FEN_CALL(GameVarQuery8);                \
+        FEN_CYCLES(2);                          \
+        if (r[0] == 0) FEN_POP_RETURN(kR3);     \
+    }                                           \
+    FEN_CALL(GlobalWord4Get);                   \
+    FEN_CYCLES(2);                              \
+    if (r[0] != kModeOne) {                     \
+        r[0] = 0;                               \
+        FEN_POP_RETURN(kR3);                    \
+    }                                           \
+    r[0] = 1, r[1] = 0;                         \
+    FEN_CALL_NTH(StateTableCountKind, 1);       \
+    FEN_CYCLES(2);                              \
+    if (r[0] != 0) {                            \
+        r[0] = 0;                               \
+        FEN_POP_RETURN(kR3);                    \
+    }                                           \
+    r[0] = 7, r[1] = 0;                         \
+    FEN_CALL_NTH(StateTableCountKind, 2);       \
+    FEN_CYCLES(2);                              \
+    if (r[0] != 0) {                            \
+        r[0] = 0;                               \
+        FEN_POP_RETURN(kR3);                    \
+    }                                           \
+    if (!(askQueryFirst)) {                     \
+        FEN_CALL(GameVarMode50);                \
+        FEN_CYCLES(2);                          \
+        if (r[0] != kNoMode) {                  \
+            r[0] = 0;                           \
+            FEN_POP_RETURN(kR3);                \
+        }                                       \
+    }                                           \
+    FEN_CALL(teamCall);                         \
+    FEN_CYCLES(2);                              \
+    r[0] = r[0] == 0 ? 1 : 0;                   \
     FEN_POP_RETURN(kR3)
 
 // Mode 1 with nothing pending and no active team byte.

@@ -63,8 +63,8 @@ TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
 TEST_F(EntryChecksTest, StateCheckMasks) {
     struct Case {
         u32 byteA, count, bit5, slot, want;
-    } cases[] = {{3, 10, 1, 5, 0x402},    {3, 10, 0, 5, 0x1402}, {3, 3, 0, 5, 0x1002}, {0, 10, 1, 0, 0},
-                 {0xFF, 300, 1, 0, 0x402}, {3, 10, 0, 0xFFFFFFFF, 0x402}};
+    } cases[] = {{3, 10, 1, 5, 0x402}, {3, 10, 0, 5, 0x1402},    {3, 3, 0, 5, 0x1002},
+                 {0, 10, 1, 0, 0},     {0xFF, 300, 1, 0, 0x402}, {3, 10, 0, 0xFFFFFFFF, 0x402}};
     for (const Case& c : cases) {
         Returns(Def12ByteA_routine.address, c.byteA);
         Returns(GameRecCountUsed_routine.address, c.count);
@@ -90,7 +90,7 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
         u16 h1, h0;
         u32 id, want;
     } cases[] = {
-        {2, 1, 0, 0x8000, 9, 33}, {2, 1, 0x8000, 0, 9, 65}, {2, 1, 4, 4, 9, 33}, {2, 0, 4, 4, 9, 0x402},
+        {2, 1, 0, 0x8000, 9, 33}, {2, 1, 0x8000, 0, 9, 65}, {2, 1, 4, 4, 9, 33},         {2, 0, 4, 4, 9, 0x402},
         {2, 1, 0, 0, 9, 0x402},   {0, 1, 4, 4, 9, 0x402},   {0, 0, 0, 0, 174, kListedA}, {2, 0, 0, 0, 38, kListedA},
     };
     for (const Case& c : cases) {
@@ -120,8 +120,8 @@ TEST_F(EntryChecksTest, EntryCheckExOrder) {
     struct Case {
         u32 flag54, byte180, var50, value, id, want;
     } cases[] = {
-        {1, 5, 1, 0, 9, 17},     {3, 0, 0, 0, 9, 9},     {2, 0, 0, 0, 9, 5},        {0, 0xFF, 0, 0, 9, 0},
-        {0, 0, 1, 0, 9, 0},      {0, 5, 0, 6, 9, 9},     {0, 5, 0, 5, 9, 0},        {0, 5, 0, 0xFFFFFFFF, 9, 0},
+        {1, 5, 1, 0, 9, 17},        {3, 0, 0, 0, 9, 9}, {2, 0, 0, 0, 9, 5}, {0, 0xFF, 0, 0, 9, 0},
+        {0, 0, 1, 0, 9, 0},         {0, 5, 0, 6, 9, 9}, {0, 5, 0, 5, 9, 0}, {0, 5, 0, 0xFFFFFFFF, 9, 0},
         {0, 5, 0, 0, 63, kListedB}, {3, 0, 1, 1, 9, 9},
     };
     for (const Case& c : cases) {

@@ -39,8 +39,8 @@ protected:
 TEST_F(ModePredicatesTest, SaveModeCountChecks) {
     struct Case {
         u32 m, q, c1, c7, select, checkB;
-    } cases[] = {{2, kK, 0, 3, 1, 0}, {2, kK, 5, 0, 0, 1}, {2, kK, 0, 0, 0, 0}, {2, kK, 1, 1, 0, 0},
-                 {2, kK + 1, 0, 3, 0, 0}, {1, kK, 0, 3, 0, 0}};
+    } cases[] = {{2, kK, 0, 3, 1, 0}, {2, kK, 5, 0, 0, 1},     {2, kK, 0, 0, 0, 0},
+                 {2, kK, 1, 1, 0, 0}, {2, kK + 1, 0, 3, 0, 0}, {1, kK, 0, 3, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m << " " << c.q << " " << c.c1 << " " << c.c7);
         Answers(c.m, c.q, c.c1, c.c7);
