@@ -35,3 +35,18 @@ constexpr u32 kLayerNumber = 0, kLayerEngine = 4, kLayerMap = 8, kLayerPalTable 
 constexpr u32 kQueueEntrySize = 20, kQueueSize = 0, kQueueSource = 4, kQueueDest = 8, kQueueMode = 12, kQueueArg = 16;
 
 } // namespace smalltables
+
+// Two fields of a record through a save stream with `op` (BitStreamWriteBits or
+// BitStreamReadBits), saving r3 to r5 and LR; `recordFirst` is set where the
+// record comes in r0 and the stream in r1.
+#define SMALLTABLES_TWO_FIELDS(op, recordFirst, firstOffset, firstBits, secondOffset, secondBits) \
+    FEN_CYCLES(6);                                                                                \
+    fen::Push(r, smalltables::kR3ToR5 | smalltables::kLr);                                        \
+    r[5] = (recordFirst) ? r[1] : r[0]; /* the stream */                                          \
+    r[4] = (recordFirst) ? r[0] : r[1]; /* the record */                                          \
+    r[0] = r[5], r[1] = r[4] + (firstOffset), r[2] = (firstBits);                                 \
+    FEN_CALL_NTH(op, 1);                                                                          \
+    FEN_CYCLES(4);                                                                                \
+    r[0] = r[5], r[1] = r[4] + (secondOffset), r[2] = (secondBits);                               \
+    FEN_CALL_NTH(op, 2);                                                                          \
+    FEN_POP_RETURN(smalltables::kR3ToR5)

@@ -20,6 +20,25 @@ u32 PackedBytes(u32 n) {
 void ZeroBytes(u32 at, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(at + i, 0);
 }
+// Takes n characters of a code into `chars` in packing order: character i
+// stands at position order[i] of the code.
+void CharsFromCode(u32 code, u32 copy, u32 chars, u32 orderPool, u32 n) {
+    for (u32 i = 0; i < n; i++) fen::St8(copy + i, fen::Ld8(code + i));
+    const u32 order = fen::Ld32(orderPool);
+    for (u32 i = 0; i < n; i++) {
+        FEN_CYCLES(5);
+        fen::St8(chars + i, fen::Ld8(copy + fen::Ld8(order + i)));
+    }
+}
+// Places n characters in code order through `out` and copies them to the destination.
+void CodeFromChars(u32 chars, u32 out, u32 dst, u32 orderPool, u32 n) {
+    const u32 order = fen::Ld32(orderPool);
+    for (u32 i = 0; i < n; i++) {
+        FEN_CYCLES(5);
+        fen::St8(out + fen::Ld8(order + i), fen::Ld8(chars + i));
+    }
+    for (u32 i = 0; i < n; i++) fen::St8(dst + i, fen::Ld8(out + i));
+}
 // The 8-bit sum of the long code over its unscrambled payload.
 u32 LongSum(u32 payload) {
     u32 sum = 0;
@@ -93,12 +112,7 @@ FEN_FUNC(LongCodeDecode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, copy = sp + kFrameOut;
-    for (u32 i = 0; i < kLongChars; i++) fen::St8(copy + i, fen::Ld8(r[4] + i));
-    const u32 order = fen::Ld32(0x0204DC9C);
-    for (u32 i = 0; i < kLongChars; i++) {
-        FEN_CYCLES(5);
-        fen::St8(chars + i, fen::Ld8(copy + fen::Ld8(order + i)));
-    }
+    CharsFromCode(r[4], copy, chars, 0x0204DC9C, kLongChars);
     FEN_CYCLES(4);
     r[0] = chars, r[1] = packed, r[2] = kLongChars;
     FEN_CALL(Code5Pack);
@@ -152,12 +166,7 @@ FEN_FUNC(LongCodeEncode) {
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kLongChars;
     FEN_CALL(Code5Unpack);
-    const u32 order = fen::Ld32(0x0204DD7C);
-    for (u32 i = 0; i < kLongChars; i++) {
-        FEN_CYCLES(5);
-        fen::St8(out + fen::Ld8(order + i), fen::Ld8(chars + i));
-    }
-    for (u32 i = 0; i < kLongChars; i++) fen::St8(r[4] + i, fen::Ld8(out + i));
+    CodeFromChars(chars, out, r[4], 0x0204DD7C, kLongChars);
     FEN_CYCLES(2);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -170,12 +179,7 @@ FEN_FUNC(ShortCodeDecode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, copy = sp + kFrameOut;
-    for (u32 i = 0; i < kShortChars; i++) fen::St8(copy + i, fen::Ld8(r[4] + i));
-    const u32 order = fen::Ld32(0x0204DE74);
-    for (u32 i = 0; i < kShortChars; i++) {
-        FEN_CYCLES(5);
-        fen::St8(chars + i, fen::Ld8(copy + fen::Ld8(order + i)));
-    }
+    CharsFromCode(r[4], copy, chars, 0x0204DE74, kShortChars);
     FEN_CYCLES(4);
     r[0] = chars, r[1] = packed, r[2] = kShortChars;
     FEN_CALL(Code5Pack);
@@ -235,12 +239,7 @@ FEN_FUNC(ShortCodeEncode) {
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kShortChars;
     FEN_CALL(Code5Unpack);
-    const u32 order = fen::Ld32(0x0204DF50);
-    for (u32 i = 0; i < kShortChars; i++) {
-        FEN_CYCLES(5);
-        fen::St8(out + fen::Ld8(order + i), fen::Ld8(chars + i));
-    }
-    for (u32 i = 0; i < kShortChars; i++) fen::St8(r[4] + i, fen::Ld8(out + i));
+    CodeFromChars(chars, out, r[4], 0x0204DF50, kShortChars);
     FEN_CYCLES(2);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

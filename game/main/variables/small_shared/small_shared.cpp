@@ -185,81 +185,25 @@ FEN_FUNC(Tick60Get) {
 }
 
 // Writes a tick counter to a save stream: the sub-count, then the whole count.
-FEN_FUNC(Tick60Write) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[0] = r[4], r[1] = r[5] + kTickSub, r[2] = 6;
-    FEN_CALL_NTH(BitStreamWriteBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[4], r[1] = r[5] + kTickWhole, r[2] = 32;
-    FEN_CALL_NTH(BitStreamWriteBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(Tick60Write) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, true, kTickSub, 6, kTickWhole, 32); }
 
 // Reads a tick counter from a save stream.
-FEN_FUNC(Tick60Read) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[0] = r[4], r[1] = r[5] + kTickSub, r[2] = 6;
-    FEN_CALL_NTH(BitStreamReadBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[4], r[1] = r[5] + kTickWhole, r[2] = 32;
-    FEN_CALL_NTH(BitStreamReadBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(Tick60Read) { SMALLTABLES_TWO_FIELDS(BitStreamReadBits, true, kTickSub, 6, kTickWhole, 32); }
 
 // Writes two bytes of 8 bits to a save stream.
-FEN_FUNC(BitStreamWritePair) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[2] = 8;
-    FEN_CALL_NTH(BitStreamWriteBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + 1, r[2] = 8;
-    FEN_CALL_NTH(BitStreamWriteBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(BitStreamWritePair) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, false, 0, 8, 1, 8); }
 
 // Reads two bytes of 8 bits from a save stream.
 FEN_FUNC(BitStreamReadPair) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    fen::St8(r[4], 0), fen::St8(r[4] + 1, 0);
-    r[2] = 8;
-    FEN_CALL_NTH(BitStreamReadBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + 1, r[2] = 8;
-    FEN_CALL_NTH(BitStreamReadBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
+    fen::St8(r[1], 0), fen::St8(r[1] + 1, 0);
+    SMALLTABLES_TWO_FIELDS(BitStreamReadBits, false, 0, 8, 1, 8);
 }
 
 // Writes two bytes of 7 bits to a save stream.
-FEN_FUNC(BitStreamWritePair7) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[2] = 7;
-    FEN_CALL_NTH(BitStreamWriteBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + 1, r[2] = 7;
-    FEN_CALL_NTH(BitStreamWriteBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(BitStreamWritePair7) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, false, 0, 7, 1, 7); }
 
 // Reads two bytes of 7 bits from a save stream.
 FEN_FUNC(BitStreamReadPair7) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    fen::St8(r[4], 0), fen::St8(r[4] + 1, 0);
-    r[2] = 7;
-    FEN_CALL_NTH(BitStreamReadBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + 1, r[2] = 7;
-    FEN_CALL_NTH(BitStreamReadBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
+    fen::St8(r[1], 0), fen::St8(r[1] + 1, 0);
+    SMALLTABLES_TWO_FIELDS(BitStreamReadBits, false, 0, 7, 1, 7);
 }

@@ -117,27 +117,7 @@ FEN_FUNC(Num1000Ceil) {
 }
 
 // Reads a number from a save stream: the whole part, then the thousandths.
-FEN_FUNC(Num1000Read) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[2] = 16;
-    FEN_CALL_NTH(BitStreamReadBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + kThousandths, r[2] = 16;
-    FEN_CALL_NTH(BitStreamReadBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(Num1000Read) { SMALLTABLES_TWO_FIELDS(BitStreamReadBits, false, kWhole, 16, kThousandths, 16); }
 
 // Writes a number to a save stream: the whole part, then the thousandths.
-FEN_FUNC(Num1000Write) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3ToR5 | kLr);
-    r[5] = r[0], r[4] = r[1];
-    r[2] = 16;
-    FEN_CALL_NTH(BitStreamWriteBits, 1);
-    FEN_CYCLES(4);
-    r[0] = r[5], r[1] = r[4] + kThousandths, r[2] = 16;
-    FEN_CALL_NTH(BitStreamWriteBits, 2);
-    FEN_POP_RETURN(kR3ToR5);
-}
+FEN_FUNC(Num1000Write) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, false, kWhole, 16, kThousandths, 16); }
