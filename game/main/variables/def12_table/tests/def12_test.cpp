@@ -1,14 +1,14 @@
 // The 12-byte entry getters on a planted table (each through its own pool
 // word), the limit test, the range predicates and the id classifiers.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace def12_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kTable = 0x02120000;
 
-class Def12Test : public VarsTest {};
+class Def12Test : public TablesTest {};
 
 TEST_F(Def12Test, BitGettersReadTheirBitOfTheFlagWord) {
     struct Case {

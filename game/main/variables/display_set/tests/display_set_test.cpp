@@ -1,20 +1,20 @@
 // The display set: creation and destruction order over the 2D services
 // (recording doubles), the per-frame commit running the transfer queue, the
 // layer accessors and the loading of image files into a layer.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace display_set_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 using namespace smalltables;
 
 constexpr u32 kSetCell = 0x02210000;
 constexpr u32 kEngine1Target = 0x05000400;
 
-class DisplaySetTest : public VarsTest {
+class DisplaySetTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         for (u32 pool :
              {0x02051B3Cu, 0x02051C20u, 0x02051D64u, 0x02051FECu, 0x02051DCCu, 0x02051DF8u, 0x02051E1Cu, 0x02051E5Cu,
               0x02051E88u, 0x02051EB4u, 0x02051ED0u, 0x02051EECu, 0x02051D84u, 0x02051FB0u, 0x020522E4u})

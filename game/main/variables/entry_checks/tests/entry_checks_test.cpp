@@ -1,19 +1,19 @@
 // Entry checks over a planted team and doubles of the definition, game-state
 // and scene-controller answers: limits, kind weights, state flags, listed ids
 // and the precedence of the objections.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace entry_checks_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kRoster = 0x02180000, kRosterPtr = 0x0216FF10;
 constexpr u32 kTooManyOne = 0x1111, kTooMany = 0x2222, kFlag4 = 0x4444, kListedA = 0x5555, kListedB = 0x6666;
 
-class EntryChecksTest : public VarsTest {
+class EntryChecksTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Plant32(0x0204F35C, kRosterPtr), Plant32(kRosterPtr, kRoster);
         Plant32(0x0204F354, kTooManyOne), Plant32(0x0204F358, kTooMany), Plant32(0x0204F360, kFlag4);
         Plant32(0x0204F484, kListedA), Plant32(0x0204F558, kListedB);

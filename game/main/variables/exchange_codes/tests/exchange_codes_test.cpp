@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace exchange_codes_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kCharMap = 0x02160000, kCodeMap = 0x02160100, kKeys = 0x02160200, kLongOrder = 0x02160300,
               kShortOrder = 0x02160340, kShuffle = 0x02160380, kUnshuffle = 0x021603A0;
@@ -28,10 +28,10 @@ u32 Crc32(const std::vector<u8>& bytes) {
     return ~crc;
 }
 
-class ExchangeCodesTest : public VarsTest {
+class ExchangeCodesTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Plant32(0x0204DB04, kCharMap), Plant32(0x0204DB9C, kCodeMap);
         Fill(kCharMap, 256, 0xFF);
         for (u32 i = 0; i < 32; i++)

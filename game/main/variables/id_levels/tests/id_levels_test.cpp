@@ -1,18 +1,18 @@
 // Id-level pairs: the group mapping on the Part's worked pairs, the group
 // tables, the fixed lists and the random outcomes, over doubles of the id
 // table readers of the game-variable module.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace id_levels_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kSrc = 0x02140000, kDst = 0x02140010, kTable4 = 0x02141000;
 
-class IdLevelsTest : public VarsTest {
+class IdLevelsTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         // Groups of ordinary ids are id / 4; 53 for the others.
         Fake<DefId180ByteB_routine.address>([](u32* r) { return r[0] >= 180 ? 53u : r[0] / 4; });
         Fake<DefId180Map_routine.address>([this](u32* r) { return rangeOf(r[0]); });

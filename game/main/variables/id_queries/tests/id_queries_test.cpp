@@ -1,14 +1,14 @@
 // Answers from fixed game variables, over game variables held on the host.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace id_queries_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
-class IdQueriesTest : public VarsTest {
+class IdQueriesTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         // Byte ids: id + 1000 stands out as a marker; 255 for none.
         Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] == 0xFFFFFFFF ? 255u : (r[0] + 1) & 0xFF; });
     }

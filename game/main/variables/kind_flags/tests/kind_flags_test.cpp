@@ -2,18 +2,18 @@
 // and the save section round trip checked against a host bit packer.
 #include <random>
 
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace kind_flags_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kBlock = 0x02170000, kPtr = 0x0216FF00, kN = 700;
 
-class KindFlagsTest : public VarsTest {
+class KindFlagsTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Plant32(kPtr, kBlock);
         for (u32 pool : {0x0204D184u, 0x0204D1C0u, 0x0204D204u, 0x0204D24Cu, 0x0204D28Cu, 0x0204D2D8u, 0x0204D2F4u,
                          0x0204D314u, 0x0204D344u, 0x0204D35Cu, 0x0204D3BCu, 0x0204D544u, 0x0204D740u})

@@ -1,21 +1,21 @@
 // The mode-entry parameter record: set, clear, copy and read back, applied to
 // the game variables, filled from a state-table entry, and filled for an id
 // (flags by mode byte and class, presets by id).
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace mode_entry_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 using namespace smalltables;
 
 constexpr u32 kRec = 0x02150000, kReady = 0x02150100, kAux = 0x02150200, kAuxState = 0x02150300;
 constexpr u32 kByte0Rec = 0x02150400, kByte20Rec = 0x02150500, kClass1Rec = 0x02150600, kHalves = 0x02150700;
 constexpr u32 kSrc = 0x02151000, kOut = 0x02152000;
 
-class ModeEntryTest : public VarsTest {
+class ModeEntryTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         for (u32 pool : {0x0204E944u, 0x0204E7B4u, 0x0204E708u, 0x0204E75Cu, 0x0204E76Cu, 0x0204E8E0u, 0x0204EA4Cu,
                          0x0204F030u, 0x0204E96Cu})
             Plant32(pool, kRec);

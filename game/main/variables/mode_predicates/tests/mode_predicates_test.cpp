@@ -1,17 +1,17 @@
 // The save-mode and mode-1 predicates over scripted answers of their callees,
 // with the order of the questions asked and where they stop.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace mode_predicates_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kK = 40;
 
-class ModePredicatesTest : public VarsTest {
+class ModePredicatesTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         for (u32 pool : {0x0204E460u, 0x0204E4B8u, 0x0204E6F8u, 0x0204E4E8u, 0x0204E52Cu}) Plant32(pool, kK);
     }
     // Answers: mode word, state word, counts of kinds 1 and 7, variable-50 mode, team byte, query 4.

@@ -2,18 +2,18 @@
 // constants planted as the game's data, and its seeding rules.
 #include <random>
 
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace mt19937_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kState = 0x02200000, kIndex = 0x02201000, kTwist = 0x02201010, kMarker = 625;
 
-class Mt19937Test : public VarsTest {
+class Mt19937Test : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Plant32(0x02051128, kState), Plant32(0x02051274, kState);
         Plant32(0x02051130, kIndex), Plant32(0x0205126C, kIndex);
         Plant32(0x0205112C, 1812433253u);

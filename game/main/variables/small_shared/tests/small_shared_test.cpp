@@ -1,18 +1,18 @@
 // The small shared routines: tick counter, byte pairs in save streams,
 // forwarders, the name with a default text, rank-table queries and the member
 // record filled from a preset.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace small_shared_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 constexpr u32 kStream = 0x02100000, kBuffer = 0x02100100;
 
-class SmallSharedTest : public VarsTest {
+class SmallSharedTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Spy(TextCopyN_routine.address), Spy(TextCopyByIdVeneer_routine.address);
         Spy(TextCopyUnescapeBounded_routine.address);
     }

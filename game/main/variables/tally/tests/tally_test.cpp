@@ -3,19 +3,19 @@
 // and the save section against a host bit packer.
 #include <random>
 
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace tally_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 using namespace smalltables;
 
 constexpr u32 kBlock = 0x02170000, kBlockPtr = 0x0216FF00, kRoster = 0x02180000, kRosterPtr = 0x0216FF10;
 
-class TallyTest : public VarsTest {
+class TallyTest : public TablesTest {
 protected:
     void SetUp() override {
-        VarsTest::SetUp();
+        TablesTest::SetUp();
         Plant32(kBlockPtr, kBlock), Plant32(kRosterPtr, kRoster);
         for (u32 pool : {0x0204FA58u, 0x0204FBC0u, 0x0204FBF8u, 0x0204FC24u, 0x0204FC64u, 0x0204FC7Cu, 0x0204FCC0u,
                          0x0204FCD8u, 0x0204FD1Cu, 0x0204FD34u, 0x0204FD70u, 0x0204FD88u, 0x0204FD9Cu, 0x0204FDB0u,

@@ -1,10 +1,10 @@
 // Numbers held as thousands against hand-worked cases and a host model of the
 // 16-bit truncation, and their 32-bit form in a save stream.
-#include "game/main/variables/tests/vars_fixture.h"
+#include "game/main/variables/tests/shared_tables_fixture.h"
 
 namespace num1000_test {
 namespace {
-using namespace varstest;
+using namespace tablestest;
 
 u32 Pack(s32 whole, s32 th) { return (static_cast<u32>(th) & 0xFFFF) << 16 | (static_cast<u32>(whole) & 0xFFFF); }
 s32 Whole(u32 v) { return static_cast<s16>(v & 0xFFFF); }
@@ -23,7 +23,7 @@ u32 ModelSub(u32 a, u32 b) {
     return Pack(w, th);
 }
 
-class Num1000Test : public VarsTest {};
+class Num1000Test : public TablesTest {};
 
 TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
     struct Case {

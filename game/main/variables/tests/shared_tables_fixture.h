@@ -9,7 +9,7 @@
 #include "game/main/state/tests/save_fakes.h"
 #include "game/main/variables/shared_layout.h"
 
-namespace varstest {
+namespace tablestest {
 
 using namespace fentest;
 using state2test::BitPacker;
@@ -19,7 +19,7 @@ using Tessarin::s8;
 using Tessarin::u16;
 using Tessarin::u8;
 
-class VarsTest : public state2test::SaveFakes<GameTest> {
+class TablesTest : public state2test::SaveFakes<GameTest> {
 protected:
     void SetUp() override {
         SaveFakes::SetUp();
@@ -47,4 +47,4 @@ protected:
     std::map<std::pair<u32, u32>, u32> vars;
 };
 
-} // namespace varstest
+} // namespace tablestest
