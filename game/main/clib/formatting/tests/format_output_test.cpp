@@ -404,5 +404,20 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%hhe", Words(1.0), "%hhe"});
 }
 
+// Precisions whose digits wrap past 2^31 read as negative words: the sums and
+// differences on them wrap as on the console, and the text stays inside the area.
+TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {
+    for (const char* f : {"%.2147483648e", "%.4294967295f", "%#.2147483648g", "%.2147483648f", "%.2147483648g",
+                          "%#.2147483649G", "%#.4294967295g"}) {
+        SCOPED_TRACE(f);
+        for (double x : {1.5, -2.5e-7, 6.02e23}) {
+            const u32 n = Format(f, Words(x));
+            EXPECT_LE(n, kTextLimit);
+            EXPECT_EQ(String(kBuffer).size(), n);
+            EXPECT_EQ(Reg(13), callSp);
+        }
+    }
+}
+
 } // namespace
 } // namespace format_output_test
