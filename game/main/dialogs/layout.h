@@ -58,8 +58,7 @@ constexpr u32 kRec16Bytes = 16;
 constexpr u32 kGameRecFlags = 0, kGameRecValue = 2, kGameRecId = 4, kGameRecBytes = 6;
 
 // Rec68, a roster member.
-constexpr u32 kRec68Bytes = 68, kRec68Flags = 0, kRec68Kind = 4, kRec68Bits = 20, kRec68Slots = 34,
-              kRec68Name = 58;
+constexpr u32 kRec68Bytes = 68, kRec68Flags = 0, kRec68Kind = 4, kRec68Bits = 20, kRec68Slots = 34, kRec68Name = 58;
 constexpr u32 kRec68SlotBytes = 6, kRec68SlotFlags = 0, kRec68SlotId = 2, kRec68SlotCount = 4;
 constexpr u32 kNameBytes = 10;
 // The 104-byte roster record.
@@ -148,16 +147,16 @@ constexpr u32 kState = 0, kMenuA = 4, kTextBox = 5, kPicture = 6, kMode = 8, kTa
               kArgs = 20, kDescId = 20, kEvalValue = 24, kAmount = 28, kEntryCount = 32, kEntries = 36,
               kKindFlag = 54, kKindId = 56, kClosingValue = 60, kKindList = 64, kClosingRec = 132, kParams = 140,
               kChoiceRec = 222, kFlags = 228, kTextA = 232, kTextB = 312, kCountdown = 392, kChosenItem = 396,
-              kRec16 = 400, kMenuB = 416, kDefaultName = 417, kWorkingName = 427, kShownName = 437,
-              kKindName = 693, kRecord = 952, kEntryResult = 956, kWorkBytes = 960;
+              kRec16 = 400, kMenuB = 416, kDefaultName = 417, kWorkingName = 427, kShownName = 437, kKindName = 693,
+              kRecord = 952, kEntryResult = 956, kWorkBytes = 960;
 constexpr u32 kArgsBytes = 44, kFinalState = 76;
 } // namespace driver
 
 namespace summary {
 // DlgB252 (252 bytes).
 constexpr u32 kWindow = 0, kDetail = 1, kLayoutKind = 4, kState = 8, kPage = 12, kPageCount = 14, kPageShown = 16,
-              kLine = 18, kPages = 20, kRedraw = 44, kDrawArea = 48, kBlock = 100, kFirstEntry = 186,
-              kEntryIds = 188, kTitle = 220, kBytes = 252;
+              kLine = 18, kPages = 20, kRedraw = 44, kDrawArea = 48, kBlock = 100, kFirstEntry = 186, kEntryIds = 188,
+              kTitle = 220, kBytes = 252;
 constexpr u32 kBlockBytes = 120, kEntries = 30, kLines = 9, kListPage = 1;
 } // namespace summary
 
@@ -171,8 +170,8 @@ constexpr u32 kPresent = 0x01, kLinked = 0x02, kMarkA = 0x04, kMarkB = 0x08;
 constexpr u32 kLinkSound = 0, kSelected = 2, kLength = 4, kMenuWork = 8, kMenuMode = 12;
 // The slot menu's work object (1020 bytes).
 constexpr u32 kWindow = 0, kParams = 4, kRowCount = 164, kRows = 168, kRowTexts = 224, kRowTextBytes = 128,
-              kStates = 992, kRebuilt = 996, kRebuild = 997, kTouchDelay = 998, kIndexSeen = 1000, kCursorShown = 1004,
-              kCursorWanted = 1008, kIdList = 1012, kBars = 1016, kMenuBytes = 1020;
+              kStates = 992, kRebuilt = 996, kRebuild = 997, kTouchDelay = 998, kIndexSeen = 1000,
+              kCursorShown = 1004, kCursorWanted = 1008, kIdList = 1012, kBars = 1016, kMenuBytes = 1020;
 // Offsets of the kind-I parameter record within the work object.
 constexpr u32 kParamIndex = 4, kParamRowHeight = 8, kParamTitleId = 12, kParamFirstRow = 16, kParamTitle = 76,
               kParamStates = 100, kParamColour = 152;
@@ -203,9 +202,8 @@ namespace values {
 constexpr u32 kAtOnce = 0, kResult = 1, kWork = 4;
 constexpr u32 kByteResult = 0;
 // The dialogs' work objects.
-constexpr u32 kListWindow = 0, kTextBox = 1, kMenu = 2, kState = 4, kParamWord = 8, kParams = 12,
-              kEndRoutine = 144, kEndArg = 148, kCopy = 164, kValues = 176, kStartValues = 212, kFollowUp = 248,
-              kArrayBytes = 252;
+constexpr u32 kListWindow = 0, kTextBox = 1, kMenu = 2, kState = 4, kParamWord = 8, kParams = 12, kEndRoutine = 144,
+              kEndArg = 148, kCopy = 164, kValues = 176, kStartValues = 212, kFollowUp = 248, kArrayBytes = 252;
 constexpr u32 kByteValue = 164, kByteMode = 168, kBytePreviewed = 172, kByteEdited = 176, kByteStart = 180,
               kByteBytes = 184;
 constexpr u32 kListBytes = 164;

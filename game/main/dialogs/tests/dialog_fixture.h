@@ -36,6 +36,11 @@ protected:
         });
         Spy(MemFree_routine.address);
         Spy(SndPlayFromIdTable_routine.address);
+        // The C library's word-at-a-time zero-byte test: addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool, 0xFEFEFEFF);
+            Plant32(pool + 4, 0x80808080);
+        }
     }
 
     // A recording double in front of a routine; the body, when given, sets results.

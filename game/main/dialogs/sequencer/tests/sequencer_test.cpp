@@ -13,9 +13,9 @@ namespace {
 
 using namespace dialogtest;
 
-constexpr u32 kCell = 0x02100000, kIdle = 0x02100010, kDescA = 0x02100020, kDescB = 0x02100030,
-              kDescC = 0x02100040, kParams = 0x02100100, kOut = 0x02100200, kGroupSlots = 0x02100400,
-              kGroupLocation = 0x02100500, kGroupMessage = 0x02100600;
+constexpr u32 kCell = 0x02100000, kIdle = 0x02100010, kDescA = 0x02100020, kDescB = 0x02100030, kDescC = 0x02100040,
+              kParams = 0x02100100, kOut = 0x02100200, kGroupSlots = 0x02100400, kGroupLocation = 0x02100500,
+              kGroupMessage = 0x02100600;
 constexpr u32 kStartA = 0x02300000, kExitA = 0x02300010, kUpdateA = 0x02300020, kExitB = 0x02300030,
               kUpdateB = 0x02300040, kStartC = 0x02300050, kExitC = 0x02300060, kUpdateC = 0x02300070,
               kIdleUpdate = 0x02300080;
@@ -30,8 +30,8 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         trace.clear(), results.clear(), sideWork.clear();
-        for (u32 pool : {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu,
-                         0x02034C9Cu})
+        for (u32 pool :
+             {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu, 0x02034C9Cu})
             Plant32(pool, kCell);
         for (u32 pool : {0x0203470Cu, 0x0203479Cu, 0x020347ECu, 0x020348E0u, 0x02034CA0u}) Plant32(pool, kIdle);
         Desc(kIdle, 0, 0, 0, kIdleUpdate);
@@ -60,9 +60,9 @@ protected:
             Plant32(0x020047D8 + 4 * (k - 1), 100 + k);
             Plant32(0x02004EE4 + 4 * (k - 1), 200 + k);
         }
-        for (const fen::Routine* rt : {&FileAccessBegin_routine, &FileAccessEnd_routine,
-                                       &SysICacheInvalidateAll_routine, &SysDCacheFlushAll_routine,
-                                       &FsOverlayStart_routine, &FatalErrorCheck_routine})
+        for (const fen::Routine* rt :
+             {&FileAccessBegin_routine, &FileAccessEnd_routine, &SysICacheInvalidateAll_routine,
+              &SysDCacheFlushAll_routine, &FsOverlayStart_routine, &FatalErrorCheck_routine})
             Stub(*rt);
         Stub(FsOverlayInfoGet_routine, [](u32* r) {
             trace.push_back("load " + std::to_string(r[2] - 100));
