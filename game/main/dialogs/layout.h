@@ -94,7 +94,7 @@ namespace keyboard {
 // DlgA488Globals.
 constexpr u32 kOpenWork = 0, kLayoutTable = 8;
 // DlgA488KeyRecord (10 bytes).
-constexpr u32 kKeyUp = 0, kKeyDown = 1, kKeyLeft = 2, kKeyRight = 3, kKeyX = 4, kKeyY = 5, kKeyCode = 8,
+constexpr u32 kNavUp = 0, kNavDown = 1, kNavLeft = 2, kNavRight = 3, kKeyPosX = 4, kKeyPosY = 5, kKeyCode = 8,
               kKeyBytes = 10, kKeyCount = 84;
 constexpr u32 kCodeLayout0 = 260, kCodeLayout1 = 261, kCodeBack = 263, kCodeConfirm = 264, kCodeInsert = 265,
               kCodeBlank = 272;

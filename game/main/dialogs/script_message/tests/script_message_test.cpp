@@ -8,8 +8,8 @@ namespace {
 
 using namespace dialogtest;
 
-constexpr u32 kRecord = 0x02100000, kDesc = 0x02100020, kIdle = 0x02100040, kCell = 0x02100060,
-              kParams = 0x02100100, kString = 0x02100200, kList = 0x02100300, kRec16 = 0x02100400;
+constexpr u32 kRecord = 0x02100000, kDesc = 0x02100020, kIdle = 0x02100040, kCell = 0x02100060, kParams = 0x02100100,
+              kString = 0x02100200, kList = 0x02100300, kRec16 = 0x02100400;
 constexpr u32 kWorkSize = 1156;
 constexpr u32 kPicture = 5, kBox = 6, kMenu = 7;
 std::vector<u32> templateWords; // the menus' stack templates, four words each
@@ -18,9 +18,9 @@ class ScriptMessageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        for (u32 pool : {0x02034D08u, 0x02034D4Cu, 0x02034DA0u, 0x02034E20u, 0x02034E5Cu, 0x02034E6Cu, 0x02034EB0u,
-                         0x02034F18u, 0x02034F90u, 0x0203501Cu, 0x02035090u, 0x020350D0u, 0x02035150u, 0x020351D8u,
-                         0x02035598u})
+        for (u32 pool :
+             {0x02034D08u, 0x02034D4Cu, 0x02034DA0u, 0x02034E20u, 0x02034E5Cu, 0x02034E6Cu, 0x02034EB0u, 0x02034F18u,
+              0x02034F90u, 0x0203501Cu, 0x02035090u, 0x020350D0u, 0x02035150u, 0x020351D8u, 0x02035598u})
             Plant32(pool, kRecord);
         for (u32 pool : {0x02034E24u, 0x02034F1Cu, 0x02034F94u, 0x02035020u, 0x02035094u}) Plant32(pool, kDesc);
         Plant32(0x02034DA4, kWorkSize);
@@ -31,8 +31,8 @@ protected:
         Plant32(kDesc + 12, ScriptMsgUpdate_routine.address);
         for (u32 i = 0; i < 16; i += 4) Plant32(kIdle + i, 0);
         // The real sequencer.
-        for (u32 pool : {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu,
-                         0x02034C9Cu})
+        for (u32 pool :
+             {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu, 0x02034C9Cu})
             Plant32(pool, kCell);
         for (u32 pool : {0x0203470Cu, 0x0203479Cu, 0x020347ECu, 0x020348E0u, 0x02034CA0u}) Plant32(pool, kIdle);
         Stub(PromptSystemCreate_routine);
