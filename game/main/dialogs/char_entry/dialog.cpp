@@ -11,9 +11,9 @@ constexpr u32 kProcOpenDesc = 0x020367EC;
 constexpr u32 kOpenGlobals = 0x02036CB0, kTemplateC = 0x02036CB4, kTextWindowValue = 0x02036CB8,
               kThirdTemplate = 0x02036CBC, kThirdValueC = 0x02036CC0, kThirdValueB = 0x02036CC4,
               kTemplateA = 0x02036CC8, kKeysTemplate = 0x02036CCC, kKeysValue = 0x02036CD0;
-constexpr u32 kUpdateGlobals = 0x02037444, kCellXLong = 0x02037448, kCellYLong = 0x0203744C,
-              kCellXSix = 0x02037450, kCellYSix = 0x02037454, kCursorX = 0x02037458, kCursorY = 0x0203745C,
-              kPressRecord = 0x02037460, kRowLengths = 0x02037464;
+constexpr u32 kUpdateGlobals = 0x02037444, kCellXLong = 0x02037448, kCellYLong = 0x0203744C, kCellXSix = 0x02037450,
+              kCellYSix = 0x02037454, kCursorX = 0x02037458, kCursorY = 0x0203745C, kPressRecord = 0x02037460,
+              kRowLengths = 0x02037464;
 constexpr u32 kCloseGlobals = 0x02037558, kResultGlobals = 0x0203756C;
 constexpr u32 kTitleBase = 280, kTitleCode = 287, kTitleLetter = 284;
 constexpr u32 kMarkerText = 5, kMarkerKey = 3;
@@ -98,17 +98,13 @@ FEN_FUNC(DlgA488Open) {
     // By mode: selected key, maximum length, restricted flag, layout (and title).
     FEN_CYCLES(6);
     switch (r[4]) {
-    case 4:
-        fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 1);
-        break;
+    case 4: fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 1); break;
     case 5:
     case 6:
         fen::St8(r[8] + kSelectedKey, 9), fen::St8(r[8] + kMaxLength, r[4] == 5 ? 54 : 34);
         fen::St8(r[8] + kRestricted, 1), fen::St8(r[8] + kLayout, 2);
         break;
-    case 7:
-        fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 54);
-        break;
+    case 7: fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 54); break;
     case 8:
         fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 54);
         fen::St8(r[8] + kRestricted, 1), fen::St8(r[8] + kLayout, 3);

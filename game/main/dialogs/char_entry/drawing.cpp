@@ -10,9 +10,8 @@ namespace {
 constexpr u32 kKeysGlobals = 0x02037F10, kEndMarker = 0x02037F14, kHighestSpecial = 0x02037F18,
               kLabelTable = 0x02037F1C, kRefusedBlank = 0x02037F20, kRefusedChar = 0x02037F24,
               kAcceptedBlank = 0x02037F28, kAcceptedChar = 0x02037F2C;
-constexpr u32 kGroupColours = 0x020383DC, kFieldGlobals = 0x020383E0, kCellsLong = 0x020383E4,
-              kCellsSix = 0x020383E8, kTextX = 0x020383EC, kTextY = 0x020383F0, kNameTooWide = 0x020383F4,
-              kNameNormal = 0x020383F8;
+constexpr u32 kGroupColours = 0x020383DC, kFieldGlobals = 0x020383E0, kCellsLong = 0x020383E4, kCellsSix = 0x020383E8,
+              kTextX = 0x020383EC, kTextY = 0x020383F0, kNameTooWide = 0x020383F4, kNameNormal = 0x020383F8;
 constexpr u32 kCopyById = 0x020258C0;
 constexpr u32 kLabelBytes = 88, kLabelEntryBytes = 6, kLabelText = 2, kLabelHighlighted = 4;
 constexpr u32 kKeyCellWidth = 12, kInsertTextBase = 29, kActiveInLayout1 = 12;

@@ -107,7 +107,7 @@ FEN_FUNC(DlgA488PressKey) {
             FEN_POP_RETURN(kR4ToR8);
         }
         FEN_CYCLES(8);
-        r[8] = fen::Ld8(r[4] + kDefault) != 0 ? 1 : 0;           // has default
+        r[8] = fen::Ld8(r[4] + kDefault) != 0 ? 1 : 0;               // has default
         r[5] = r[6] == kModeCode ? 0 : fen::Ld8(r[4] + kRestricted); // strict
         r[1] = fen::Ld8(r[4] + kMaxLength);
         if (r[7] != 0 && r[5] != 0 && r[7] != r[1]) {

@@ -33,9 +33,9 @@ FEN_FUNC(DlgA488HitTest) {
     r[11] = fen::Ld32(r[6] + kMode);
     r[0] = fen::Ld8(r[6] + kRestricted) != 0 || r[11] == 7 ? 2 : 1; // the text-field template entry
     r[1] = r[0] * kTemplateBytes;
-    r[7] = 8 * fen::Ld8(fen::Ld32(kTileX) + r[1]);                               // x0
-    r[8] = 8 * fen::Ld8(fen::Ld32(kTileY) + r[1]);                               // y0
-    r[9] = 8 * (fen::Ld8(fen::Ld32(kTileX) + r[1]) + fen::Ld8(fen::Ld32(kTileW) + r[1])); // x1
+    r[7] = 8 * fen::Ld8(fen::Ld32(kTileX) + r[1]);                                         // x0
+    r[8] = 8 * fen::Ld8(fen::Ld32(kTileY) + r[1]);                                         // y0
+    r[9] = 8 * (fen::Ld8(fen::Ld32(kTileX) + r[1]) + fen::Ld8(fen::Ld32(kTileW) + r[1]));  // x1
     r[10] = 8 * (fen::Ld8(fen::Ld32(kTileY) + r[1]) + fen::Ld8(fen::Ld32(kTileH) + r[1])); // y1
     r[3] = r[0];
     r[2] = fen::Ld32(kNoTouch);

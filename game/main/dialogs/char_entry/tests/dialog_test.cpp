@@ -8,9 +8,8 @@ namespace {
 using namespace keyboardtest;
 
 constexpr u32 kNone = dialogs::kNone;
-constexpr u32 kTemplateA = 0x02107050, kTemplateC = 0x02107000, kFieldValue = 0x02107010,
-              kThirdTemplate = 0x02107020, kValueC = 0x02107030, kValueB = 0x02107040, kKeysTemplate = 0x02107060,
-              kKeysValue = 0x02107070;
+constexpr u32 kTemplateA = 0x02107050, kTemplateC = 0x02107000, kFieldValue = 0x02107010, kThirdTemplate = 0x02107020,
+              kValueC = 0x02107030, kValueB = 0x02107040, kKeysTemplate = 0x02107060, kKeysValue = 0x02107070;
 
 class CharEntryTest : public KeyboardTest {};
 
@@ -28,8 +27,22 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         {7, 0, 6, 54, 0, 0, 287, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
         {8, 1, 6, 54, 1, 3, 287, {{kTemplateC, kFieldValue}, {kKeysTemplate, kKeysValue}}},
         {9, 0, 6, 1, 0, 4, 284, {{kTemplateA, kFieldValue}, {kKeysTemplate, kKeysValue}}},
-        {10, 0, 6, 10, 0, 0, 281, {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
-        {0x10B, 0, 6, 10, 0, 0, 291, {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+        {10,
+         0,
+         6,
+         10,
+         0,
+         0,
+         281,
+         {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+        {0x10B,
+         0,
+         6,
+         10,
+         0,
+         0,
+         291,
+         {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -84,23 +97,23 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
         std::string text;
         u32 cursor, key;
     } steps[] = {
-        {{.pressed = 0x1}, 0, "A", 1, 6},                    // A types the selected key 'A'
-        {{.repeat = 0x80}, 0, "A", 1, 7},                    // Down moves the key cursor
-        {{.pressed = 0x1}, 0, "AB", 2, 7},                   //
-        {{.pressed = 0x2}, 0, "A", 1, 7},                    // B deletes before the cursor
-        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7},     // R + Left moves the text cursor
-        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7},     // R + Right up to the text's end
-        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7},     // refused behind the text
-        {{.repeat = 0x40, .held = 0x100}, 0, "A", 1, 7},     // mode 0 has no rows: nothing
-        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7},     //
-        {{.pressed = 0x1}, 0, "B", 1, 7},                    // overwrite
-        {{.pressed = 0x3}, 0, "B", 1, 7},                    // A and B at once: nothing
-        {{.repeat = 0x90}, 0, "B", 1, 7},                    // two directions at once: nothing
-        {{.pressed = 0x8}, 0, "B", 1, 5},                    // Start selects the confirm key
-        {{.pressed = 0x4}, 0, "B", 1, 2},                    // Select switches to layout 1, its default key
-        {{.pressed = 0x4}, 0, "B", 1, 1},                    // and back to layout 0
-        {{.pressed = 0x8}, 0, "B", 1, 5},                    //
-        {{.pressed = 0x1}, 3, "B", 1, 5},                    // confirmed
+        {{.pressed = 0x1}, 0, "A", 1, 6},                // A types the selected key 'A'
+        {{.repeat = 0x80}, 0, "A", 1, 7},                // Down moves the key cursor
+        {{.pressed = 0x1}, 0, "AB", 2, 7},               //
+        {{.pressed = 0x2}, 0, "A", 1, 7},                // B deletes before the cursor
+        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7}, // R + Left moves the text cursor
+        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7}, // R + Right up to the text's end
+        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7}, // refused behind the text
+        {{.repeat = 0x40, .held = 0x100}, 0, "A", 1, 7}, // mode 0 has no rows: nothing
+        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7}, //
+        {{.pressed = 0x1}, 0, "B", 1, 7},                // overwrite
+        {{.pressed = 0x3}, 0, "B", 1, 7},                // A and B at once: nothing
+        {{.repeat = 0x90}, 0, "B", 1, 7},                // two directions at once: nothing
+        {{.pressed = 0x8}, 0, "B", 1, 5},                // Start selects the confirm key
+        {{.pressed = 0x4}, 0, "B", 1, 2},                // Select switches to layout 1, its default key
+        {{.pressed = 0x4}, 0, "B", 1, 1},                // and back to layout 0
+        {{.pressed = 0x8}, 0, "B", 1, 5},                //
+        {{.pressed = 0x1}, 3, "B", 1, 5},                // confirmed
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -168,7 +181,8 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     for (const fentest::Call& c : Calls(FadeBoxAdd_routine))
         boxes.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
     const std::vector<std::vector<u32>> want = {
-        {32 + 32, 96 + 16, 12, 12, kPressRecord, 64}, {32 + 47, 96 + 16, 12, 12, kPressRecord, 64},
+        {32 + 32, 96 + 16, 12, 12, kPressRecord, 64},
+        {32 + 47, 96 + 16, 12, 12, kPressRecord, 64},
         {16 + 4 + 0, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus
         {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};
     EXPECT_EQ(boxes, want);
@@ -198,33 +212,33 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         std::string text;
         u32 x, y, result;
     } cases[] = {
-        {0, "AB", 36, 104, 0},          // y1 + 8: the keyboard's first row
-        {0, "AB", 36, 103, kNone},      // one pixel above: the text field, outside its lines
-        {0, "AB", 244, 176, 83},        // the last column and row
-        {0, "AB", 10, 120, 1},          // left of 36 clamps to the first column
-        {0, "AB", 200, 110, 66},        // (165 / 15) x 6 + 0
-        {0, "AB", 40, 152, kNone},      // key 4: blank
-        {0, "AB", 40, 186, kNone},      // below the keyboard rows
-        {0, "AB", 250, 120, outside},   // right of 248
-        {0, "AB", 0x1000, 120, kNone},  // the no-touch value
-        {0, "AB", 20, 40, 100},         // first character
-        {0, "AB", 26, 40, 101},         //
-        {0, "AB", 32, 40, 102},         // the first empty position
-        {0, "AB", 124, 62, 102},        // behind the text: the first empty position
-        {0, "AB", 15, 40, kNone},       // left of the line
-        {0, "AB", 20, 63, kNone},       // below the line
-        {5, std::string(54, 'A'), 3, 20, outside},                           // left of x0 - 4
-        {5, std::string(54, 'A'), 11, 20, 100},                              // c clamps to 1
-        {5, std::string(54, 'A'), 60, 39, 118 + 3},                          // (49 / 13) + 18
-        {5, std::string(54, 'A'), 60, 54, 136 + 3},                          // + 36
-        {5, "ABC", 73, 20, kNone},                                            // two behind the text
-        {5, "ABC", 50, 20, 103},                                              // the first empty cell
-        {6, std::string(34, 'A'), 89, 20, 105},                               // c = 75
-        {6, std::string(34, 'A'), 90, 20, 105},                               // c = 76 - 4
-        {6, std::string(34, 'A'), 184, 20, 112},                              // c = 170 - 4
-        {6, std::string(34, 'A'), 185, 20, 112},                              // c = 171 - 8
-        {6, std::string(34, 'A'), 242, 44, 116},                              // c = 228 - 8, first row
-        {6, std::string(34, 'A'), 242, 45, 133},                              // second row
+        {0, "AB", 36, 104, 0},                      // y1 + 8: the keyboard's first row
+        {0, "AB", 36, 103, kNone},                  // one pixel above: the text field, outside its lines
+        {0, "AB", 244, 176, 83},                    // the last column and row
+        {0, "AB", 10, 120, 1},                      // left of 36 clamps to the first column
+        {0, "AB", 200, 110, 66},                    // (165 / 15) x 6 + 0
+        {0, "AB", 40, 152, kNone},                  // key 4: blank
+        {0, "AB", 40, 186, kNone},                  // below the keyboard rows
+        {0, "AB", 250, 120, outside},               // right of 248
+        {0, "AB", 0x1000, 120, kNone},              // the no-touch value
+        {0, "AB", 20, 40, 100},                     // first character
+        {0, "AB", 26, 40, 101},                     //
+        {0, "AB", 32, 40, 102},                     // the first empty position
+        {0, "AB", 124, 62, 102},                    // behind the text: the first empty position
+        {0, "AB", 15, 40, kNone},                   // left of the line
+        {0, "AB", 20, 63, kNone},                   // below the line
+        {5, std::string(54, 'A'), 3, 20, outside},  // left of x0 - 4
+        {5, std::string(54, 'A'), 11, 20, 100},     // c clamps to 1
+        {5, std::string(54, 'A'), 60, 39, 118 + 3}, // (49 / 13) + 18
+        {5, std::string(54, 'A'), 60, 54, 136 + 3}, // + 36
+        {5, "ABC", 73, 20, kNone},                  // two behind the text
+        {5, "ABC", 50, 20, 103},                    // the first empty cell
+        {6, std::string(34, 'A'), 89, 20, 105},     // c = 75
+        {6, std::string(34, 'A'), 90, 20, 105},     // c = 76 - 4
+        {6, std::string(34, 'A'), 184, 20, 112},    // c = 170 - 4
+        {6, std::string(34, 'A'), 185, 20, 112},    // c = 171 - 8
+        {6, std::string(34, 'A'), 242, 44, 116},    // c = 228 - 8, first row
+        {6, std::string(34, 'A'), 242, 45, 133},    // second row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));

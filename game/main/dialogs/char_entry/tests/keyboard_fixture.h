@@ -38,7 +38,7 @@ struct Input {
     u32 touchFlags = 0, x = 0xFFFF, y = 0xFFFF;
 };
 inline Input input;
-inline u32 nextWindow = 0;          // the id the next kind-H window gets
+inline u32 nextWindow = 0;             // the id the next kind-H window gets
 inline std::vector<std::string> drawn; // the strings TextDrawString printed, in order
 
 class KeyboardTest : public DialogTest {
@@ -78,10 +78,10 @@ protected:
         Plant32(0x02039078, 0xFFFF);
         // Per-mode byte tables: text x and y in the field, cursor x and y, row lengths.
         for (u32 m = 0; m < 16; m++) {
-            Put8(kTables + m, 4);         // Xo
-            Put8(kTables + 16 + m, 20);   // Yo
-            Put8(kTables + 32 + m, 40);   // cursor X
-            Put8(kTables + 48 + m, 50);   // cursor Y
+            Put8(kTables + m, 4);       // Xo
+            Put8(kTables + 16 + m, 20); // Yo
+            Put8(kTables + 32 + m, 40); // cursor X
+            Put8(kTables + 48 + m, 50); // cursor Y
             Put8(kTables + 64 + m, m == 6 ? 17 : (m == 5 || m == 7 || m == 8) ? 18 : 0);
         }
         for (u32 pool : {0x02039080u, 0x020383ECu}) Plant32(pool, kTables);
@@ -107,8 +107,8 @@ protected:
         Plant32(0x02039094, kCellsSix + 2);
         for (u32 pool : {0x02039084u, 0x02037460u}) Plant32(pool, kPressRecord);
         // Templates and window values: the values name the windows.
-        const u32 templates[] = {0x02036CB4, 0x02036CB8, 0x02036CBC, 0x02036CC0, 0x02036CC4,
-                                 0x02036CC8, 0x02036CCC, 0x02036CD0};
+        const u32 templates[] = {0x02036CB4, 0x02036CB8, 0x02036CBC, 0x02036CC0,
+                                 0x02036CC4, 0x02036CC8, 0x02036CCC, 0x02036CD0};
         for (u32 i = 0; i < 8; i++) Plant32(templates[i], 0x02107000 + 0x10 * i);
         Put8(kColours, 0x31);
         Put8(kColours + 1, 0x32);
@@ -143,8 +143,7 @@ protected:
         Stub(WindowSlotAddress_routine, [](u32* r) { return kSlots + 16 * (r[0] - kTextWindow); });
         for (const fen::Routine* rt :
              {&WinKindHSetA_routine, &WinKindHClose_routine, &WindowCursorSet_routine, &FadeBoxAdd_routine,
-              &WindowClearContent_routine, &WindowRewind_routine, &TextDrawInWindow_routine,
-              &TextDrawRule_routine})
+              &WindowClearContent_routine, &WindowRewind_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
             Stub(*rt);
         drawn.clear();
         Stub(TextDrawString_routine, [](u32* r) { drawn.push_back(GuestString(r[3])); });
