@@ -9,8 +9,8 @@ using namespace dialogs::idlist;
 
 namespace {
 constexpr u32 kArrangeOwner = 0x0203B738, kArrangeValue = 0x0203B73C, kArrangeRoster = 0x0203B740,
-              kFrontOwner = 0x0203B838, kInsertOwner = 0x0203B880, kTypeRoster = 0x0203BB78,
-              kTypeOwner = 0x0203BB7C, kHalfRoster = 0x0203BBE4, kHalfOwner = 0x0203BBE8, kInitialRoster = 0x0203BC48,
+              kFrontOwner = 0x0203B838, kInsertOwner = 0x0203B880, kTypeRoster = 0x0203BB78, kTypeOwner = 0x0203BB7C,
+              kHalfRoster = 0x0203BBE4, kHalfOwner = 0x0203BBE8, kInitialRoster = 0x0203BC48,
               kInitialOwner = 0x0203BC4C, kKindRoster = 0x0203BCC4, kKindOwner = 0x0203BCC8;
 constexpr u32 kActiveSlots = 0x9870, kSlotCount = 4;
 constexpr u32 kFilterType = 1, kFilterHalf4 = 2, kFilterNameInitial = 3, kFilterKindInitial = 4;
@@ -35,10 +35,14 @@ FEN_FUNC(IdListArrange) {
         r[8] = r[11] == kFilterType || r[11] == kFilterNameInitial ? fen::Ld8(fen::Ld32(kArrangeValue))
                                                                    : fen::LdS16(fen::Ld32(kArrangeValue));
         r[0] = r[8];
-        if (r[11] == kFilterType) FEN_CALL(IdListAnyTypeMatch);
-        else if (r[11] == kFilterHalf4) FEN_CALL(IdListAnyHalf4Match);
-        else if (r[11] == kFilterNameInitial) FEN_CALL(IdListAnyNameInitial);
-        else FEN_CALL(IdListAnyKindInitial);
+        if (r[11] == kFilterType)
+            FEN_CALL(IdListAnyTypeMatch);
+        else if (r[11] == kFilterHalf4)
+            FEN_CALL(IdListAnyHalf4Match);
+        else if (r[11] == kFilterNameInitial)
+            FEN_CALL(IdListAnyNameInitial);
+        else
+            FEN_CALL(IdListAnyKindInitial);
         FEN_CYCLES(3);
         if (r[0] == 0) {
             r[9] = kNone;
@@ -114,10 +118,14 @@ FEN_FUNC(IdListArrange) {
     // Four roster ids to the front; the last one moved ends up first.
     for (r[8] = 0; r[8] < 4; r[8]++) {
         FEN_CYCLES(4);
-        if (r[8] == 0) FEN_CALL(RosterTeamMember);
-        else if (r[8] == 1) FEN_CALL(RosterFlag272);
-        else if (r[8] == 2) FEN_CALL(RosterModeAdjustB);
-        else FEN_CALL(RosterModeAdjustA);
+        if (r[8] == 0)
+            FEN_CALL(RosterTeamMember);
+        else if (r[8] == 1)
+            FEN_CALL(RosterFlag272);
+        else if (r[8] == 2)
+            FEN_CALL(RosterModeAdjustB);
+        else
+            FEN_CALL(RosterModeAdjustA);
         FEN_CYCLES(2);
         r[0] = SExt16(r[0]);
         FEN_CALL(IdListMoveToFront);

@@ -23,7 +23,8 @@ struct DigitRow {
 };
 DigitRow RowOf(u32 rect, u32 rec) {
     const u32 right = fen::Ld32(rect + kRectLeft) + fen::Ld32(rec + kRight);
-    return {right, right - kDigitWidth * fen::Ld8(rec + kMaxDigits), fen::Ld32(rect + kRectTop) + fen::Ld32(rec + kTop)};
+    return {right, right - kDigitWidth * fen::Ld8(rec + kMaxDigits),
+            fen::Ld32(rect + kRectTop) + fen::Ld32(rec + kTop)};
 }
 } // namespace
 
@@ -328,7 +329,8 @@ FEN_FUNC(NumEntryHitDigit) {
     r[3] = fen::Ld32(kHitNoTouch);
     if (r[5] == r[3] || r[6] == r[3]) {
         r[0] = kNone;
-    } else if (S(r[5]) < S(fen::Ld32(r[fen::SP] + kRectLeft) - 6) || S(r[6]) < S(fen::Ld32(r[fen::SP] + kRectTop) - 6) ||
+    } else if (S(r[5]) < S(fen::Ld32(r[fen::SP] + kRectLeft) - 6) ||
+               S(r[6]) < S(fen::Ld32(r[fen::SP] + kRectTop) - 6) ||
                S(r[5]) > S(fen::Ld32(r[fen::SP] + kRectRight) + 6) ||
                S(r[6]) > S(fen::Ld32(r[fen::SP] + kRectBottom) + 6)) {
         r[0] = 0xFFFFFFFE;

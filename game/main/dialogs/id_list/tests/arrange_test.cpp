@@ -74,10 +74,19 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         u32 mode, empty;
     };
     const std::vector<Case> cases = {
-        {{}, {}, 0, 1},         {{4}, {}, 0, 0},  {{4}, {}, 5, 0},         {{4}, {}, 2, 1},
-        {{4}, {4}, 2, 0},       {{4}, {4}, 3, 1}, {{0, 1, 2, 3, 4}, {}, 4, 1}, // indexes to 4 never qualify
-        {{5}, {5}, 4, 1},       {{5}, {}, 4, 0},  {{6}, {}, 4, 1},         // special
-        {{7}, {}, 7, 0},        {{7}, {}, 8, 1},  {{6, 7}, {}, 8, 1},
+        {{}, {}, 0, 1},
+        {{4}, {}, 0, 0},
+        {{4}, {}, 5, 0},
+        {{4}, {}, 2, 1},
+        {{4}, {4}, 2, 0},
+        {{4}, {4}, 3, 1},
+        {{0, 1, 2, 3, 4}, {}, 4, 1}, // indexes to 4 never qualify
+        {{5}, {5}, 4, 1},
+        {{5}, {}, 4, 0},
+        {{6}, {}, 4, 1}, // special
+        {{7}, {}, 7, 0},
+        {{7}, {}, 8, 1},
+        {{6, 7}, {}, 8, 1},
     };
     for (const Case& c : cases) {
         usable = c.usable;
@@ -179,8 +188,8 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         s32 itcm;
         const char* name;
     };
-    const Key keys[7] = {{}, {50, 7, 3, "m"}, {51, 7, 3, "m"}, {40, 9, 1, "c"},
-                         {41, 9, 1, "c"}, {60, 2, 8, "x"}, {30, 8, 0, "a"}};
+    const Key keys[7] = {
+        {}, {50, 7, 3, "m"}, {51, 7, 3, "m"}, {40, 9, 1, "c"}, {41, 9, 1, "c"}, {60, 2, 8, "x"}, {30, 8, 0, "a"}};
     for (u32 i = 1; i < 7; i++) {
         members[i].kind = keys[i].kind, members[i].second = keys[i].second;
         members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;

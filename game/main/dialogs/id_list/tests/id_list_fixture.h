@@ -16,15 +16,15 @@ namespace idlisttest {
 using namespace dialogtest;
 
 inline constexpr u32 kOwner = 0x02100000, kRosterCell = 0x02100040, kSlotIds = 0x02100080, kValueCell = 0x021000C0,
-                     kKindNames = 0x02101000, kRoster = 0x02110000, kItcmTable = 0x02100100,
-                     kItcmKey = 0x02300000, kStepTable = 0x02100200;
+                     kKindNames = 0x02101000, kRoster = 0x02110000, kItcmTable = 0x02100100, kItcmKey = 0x02300000,
+                     kStepTable = 0x02100200;
 inline constexpr u32 kWork = 16, kIds = 18, kShown = 1492, kCount = 4;
 
 // One member record as the tests describe it.
 struct Member {
     bool valid = true;
-    s32 kind = 1;    // the linked kind id L (+4)
-    u32 second = 0;  // byte +1
+    s32 kind = 1;   // the linked kind id L (+4)
+    u32 second = 0; // byte +1
     std::string name = "A";
     u32 type0 = 0, type1 = 0; // KindDefByte20At(L, 0 / 1)
     s32 half4 = 0;            // KindDefHalf4(L)

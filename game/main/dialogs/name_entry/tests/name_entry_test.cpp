@@ -106,10 +106,9 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
         {1, 6},                                         // the confirmation opens
         {1, 6}, {1, 9},                                 // edit again
         {1, 9}, {1, 0},                                 // the windows come back
-        {1, 1}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 5}, {1, 6},
-        {1, 8},                                         // confirmed
-        {1, 8}, {1, 3},                                 // closed
-        {4, 3}, {4, 3},                                 // stored; rests
+        {1, 1}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 5}, {1, 6}, {1, 8}, // confirmed
+        {1, 8}, {1, 3},                                                                 // closed
+        {4, 3}, {4, 3},                                                                 // stored; rests
     };
     int n = 0;
     for (const Frame& fr : frames) {

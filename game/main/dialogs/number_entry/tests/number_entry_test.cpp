@@ -43,9 +43,9 @@ protected:
             RecompWrite32(r[1] + 8, kLeft), RecompWrite32(r[1] + 12, kRight);
         });
         Answer(WinKindIIsOpen_routine, 1);
-        for (const fen::Routine* rt : {&WinKindISetMark2_routine, &WinKindISet450_routine, &WindowEraseCells_routine,
-                                       &WinKindISetState5_routine, &WinKindIClose_routine, &TextDrawInWindow_routine,
-                                       &TextDrawRule_routine})
+        for (const fen::Routine* rt :
+             {&WinKindISetMark2_routine, &WinKindISet450_routine, &WindowEraseCells_routine,
+              &WinKindISetState5_routine, &WinKindIClose_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
             Stub(*rt);
         Answer(WinKindIFn305b4_routine, kWindow);
     }
@@ -74,8 +74,8 @@ TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
         std::vector<u32> digits;
         u32 sign;
     } cases[] = {
-        {492, 3, {2, 9, 4}, 1}, {492, 5, {2, 9, 4, 0, 0}, 1}, {0, 2, {0, 0}, kNone},
-        {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},     {7, 0, {}, 1},
+        {492, 3, {2, 9, 4}, 1},     {492, 5, {2, 9, 4, 0, 0}, 1}, {0, 2, {0, 0}, kNone},
+        {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},         {7, 0, {}, 1},
     };
     for (const Case& c : cases) {
         Fill(kDigits, 40, 0xEE);
@@ -114,14 +114,11 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         {{.repeat = 0x40}, 1, 2, 0, {3}},   // up by 1
         {{.repeat = 0x10}, 0, 2, 2, {3}},   // right from digit 0 wraps to the top digit
         {{.repeat = 0x40}, 1, 102, 2, {3}}, // up by 100
-        {{.repeat = 0x40}, 1, 202, 2, {3}},
-        {{.repeat = 0x40}, 1, 302, 2, {3}},
-        {{.repeat = 0x40}, 1, 402, 2, {3}},
-        {{.repeat = 0x40}, 1, 492, 2, {3}}, // lands on the maximum
-        {{.repeat = 0x40}, 0, 492, 2, {2}}, // up at the maximum
-        {{.repeat = 0x20}, 0, 492, 0, {3}}, // left from the top digit wraps to 0
-        {{.repeat = 0x20}, 0, 492, 1, {3}},
-        {{.repeat = 0x80}, 1, 482, 1, {3}},
+        {{.repeat = 0x40}, 1, 202, 2, {3}}, {{.repeat = 0x40}, 1, 302, 2, {3}},
+        {{.repeat = 0x40}, 1, 402, 2, {3}}, {{.repeat = 0x40}, 1, 492, 2, {3}}, // lands on the maximum
+        {{.repeat = 0x40}, 0, 492, 2, {2}},                                     // up at the maximum
+        {{.repeat = 0x20}, 0, 492, 0, {3}},                                     // left from the top digit wraps to 0
+        {{.repeat = 0x20}, 0, 492, 1, {3}}, {{.repeat = 0x80}, 1, 482, 1, {3}},
         {{.pressed = 0x3}, 3, 482, 1, {}}, // A and B: A
         {{.pressed = 0x2}, 2, 482, 1, {}},
     };
@@ -152,9 +149,17 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     struct Case {
         u32 x, y, hit;
     } cases[] = {
-        {kNoTouch, 50, kNone}, {50, 50, 0xFFFFFFFE}, {200, 50, 0xFFFFFFFE}, {100, 50, kNoTouch - 0x10000},
-        {159, 50, 0},          {148, 38, 1},         {125, 70, 2},          {120, 50, 2},
-        {164, 50, 0},          {165, 50, kNoTouch - 0x10000},              {164, 37, kNoTouch - 0x10000},
+        {kNoTouch, 50, kNone},
+        {50, 50, 0xFFFFFFFE},
+        {200, 50, 0xFFFFFFFE},
+        {100, 50, kNoTouch - 0x10000},
+        {159, 50, 0},
+        {148, 38, 1},
+        {125, 70, 2},
+        {120, 50, 2},
+        {164, 50, 0},
+        {165, 50, kNoTouch - 0x10000},
+        {164, 37, kNoTouch - 0x10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;

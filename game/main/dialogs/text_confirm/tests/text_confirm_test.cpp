@@ -37,10 +37,9 @@ protected:
             formatted.push_back(GuestString(RecompRead32(fen::StackArg(0) + 56)));
             PutGuestString(r[0], "framed");
         });
-        for (const fen::Routine* rt :
-             {&TextBoxPrintId_routine, &WinKindHSetA_routine, &WindowEraseCells_routine, &MenuBClose_routine,
-              &WinKindHClose_routine, &TextBoxClose_routine, &WindowClearContent_routine, &TextDrawString_routine,
-              &WindowRewind_routine})
+        for (const fen::Routine* rt : {&TextBoxPrintId_routine, &WinKindHSetA_routine, &WindowEraseCells_routine,
+                                       &MenuBClose_routine, &WinKindHClose_routine, &TextBoxClose_routine,
+                                       &WindowClearContent_routine, &TextDrawString_routine, &WindowRewind_routine})
             Stub(*rt);
     }
     u32 Work() { return Peek32(kCell); }
@@ -110,9 +109,9 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     std::vector<u32> results;
     for (int i = 0; i < 13; i++) results.push_back(Run(TextEntryClose_routine));
     EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
-                                             MenuBClose_routine.address, WinKindHClose_routine.address,
-                                             MemFree_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
+                                MenuBClose_routine.address, WinKindHClose_routine.address, MemFree_routine.address}));
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Peek32(kCell), 0u);
 }
