@@ -102,7 +102,8 @@ FEN_FUNC(IdListMenuOpen) {
     r[6] = fen::Ld32(r[5] + idlist::kWork);
     fen::St32(r[6] + kArgument, r[7]);
     for (u32 flag = kF8; flag <= kF16; flag++) fen::St8(r[6] + flag, 0);
-    for (u32 id : {kListWindow, kSideWindow, kTextBox, kSortMenu, kOptionsMenu, kValueMenu, kNumber + number::kWindow})
+    for (u32 id :
+         {kListWindow, kSideWindow, kTextBox, kSortMenu, kOptionsMenu, kValueMenu, kNumber + number::kWindow})
         fen::St8(r[6] + id, kNoWindow);
     fen::St16(r[6] + kModeValue, 0);
     fen::St8(r[6] + kOwnsSide, 0);
@@ -184,9 +185,12 @@ FEN_FUNC(IdListMenuOpen) {
         for (u32 lookup = 0; lookup < 3; lookup++) {
             FEN_CYCLES(4);
             if (fen::Ld8(r[6] + (lookup == 0 ? kF9 : kF10)) != 0) continue;
-            if (lookup == 0) FEN_CALL_NTH(RosterModeAdjustA, 2);
-            else if (lookup == 1) FEN_CALL_NTH(RosterModeAdjustB, 2);
-            else FEN_CALL_NTH(RosterFlag272, 2);
+            if (lookup == 0)
+                FEN_CALL_NTH(RosterModeAdjustA, 2);
+            else if (lookup == 1)
+                FEN_CALL_NTH(RosterModeAdjustB, 2);
+            else
+                FEN_CALL_NTH(RosterFlag272, 2);
             FEN_CYCLES(2);
             r[8] = SExt16(r[0]);
             if (r[8] == kNone) continue;
@@ -210,9 +214,9 @@ FEN_FUNC(IdListMenuOpen) {
     FEN_CYCLES(8);
     fen::St32(r[6] + kLayoutIndex, r[0]);
     r[0] = r[4] == 2 || r[4] == 6 || r[4] == 11 || r[4] == 12 ? fen::Ld32(kTitleMembers)
-           : r[4] == kLayoutBMode                            ? fen::Ld32(kTitleMode9)
-           : r[4] == 10                                      ? kTitleMode10
-                                                             : fen::Ld32(kTitleOther);
+           : r[4] == kLayoutBMode                             ? fen::Ld32(kTitleMode9)
+           : r[4] == 10                                       ? kTitleMode10
+                                                              : fen::Ld32(kTitleOther);
     fen::St16(r[6] + kLayoutTitle, r[0]);
     fen::St32(r[6] + kLayoutTitleHeight, kTitleHeight);
     fen::St32(r[6] + kLayoutRowHeight, kRowHeight);
@@ -385,13 +389,13 @@ FEN_FUNC(IdListMenuResume) {
 FEN_FUNC(IdListItemText) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR10 | kLr);
-    r[fen::SP] -= 40;                                // +8 name (11 bytes), +20 kind value (16 bytes)
-    r[4] = r[0];                                     // buffer
+    r[fen::SP] -= 40; // +8 name (11 bytes), +20 kind value (16 bytes)
+    r[4] = r[0];      // buffer
     r[10] = Owner(kItemOwner);
     r[5] = fen::Ld32(r[10] + idlist::kWork);
-    r[6] = fen::LdS16(r[5] + kIds + 2 * r[1]);      // id
+    r[6] = fen::LdS16(r[5] + kIds + 2 * r[1]);                     // id
     r[7] = fen::Ld32(fen::Ld32(kItemRoster)) + kRec68Bytes * r[6]; // R
-    r[9] = r[5] + kMarks + r[1];                     // mark
+    r[9] = r[5] + kMarks + r[1];                                   // mark
     fen::St8(r[9], 0);
     r[8] = kColourD;
     if (fen::Ld32(r[10] + kMode) == kLayoutBMode) {
@@ -522,8 +526,10 @@ FEN_FUNC(IdListMenuCursor) {
     FEN_CYCLES(2);
     r[1] = r[0];
     r[0] = fen::LdS8(r[4] + kListWindow);
-    if (r[1] != 0) FEN_CALL(MenuESelectedIndex);
-    else FEN_CALL(MenuEResult);
+    if (r[1] != 0)
+        FEN_CALL(MenuESelectedIndex);
+    else
+        FEN_CALL(MenuEResult);
     FEN_CYCLES(3);
     r[0] = S(SExt16(r[0])) < 0 ? kNone : fen::LdS16(r[4] + kIds + 2 * SExt16(r[0]));
     FEN_POP_RETURN(kR4);

@@ -14,8 +14,8 @@ constexpr u32 kRearrangeOwner = 0x0203B7A8, kCycleOwner = 0x0203B918, kSortMenuO
               kLabelOwner = 0x0203C7DC, kSortNames = 0x0203C7E0;
 // The filter value cell; the value-menu and number steps reach it through the builder's word.
 constexpr u32 kValueCell = 0x0203B73C, kKindInitialCell = 0x0203C4B4, kNameInitialCell = 0x0203C684;
-constexpr u32 kStepCount = 22, kMenuFlags = 19, kSortItems = 5, kOptionItems = 6, kValueItems = 17,
-              kValueRows = 8, kCountdownFrames = 10, kKeyboardKind = 9, kKeyboardName = 4, kNameBuffer = 64;
+constexpr u32 kStepCount = 22, kMenuFlags = 19, kSortItems = 5, kOptionItems = 6, kValueItems = 17, kValueRows = 8,
+              kCountdownFrames = 10, kKeyboardKind = 9, kKeyboardName = 4, kNameBuffer = 64;
 constexpr u32 kValueTitle = 0x308, kNumberTitle = 0x304, kTitleHeight = 16, kLabelTextId = 0x30C, kLabelX = 10,
               kLabelY = 2;
 constexpr u32 kFilterNone = 0, kFilterType = 1, kFilterHalf4 = 2, kFilterNameInitial = 3, kFilterKindInitial = 4;
@@ -71,8 +71,10 @@ FEN_FUNC(IdListSortCycle) {
     fen::Push(r, kR4 | kLr);
     r[4] = Owner(kCycleOwner);
     r[0] = fen::Ld32(r[4] + kSort);
-    if (r[0] <= 3) fen::St32(r[4] + kSort, r[0] + 1);
-    else if (r[0] == 4) fen::St32(r[4] + kSort, 1);
+    if (r[0] <= 3)
+        fen::St32(r[4] + kSort, r[0] + 1);
+    else if (r[0] == 4)
+        fen::St32(r[4] + kSort, 1);
     FEN_CALL(IdListRearrange);
     FEN_CYCLES(3);
     r[4] = fen::Ld32(r[4] + idlist::kWork);
@@ -109,11 +111,11 @@ FEN_FUNC(IdListSortMenuStep) {
             FEN_CALL(MenuBSelectedItem);
             FEN_CYCLES(4);
             switch (S(SExt16(r[0]))) {
-                case 0: fen::St32(r[5] + kSort, 1); break;
-                case 1: fen::St32(r[5] + kSort, 2); break;
-                case 3: fen::St32(r[5] + kSort, 3); break;
-                case 4: fen::St32(r[5] + kSort, 4); break;
-                default: break;
+            case 0: fen::St32(r[5] + kSort, 1); break;
+            case 1: fen::St32(r[5] + kSort, 2); break;
+            case 3: fen::St32(r[5] + kSort, 3); break;
+            case 4: fen::St32(r[5] + kSort, 4); break;
+            default: break;
             }
             r[0] = fen::LdS8(r[4] + kSortMenu);
             FEN_CALL(MenuBClose);
@@ -187,12 +189,12 @@ FEN_FUNC(IdListStep00) {
             FEN_CYCLES(4);
             fen::St8(r[4] + kOptionsMenu, kNoWindow);
             switch (S(fen::Ld32(r[fen::SP]))) {
-                case 0: SetStep(r[4], 7); break;
-                case 2: SetStep(r[4], 1); break;
-                case 3: SetStep(r[4], 10); break;
-                case 4: SetStep(r[4], 15); break;
-                case 6: SetStep(r[4], 20); break;
-                default: FEN_CALL(IdListMenuResume); break;
+            case 0: SetStep(r[4], 7); break;
+            case 2: SetStep(r[4], 1); break;
+            case 3: SetStep(r[4], 10); break;
+            case 4: SetStep(r[4], 15); break;
+            case 6: SetStep(r[4], 20); break;
+            default: FEN_CALL(IdListMenuResume); break;
             }
         }
     }

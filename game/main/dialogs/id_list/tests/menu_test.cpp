@@ -46,10 +46,10 @@ protected:
         Plant32(0x0203A758, 0x02240020);
         Answer(MenuECreate_routine, kListId);
         Answer(WinKindHOpen_routine, kSideId);
-        for (const fen::Routine* rt : {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine,
-                                       &MenuEClose_routine, &WinKindHClose_routine, &MenuEFinish_routine,
-                                       &WindowHide_routine, &WindowOpenVeneer_routine, &MenuEReset_routine,
-                                       &MenuESetCount_routine, &MenuESetIndex_routine, &MenuERefresh_routine})
+        for (const fen::Routine* rt :
+             {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine, &MenuEClose_routine,
+              &WinKindHClose_routine, &MenuEFinish_routine, &WindowHide_routine, &WindowOpenVeneer_routine,
+              &MenuEReset_routine, &MenuESetCount_routine, &MenuESetIndex_routine, &MenuERefresh_routine})
             Stub(*rt);
         Stub(MenuEIsOpen_routine, [](u32*) { return answers.listOpen; });
         Stub(MenuEIsInteractive_routine, [](u32*) { return 1u; });
@@ -237,7 +237,8 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     PlantString(kFormats + 48, "%*s");
     Plant32(0x02023784, kFormats + 32);
     Plant32(0x02023788, kFormats + 48);
-    for (u32 i = 0; i < 10; i++) members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
+    for (u32 i = 0; i < 10; i++)
+        members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
     Write();
     static u32 selected, canJoin, listsHave;
     Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
