@@ -51,10 +51,10 @@ protected:
         // Text words: their own low halfword plus 0x10000, so a prompt names its word.
         for (u32 pool = 0x0203E4B4; pool <= 0x0203E514; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
         for (u32 pool = 0x0203EFA8; pool <= 0x0203EFD0; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
-        Plant32(0x0203E4B8, 0x55);  // options
-        Plant32(0x0203E4D0, 0x66);  // kind-offer options
+        Plant32(0x0203E4B8, 0x55); // options
+        Plant32(0x0203E4D0, 0x66); // kind-offer options
         Plant32(0x0203E4D8, kLookup);
-        Plant32(0x0203E504, 400);   // the id bound
+        Plant32(0x0203E504, 400); // the id bound
         for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
         PlantString(kRecord + 58, "OLDNAME");
         PlantString(kResultText, "NEWNAME");
@@ -62,13 +62,15 @@ protected:
         Answer(TextPromptUpdate_routine, 1);
         Answer(TaskObjPoll_routine, 0);
         for (const fen::Routine* rt :
-             {&SndVeneer17c50_routine, &GameSlotWordCall_routine, &MenuAClose_routine, &TextBoxClose_routine,
-              &WinKindGClose_routine, &ForwardPromptA_routine, &WinKindGUpdate_routine, &KindListAGatherBase_routine,
-              &RosterMemberInitA_routine, &KindRecordEvaluate_routine, &KindNameFormat_routine, &KindNameCopy_routine,
-              &MenuBClose_routine, &SceneTaskStart1_routine, &SceneTaskStart9_routine, &DlgA488Open_routine,
-              &TextEntryOpen_routine, &MemberOfferDlgOpenA_routine, &MemberOfferDlgOpenB_routine,
-              &GameRecFormatNameA_routine, &StorageDlgOpen_routine, &GameHalf5028Set_routine,
-              &GameHalf5032Set_routine, &RankPointsAdd_routine, &Rec16Init_routine, &Rec16InitId_routine})
+             {&SndVeneer17c50_routine,      &GameSlotWordCall_routine,    &MenuAClose_routine,
+              &TextBoxClose_routine,        &WinKindGClose_routine,       &ForwardPromptA_routine,
+              &WinKindGUpdate_routine,      &KindListAGatherBase_routine, &RosterMemberInitA_routine,
+              &KindRecordEvaluate_routine,  &KindNameFormat_routine,      &KindNameCopy_routine,
+              &MenuBClose_routine,          &SceneTaskStart1_routine,     &SceneTaskStart9_routine,
+              &DlgA488Open_routine,         &TextEntryOpen_routine,       &MemberOfferDlgOpenA_routine,
+              &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &StorageDlgOpen_routine,
+              &GameHalf5028Set_routine,     &GameHalf5032Set_routine,     &RankPointsAdd_routine,
+              &Rec16Init_routine,           &Rec16InitId_routine})
             Stub(*rt);
         Answer(WinKindGCreate_routine, kPictureId);
         Answer(GameVarGet_routine, kV105);
@@ -214,16 +216,54 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
     const std::vector<u32> amount = Range(0, 7), tail = {41, 58, 64, 76};
     const std::vector<u32> kept = Cat({Range(15, 17), Range(32, 34)});
     const std::vector<Case> cases = {
-        {"mode 0 skips its prompts", 0, 5, 77, 0, 1, kRecord, false, Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
+        {"mode 0 skips its prompts",
+         0,
+         5,
+         77,
+         0,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
          {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"other mode, name kept", 1, 5, 77, 0, 1, kRecord, false, Cat({amount, Range(8, 12), kept, tail}),
+        {"other mode, name kept",
+         1,
+         5,
+         77,
+         0,
+         1,
+         kRecord,
+         false,
+         Cat({amount, Range(8, 12), kept, tail}),
          {648, Word(0x0203E4C4), Word(0x0203E4CC), Word(0x0203E4E8), Word(0x0203E4FC)}},
-        {"mode 2 announces the evaluated record", 2, 0, 77, 0, 1, kRecord, true,
+        {"mode 2 announces the evaluated record",
+         2,
+         0,
+         77,
+         0,
+         1,
+         kRecord,
+         true,
          Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
          {Word(0x0203E4C8), Word(0x0203E4E0), Word(0x0203E4E8), Word(0x0203E4F8)}},
-        {"mode 3 declined", 3, -4, 77, 1, 1, kRecord, false, Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
+        {"mode 3 declined",
+         3,
+         -4,
+         77,
+         1,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
          {Word(0x0203E4CC), 644, Word(0x0203E500)}},
-        {"mode 4, no record, chooser gives none", 4, 7, 77, 0, 1, 0, true,
+        {"mode 4, no record, chooser gives none",
+         4,
+         7,
+         77,
+         0,
+         1,
+         0,
+         true,
          Cat({amount, Range(8, 11), {30, 31}, Range(35, 40), tail}),
          {651 + kV105, Word(0x0203E4C0), 667 + kV105, 644, Word(0x0203E500)}},
         {"no kind", 2, 3, 0, 0, 1, kRecord, true, Cat({amount, tail}), {Word(0x0203E4B4), Word(0x0203E4BC)}},
@@ -300,11 +340,11 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         s32 kindAfter;
     };
     const Case cases[] = {
-        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},        {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
-        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},        {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
-        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},        {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
-        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},        {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
-        {0, 0, 1, 1, 0, 0, 0, 0, {5, 6}, 10, 0},      {0, 0, 1, 1, 0, 0, 0, 0x10, {5, 6}, 10, 0},
+        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
+        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},   {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
+        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},   {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
+        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, 6}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, 6}, 10, 0},
         {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},
     };
     for (const Case& c : cases) {
@@ -337,7 +377,12 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     Args a;
     a.entries = {{11, 7}, {12, 183}, {13, 300}};
     const u32 w = Open(a, 1);
-    EXPECT_EQ(Run77(), Cat({{0, 1, 7}, Range(41, 44), {46, 47, 51, 41, 51}, Range(41, 44), Range(52, 55), {46, 47, 51},
+    EXPECT_EQ(Run77(), Cat({{0, 1, 7},
+                            Range(41, 44),
+                            {46, 47, 51, 41, 51},
+                            Range(41, 44),
+                            Range(52, 55),
+                            {46, 47, 51},
                             {58, 64, 76}}));
     // The entries as handed to the store: flags 1 and the value kept only where allowed.
     EXPECT_EQ(Bytes(w + 36, 6), (std::vector<u8>{1, 0, 11, 0, 7, 0}));
