@@ -20,14 +20,13 @@ constexpr u32 kLineCell = 0x0203CF8C, kLineRoster = 0x0203CF90, kLineValueText =
 constexpr u32 kSummaryCell = 0x0203D400, kSummaryRoster = 0x0203D404, kTextTypes = 0x0203D408,
               kTextRow16 = 0x0203D40C, kTextRow28 = 0x0203D410, kTextRow40 = 0x0203D414, kTextValue52 = 0x0203D418,
               kTextValue54 = 0x0203D41C, kTextRow52 = 0x0203D420, kTextValue53 = 0x0203D424,
-              kTextValue55 = 0x0203D428, kTextRow64 = 0x0203D42C, kTextNoRank = 0x0203D430,
-              kTextRank = 0x0203D434;
+              kTextValue55 = 0x0203D428, kTextRow64 = 0x0203D42C, kTextNoRank = 0x0203D430, kTextRank = 0x0203D434;
 constexpr u32 kStepCount = 11, kRefreshFrames = 29, kTypeTextBase = 0x35CB, kBonusText54 = 0x980;
 constexpr u32 kColourD = 0x44, kColourF = 0x46, kColourK = 0x4B, kColourW = 0x57, kColourY = 0x59;
 constexpr u32 kClassCode = 0x10000, kRankMax = 99;
 // The member summary's fields.
-constexpr u32 kSumKind = 0, kSum36 = 36, kSum40 = 40, kSum44 = 44, kSum52 = 52, kSum53 = 53, kSum54 = 54,
-              kSum55 = 55, kBonus = 5, kSum62 = 62, kSummaryBytes = 120;
+constexpr u32 kSumKind = 0, kSum36 = 36, kSum40 = 40, kSum44 = 44, kSum52 = 52, kSum53 = 53, kSum54 = 54, kSum55 = 55,
+              kBonus = 5, kSum62 = 62, kSummaryBytes = 120;
 // Parameter block slots.
 constexpr u32 kA0 = kParamNumbers, kB0 = kParamValues, kB1 = kParamValues + 4, kC0 = kParamStrings;
 
@@ -66,18 +65,18 @@ FEN_FUNC(MemberPanelFrame) {
 }
 
 // The steps wait for overlay 11's task object to be idle.
-#define PANEL_STEP(name, index, next, ...)                 \
-    FEN_FUNC(name) {                                       \
-        FEN_CYCLES(4);                                     \
-        fen::Push(r, kR4 | kLr);                           \
-        FEN_CALL_OVERLAY(TaskObjPoll);                     \
-        FEN_CYCLES(2);                                     \
-        if (r[0] != 0) FEN_POP_RETURN(kR4);                \
-        r[4] = Rec(kStepCells[index]);                     \
-        __VA_ARGS__                                        \
-        FEN_CYCLES(2);                                     \
-        Go(Rec(kStepCells[index]), next);                  \
-        FEN_POP_RETURN(kR4);                               \
+#define PANEL_STEP(name, index, next, ...)  \
+    FEN_FUNC(name) {                        \
+        FEN_CYCLES(4);                      \
+        fen::Push(r, kR4 | kLr);            \
+        FEN_CALL_OVERLAY(TaskObjPoll);      \
+        FEN_CYCLES(2);                      \
+        if (r[0] != 0) FEN_POP_RETURN(kR4); \
+        r[4] = Rec(kStepCells[index]);      \
+        __VA_ARGS__                         \
+        FEN_CYCLES(2);                      \
+        Go(Rec(kStepCells[index]), next);   \
+        FEN_POP_RETURN(kR4);                \
     }
 
 // Entry transition.
@@ -312,30 +311,30 @@ FEN_FUNC(MemberPanelDrawLine) {
 FEN_FUNC(MemberPanelPrintFormat) { PrintFormatVariadic(f, r); }
 
 // One text row of the summary: the text by id, formatted with the block, drawn at (4, y).
-#define SUMMARY_ROW(n, textId, y)            \
-    do {                                     \
-        r[0] = (textId);                     \
-        FEN_CALL_NTH(TextByIdToScratch, n);  \
-        r[2] = r[0];                         \
-        r[0] = r[5];                         \
-        r[1] = 1024;                         \
-        r[3] = 0;                            \
-        fen::OutArg(r, 0, r[fen::SP] + 8);   \
-        FEN_CALL_NTH(TextTagFormat, n);      \
-        r[0] = r[4];                         \
-        r[1] = 4;                            \
-        r[2] = (y);                          \
-        r[3] = r[5];                         \
-        FEN_CALL_NTH(TextDrawString, n);     \
-        FEN_CYCLES(8);                       \
+#define SUMMARY_ROW(n, textId, y)           \
+    do {                                    \
+        r[0] = (textId);                    \
+        FEN_CALL_NTH(TextByIdToScratch, n); \
+        r[2] = r[0];                        \
+        r[0] = r[5];                        \
+        r[1] = 1024;                        \
+        r[3] = 0;                           \
+        fen::OutArg(r, 0, r[fen::SP] + 8);  \
+        FEN_CALL_NTH(TextTagFormat, n);     \
+        r[0] = r[4];                        \
+        r[1] = 4;                           \
+        r[2] = (y);                         \
+        r[3] = r[5];                        \
+        FEN_CALL_NTH(TextDrawString, n);    \
+        FEN_CYCLES(8);                      \
     } while (0)
 // A value row with its bonus: base text and value, or text + 1 (or its own text) and the sum.
-#define SUMMARY_VALUE(n, field, textId, bonusTextId, y)                             \
-    do {                                                                            \
-        r[1] = fen::Ld8(r[6] + (field));                                            \
-        r[2] = fen::Ld8(r[6] + (field) + kBonus);                                   \
-        fen::St32(r[fen::SP] + 8 + kB0, r[2] != 0 ? r[1] + r[2] : r[1]);            \
-        SUMMARY_ROW(n, r[2] != 0 ? (bonusTextId) : (textId), y);                    \
+#define SUMMARY_VALUE(n, field, textId, bonusTextId, y)                  \
+    do {                                                                 \
+        r[1] = fen::Ld8(r[6] + (field));                                 \
+        r[2] = fen::Ld8(r[6] + (field) + kBonus);                        \
+        fen::St32(r[fen::SP] + 8 + kB0, r[2] != 0 ? r[1] + r[2] : r[1]); \
+        SUMMARY_ROW(n, r[2] != 0 ? (bonusTextId) : (textId), y);         \
     } while (0)
 
 // The summary: types, values with their bonuses, the rank text and the kind's value text.

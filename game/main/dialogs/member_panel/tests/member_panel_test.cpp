@@ -19,8 +19,8 @@ constexpr u32 kCell = 0x02100000, kRoster = 0x02110000, kRosterCell = 0x02100010
               kFinished = 0x02300000, kTexts = 0x02310000, kPictures = 0x02100200;
 constexpr u32 kPictureId = 20, kHeaderId = 21, kSummaryId = 22;
 
-u32 pollBusy = 0; // TaskObjPoll answers non-zero this many times
-std::vector<std::string> drawn; // "x,y:text" of TextDrawString, "x,y#id" of TextDrawId
+u32 pollBusy = 0;                         // TaskObjPoll answers non-zero this many times
+std::vector<std::string> drawn;           // "x,y:text" of TextDrawString, "x,y#id" of TextDrawId
 std::map<u32, std::array<u32, 3>> params; // text id -> B0, B1, C0 of its last formatting
 
 class MemberPanelTest : public DialogTest {
@@ -29,10 +29,10 @@ protected:
         DialogTest::SetUp();
         pollBusy = 0;
         drawn.clear();
-        for (u32 pool : {0x0203C870u, 0x0203C8DCu, 0x0203C90Cu, 0x0203C93Cu, 0x0203C980u, 0x0203C99Cu, 0x0203C9C0u,
-                         0x0203C9E0u, 0x0203CA38u, 0x0203CA68u, 0x0203CA8Cu, 0x0203CAC8u, 0x0203CAECu, 0x0203CB54u,
-                         0x0203CB80u, 0x0203CC5Cu, 0x0203CC80u, 0x0203CCACu, 0x0203CCD0u, 0x0203CE04u, 0x0203CF8Cu,
-                         0x0203D400u})
+        for (u32 pool :
+             {0x0203C870u, 0x0203C8DCu, 0x0203C90Cu, 0x0203C93Cu, 0x0203C980u, 0x0203C99Cu, 0x0203C9C0u, 0x0203C9E0u,
+              0x0203CA38u, 0x0203CA68u, 0x0203CA8Cu, 0x0203CAC8u, 0x0203CAECu, 0x0203CB54u, 0x0203CB80u, 0x0203CC5Cu,
+              0x0203CC80u, 0x0203CCACu, 0x0203CCD0u, 0x0203CE04u, 0x0203CF8Cu, 0x0203D400u})
             Plant32(pool, kCell);
         Plant32(kCell, 0);
         for (u32 pool : {0x0203CE00u, 0x0203CF90u, 0x0203D404u}) Plant32(pool, kRosterCell);
