@@ -18,8 +18,7 @@ constexpr u32 kByteDescriptor = 0x02035DA8, kByteOpenRecord = 0x02035DAC, kByteE
               kByteUpdateRecord = 0x0203630C, kByteWindowA = 0x02036310, kByteWindowB = 0x02036314,
               kBytePrintFlags = 0x02036318, kByteTextId = 0x0203631C, kByteMenuItems = 0x02036320;
 constexpr u32 kCreateFlags = 0x1833, kArrayTitle = 388, kByteTitle = 424, kBlockHalfword = 8, kBlockTitleHeight = 12,
-              kTitleHeight = 16, kValueCount = 9, kMenuFlags = 19, kEditAgain = 1, kHandOver = 1,
-              kHandOverValue = 2;
+              kTitleHeight = 16, kValueCount = 9, kMenuFlags = 19, kEditAgain = 1, kHandOver = 1, kHandOverValue = 2;
 // The nine edited values are bytes 0, 2, 1, 3 ... 8 of the record.
 constexpr u32 kSpread[kValueCount] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
 
@@ -28,58 +27,58 @@ bool Shown(u32 address) { return fen::LdS8(address) != SExt8(kNoWindow); }
 
 // The parts both updates share: closing each element that is present (waiting
 // while it is busy), the question (text box and menu) and its answer.
-#define VALUE_CLOSE(n, id, BusyCall, CloseCall)           \
-    if (Shown(r[4] + (id))) {                             \
-        r[0] = fen::LdS8(r[4] + (id));                    \
-        FEN_CALL_NTH(BusyCall, n);                        \
-        FEN_CYCLES(2);                                    \
-        if (r[0] != 0) break;                             \
-        r[0] = fen::LdS8(r[4] + (id));                    \
-        FEN_CALL_NTH(CloseCall, n);                       \
-        fen::St8(r[4] + (id), kNoWindow);                 \
-        break;                                            \
+#define VALUE_CLOSE(n, id, BusyCall, CloseCall) \
+    if (Shown(r[4] + (id))) {                   \
+        r[0] = fen::LdS8(r[4] + (id));          \
+        FEN_CALL_NTH(BusyCall, n);              \
+        FEN_CYCLES(2);                          \
+        if (r[0] != 0) break;                   \
+        r[0] = fen::LdS8(r[4] + (id));          \
+        FEN_CALL_NTH(CloseCall, n);             \
+        fen::St8(r[4] + (id), kNoWindow);       \
+        break;                                  \
     }
-#define VALUE_ASK(flagsPool, textPool, itemsPool)         \
-    if (!Shown(r[4] + kTextBox)) {                        \
-        r[0] = 0;                                         \
-        FEN_CALL(TextBoxCreate);                          \
-        FEN_CYCLES(3);                                    \
-        fen::St8(r[4] + kTextBox, r[0]);                  \
-        r[0] = fen::LdS8(r[4] + kTextBox);                \
-        r[1] = fen::Ld32(flagsPool);                      \
-        r[2] = fen::Ld32(textPool);                       \
-        r[3] = 0;                                         \
-        FEN_CALL(TextBoxPrintId);                         \
-    }                                                     \
-    FEN_CYCLES(2);                                        \
-    if (!Shown(r[4] + kMenu)) {                           \
-        r[0] = 0;                                         \
-        r[1] = kMenuFlags;                                \
-        r[2] = 0;                                         \
-        r[3] = fen::Ld32(itemsPool);                      \
-        FEN_CALL(MenuAOpenTextIds);                       \
-        FEN_CYCLES(2);                                    \
-        fen::St8(r[4] + kMenu, r[0]);                     \
-    }                                                     \
+#define VALUE_ASK(flagsPool, textPool, itemsPool) \
+    if (!Shown(r[4] + kTextBox)) {                \
+        r[0] = 0;                                 \
+        FEN_CALL(TextBoxCreate);                  \
+        FEN_CYCLES(3);                            \
+        fen::St8(r[4] + kTextBox, r[0]);          \
+        r[0] = fen::LdS8(r[4] + kTextBox);        \
+        r[1] = fen::Ld32(flagsPool);              \
+        r[2] = fen::Ld32(textPool);               \
+        r[3] = 0;                                 \
+        FEN_CALL(TextBoxPrintId);                 \
+    }                                             \
+    FEN_CYCLES(2);                                \
+    if (!Shown(r[4] + kMenu)) {                   \
+        r[0] = 0;                                 \
+        r[1] = kMenuFlags;                        \
+        r[2] = 0;                                 \
+        r[3] = fen::Ld32(itemsPool);              \
+        FEN_CALL(MenuAOpenTextIds);               \
+        FEN_CYCLES(2);                            \
+        fen::St8(r[4] + kMenu, r[0]);             \
+    }                                             \
     fen::St32(r[4] + kState, 3);
-#define VALUE_ANSWER()                                    \
-    r[0] = fen::LdS8(r[4] + kMenu);                       \
-    FEN_CALL(MenuAResult);                                \
-    FEN_CYCLES(2);                                        \
-    if (r[0] != 0) break;                                 \
-    r[0] = fen::LdS8(r[4] + kMenu);                       \
-    FEN_CALL(MenuASelectedItem);                          \
-    FEN_CYCLES(2);                                        \
-    fen::St32(r[fen::SP], r[0]);                          \
-    r[0] = fen::LdS8(r[4] + kTextBox);                    \
-    FEN_CALL(TextBoxStepB);                               \
-    FEN_CYCLES(3);                                        \
-    if (fen::Ld32(r[fen::SP]) == kEditAgain) {            \
-        fen::St32(r[4] + kState, 0);                      \
-    } else {                                              \
-        r[0] = 1;                                         \
-        FEN_CALL(StoreByteArg);                           \
-        fen::St32(r[4] + kState, 4);                      \
+#define VALUE_ANSWER()                         \
+    r[0] = fen::LdS8(r[4] + kMenu);            \
+    FEN_CALL(MenuAResult);                     \
+    FEN_CYCLES(2);                             \
+    if (r[0] != 0) break;                      \
+    r[0] = fen::LdS8(r[4] + kMenu);            \
+    FEN_CALL(MenuASelectedItem);               \
+    FEN_CYCLES(2);                             \
+    fen::St32(r[fen::SP], r[0]);               \
+    r[0] = fen::LdS8(r[4] + kTextBox);         \
+    FEN_CALL(TextBoxStepB);                    \
+    FEN_CYCLES(3);                             \
+    if (fen::Ld32(r[fen::SP]) == kEditAgain) { \
+        fen::St32(r[4] + kState, 0);           \
+    } else {                                   \
+        r[0] = 1;                              \
+        FEN_CALL(StoreByteArg);                \
+        fen::St32(r[4] + kState, 4);           \
     }
 
 // Requests the value-array dialog.
@@ -217,78 +216,78 @@ FEN_FUNC(ValueArrayDlgUpdate) {
         r[1] = fen::Ld32(r[4] + kState);
     }
     switch (r[1]) {
-        case 1:
-            // Editing.
+    case 1:
+        // Editing.
+        r[0] = fen::LdS8(r[4] + kListWindow);
+        FEN_CALL(MenuOptIsChoosing);
+        FEN_CYCLES(2);
+        if (r[0] != 0) break;
+        r[0] = fen::LdS8(r[4] + kListWindow);
+        FEN_CALL(MenuOptConfirmed);
+        FEN_CYCLES(3);
+        if (r[0] == 1) {
+            r[0] = 0;
+            for (u32 k = 0; k < kValueCount; k++)
+                if (fen::Ld32(r[4] + kValues + 4 * k) != fen::Ld32(r[4] + kStartValues + 4 * k)) r[0] = 1;
+        }
+        fen::St8(r[5] + kResult, r[0]);
+        fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
+        break;
+    case 2:
+        // Ask.
+        if (Shown(r[4] + kListWindow)) {
             r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL(MenuOptIsChoosing);
+            FEN_CALL_NTH(MenuOptIsOpen, 1);
             FEN_CYCLES(2);
             if (r[0] != 0) break;
             r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL(MenuOptConfirmed);
-            FEN_CYCLES(3);
-            if (r[0] == 1) {
-                r[0] = 0;
-                for (u32 k = 0; k < kValueCount; k++)
-                    if (fen::Ld32(r[4] + kValues + 4 * k) != fen::Ld32(r[4] + kStartValues + 4 * k)) r[0] = 1;
-            }
-            fen::St8(r[5] + kResult, r[0]);
-            fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
+            FEN_CALL_NTH(MenuOptClose, 1);
+            fen::St8(r[4] + kListWindow, kNoWindow);
             break;
-        case 2:
-            // Ask.
-            if (Shown(r[4] + kListWindow)) {
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                FEN_CALL_NTH(MenuOptIsOpen, 1);
-                FEN_CYCLES(2);
-                if (r[0] != 0) break;
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                FEN_CALL_NTH(MenuOptClose, 1);
-                fen::St8(r[4] + kListWindow, kNoWindow);
-                break;
-            }
-            VALUE_ASK(kArrayPrintFlags, kArrayTextId, kArrayMenuItems)
-            break;
-        case 3: VALUE_ANSWER(); break;
-        case 4:
-            // Close what is left, one at a time.
-            VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
-            VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
-            VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
-            fen::St32(r[4] + kState, 5);
-            break;
-        case 5:
-            // Apply: the values back into the record's bytes, then the end routine.
-            fen::St32(r[4] + kState, 7);
-            if (fen::Ld8(r[5] + kResult) == 1) {
-                for (u32 k = 0; k < kValueCount; k++)
-                    fen::St8(r[4] + kCopy + kSpread[k], fen::Ld32(r[4] + kValues + 4 * k));
-                r[0] = r[4] + kCopy;
-                FEN_CALL(OptionsCopyIn);
-            }
-            FEN_CYCLES(3);
-            if ((fen::Ld32(r[4] + kParamWord) & proc::kParamCallsEnd) != 0) {
-                r[0] = fen::Ld32(r[4] + kEndArg);
-                r[1] = fen::Ld8(r[5] + kResult);
-                FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kEndRoutine), 1);
-            }
-            FEN_CYCLES(2);
-            if (fen::Ld32(r[4] + kFollowUp) != 0) {
-                fen::St32(r[4] + kState, 6);
-                break;
-            }
-            r[0] = proc::kUpdateExit;
-            r[fen::SP] += 8;
-            FEN_POP_RETURN(kR4 | kR5);
-        case 6:
+        }
+        VALUE_ASK(kArrayPrintFlags, kArrayTextId, kArrayMenuItems)
+        break;
+    case 3: VALUE_ANSWER(); break;
+    case 4:
+        // Close what is left, one at a time.
+        VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
+        VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
+        VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
+        fen::St32(r[4] + kState, 5);
+        break;
+    case 5:
+        // Apply: the values back into the record's bytes, then the end routine.
+        fen::St32(r[4] + kState, 7);
+        if (fen::Ld8(r[5] + kResult) == 1) {
+            for (u32 k = 0; k < kValueCount; k++)
+                fen::St8(r[4] + kCopy + kSpread[k], fen::Ld32(r[4] + kValues + 4 * k));
+            r[0] = r[4] + kCopy;
+            FEN_CALL(OptionsCopyIn);
+        }
+        FEN_CYCLES(3);
+        if ((fen::Ld32(r[4] + kParamWord) & proc::kParamCallsEnd) != 0) {
             r[0] = fen::Ld32(r[4] + kEndArg);
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kFollowUp), 2);
-            FEN_CYCLES(2);
-            if (r[0] == 0) break;
-            fen::St32(r[4] + kState, 7);
-            r[0] = proc::kUpdateExit;
-            r[fen::SP] += 8;
-            FEN_POP_RETURN(kR4 | kR5);
-        default: break;
+            r[1] = fen::Ld8(r[5] + kResult);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kEndRoutine), 1);
+        }
+        FEN_CYCLES(2);
+        if (fen::Ld32(r[4] + kFollowUp) != 0) {
+            fen::St32(r[4] + kState, 6);
+            break;
+        }
+        r[0] = proc::kUpdateExit;
+        r[fen::SP] += 8;
+        FEN_POP_RETURN(kR4 | kR5);
+    case 6:
+        r[0] = fen::Ld32(r[4] + kEndArg);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kFollowUp), 2);
+        FEN_CYCLES(2);
+        if (r[0] == 0) break;
+        fen::St32(r[4] + kState, 7);
+        r[0] = proc::kUpdateExit;
+        r[fen::SP] += 8;
+        FEN_POP_RETURN(kR4 | kR5);
+    default: break;
     }
     r[0] = proc::kUpdateGoOn;
     r[fen::SP] += 8;
@@ -395,85 +394,85 @@ FEN_FUNC(ValueByteDlgUpdate) {
         r[1] = fen::Ld32(r[4] + kState);
     }
     switch (r[1]) {
-        case 1:
+    case 1:
+        r[0] = fen::LdS8(r[4] + kListWindow);
+        FEN_CALL(MenuOptIsChoosing);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            // Still editing: a settled cursor previews a changed value.
             r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL(MenuOptIsChoosing);
+            FEN_CALL(MenuOptCursorGet);
             FEN_CYCLES(2);
-            if (r[0] != 0) {
-                // Still editing: a settled cursor previews a changed value.
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                FEN_CALL(MenuOptCursorGet);
-                FEN_CYCLES(2);
-                if (r[0] != 0) break;
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                r[1] = r[4] + kByteEdited;
-                FEN_CALL(MenuOptValuesGet);
-                FEN_CYCLES(3);
-                if (fen::Ld32(r[4] + kByteEdited) == fen::Ld32(r[4] + kBytePreviewed)) break;
-                r[0] = fen::Ld32(r[4] + kByteEdited) & 0xFF;
-                FEN_CALL_NTH(TextFrameStyleSet, 1);
-                FEN_CYCLES(2);
-                fen::St32(r[4] + kBytePreviewed, fen::Ld32(r[4] + kByteEdited));
-                break;
-            }
+            if (r[0] != 0) break;
             r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL(MenuOptConfirmed);
+            r[1] = r[4] + kByteEdited;
+            FEN_CALL(MenuOptValuesGet);
             FEN_CYCLES(3);
-            if (r[0] == 1 && fen::Ld32(r[4] + kByteEdited) == fen::Ld32(r[4] + kByteStart)) r[0] = 0;
-            fen::St8(r[5] + kByteResult, r[0]);
-            fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
+            if (fen::Ld32(r[4] + kByteEdited) == fen::Ld32(r[4] + kBytePreviewed)) break;
+            r[0] = fen::Ld32(r[4] + kByteEdited) & 0xFF;
+            FEN_CALL_NTH(TextFrameStyleSet, 1);
+            FEN_CYCLES(2);
+            fen::St32(r[4] + kBytePreviewed, fen::Ld32(r[4] + kByteEdited));
             break;
-        case 2:
-            if (Shown(r[4] + kListWindow)) {
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                FEN_CALL_NTH(MenuOptIsOpen, 1);
-                FEN_CYCLES(2);
-                if (r[0] != 0) break;
-                r[0] = fen::LdS8(r[4] + kListWindow);
-                FEN_CALL_NTH(MenuOptClose, 1);
-                fen::St8(r[4] + kListWindow, kNoWindow);
-                break;
-            }
-            VALUE_ASK(kBytePrintFlags, kByteTextId, kByteMenuItems)
-            break;
-        case 3: VALUE_ANSWER(); break;
-        case 4:
-            VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
-            VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
-            VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
-            fen::St32(r[4] + kState, 5);
-            break;
-        case 5: {
-            // Apply: the start value back, or the new one stored (and maybe handed over).
-            fen::St32(r[4] + kState, 6);
-            fen::St32(r[fen::SP], 0); // hand-over
-            if (fen::Ld8(r[5] + kByteResult) == 0) {
-                fen::St8(r[4] + kByteValue, fen::Ld32(r[4] + kByteStart));
-            } else {
-                fen::St8(r[4] + kByteValue, fen::Ld32(r[4] + kByteEdited));
-                r[0] = r[4] + kByteValue;
-                FEN_CALL(GlobalByte9Store);
-                FEN_CYCLES(2);
-                if (fen::Ld32(r[4] + kByteMode) == kHandOver) fen::St32(r[fen::SP], 1);
-            }
-            r[0] = fen::Ld8(r[4] + kByteValue);
-            FEN_CALL_NTH(TextFrameStyleSet, 2);
-            FEN_CYCLES(3);
-            if (fen::Ld32(r[fen::SP]) != 0) {
-                r[0] = kHandOverValue;
-                r[1] = proc::kParamCallsEnd;
-                r[2] = r[4] + kParams;
-                FEN_CALL(ProcParamSetDefault);
-            } else if ((fen::Ld32(r[4] + kParamWord) & proc::kParamCallsEnd) != 0) {
-                r[0] = fen::Ld32(r[4] + kEndArg);
-                r[1] = fen::Ld8(r[5] + kByteResult);
-                FEN_CALL_ADDRESS(fen::Ld32(r[4] + kEndRoutine));
-            }
-            r[0] = proc::kUpdateExit;
-            r[fen::SP] += 8;
-            FEN_POP_RETURN(kR4 | kR5);
         }
-        default: break;
+        r[0] = fen::LdS8(r[4] + kListWindow);
+        FEN_CALL(MenuOptConfirmed);
+        FEN_CYCLES(3);
+        if (r[0] == 1 && fen::Ld32(r[4] + kByteEdited) == fen::Ld32(r[4] + kByteStart)) r[0] = 0;
+        fen::St8(r[5] + kByteResult, r[0]);
+        fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
+        break;
+    case 2:
+        if (Shown(r[4] + kListWindow)) {
+            r[0] = fen::LdS8(r[4] + kListWindow);
+            FEN_CALL_NTH(MenuOptIsOpen, 1);
+            FEN_CYCLES(2);
+            if (r[0] != 0) break;
+            r[0] = fen::LdS8(r[4] + kListWindow);
+            FEN_CALL_NTH(MenuOptClose, 1);
+            fen::St8(r[4] + kListWindow, kNoWindow);
+            break;
+        }
+        VALUE_ASK(kBytePrintFlags, kByteTextId, kByteMenuItems)
+        break;
+    case 3: VALUE_ANSWER(); break;
+    case 4:
+        VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
+        VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
+        VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
+        fen::St32(r[4] + kState, 5);
+        break;
+    case 5: {
+        // Apply: the start value back, or the new one stored (and maybe handed over).
+        fen::St32(r[4] + kState, 6);
+        fen::St32(r[fen::SP], 0); // hand-over
+        if (fen::Ld8(r[5] + kByteResult) == 0) {
+            fen::St8(r[4] + kByteValue, fen::Ld32(r[4] + kByteStart));
+        } else {
+            fen::St8(r[4] + kByteValue, fen::Ld32(r[4] + kByteEdited));
+            r[0] = r[4] + kByteValue;
+            FEN_CALL(GlobalByte9Store);
+            FEN_CYCLES(2);
+            if (fen::Ld32(r[4] + kByteMode) == kHandOver) fen::St32(r[fen::SP], 1);
+        }
+        r[0] = fen::Ld8(r[4] + kByteValue);
+        FEN_CALL_NTH(TextFrameStyleSet, 2);
+        FEN_CYCLES(3);
+        if (fen::Ld32(r[fen::SP]) != 0) {
+            r[0] = kHandOverValue;
+            r[1] = proc::kParamCallsEnd;
+            r[2] = r[4] + kParams;
+            FEN_CALL(ProcParamSetDefault);
+        } else if ((fen::Ld32(r[4] + kParamWord) & proc::kParamCallsEnd) != 0) {
+            r[0] = fen::Ld32(r[4] + kEndArg);
+            r[1] = fen::Ld8(r[5] + kByteResult);
+            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kEndRoutine));
+        }
+        r[0] = proc::kUpdateExit;
+        r[fen::SP] += 8;
+        FEN_POP_RETURN(kR4 | kR5);
+    }
+    default: break;
     }
     r[0] = proc::kUpdateGoOn;
     r[fen::SP] += 8;

@@ -36,9 +36,9 @@ protected:
         Stub(PromptSystemCreate_routine);
         Call(ProcMgrCreate_routine, {});
         // Every module's record and descriptor word points at the same two places.
-        for (u32 pool : {0x020355D4u, 0x02035638u, 0x02035764u, 0x020357ECu, 0x02035CCCu, 0x02035DACu, 0x02035E34u,
-                         0x0203630Cu, 0x02036354u, 0x0203642Cu, 0x02036474u, 0x02036568u, 0x0203659Cu, 0x02036674u,
-                         0x020366BCu, 0x020367B0u})
+        for (u32 pool :
+             {0x020355D4u, 0x02035638u, 0x02035764u, 0x020357ECu, 0x02035CCCu, 0x02035DACu, 0x02035E34u, 0x0203630Cu,
+              0x02036354u, 0x0203642Cu, 0x02036474u, 0x02036568u, 0x0203659Cu, 0x02036674u, 0x020366BCu, 0x020367B0u})
             Plant32(pool, kRecord);
         for (u32 pool : {0x020355D8u, 0x0203563Cu, 0x02035DA8u, 0x02036350u, 0x02036598u, 0x020367ECu})
             Plant32(pool, kDescriptor);
@@ -62,8 +62,7 @@ protected:
             {&MenuOptClose_routine, "close window"}, {&TextBoxClose_routine, "close box"},
             {&MenuAClose_routine, "close menu"},     {&TextBoxStepB_routine, "step box"},
             {&TextBoxPrintId_routine, "print"},      {&MenuToggleClose_routine, "close list"}};
-        for (auto [rt, name] : logged)
-            Stub(*rt, [name = std::string(name)](u32*) { log.push_back(name); });
+        for (auto [rt, name] : logged) Stub(*rt, [name = std::string(name)](u32*) { log.push_back(name); });
         Stub(StoreByteArg_routine, [](u32* r) { log.push_back("store " + std::to_string(r[0])); });
         Stub(MsgLogSetRecording_routine, [](u32* r) { log.push_back("recording " + std::to_string(r[0])); });
         Stub(TextFrameStyleSet_routine, [](u32* r) { log.push_back("style " + std::to_string(r[0])); });
@@ -123,9 +122,9 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     // Editing: the window is created in the first frame, then waited on.
     EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
     const fentest::Call create = Calls(MenuOptCreate_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
-              (std::vector<u32>{0x01000000 | 0x02035CD0, 0x104 | 0x1833, w + 12, 0x01000000 | 0x02035CD4, 9,
-                                w + 176}));
+    EXPECT_EQ(
+        (std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
+        (std::vector<u32>{0x01000000 | 0x02035CD0, 0x104 | 0x1833, w + 12, 0x01000000 | 0x02035CD4, 9, w + 176}));
     EXPECT_EQ((std::vector<u32>{Peek32(w + 12), Peek16(w + 20), Peek32(w + 24)}), (std::vector<u32>{0, 388, 16}));
     Plant32(w + 176 + 4, 99), Plant32(w + 176 + 8, 77); // bytes 2 and 1
     windows.choosing = 0;
@@ -205,10 +204,10 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         std::vector<std::string> tail; // what state 5 does
     };
     const Case cases[] = {
-        {0, 0x100, 0, 9, {"style 5", "end 167 0"}},                  // cancelled: the start value back
-        {0, 0x100, 1, 5, {"style 5", "end 167 0"}},                  // unchanged counts as 0
-        {0, 0x000, 1, 9, {"byte9 9", "style 9"}},                    // stored; no end routine
-        {1, 0x100, 1, 9, {"byte9 9", "style 9"}},                    // handed over instead
+        {0, 0x100, 0, 9, {"style 5", "end 167 0"}}, // cancelled: the start value back
+        {0, 0x100, 1, 5, {"style 5", "end 167 0"}}, // unchanged counts as 0
+        {0, 0x000, 1, 9, {"byte9 9", "style 9"}},   // stored; no end routine
+        {1, 0x100, 1, 9, {"byte9 9", "style 9"}},   // handed over instead
     };
     for (const Case& c : cases) {
         Plant32(kMgrCell, 0);
@@ -234,8 +233,9 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         EXPECT_EQ(results.back(), 4u);
-        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
-                  (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
+        EXPECT_EQ(
+            std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
         EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != 5 ? 1u : 0u) << "asked only after a change";
         EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != 5 ? c.edited : 5u) << c.mode << c.word;
         EXPECT_EQ(Count(ProcParamSetDefault_routine), c.mode == 1 ? 1u : 0u);
@@ -304,7 +304,8 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
     Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
     ASSERT_EQ(Calls(DlgA488Open_routine).size(), 1u);
     const fentest::Call open = Calls(DlgA488Open_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{4, 0x02100300, 0, 0x02100400}));
+    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}),
+              (std::vector<u32>{4, 0x02100300, 0, 0x02100400}));
     Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
     EXPECT_EQ(Calls(DlgA488Open_routine).size(), 1u) << "already pending";
 }
