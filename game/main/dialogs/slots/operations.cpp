@@ -10,8 +10,8 @@ namespace {
 constexpr u32 kToggleSummary = 0x0204108C, kToggleEntries = 0x02041090, kCountModule = 0x020410A0,
               kSelectModule = 0x0204114C, kSelectSummary = 0x02041150, kValueExtra = 0x02041170,
               kValueTable = 0x02041174, kFlagModule = 0x02041190, kPossibleEntries = 0x020412AC,
-              kLinkEntries = 0x02041358, kLinkSummary = 0x0204135C, kLinkMade = 0x02041360,
-              kBit1Entries = 0x02041390, kUnlinkEntries = 0x020413FC, kMadeClear = 0x02041410, kMadeGet = 0x02041420,
+              kLinkEntries = 0x02041358, kLinkSummary = 0x0204135C, kLinkMade = 0x02041360, kBit1Entries = 0x02041390,
+              kUnlinkEntries = 0x020413FC, kMadeClear = 0x02041410, kMadeGet = 0x02041420,
               kReorderEntries = 0x02041480, kResetModule = 0x02041594, kResetEntries = 0x02041598,
               kKindSummary = 0x020415B8, kFullEntries = 0x02041610, kFillEntries = 0x020416B0,
               kFillSummary = 0x020416B4, kFillBits = 0x020416B8, kUpEntries = 0x020416D8, kDownEntries = 0x020416F8;
@@ -117,8 +117,7 @@ FEN_FUNC(SlotLinkPossible) {
         if ((Flags(kPossibleEntries, r[5]) & kLinked) == 0) break;
     }
     // The end of the next chain (presence not consulted), then no id twice in n .. end - 1.
-    for (r[6] = r[5] + 1; r[6] < kSlotCount && (Flags(kPossibleEntries, r[6]) & kLinked) != 0; r[6]++)
-        FEN_CYCLES(4);
+    for (r[6] = r[5] + 1; r[6] < kSlotCount && (Flags(kPossibleEntries, r[6]) & kLinked) != 0; r[6]++) FEN_CYCLES(4);
     for (r[5] = r[4]; r[5] < r[6]; r[5]++) {
         for (r[7] = r[5] + 1; r[7] < r[6]; r[7]++) {
             FEN_CYCLES(6);

@@ -8,8 +8,8 @@ using namespace dialogs;
 using namespace dialogs::slots;
 
 namespace {
-constexpr u32 kEntityCell = 0x0203FA50, kEntityName = 0x0203FA54, kEntitySave = 0x0203FA58,
-              kEntityKind = 0x0203FA5C, kEntityBits = 0x0203FA60;
+constexpr u32 kEntityCell = 0x0203FA50, kEntityName = 0x0203FA54, kEntitySave = 0x0203FA58, kEntityKind = 0x0203FA5C,
+              kEntityBits = 0x0203FA60;
 constexpr u32 kRecRoster = 0x0203FBBC, kRecSummary = 0x0203FBC0, kRecName = 0x0203FBC4, kRecFormat = 0x0203FBC8,
               kRecBits = 0x0203FBCC, kRecEntries = 0x0203FBD0;
 constexpr u32 kTeamRoster = 0x0203FCFC, kTeamSummary = 0x0203FD00, kTeamName = 0x0203FD04, kTeamFormat = 0x0203FD08,
