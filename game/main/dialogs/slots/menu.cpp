@@ -27,8 +27,8 @@ constexpr u32 kRowPitch = 16, kTitleRows = 23, kRecordWordTeam = 2, kRecordWordO
 constexpr u32 kTouchLeft = 16, kTouchRight = 159, kTouchTop = 32, kTouchBottomLearn = 112, kTouchBottom = 96,
               kMarkWidth = 144, kMarkHeight = 16, kMarkTime = 64;
 // Result codes.
-constexpr u32 kNothing = 0, kCancelled = 1, kChosen = 2, kMovedDown = 3, kMovedUp = 4, kIndexChanged = 5,
-              kSelect = 6, kStart = 7, kLinkRequest = 8, kMoved = 9;
+constexpr u32 kNothing = 0, kCancelled = 1, kChosen = 2, kMovedDown = 3, kMovedUp = 4, kIndexChanged = 5, kSelect = 6,
+              kStart = 7, kLinkRequest = 8, kMoved = 9;
 // Stack frame of the builder: the text parameter record and the formatter's word table.
 constexpr u32 kRecord = 0, kRecordDim = 8, kRecordMark = 9, kWordTable = 12, kBuildFrame = 40;
 
@@ -149,8 +149,7 @@ FEN_FUNC(MenuC3F8Draw) {
         r[3] = fen::Ld32(r[5] + kRows + 8 * r[6]);
         FEN_CALL(TextDrawString);
         FEN_CYCLES(4);
-        if (r[6] == 0 || (fen::Ld8(fen::Ld32(kDrawSummary) + kEntries + kEntryBytes * r[6]) & kLinked) != 0)
-            continue;
+        if (r[6] == 0 || (fen::Ld8(fen::Ld32(kDrawSummary) + kEntries + kEntryBytes * r[6]) & kLinked) != 0) continue;
         r[0] = r[4];
         r[1] = kRuleX;
         r[2] = r[7];
@@ -246,8 +245,10 @@ FEN_FUNC(MenuC3F8BuildItems) {
                 r[0] = fen::Ld16(r[7] + kEntryId);
                 FEN_CALL(DefIdInSetA);
                 FEN_CYCLES(3);
-                if (r[0] != 0) fen::St8(r[fen::SP] + kRecordMark, 1);
-                else if (fen::Ld16(r[7] + kEntryId) == kExcludedId) fen::St8(r[fen::SP] + kRecordDim, 1);
+                if (r[0] != 0)
+                    fen::St8(r[fen::SP] + kRecordMark, 1);
+                else if (fen::Ld16(r[7] + kEntryId) == kExcludedId)
+                    fen::St8(r[fen::SP] + kRecordDim, 1);
             }
             if (r[11] == 0 || r[11] == 1) {
                 r[0] = fen::Ld32(r[8] + kEntity);
@@ -330,11 +331,11 @@ FEN_FUNC(MenuC3F8Update) {
     r[1] = r[fen::SP] + 4;
     FEN_CALL(InputRepeatStep);
     FEN_CYCLES(6);
-    r[5] = fen::Ld16(r[fen::SP]) & kKeyL;     // Lflag
-    r[6] = fen::Ld16(r[fen::SP]) & kKeyR;     // Rflag
-    r[7] = fen::Ld16(r[fen::SP] + 2);         // P
-    r[8] = fen::Ld16(r[fen::SP] + 4);         // R
-    fen::St32(r[fen::SP] + 44, 0);            // touched
+    r[5] = fen::Ld16(r[fen::SP]) & kKeyL; // Lflag
+    r[6] = fen::Ld16(r[fen::SP]) & kKeyR; // Rflag
+    r[7] = fen::Ld16(r[fen::SP] + 2);     // P
+    r[8] = fen::Ld16(r[fen::SP] + 4);     // R
+    fen::St32(r[fen::SP] + 44, 0);        // touched
     // A touch choice reports after its delay.
     if (S(fen::LdS16(r[4] + kTouchDelay)) > 0) {
         r[0] = fen::LdS16(r[4] + kTouchDelay) - 1;
@@ -343,11 +344,11 @@ FEN_FUNC(MenuC3F8Update) {
         r[fen::SP] += 64;
         FEN_POP_RETURN(kR4ToR11);
     }
-#define SLOT_RETURN(code)              \
-    do {                               \
-        r[0] = (code);                 \
-        r[fen::SP] += 64;              \
-        FEN_POP_RETURN(kR4ToR11);      \
+#define SLOT_RETURN(code)         \
+    do {                          \
+        r[0] = (code);            \
+        r[fen::SP] += 64;         \
+        FEN_POP_RETURN(kR4ToR11); \
     } while (0)
     r[0] = fen::LdS8(r[4] + kWindow);
     FEN_CALL(WinKindIIsOpen);

@@ -14,9 +14,9 @@ namespace slottest {
 using namespace dialogtest;
 
 inline constexpr u32 kSummary = 0x02100000, kModule = 0x02100080, kRosterCell = 0x021000A0, kName = 0x021000C0,
-              kFormat = 0x02100100, kBits = 0x02100110, kMade = 0x02100120, kSave = 0x02100130, kMenu = 0x02100200,
-              kRoster = 0x02110000, kTeamRecords = 0x02120000, kEntity = 0x02130000, kEntityData = 0x02130100,
-              kList = 0x02100180, kExtra = 0x02100600;
+                     kFormat = 0x02100100, kBits = 0x02100110, kMade = 0x02100120, kSave = 0x02100130,
+                     kMenu = 0x02100200, kRoster = 0x02110000, kTeamRecords = 0x02120000, kEntity = 0x02130000,
+                     kEntityData = 0x02130100, kList = 0x02100180, kExtra = 0x02100600;
 inline constexpr u32 kEntries = kSummary + 46;
 
 inline u32 inSlot = 0, selected = 0, canJoin = 0;

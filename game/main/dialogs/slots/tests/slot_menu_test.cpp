@@ -27,8 +27,8 @@ protected:
         SlotTest::SetUp();
         in = {};
         records.clear();
-        for (u32 pool : {0x02040154u, 0x020402BCu, 0x02040274u, 0x020407ACu, 0x020407E8u, 0x02040F94u, 0x02040FF8u,
-                         0x02041720u})
+        for (u32 pool :
+             {0x02040154u, 0x020402BCu, 0x02040274u, 0x020407ACu, 0x020407E8u, 0x02040F94u, 0x02040FF8u, 0x02041720u})
             Plant32(pool, kModule);
         for (u32 pool : {0x020407B4u, 0x02040F90u, 0x02040FFCu}) Plant32(pool, kEntries);
         for (u32 pool : {0x020407B8u, 0x02040278u, 0x02040FF4u}) Plant32(pool, kSummary);
@@ -46,9 +46,8 @@ protected:
         Stub(MaskRecordStep_routine, [](u32* r) { fen::St16(r[1], in.pressed); });
         Stub(InputRepeatStep_routine, [](u32* r) { fen::St16(r[1], in.repeat); });
         Stub(GlobalFlagIsSet_routine, [](u32*) { return in.touchOn; });
-        Stub(TouchSnapshotGet_routine, [](u32* r) {
-            fen::St32(r[0], in.touchFlags), fen::St32(r[0] + 4, in.x), fen::St32(r[0] + 8, in.y);
-        });
+        Stub(TouchSnapshotGet_routine,
+             [](u32* r) { fen::St32(r[0], in.touchFlags), fen::St32(r[0] + 4, in.x), fen::St32(r[0] + 8, in.y); });
         for (const fen::Routine* rt :
              {&WinKindISet444_routine, &WinKindISet450_routine, &WinKindISetMark_routine, &WinKindIFinish_routine,
               &FadeBoxAdd_routine, &SndVeneer17c74_routine, &SndVeneer17c80_routine, &WindowClearContent_routine,
