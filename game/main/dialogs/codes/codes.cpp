@@ -90,187 +90,188 @@ FEN_FUNC(DlgD840Update) {
     r[4] = Work(kUpdateBlock);
     r[5] = fen::LdS8(r[4] + kMenu);
     switch (fen::Ld32(r[4] + kState)) {
-        case 0:
-            r[0] = r[5];
-            FEN_CALL(MenuCIsOpen);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                // The two keys on the open menu.
-                r[0] = 0;
-                r[1] = r[fen::SP];
-                FEN_CALL(MaskRecordStep);
-                FEN_CYCLES(3);
-                r[6] = fen::Ld16(r[fen::SP]);
-                if ((r[6] & kKeyDescribe) != 0) {
-                    r[0] = fen::Ld32(kSoundDescribe);
-                    FEN_CALL_NTH(SndVeneer17c80, 1);
-                    r[0] = r[5];
-                    FEN_CALL_NTH(MenuCChooseCurrent, 1);
-                    r[0] = r[5];
-                    FEN_CALL_NTH(MenuCSelectedItem, 1);
-                    fen::St32(r[4] + kSelected, r[0]);
-                    fen::St32(r[4] + kState, 3);
-                } else if ((r[6] & kKeySwitch) != 0) {
-                    if (fen::Ld8(r[4] + kNoSwitch) != 0) {
-                        r[0] = fen::Ld32(kSoundNoSwitch);
-                        FEN_CALL_NTH(SndVeneer17c80, 2);
-                    } else {
-                        r[0] = r[5];
-                        FEN_CALL_NTH(MenuCChooseCurrent, 2);
-                        r[0] = r[5];
-                        FEN_CALL_NTH(MenuCSelectedItem, 2);
-                        fen::St32(r[4] + kSelected, r[0]);
-                        fen::St32(r[4] + kState, 2);
-                    }
-                }
-                break;
-            }
-            // The menu has ended: a row opens the choice, a cancel ends the dialog.
-            r[0] = r[5];
-            FEN_CALL_NTH(MenuCSelectedItem, 3);
+    case 0:
+        r[0] = r[5];
+        FEN_CALL(MenuCIsOpen);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            // The two keys on the open menu.
+            r[0] = 0;
+            r[1] = r[fen::SP];
+            FEN_CALL(MaskRecordStep);
             FEN_CYCLES(3);
-            fen::St32(r[4] + kSelected, r[0]);
-            if (r[0] == kNone) {
-                fen::St32(r[4] + kState, 8);
-                break;
-            }
-            r[0] = kSoundConfirm;
-            FEN_CALL_NTH(SndPlayFromIdTable, 1);
-            FEN_CYCLES(8);
-            r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
-            fen::St8(r[4] + kItemAttrA, fen::Ld8(r[4] + kNoSwitch) != 0 || Fixed(r[6]) ? kBarred : 0);
-            fen::St8(r[4] + kItemAttrB, 0);
-            // The remembered row of the table is stored, then the record is cleared anyway.
-            fen::St32(r[4] + kPromptRecord, fen::Ld32(fen::Ld32(kRowTable) + 8 * SExt8(fen::Ld8(fen::Ld32(kUpdateBlock) + kPromptRow))));
-            for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r[4] + kPromptRecord + i, 0);
-            fen::St32(r[4] + kPromptFlagsPtr, r[4] + kItemAttrA);
-            r[0] = fen::Ld32(kPromptTemplate);
-            r[1] = 0;
-            r[2] = fen::Ld32(kPromptMenuFlags);
-            r[3] = r[4] + kPromptRecord;
-            fen::OutArg(r, 0, fen::Ld32(kPromptItems));
-            fen::OutArg(r, 1, 0);
-            fen::OutArg(r, 2, 0);
-            FEN_CALL(ChoicePromptInit);
-            fen::St32(r[4] + kState, 1);
-            break;
-        case 1:
-            FEN_CALL(ChoicePromptUpdate);
-            FEN_CYCLES(2);
-            r[6] = r[0];
-            FEN_CALL(ChoicePromptResult);
-            FEN_CYCLES(4);
-            fen::St8(fen::Ld32(kUpdateBlock) + kPromptRow, r[0]);
-            if (r[6] == kChoiceCancelled) {
+            r[6] = fen::Ld16(r[fen::SP]);
+            if ((r[6] & kKeyDescribe) != 0) {
+                r[0] = fen::Ld32(kSoundDescribe);
+                FEN_CALL_NTH(SndVeneer17c80, 1);
                 r[0] = r[5];
-                FEN_CALL_NTH(MenuCReset, 1);
-                fen::St32(r[4] + kState, 0);
-            } else if (r[6] == kChoiceSwitch) {
-                fen::St32(r[4] + kState, 2);
-            } else if (r[6] == kChoiceDescribe) {
-                r[0] = kSoundConfirm;
-                FEN_CALL_NTH(SndPlayFromIdTable, 2);
+                FEN_CALL_NTH(MenuCChooseCurrent, 1);
+                r[0] = r[5];
+                FEN_CALL_NTH(MenuCSelectedItem, 1);
+                fen::St32(r[4] + kSelected, r[0]);
                 fen::St32(r[4] + kState, 3);
-            } else if (r[6] == kChoiceBack) {
-                r[0] = kSoundConfirm;
-                FEN_CALL_NTH(SndPlayFromIdTable, 3);
-                r[0] = r[5];
-                FEN_CALL_NTH(MenuCReset, 2);
-                fen::St32(r[4] + kState, 0);
+            } else if ((r[6] & kKeySwitch) != 0) {
+                if (fen::Ld8(r[4] + kNoSwitch) != 0) {
+                    r[0] = fen::Ld32(kSoundNoSwitch);
+                    FEN_CALL_NTH(SndVeneer17c80, 2);
+                } else {
+                    r[0] = r[5];
+                    FEN_CALL_NTH(MenuCChooseCurrent, 2);
+                    r[0] = r[5];
+                    FEN_CALL_NTH(MenuCSelectedItem, 2);
+                    fen::St32(r[4] + kSelected, r[0]);
+                    fen::St32(r[4] + kState, 2);
+                }
             }
             break;
-        case 2:
-            // Switch: the four fixed codes are refused.
-            r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
-            if (Fixed(r[6])) {
-                r[0] = kSoundRefuse;
-                FEN_CALL_NTH(SndPlayFromIdTable, 4);
-            } else {
-                r[0] = fen::Ld32(r[4] + kBits);
-                r[1] = r[6];
-                FEN_CALL(BitSetToggleInGroup);
-                r[0] = fen::Ld32(kSoundSwitched);
-                FEN_CALL_NTH(SndVeneer17c80, 3);
-            }
+        }
+        // The menu has ended: a row opens the choice, a cancel ends the dialog.
+        r[0] = r[5];
+        FEN_CALL_NTH(MenuCSelectedItem, 3);
+        FEN_CYCLES(3);
+        fen::St32(r[4] + kSelected, r[0]);
+        if (r[0] == kNone) {
+            fen::St32(r[4] + kState, 8);
+            break;
+        }
+        r[0] = kSoundConfirm;
+        FEN_CALL_NTH(SndPlayFromIdTable, 1);
+        FEN_CYCLES(8);
+        r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
+        fen::St8(r[4] + kItemAttrA, fen::Ld8(r[4] + kNoSwitch) != 0 || Fixed(r[6]) ? kBarred : 0);
+        fen::St8(r[4] + kItemAttrB, 0);
+        // The remembered row of the table is stored, then the record is cleared anyway.
+        fen::St32(r[4] + kPromptRecord,
+                  fen::Ld32(fen::Ld32(kRowTable) + 8 * SExt8(fen::Ld8(fen::Ld32(kUpdateBlock) + kPromptRow))));
+        for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r[4] + kPromptRecord + i, 0);
+        fen::St32(r[4] + kPromptFlagsPtr, r[4] + kItemAttrA);
+        r[0] = fen::Ld32(kPromptTemplate);
+        r[1] = 0;
+        r[2] = fen::Ld32(kPromptMenuFlags);
+        r[3] = r[4] + kPromptRecord;
+        fen::OutArg(r, 0, fen::Ld32(kPromptItems));
+        fen::OutArg(r, 1, 0);
+        fen::OutArg(r, 2, 0);
+        FEN_CALL(ChoicePromptInit);
+        fen::St32(r[4] + kState, 1);
+        break;
+    case 1:
+        FEN_CALL(ChoicePromptUpdate);
+        FEN_CYCLES(2);
+        r[6] = r[0];
+        FEN_CALL(ChoicePromptResult);
+        FEN_CYCLES(4);
+        fen::St8(fen::Ld32(kUpdateBlock) + kPromptRow, r[0]);
+        if (r[6] == kChoiceCancelled) {
             r[0] = r[5];
-            FEN_CALL_NTH(MenuCReset, 3);
+            FEN_CALL_NTH(MenuCReset, 1);
             fen::St32(r[4] + kState, 0);
-            break;
-        case 3:
+        } else if (r[6] == kChoiceSwitch) {
+            fen::St32(r[4] + kState, 2);
+        } else if (r[6] == kChoiceDescribe) {
+            r[0] = kSoundConfirm;
+            FEN_CALL_NTH(SndPlayFromIdTable, 2);
+            fen::St32(r[4] + kState, 3);
+        } else if (r[6] == kChoiceBack) {
+            r[0] = kSoundConfirm;
+            FEN_CALL_NTH(SndPlayFromIdTable, 3);
             r[0] = r[5];
-            FEN_CALL(WindowHide);
-            fen::St16(r[4] + kCountdown, kDescribeFrames);
-            fen::St32(r[4] + kState, 5);
-            break;
-        case 5:
-            fen::St16(r[4] + kCountdown, fen::Ld16(r[4] + kCountdown) - 1);
-            if (S(fen::LdS16(r[4] + kCountdown)) < 0) {
-                fen::St32(r[4] + kState, 4);
-                r[0] = r[5];
-                FEN_CALL(MenuCClose);
-                fen::St8(r[4] + kMenu, kNoWindow);
-            }
-            break;
-        case 4:
-            // The description of the selected code.
-            r[0] = r[fen::SP] + 16;
-            FEN_CALL(ParamBlockInit);
-            FEN_CYCLES(6);
-            r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
-            fen::St32(r[fen::SP] + 16 + kParamNumbers, r[6]);
-            r[0] = fen::Ld32(kDetailTemplate);
-            r[1] = fen::Ld32(kDetailValue);
-            r[2] = 0;
-            r[3] = fen::Ld32(kDetailTitle);
-            fen::OutArg(r, 0, r[fen::SP] + 16);
-            fen::OutArg(r, 1, (r[6] + kDescriptionBase) & 0xFFFF);
-            fen::OutArg(r, 2, 0);
-            FEN_CALL(WinKindECreate);
-            FEN_CYCLES(2);
-            fen::St8(r[4] + kDetail, r[0]);
-            fen::St32(r[4] + kState, 6);
-            break;
-        case 6:
-            r[0] = fen::LdS8(r[4] + kDetail);
-            FEN_CALL(WinKindEIsOpen);
-            FEN_CYCLES(2);
-            if (r[0] != 0) break;
-            r[0] = fen::LdS8(r[4] + kDetail);
-            FEN_CALL(WinKindEClose);
-            fen::St32(r[4] + kState, 7);
-            fen::St16(r[4] + kCountdown, kBackFrames);
-            break;
-        case 7:
-            // Back to the code menu on the row chosen before.
-            fen::St16(r[4] + kCountdown, fen::Ld16(r[4] + kCountdown) - 1);
-            if (S(fen::LdS16(r[4] + kCountdown)) >= 0) break;
-            fen::St16(r[4] + kCountdown, 0);
+            FEN_CALL_NTH(MenuCReset, 2);
             fen::St32(r[4] + kState, 0);
-            r[fen::SP] -= kOptionBytes;
-            OptionRecord(r[fen::SP] + 16, fen::Ld32(r[4] + kSelected));
-            r[0] = r[4] + kList;
-            r[1] = fen::Ld16(r[4] + kGroup);
-            r[2] = fen::Ld32(r[4] + kArgument);
-            FEN_CALL_NTH(IdRowListBuild, 2);
-            FEN_CYCLES(4);
-            fen::St16(r[4] + kRows, r[0]);
-            r[0] = fen::Ld32(kRebuildMenuA);
-            r[1] = fen::Ld32(kRebuildMenuB);
-            r[2] = r[fen::SP] + 16;
-            r[3] = fen::Ld32(kRebuildMenuD);
-            fen::OutArg(r, 0, fen::LdS16(r[4] + kRows));
-            fen::OutArg(r, 1, kMenuRows);
-            FEN_CALL(MenuCCreate);
-            FEN_CYCLES(2);
-            fen::St8(r[4] + kMenu, r[0]);
-            r[fen::SP] += kOptionBytes;
-            break;
-        case 8:
-            fen::St32(r[4] + kState, 9);
-            r[0] = 1;
-            r[fen::SP] += 16 + kParamBytes;
-            FEN_POP_RETURN(kR4ToR7);
-        default: break;
+        }
+        break;
+    case 2:
+        // Switch: the four fixed codes are refused.
+        r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
+        if (Fixed(r[6])) {
+            r[0] = kSoundRefuse;
+            FEN_CALL_NTH(SndPlayFromIdTable, 4);
+        } else {
+            r[0] = fen::Ld32(r[4] + kBits);
+            r[1] = r[6];
+            FEN_CALL(BitSetToggleInGroup);
+            r[0] = fen::Ld32(kSoundSwitched);
+            FEN_CALL_NTH(SndVeneer17c80, 3);
+        }
+        r[0] = r[5];
+        FEN_CALL_NTH(MenuCReset, 3);
+        fen::St32(r[4] + kState, 0);
+        break;
+    case 3:
+        r[0] = r[5];
+        FEN_CALL(WindowHide);
+        fen::St16(r[4] + kCountdown, kDescribeFrames);
+        fen::St32(r[4] + kState, 5);
+        break;
+    case 5:
+        fen::St16(r[4] + kCountdown, fen::Ld16(r[4] + kCountdown) - 1);
+        if (S(fen::LdS16(r[4] + kCountdown)) < 0) {
+            fen::St32(r[4] + kState, 4);
+            r[0] = r[5];
+            FEN_CALL(MenuCClose);
+            fen::St8(r[4] + kMenu, kNoWindow);
+        }
+        break;
+    case 4:
+        // The description of the selected code.
+        r[0] = r[fen::SP] + 16;
+        FEN_CALL(ParamBlockInit);
+        FEN_CYCLES(6);
+        r[6] = fen::Ld8(r[4] + kList + fen::Ld32(r[4] + kSelected));
+        fen::St32(r[fen::SP] + 16 + kParamNumbers, r[6]);
+        r[0] = fen::Ld32(kDetailTemplate);
+        r[1] = fen::Ld32(kDetailValue);
+        r[2] = 0;
+        r[3] = fen::Ld32(kDetailTitle);
+        fen::OutArg(r, 0, r[fen::SP] + 16);
+        fen::OutArg(r, 1, (r[6] + kDescriptionBase) & 0xFFFF);
+        fen::OutArg(r, 2, 0);
+        FEN_CALL(WinKindECreate);
+        FEN_CYCLES(2);
+        fen::St8(r[4] + kDetail, r[0]);
+        fen::St32(r[4] + kState, 6);
+        break;
+    case 6:
+        r[0] = fen::LdS8(r[4] + kDetail);
+        FEN_CALL(WinKindEIsOpen);
+        FEN_CYCLES(2);
+        if (r[0] != 0) break;
+        r[0] = fen::LdS8(r[4] + kDetail);
+        FEN_CALL(WinKindEClose);
+        fen::St32(r[4] + kState, 7);
+        fen::St16(r[4] + kCountdown, kBackFrames);
+        break;
+    case 7:
+        // Back to the code menu on the row chosen before.
+        fen::St16(r[4] + kCountdown, fen::Ld16(r[4] + kCountdown) - 1);
+        if (S(fen::LdS16(r[4] + kCountdown)) >= 0) break;
+        fen::St16(r[4] + kCountdown, 0);
+        fen::St32(r[4] + kState, 0);
+        r[fen::SP] -= kOptionBytes;
+        OptionRecord(r[fen::SP] + 16, fen::Ld32(r[4] + kSelected));
+        r[0] = r[4] + kList;
+        r[1] = fen::Ld16(r[4] + kGroup);
+        r[2] = fen::Ld32(r[4] + kArgument);
+        FEN_CALL_NTH(IdRowListBuild, 2);
+        FEN_CYCLES(4);
+        fen::St16(r[4] + kRows, r[0]);
+        r[0] = fen::Ld32(kRebuildMenuA);
+        r[1] = fen::Ld32(kRebuildMenuB);
+        r[2] = r[fen::SP] + 16;
+        r[3] = fen::Ld32(kRebuildMenuD);
+        fen::OutArg(r, 0, fen::LdS16(r[4] + kRows));
+        fen::OutArg(r, 1, kMenuRows);
+        FEN_CALL(MenuCCreate);
+        FEN_CYCLES(2);
+        fen::St8(r[4] + kMenu, r[0]);
+        r[fen::SP] += kOptionBytes;
+        break;
+    case 8:
+        fen::St32(r[4] + kState, 9);
+        r[0] = 1;
+        r[fen::SP] += 16 + kParamBytes;
+        FEN_POP_RETURN(kR4ToR7);
+    default: break;
     }
     r[0] = 0;
     r[fen::SP] += 16 + kParamBytes;

@@ -11,9 +11,9 @@ constexpr u32 kContentCell = 0x0203F148, kContentTitles = 0x0203F14C, kOpenCell 
               kLayoutTable = 0x0203F344, kTitleId = 0x0203F348, kTitles = 0x0203F34C, kFlagsKind1 = 0x0203F350,
               kTemplate = 0x0203F354, kFlagsKind0 = 0x0203F358, kDrawRoutine = 0x0203F35C, kFinish = 0x0203F360,
               kFlagsOther = 0x0203F364, kSizeCell = 0x0203F394, kUpdateCell = 0x0203F8D4, kListWord = 0x0203F8D8,
-              kDetailA = 0x0203F8DC, kDetailB = 0x0203F8E0, kDetailTemplate = 0x0203F8E4,
-              kDetailValue = 0x0203F8E8, kEntriesCell = 0x0203F924, kPlaceCell = 0x0203F970,
-              kForwardCell = 0x0203F988, kForwardTarget = 0x0203F98C, kCloseCell = 0x0203F9C8;
+              kDetailA = 0x0203F8DC, kDetailB = 0x0203F8E0, kDetailTemplate = 0x0203F8E4, kDetailValue = 0x0203F8E8,
+              kEntriesCell = 0x0203F924, kPlaceCell = 0x0203F970, kForwardCell = 0x0203F988,
+              kForwardTarget = 0x0203F98C, kCloseCell = 0x0203F9C8;
 constexpr u32 kPageWords = 6, kRowBytes = 24, kLineHeight = 12, kFirstRowY = 16, kCursorKind = 1, kCursorColour = 3,
               kCursorTop = 17, kLastLine = 8, kWindowShown = 3, kDetailHeap = 0xA000;
 constexpr u32 kArrowUp = 0x20000000, kArrowDown = 0x40000000, kHeldUp = 0x40000, kHeldDown = 0x80000;
@@ -130,49 +130,49 @@ FEN_FUNC(DlgB252Update) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = Work(kUpdateCell);
-#define B252_RETURN(value)             \
-    do {                               \
-        r[0] = (value);                \
-        r[fen::SP] += 16;              \
-        FEN_POP_RETURN(kR4ToR8);       \
+#define B252_RETURN(value)       \
+    do {                         \
+        r[0] = (value);          \
+        r[fen::SP] += 16;        \
+        FEN_POP_RETURN(kR4ToR8); \
     } while (0)
     if (r[4] == 0) B252_RETURN(1);
     r[5] = fen::LdS8(r[4] + kWindow);
     switch (fen::Ld32(r[4] + kState)) {
-        case 0:
-            r[0] = r[5];
-            FEN_CALL(WinKindISet444);
-            r[0] = r[5];
-            FEN_CALL(WindowOpenVeneer);
-            fen::St32(r[4] + kState, 1);
-            B252_RETURN(0);
-        case 1: break;
-        case 3: {
-            // The detail window for the entry under the cursor.
-            r[6] = EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + fen::LdS16(r[4] + kLine));
-            r[0] = fen::Ld32(kDetailTemplate);
-            r[1] = fen::Ld32(kDetailValue);
-            r[2] = 0;
-            r[3] = fen::Ld16(fen::Ld32(kDetailB) + 4 * r[6]);
-            fen::OutArg(r, 0, 0);
-            fen::OutArg(r, 1, fen::Ld16(fen::Ld32(kDetailA) + 4 * r[6]));
-            fen::OutArg(r, 2, 0);
-            FEN_CALL(WinKindECreate);
-            FEN_CYCLES(2);
-            fen::St8(r[4] + kDetail, r[0]);
-            fen::St32(r[4] + kState, 4);
-            B252_RETURN(0);
-        }
-        case 4:
-            r[0] = fen::LdS8(r[4] + kDetail);
-            FEN_CALL(WinKindEIsOpen);
-            FEN_CYCLES(2);
-            if (r[0] != 0) B252_RETURN(0);
-            r[0] = fen::LdS8(r[4] + kDetail);
-            FEN_CALL(WinKindEClose);
-            fen::St32(r[4] + kState, 0);
-            B252_RETURN(0);
-        default: B252_RETURN(0);
+    case 0:
+        r[0] = r[5];
+        FEN_CALL(WinKindISet444);
+        r[0] = r[5];
+        FEN_CALL(WindowOpenVeneer);
+        fen::St32(r[4] + kState, 1);
+        B252_RETURN(0);
+    case 1: break;
+    case 3: {
+        // The detail window for the entry under the cursor.
+        r[6] = EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + fen::LdS16(r[4] + kLine));
+        r[0] = fen::Ld32(kDetailTemplate);
+        r[1] = fen::Ld32(kDetailValue);
+        r[2] = 0;
+        r[3] = fen::Ld16(fen::Ld32(kDetailB) + 4 * r[6]);
+        fen::OutArg(r, 0, 0);
+        fen::OutArg(r, 1, fen::Ld16(fen::Ld32(kDetailA) + 4 * r[6]));
+        fen::OutArg(r, 2, 0);
+        FEN_CALL(WinKindECreate);
+        FEN_CYCLES(2);
+        fen::St8(r[4] + kDetail, r[0]);
+        fen::St32(r[4] + kState, 4);
+        B252_RETURN(0);
+    }
+    case 4:
+        r[0] = fen::LdS8(r[4] + kDetail);
+        FEN_CALL(WinKindEIsOpen);
+        FEN_CYCLES(2);
+        if (r[0] != 0) B252_RETURN(0);
+        r[0] = fen::LdS8(r[4] + kDetail);
+        FEN_CALL(WinKindEClose);
+        fen::St32(r[4] + kState, 0);
+        B252_RETURN(0);
+    default: B252_RETURN(0);
     }
     // Running.
     r[0] = r[5];
@@ -316,12 +316,16 @@ FEN_FUNC(DlgB252Update) {
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = kArrowDown;
-    if (EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + kLines) != 0) FEN_CALL_NTH(WinKindIClearCoreFlags, 1);
-    else FEN_CALL_NTH(WinKindISetCoreFlags, 3);
+    if (EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + kLines) != 0)
+        FEN_CALL_NTH(WinKindIClearCoreFlags, 1);
+    else
+        FEN_CALL_NTH(WinKindISetCoreFlags, 3);
     r[0] = r[5];
     r[1] = kArrowUp;
-    if (fen::LdS16(r[4] + kFirstEntry) != 0) FEN_CALL_NTH(WinKindIClearCoreFlags, 2);
-    else FEN_CALL_NTH(WinKindISetCoreFlags, 4);
+    if (fen::LdS16(r[4] + kFirstEntry) != 0)
+        FEN_CALL_NTH(WinKindIClearCoreFlags, 2);
+    else
+        FEN_CALL_NTH(WinKindISetCoreFlags, 4);
     r[0] = r[5];
     if (r[8] != 0) {
         r[1] = kCursorKind;

@@ -28,8 +28,8 @@ protected:
         DialogTest::SetUp();
         win = {};
         coreFlags.clear();
-        for (u32 pool : {0x0203F148u, 0x0203F340u, 0x0203F394u, 0x0203F8D4u, 0x0203F924u, 0x0203F970u, 0x0203F988u,
-                         0x0203F9C8u})
+        for (u32 pool :
+             {0x0203F148u, 0x0203F340u, 0x0203F394u, 0x0203F8D4u, 0x0203F924u, 0x0203F970u, 0x0203F988u, 0x0203F9C8u})
             Plant32(pool, kCell);
         Plant32(kCell, 0);
         Plant32(0x0203F344, kLayouts);
@@ -46,8 +46,8 @@ protected:
         Fill(kBlock, 120, 0);
         Answer(WinKindIFn305b4_routine, kWindowId);
         for (const fen::Routine* rt :
-             {&WinKindISet440_routine, &TextCopyByIdVeneer_routine, &WinKindISet444_routine, &WindowOpenVeneer_routine,
-              &WinKindISet436_routine, &WinKindISetCursor_routine, &WinKindISet450_routine,
+             {&WinKindISet440_routine, &TextCopyByIdVeneer_routine, &WinKindISet444_routine,
+              &WindowOpenVeneer_routine, &WinKindISet436_routine, &WinKindISetCursor_routine, &WinKindISet450_routine,
               &WindowCursorRequestVeneer_routine, &WindowHide_routine, &WinKindIPlaySound_routine,
               &WinKindIFinish_routine, &WinKindISetMark_routine, &WinKindEClose_routine, &WinKindIClose_routine})
             Stub(*rt);
