@@ -21,7 +21,7 @@ struct Answers {
     u32 menuOpen = 1, pressed = 0, item = 0, choice = 0xFFFFFFFF, detailOpen = 1, query3 = 0;
 };
 Answers in;
-std::set<u32> bits; // the caller's bit array, as a host set
+std::set<u32> bits;                    // the caller's bit array, as a host set
 std::vector<std::array<u32, 4>> menus; // MenuCCreate: record +0, +4, +8, row count
 
 class CodesTest : public DialogTest {
@@ -140,7 +140,8 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         std::vector<u32> sounds;
         u32 resets;
     };
-    const Case cases[] = {{0xFFFFFFFF, 1, {}, 0}, {0xFFFFFFFE, 0, {}, 1}, {2, 0, {0}, 1}, {0, 2, {}, 0}, {1, 3, {0}, 0}};
+    const Case cases[] = {
+        {0xFFFFFFFF, 1, {}, 0}, {0xFFFFFFFE, 0, {}, 1}, {2, 0, {0}, 1}, {0, 2, {}, 0}, {1, 3, {0}, 0}};
     for (const Case& c : cases) {
         Plant32(w + 1776, 1);
         in.choice = c.choice;
