@@ -65,27 +65,27 @@ FEN_FUNC(MemberPanelFrame) {
 }
 
 // The steps wait for overlay 11's task object to be idle.
-#define PANEL_STEP(name, index, next, ...)  \
-    FEN_FUNC(name) {                        \
-        FEN_CYCLES(4);                      \
-        fen::Push(r, kR4 | kLr);            \
-        FEN_CALL_OVERLAY(TaskObjPoll);      \
-        FEN_CYCLES(2);                      \
-        if (r[0] != 0) FEN_POP_RETURN(kR4); \
-        r[4] = Rec(kStepCells[index]);      \
-        __VA_ARGS__                         \
-        FEN_CYCLES(2);                      \
-        Go(Rec(kStepCells[index]), next);   \
-        FEN_POP_RETURN(kR4);                \
-    }
+#define PANEL_STEP(index, next, ...)    \
+    FEN_CYCLES(4);                      \
+    fen::Push(r, kR4 | kLr);            \
+    FEN_CALL_OVERLAY(TaskObjPoll);      \
+    FEN_CYCLES(2);                      \
+    if (r[0] != 0) FEN_POP_RETURN(kR4); \
+    r[4] = Rec(kStepCells[index]);      \
+    __VA_ARGS__                         \
+    FEN_CYCLES(2);                      \
+    Go(Rec(kStepCells[index]), next);   \
+    FEN_POP_RETURN(kR4);
 
-// Entry transition.
-PANEL_STEP(MemberPanelStep0, 0, 1, FEN_CALL_OVERLAY(SceneTaskStart1);)
-PANEL_STEP(MemberPanelStep1, 1, 2, )
-// The windows, from the id.
-PANEL_STEP(MemberPanelStep2, 2, 3, r[0] = fen::LdS16(r[4] + kId); FEN_CALL(MemberPanelRefresh);
-           FEN_CALL_OVERLAY(Ov11PanelHook);)
-PANEL_STEP(MemberPanelStep3, 3, 4, )
+// Entry transition, then the windows from the id.
+// clang-format off
+FEN_FUNC(MemberPanelStep0) { PANEL_STEP(0, 1, FEN_CALL_OVERLAY(SceneTaskStart1);); }
+FEN_FUNC(MemberPanelStep1) { PANEL_STEP(1, 2, ); }
+FEN_FUNC(MemberPanelStep2) {
+    PANEL_STEP(2, 3, r[0] = fen::LdS16(r[4] + kId); FEN_CALL(MemberPanelRefresh); FEN_CALL_OVERLAY(Ov11PanelHook););
+}
+FEN_FUNC(MemberPanelStep3) { PANEL_STEP(3, 4, ); }
+// clang-format on
 
 // Shown: follows the id at most once every 30 frames until stopped.
 FEN_FUNC(MemberPanelStep4) {
@@ -107,7 +107,10 @@ FEN_FUNC(MemberPanelStep4) {
 }
 
 // Exit transition.
-PANEL_STEP(MemberPanelStep5, 5, 6, FEN_CALL_OVERLAY(SceneTaskStart1);)
+// clang-format off
+FEN_FUNC(MemberPanelStep5) { PANEL_STEP(5, 6, FEN_CALL_OVERLAY(SceneTaskStart1);); }
+// clang-format on
+
 // The three windows closed.
 FEN_FUNC(MemberPanelStep6) {
     FEN_CYCLES(4);
@@ -145,9 +148,11 @@ FEN_FUNC(MemberPanelStep6) {
 }
 
 // Early end, before the windows.
-PANEL_STEP(MemberPanelStep7, 7, 10, )
-PANEL_STEP(MemberPanelStep8, 8, 9, r[0] = 0; FEN_CALL_OVERLAY(TaskObjStartByKind);)
-PANEL_STEP(MemberPanelStep9, 9, 10, )
+// clang-format off
+FEN_FUNC(MemberPanelStep7) { PANEL_STEP(7, 10, ); }
+FEN_FUNC(MemberPanelStep8) { PANEL_STEP(8, 9, r[0] = 0; FEN_CALL_OVERLAY(TaskObjStartByKind);); }
+FEN_FUNC(MemberPanelStep9) { PANEL_STEP(9, 10, ); }
+// clang-format on
 
 #undef PANEL_STEP
 
