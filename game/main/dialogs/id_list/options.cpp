@@ -160,6 +160,24 @@ FEN_FUNC(IdListCursorPreview) {
     FEN_POP_RETURN(kR4);
 }
 
+// A chosen filter value: taken when some id matches (back to the list), else
+// cleared with the list suspended for the no-match text.
+#define FILTER_OUTCOME(pool, kind, store, resumeNth) \
+    if (r[0] != 0) {                                 \
+        SetFilter(pool, kind);                       \
+        store;                                       \
+        FEN_CALL_NTH(IdListRearrange, 1);            \
+        FEN_CALL_NTH(IdListMenuResume, resumeNth);   \
+        FEN_CYCLES(1);                               \
+        SetStep(r[4], 0);                            \
+    } else {                                         \
+        SetFilter(pool, kFilterNone);                \
+        FEN_CALL_NTH(IdListRearrange, 2);            \
+        FEN_CALL(IdListMenuSuspend);                 \
+        FEN_CYCLES(1);                               \
+        SetStep(r[4], 4);                            \
+    }
+
 // Step 0: the options menu; its item starts a flow.
 FEN_FUNC(IdListStep00) {
     FEN_CYCLES(6);
@@ -275,20 +293,7 @@ FEN_FUNC(IdListStep03) {
         r[0] = r[5];
         FEN_CALL(IdListAnyTypeMatch);
         FEN_CYCLES(3);
-        if (r[0] != 0) {
-            SetFilter(0x0203C028, kFilterType);
-            fen::St8(fen::Ld32(kValueCell), r[5]);
-            FEN_CALL_NTH(IdListRearrange, 1);
-            FEN_CALL_NTH(IdListMenuResume, 3);
-            FEN_CYCLES(1);
-            SetStep(r[4], 0);
-        } else {
-            SetFilter(0x0203C028, kFilterNone);
-            FEN_CALL_NTH(IdListRearrange, 2);
-            FEN_CALL(IdListMenuSuspend);
-            FEN_CYCLES(1);
-            SetStep(r[4], 4);
-        }
+        FILTER_OUTCOME(0x0203C028, kFilterType, fen::St8(fen::Ld32(kValueCell), r[5]), 3);
     }
     FEN_CYCLES(2);
     r[0] = fen::LdS8(r[4] + kValueMenu);
@@ -415,20 +420,7 @@ FEN_FUNC(IdListStep08) {
         r[0] = r[5];
         FEN_CALL(IdListAnyHalf4Match);
         FEN_CYCLES(3);
-        if (r[0] != 0) {
-            SetFilter(0x0203C324, kFilterHalf4);
-            fen::St16(fen::Ld32(kValueCell), r[5]);
-            FEN_CALL_NTH(IdListRearrange, 1);
-            FEN_CALL(IdListMenuResume);
-            FEN_CYCLES(1);
-            SetStep(r[4], 0);
-        } else {
-            SetFilter(0x0203C324, kFilterNone);
-            FEN_CALL_NTH(IdListRearrange, 2);
-            FEN_CALL(IdListMenuSuspend);
-            FEN_CYCLES(1);
-            SetStep(r[4], 4);
-        }
+        FILTER_OUTCOME(0x0203C324, kFilterHalf4, fen::St16(fen::Ld32(kValueCell), r[5]), 1);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -450,55 +442,57 @@ FEN_FUNC(IdListStep09) {
     FEN_POP_RETURN(kR4);
 }
 
-// Steps 10 and 15: suspend the list and wait before the keyboard opens.
-FEN_FUNC(IdListStep10) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    FEN_CALL(IdListMenuSuspend);
-    FEN_CYCLES(3);
-    r[4] = Work(0x0203C3A8);
-    fen::St16(r[4] + kCountdown, kCountdownFrames);
-    SetStep(r[4], 11);
-    FEN_POP_RETURN(kR4);
-}
+// The twin steps of the two keyboard flows.
+#define KEYBOARD_SUSPEND(pool, next)                \
+    FEN_CYCLES(5);                                  \
+    fen::Push(r, kR4 | kLr);                        \
+    FEN_CALL(IdListMenuSuspend);                    \
+    FEN_CYCLES(3);                                  \
+    r[4] = Work(pool);                              \
+    fen::St16(r[4] + kCountdown, kCountdownFrames); \
+    SetStep(r[4], next);                            \
+    FEN_POP_RETURN(kR4)
+#define KEYBOARD_OPEN(pool, mode, next)            \
+    FEN_CYCLES(5);                                 \
+    fen::Push(r, kR4 | kLr);                       \
+    r[4] = Work(pool);                             \
+    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4); \
+    r[0] = mode;                                   \
+    r[1] = r[2] = r[3] = 0;                        \
+    FEN_CALL(DlgA488Open);                         \
+    FEN_CYCLES(1);                                 \
+    SetStep(r[4], next);                           \
+    FEN_POP_RETURN(kR4)
+#define KEYBOARD_CLOSE(pool, next)                      \
+    FEN_CYCLES(5);                                      \
+    fen::Push(r, kR4 | kLr);                            \
+    r[4] = Work(pool);                                  \
+    FEN_CALL(DlgA488Close);                             \
+    FEN_CYCLES(2);                                      \
+    if (r[0] != 0) {                                    \
+        fen::St16(r[4] + kCountdown, kCountdownFrames); \
+        SetStep(r[4], next);                            \
+    }                                                   \
+    FEN_POP_RETURN(kR4)
+#define KEYBOARD_BACK(pool)                        \
+    FEN_CYCLES(5);                                 \
+    fen::Push(r, kR4 | kLr);                       \
+    r[4] = Work(pool);                             \
+    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4); \
+    FEN_CALL(IdListMenuResume);                    \
+    FEN_CYCLES(1);                                 \
+    SetStep(r[4], 0);                              \
+    FEN_POP_RETURN(kR4)
 
-FEN_FUNC(IdListStep15) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    FEN_CALL(IdListMenuSuspend);
-    FEN_CYCLES(3);
-    r[4] = Work(0x0203C568);
-    fen::St16(r[4] + kCountdown, kCountdownFrames);
-    SetStep(r[4], 16);
-    FEN_POP_RETURN(kR4);
-}
+// Steps 10 and 15: suspend the list and wait before the keyboard opens.
+FEN_FUNC(IdListStep10) { KEYBOARD_SUSPEND(0x0203C3A8, 11); }
+
+FEN_FUNC(IdListStep15) { KEYBOARD_SUSPEND(0x0203C568, 16); }
 
 // Steps 11 and 16: the keyboard for one character (kind name) or a name.
-FEN_FUNC(IdListStep11) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C404);
-    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4);
-    r[0] = kKeyboardKind;
-    r[1] = r[2] = r[3] = 0;
-    FEN_CALL(DlgA488Open);
-    FEN_CYCLES(1);
-    SetStep(r[4], 12);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep11) { KEYBOARD_OPEN(0x0203C404, kKeyboardKind, 12); }
 
-FEN_FUNC(IdListStep16) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C5C4);
-    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4);
-    r[0] = kKeyboardName;
-    r[1] = r[2] = r[3] = 0;
-    FEN_CALL(DlgA488Open);
-    FEN_CYCLES(1);
-    SetStep(r[4], 17);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep16) { KEYBOARD_OPEN(0x0203C5C4, kKeyboardName, 17); }
 
 // Step 12: the first character of the entered text filters by kind-name initial.
 FEN_FUNC(IdListStep12) {
@@ -536,54 +530,14 @@ FEN_FUNC(IdListStep12) {
 }
 
 // Steps 13 and 18: close the keyboard, then wait again.
-FEN_FUNC(IdListStep13) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C4EC);
-    FEN_CALL(DlgA488Close);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        fen::St16(r[4] + kCountdown, kCountdownFrames);
-        SetStep(r[4], 14);
-    }
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep13) { KEYBOARD_CLOSE(0x0203C4EC, 14); }
 
-FEN_FUNC(IdListStep18) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C6BC);
-    FEN_CALL(DlgA488Close);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        fen::St16(r[4] + kCountdown, kCountdownFrames);
-        SetStep(r[4], 19);
-    }
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep18) { KEYBOARD_CLOSE(0x0203C6BC, 19); }
 
 // Steps 14 and 19: after the wait, back to the list.
-FEN_FUNC(IdListStep14) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C538);
-    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4);
-    FEN_CALL(IdListMenuResume);
-    FEN_CYCLES(1);
-    SetStep(r[4], 0);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep14) { KEYBOARD_BACK(0x0203C538); }
 
-FEN_FUNC(IdListStep19) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Work(0x0203C708);
-    if (!CountdownDone(r[4])) FEN_POP_RETURN(kR4);
-    FEN_CALL(IdListMenuResume);
-    FEN_CYCLES(1);
-    SetStep(r[4], 0);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(IdListStep19) { KEYBOARD_BACK(0x0203C708); }
 
 // Step 17: the first byte of the entered name filters by record-name initial.
 FEN_FUNC(IdListStep17) {
@@ -683,3 +637,9 @@ FEN_FUNC(IdListSortLabelDraw) {
     r[fen::SP] += 8 + kParamBytes;
     FEN_POP_RETURN(kR4);
 }
+
+#undef KEYBOARD_SUSPEND
+#undef KEYBOARD_OPEN
+#undef KEYBOARD_CLOSE
+#undef KEYBOARD_BACK
+#undef FILTER_OUTCOME

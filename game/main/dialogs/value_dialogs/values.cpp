@@ -81,6 +81,55 @@ bool Shown(u32 address) { return fen::LdS8(address) != SExt8(kNoWindow); }
         fen::St32(r[4] + kState, 4);           \
     }
 
+// The value window, created when missing.
+#define VALUE_WINDOW(title, windowA, windowB, values)                \
+    if (!Shown(r[4] + kListWindow)) {                                \
+        fen::St32(r[4] + kParams, 0);                                \
+        fen::St16(r[4] + kParams + kBlockHalfword, title);           \
+        fen::St32(r[4] + kParams + kBlockTitleHeight, kTitleHeight); \
+        r[0] = fen::Ld32(windowA);                                   \
+        r[1] = fen::Ld32(r[4] + kParamWord) | kCreateFlags;          \
+        r[2] = r[4] + kParams;                                       \
+        r[3] = fen::Ld32(windowB);                                   \
+        fen::OutArg(r, 0, kValueCount);                              \
+        fen::OutArg(r, 1, r[4] + (values));                          \
+        FEN_CALL(MenuOptCreate);                                     \
+        FEN_CYCLES(2);                                               \
+        fen::St8(r[4] + kListWindow, r[0]);                          \
+    }
+
+// Exit: whatever is still open closed, the work object freed.
+#define VALUE_EXIT(record)                       \
+    FEN_CYCLES(5);                               \
+    fen::Push(r, kR4 | kR5 | kLr);               \
+    r[5] = fen::Ld32(record);                    \
+    r[4] = fen::Ld32(r[5] + kWork);              \
+    if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);    \
+    if (Shown(r[4] + kListWindow)) {             \
+        r[0] = fen::LdS8(r[4] + kListWindow);    \
+        FEN_CALL(MenuOptClose);                  \
+        fen::St8(r[4] + kListWindow, kNoWindow); \
+    }                                            \
+    FEN_CYCLES(2);                               \
+    if (Shown(r[4] + kTextBox)) {                \
+        r[0] = fen::LdS8(r[4] + kTextBox);       \
+        FEN_CALL(TextBoxClose);                  \
+        fen::St8(r[4] + kTextBox, kNoWindow);    \
+    }                                            \
+    FEN_CYCLES(2);                               \
+    if (Shown(r[4] + kMenu)) {                   \
+        r[0] = fen::LdS8(r[4] + kMenu);          \
+        FEN_CALL(MenuAClose);                    \
+        fen::St8(r[4] + kMenu, kNoWindow);       \
+    }                                            \
+    r[0] = 1;                                    \
+    FEN_CALL(MsgLogSetRecording);                \
+    r[0] = r[4];                                 \
+    FEN_CALL(MemFree);                           \
+    FEN_CYCLES(2);                               \
+    fen::St32(r[5] + kWork, 0);                  \
+    FEN_POP_RETURN(kR4 | kR5)
+
 // Requests the value-array dialog.
 FEN_FUNC(ValueArrayDlgRequest) {
     FEN_CYCLES(5);
@@ -151,38 +200,8 @@ FEN_FUNC(ValueArrayDlgStart) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
-// Exit: whatever is still open closed, the work object freed.
-FEN_FUNC(ValueArrayDlgExit) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kArrayExitRecord);
-    r[4] = fen::Ld32(r[5] + kWork);
-    if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);
-    if (Shown(r[4] + kListWindow)) {
-        r[0] = fen::LdS8(r[4] + kListWindow);
-        FEN_CALL(MenuOptClose);
-        fen::St8(r[4] + kListWindow, kNoWindow);
-    }
-    FEN_CYCLES(2);
-    if (Shown(r[4] + kTextBox)) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
-        FEN_CALL(TextBoxClose);
-        fen::St8(r[4] + kTextBox, kNoWindow);
-    }
-    FEN_CYCLES(2);
-    if (Shown(r[4] + kMenu)) {
-        r[0] = fen::LdS8(r[4] + kMenu);
-        FEN_CALL(MenuAClose);
-        fen::St8(r[4] + kMenu, kNoWindow);
-    }
-    r[0] = 1;
-    FEN_CALL(MsgLogSetRecording);
-    r[0] = r[4];
-    FEN_CALL(MemFree);
-    FEN_CYCLES(2);
-    fen::St32(r[5] + kWork, 0);
-    FEN_POP_RETURN(kR4 | kR5);
-}
+// The value-array dialog's exit.
+FEN_FUNC(ValueArrayDlgExit) { VALUE_EXIT(kArrayExitRecord); }
 
 // One frame of the value-array dialog: 1 to go on, 4 at the end.
 FEN_FUNC(ValueArrayDlgUpdate) {
@@ -197,20 +216,7 @@ FEN_FUNC(ValueArrayDlgUpdate) {
         do {
             VALUE_CLOSE(1, kTextBox, TextBoxBusy, TextBoxClose)
             VALUE_CLOSE(1, kMenu, MenuAIsOpen, MenuAClose)
-            if (!Shown(r[4] + kListWindow)) {
-                fen::St32(r[4] + kParams, 0);
-                fen::St16(r[4] + kParams + kBlockHalfword, kArrayTitle);
-                fen::St32(r[4] + kParams + kBlockTitleHeight, kTitleHeight);
-                r[0] = fen::Ld32(kArrayWindowA);
-                r[1] = fen::Ld32(r[4] + kParamWord) | kCreateFlags;
-                r[2] = r[4] + kParams;
-                r[3] = fen::Ld32(kArrayWindowB);
-                fen::OutArg(r, 0, kValueCount);
-                fen::OutArg(r, 1, r[4] + kValues);
-                FEN_CALL(MenuOptCreate);
-                FEN_CYCLES(2);
-                fen::St8(r[4] + kListWindow, r[0]);
-            }
+            VALUE_WINDOW(kArrayTitle, kArrayWindowA, kArrayWindowB, kValues)
             fen::St32(r[4] + kState, 1);
         } while (false);
         r[1] = fen::Ld32(r[4] + kState);
@@ -331,37 +337,7 @@ FEN_FUNC(ValueByteDlgOpen) {
 }
 
 // Exit of the value-byte dialog.
-FEN_FUNC(ValueByteDlgExit) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kByteExitRecord);
-    r[4] = fen::Ld32(r[5] + kWork);
-    if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);
-    if (Shown(r[4] + kListWindow)) {
-        r[0] = fen::LdS8(r[4] + kListWindow);
-        FEN_CALL(MenuOptClose);
-        fen::St8(r[4] + kListWindow, kNoWindow);
-    }
-    FEN_CYCLES(2);
-    if (Shown(r[4] + kTextBox)) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
-        FEN_CALL(TextBoxClose);
-        fen::St8(r[4] + kTextBox, kNoWindow);
-    }
-    FEN_CYCLES(2);
-    if (Shown(r[4] + kMenu)) {
-        r[0] = fen::LdS8(r[4] + kMenu);
-        FEN_CALL(MenuAClose);
-        fen::St8(r[4] + kMenu, kNoWindow);
-    }
-    r[0] = 1;
-    FEN_CALL(MsgLogSetRecording);
-    r[0] = r[4];
-    FEN_CALL(MemFree);
-    FEN_CYCLES(2);
-    fen::St32(r[5] + kWork, 0);
-    FEN_POP_RETURN(kR4 | kR5);
-}
+FEN_FUNC(ValueByteDlgExit) { VALUE_EXIT(kByteExitRecord); }
 
 // One frame of the value-byte dialog: every new value previewed at once.
 FEN_FUNC(ValueByteDlgUpdate) {
@@ -375,20 +351,7 @@ FEN_FUNC(ValueByteDlgUpdate) {
         do {
             VALUE_CLOSE(1, kTextBox, TextBoxBusy, TextBoxClose)
             VALUE_CLOSE(1, kMenu, MenuAIsOpen, MenuAClose)
-            if (!Shown(r[4] + kListWindow)) {
-                fen::St32(r[4] + kParams, 0);
-                fen::St16(r[4] + kParams + kBlockHalfword, kByteTitle);
-                fen::St32(r[4] + kParams + kBlockTitleHeight, kTitleHeight);
-                r[0] = fen::Ld32(kByteWindowA);
-                r[1] = fen::Ld32(r[4] + kParamWord) | kCreateFlags;
-                r[2] = r[4] + kParams;
-                r[3] = fen::Ld32(kByteWindowB);
-                fen::OutArg(r, 0, kValueCount);
-                fen::OutArg(r, 1, r[4] + kByteEdited);
-                FEN_CALL(MenuOptCreate);
-                FEN_CYCLES(2);
-                fen::St8(r[4] + kListWindow, r[0]);
-            }
+            VALUE_WINDOW(kByteTitle, kByteWindowA, kByteWindowB, kByteEdited)
             fen::St32(r[4] + kState, 1);
         } while (false);
         r[1] = fen::Ld32(r[4] + kState);
@@ -480,5 +443,7 @@ FEN_FUNC(ValueByteDlgUpdate) {
 }
 
 #undef VALUE_CLOSE
+#undef VALUE_WINDOW
+#undef VALUE_EXIT
 #undef VALUE_ASK
 #undef VALUE_ANSWER
