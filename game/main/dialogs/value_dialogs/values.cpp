@@ -98,6 +98,37 @@ bool Shown(u32 address) { return fen::LdS8(address) != SExt8(kNoWindow); }
         fen::St8(r[4] + kListWindow, r[0]);                          \
     }
 
+// State 0: the answer's windows go first, then the value window.
+#define VALUE_PREPARE(title, windowA, windowB, values)          \
+    if (r[1] == 0) {                                            \
+        do {                                                    \
+            VALUE_CLOSE(1, kTextBox, TextBoxBusy, TextBoxClose) \
+            VALUE_CLOSE(1, kMenu, MenuAIsOpen, MenuAClose)      \
+            VALUE_WINDOW(title, windowA, windowB, values)       \
+            fen::St32(r[4] + kState, 1);                        \
+        } while (false);                                        \
+        r[1] = fen::Ld32(r[4] + kState);                        \
+    }
+// State 2: the value window closes, then the question.
+#define VALUE_ASK_STEP(flagsPool, textPool, itemsPool) \
+    if (Shown(r[4] + kListWindow)) {                   \
+        r[0] = fen::LdS8(r[4] + kListWindow);          \
+        FEN_CALL_NTH(MenuOptIsOpen, 1);                \
+        FEN_CYCLES(2);                                 \
+        if (r[0] != 0) break;                          \
+        r[0] = fen::LdS8(r[4] + kListWindow);          \
+        FEN_CALL_NTH(MenuOptClose, 1);                 \
+        fen::St8(r[4] + kListWindow, kNoWindow);       \
+        break;                                         \
+    }                                                  \
+    VALUE_ASK(flagsPool, textPool, itemsPool)
+// State 4: close what is left, one at a time.
+#define VALUE_CLOSE_STEP()                                   \
+    VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose) \
+    VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)      \
+    VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)           \
+    fen::St32(r[4] + kState, 5);
+
 // Exit: whatever is still open closed, the work object freed.
 #define VALUE_EXIT(record)                       \
     FEN_CYCLES(5);                               \
@@ -211,16 +242,7 @@ FEN_FUNC(ValueArrayDlgUpdate) {
     r[5] = fen::Ld32(kArrayUpdateRecord);
     r[4] = fen::Ld32(r[5] + kWork);
     r[1] = fen::Ld32(r[4] + kState);
-    if (r[1] == 0) {
-        // Prepare: the answer's windows go first, then the value window.
-        do {
-            VALUE_CLOSE(1, kTextBox, TextBoxBusy, TextBoxClose)
-            VALUE_CLOSE(1, kMenu, MenuAIsOpen, MenuAClose)
-            VALUE_WINDOW(kArrayTitle, kArrayWindowA, kArrayWindowB, kValues)
-            fen::St32(r[4] + kState, 1);
-        } while (false);
-        r[1] = fen::Ld32(r[4] + kState);
-    }
+    VALUE_PREPARE(kArrayTitle, kArrayWindowA, kArrayWindowB, kValues)
     switch (r[1]) {
     case 1:
         // Editing.
@@ -239,28 +261,9 @@ FEN_FUNC(ValueArrayDlgUpdate) {
         fen::St8(r[5] + kResult, r[0]);
         fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
         break;
-    case 2:
-        // Ask.
-        if (Shown(r[4] + kListWindow)) {
-            r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL_NTH(MenuOptIsOpen, 1);
-            FEN_CYCLES(2);
-            if (r[0] != 0) break;
-            r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL_NTH(MenuOptClose, 1);
-            fen::St8(r[4] + kListWindow, kNoWindow);
-            break;
-        }
-        VALUE_ASK(kArrayPrintFlags, kArrayTextId, kArrayMenuItems)
-        break;
+    case 2: VALUE_ASK_STEP(kArrayPrintFlags, kArrayTextId, kArrayMenuItems) break;
     case 3: VALUE_ANSWER(); break;
-    case 4:
-        // Close what is left, one at a time.
-        VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
-        VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
-        VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
-        fen::St32(r[4] + kState, 5);
-        break;
+    case 4: VALUE_CLOSE_STEP() break;
     case 5:
         // Apply: the values back into the record's bytes, then the end routine.
         fen::St32(r[4] + kState, 7);
@@ -347,15 +350,7 @@ FEN_FUNC(ValueByteDlgUpdate) {
     r[5] = fen::Ld32(kByteUpdateRecord);
     r[4] = fen::Ld32(r[5] + kWork);
     r[1] = fen::Ld32(r[4] + kState);
-    if (r[1] == 0) {
-        do {
-            VALUE_CLOSE(1, kTextBox, TextBoxBusy, TextBoxClose)
-            VALUE_CLOSE(1, kMenu, MenuAIsOpen, MenuAClose)
-            VALUE_WINDOW(kByteTitle, kByteWindowA, kByteWindowB, kByteEdited)
-            fen::St32(r[4] + kState, 1);
-        } while (false);
-        r[1] = fen::Ld32(r[4] + kState);
-    }
+    VALUE_PREPARE(kByteTitle, kByteWindowA, kByteWindowB, kByteEdited)
     switch (r[1]) {
     case 1:
         r[0] = fen::LdS8(r[4] + kListWindow);
@@ -385,26 +380,9 @@ FEN_FUNC(ValueByteDlgUpdate) {
         fen::St8(r[5] + kByteResult, r[0]);
         fen::St32(r[4] + kState, r[0] == 0 ? 4 : 2);
         break;
-    case 2:
-        if (Shown(r[4] + kListWindow)) {
-            r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL_NTH(MenuOptIsOpen, 1);
-            FEN_CYCLES(2);
-            if (r[0] != 0) break;
-            r[0] = fen::LdS8(r[4] + kListWindow);
-            FEN_CALL_NTH(MenuOptClose, 1);
-            fen::St8(r[4] + kListWindow, kNoWindow);
-            break;
-        }
-        VALUE_ASK(kBytePrintFlags, kByteTextId, kByteMenuItems)
-        break;
+    case 2: VALUE_ASK_STEP(kBytePrintFlags, kByteTextId, kByteMenuItems) break;
     case 3: VALUE_ANSWER(); break;
-    case 4:
-        VALUE_CLOSE(2, kListWindow, MenuOptIsOpen, MenuOptClose)
-        VALUE_CLOSE(2, kTextBox, TextBoxBusy, TextBoxClose)
-        VALUE_CLOSE(2, kMenu, MenuAIsOpen, MenuAClose)
-        fen::St32(r[4] + kState, 5);
-        break;
+    case 4: VALUE_CLOSE_STEP() break;
     case 5: {
         // Apply: the start value back, or the new one stored (and maybe handed over).
         fen::St32(r[4] + kState, 6);
@@ -445,5 +423,8 @@ FEN_FUNC(ValueByteDlgUpdate) {
 #undef VALUE_CLOSE
 #undef VALUE_WINDOW
 #undef VALUE_EXIT
+#undef VALUE_PREPARE
+#undef VALUE_ASK_STEP
+#undef VALUE_CLOSE_STEP
 #undef VALUE_ASK
 #undef VALUE_ANSWER
