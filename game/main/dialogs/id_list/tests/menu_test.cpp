@@ -144,6 +144,18 @@ TEST_F(IdListMenuTest, ModeFlagsAreSetByTheOpener) {
     EXPECT_EQ(Peek8(W() + 15), 1u);
 }
 
+TEST_F(IdListMenuTest, CollectionStopsAtTheArraysEnd) {
+    // A record count past 557 would run the id array into the window bytes after it.
+    Plant32(0x0203A4DC, 700);
+    for (u32 i = 10; i < 700; i++) Put8(kRoster + 68 * i, 1), Put16(kRoster + 68 * i + 4, 100 + i);
+    Plant32(kOwner + 4, 0), Plant32(kOwner + 12, 0); // the same mode, unsorted: no quadratic sort here
+    EXPECT_EQ(Open(0), kListId);
+    EXPECT_EQ(Peek32(W() + kCount), 555u);
+    EXPECT_EQ(Peek16(W() + kShown), 555u);
+    EXPECT_EQ(PeekS8(W() + 1128), static_cast<s32>(kListId));
+    EXPECT_EQ(Calls(MenuECreate_routine).at(0).stack[0], 555u);
+}
+
 TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     Answer(RosterMemberUsable_routine, 0);
     EXPECT_EQ(static_cast<s32>(Open(0)), -2);
