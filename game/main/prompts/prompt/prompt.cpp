@@ -7,9 +7,9 @@ using namespace prompts;
 
 namespace {
 // Literal words naming the PromptBlock pointer variable, one per routine.
-constexpr u32 kPoolCreate = 0x020469e4, kPoolDestroy = 0x02046a1c, kPoolInit = 0x02046a98,
-              kPoolUpdate = 0x02046b9c, kPoolResult = 0x02046bb0, kPoolClose = 0x02046be4,
-              kPoolTextInit = 0x02046c2c, kPoolTextInitB = 0x02046c74, kPoolTextUpdate = 0x02046d1c;
+constexpr u32 kPoolCreate = 0x020469e4, kPoolDestroy = 0x02046a1c, kPoolInit = 0x02046a98, kPoolUpdate = 0x02046b9c,
+              kPoolResult = 0x02046bb0, kPoolClose = 0x02046be4, kPoolTextInit = 0x02046c2c,
+              kPoolTextInitB = 0x02046c74, kPoolTextUpdate = 0x02046d1c;
 // Literal words naming the PromptTextBox pointer variable.
 constexpr u32 kBoxPoolCreate = 0x020471e4, kBoxPoolFree = 0x0204721c, kBoxPoolOpen = 0x02047240,
               kBoxPoolPrintId = 0x020472a0, kBoxPoolShowId = 0x020472ec, kBoxPoolPrintString = 0x02047354,
