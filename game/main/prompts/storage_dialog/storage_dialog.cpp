@@ -7,9 +7,8 @@ using namespace prompts;
 
 namespace {
 // The dialog block's global word through each routine's own literal word.
-constexpr u32 kBlockOpen = 0x020454dc, kBlockEnter = 0x02045a1c, kBlockReenter = 0x02045f90,
-              kBlockClose = 0x02046024, kBlockUpdate = 0x020465d8, kBlockMenuClose = 0x02046620,
-              kBlockTextBox = 0x02046658;
+constexpr u32 kBlockOpen = 0x020454dc, kBlockEnter = 0x02045a1c, kBlockReenter = 0x02045f90, kBlockClose = 0x02046024,
+              kBlockUpdate = 0x020465d8, kBlockMenuClose = 0x02046620, kBlockTextBox = 0x02046658;
 // The state-entry literals; the re-entry runs the same actions and has no
 // words of its own given, so both read these.
 constexpr u32 kText0Pool = 0x02045a20, kText1Pool = 0x02045a24, kQuestionItemPool = 0x02045a28,
@@ -83,7 +82,7 @@ FEN_FUNC(StorageDlgEnter) {
 FEN_FUNC(StorageDlgReenter) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR5 | kLr);
-    r[fen::SP] -= 16 + kParamBlockBytes; // outgoing words, a local record, a parameter block
+    r[fen::SP] -= 16 + kParamBlockBytes;              // outgoing words, a local record, a parameter block
     const u32 local = r[fen::SP] + 16, block = local; // never both in one state
     r[4] = fen::Ld32(fen::Ld32(kBlockReenter));
     r[5] = fen::Ld32(r[4] + kDlgState);
@@ -327,9 +326,12 @@ FEN_FUNC(StorageDlgUpdate) {
                 FEN_CALL_NTH(StorageDlgMenuClose, 1);
                 FEN_CYCLES(4);
                 r[1] = fen::Ld32(r[fen::SP] + 4);
-                if (r[5] == 2) r[0] = r[1] == 2 ? 19 : 6;
-                else if (r[5] == 7) r[0] = r[1] == 2 ? 9 : 0;
-                else r[0] = r[1] == 2 ? 8 : 19;
+                if (r[5] == 2)
+                    r[0] = r[1] == 2 ? 19 : 6;
+                else if (r[5] == 7)
+                    r[0] = r[1] == 2 ? 9 : 0;
+                else
+                    r[0] = r[1] == 2 ? 8 : 19;
                 FEN_CALL_NTH(StorageDlgEnter, 1);
             }
             break;
