@@ -7,8 +7,7 @@ using namespace prompts;
 
 namespace {
 constexpr u32 kRecordSizePool = 0x0204519c, kModeStatePool = 0x020451a0, kPointCapPool = 0x020451a4,
-              kRosterPool = 0x020451ac, kFormatPool = 0x020451cc, kTitlePool = 0x020451d0,
-              kTemplatePool = 0x020451d4;
+              kRosterPool = 0x020451ac, kFormatPool = 0x020451cc, kTitlePool = 0x020451d0, kTemplatePool = 0x020451d4;
 // The marker texts by band: the roster's, then the grid's by kind.
 constexpr u32 kMarkerRoster = 0x020451a8;
 constexpr u32 kMarkerOther[4] = {0x020451b0, 0x020451b4, 0x020451b8, 0x020451bc};
@@ -147,10 +146,7 @@ FEN_FUNC(MemberMenuBuild) {
             if (S(r[1]) > S(r[2])) r[1] = r[2];
             r[2] = fen::DivS32(r[1], 4); // q
             r[3] = fen::LdS16(r[5] + kDataPoints);
-            const u32 band = S(r[3]) <= S(r[2])       ? 0
-                             : S(r[3]) <= S(2 * r[2]) ? 1
-                             : S(r[3]) <= S(3 * r[2]) ? 2
-                                                      : 3;
+            const u32 band = S(r[3]) <= S(r[2]) ? 0 : S(r[3]) <= S(2 * r[2]) ? 1 : S(r[3]) <= S(3 * r[2]) ? 2 : 3;
             r[1] = fen::Ld32(r[0] != 0 ? kMarkerSpecial[band] : kMarkerOther[band]);
         }
         FEN_CYCLES(3);
