@@ -80,8 +80,9 @@ TEST_F(PromptTest, AutoSizedTemplateIsRightAlignedAboveRow15) {
         ASSERT_EQ(open.size(), 1u);
         const u32 t = open[0].r0;
         EXPECT_EQ(t, Menu() + 4);
-        EXPECT_EQ(Bytes(t, 16), (std::vector<u8>{0, 0, 0, 0, static_cast<u8>(c.x), static_cast<u8>(c.y),
-                                                 static_cast<u8>(c.w), static_cast<u8>(c.h), 0, 0xFF, 0, 0, 0, 0, 0, 0}))
+        EXPECT_EQ(Bytes(t, 16),
+                  (std::vector<u8>{0, 0, 0, 0, static_cast<u8>(c.x), static_cast<u8>(c.y), static_cast<u8>(c.w),
+                                   static_cast<u8>(c.h), 0, 0xFF, 0, 0, 0, 0, 0, 0}))
             << c.widths.size();
         EXPECT_EQ(open[0].r3, kItems);
         EXPECT_EQ(open[0].r2, 0u) << "no option record";
@@ -188,7 +189,7 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
     Call(PromptTextBoxOpen_routine, {});
     const struct {
         u32 busy, state, code;
-    } cases[] = {{0, 1, 2}, {0, 4, 3}, {1, 1, 3}, {1, 10, 3}, {0, 8, 4}, {0, 9, 4},
+    } cases[] = {{0, 1, 2},  {0, 4, 3}, {1, 1, 3}, {1, 10, 3}, {0, 8, 4},         {0, 9, 4},
                  {0, 10, 5}, {0, 0, 0}, {0, 2, 0}, {0, 11, 0}, {0, 0xFFFFFFFF, 0}};
     for (auto c : cases) {
         Returns(TextBoxBusy_routine.address, c.busy);
@@ -243,8 +244,8 @@ TEST_F(PromptTest, TextPromptEndsOneUpdateAfterStatus2OrSixtyTwoWithTheWaitFlag)
 TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     const u32 owner = kGlobals + 0x40;
     Returns(WinKindHOpen_routine.address, 9);
-    for (u32 a : {WindowHide_routine.address, WinKindHCloseRedraw_routine.address,
-                  WindowClearContent_routine.address, WinKindHSetB_routine.address})
+    for (u32 a : {WindowHide_routine.address, WinKindHCloseRedraw_routine.address, WindowClearContent_routine.address,
+                  WinKindHSetB_routine.address})
         Spy(a);
     const struct {
         u32 word, result, state;
