@@ -156,9 +156,7 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     const u32 w = PlantWork(0);
     const std::vector<s32> list = {4, 9, 2, 5, -1, 7};
     for (u32 i = 0; i < list.size(); i++) Put16(w + 4 + 2 * i, static_cast<u32>(list[i]));
-    const struct {
-        u32 slot, index;
-    } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
+    const struct { u32 slot, index; } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
     for (auto c : cases) {
         EXPECT_EQ(Call(G01ListIndexOfSlot_routine, {c.slot}).r0, c.index) << c.slot;
         Call(G01PositionSetBySlot_routine, {c.slot});

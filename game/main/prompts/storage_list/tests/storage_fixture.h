@@ -28,7 +28,8 @@ protected:
         PlantGlobal({0x020442c0, 0x02044304, 0x02044334, 0x02044404}, kInfoVar);
         PlantGlobal({0x02044468, 0x020444ac, 0x020444ec, 0x02044564}, kValueVar);
         PlantGlobal({0x020445bc, 0x02044600, 0x02044680}, kExtraVar);
-        Plant32(0x020442c4, kInfoTemplates), Plant32(0x0204446c, kValueTemplate), Plant32(0x020445c0, kExtraTemplates);
+        Plant32(0x020442c4, kInfoTemplates), Plant32(0x0204446c, kValueTemplate),
+            Plant32(0x020445c0, kExtraTemplates);
         Plant32(0x020442c8, kInfoDraw), Plant32(0x02044470, kValueDraw), Plant32(0x020445c4, kExtraDraw);
         Fill(kState, 5044, 0);
         Plant32(kStateCell, kState);
@@ -60,7 +61,6 @@ public:
     static bool Class12To14(u32 id) { return id % 5 == 0; }
 
 protected:
-
     void PutSlot(u32 slot, u32 id, u32 partner = 0) {
         Put16(kState + 906 + 2 * slot, id);
         Put16(kState + 2906 + 2 * slot, partner);
