@@ -143,10 +143,12 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         bool toggled;
         u32 sound; // 0: none
     } cases[] = {
-        {1, 0x400, false, 2, 1, 4, true, 6},  {1, 0x400, false, 3, 1, 4, false, 2}, {1, 0x400, true, 9, 1, 4, true, 6},
-        {4, 0x400, false, 9, 9, 1, true, 6},  {6, 0x401, false, 9, 9, 1, true, 6},  {1, 0x001, false, 0, 0, 9, false, 0},
-        {0, 0x400, false, 0, 0, 9, false, 0}, {2, 0x400, true, 0, 0, 9, false, 0},  {3, 0x400, false, 0, 0, 9, false, 0},
-        {5, 0x400, false, 0, 0, 9, false, 0}, {7, 0x400, false, 0, 0, 9, false, 0},
+        {1, 0x400, false, 2, 1, 4, true, 6},  {1, 0x400, false, 3, 1, 4, false, 2},
+        {1, 0x400, true, 9, 1, 4, true, 6},   {4, 0x400, false, 9, 9, 1, true, 6},
+        {6, 0x401, false, 9, 9, 1, true, 6},  {1, 0x001, false, 0, 0, 9, false, 0},
+        {0, 0x400, false, 0, 0, 9, false, 0}, {2, 0x400, true, 0, 0, 9, false, 0},
+        {3, 0x400, false, 0, 0, 9, false, 0}, {5, 0x400, false, 0, 0, 9, false, 0},
+        {7, 0x400, false, 0, 0, 9, false, 0},
     };
     for (auto c : cases) {
         callLog.calls.clear();
@@ -166,8 +168,8 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         if (c.sound && !sounds.empty()) EXPECT_EQ(sounds[0].r0, c.sound);
         std::vector<u32> redraws;
         for (const auto& s : To(WinKindHSetB_routine.address)) redraws.push_back(s.r0);
-        EXPECT_EQ(redraws, c.toggled ? (c.mode == 6 ? std::vector<u32>{22, 21} : std::vector<u32>{22})
-                                     : std::vector<u32>{});
+        EXPECT_EQ(redraws,
+                  c.toggled ? (c.mode == 6 ? std::vector<u32>{22, 21} : std::vector<u32>{22}) : std::vector<u32>{});
         const auto flag = To(MenuDConfirmEnable_routine.address);
         ASSERT_EQ(flag.size(), 1u) << "the flag follows on every key event";
         EXPECT_EQ(flag[0].r0, kListWindow);
@@ -246,8 +248,8 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         u32 set;
         bool redraw;
         s32 caption; // -1: an empty panel
-    } values[] = {{5, true, 12110}, {5, false, 12110}, {0x10005, true, 12110}, {0x10005, true, 12110},
-                  {0, true, -1},     {0xFFFF, true, 12104}};
+    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
+                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104}};
     for (auto v : values) {
         callLog.calls.clear();
         draws.clear();
@@ -287,8 +289,8 @@ protected:
         ScreenTest::SetUp();
         constexpr u32 kTable = 0x02137000;
         Plant32(0x020435c4, kTable);
-        const u32 handlers[] = {G01StateOrderMenu_routine.address,   G01StateNoticeOpen_routine.address,
-                                G01StateNoticeWait_routine.address,  G01StateNoticeClose_routine.address,
+        const u32 handlers[] = {G01StateOrderMenu_routine.address,    G01StateNoticeOpen_routine.address,
+                                G01StateNoticeWait_routine.address,   G01StateNoticeClose_routine.address,
                                 G01StateKindMenuOpen_routine.address, G01StateKindMenuWait_routine.address,
                                 G01StateResume_routine.address};
         for (u32 i = 0; i < 7; i++) Plant32(kTable + 4 * i, handlers[i]);
