@@ -28,14 +28,13 @@ protected:
         Fake<GameStateVeneerE_routine.address>([this](u32*) { return capacity; });
         Returns(MenuDCreate_routine.address, kWindow);
         Returns(MenuCursorMemoryGet_routine.address, 4);
-        for (u32 a : {GameRecsCall_routine.address, MenuDSetSelectRoutine_routine.address,
-                      MenuDSetIndexRoutine_routine.address, MenuDSetTextX_routine.address,
-                      MenuDSetRightEdge_routine.address, G01PanelValueOpen_routine.address,
-                      G01PanelInfoOpen_routine.address, G01PanelExtraOpen_routine.address,
-                      G01PanelValueClose_routine.address, G01PanelInfoClose_routine.address,
-                      G01PanelExtraClose_routine.address, MenuDClose_routine.address,
-                      SndPlayFromIdTable_routine.address, MenuDConfirmEnable_routine.address,
-                      MenuDRelist_routine.address, MenuCursorMemorySet_routine.address})
+        for (u32 a :
+             {GameRecsCall_routine.address, MenuDSetSelectRoutine_routine.address,
+              MenuDSetIndexRoutine_routine.address, MenuDSetTextX_routine.address, MenuDSetRightEdge_routine.address,
+              G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address, G01PanelExtraOpen_routine.address,
+              G01PanelValueClose_routine.address, G01PanelInfoClose_routine.address,
+              G01PanelExtraClose_routine.address, MenuDClose_routine.address, SndPlayFromIdTable_routine.address,
+              MenuDConfirmEnable_routine.address, MenuDRelist_routine.address, MenuCursorMemorySet_routine.address})
             Spy(a);
         Spy(G01PanelInfoRefresh_routine.address);
         Fake<StrPrintFormatV_routine.address>([](u32* r) { return text2test::ModelPrint(r[0], r[1], r[2]); });
@@ -228,9 +227,7 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});
     Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);
-    const struct {
-        u32 start, next;
-    } cases[] = {{0, 10}, {10, 10}, {11, 49}, {50, kNoChoice}, {1000, kNoChoice}};
+    const struct { u32 start, next; } cases[] = {{0, 10}, {10, 10}, {11, 49}, {50, kNoChoice}, {1000, kNoChoice}};
     for (auto c : cases) EXPECT_EQ(Call(G01RecListMarkNext_routine, {c.start}).r0, c.next) << c.start;
     EXPECT_EQ(Call(G01RecListMarkCount_routine, {}).r0, 2u);
     EXPECT_EQ(Call(G01RecListMarkGet_routine, {49}).r0, 3u);
@@ -266,10 +263,10 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         const char* text;
         u32 copyFlag;
     } cases[] = {
-        {0, 7, 3, 1, 0, "A", 9},      {1, 7, 3, 0, 0, "A", 1},      {7, 7, 0, 0, 0, "A", 1},
-        {3, 7, 0, 0, 0, "<A>", 1},    {3, 178, 0, 0, 0, "[B]", 1},  {3, 178, 2, 1, 0, "<2 A>", 1},
-        {4, 5, 0, 0, 0, "[B]", 9},    {4, 8, 0, 0, 6, "<A>", 3},    {4, 8, 4, 0, 7, "[4 B]", 3},
-        {5, 120, 0, 0, 0, "A", 1},    {5, 8, 0, 0, 0, "(B)", 1},
+        {0, 7, 3, 1, 0, "A", 9},   {1, 7, 3, 0, 0, "A", 1},     {7, 7, 0, 0, 0, "A", 1},
+        {3, 7, 0, 0, 0, "<A>", 1}, {3, 178, 0, 0, 0, "[B]", 1}, {3, 178, 2, 1, 0, "<2 A>", 1},
+        {4, 5, 0, 0, 0, "[B]", 9}, {4, 8, 0, 0, 6, "<A>", 3},   {4, 8, 4, 0, 7, "[4 B]", 3},
+        {5, 120, 0, 0, 0, "A", 1}, {5, 8, 0, 0, 0, "(B)", 1},
     };
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
