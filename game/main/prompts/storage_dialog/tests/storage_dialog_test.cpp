@@ -31,13 +31,13 @@ protected:
         Fake<GameStoreCountUsed_routine.address>([this](u32*) { return stored; });
         Fake<GameStateVeneerE_routine.address>([](u32*) { return 10u; });
         Fake<MaskRecordStep_routine.address>([this](u32* r) { RecompWrite16(r[1], keys); });
-        for (u32 a : {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
-                      TextBoxClose_routine.address, WindowEraseCells_routine.address, MenuBClose_routine.address,
-                      TextCopyByIdVeneer_routine.address, GameRecFormatNameA_routine.address,
-                      TextFormatById_routine.address, WinKindEClose_routine.address, G01WorkDestroy_routine.address,
-                      HalfPairClear_routine.address, G01PositionSetBySlot_routine.address,
-                      G01ForwardWindowId_routine.address, G01MenuDFinish_routine.address,
-                      SndPlayFromIdTable_routine.address, GameStoreRemoveAt_routine.address})
+        for (u32 a :
+             {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
+              TextBoxClose_routine.address, WindowEraseCells_routine.address, MenuBClose_routine.address,
+              TextCopyByIdVeneer_routine.address, GameRecFormatNameA_routine.address, TextFormatById_routine.address,
+              WinKindEClose_routine.address, G01WorkDestroy_routine.address, HalfPairClear_routine.address,
+              G01PositionSetBySlot_routine.address, G01ForwardWindowId_routine.address,
+              G01MenuDFinish_routine.address, SndPlayFromIdTable_routine.address, GameStoreRemoveAt_routine.address})
             Spy(a);
         Fake<TextFormatById_routine.address>([this](u32* r) {
             const u32 block = fen::StackArg(0);
