@@ -86,11 +86,19 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         u32 pool;
     } cases[] = {
         // max 7: q = 1, thresholds 1, 2, 3
-        {5, 2, 1, 0, 0x020451b0}, {5, 2, 2, 0, 0x020451b4}, {5, 2, 3, 0, 0x020451b8}, {5, 2, 4, 0, 0x020451bc},
+        {5, 2, 1, 0, 0x020451b0},
+        {5, 2, 2, 0, 0x020451b4},
+        {5, 2, 3, 0, 0x020451b8},
+        {5, 2, 4, 0, 0x020451bc},
         // max 1200 capped at 999: q = 249
-        {1000, 200, 249, 0, 0x020451b0}, {1000, 200, 250, 0, 0x020451b4}, {1000, 200, 747, 0, 0x020451b8},
-        {1000, 200, 748, 0, 0x020451bc}, {5, 2, -3, 1, 0x020451c0}, {5, 2, 2, 1, 0x020451c4},
-        {5, 2, 3, 1, 0x020451c8}, {5, 2, 9, 1, 0x020451a8},
+        {1000, 200, 249, 0, 0x020451b0},
+        {1000, 200, 250, 0, 0x020451b4},
+        {1000, 200, 747, 0, 0x020451b8},
+        {1000, 200, 748, 0, 0x020451bc},
+        {5, 2, -3, 1, 0x020451c0},
+        {5, 2, 2, 1, 0x020451c4},
+        {5, 2, 3, 1, 0x020451c8},
+        {5, 2, 9, 1, 0x020451a8},
     };
     for (auto c : cases) {
         Entity(0, true, 1, c.base, c.bonus, c.cur, c.member);
@@ -171,9 +179,7 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
     for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
     Build(0, 0, 0, 0);
     Put8(kRecord + 0x624 + 2, 3); // line 2 flagged
-    const struct {
-        u32 selected, cursor, outcome;
-    } cases[] = {{2, 1, 2}, {3, 2, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
+    const struct { u32 selected, cursor, outcome; } cases[] = {{2, 1, 2}, {3, 2, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
     for (auto c : cases) {
         Plant32(kRecord, 0);
         Script<MenuAIsOpen_routine.address>({0, 1, 1, 0});
@@ -248,11 +254,11 @@ protected:
         Returns(WinKindHOpenEx_routine.address, kTitleWindow);
         Returns(WinKindIOpenEx_routine.address, kDetailWindow);
         Fake<GameRecAt_routine.address>([](u32* r) { return kScratch + 6 * r[0]; });
-        for (u32 a : {GameRecFormatName_routine.address, TextCopyByIdVeneer_routine.address,
-                      WinKindISet450_routine.address, RosterTeamHeldGiveAt_routine.address,
-                      WinKindIClose_routine.address, WinKindHClose_routine.address, MenuAClose_routine.address,
-                      FormatNameByKind_routine.address, EntityHasStatus250_routine.address,
-                      FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address})
+        for (u32 a :
+             {GameRecFormatName_routine.address, TextCopyByIdVeneer_routine.address, WinKindISet450_routine.address,
+              RosterTeamHeldGiveAt_routine.address, WinKindIClose_routine.address, WinKindHClose_routine.address,
+              MenuAClose_routine.address, FormatNameByKind_routine.address, EntityHasStatus250_routine.address,
+              FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address})
             Spy(a);
         for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
         Put8(kMembers + 0x3E, 1); // member 0 holds a record, the others none
