@@ -229,14 +229,7 @@ FEN_FUNC(G01RecListSettleA) {
 }
 
 // A second entry with the same body, reached through a stored address.
-FEN_FUNC(G01RecListSettleB) {
-    FEN_CYCLES(3);
-    fen::Push(r, kLr);
-    FEN_CALL(G01RecListSettle);
-    FEN_CYCLES(2);
-    FEN_CALL(G01PanelInfoRefresh);
-    FEN_POP_RETURN(0);
-}
+FEN_ALSO_AT(G01RecListSettleA, 0x0204262c, kMainProgram, 0);
 
 // Closes the panels and the window and frees the record list; the marks stay.
 FEN_FUNC(G01RecListDestroy) {

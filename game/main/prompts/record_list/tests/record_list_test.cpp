@@ -205,6 +205,11 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
     EXPECT_EQ(relist[0].r2, 8u);
     EXPECT_EQ(relist[0].r3, 0u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 1u);
+    // The second entry runs the same body.
+    Fake<GameRecsSettle_routine.address>([](u32*) {});
+    Call(G01RecListSettleB_routine, {});
+    EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
+    EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
 }
 
 TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
