@@ -32,6 +32,8 @@ protected:
         Fake<TextCopyByIdVeneer_routine.address>([](u32* r) { RecompWrite16(r[0], r[1]); });
         Fake<Veneer265a8_routine.address>([this](u32* r) { return widths[RecompRead16(r[0])]; });
         Script<MenuAIsOpen_routine.address>({});
+        Returns(TextBoxBusy_routine.address, 0);
+        Returns(TextBoxFn2f16c_routine.address, 0);
         Call(PromptSystemCreate_routine, {});
     }
     // Window answers per running step: open flag, result word, cursor.
