@@ -125,7 +125,7 @@ FEN_FUNC(ChoicePromptUpdate) {
         FEN_CALL(ChoiceMenuStep);
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r[4] + kPromptMenu);
-        FEN_CALL(ChoiceMenuChosenGet);
+        FEN_CALL_NTH(ChoiceMenuChosenGet, 1);
         FEN_CYCLES(3);
         r[5] = r[0];
         r[0] = fen::Ld32(r[4] + kPromptMenu);
@@ -137,7 +137,7 @@ FEN_FUNC(ChoicePromptUpdate) {
     } else if (r[0] == kStepChosen) {
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r[4] + kPromptMenu);
-        FEN_CALL(ChoiceMenuChosenGet);
+        FEN_CALL_NTH(ChoiceMenuChosenGet, 2);
         FEN_CYCLES(4);
         fen::St32(r[4] + kPromptChosen, r[0]);
         if ((fen::Ld32(r[4] + kPromptMenuFlags) & kKeepMenuOpen) == 0) {
