@@ -349,5 +349,49 @@ TEST_F(ImageFileTest, RecordHoldsThePartsUntilFreed) {
     EXPECT_EQ(frees.size(), 1u);
 }
 
+
+// The same image drawn through the display library's own map and colour-table
+// routines: the cells land in the layer's map buffer and the colours in the
+// engine's table, both marked for the next commit.
+class RealMapsTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        for (u32 pool : {0x02051B3Cu, 0x02051DCCu, 0x02051E88u, 0x020522E4u}) Plant32(pool, kSetCell);
+        Plant32(0x02051B40, kEngine1Target);
+        for (u32 pool : {0x020519B0u, 0x020519B8u, 0x020519C0u, 0x020519C8u})
+            Plant32(pool, 0x06009000), Plant32(pool + 4, 0x0400000A);
+        const u32 sizes = 0x02260000;
+        const u32 bytes[] = {2048, 4096, 4096, 8192};
+        for (u32 k = 0; k < 4; k++) Plant32(sizes + 4 * k, bytes[k]);
+        Plant32(0x0200B310, sizes);
+        Plant32(0x0200A58C, PaletteStepPlain_routine.address);
+        Plant32(0x020522E8, 0x3FF);
+    }
+};
+
+TEST_F(RealMapsTest, LoadImageWritesTheMapBufferAndTheColourTable) {
+    Call(DisplaySetCreate_routine, {0, 0});
+    const u32 set = Peek32(kSetCell), file = 0x02280000;
+    Put8(Peek32(set + 24 + 8) + 1, 0), Put8(set + 460 + 8, 0); // as after a commit
+    Plant32(file + 0, 0x20), Plant32(file + 4, 3 * 4), Plant32(file + 8, 0x100), Plant32(file + 12, 32);
+    Plant32(file + 16, 0x200);
+    for (u32 i = 0; i < 3; i++) Plant32(file + 0x20 + 4 * i, 0xFF000000 | (0x10203 * (i + 1)));
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 32; x++) Put16(file + 0x200 + 64 * y + 2 * x, 1u << 12 | (x + y));
+    Fake<FileLoadToBuffer_routine.address>([file](u32* r) { RecompWrite32(r[0], file); });
+    Returns(ResUnpackedSize_routine.address, 0);
+    Call(DisplayLayerLoadImage_routine, {0x02270000, 0x40, 30, 2}, {1, 0});
+    const u32 map = Peek32(set + 24 + 8), cells = Peek32(map + 24);
+    EXPECT_EQ(Peek8(map + 1), 1u) << "marked for upload";
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 32; x++)
+            ASSERT_EQ(Peek16(cells + 64 * y + 2 * x), y < 30 ? 0u : (3u << 12 | (x + y + 2))) << x << "," << y;
+    const u32 table = set + 460, entries = Peek32(table + 24);
+    EXPECT_EQ(Peek8(table + 8), 1u) << "the table is applied at the next commit";
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(entries + 4 * (32 + i)), 0xFF000000 | (0x10203 * (i + 1)));
+    EXPECT_EQ(Peek32(entries + 4 * 35), 0u);
+}
+
 } // namespace
 } // namespace display_set_test
