@@ -4,6 +4,7 @@
 // records themselves stay in guest memory.
 #pragma once
 
+#include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
