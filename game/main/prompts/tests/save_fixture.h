@@ -33,7 +33,7 @@ protected:
                          kSignaturePtr = 0x02100180, kProbeRecord = 0x021001A0, kFormat = 0x021001C0,
                          kProgress = 0x021001E0, kCopyRoutine = 0x02180000;
     static constexpr u32 kVersion = 0x00C0FFEE, kDefaultCode = 0x11, kForeignCode = 0x22, kDamagedCode = 0x33;
-    static constexpr u32 kHeaderPage = 1, kTaskPriority = 8, kTask = 0x02150000;
+    static constexpr u32 kHeaderPage = 500, kTaskPriority = 8, kTask = 0x02150000;
     static constexpr const char* kSignatureText = "GLOAMREACH SAVE DATA 2009 V1.00!";
 
     void SetUp() override {
@@ -65,6 +65,9 @@ protected:
             for (u32 i = 0; i < r[2]; i++) Put8(r[0] + i, Peek8(r[1] + i));
             return r[0];
         });
+        // Debug lines have no effect on the game; their formatter's output
+        // buffer is of no interest here.
+        Spy(DebugFormat256_routine.address);
         Fake<GlobalArea632Addr_routine.address>([](u32*) { return kProgress; });
         // The card library and the kernel calls around each request.
         Fake<CardBackupTypeGet_routine.address>([this](u32*) { return deviceKind; });
