@@ -30,8 +30,8 @@ constexpr u32 kHeapLog = 0, kHeapSave = 5, kHeapWork = 8;
 constexpr u32 kIdentGameId = 0, kIdentMode = 4;
 constexpr u32 kNoGameId = 0xFFFFFFFF;
 // SaveHeaderBlock (48 bytes), also the first 48 bytes of the header area.
-constexpr u32 kHeaderChecksum = 0, kHeaderSignature = 4, kHeaderVersion = 36, kHeaderState = 40, kHeaderProgressA = 44,
-              kHeaderProgressB = 45;
+constexpr u32 kHeaderChecksum = 0, kHeaderSignature = 4, kHeaderVersion = 36, kHeaderState = 40,
+              kHeaderProgressA = 44, kHeaderProgressB = 45;
 constexpr u32 kHeaderBlockBytes = 48, kSignatureChars = 32;
 
 // BitStream (16 bytes, on the caller's stack).
@@ -81,11 +81,12 @@ constexpr u32 kWinState = 0x11C, kWinId = 0x120, kWinClosedByPlayer = 0x124, kWi
 constexpr u32 kWinLineBytes = 129, kWinLineText = 128, kWinLineSpacing = 0x18;
 // MsgLogViewerRec (20 bytes) and MsgLogLiveRec (96 bytes).
 constexpr u32 kViewerRing = 4, kViewerCount = 10, kViewerVisible = 12, kViewerState = 16, kViewerRecBytes = 20;
-constexpr u32 kLiveParams = 0, kLiveWord76 = 76, kLiveRing = 80, kLiveVisible = 86, kLiveCount = 88, kLiveRecBytes = 0x60;
+constexpr u32 kLiveParams = 0, kLiveWord76 = 76, kLiveRing = 80, kLiveVisible = 86, kLiveCount = 88,
+              kLiveRecBytes = 0x60;
 // Window template (16 bytes) and kind-I flags.
 constexpr u32 kTemplateBytes = 16, kTemplateWidth = 6, kTemplateIndex = 8, kTemplateObject = 12;
 constexpr u32 kHideUpArrow = 0x20000000, kHideDownArrow = 0x40000000;
 
 // ---- Prompts, panels and the large work object ----
 
-}  // namespace prompts
+} // namespace prompts

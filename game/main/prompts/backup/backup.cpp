@@ -25,28 +25,28 @@ constexpr u32 kRequestArgs = 20;
 // One backup request with no completion routine, waited for; the caller has
 // made room for the five stack words.
 #define BACKUP_REQUEST(nth, first, second, length, kind, count, mode) \
-    do {                                                             \
-        FEN_CYCLES(9);                                               \
-        fen::OutArg(r, 0, 0);                                        \
-        fen::OutArg(r, 1, 0);                                        \
-        fen::OutArg(r, 2, (kind));                                   \
-        fen::OutArg(r, 3, (count));                                  \
-        fen::OutArg(r, 4, (mode));                                   \
-        r[0] = (first), r[1] = (second), r[2] = (length), r[3] = 0;  \
-        FEN_CALL_NTH(CardBackupRequest, nth);                        \
+    do {                                                              \
+        FEN_CYCLES(9);                                                \
+        fen::OutArg(r, 0, 0);                                         \
+        fen::OutArg(r, 1, 0);                                         \
+        fen::OutArg(r, 2, (kind));                                    \
+        fen::OutArg(r, 3, (count));                                   \
+        fen::OutArg(r, 4, (mode));                                    \
+        r[0] = (first), r[1] = (second), r[2] = (length), r[3] = 0;   \
+        FEN_CALL_NTH(CardBackupRequest, nth);                         \
     } while (0)
 
 // Gives the task its priority back and releases the lock and its id (id in
 // r4, task in r5, old priority in r10).
-#define BACKUP_RELEASE(nth)                      \
-    do {                                         \
-        FEN_CYCLES(3);                           \
-        r[0] = r[5], r[1] = r[10];               \
+#define BACKUP_RELEASE(nth)                       \
+    do {                                          \
+        FEN_CYCLES(3);                            \
+        r[0] = r[5], r[1] = r[10];                \
         FEN_CALL_NTH(TaskSetPriority, (nth) + 1); \
-        r[0] = r[4];                             \
-        FEN_CALL_NTH(CardBackupUnlock, nth);     \
-        r[0] = r[4];                             \
-        FEN_CALL_NTH(SysLockIdFree, nth);        \
+        r[0] = r[4];                              \
+        FEN_CALL_NTH(CardBackupUnlock, nth);      \
+        r[0] = r[4];                              \
+        FEN_CALL_NTH(SysLockIdFree, nth);         \
     } while (0)
 
 // The save state code of the header template.

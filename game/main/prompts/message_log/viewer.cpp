@@ -27,9 +27,7 @@ FEN_FUNC(MsgLogViewerUpdate) {
     }
     FEN_CYCLES(2);
     switch (fen::Ld32(r[4] + kViewerState)) {
-    case kViewerRunning:
-        fen::St32(r[4] + kViewerState, kViewerWaiting);
-        break;
+    case kViewerRunning: fen::St32(r[4] + kViewerState, kViewerWaiting); break;
     case kViewerWaiting:
         r[0] = kViewerIndex;
         FEN_CALL(MsgLogWinUpdate);
@@ -42,8 +40,7 @@ FEN_FUNC(MsgLogViewerUpdate) {
         fen::St32(r[4] + kViewerState, kViewerDone);
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4);
-    default:
-        break;
+    default: break;
     }
     r[0] = kProcContinue;
     FEN_POP_RETURN(kR4);

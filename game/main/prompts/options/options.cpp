@@ -36,24 +36,24 @@ void StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits, bool& left) {
         FEN_CALL(BitStreamReadBits);
     left = false;
 }
-#define OPT_BITS(write, address, bits)                             \
-    do {                                                           \
-        FEN_CYCLES(4);                                             \
-        bool fenLeft;                                              \
-        StreamBits<write>(f, r, (address), (bits), fenLeft);       \
-        if (fenLeft) return;                                       \
+#define OPT_BITS(write, address, bits)                       \
+    do {                                                     \
+        FEN_CYCLES(4);                                       \
+        bool fenLeft;                                        \
+        StreamBits<write>(f, r, (address), (bits), fenLeft); \
+        if (fenLeft) return;                                 \
     } while (0)
 // A flag bit goes out from a stack byte that holds 0 or 1.
-#define OPT_FLAG_OUT(scratch, byteAddress)                         \
-    do {                                                           \
-        fen::St8((scratch), fen::Ld8(byteAddress) != 0 ? 1 : 0);   \
-        OPT_BITS(true, (scratch), 1);                              \
+#define OPT_FLAG_OUT(scratch, byteAddress)                       \
+    do {                                                         \
+        fen::St8((scratch), fen::Ld8(byteAddress) != 0 ? 1 : 0); \
+        OPT_BITS(true, (scratch), 1);                            \
     } while (0)
 // A field comes in through a stack byte and is stored masked.
-#define OPT_MASKED_IN(scratch, byteAddress, bits, mask)            \
-    do {                                                           \
-        OPT_BITS(false, (scratch), (bits));                        \
-        fen::St8((byteAddress), fen::Ld8(scratch) & (mask));       \
+#define OPT_MASKED_IN(scratch, byteAddress, bits, mask)      \
+    do {                                                     \
+        OPT_BITS(false, (scratch), (bits));                  \
+        fen::St8((byteAddress), fen::Ld8(scratch) & (mask)); \
     } while (0)
 } // namespace
 
@@ -177,11 +177,11 @@ FEN_FUNC(OptionsBitsWrite) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[6] = r[fen::SP]; // scratch byte for the flags
-#define OPT_STREAM_BITS(address, bits)                    \
-    do {                                                  \
-        FEN_CYCLES(4);                                    \
-        r[0] = r[4], r[1] = (address), r[2] = (bits);     \
-        FEN_CALL(BitStreamWriteBits);                     \
+#define OPT_STREAM_BITS(address, bits)                \
+    do {                                              \
+        FEN_CYCLES(4);                                \
+        r[0] = r[4], r[1] = (address), r[2] = (bits); \
+        FEN_CALL(BitStreamWriteBits);                 \
     } while (0)
     OPT_STREAM_BITS(fen::Ld32(kBitsByte0Pool), 2);
     OPT_STREAM_BITS(fen::Ld32(kBitsByte2Pool), 3);
@@ -205,12 +205,12 @@ FEN_FUNC(OptionsBitsRead) {
     r[4] = r[0];
     r[6] = r[fen::SP];
     r[7] = fen::Ld32(kBitsReadPool);
-#define OPT_STREAM_IN(offset, bits, mask)                          \
-    do {                                                           \
-        FEN_CYCLES(5);                                             \
-        r[0] = r[4], r[1] = r[6], r[2] = (bits);                   \
-        FEN_CALL(BitStreamReadBits);                               \
-        fen::St8(r[7] + (offset), fen::Ld8(r[6]) & (mask));        \
+#define OPT_STREAM_IN(offset, bits, mask)                   \
+    do {                                                    \
+        FEN_CYCLES(5);                                      \
+        r[0] = r[4], r[1] = r[6], r[2] = (bits);            \
+        FEN_CALL(BitStreamReadBits);                        \
+        fen::St8(r[7] + (offset), fen::Ld8(r[6]) & (mask)); \
     } while (0)
     OPT_STREAM_IN(0, 2, 3);
     OPT_STREAM_IN(2, 3, 7);

@@ -38,11 +38,11 @@ constexpr u32 kNoCopy = 0xFFFFFFFF;
         fen::St32(r[4] + (check), r[0]);                \
     } while (0)
 // One section reader: status 3 when its result differs from the check word.
-#define SAVE_SECTION_READ(reader, offset, size, check)    \
-    do {                                                  \
-        FEN_CYCLES(5);                                    \
-        r[0] = r[5] + (offset), r[1] = (size);            \
-        FEN_CALL(reader);                                 \
+#define SAVE_SECTION_READ(reader, offset, size, check)                \
+    do {                                                              \
+        FEN_CYCLES(5);                                                \
+        r[0] = r[5] + (offset), r[1] = (size);                        \
+        FEN_CALL(reader);                                             \
         if (r[0] != fen::Ld32(r[4] + (check))) r[6] = kStatusSection; \
     } while (0)
 
@@ -121,7 +121,7 @@ FEN_FUNC(SaveDataWrite) {
     FEN_CALL_NTH(DebugFormat256, 2);
 
     FEN_CYCLES(3);
-    r[9] = 0; // header result
+    r[9] = 0;             // header result
     r[10] = 0, r[11] = 0; // copy 0 and copy 1 results
     if (r[7] != kSaveKindNoHeader) {
         r[0] = fen::Ld32(kWriteHeaderCodePool);

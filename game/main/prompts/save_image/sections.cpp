@@ -16,12 +16,12 @@ constexpr u32 kRefDescriptor = 0, kRefVariable = 4, kDescStartValue = 10;
 } // namespace
 
 // Opens a stream over (r0 buffer, r1 size) on the stack; r4 keeps nothing.
-#define SECTION_OPEN(init)                              \
-    do {                                                \
-        FEN_CYCLES(4);                                  \
-        r[fen::SP] -= kStreamBytes;                     \
-        r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];    \
-        FEN_CALL(init);                                 \
+#define SECTION_OPEN(init)                           \
+    do {                                             \
+        FEN_CYCLES(4);                               \
+        r[fen::SP] -= kStreamBytes;                  \
+        r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP]; \
+        FEN_CALL(init);                              \
     } while (0)
 // Ends the stream and returns its bitIndex.
 #define SECTION_CLOSE(mask)                             \

@@ -52,11 +52,11 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
 
 // Prints a text by id in the screen's box, no parameter block.
 #define SCREEN_PRINT(nth, box, flags, text) \
-    do {                                   \
-        FEN_CYCLES(5);                     \
-        r[0] = (box), r[1] = (flags);      \
-        r[2] = (text), r[3] = 0;           \
-        FEN_CALL_NTH(TextBoxPrintId, nth); \
+    do {                                    \
+        FEN_CYCLES(5);                      \
+        r[0] = (box), r[1] = (flags);       \
+        r[2] = (text), r[3] = 0;            \
+        FEN_CALL_NTH(TextBoxPrintId, nth);  \
     } while (0)
 
 // Requests the save screen with a variant; the variant and the result word are
@@ -222,8 +222,7 @@ FEN_FUNC(SaveScreenUpdate) {
         FEN_CALL_NTH(TextBoxBusy, 4);
         if (r[0] == 0) FEN_CALL(BackupFailureNotice);
         break;
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(2);
     r[0] = kProcContinue;
@@ -368,8 +367,7 @@ FEN_FUNC(SaveScreenBUpdate) {
         FEN_CALL_NTH(TextBoxBusy, 4);
         if (r[0] == 0) FEN_CALL(BackupFailureNotice);
         break;
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(2);
     r[0] = kProcContinue;
@@ -499,8 +497,7 @@ FEN_FUNC(BackupToolUpdate) {
         }
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4ToR6);
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(2);
     r[0] = kProcContinue;

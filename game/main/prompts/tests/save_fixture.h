@@ -117,7 +117,8 @@ protected:
         return sum;
     }
     u32 BackupWord(u32 offset) const {
-        return backup[offset] | backup[offset + 1] << 8 | backup[offset + 2] << 16 | static_cast<u32>(backup[offset + 3]) << 24;
+        return backup[offset] | backup[offset + 1] << 8 | backup[offset + 2] << 16 |
+               static_cast<u32>(backup[offset + 3]) << 24;
     }
     void SetBackupWord(u32 offset, u32 v) {
         for (int b = 0; b < 4; b++) backup[offset + b] = static_cast<u8>(v >> (8 * b));

@@ -76,8 +76,8 @@ TEST_F(BackupTest, RequestsCarryTheCardLibraryWordsUnderLockAndPriority) {
     EXPECT_EQ(requests[1].length, 300u);
     EXPECT_EQ(requests[1].count, 10u);
     EXPECT_EQ(requests[1].mode, 2u);
-    const std::vector<std::string> write = {"alloc", "priority 19", "lock", "read", "write", "priority 8", "unlock",
-                                            "free"};
+    const std::vector<std::string> write = {"alloc", "priority 19", "lock",   "read",
+                                            "write", "priority 8",  "unlock", "free"};
     EXPECT_EQ(events, write);
     events.clear();
     Plant32(kPageWord, 5);
@@ -90,9 +90,9 @@ TEST_F(BackupTest, RequestsCarryTheCardLibraryWordsUnderLockAndPriority) {
 TEST_F(BackupTest, FailedRequestsAreTriedFourTimesWithTheFatalCheckBetween) {
     struct Case {
         const char* name;
-        int failures;       // requests of the kind that fail first
-        u32 kind;           // 6 read, 8 write
-        u32 checkedResult;  // from the checked routine
+        int failures;      // requests of the kind that fail first
+        u32 kind;          // 6 read, 8 write
+        u32 checkedResult; // from the checked routine
         size_t requestsMade;
     } cases[] = {
         {"read ok at the fourth try", 3, 6, 0, 4},
@@ -254,11 +254,10 @@ TEST_F(BackupTest, SetupIdentifiesTheDeviceOnce) {
     Spy(CardBackupIdentify_routine.address);
     Returns<CardBackupSizeGet_routine.address>(0x20000);
     Call(CardBackupSetup_routine, {});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{CardInit_routine.address, SysLockIdAlloc_routine.address,
-                                CardBackupLock_routine.address, CardBackupIdentify_routine.address,
-                                CardBackupSizeGet_routine.address, CardBackupUnlock_routine.address,
-                                SysLockIdFree_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{CardInit_routine.address, SysLockIdAlloc_routine.address,
+                                             CardBackupLock_routine.address, CardBackupIdentify_routine.address,
+                                             CardBackupSizeGet_routine.address, CardBackupUnlock_routine.address,
+                                             SysLockIdFree_routine.address}));
     EXPECT_EQ(CallsTo(CardBackupIdentify_routine.address)[0].r0, 0x1101u);
     EXPECT_EQ(Peek32(kSizeWord), 0x20000u);
 }
@@ -299,7 +298,8 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         for (size_t i = 0; i < backup.size(); i++) backup[i] = static_cast<u8>(i / 256);
         Script<Rand16Below_routine.address>({c.target}, 0x42);
         fail = [&](const BackupRequest& q) {
-            return q.kind == 6 && std::find(c.unreadable.begin(), c.unreadable.end(), q.first / 256) != c.unreadable.end();
+            return q.kind == 6 &&
+                   std::find(c.unreadable.begin(), c.unreadable.end(), q.first / 256) != c.unreadable.end();
         };
         requests.clear();
         Call(BackupScramble_routine, {});
@@ -309,8 +309,7 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 1024u);
         // A span that cannot be read gets the buffer as the last good read
         // left it (its first byte is the page before), the chosen one random bytes.
-        for (u32 step : c.unreadable)
-            EXPECT_EQ(backup[step * 256], step == c.target ? 0x42 : step - 1) << step;
+        for (u32 step : c.unreadable) EXPECT_EQ(backup[step * 256], step == c.target ? 0x42 : step - 1) << step;
         callLog.calls.clear();
     }
 }

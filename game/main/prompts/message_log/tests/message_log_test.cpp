@@ -52,7 +52,8 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u);
             return FormatLine(r);
         });
-        for (u32 a : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd), ADDR(MsgLogWinCreate), ADDR(MsgLogWinDestroy), kTarget})
+        for (u32 a :
+             {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd), ADDR(MsgLogWinCreate), ADDR(MsgLogWinDestroy), kTarget})
             Spy(a);
         Fake<ADDR(MsgLogWinAddLine)>([this](u32* r) {
             shown.push_back(String(r[0]));
@@ -107,10 +108,7 @@ TEST_F(MessageLogTest, TextsAreRecordedLineByLine) {
         std::string text;
         std::vector<std::string> lines;
     } cases[] = {
-        {"ONE\rTWO\nTHREE", {"ONE", "TWO", "THREE"}},
-        {"", {}},
-        {"A{n}B", {"A", "B"}},
-        {"END\r", {"END"}},
+        {"ONE\rTWO\nTHREE", {"ONE", "TWO", "THREE"}},     {"", {}}, {"A{n}B", {"A", "B"}}, {"END\r", {"END"}},
         {std::string(200, 'x'), {std::string(127, 'x')}},
     };
     u32 next = 0;

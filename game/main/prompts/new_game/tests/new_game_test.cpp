@@ -28,12 +28,12 @@ protected:
         for (u32 i = 0; i < 3; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
-        for (u32 a : {ADDR(RosterMemberCreate), ADDR(GameVarWriteBytes), ADDR(KindRecordEvaluate),
-                      ADDR(MemberCellAddForKind), ADDR(RosterModeEvaluate), ADDR(WindowScreenFlagSetBoth),
-                      ADDR(TextCopyUnescapeBounded), ADDR(TextCopyByIdVeneer), ADDR(BitSetBuildAll),
-                      ADDR(DefSlotsFromIds), ADDR(DefSlotsMerge), ADDR(RosterSpecialsReset),
-                      ADDR(GameStateResetArray1), ADDR(GameVar56Forward), ADDR(GameVar4CForward),
-                      ADDR(MemberCellsAdd), ADDR(GameModulesClear)})
+        for (u32 a :
+             {ADDR(RosterMemberCreate), ADDR(GameVarWriteBytes), ADDR(KindRecordEvaluate), ADDR(MemberCellAddForKind),
+              ADDR(RosterModeEvaluate), ADDR(WindowScreenFlagSetBoth), ADDR(TextCopyUnescapeBounded),
+              ADDR(TextCopyByIdVeneer), ADDR(BitSetBuildAll), ADDR(DefSlotsFromIds), ADDR(DefSlotsMerge),
+              ADDR(RosterSpecialsReset), ADDR(GameStateResetArray1), ADDR(GameVar56Forward), ADDR(GameVar4CForward),
+              ADDR(MemberCellsAdd), ADDR(GameModulesClear)})
             Spy(a);
         Fake<ADDR(GameVarSet)>([this](u32* r) {
             EXPECT_EQ(r[0], 0u);
@@ -64,8 +64,14 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
         std::map<u32, u32> vars;
         size_t created;
     } cases[] = {
-        {"both rows new", 12, 40, 0xFFFFFFFF, 0xFFFFFFFF, 2,
-         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x4545}}, 2},
+        {"both rows new",
+         12,
+         40,
+         0xFFFFFFFF,
+         0xFFFFFFFF,
+         2,
+         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x4545}},
+         2},
         {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x4545}}, 1},
         {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x4545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x4545}}, 0},
@@ -225,8 +231,8 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         u32 v;
         std::vector<u32> slots;
     } more[] = {{ModeMembersPlace49A_routine, 1, {3}}, {ModeMembersPlace49A_routine, 3, {3, 4}},
-                {ModeMembersPlace49A_routine, 4, {3}},  {ModeMembersPlace49A_routine, 2, {}},
-                {ModeMembersPlace49B_routine, 4, {4}},  {ModeMembersPlace49B_routine, 3, {}}};
+                {ModeMembersPlace49A_routine, 4, {3}}, {ModeMembersPlace49A_routine, 2, {}},
+                {ModeMembersPlace49B_routine, 4, {4}}, {ModeMembersPlace49B_routine, 3, {}}};
     for (const Var49& c : more) {
         callLog.calls.clear();
         Returns<ADDR(GameVar49Get)>(c.v);

@@ -17,13 +17,29 @@ protected:
     void SetUp() override {
         SaveTest::SetUp();
         Plant32(0x0204AB74, kOptions);
-        for (u32 a : {ADDR(SidePairCall3), ADDR(ForwardLitCall4f9b8), ADDR(GameVarsStartInit), ADDR(RosterReset),
-                      ADDR(GameStateResetAll), ADDR(NameDefault50acc), ADDR(BlockClear4d130), ADDR(StateTableReset),
-                      ADDR(Entry32BlockReset), ADDR(RollListClear), ADDR(StateWordsClear4fa70),
-                      ADDR(GlobalRec36Forward), ADDR(KindModuleForward), ADDR(GameStateVeneerI),
-                      ADDR(RosterTeam2CopyTeam0), ADDR(RosterTeam2Reset), ADDR(GameRecsSelect),
-                      ADDR(GamePickSetSelect), ADDR(RosterTeamSetup), ADDR(ModeVarsApplyA), ADDR(ModeVarsApplyB),
-                      ADDR(WindowScreenFlagSetBoth), kForward})
+        for (u32 a : {ADDR(SidePairCall3),
+                      ADDR(ForwardLitCall4f9b8),
+                      ADDR(GameVarsStartInit),
+                      ADDR(RosterReset),
+                      ADDR(GameStateResetAll),
+                      ADDR(NameDefault50acc),
+                      ADDR(BlockClear4d130),
+                      ADDR(StateTableReset),
+                      ADDR(Entry32BlockReset),
+                      ADDR(RollListClear),
+                      ADDR(StateWordsClear4fa70),
+                      ADDR(GlobalRec36Forward),
+                      ADDR(KindModuleForward),
+                      ADDR(GameStateVeneerI),
+                      ADDR(RosterTeam2CopyTeam0),
+                      ADDR(RosterTeam2Reset),
+                      ADDR(GameRecsSelect),
+                      ADDR(GamePickSetSelect),
+                      ADDR(RosterTeamSetup),
+                      ADDR(ModeVarsApplyA),
+                      ADDR(ModeVarsApplyB),
+                      ADDR(WindowScreenFlagSetBoth),
+                      kForward})
             Spy(a);
         Plant32(0x02048760, kForward);
     }
@@ -95,13 +111,10 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
         u32 mode, leadRow, var42;
         u32 records, picks, roster, flag;
     } cases[] = {
-        {4, 0, 5, 2, 0, 2, 1},
-        {5, 0, 0, 2, 0, 2, 0},
-        {3, 0xFFFFFFFF, 5, 1, 1, 1, 2}, // mode 3: 2 whatever the lead rows hold
-        {3, 0, 5, 1, 1, 1, 2},
-        {2, 0xFFFFFFFF, 5, 0, 0, 0, 2}, // first lead row not in use
-        {0, 0, 5, 0, 0, 0, 1},
-        {6, 1, 4, 0, 0, 0, 0},
+        {4, 0, 5, 2, 0, 2, 1},          {5, 0, 0, 2, 0, 2, 0},
+        {3, 0xFFFFFFFF, 5, 1, 1, 1, 2},                                 // mode 3: 2 whatever the lead rows hold
+        {3, 0, 5, 1, 1, 1, 2},          {2, 0xFFFFFFFF, 5, 0, 0, 0, 2}, // first lead row not in use
+        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -41,11 +41,7 @@ TEST_F(IdentityTest, SignatureMatchComparesAtMost32Characters) {
         std::string text;
         u32 match;
     } cases[] = {
-        {sig, 1},
-        {sig + "ANYTHING AFTER", 1},
-        {sig.substr(0, 31), 0},
-        {sig.substr(0, 31) + "?", 0},
-        {"", 0},
+        {sig, 1}, {sig + "ANYTHING AFTER", 1}, {sig.substr(0, 31), 0}, {sig.substr(0, 31) + "?", 0}, {"", 0},
     };
     for (const Case& c : cases) {
         PlantString(kText, c.text);

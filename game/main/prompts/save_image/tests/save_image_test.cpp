@@ -220,11 +220,13 @@ TEST_F(SaveDataTest, CopiesAlternateAndFailuresAreReported) {
         size_t copiesWritten;
         u32 indexAfter;
     } cases[] = {
-        {"header write fails", [](const BackupRequest& q) { return q.kind == 8 && q.length == 256; }, 2, 0, 0xFFFFFFFF},
+        {"header write fails", [](const BackupRequest& q) { return q.kind == 8 && q.length == 256; }, 2, 0,
+         0xFFFFFFFF},
         {"probe read fails", [](const BackupRequest& q) { return q.kind == 6; }, 1, 0, 0xFFFFFFFF},
-        {"first copy fails", [](const BackupRequest& q) { return q.kind == 8 && q.second == kCopy1; }, 2, 1, 0xFFFFFFFF},
-        {"second copy fails", [](const BackupRequest& q) { return q.kind == 8 && q.second == 0 && q.length == kSize; }, 2,
-         1, 1},
+        {"first copy fails", [](const BackupRequest& q) { return q.kind == 8 && q.second == kCopy1; }, 2, 1,
+         0xFFFFFFFF},
+        {"second copy fails",
+         [](const BackupRequest& q) { return q.kind == 8 && q.second == 0 && q.length == kSize; }, 2, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,8 +278,8 @@ TEST_F(SaveDataTest, ReadStatuses) {
     } cases[] = {
         {"blank memory", [this] { std::fill(this->backup.begin(), this->backup.end(), 0xFF); }, 5, 0xFFFFFFFF, 0,
          false},
-        {"copy 0 unreadable", [this] { this->fail = [](const BackupRequest& q) { return q.first == 0; }; }, 0, 1,
-         6, true},
+        {"copy 0 unreadable", [this] { this->fail = [](const BackupRequest& q) { return q.first == 0; }; }, 0, 1, 6,
+         true},
         {"copy 0 bad sum, copy 1 good", [this] { this->backup[3000] ^= 1; }, 0, 1, 6, true},
         {"copy 0 bad sum, copy 1 unreadable",
          [this] {
@@ -285,9 +287,12 @@ TEST_F(SaveDataTest, ReadStatuses) {
              this->fail = [](const BackupRequest& q) { return q.first == kCopy1; };
          },
          1, 0xFFFFFFFF, 0, false},
-        {"both bad sums", [this] { this->backup[3000] ^= 1;
-             this->backup[kCopy1 + 3000] ^= 1; }, 2, 0xFFFFFFFF, 0,
-         false},
+        {"both bad sums",
+         [this] {
+             this->backup[3000] ^= 1;
+             this->backup[kCopy1 + 3000] ^= 1;
+         },
+         2, 0xFFFFFFFF, 0, false},
         {"other version", [this] { this->Plant32(0x02049608, kVersion + 1); }, 4, 0, 0, false},
         {"variable 0 differs", [this] { this->Put16(kVarDesc + 10, kStartValue + 1); }, 4, 0, 0, true},
         {"a section's check word differs", [this] { this->wrongReader = 2; }, 3, 0, 6, true},
