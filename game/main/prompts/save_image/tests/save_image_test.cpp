@@ -2,9 +2,14 @@
 // the section areas and check words at their offsets, the two copies and the
 // order they are written in, the checks of the reader and what it restores;
 // and this library's own sections against a host bit packer.
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 
+#include "core/cart/nds_cart.h"
+#include "core/platform.h"
 #include "game/main/prompts/tests/save_fixture.h"
 
 namespace save_image_test {
@@ -337,6 +342,142 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
         EXPECT_EQ(Peek8(kMiscRecord + 16), c.flag);
     }
+}
+
+// One save through the game's card library onto the core's retail cartridge: a
+// scripted ARM7 carries out each backup command on the cartridge's save chip
+// (a 128 KiB EEPROM) over its serial interface, and the save file that the
+// cartridge hands to the front end is read back.
+class SaveToCartTest : public SaveDataTest {
+protected:
+    static constexpr u32 kState = 0x02160000, kBlock = 0x02160400, kAccess = 0x02160500, kThreadInfo = 0x02160C00,
+                         kCurrentThread = 0x02165000;
+    static constexpr u32 kEepromType = 4; // the core's save type: 128 KiB EEPROM
+
+    void SetUp() override {
+        SaveDataTest::SetUp();
+        RemoveRow(CardBackupRequest_routine.address);
+        RemoveRow(CardBackupTypeGet_routine.address);
+        for (u32 pool :
+             {0x02083808u, 0x02083A14u, 0x02083AF0u, 0x02083B10u, 0x02083B24u, 0x02083B38u, 0x02083C6Cu, 0x020843B0u})
+            Plant32(pool, kState);
+        Plant32(0x0208380C, 3);
+        Plant32(0x02083AF8, CardBackupExecute_routine.address);
+        Plant32(0x02083AFC, kThreadInfo), Plant32(0x02083C70, kThreadInfo);
+        Plant32(0x02083364, kAccess), Plant32(kAccess, 1), Plant32(kThreadInfo + 4, kCurrentThread);
+        Plant32(kState, kBlock), Plant32(kState + 276, 0x3); // channel open
+        // The block as the device parameters of type 0x1101 describe it.
+        Plant32(kBlock + 4, 0x1101), Plant32(kBlock + 24, 0x20000), Plant32(kBlock + 28, 256);
+        Plant32(kBlock + 36, 256), Plant32(kBlock + 40, 3);
+        Fake<SysByteCopy_routine.address>([](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, RecompRead8(r[0] + i));
+        });
+        Fake<SysByteFill_routine.address>([](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[0] + i, r[1]);
+        });
+        for (u32 a : {SysDCacheFlushRange_routine.address, SysDCacheInvalidateRange_routine.address,
+                      SysWriteBufferDrain_routine.address, SysThreadWakeupQueue_routine.address,
+                      SysThreadWakeupDirect_routine.address, SysSpinWait_routine.address})
+            Spy(a);
+        Returns<SysFifoIsRemoteTagReady_routine.address>(1);
+        Returns<SysFifoSend_routine.address>(0);
+        // The request thread sleeps until the ARM7 has done the command and
+        // answered on tag 11.
+        Fake<SysThreadSleepOn_routine.address>([this](u32* r) {
+            Serve();
+            u32 saved[16];
+            std::copy(r, r + 16, saved);
+            r[0] = 11, r[1] = 0, r[2] = 1;
+            r[fen::LR] = fen::kFallbackReturn;
+            RecompCallAddress(CardFifoCallback_routine.address);
+            std::copy(saved, saved + 16, r);
+        });
+        std::vector<u8> rom(0x200, 0);
+        Tessarin::NDSCart::RomListEntry entry{0, 0x200, kEepromType};
+        cart =
+            std::make_unique<Tessarin::NDSCart::CartRetail>(rom.data(), 0x200, 0, false, entry, nullptr, nullptr, 0);
+        cart->Reset();
+        path = testing::TempDir() + "fen_save_to_cart.sav";
+        std::remove(path.c_str());
+        Tessarin::SavePath = path;
+    }
+    void TearDown() override {
+        Tessarin::SavePath.clear();
+        std::remove(path.c_str());
+        SaveDataTest::TearDown();
+    }
+    // The ARM7: one command of the block on the chip's serial interface.
+    void Serve() {
+        const u32 command = Peek32(kState + 4), src = Peek32(kBlock + 12), dst = Peek32(kBlock + 16),
+                  len = Peek32(kBlock + 20);
+        u32 result = 0;
+        auto address = [&](u32 a) {
+            cart->SpiTransfer(static_cast<u8>(a >> 16));
+            cart->SpiTransfer(static_cast<u8>(a >> 8));
+            cart->SpiTransfer(static_cast<u8>(a));
+        };
+        if (command == 6 || command == 9) {
+            cart->SpiSelect();
+            cart->SpiTransfer(0x03);
+            address(command == 6 ? src : dst);
+            for (u32 i = 0; i < len; i++) {
+                const u8 v = cart->SpiTransfer(0);
+                if (command == 6)
+                    Put8(dst + i, v);
+                else if (v != Peek8(src + i))
+                    result = 6;
+            }
+            cart->SpiRelease();
+        } else if (command == 8) {
+            cart->SpiSelect();
+            cart->SpiTransfer(0x06); // write enable
+            cart->SpiRelease();
+            cart->SpiSelect();
+            cart->SpiTransfer(0x02);
+            address(dst);
+            for (u32 i = 0; i < len; i++) cart->SpiTransfer(Peek8(src + i));
+            cart->SpiRelease();
+        }
+        Plant32(kBlock, result);
+    }
+    std::vector<u8> SaveFile() {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+    }
+    std::unique_ptr<Tessarin::NDSCart::CartRetail> cart;
+    std::string path;
+};
+
+TEST_F(SaveToCartTest, SaveFileHoldsTwoCheckedCopiesAndTheHeaderArea) {
+    EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
+    const std::vector<u8> file = SaveFile();
+    ASSERT_EQ(file.size(), 0x20000u);
+    const u8* mem = cart->GetSaveMemory();
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), mem)) << "the file is the chip's memory";
+    // Both copies are the same stamped image.
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + kSize, file.begin() + kCopy1));
+    u32 sum = 0;
+    for (u32 i = 4; i + 4 <= kSize; i += 4)
+        sum += file[i] | file[i + 1] << 8 | file[i + 2] << 16 | static_cast<u32>(file[i + 3]) << 24;
+    EXPECT_EQ(file[0] | file[1] << 8 | file[2] << 16 | static_cast<u32>(file[3]) << 24, sum);
+    EXPECT_EQ(std::string(file.begin() + 4, file.begin() + 36), kSignatureText);
+    EXPECT_EQ(file[44], 1);
+    EXPECT_EQ(file[52], 0xF3);
+    for (u32 s = 0; s < 6; s++) EXPECT_EQ(file[kForeign[s].offset], Marker(s, 0)) << s;
+    // The header area at its page; untouched bytes stay erased.
+    EXPECT_EQ(std::string(file.begin() + kHeaderPage * 256 + 4, file.begin() + kHeaderPage * 256 + 36),
+              kSignatureText);
+    EXPECT_EQ(file[kHeaderPage * 256 + 40], kHeaderCode);
+    for (u32 i : {kSize, kCopy1 - 1, kCopy1 + kSize, kHeaderPage * 256 - 1, kHeaderPage * 256 + 256, 0x1FFFFu})
+        EXPECT_EQ(file[i], 0xFF) << i;
+
+    // The same save comes back through the card library.
+    Fill(kVars + 4, 1020, 0);
+    Plant32(kIdent, 0), Plant32(kIdent + 4, 0);
+    EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(kIdent), 0x600DF00Du);
+    EXPECT_EQ(Peek32(kProbeRecord + 8), 0u);
+    EXPECT_EQ(Peek32(kHeaderBlock + 40), kHeaderCode);
 }
 
 } // namespace
