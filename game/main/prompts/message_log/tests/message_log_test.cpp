@@ -31,7 +31,7 @@ u32 FormatLine(u32* r) {
     return n;
 }
 
-class MessageLogTest : public state2test::State2Test {
+class MsgLogRingTest : public state2test::State2Test {
 protected:
     void SetUp() override {
         state2test::State2Test::SetUp();
@@ -71,7 +71,7 @@ protected:
     std::vector<u32> attributes;
 };
 
-TEST_F(MessageLogTest, CreateGivesAnEmptyRecordingRing) {
+TEST_F(MsgLogRingTest, CreateGivesAnEmptyRecordingRing) {
     Call(MsgLogCreate_routine, {0x99});
     ASSERT_NE(Block(), 0u);
     EXPECT_EQ(allocs[0].size, 0x39C0u);
@@ -91,7 +91,7 @@ TEST_F(MessageLogTest, CreateGivesAnEmptyRecordingRing) {
     EXPECT_EQ(Block(), 0u);
 }
 
-TEST_F(MessageLogTest, WithoutABlockNothingHappens) {
+TEST_F(MsgLogRingTest, WithoutABlockNothingHappens) {
     EXPECT_EQ(Call(MsgLogExists_routine, {}).r0, 0u);
     EXPECT_EQ(Call(MsgLogIsRecording_routine, {}).r0, 0u);
     Call(MsgLogSetRecording_routine, {1});
@@ -102,7 +102,7 @@ TEST_F(MessageLogTest, WithoutABlockNothingHappens) {
     EXPECT_EQ(Peek32(kGlobal), 0u);
 }
 
-TEST_F(MessageLogTest, TextsAreRecordedLineByLine) {
+TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
     Call(MsgLogCreate_routine, {0});
     struct Case {
         std::string text;
@@ -131,7 +131,7 @@ TEST_F(MessageLogTest, TextsAreRecordedLineByLine) {
     EXPECT_EQ(Peek8(Entry(next) + 2), 4u);
 }
 
-TEST_F(MessageLogTest, TheRingWrapsAndRecordingCanPause) {
+TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
     Call(MsgLogCreate_routine, {0});
     for (int i = 0; i < 61; i++) Print("L" + std::to_string(i));
     EXPECT_EQ(String(Entry(0) + 3), "L60");
@@ -151,7 +151,7 @@ TEST_F(MessageLogTest, TheRingWrapsAndRecordingCanPause) {
     EXPECT_EQ(Peek8(Entry(1)), 0u);
 }
 
-TEST_F(MessageLogTest, TheLiveWindowShowsTheRingOldestFirst) {
+TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Call(MsgLogCreate_routine, {0});
     Call(MsgLogWindowOpen_routine, {});
     EXPECT_EQ(Peek8(Block() + kAttached), 1u);
@@ -188,7 +188,7 @@ TEST_F(MessageLogTest, TheLiveWindowShowsTheRingOldestFirst) {
     EXPECT_EQ(Peek8(Block() + kAttached), 1u);
 }
 
-TEST_F(MessageLogTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
+TEST_F(MsgLogRingTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
     constexpr u32 kRing = 0x02150000, kCount = 0x02150F00;
     Fill(kRing, 212 * 60, 0);
     for (u32 i : {2u, 3u, 58u}) {
@@ -211,7 +211,7 @@ TEST_F(MessageLogTest, FillStartsAtAnyIndexAndSkipsEmptyEntries) {
     EXPECT_EQ(attributes, (std::vector<u32>{1, 0, 0}));
 }
 
-TEST_F(MessageLogTest, ViewerProcessRunsUntilItsWindowHasFinished) {
+TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     constexpr u32 kRing = 0x02150000;
     Fill(kRing, 212 * 60, 0);
     Plant32(kViewerGlobal + 4, 7);
@@ -246,7 +246,7 @@ TEST_F(MessageLogTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     }
 }
 
-TEST_F(MessageLogTest, LaunchersPassTheRingAndItsOldestLine) {
+TEST_F(MsgLogRingTest, LaunchersPassTheRingAndItsOldestLine) {
     Call(MsgLogCreate_routine, {0});
     for (int i = 0; i < 7; i++) Print("X");
     Call(MsgLogViewerLaunch_routine, {});
