@@ -49,6 +49,30 @@ constexpr u32 kRequestArgs = 20;
         FEN_CALL_NTH(SysLockIdFree, nth);         \
     } while (0)
 
+// Takes a lock id, the card backup lock and priority 19 for one try (id in
+// r4, task in r5, old priority in r10).
+#define BACKUP_ACQUIRE()                     \
+    do {                                     \
+        FEN_CYCLES(3);                       \
+        FEN_CALL(SysLockIdAlloc);            \
+        r[4] = r[0];                         \
+        FEN_CALL(TaskFindCurrent);           \
+        r[5] = r[0];                         \
+        r[0] = r[4];                         \
+        FEN_CALL(CardBackupLock);            \
+        r[0] = r[5], r[1] = kBackupPriority; \
+        FEN_CALL_NTH(TaskSetPriority, 1);    \
+        r[10] = r[0];                        \
+    } while (0)
+
+// The backup tool's 1024-byte stack buffer (r9), filled with 0xFF.
+#define BACKUP_TOOL_BUFFER()                                                           \
+    do {                                                                               \
+        r[9] = r[fen::SP] + kRequestArgs;                                              \
+        for (u32 i = 0; i < kToolBufferBytes; i += 4) fen::St32(r[9] + i, 0xFFFFFFFF); \
+        FEN_CYCLES(kToolBufferBytes / 4);                                              \
+    } while (0)
+
 // The save state code of the header template.
 FEN_FUNC(SaveStateQuery) {
     FEN_CYCLES(3);
@@ -296,21 +320,10 @@ FEN_FUNC(BackupEraseAll) {
         r[fen::SP] += kToolBufferBytes + kRequestArgs;
         FEN_POP_RETURN(kR4ToR11);
     }
-    r[9] = r[fen::SP] + kRequestArgs;
-    for (u32 i = 0; i < kToolBufferBytes; i += 4) fen::St32(r[9] + i, 0xFFFFFFFF);
-    FEN_CYCLES(kToolBufferBytes / 4);
+    BACKUP_TOOL_BUFFER();
     for (r[8] = 0; r[8] < kToolSteps; r[8]++) {
         for (r[7] = 0; r[7] < kBackupTries; r[7]++) {
-            FEN_CYCLES(3);
-            FEN_CALL(SysLockIdAlloc);
-            r[4] = r[0];
-            FEN_CALL(TaskFindCurrent);
-            r[5] = r[0];
-            r[0] = r[4];
-            FEN_CALL(CardBackupLock);
-            r[0] = r[5], r[1] = kBackupPriority;
-            FEN_CALL_NTH(TaskSetPriority, 1);
-            r[10] = r[0];
+            BACKUP_ACQUIRE();
             BACKUP_REQUEST(1, r[9], r[8] << kPageShift, kToolBufferBytes, kRequestWrite, kWriteCount, kWriteMode);
             r[6] = r[0];
             BACKUP_RELEASE(1);
@@ -341,21 +354,10 @@ FEN_FUNC(BackupScramble) {
         r[fen::SP] += kToolBufferBytes + kRequestArgs;
         FEN_POP_RETURN(kR4ToR11);
     }
-    r[9] = r[fen::SP] + kRequestArgs;
-    for (u32 i = 0; i < kToolBufferBytes; i += 4) fen::St32(r[9] + i, 0xFFFFFFFF);
-    FEN_CYCLES(kToolBufferBytes / 4);
+    BACKUP_TOOL_BUFFER();
     for (r[8] = 0; r[8] < kToolSteps; r[8]++) {
         for (r[7] = 0; r[7] < kBackupTries; r[7]++) {
-            FEN_CYCLES(3);
-            FEN_CALL(SysLockIdAlloc);
-            r[4] = r[0];
-            FEN_CALL(TaskFindCurrent);
-            r[5] = r[0];
-            r[0] = r[4];
-            FEN_CALL(CardBackupLock);
-            r[0] = r[5], r[1] = kBackupPriority;
-            FEN_CALL_NTH(TaskSetPriority, 1);
-            r[10] = r[0];
+            BACKUP_ACQUIRE();
             BACKUP_REQUEST(1, r[8] << kPageShift, r[9], kToolBufferBytes, kRequestRead, kReadCount, kReadMode);
             FEN_CYCLES(2);
             if (r[0] != 0) {
@@ -400,16 +402,7 @@ FEN_FUNC(BackupReadRaw) {
     }
     r[11] = fen::Lsl(r[11], kPageShift);
     for (r[7] = 0; r[7] < kBackupTries; r[7]++) {
-        FEN_CYCLES(3);
-        FEN_CALL(SysLockIdAlloc);
-        r[4] = r[0];
-        FEN_CALL(TaskFindCurrent);
-        r[5] = r[0];
-        r[0] = r[4];
-        FEN_CALL(CardBackupLock);
-        r[0] = r[5], r[1] = kBackupPriority;
-        FEN_CALL_NTH(TaskSetPriority, 1);
-        r[10] = r[0];
+        BACKUP_ACQUIRE();
         BACKUP_REQUEST(1, r[11], r[9], r[8], kRequestRead, kReadCount, kReadMode);
         r[6] = r[0];
         BACKUP_RELEASE(1);
@@ -482,3 +475,5 @@ FEN_FUNC(BackupWriteRaw) {
 }
 #undef BACKUP_REQUEST
 #undef BACKUP_RELEASE
+#undef BACKUP_ACQUIRE
+#undef BACKUP_TOOL_BUFFER

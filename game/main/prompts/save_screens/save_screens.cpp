@@ -59,6 +59,78 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
         FEN_CALL_NTH(TextBoxPrintId, nth);  \
     } while (0)
 
+// A screen's start: the work block (r4) in its pointer word, the process
+// parameters copied in and their flag word kept, a text box, state 0.
+#define SCREEN_OPEN(bytes, cell, params, paramFlags) \
+    do {                                             \
+        r[0] = (bytes), r[1] = kHeapWork;            \
+        FEN_CALL(MemAlloc);                          \
+        FEN_CYCLES(4);                               \
+        r[4] = r[0];                                 \
+        fen::St32((cell), r[4]);                     \
+        r[0] = r[4] + (params);                      \
+        FEN_CALL(ProcParamGet);                      \
+        FEN_CYCLES(2);                               \
+        fen::St32(r[4] + (paramFlags), r[0]);        \
+        r[0] = 0;                                    \
+        FEN_CALL(TextBoxCreate);                     \
+        FEN_CYCLES(3);                               \
+        fen::St8(r[4] + kWBox, r[0]);                \
+        fen::St32(r[4] + kWState, 0);                \
+    } while (0)
+
+// A screen's exit: its box closed, its block freed, the word at `cell` 0.
+#define SCREEN_FREE(cell)                                            \
+    do {                                                             \
+        r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(cell) + kWBox)); \
+        FEN_CALL(TextBoxClose);                                      \
+        FEN_CYCLES(2);                                               \
+        r[0] = fen::Ld32(cell);                                      \
+        FEN_CALL(MemFree);                                           \
+        FEN_CYCLES(2);                                               \
+        fen::St32((cell), 0);                                        \
+    } while (0)
+
+// The update states the screens share (work block in r4, box id in `box`):
+// wait for the first text, show the pointer, the result text's second step,
+// then the result word 2 once that is read.
+#define SCREEN_SHARED_STATES(box, resultCell)         \
+    case 1:                                           \
+        r[0] = (box);                                 \
+        FEN_CALL_NTH(TextBoxBusy, 1);                 \
+        if (r[0] == 0) fen::St32(r[4] + kWState, 2);  \
+        break;                                        \
+    case 2:                                           \
+        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1; \
+        FEN_CALL(PointerSpriteShow);                  \
+        fen::St32(r[4] + kWState, 3);                 \
+        break;                                        \
+    case 5:                                           \
+        r[0] = (box);                                 \
+        FEN_CALL_NTH(TextBoxBusy, 2);                 \
+        if (r[0] == 0) {                              \
+            r[0] = (box);                             \
+            FEN_CALL(TextBoxStepB);                   \
+            fen::St32(r[4] + kWState, 6);             \
+        }                                             \
+        break;                                        \
+    case 6:                                           \
+        r[0] = (box);                                 \
+        FEN_CALL_NTH(TextBoxBusy, 3);                 \
+        if (r[0] == 0) {                              \
+            fen::St32((resultCell), kResultRead);     \
+            fen::St32(r[4] + kWState, 7);             \
+        }                                             \
+        break;
+
+// The device did not answer: the stop text stays and the game stops.
+#define SCREEN_STOP_STATE(box)                        \
+    case 8:                                           \
+        r[0] = (box);                                 \
+        FEN_CALL_NTH(TextBoxBusy, 4);                 \
+        if (r[0] == 0) FEN_CALL(BackupFailureNotice); \
+        break;
+
 // Requests the save screen with a variant; the variant and the result word are
 // set once the sequencer took the request.
 FEN_FUNC(ProcParamSetDefault) {
@@ -80,21 +152,8 @@ FEN_FUNC(ProcParamSetDefault) {
 FEN_FUNC(SaveScreenStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = kSaveWorkBytes, r[1] = kHeapWork;
-    FEN_CALL(MemAlloc);
-    FEN_CYCLES(5);
-    r[4] = r[0];
-    fen::St32(fen::Ld32(kSaveStartPool), r[4]);
+    SCREEN_OPEN(kSaveWorkBytes, fen::Ld32(kSaveStartPool), kWParams, kWParamFlags);
     fen::St32(r[4] + kWVariant, fen::Ld32(fen::Ld32(kSaveVariantGetPool)));
-    r[0] = r[4] + kWParams;
-    FEN_CALL(ProcParamGet);
-    FEN_CYCLES(2);
-    fen::St32(r[4] + kWParamFlags, r[0]);
-    r[0] = 0;
-    FEN_CALL(TextBoxCreate);
-    FEN_CYCLES(5);
-    fen::St8(r[4] + kWBox, r[0]);
-    fen::St32(r[4] + kWState, 0);
     fen::St32(fen::Ld32(kSaveStartPool) + kResultWord, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -105,15 +164,7 @@ FEN_FUNC(SaveScreenExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(kSaveExitPool);
-    if (fen::Ld32(r[4]) != 0) {
-        r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(r[4]) + kWBox));
-        FEN_CALL(TextBoxClose);
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
-        FEN_CALL(MemFree);
-        FEN_CYCLES(2);
-        fen::St32(r[4], 0);
-    }
+    if (fen::Ld32(r[4]) != 0) SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -129,16 +180,6 @@ FEN_FUNC(SaveScreenUpdate) {
     case 0:
         SCREEN_PRINT(1, box, fen::Ld32(kSaveFirstFlagsPool), fen::Ld16(fen::Ld32(kSaveFirstTextsPool) + 2 * r[6]));
         fen::St32(r[4] + kWState, 1);
-        break;
-    case 1:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 1);
-        if (r[0] == 0) fen::St32(r[4] + kWState, 2);
-        break;
-    case 2:
-        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1;
-        FEN_CALL(PointerSpriteShow);
-        fen::St32(r[4] + kWState, 3);
         break;
     case 3:
         FEN_CALL(SleepModeDisable);
@@ -190,23 +231,6 @@ FEN_FUNC(SaveScreenUpdate) {
             fen::St32(r[4] + kWState, 5);
         }
         break;
-    case 5:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 2);
-        if (r[0] == 0) {
-            r[0] = box;
-            FEN_CALL(TextBoxStepB);
-            fen::St32(r[4] + kWState, 6);
-        }
-        break;
-    case 6:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 3);
-        if (r[0] == 0) {
-            fen::St32(r[5] + kResultWord, kResultRead);
-            fen::St32(r[4] + kWState, 7);
-        }
-        break;
     case 7:
         FEN_CYCLES(4);
         fen::St32(r[4] + kWState, 9);
@@ -216,12 +240,8 @@ FEN_FUNC(SaveScreenUpdate) {
         }
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4ToR6);
-    case 8:
-        // The device did not answer: the stop text stays and the game stops.
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 4);
-        if (r[0] == 0) FEN_CALL(BackupFailureNotice);
-        break;
+        SCREEN_SHARED_STATES(box, r[5] + kResultWord)
+        SCREEN_STOP_STATE(box)
     default: break;
     }
     FEN_CYCLES(2);
@@ -245,20 +265,7 @@ FEN_FUNC(SaveScreenBRequest) {
 FEN_FUNC(SaveScreenBStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = kBWorkBytes, r[1] = kHeapWork;
-    FEN_CALL(MemAlloc);
-    FEN_CYCLES(4);
-    r[4] = r[0];
-    fen::St32(fen::Ld32(kBStartPool), r[4]);
-    r[0] = r[4] + kBParams;
-    FEN_CALL(ProcParamGet);
-    FEN_CYCLES(2);
-    fen::St32(r[4] + kBParamFlags, r[0]);
-    r[0] = 0;
-    FEN_CALL(TextBoxCreate);
-    FEN_CYCLES(5);
-    fen::St8(r[4] + kWBox, r[0]);
-    fen::St32(r[4] + kWState, 0);
+    SCREEN_OPEN(kBWorkBytes, fen::Ld32(kBStartPool), kBParams, kBParamFlags);
     fen::St32(fen::Ld32(kBStartPool) + kResultWord, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -269,15 +276,7 @@ FEN_FUNC(SaveScreenBExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(kBExitPool);
-    if (fen::Ld32(r[4]) != 0) {
-        r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(r[4]) + kWBox));
-        FEN_CALL(TextBoxClose);
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
-        FEN_CALL(MemFree);
-        FEN_CYCLES(2);
-        fen::St32(r[4], 0);
-    }
+    if (fen::Ld32(r[4]) != 0) SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -293,16 +292,6 @@ FEN_FUNC(SaveScreenBUpdate) {
     case 0:
         SCREEN_PRINT(1, box, fen::Ld32(kBFirstFlagsPool), fen::Ld32(kBFirstTextPool));
         fen::St32(r[4] + kWState, 1);
-        break;
-    case 1:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 1);
-        if (r[0] == 0) fen::St32(r[4] + kWState, 2);
-        break;
-    case 2:
-        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1;
-        FEN_CALL(PointerSpriteShow);
-        fen::St32(r[4] + kWState, 3);
         break;
     case 3:
         FEN_CALL(SleepModeDisable);
@@ -329,23 +318,6 @@ FEN_FUNC(SaveScreenBUpdate) {
             fen::St32(r[4] + kWState, 5);
         }
         break;
-    case 5:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 2);
-        if (r[0] == 0) {
-            r[0] = box;
-            FEN_CALL(TextBoxStepB);
-            fen::St32(r[4] + kWState, 6);
-        }
-        break;
-    case 6:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 3);
-        if (r[0] == 0) {
-            fen::St32(r[5] + kResultWord, kResultRead);
-            fen::St32(r[4] + kWState, 7);
-        }
-        break;
     case 7:
         FEN_CYCLES(4);
         fen::St32(r[4] + kWState, 9);
@@ -362,11 +334,8 @@ FEN_FUNC(SaveScreenBUpdate) {
         r[0] = kProcEnd;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR5);
-    case 8:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 4);
-        if (r[0] == 0) FEN_CALL(BackupFailureNotice);
-        break;
+        SCREEN_SHARED_STATES(box, r[5] + kResultWord)
+        SCREEN_STOP_STATE(box)
     default: break;
     }
     FEN_CYCLES(2);
@@ -396,21 +365,8 @@ FEN_FUNC(BackupToolStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR5 | kLr);
     r[5] = fen::Ld32(kToolStartPool);
-    r[0] = kBWorkBytes, r[1] = kHeapWork;
-    FEN_CALL(MemAlloc);
-    FEN_CYCLES(3);
-    r[4] = r[0];
-    fen::St32(r[5] + kToolWork, r[4]);
-    r[0] = r[4] + kBParams;
-    FEN_CALL(ProcParamGet);
-    FEN_CYCLES(4);
-    fen::St32(r[4] + kBParamFlags, r[0]);
+    SCREEN_OPEN(kBWorkBytes, r[5] + kToolWork, kBParams, kBParamFlags);
     fen::St32(r[4] + kToolVariant, fen::Ld32(fen::Ld32(kToolVariantGetPool)));
-    r[0] = 0;
-    FEN_CALL(TextBoxCreate);
-    FEN_CYCLES(5);
-    fen::St8(r[4] + kWBox, r[0]);
-    fen::St32(r[4] + kWState, 0);
     fen::St32(r[5] + kToolResult, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR5);
@@ -421,15 +377,7 @@ FEN_FUNC(BackupToolExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(kToolExitPool);
-    if (fen::Ld32(r[4] + kToolWork) != 0) {
-        r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(r[4] + kToolWork) + kWBox));
-        FEN_CALL(TextBoxClose);
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4] + kToolWork);
-        FEN_CALL(MemFree);
-        FEN_CYCLES(2);
-        fen::St32(r[4] + kToolWork, 0);
-    }
+    if (fen::Ld32(r[4] + kToolWork) != 0) SCREEN_FREE(r[4] + kToolWork);
     FEN_POP_RETURN(kR4);
 }
 
@@ -446,16 +394,6 @@ FEN_FUNC(BackupToolUpdate) {
         SCREEN_PRINT(1, box, fen::Ld32(kToolFirstFlagsPool), fen::Ld16(fen::Ld32(kToolFirstTextsPool) + 2 * r[6]));
         fen::St32(r[4] + kWState, 1);
         break;
-    case 1:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 1);
-        if (r[0] == 0) fen::St32(r[4] + kWState, 2);
-        break;
-    case 2:
-        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1;
-        FEN_CALL(PointerSpriteShow);
-        fen::St32(r[4] + kWState, 3);
-        break;
     case 3:
         FEN_CALL(SleepModeDisable);
         FEN_CYCLES(2);
@@ -471,23 +409,6 @@ FEN_FUNC(BackupToolUpdate) {
         SCREEN_PRINT(2, box, fen::Ld32(kToolDoneFlagsPool), fen::Ld16(fen::Ld32(kToolDoneTextsPool) + 2 * r[6]));
         fen::St32(r[4] + kWState, 5);
         break;
-    case 5:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 2);
-        if (r[0] == 0) {
-            r[0] = box;
-            FEN_CALL(TextBoxStepB);
-            fen::St32(r[4] + kWState, 6);
-        }
-        break;
-    case 6:
-        r[0] = box;
-        FEN_CALL_NTH(TextBoxBusy, 3);
-        if (r[0] == 0) {
-            fen::St32(r[5] + kToolResult, kResultRead);
-            fen::St32(r[4] + kWState, 7);
-        }
-        break;
     case 7:
         FEN_CYCLES(4);
         fen::St32(r[4] + kWState, 8);
@@ -497,6 +418,7 @@ FEN_FUNC(BackupToolUpdate) {
         }
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4ToR6);
+        SCREEN_SHARED_STATES(box, r[5] + kToolResult)
     default: break;
     }
     FEN_CYCLES(2);
@@ -535,13 +457,7 @@ FEN_FUNC(NoticeScreenExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(kNoticeExitPool);
-    r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(r[4]) + kWBox));
-    FEN_CALL(TextBoxClose);
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4]);
-    FEN_CALL(MemFree);
-    FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -590,13 +506,7 @@ FEN_FUNC(NoticeScreenBExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(kNoticeBExitPool);
-    r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(r[4]) + kWBox));
-    FEN_CALL(TextBoxClose);
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4]);
-    FEN_CALL(MemFree);
-    FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -606,3 +516,7 @@ FEN_FUNC(ForwardLit4a1a0) {
     FEN_JUMP(fen::Ld32(kFwdA1a0TargetPool));
 }
 #undef SCREEN_PRINT
+#undef SCREEN_OPEN
+#undef SCREEN_FREE
+#undef SCREEN_SHARED_STATES
+#undef SCREEN_STOP_STATE
