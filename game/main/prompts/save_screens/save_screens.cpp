@@ -131,6 +131,21 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
         if (r[0] == 0) FEN_CALL(BackupFailureNotice); \
         break;
 
+// A notice screen's start: a one-byte block holding its box, one text.
+#define NOTICE_OPEN(cell, flags, text)                                               \
+    do {                                                                             \
+        r[0] = 1, r[1] = kHeapWork;                                                  \
+        FEN_CALL(MemAlloc);                                                          \
+        FEN_CYCLES(3);                                                               \
+        r[4] = r[0];                                                                 \
+        fen::St32((cell), r[4]);                                                     \
+        r[0] = 0;                                                                    \
+        FEN_CALL(TextBoxCreate);                                                     \
+        FEN_CYCLES(2);                                                               \
+        fen::St8(r[4] + kWBox, r[0]);                                                \
+        SCREEN_PRINT(1, static_cast<u32>(fen::LdS8(r[4] + kWBox)), (flags), (text)); \
+    } while (0)
+
 // Requests the save screen with a variant; the variant and the result word are
 // set once the sequencer took the request.
 FEN_FUNC(ProcParamSetDefault) {
@@ -437,16 +452,7 @@ FEN_FUNC(ForwardLit4a024) {
 FEN_FUNC(NoticeScreenStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = 1, r[1] = kHeapWork;
-    FEN_CALL(MemAlloc);
-    FEN_CYCLES(3);
-    r[4] = r[0];
-    fen::St32(fen::Ld32(kNoticeStartPool), r[4]);
-    r[0] = 0;
-    FEN_CALL(TextBoxCreate);
-    FEN_CYCLES(2);
-    fen::St8(r[4] + kWBox, r[0]);
-    SCREEN_PRINT(1, static_cast<u32>(fen::LdS8(r[4] + kWBox)), fen::Ld32(kNoticeFlagsPool), kTextStop);
+    NOTICE_OPEN(fen::Ld32(kNoticeStartPool), fen::Ld32(kNoticeFlagsPool), kTextStop);
     FEN_CYCLES(1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -485,17 +491,7 @@ FEN_FUNC(ForwardLit4a0f4) {
 FEN_FUNC(NoticeScreenBStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = 1, r[1] = kHeapWork;
-    FEN_CALL(MemAlloc);
-    FEN_CYCLES(3);
-    r[4] = r[0];
-    fen::St32(fen::Ld32(kNoticeBStartPool), r[4]);
-    r[0] = 0;
-    FEN_CALL(TextBoxCreate);
-    FEN_CYCLES(2);
-    fen::St8(r[4] + kWBox, r[0]);
-    SCREEN_PRINT(1, static_cast<u32>(fen::LdS8(r[4] + kWBox)), fen::Ld32(kNoticeBFlagsPool),
-                 fen::Ld32(kNoticeBTextPool));
+    NOTICE_OPEN(fen::Ld32(kNoticeBStartPool), fen::Ld32(kNoticeBFlagsPool), fen::Ld32(kNoticeBTextPool));
     FEN_CYCLES(1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -520,3 +516,4 @@ FEN_FUNC(ForwardLit4a1a0) {
 #undef SCREEN_FREE
 #undef SCREEN_SHARED_STATES
 #undef SCREEN_STOP_STATE
+#undef NOTICE_OPEN
