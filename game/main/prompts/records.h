@@ -1,7 +1,8 @@
-// Record layouts and constants of the game's prompt library: the save image
-// and its header, the options and link records, the message log; the prompts,
-// panels and the large work object. Byte offsets into guest records; the
-// records themselves stay in guest memory.
+// Record layouts and constants of the prompt library's save side: the save
+// identity and header, the save image, backup requests, the options and link
+// records, the message log and its windows. Byte offsets into guest records;
+// the records themselves stay in guest memory. The prompts, panels and
+// screens have theirs in screen_records.h.
 #pragma once
 
 #include "game/declarations/hooks.h"
@@ -15,8 +16,6 @@ using fen::s8;
 using fen::u16;
 using fen::u32;
 using fen::u8;
-
-// ---- Save identity, save image, backup memory, options, message log ----
 
 constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
               kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
@@ -86,7 +85,5 @@ constexpr u32 kLiveParams = 0, kLiveWord76 = 76, kLiveRing = 80, kLiveVisible = 
 // Window template (16 bytes) and kind-I flags.
 constexpr u32 kTemplateBytes = 16, kTemplateWidth = 6, kTemplateIndex = 8, kTemplateObject = 12;
 constexpr u32 kHideUpArrow = 0x20000000, kHideDownArrow = 0x40000000;
-
-// ---- Prompts, panels and the large work object ----
 
 } // namespace prompts
