@@ -3,7 +3,7 @@
 // tries each), the save header area, the start-up probe of the save copies,
 // the identification of the backup device, and the backup tool's erase and
 // scramble passes.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

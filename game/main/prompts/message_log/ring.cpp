@@ -1,7 +1,7 @@
 // The message log ring: the last 60 lines of text printed into text boxes,
 // recorded line by line while recording is on, with the entry points the
 // overlays use to attach the live window, open the viewer and ask its result.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -3,7 +3,7 @@
 // (attach, refill, detach) and the refill of a window from the ring, oldest
 // line first. The window objects themselves are kept in a table that these
 // routines reach only through the window routines.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -1,7 +1,7 @@
 // New-game set-up: the two lead members, their game variables, the save mode,
 // the game id and the window flag; and the members placed from templates of
 // the game's data when a mode is entered.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
@@ -19,7 +19,7 @@ constexpr u32 kSetUpKindA = 4, kSetUpKindB = 6, kSetUpNameA = 8, kSetUpNameB = 2
 constexpr u32 kTplKind = 0, kTplArg = 2, kTplList = 4, kTplListKind = 12, kTplEvaluate = 14, kTplWord8 = 16,
               kTplWord10 = 18;
 // Member record fields the set-up writes.
-constexpr u32 kMemberKind = 4, kMemberWord8 = 8, kMemberWord10 = 10, kMemberBits = 20, kMemberList = 34;
+constexpr u32 kRosterMemberKind = 4, kMemberWord8 = 8, kMemberWord10 = 10, kMemberBits = 20, kMemberList = 34;
 constexpr u32 kRowName = 58, kNameBytes = 10;
 // Key table entries {u32 value, s16 key, 2 bytes}.
 constexpr u32 kKeyEntryBytes = 8, kKeyEntryKey = 4;
@@ -279,7 +279,7 @@ FEN_FUNC(MemberFromTemplate) {
     r[0] = static_cast<u32>(fen::LdS16(r[4] + kTplWord10));
     if (r[0] != 0) fen::St16(r[6] + kMemberWord10, r[0]);
     fen::St16(r[6] + kMemberWord8, fen::Ld16(r[4] + kTplWord8));
-    r[0] = r[6] + kMemberBits, r[1] = static_cast<u32>(fen::LdS16(r[6] + kMemberKind));
+    r[0] = r[6] + kMemberBits, r[1] = static_cast<u32>(fen::LdS16(r[6] + kRosterMemberKind));
     FEN_CALL(BitSetBuildAll);
     FEN_CYCLES(4);
     if (fen::Ld16(r[4] + kTplList) != 0) {

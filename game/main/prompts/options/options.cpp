@@ -1,6 +1,6 @@
 // The game options record (GameOptions10) and the wireless-play link record
 // (LinkRecord): defaults, copies in and out, and their save-image sections.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

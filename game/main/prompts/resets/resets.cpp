@@ -1,6 +1,6 @@
 // The game's resets and the selection of record sets around each mode: ordered
 // calls into the modules that hold the game's state.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -1,6 +1,6 @@
 // The save identity: the game id and the save mode (SaveIdent), the save
 // signature, and the template of the save header (SaveHeaderBlock).
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -2,7 +2,7 @@
 // header, the raw game-variable area and ten bit-stream sections with their
 // check words) and written as two checksummed copies 200 pages apart; read
 // back copy 0 first, checked layer by layer and handed to the section readers.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

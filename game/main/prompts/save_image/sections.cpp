@@ -1,7 +1,7 @@
 // The save image's sections of this library: section 0 (the raw game-variable
 // area), and the bit-stream sections 3 (per-id flags), 6 (options, then the
 // progress block) and 5 (small records and a game-variable flag).
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -1,7 +1,7 @@
 // The processes that put the save and the backup memory in front of the
 // player: the save screen, a second save screen that resets the game first,
 // the backup tool, and two notice screens that end by stopping the frame loop.
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

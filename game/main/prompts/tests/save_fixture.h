@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/main/prompts/records.h"
+#include "game/main/prompts/layout.h"
 #include "game/main/state/tests/save_fakes.h"
 
 namespace promptstest {
