@@ -15,17 +15,16 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5,
-              kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11,
-              kLr = 1u << 14;
+constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6,
+              kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 
 // GameVarDescriptor: 16 bytes per id, global ids from their table's start,
 // local ids (0x400 and up) from the local table's.
-constexpr u32 kDescKind = 0;     // s16, 0 to 9; any other value acts as 0
-constexpr u32 kDescOffset = 4;   // s16: byte offset in the global area, or 4-byte slot index from the context
-constexpr u32 kDescBit = 6;      // s16: kind 1, bit number of element 0
-constexpr u32 kDescCount = 8;    // s16: element count
-constexpr u32 kDescStart = 10;   // s16: start value
+constexpr u32 kDescKind = 0;   // s16, 0 to 9; any other value acts as 0
+constexpr u32 kDescOffset = 4; // s16: byte offset in the global area, or 4-byte slot index from the context
+constexpr u32 kDescBit = 6;    // s16: kind 1, bit number of element 0
+constexpr u32 kDescCount = 8;  // s16: element count
+constexpr u32 kDescStart = 10; // s16: start value
 constexpr u32 kDescSize = 16;
 constexpr u32 kFirstLocalId = 0x400;
 constexpr u32 kGlobalAreaBytes = 1024;

@@ -16,8 +16,9 @@ constexpr u32 kIdOne = 0x3A, kIdRoster = 0x3B, kIdSlotWord = 0x3C, kIdWord5024 =
 
 // The descriptor of `id` in the tables the two pool words name.
 inline u32 Descriptor(u32 id, u32 globalPool, u32 localPool) {
-    return static_cast<s32>(id) < static_cast<s32>(kFirstLocalId) ? fen::Ld32(globalPool) + id * kDescSize
-                                                                  : fen::Ld32(localPool) + (id - kFirstLocalId) * kDescSize;
+    return static_cast<s32>(id) < static_cast<s32>(kFirstLocalId)
+               ? fen::Ld32(globalPool) + id * kDescSize
+               : fen::Ld32(localPool) + (id - kFirstLocalId) * kDescSize;
 }
 
 // The bit mask of a kind-1 variable's element 0: bit numbers of 8 and up give 0.
@@ -42,7 +43,8 @@ void ReadByKind(fen::Frame& f, u32* r, u32 saved) {
     switch (r[1]) {
     case kKindNone: r[0] = 0; break;
     case kKindBit:
-        r[0] = Indexed ? (fen::Ld8(BitByte(desc, a, i)) & BitOfByte(desc, i)) != 0 : (fen::Ld8(a) & BitMask(desc)) != 0;
+        r[0] =
+            Indexed ? (fen::Ld8(BitByte(desc, a, i)) & BitOfByte(desc, i)) != 0 : (fen::Ld8(a) & BitMask(desc)) != 0;
         break;
     case kKindU8:
     case kKindU8b: r[0] = fen::Ld8(a + i); break;
