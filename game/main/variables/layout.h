@@ -35,4 +35,11 @@ constexpr u32 kRefDesc = 0, kRefAddress = 4, kRefSize = 8;
 constexpr u32 kKindNone = 0, kKindBit = 1, kKindU8 = 2, kKindU8b = 3, kKindS8 = 4, kKindU16 = 5, kKindS16 = 6,
               kKindWord = 7, kKindWordB = 8, kKindComputed = 9;
 
+// BitStream: 16 bytes, usually on the caller's stack.
+constexpr u32 kStreamCur = 0;      // u32: the buffer byte the next bit goes into or comes from
+constexpr u32 kStreamEnd = 4;      // u32: one past the buffer; no routine checks it
+constexpr u32 kStreamBitIndex = 8; // u32: 0 to 7, the next bit of the byte at cur
+constexpr u32 kStreamBitCount = 12;
+constexpr u32 kStreamSize = 16;
+
 } // namespace gamevars
