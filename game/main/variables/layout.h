@@ -42,4 +42,16 @@ constexpr u32 kStreamBitIndex = 8; // u32: 0 to 7, the next bit of the byte at c
 constexpr u32 kStreamBitCount = 12;
 constexpr u32 kStreamSize = 16;
 
+// ProgressBlock: reached through a global word that holds its address.
+constexpr u32 kProgressFlags = 0;    // u32: bit 3 an id marked, bit 11 the value at +60 set
+constexpr u32 kProgressValue60 = 60; // s32, capped
+constexpr u32 kProgressArrayA = 68;  // u32[37]
+constexpr u32 kProgressArrayB = 216; // u32[37]
+constexpr u32 kProgressArrayC = 364; // u32[17]
+constexpr u32 kProgressMarked = 432; // u32[44]: one bit per id
+constexpr u32 kProgressWord608 = 608;
+constexpr u32 kProgressDescending = 612; // s32[5]
+constexpr u32 kProgressOthers = 632;     // area of other modules
+constexpr u32 kProgressFlagMarked = 0x8, kProgressFlagValue60 = 0x800;
+
 } // namespace gamevars

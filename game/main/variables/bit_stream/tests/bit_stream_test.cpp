@@ -46,7 +46,8 @@ TEST_F(BitStreamTest, InitialisersSetTheFourFields) {
     Fill(kStream, 16, 0xEE);
     Call(BitStreamInitClear_routine, {kStream, kBuffer, 20});
     EXPECT_EQ(Stream(), (Fields{kBuffer, kBuffer + 20, 0, 0}));
-    EXPECT_EQ(Bytes(kBuffer, 21), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5}));
+    EXPECT_EQ(Bytes(kBuffer, 21),
+              (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5}));
 
     const Fields before = Stream();
     EXPECT_EQ(Call(BitStreamEnd_routine, {kStream, 1, 2}).r0, kStream);
@@ -116,9 +117,8 @@ TEST_F(BitStreamTest, RandomFieldsRoundTripAgainstTheHostPacker) {
             HostAppend(expected, count, field, bits);
             fields.push_back(field);
             widths.push_back(bits);
-            ASSERT_EQ(Stream(),
-                      (Fields{kBuffer + static_cast<u32>(count / 8), kBuffer + 600, static_cast<u32>(count % 8),
-                              static_cast<u32>(count)}));
+            ASSERT_EQ(Stream(), (Fields{kBuffer + static_cast<u32>(count / 8), kBuffer + 600,
+                                        static_cast<u32>(count % 8), static_cast<u32>(count)}));
         }
         EXPECT_EQ(Bytes(kBuffer, static_cast<u32>(expected.size())), expected);
 
