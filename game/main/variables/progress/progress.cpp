@@ -27,8 +27,7 @@ FEN_FUNC(StateWordsClear4fa70) {
     FEN_CYCLES(20);
     r[1] = Block(0x0204FB98);
     r[2] = 0;
-    for (u32 at : kClearedWords)
-        fen::St32(r[1] + at, r[2]);
+    for (u32 at : kClearedWords) fen::St32(r[1] + at, r[2]);
     for (r[3] = 0; r[3] < kArrayAWords; r[3]++) {
         FEN_CYCLES(4);
         fen::St32(r[1] + kProgressArrayA + 4 * r[3], r[2]);

@@ -20,10 +20,10 @@ TEST_F(SmallTablesTest, TablesByIndex) {
     EXPECT_EQ(Call(IdByteTableA_routine, {8}).r0, 0x02u);
     EXPECT_EQ(Call(SelWordTableA_routine, {5}).r0, 0x85050505u);
     EXPECT_EQ(Call(SelWordTableB_routine, {5}).r0, 0x87070707u);
-    EXPECT_EQ(Call(Def12Flag_routine, {0}).r0, 0u);  // word 0
-    EXPECT_EQ(Call(Def12Flag_routine, {1}).r0, 1u);  // word 3
-    EXPECT_EQ(Call(Def12Flag_routine, {2}).r0, 0u);  // word 6
-    EXPECT_EQ(Call(Def12Flag_routine, {3}).r0, 1u);  // word 9
+    EXPECT_EQ(Call(Def12Flag_routine, {0}).r0, 0u); // word 0
+    EXPECT_EQ(Call(Def12Flag_routine, {1}).r0, 1u); // word 3
+    EXPECT_EQ(Call(Def12Flag_routine, {2}).r0, 0u); // word 6
+    EXPECT_EQ(Call(Def12Flag_routine, {3}).r0, 1u); // word 9
 }
 
 TEST_F(SmallTablesTest, KindFlagBitOfTheBaseForm) {
