@@ -7,7 +7,8 @@
 using namespace gamevars;
 
 namespace {
-constexpr u32 kAreaPool = 0x0204B2F8, kTablePool = 0x0204B2FC, kSlotStartPool = 0x0204B300, kModeStartPool = 0x0204B3CC;
+constexpr u32 kAreaPool = 0x0204B2F8, kTablePool = 0x0204B2FC, kSlotStartPool = 0x0204B300,
+              kModeStartPool = 0x0204B3CC;
 constexpr u32 kStartIds = 114, kSlots = 4, kModeSlotFirst = 2;
 
 // A start value: a constant, or the pool value M or L with an offset.

@@ -34,10 +34,11 @@ protected:
         add(0x1B, 2, 384); // slots 0 to 2
         add(0x1A, 6, 8);
         for (u32 id = 0x13; id <= 0x14; id++) add(id, 7, 1);
-        for (u32 id = 0x1C; id <= 0x39; id++) add(id, 7, (id >= 0x21 && id <= 0x25) || (id >= 0x2D && id <= 0x32) || id >= 0x37 ? 4 : 1);
+        for (u32 id = 0x1C; id <= 0x39; id++)
+            add(id, 7, (id >= 0x21 && id <= 0x25) || (id >= 0x2D && id <= 0x32) || id >= 0x37 ? 4 : 1);
         for (u32 id : {0x3Eu, 0x40u, 0x42u, 0x43u, 0x46u, 0x4Au, 0x57u, 0x6Eu, 0x6Fu}) add(id, 7, 1);
         for (u32 id = 0x4B; id <= 0x56; id++) add(id, 1, 6);
-        add(0x0D, 6, 3); // a plain array the start-up only gives its start value
+        add(0x0D, 6, 3);          // a plain array the start-up only gives its start value
         Define(0x3A, 9, 0, 1, 7); // computed: no start value
         Define(0x3B, 0, static_cast<s16>(at), 4, 7);
         Define(120, 7, static_cast<s16>(at + 4), 1, 5); // above the ids the start-up walks
@@ -71,10 +72,11 @@ TEST_F(StartValuesTest, StartInitGivesEveryVariableItsStartValue) {
     const s32 current[][2] = {{0x1C, kM}, {0x1D, 0}, {0x1E, kM}, {0x1F, -1}, {0x20, 187}, {0x27, 0},
                               {0x29, -1}, {0x2B, 0}, {0x2C, 0},  {0x34, 0},  {0x35, 2},   {0x36, 0}};
     for (auto [id, value] : current) first(id, value);
-    const s32 slots[][2] = {{0x21, kL}, {0x22, 0},          {0x23, kL}, {0x24, kL - 312}, {0x25, 187}, {0x2D, 0},
+    const s32 slots[][2] = {{0x21, kL},       {0x22, 0}, {0x23, kL}, {0x24, kL - 312}, {0x25, 187}, {0x2D, 0},
                             {0x2F, kL - 312}, {0x31, 0}, {0x32, 0},  {0x37, 0},        {0x38, 2},   {0x39, 0}};
     for (auto [id, value] : slots) all(id, value);
-    const s32 singles[][2] = {{0x26, -1}, {0x33, 0}, {0x6E, 0}, {0x3E, 0}, {0x40, 0}, {0x42, 4}, {0x43, 1}, {0x4A, -1}};
+    const s32 singles[][2] = {{0x26, -1}, {0x33, 0}, {0x6E, 0}, {0x3E, 0},
+                              {0x40, 0},  {0x42, 4}, {0x43, 1}, {0x4A, -1}};
     for (auto [id, value] : singles) first(id, value);
     for (u32 id = 2; id <= 12; id++) all(id, 0);
     for (u32 id : {0x4Bu, 0x4Cu, 0x4Du, 0x11u, 0x1Bu, 0x1Au, 0x13u, 0x6Fu, 0x55u, 0x56u, 0x4Fu, 0x54u, 0x50u, 0x51u,
