@@ -30,8 +30,8 @@ TEST_F(ModeQueriesTest, ActiveEntryByMode) {
         s32 e0, e1, e2, v44;
         s32 expected;
     } cases[] = {
-        {0, 10, 0, 0, 6, -1},  // element 0 of 46 as a signed byte
-        {1, 3, 6, 10, 0, 5},   {1, 3, 4, 6, 0, 2}, {0, 3, 4, 5, 6, -1}, {1, 3, 10, 0, 0, 5},
+        {0, 10, 0, 0, 6, -1}, // element 0 of 46 as a signed byte
+        {1, 3, 6, 10, 0, 5},    {1, 3, 4, 6, 0, 2},  {0, 3, 4, 5, 6, -1},  {1, 3, 10, 0, 0, 5},
         {2, 10, 10, 10, 6, -2}, {5, 0, 0, 0, 6, -2}, {3, 10, 6, 6, 5, -1}, {4, 0, 0, 0, 0, -1},
     };
     for (const Case& c : cases) {
@@ -55,9 +55,9 @@ TEST_F(ModeQueriesTest, SaveModeChecksStopAtTheFirstFailure) {
         u32 check2, check1;
         u32 calls2; // calls of SaveModeCheck's three tests
     } cases[] = {
-        {2, 0x77, 0, 0, 3, 1, 0, 3}, {2, 0x77, 1, 0, -1, 0, 0, 3}, {2, 0x76, 0, 0, -1, 0, 0, 2},
+        {2, 0x77, 0, 0, 3, 1, 0, 3},  {2, 0x77, 1, 0, -1, 0, 0, 3}, {2, 0x76, 0, 0, -1, 0, 0, 2},
         {1, 0x77, 0, 0, -1, 0, 1, 1}, {1, 0, 0, 1, -1, 0, 0, 1},    {1, 0, 0, 0, 2, 0, 0, 1},
-        {1, 0, 2, 0, -1, 0, 0, 1},   {0, 0x77, 0, 0, -1, 0, 0, 1},
+        {1, 0, 2, 0, -1, 0, 0, 1},    {0, 0x77, 0, 0, -1, 0, 0, 1},
     };
     Mode(0);
     for (const Case& c : cases) {

@@ -58,16 +58,16 @@ protected:
     std::vector<u32> record_;
 };
 
-const s32 kOperands[] = {0, 1, -1, 2, -2, 7, -7, 31, 32, 40, 255, 256, 287, 0x7FFFFFFF,
-                         std::numeric_limits<s32>::min(), 0x12345678, -0x1000};
+const s32 kOperands[] = {
+    0,          1,      -1, 2, -2, 7, -7, 31, 32, 40, 255, 256, 287, 0x7FFFFFFF, std::numeric_limits<s32>::min(),
+    0x12345678, -0x1000};
 
 TEST_F(OperatorsTest, OperateAndCompareMatchHostArithmetic) {
     for (s32 a : kOperands)
         for (s32 b : kOperands) {
             for (u32 code = 0; code <= 10; code++) {
-                EXPECT_EQ(static_cast<s32>(Call(GameVarOperate_routine,
-                                                {static_cast<u32>(a), static_cast<u32>(b), code})
-                                               .r0),
+                EXPECT_EQ(static_cast<s32>(
+                              Call(GameVarOperate_routine, {static_cast<u32>(a), static_cast<u32>(b), code}).r0),
                           HostOperate(a, b, code))
                     << a << " op" << code << " " << b;
                 EXPECT_EQ(Call(GameVarCompareOp_routine, {static_cast<u32>(a), static_cast<u32>(b), code}).r0,
@@ -140,7 +140,7 @@ TEST_F(OperatorsTest, ApplyAndCompareOverVariables) {
     Plant32(kContext + 4, 6);
     Call(GameVarApplyVar_routine, {kContext, 0x401, 0x10, 3});
     EXPECT_EQ(Peek32(kContext + 4), 78u);
-    EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 4}).r0, 1u);  // -9 < 1
+    EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 4}).r0, 1u); // -9 < 1
     EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 3}).r0, 0u);
     EXPECT_EQ(Call(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}).r0, 1u); // 78 > 13
     EXPECT_EQ(Call(GameVarCompareVar_routine, {kContext, 0x10, 0x401, 3}).r0, 0u);

@@ -35,9 +35,9 @@ TEST_F(RankTest, ScanCountsTheThresholdsReached) {
         s32 points;
         bool open;
         u32 rank;
-    } cases[] = {{9, true, 0},      {-5, true, 0},     {10, true, 1},     {19, false, 1},   {1280, false, 8},
-                 {2560, false, 8},  {2560, true, 9},   {20479, true, 11}, {20480, true, 12}, {0x7FFFFFFF, true, 12},
-                 {0x7FFFFFFF, false, 8}};
+    } cases[] = {{9, true, 0},      {-5, true, 0},          {10, true, 1},         {19, false, 1},
+                 {1280, false, 8},  {2560, false, 8},       {2560, true, 9},       {20479, true, 11},
+                 {20480, true, 12}, {0x7FFFFFFF, true, 12}, {0x7FFFFFFF, false, 8}};
     for (const Case& c : cases) {
         Points(c.points);
         Open(c.open);
@@ -52,8 +52,9 @@ TEST_F(RankTest, PointsAreCappedByTheOpenRanks) {
         s32 before, delta;
         bool open;
         s32 after;
-    } cases[] = {{0, 100, false, 100},        {1200, 500, false, 1280},   {1200, 500, true, 1700},
-                 {99000, 5000, true, kLimit}, {50, -80, false, -30},       {-30, -0x7FFFFFF0, true, kLimit} /* wraps to the top, then capped */,
+    } cases[] = {{0, 100, false, 100},    {1200, 500, false, 1280},
+                 {1200, 500, true, 1700}, {99000, 5000, true, kLimit},
+                 {50, -80, false, -30},   {-30, -0x7FFFFFF0, true, kLimit} /* wraps to the top, then capped */,
                  {5000, 1, false, 1280}};
     for (const Case& c : cases) {
         Points(c.before);
