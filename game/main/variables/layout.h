@@ -54,4 +54,12 @@ constexpr u32 kProgressDescending = 612; // s32[5]
 constexpr u32 kProgressOthers = 632;     // area of other modules
 constexpr u32 kProgressFlagMarked = 0x8, kProgressFlagValue60 = 0x800;
 
+// KindPictureDesc: which picture of which kind a picture window shows, and where.
+constexpr u32 kPicKind = 0;         // s16, 0 = no picture
+constexpr u32 kPicVariant = 2;      // s8, 0 to 19; -2 = none
+constexpr u32 kPicPlace = 3;        // u8: place table row last applied
+constexpr u32 kPicX = 4, kPicY = 8; // s32, tiles
+constexpr u32 kPicMirrored = 12, kPicHasMirrored = 13, kPicDrawMirrored = 14, kPicVariantFallback = 15;
+constexpr u32 kPicNoVariant = 0xFE;
+
 } // namespace gamevars

@@ -22,8 +22,10 @@ protected:
 TEST_F(Id180Test, ColumnsWithFixedAnswersAbove179) {
     struct Case {
         u32 id, a, b;
-    } cases[] = {{0, 0, 0x55},          {179, 179 * 3 & 0xFF, 179 ^ 0x55}, {180, 5, 53},  {189, 5, 53}, {190, 1, 53},
-                 {191, 48, 53},         {0xFFFFFFFF, 48, 53},             {7, 0xFF, 7 ^ 0x55}};
+    } cases[] = {{0, 0, 0x55},         {179, 179 * 3 & 0xFF, 179 ^ 0x55},
+                 {180, 5, 53},         {189, 5, 53},
+                 {190, 1, 53},         {191, 48, 53},
+                 {0xFFFFFFFF, 48, 53}, {7, 0xFF, 7 ^ 0x55}};
     for (const Case& c : cases) {
         EXPECT_EQ(Call(DefId180Map_routine, {c.id}).r0, c.a) << c.id;
         EXPECT_EQ(Call(DefId180MapPlus1_routine, {c.id}).r0, (c.a + 1) & 0xFF) << c.id;
@@ -47,8 +49,12 @@ TEST_F(Id180Test, AliasAndTextIds) {
     struct TextCase {
         u32 kind, id, v, text;
     } texts[] = {
-        {0, 174, 9, 127 + 0x41B8},           {0, 20, 0, 20 + 0x41B8}, {1, 174, 9, (127 + 0x41B8 + 0x10) & 0xFFFF},
-        {2, 174, 9, 0x43BC + 127},           {2, 174, 1, 0x43BC + 174}, {3, 5, 0, 0x42BB + 5},
+        {0, 174, 9, 127 + 0x41B8},
+        {0, 20, 0, 20 + 0x41B8},
+        {1, 174, 9, (127 + 0x41B8 + 0x10) & 0xFFFF},
+        {2, 174, 9, 0x43BC + 127},
+        {2, 174, 1, 0x43BC + 174},
+        {3, 5, 0, 0x42BB + 5},
         {2, 0xFFFF, 0, (0xFFFF + 0x43BC) & 0xFFFF},
     };
     for (const TextCase& c : texts)
