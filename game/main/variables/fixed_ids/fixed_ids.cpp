@@ -68,11 +68,22 @@ void FlagTest(fen::Frame& f, u32* r) {
 }
 
 // Forwards (0, id, r0 & 0xFFFF, 1 when r1 is non-zero) to the pool word's routine.
-inline void FlagForward(u32* r, u32 id) {
+void FlagForward(u32* r, u32 id, u32 pool) {
+    FEN_CYCLES(5);
     r[3] = r[1] != 0;
     r[2] = r[0] & 0xFFFF;
     r[0] = 0;
     r[1] = id;
+    FEN_JUMP(fen::Ld32(pool));
+}
+
+// Forwards (0, id) and, with a value, r0 as the third argument.
+void IdForward(u32* r, u32 id, u32 pool, bool withValue) {
+    FEN_CYCLES(4);
+    if (withValue) r[2] = r[0];
+    r[0] = 0;
+    r[1] = id;
+    FEN_JUMP(fen::Ld32(pool));
 }
 } // namespace
 
@@ -167,31 +178,16 @@ FEN_FUNC(GameVarPairGreaterEq) { ComparePair<PairTest::GreaterEq>(f, r); }
 FEN_FUNC(GameVarPairGreater) { ComparePair<PairTest::Greater>(f, r); }
 
 // Sets variable 0x4A through the routine its pool word names.
-FEN_FUNC(GameVar4ASet) {
-    FEN_CYCLES(4);
-    r[2] = r[0];
-    r[0] = 0;
-    r[1] = 0x4A;
-    FEN_JUMP(fen::Ld32(0x0204C914));
-}
+FEN_FUNC(GameVar4ASet) { IdForward(r, 0x4A, 0x0204C914, true); }
 
 // Reads computed variable 0x49 through the routine its pool word names.
-FEN_FUNC(GameVar49Get) {
-    FEN_CYCLES(4);
-    r[0] = 0;
-    r[1] = 0x49;
-    FEN_JUMP(fen::Ld32(0x0204C948));
-}
+FEN_FUNC(GameVar49Get) { IdForward(r, 0x49, 0x0204C948, false); }
 
 // Whether flag n of array 0x4B is set.
 FEN_FUNC(GameVar4BTest) { FlagTest<0x4B>(f, r); }
 
 // Sets or clears flag n of array 0x4B through the pool word's routine.
-FEN_FUNC(GameVar4BForward) {
-    FEN_CYCLES(5);
-    FlagForward(r, 0x4B);
-    FEN_JUMP(fen::Ld32(0x0204C99C));
-}
+FEN_FUNC(GameVar4BForward) { FlagForward(r, 0x4B, 0x0204C99C); }
 
 // Whether the flag arrays 0x4B and 0x4C differ.
 FEN_FUNC(GameVar4B4CDiffer) {
@@ -210,21 +206,13 @@ FEN_FUNC(GameVar4B4CDiffer) {
 FEN_FUNC(GameVar4CTest) { FlagTest<0x4C>(f, r); }
 
 // Sets or clears flag n of array 0x4C through the pool word's routine.
-FEN_FUNC(GameVar4CForward) {
-    FEN_CYCLES(5);
-    FlagForward(r, 0x4C);
-    FEN_JUMP(fen::Ld32(0x0204CA18));
-}
+FEN_FUNC(GameVar4CForward) { FlagForward(r, 0x4C, 0x0204CA18); }
 
 // Whether flag n of array 0x4D is set.
 FEN_FUNC(GameVar4DTest) { FlagTest<0x4D>(f, r); }
 
 // Sets or clears flag n of array 0x4D through the pool word's routine.
-FEN_FUNC(GameVar4DForward) {
-    FEN_CYCLES(5);
-    FlagForward(r, 0x4D);
-    FEN_JUMP(fen::Ld32(0x0204CA6C));
-}
+FEN_FUNC(GameVar4DForward) { FlagForward(r, 0x4D, 0x0204CA6C); }
 
 // Whether flag 0x6F is set.
 FEN_FUNC(GameVar6FIsSet) {
@@ -317,12 +305,7 @@ FEN_FUNC(GameVarDerived49) {
 }
 
 // Reads variable 0x56 through the routine its pool word names.
-FEN_FUNC(GameVar56Forward) {
-    FEN_CYCLES(4);
-    r[0] = 0;
-    r[1] = 0x56;
-    FEN_JUMP(fen::Ld32(0x0204CDC8));
-}
+FEN_FUNC(GameVar56Forward) { IdForward(r, 0x56, 0x0204CDC8, false); }
 
 // Variable 0x57 as a signed byte.
 FEN_FUNC(GameVar57Get) {
@@ -337,13 +320,7 @@ FEN_FUNC(GameVar57Get) {
 }
 
 // Sets variable 0x57 through the routine its pool word names.
-FEN_FUNC(GameVar57Set) {
-    FEN_CYCLES(4);
-    r[2] = r[0];
-    r[0] = 0;
-    r[1] = 0x57;
-    FEN_JUMP(fen::Ld32(0x0204CDFC));
-}
+FEN_FUNC(GameVar57Set) { IdForward(r, 0x57, 0x0204CDFC, true); }
 
 // Whether element n of the mode's array (0x56 in mode 3, else 0x55) is set.
 FEN_FUNC(GameVar55Or56Test) {

@@ -165,6 +165,32 @@ void EveryElement(fen::Frame& f, u32* r, u32 globalPool, u32 localPool) {
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
+// (id, buffer, n): n bytes between a global variable and the buffer, out of
+// the variable (Out) or into it; signed count, no look at kind or count.
+template <bool Out>
+void CopyBytes(fen::Frame& f, u32* r) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[fen::SP] -= kRefSize;
+    r[4] = r[1];
+    r[5] = r[2];
+    r[2] = r[0];
+    r[1] = 0;
+    r[0] = r[fen::SP];
+    FEN_CALL(GameVarRef);
+    FEN_CYCLES(3);
+    r[1] = fen::Ld32(r[fen::SP] + kRefAddress);
+    for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[5]); r[0]++) {
+        FEN_CYCLES(5);
+        if (Out)
+            fen::St8(r[4] + r[0], fen::Ld8(r[1] + r[0]));
+        else
+            fen::St8(r[1] + r[0], fen::Ld8(r[4] + r[0]));
+    }
+    FEN_CYCLES(3);
+    r[fen::SP] += kRefSize;
+    FEN_POP_RETURN(kR4 | kR5);
+}
 } // namespace
 
 // Gives every element of a variable its descriptor's start value.
@@ -272,26 +298,7 @@ FEN_FUNC(GameVarSum) {
 }
 
 // Copies n bytes out of a global variable, whatever its kind.
-FEN_FUNC(GameVarReadBytes) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= kRefSize;
-    r[4] = r[1];
-    r[5] = r[2];
-    r[2] = r[0];
-    r[1] = 0;
-    r[0] = r[fen::SP];
-    FEN_CALL(GameVarRef);
-    FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[fen::SP] + kRefAddress);
-    for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[5]); r[0]++) {
-        FEN_CYCLES(5);
-        fen::St8(r[4] + r[0], fen::Ld8(r[1] + r[0]));
-    }
-    FEN_CYCLES(3);
-    r[fen::SP] += kRefSize;
-    FEN_POP_RETURN(kR4 | kR5);
-}
+FEN_FUNC(GameVarReadBytes) { CopyBytes<true>(f, r); }
 
 // Copies n bytes out of a global variable and ends them with a zero byte.
 FEN_FUNC(GameVarReadString) {
@@ -306,26 +313,7 @@ FEN_FUNC(GameVarReadString) {
 }
 
 // Copies n bytes into a global variable, whatever its kind.
-FEN_FUNC(GameVarWriteBytes) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= kRefSize;
-    r[4] = r[1];
-    r[5] = r[2];
-    r[2] = r[0];
-    r[1] = 0;
-    r[0] = r[fen::SP];
-    FEN_CALL(GameVarRef);
-    FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[fen::SP] + kRefAddress);
-    for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[5]); r[0]++) {
-        FEN_CYCLES(5);
-        fen::St8(r[1] + r[0], fen::Ld8(r[4] + r[0]));
-    }
-    FEN_CYCLES(3);
-    r[fen::SP] += kRefSize;
-    FEN_POP_RETURN(kR4 | kR5);
-}
+FEN_FUNC(GameVarWriteBytes) { CopyBytes<false>(f, r); }
 
 // Whether every element of A equals B's element of the same index (A's count).
 FEN_FUNC(GameVarEqual) {

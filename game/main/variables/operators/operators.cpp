@@ -9,11 +9,21 @@ namespace {
 constexpr u32 kLastOperator = 11, kLastComparison = 10, kDiagRecordBytes = 8;
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 
-// An unknown code: copies the 8-byte diagnostic record to the stack and
-// reports the code fatally; the report does not come back.
-inline void CopyDiagRecord(u32* r, u32 record) {
+// An unknown code (r2): copies the 8-byte diagnostic record to the stack and
+// reports the code fatally; the report does not come back. One instance per
+// routine, so that each keeps its call site.
+template <u32 Self>
+void ReportUnknownCode(fen::Frame& f, u32* r, u32 record, u32 textPool) {
+    FEN_CYCLES(8);
+    r[4] = r[2];
     r[fen::SP] -= kDiagRecordBytes;
     for (u32 k = 0; k < kDiagRecordBytes; k += 4) fen::St32(r[fen::SP] + k, fen::Ld32(record + k));
+    r[0] = r[fen::SP];
+    r[1] = fen::Ld32(textPool);
+    r[2] = r[4];
+    FEN_CALL(DiagnosticFormat);
+    r[fen::SP] += kDiagRecordBytes;
+    FEN_POP_RETURN(kR4);
 }
 } // namespace
 
@@ -21,17 +31,8 @@ inline void CopyDiagRecord(u32* r, u32 record) {
 FEN_FUNC(GameVarOperate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    if (r[2] > kLastOperator) {
-        FEN_CYCLES(8);
-        r[4] = r[2];
-        CopyDiagRecord(r, fen::Ld32(0x0204BD90));
-        r[0] = r[fen::SP];
-        r[1] = fen::Ld32(0x0204BD94);
-        r[2] = r[4];
-        FEN_CALL(DiagnosticFormat);
-        r[fen::SP] += kDiagRecordBytes;
-        FEN_POP_RETURN(kR4);
-    }
+    if (r[2] > kLastOperator)
+        return ReportUnknownCode<GameVarOperate_routine.address>(f, r, fen::Ld32(0x0204BD90), 0x0204BD94);
     const u32 s = r[1] & 0xFF;
     switch (r[2]) {
     case 0: r[0] = r[1]; break;
@@ -65,17 +66,8 @@ FEN_FUNC(GameVarOperate) {
 FEN_FUNC(GameVarCompareOp) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    if (r[2] > kLastComparison) {
-        FEN_CYCLES(8);
-        r[4] = r[2];
-        CopyDiagRecord(r, fen::Ld32(0x0204BEC4) + 8);
-        r[0] = r[fen::SP];
-        r[1] = fen::Ld32(0x0204BEC8);
-        r[2] = r[4];
-        FEN_CALL(DiagnosticFormat);
-        r[fen::SP] += kDiagRecordBytes;
-        FEN_POP_RETURN(kR4);
-    }
+    if (r[2] > kLastComparison)
+        return ReportUnknownCode<GameVarCompareOp_routine.address>(f, r, fen::Ld32(0x0204BEC4) + 8, 0x0204BEC8);
     const s32 a = S(r[0]), b = S(r[1]);
     const u32 s = r[1] & 0xFF;
     bool holds;

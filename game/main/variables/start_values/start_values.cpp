@@ -52,10 +52,12 @@ inline u32 StartValue(Start s, u32 pool) {
     return s.from == From::Constant ? static_cast<u32>(s.value) : fen::Ld32(pool) + static_cast<u32>(s.value);
 }
 
-// Restore (true) or store (false) the per-mode copies of the current-mode
-// variables, then the pair and the array, for the mode byte's slot.
-template <bool Restore>
-void ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
+// The slot of the mode byte into r4, passed to the debug formatter with the
+// pool word's text; modes 0 and 1 have no slot and return from the routine.
+// `left` tells the caller that the routine has returned.
+template <u32 Self>
+void ModeSlot(fen::Frame& f, u32* r, u32 textPool, bool& left) {
+    left = true;
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     FEN_CALL(GlobalByte0Get);
@@ -65,6 +67,16 @@ void ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
     r[1] = r[4];
     r[0] = fen::Ld32(textPool);
     FEN_CALL(DebugFormat256);
+    left = false;
+}
+
+// Restore (true) or store (false) the per-mode copies of the current-mode
+// variables, then the pair and the array, for the mode byte's slot.
+template <bool Restore>
+void ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
+    bool left;
+    ModeSlot<Restore ? 1 : 2>(f, r, textPool, left);
+    if (left) return;
     for (r[5] = 0; r[5] < sizeof kModeVars / sizeof kModeVars[0]; r[5]++) {
         FEN_CYCLES(6);
         const ModeVar& v = kModeVars[r[5]];
@@ -118,17 +130,10 @@ void CopyElement(fen::Frame& f, u32* r, bool& left, u32 from, u32 fromIndex, u32
 // Pair 2 and variable 0x11 to (Restore) or from their slot.
 template <bool Restore>
 void ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kR5 | kLr);
-    FEN_CALL(GlobalByte0Get);
-    FEN_CYCLES(3);
-    if (r[0] <= 1) FEN_POP_RETURN(kR4 | kR5);
-    r[4] = r[0] - kModeSlotFirst;
-    r[1] = r[4];
-    r[0] = fen::Ld32(textPool);
-    FEN_CALL(DebugFormat256);
-    FEN_CYCLES(4);
     bool left;
+    ModeSlot<Restore ? 3 : 4>(f, r, textPool, left);
+    if (left) return;
+    FEN_CYCLES(4);
     if (Restore)
         CopyElement<1>(f, r, left, kPairStorage, r[4], kModePair, 0);
     else

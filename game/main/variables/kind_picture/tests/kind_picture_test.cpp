@@ -35,9 +35,15 @@ protected:
         bool operator==(const Desc&) const = default;
     };
     Desc Read() {
-        return {static_cast<s16>(Peek16(kDesc)), static_cast<fen::s8>(Peek8(kDesc + 2)), Peek8(kDesc + 3),
-                static_cast<s32>(Peek32(kDesc + 4)), static_cast<s32>(Peek32(kDesc + 8)), Peek8(kDesc + 12),
-                Peek8(kDesc + 13), Peek8(kDesc + 14), Peek8(kDesc + 15)};
+        return {static_cast<s16>(Peek16(kDesc)),
+                static_cast<fen::s8>(Peek8(kDesc + 2)),
+                Peek8(kDesc + 3),
+                static_cast<s32>(Peek32(kDesc + 4)),
+                static_cast<s32>(Peek32(kDesc + 8)),
+                Peek8(kDesc + 12),
+                Peek8(kDesc + 13),
+                Peek8(kDesc + 14),
+                Peek8(kDesc + 15)};
     }
     u32 Has() { return Call(Rec16HasPicture_routine, {kDesc}).r0; }
 
@@ -118,10 +124,10 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         u32 found, hasMirrored, drawMirrored;
         u32 from, size; // within the pictures
     } cases[] = {
-        {1, 0, 0, 0, 1, 0, 0, 0, 100},   {1, 0, 1, 0, 1, 0, 1, 0, 100},   {1, 1, 0, 0, 1, 1, 0, 100, 50},
-        {1, 1, 1, 0, 1, 1, 0, 150, 50},  {601, 1, 1, 0, 1, 1, 0, 150, 50}, {601, 0, 1, 0, 1, 0, 1, 0, 100},
-        {1, 2, 0, 0, 0, 1, 0, 0, 0},     {3, 1, 0, 1, 1, 0, 0, 200, 40},  {3, 1, 0, 0, 0, 1, 0, 0, 0},
-        {2, 1, 0, 1, 0, 1, 0, 0, 0},     {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {1, 0, 0, 0, 1, 0, 0, 0, 100},  {1, 0, 1, 0, 1, 0, 1, 0, 100},      {1, 1, 0, 0, 1, 1, 0, 100, 50},
+        {1, 1, 1, 0, 1, 1, 0, 150, 50}, {601, 1, 1, 0, 1, 1, 0, 150, 50},   {601, 0, 1, 0, 1, 0, 1, 0, 100},
+        {1, 2, 0, 0, 0, 1, 0, 0, 0},    {3, 1, 0, 1, 1, 0, 0, 200, 40},     {3, 1, 0, 0, 0, 1, 0, 0, 0},
+        {2, 1, 0, 1, 0, 1, 0, 0, 0},    {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " v" << c.variant << " m" << c.mirrored << " f" << c.fallback);
