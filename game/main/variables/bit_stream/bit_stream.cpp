@@ -24,6 +24,34 @@ inline void AdvanceStream(u32 stream) {
     }
     fen::St32(stream + kStreamBitCount, fen::Ld32(stream + kStreamBitCount) + 1);
 }
+// Moves r2 bits between the stream r0 and the caller's bytes r1, into the
+// stream (Write: only ever sets bits) or out of it (each caller byte cleared
+// before its first bit), then returns.
+template <bool Write>
+void MoveBits(fen::Frame&, u32* r) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5);
+    r[3] = 0; // bit of the caller's byte
+    for (r[4] = 0; r[4] != r[2]; r[4]++) {
+        FEN_CYCLES(Write ? 14 : 15);
+        r[5] = fen::Ld32(r[0] + kStreamCur);
+        const u32 streamBit = fen::Lsl(1, fen::Ld32(r[0] + kStreamBitIndex)), callerBit = fen::Lsl(1, r[3]);
+        if (Write) {
+            if (fen::Ld8(r[1]) & callerBit) fen::St8(r[5], fen::Ld8(r[5]) | streamBit);
+        } else {
+            if (r[3] == 0) fen::St8(r[1], 0);
+            if (fen::Ld8(r[5]) & streamBit) fen::St8(r[1], fen::Ld8(r[1]) | callerBit);
+        }
+        if (++r[3] == 8) {
+            r[3] = 0;
+            r[1]++;
+        }
+        AdvanceStream(r[0]);
+    }
+    FEN_CYCLES(3);
+    fen::Pop(r, kR4 | kR5);
+    FEN_RETURN_LR();
+}
 } // namespace
 
 // Starts a stream over a buffer without touching it (readers).
@@ -50,46 +78,8 @@ FEN_FUNC(BitStreamEnd) {
 }
 
 // Appends n bits from the source bytes, bit 0 of the first byte first.
-FEN_FUNC(BitStreamWriteBits) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5);
-    r[3] = 0; // source bit
-    for (r[4] = 0; r[4] != r[2]; r[4]++) {
-        FEN_CYCLES(14);
-        if (fen::Ld8(r[1]) & fen::Lsl(1, r[3])) {
-            r[5] = fen::Ld32(r[0] + kStreamCur);
-            fen::St8(r[5], fen::Ld8(r[5]) | fen::Lsl(1, fen::Ld32(r[0] + kStreamBitIndex)));
-        }
-        if (++r[3] == 8) {
-            r[3] = 0;
-            r[1]++;
-        }
-        AdvanceStream(r[0]);
-    }
-    FEN_CYCLES(3);
-    fen::Pop(r, kR4 | kR5);
-    FEN_RETURN_LR();
-}
+FEN_FUNC(BitStreamWriteBits) { MoveBits<true>(f, r); }
 
 // Takes the next n bits into the destination bytes, clearing each byte just
 // before its first bit lands.
-FEN_FUNC(BitStreamReadBits) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5);
-    r[3] = 0; // destination bit
-    for (r[4] = 0; r[4] != r[2]; r[4]++) {
-        FEN_CYCLES(15);
-        if (r[3] == 0) fen::St8(r[1], 0);
-        r[5] = fen::Ld32(r[0] + kStreamCur);
-        if (fen::Ld8(r[5]) & fen::Lsl(1, fen::Ld32(r[0] + kStreamBitIndex)))
-            fen::St8(r[1], fen::Ld8(r[1]) | fen::Lsl(1, r[3]));
-        if (++r[3] == 8) {
-            r[3] = 0;
-            r[1]++;
-        }
-        AdvanceStream(r[0]);
-    }
-    FEN_CYCLES(3);
-    fen::Pop(r, kR4 | kR5);
-    FEN_RETURN_LR();
-}
+FEN_FUNC(BitStreamReadBits) { MoveBits<false>(f, r); }
