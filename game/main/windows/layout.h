@@ -20,8 +20,8 @@ using fen::u32;
 using fen::u8;
 
 // Register masks of the routines' frames.
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8,
-              kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
+              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0,
               kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
@@ -33,23 +33,23 @@ constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight =
 constexpr u32 kSlotSize = 224, kSlotCount = 20;
 constexpr u32 kSlotRoutine = 0, kSlotX = 4, kSlotY = 5, kSlotWidth = 6, kSlotHeight = 7, kSlotLayer = 8,
               kSlotStyle = 9, kSlotObject = 12;
-constexpr u32 kSlotId = 16;          // u8, the slot's own id
-constexpr u32 kSlotMirrored = 17;    // u8
-constexpr u32 kSlotFirstTile = 18;   // u16
-constexpr u32 kSlotContent = 20;     // w*h*64 bytes, one byte a pixel
-constexpr u32 kSlotVram = 24;        // VRAM address of the first tile
-constexpr u32 kSlotContentSize = 28; // w*h*64
-constexpr u32 kSlotRowSpan = 32;     // w*8 - 8
+constexpr u32 kSlotId = 16;                                        // u8, the slot's own id
+constexpr u32 kSlotMirrored = 17;                                  // u8
+constexpr u32 kSlotFirstTile = 18;                                 // u16
+constexpr u32 kSlotContent = 20;                                   // w*h*64 bytes, one byte a pixel
+constexpr u32 kSlotVram = 24;                                      // VRAM address of the first tile
+constexpr u32 kSlotContentSize = 28;                               // w*h*64
+constexpr u32 kSlotRowSpan = 32;                                   // w*8 - 8
 constexpr u32 kSlotSource = 36, kSlotDest = 40, kSlotPending = 44; // the pending content transfer
-constexpr u32 kSlotFirstCell = 48;   // u16: first tile, bit 12 for palette bank 1
-constexpr u32 kSlotBackPanel = 52;   // GfxParams64
-constexpr u32 kSlotFramePanel = 116; // GfxParams64
-constexpr u32 kSlotDepth = 180;      // s8, greatest first in the depth list
-constexpr u32 kSlotNext = 181;       // s8, next slot in the depth list
-constexpr u32 kSlotState = 182;      // s8
-constexpr u32 kSlotNew = 183;        // u8
-constexpr u32 kSlotStatus = 184;     // s32
-constexpr u32 kSlotCursor = 188;     // WindowCursorRequest (36 bytes)
+constexpr u32 kSlotFirstCell = 48;                                 // u16: first tile, bit 12 for palette bank 1
+constexpr u32 kSlotBackPanel = 52;                                 // GfxParams64
+constexpr u32 kSlotFramePanel = 116;                               // GfxParams64
+constexpr u32 kSlotDepth = 180;                                    // s8, greatest first in the depth list
+constexpr u32 kSlotNext = 181;                                     // s8, next slot in the depth list
+constexpr u32 kSlotState = 182;                                    // s8
+constexpr u32 kSlotNew = 183;                                      // u8
+constexpr u32 kSlotStatus = 184;                                   // s32
+constexpr u32 kSlotCursor = 188;                                   // WindowCursorRequest (36 bytes)
 
 // Slot states and the status word's values.
 constexpr u32 kStateFree = 0, kStateCreated = 1, kStateShown = 2, kStateHidden = 3;
@@ -63,7 +63,7 @@ constexpr u32 kMainVram = 0x06000000, kSubVram = 0x06200000;
 constexpr u32 kTileBytes = 64;
 constexpr u32 kPaletteBank1 = 0x1000, kCellFlipX = 0x400;
 // Styles with a meaning of their own.
-constexpr u32 kStyleBank1 = 0xFFFFFFF7;  // -9
+constexpr u32 kStyleBank1 = 0xFFFFFFF7;     // -9
 constexpr u32 kStyleFlushBack = 0xFFFFFFFC; // -4
 
 // GfxParams64 fields the window module writes (offsets within the block).
@@ -104,8 +104,8 @@ constexpr u32 kBgMapDirty = 1;
 // PaletteBuf dirty byte.
 constexpr u32 kPaletteBufDirty = 8;
 // ObjRec fields.
-constexpr u32 kObjFlags = 2, kObjX = 28, kObjY = 30, kObjField56 = 56;
-constexpr u32 kObjHidden = 0x2, kObjParams6 = 0x20;
+constexpr u32 kObjRecFlags = 2, kObjRecX = 28, kObjRecY = 30, kObjRecField56 = 56;
+constexpr u32 kObjRecHidden = 0x2, kObjRecParams6 = 0x20;
 
 // TouchSnapshot (36 bytes): the flag halfword first.
 constexpr u32 kSnapshotSize = 36, kSnapFlags = 0;
@@ -141,12 +141,11 @@ constexpr u32 kFlagConfirm = 0x1, kFlagCancel = 0x2, kFlagFooterA = 0x4, kFlagAr
               kFlagNoSecondArrow = 0x40000000, kFlagSilentChoice = 0x80000000;
 
 // MenuInputBits.
-constexpr u32 kInA = 0x1, kInB = 0x2, kInLHeld = 0x4, kInRHeld = 0x8, kInUp = 0x10, kInDown = 0x20,
-              kInLeft = 0x40, kInRight = 0x80, kInStart = 0x100, kInSelect = 0x200, kInL = 0x400,
-              kInLWithR = 0x800, kInY = 0x1000, kInX = 0x2000, kInRUp = 0x4000, kInRDown = 0x8000,
-              kInFooterA = 0x10000, kInFooterB = 0x20000, kInFirstArrow = 0x40000, kInSecondArrow = 0x80000,
-              kInPagePrev = 0x100000, kInPageNext = 0x200000, kInPageBack10 = 0x400000, kInPageOn10 = 0x800000,
-              kInFooterY = 0x1000000, kInFooterX = 0x2000000;
+constexpr u32 kInA = 0x1, kInB = 0x2, kInLHeld = 0x4, kInRHeld = 0x8, kInUp = 0x10, kInDown = 0x20, kInLeft = 0x40,
+              kInRight = 0x80, kInStart = 0x100, kInSelect = 0x200, kInL = 0x400, kInLWithR = 0x800, kInY = 0x1000,
+              kInX = 0x2000, kInRUp = 0x4000, kInRDown = 0x8000, kInFooterA = 0x10000, kInFooterB = 0x20000,
+              kInFirstArrow = 0x40000, kInSecondArrow = 0x80000, kInPagePrev = 0x100000, kInPageNext = 0x200000,
+              kInPageBack10 = 0x400000, kInPageOn10 = 0x800000, kInFooterY = 0x1000000, kInFooterX = 0x2000000;
 
 // List sounds (entries of the game's sound-id table).
 constexpr u32 kSoundArrow = 0, kSoundCancel = 1, kSoundRefused = 2, kSoundCursor = 3, kSoundPage = 4,
