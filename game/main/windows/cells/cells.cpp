@@ -252,8 +252,8 @@ FEN_FUNC(WindowMainFlushRects) {
         r[9] = r[6] + r[8] * kRectSize;
         for (r[10] = fen::Ld32(r[9] + kRectY); Below(r[10], fen::Ld32(r[9] + kRectY) + fen::Ld32(r[9] + kRectH));
              r[10]++) {
-            for (r[11] = fen::Ld32(r[9] + kRectX);
-                 Below(r[11], fen::Ld32(r[9] + kRectX) + fen::Ld32(r[9] + kRectW)); r[11]++) {
+            for (r[11] = fen::Ld32(r[9] + kRectX); Below(r[11], fen::Ld32(r[9] + kRectX) + fen::Ld32(r[9] + kRectW));
+                 r[11]++) {
                 const u32 row = r[10] & (kMapRows - 1);
                 WINDOWS_PUT_CELL(1, r[4], r[11], row, fen::Ld16(MapCell(r[6], r[11], row)));
             }

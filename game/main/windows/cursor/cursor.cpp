@@ -141,57 +141,57 @@ FEN_FUNC(WindowCursorRequestSet4) {
 }
 
 // The page-arrow marks and their place at the list's top right.
-#define WINDOWS_ARROW_MARKS(pageOn, pageBack)                         \
-    FEN_CYCLES(4);                                                    \
-    r[0] = r[5];                                                      \
-    FEN_CALL(pageOn);                                                 \
-    fen::St8(r[4] + kReqArrowOn, r[0]);                               \
-    r[6] = r[0];                                                      \
-    r[0] = r[5];                                                      \
-    FEN_CALL(pageBack);                                               \
-    FEN_CYCLES(6);                                                    \
-    fen::St8(r[4] + kReqArrowBack, r[0]);                             \
-    if (r[6] != 0 || r[0] != 0) {                                     \
+#define WINDOWS_ARROW_MARKS(pageOn, pageBack)                           \
+    FEN_CYCLES(4);                                                      \
+    r[0] = r[5];                                                        \
+    FEN_CALL(pageOn);                                                   \
+    fen::St8(r[4] + kReqArrowOn, r[0]);                                 \
+    r[6] = r[0];                                                        \
+    r[0] = r[5];                                                        \
+    FEN_CALL(pageBack);                                                 \
+    FEN_CYCLES(6);                                                      \
+    fen::St8(r[4] + kReqArrowBack, r[0]);                               \
+    if (r[6] != 0 || r[0] != 0) {                                       \
         fen::St32(r[4] + kReqArrowX, fen::Ld32(r[5] + kListRight) - 2); \
         fen::St32(r[4] + kReqArrowY, fen::Ld32(r[5] + kListTop) - 2);   \
     }
 
 // The list cursor on the list's cursor row, unless the list shows none.
-#define WINDOWS_REQ_FROM_LIST(rowY, pageOn, pageBack)                               \
-    FEN_CYCLES(8);                                                                  \
-    fen::Push(r, kR4ToR7 | kLr);                                                    \
-    r[fen::SP] -= 8;                                                                \
-    r[4] = r[0];                                                                    \
-    r[5] = r[1];                                                                    \
-    r[7] = r[2];                                                                    \
-    if (static_cast<s32>(fen::Ld32(r[5] + kListRows)) <= 0) {                       \
-        fen::St32(r[4] + kReqMode, 0);                                              \
-        fen::St8(r[4] + kReqChanged, 0);                                            \
-        fen::St8(r[4] + kReqArrowBack, 0);                                          \
-        fen::St8(r[4] + kReqArrowOn, 0);                                            \
-        r[fen::SP] += 8;                                                            \
-        FEN_POP_RETURN(kR4ToR7);                                                    \
-    }                                                                               \
-    if (!(fen::Ld32(r[5] + kListFlags) & kFlagNoCursor)) {                          \
-        FEN_CYCLES(6);                                                              \
-        r[0] = r[5];                                                                \
-        r[1] = fen::Ld32(r[5] + kListCursor);                                       \
-        FEN_CALL(rowY);                                                             \
-        FEN_CYCLES(10);                                                             \
-        fen::OutArg(r, 1, fen::Ld32(r[5] + kListTop) + r[0]);                       \
+#define WINDOWS_REQ_FROM_LIST(rowY, pageOn, pageBack)                                    \
+    FEN_CYCLES(8);                                                                       \
+    fen::Push(r, kR4ToR7 | kLr);                                                         \
+    r[fen::SP] -= 8;                                                                     \
+    r[4] = r[0];                                                                         \
+    r[5] = r[1];                                                                         \
+    r[7] = r[2];                                                                         \
+    if (static_cast<s32>(fen::Ld32(r[5] + kListRows)) <= 0) {                            \
+        fen::St32(r[4] + kReqMode, 0);                                                   \
+        fen::St8(r[4] + kReqChanged, 0);                                                 \
+        fen::St8(r[4] + kReqArrowBack, 0);                                               \
+        fen::St8(r[4] + kReqArrowOn, 0);                                                 \
+        r[fen::SP] += 8;                                                                 \
+        FEN_POP_RETURN(kR4ToR7);                                                         \
+    }                                                                                    \
+    if (!(fen::Ld32(r[5] + kListFlags) & kFlagNoCursor)) {                               \
+        FEN_CYCLES(6);                                                                   \
+        r[0] = r[5];                                                                     \
+        r[1] = fen::Ld32(r[5] + kListCursor);                                            \
+        FEN_CALL(rowY);                                                                  \
+        FEN_CYCLES(10);                                                                  \
+        fen::OutArg(r, 1, fen::Ld32(r[5] + kListTop) + r[0]);                            \
         fen::OutArg(r, 0, fen::Ld32(r[5] + kListLeft) + fen::Ld32(r[5] + kListCursorX)); \
-        r[0] = r[4];                                                                \
-        r[1] = fen::Ld8(r[5] + kListMoved);                                         \
-        r[2] = kModeList;                                                           \
-        r[3] = r[7];                                                                \
-        FEN_CALL(WindowCursorRequestSet);                                           \
-        fen::St8(r[5] + kListMoved, 0);                                             \
-    }                                                                               \
-    WINDOWS_ARROW_MARKS(pageOn, pageBack)                                           \
-    r[fen::SP] += 8;                                                                \
+        r[0] = r[4];                                                                     \
+        r[1] = fen::Ld8(r[5] + kListMoved);                                              \
+        r[2] = kModeList;                                                                \
+        r[3] = r[7];                                                                     \
+        FEN_CALL(WindowCursorRequestSet);                                                \
+        fen::St8(r[5] + kListMoved, 0);                                                  \
+    }                                                                                    \
+    WINDOWS_ARROW_MARKS(pageOn, pageBack)                                                \
+    r[fen::SP] += 8;                                                                     \
     FEN_POP_RETURN(kR4ToR7);
 
-FEN_FUNC(WindowCursorReqFromList) { WINDOWS_REQ_FROM_LIST(MenuListRowY, MenuListCanPageOn, MenuListCanPageBack) }
+FEN_FUNC(WindowCursorReqFromList){WINDOWS_REQ_FROM_LIST(MenuListRowY, MenuListCanPageOn, MenuListCanPageBack)}
 
 FEN_FUNC(WindowCursorReqFromListB) {
     WINDOWS_REQ_FROM_LIST(MenuListTwinRowY, MenuListTwinCanPageOn, MenuListTwinCanPageBack)
@@ -354,8 +354,7 @@ FEN_FUNC(WindowCursorStateDraw) {
         FEN_CYCLES(3);
         fen::St16(r[5] + kObjRecFlags, fen::Ld16(r[5] + kObjRecFlags) & ~kObjRecParams6);
         break;
-    default:
-        FEN_BAD_JUMP(r[6]);
+    default: FEN_BAD_JUMP(r[6]);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR6);

@@ -10,8 +10,8 @@ constexpr u32 kCreateSizePool = 0x0202A144, kCreatePointerPool = 0x0202A148;
 constexpr u32 kInitPointerPool = 0x0202A1D0, kAddPointerPool = 0x0202A2A0, kStepPointerPool = 0x0202A384,
               kDrawPointerPool = 0x0202A3E0;
 // FadeBoxEntry (72 bytes): live byte, a GfxParams64 at +4, the step at +68.
-constexpr u32 kBoxSize = 72, kBoxLive = 0, kBoxParams = 4, kBoxIntensity = kBoxParams + kGfxAlpha,
-              kBoxStep = 68, kBoxCount = 8;
+constexpr u32 kBoxSize = 72, kBoxLive = 0, kBoxParams = 4, kBoxIntensity = kBoxParams + kGfxAlpha, kBoxStep = 68,
+              kBoxCount = 8;
 constexpr u32 kBoxPriority = 8, kBoxMode = 2;
 // FadeBoxTable: the eight entries, the last index used, the snapshot and its count.
 constexpr u32 kTableLast = 576, kTableSnapshot = 580, kTableSnapshotCount = 1156;

@@ -120,9 +120,11 @@ FEN_FUNC(WindowSetShown) {
                 FEN_CYCLES(6);
                 r[10] = fen::Ld32(kShownMapPool);
                 r[8] = fen::Ld8(r[5] + kSlotY) - 1;
-                while (static_cast<s32>(r[8]) <= static_cast<s32>(fen::Ld8(r[5] + kSlotY) + fen::Ld8(r[5] + kSlotHeight))) {
+                while (static_cast<s32>(r[8]) <=
+                       static_cast<s32>(fen::Ld8(r[5] + kSlotY) + fen::Ld8(r[5] + kSlotHeight))) {
                     for (r[9] = fen::Ld8(r[5] + kSlotX) - 1;
-                         static_cast<s32>(r[9]) <= static_cast<s32>(fen::Ld8(r[5] + kSlotX) + fen::Ld8(r[5] + kSlotWidth));
+                         static_cast<s32>(r[9]) <=
+                         static_cast<s32>(fen::Ld8(r[5] + kSlotX) + fen::Ld8(r[5] + kSlotWidth));
                          r[9]++) {
                         WINDOWS_PUT_CELL(1, r[10], r[9], r[8], 0);
                     }

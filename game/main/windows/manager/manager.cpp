@@ -8,12 +8,11 @@
 using namespace windows;
 
 namespace {
-constexpr u32 kDirtyPool = 0x02028DE8, kGlobalsPool = 0x02028DEC, kSlotsPool = 0x02028DF0,
-              kEntriesPool = 0x02028DF4, kScreenColourPool = 0x02028DF8, kColumnsPool = 0x02028DFC,
-              kStylesPool = 0x02028E00, kFramePanelsPool = 0x02028E04, kPanelListPool = 0x02028E08,
-              kPaletteAPool = 0x02028E0C, kPaletteBPool = 0x02028E10, kPaletteCPool = 0x02028E14,
-              kIndexPool = 0x02028E18, kBufferDirtyPool = 0x02028E1C, kMap0Pool = 0x02028E20,
-              kMap1Pool = 0x02028E24, kMap2Pool = 0x02028E28;
+constexpr u32 kDirtyPool = 0x02028DE8, kGlobalsPool = 0x02028DEC, kSlotsPool = 0x02028DF0, kEntriesPool = 0x02028DF4,
+              kScreenColourPool = 0x02028DF8, kColumnsPool = 0x02028DFC, kStylesPool = 0x02028E00,
+              kFramePanelsPool = 0x02028E04, kPanelListPool = 0x02028E08, kPaletteAPool = 0x02028E0C,
+              kPaletteBPool = 0x02028E10, kPaletteCPool = 0x02028E14, kIndexPool = 0x02028E18,
+              kBufferDirtyPool = 0x02028E1C, kMap0Pool = 0x02028E20, kMap1Pool = 0x02028E24, kMap2Pool = 0x02028E28;
 constexpr u32 kResetGlobalsPool = 0x02028E3C;
 constexpr u32 kDrawPanelListPool = 0x02028E80, kDrawGlobalsPool = 0x02028E84;
 constexpr u32 kUploadMapPools[] = {0x02028ED0, 0x02028ED4, 0x02028ED8};
@@ -24,15 +23,15 @@ constexpr u32 kFirstPriorityStep = 8;
 } // namespace
 
 // The front layer-0 buffer's rectangles into the layer-0 map, when it changed.
-#define WINDOWS_FLUSH_FRONT(nth)                                     \
-    FEN_CYCLES(6);                                                   \
-    r[1] = fen::Ld32(kBufferDirtyPool) + fen::LdS16(fen::Ld32(kIndexPool)); \
-    if (fen::Ld8(r[1]) != 0) {                                       \
-        r[0] = fen::Ld32(kMap0Pool);                                 \
-        FEN_CALL_NTH(WindowMainFlushRects, nth);                     \
-        r[0] = fen::Ld32(kMap0Pool);                                 \
-        FEN_CALL_NTH(BgMapMarkDirty, nth);                           \
-        FEN_CYCLES(3);                                               \
+#define WINDOWS_FLUSH_FRONT(nth)                                                      \
+    FEN_CYCLES(6);                                                                    \
+    r[1] = fen::Ld32(kBufferDirtyPool) + fen::LdS16(fen::Ld32(kIndexPool));           \
+    if (fen::Ld8(r[1]) != 0) {                                                        \
+        r[0] = fen::Ld32(kMap0Pool);                                                  \
+        FEN_CALL_NTH(WindowMainFlushRects, nth);                                      \
+        r[0] = fen::Ld32(kMap0Pool);                                                  \
+        FEN_CALL_NTH(BgMapMarkDirty, nth);                                            \
+        FEN_CYCLES(3);                                                                \
         fen::St8(fen::Ld32(kBufferDirtyPool) + fen::LdS16(fen::Ld32(kIndexPool)), 0); \
     }
 

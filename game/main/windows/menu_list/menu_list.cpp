@@ -98,8 +98,7 @@ FEN_FUNC(MenuListInit) {
     } else {
         FEN_CYCLES(8);
         if (!(r[5] & kFlagNoCentring)) {
-            r[0] = fen::Ld32(r[4] + kListRow0) +
-                   DivPow2(r[7] - fen::Ld32(r[4] + kListPerPage) * r[8], 1);
+            r[0] = fen::Ld32(r[4] + kListRow0) + DivPow2(r[7] - fen::Ld32(r[4] + kListPerPage) * r[8], 1);
             fen::St32(r[4] + kListRow0, Less(r[0], 0) ? 0 : r[0]);
         }
         fen::St32(r[4] + kListPitch, r[8] * kRowHeightPixels);
