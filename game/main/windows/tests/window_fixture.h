@@ -35,12 +35,12 @@ constexpr u32 kSlots = 0x02100000, kEntries = 0x02101200, kGlobals = 0x02101600,
               kBanks = 0x02101740, kScreenColour = 0x02101760, kColumns = 0x02101770, kDirty = 0x02101780,
               kMaskRecord = 0x021017A0, kBufIndex = 0x021017C0, kBufDirty = 0x021017C4, kColourVar = 0x021017D0,
               kColourRecord = 0x02101800, kFramePanels = 0x02101900, kPanelList = 0x02102000,
-              kMainBuffers = 0x02103000, kMainBufferSize = 0x910, kMapRecords = 0x02104800,
-              kMapCells = 0x02105000, kPaletteBufs = 0x02106800, kPaletteData = 0x02106900,
-              kCursorObjMain = 0x02106A00, kCursorObjSub = 0x02106B00, kPointerObj = 0x02106C00,
-              kPointerBlink = 0x02106D00, kPointerIndex = 0x02106D10, kFadePointer = 0x02106D20,
-              kCursorMemory = 0x02106D40, kCursorResRecord = 0x02106D80, kCursorBlock = 0x02106DA0,
-              kStrings = 0x02107000, kColourTable = 0x02108000, kScratch = 0x02110000, kHeapBase = 0x02200000;
+              kMainBuffers = 0x02103000, kMainBufferSize = 0x910, kMapRecords = 0x02104800, kMapCells = 0x02105000,
+              kPaletteBufs = 0x02106800, kPaletteData = 0x02106900, kCursorObjMain = 0x02106A00,
+              kCursorObjSub = 0x02106B00, kPointerObj = 0x02106C00, kPointerBlink = 0x02106D00,
+              kPointerIndex = 0x02106D10, kFadePointer = 0x02106D20, kCursorMemory = 0x02106D40,
+              kCursorResRecord = 0x02106D80, kCursorBlock = 0x02106DA0, kStrings = 0x02107000,
+              kColourTable = 0x02108000, kScratch = 0x02110000, kHeapBase = 0x02200000;
 // VRAM: content tiles from the bottom of each engine's BG VRAM, maps at the top.
 constexpr u32 kMapVram[3] = {0x0600F800, 0x0620F000, 0x0620F800};
 constexpr u32 kOpenRoutine = 0x02190000; // what WindowOpenVeneer continues at: answers 1
@@ -108,11 +108,11 @@ inline void PutGuestText(u32 address, const std::string& s) {
 // The shared state of the doubles (one test at a time).
 struct Doubles {
     std::vector<Drawn> drawn;
-    std::deque<u32> keys;     // MenuInputBits the input sampler hands out, one a frame
-    u16 touchFlags = 0;       // the touch snapshot the sampler fills
+    std::deque<u32> keys; // MenuInputBits the input sampler hands out, one a frame
+    u16 touchFlags = 0;   // the touch snapshot the sampler fills
     s32 touchX = 0, touchY = 0;
-    u32 titleWidth = 0;       // what the title-width routine answers
-    std::vector<u32> sounds;  // list sounds played (sound-id table entries)
+    u32 titleWidth = 0;      // what the title-width routine answers
+    std::vector<u32> sounds; // list sounds played (sound-id table entries)
 };
 inline Doubles doubles;
 
@@ -342,11 +342,11 @@ inline void WindowTest::SetUp() {
     Double(MemAlloc_routine.address, BumpAlloc);
     Spy(MemFree_routine.address);
     Fake(GfxParams64Init_routine.address, [](u32* r) { GfxInit(r); });
-    for (u32 a : {ObjRecTick_routine.address, ObjRecSetup_routine.address, ObjRecSetParams6_routine.address,
-                  ObjRecVeneer1f2a0_routine.address, Res56Fn1d9c8_routine.address,
-                  ResourceMaskAcquire_routine.address, ResourceMaskRelease_routine.address,
-                  SysDCacheFlushRange_routine.address, DmaChannelWaitIdle_routine.address, kIndexRoutine,
-                  kRequestRoutine, FarBranchStub31908_routine.address})
+    for (u32 a :
+         {ObjRecTick_routine.address, ObjRecSetup_routine.address, ObjRecSetParams6_routine.address,
+          ObjRecVeneer1f2a0_routine.address, Res56Fn1d9c8_routine.address, ResourceMaskAcquire_routine.address,
+          ResourceMaskRelease_routine.address, SysDCacheFlushRange_routine.address,
+          DmaChannelWaitIdle_routine.address, kIndexRoutine, kRequestRoutine, FarBranchStub31908_routine.address})
         Spy(a);
     Returns(Res56Load_routine.address, 7);
     Fake(SndPlayFromIdTable_routine.address, [](u32* r) { doubles.sounds.push_back(r[0]); });
@@ -455,7 +455,8 @@ inline void WindowTest::SetUp() {
     // Text: formatted as "T<id>", drawn texts recorded, widths 6 pixels a character.
     const auto record = [](u32 routine, u32 style) {
         const u32* r = recomp.regs;
-        doubles.drawn.push_back({routine, r[0], static_cast<s32>(r[1]), static_cast<s32>(r[2]), GuestText(r[3]), style});
+        doubles.drawn.push_back(
+            {routine, r[0], static_cast<s32>(r[1]), static_cast<s32>(r[2]), GuestText(r[3]), style});
     };
     Fake(TextDrawString_routine.address, [record](u32*) { record(TextDrawString_routine.address, 0); });
     Fake(TextDrawStringB_routine.address,
@@ -469,8 +470,7 @@ inline void WindowTest::SetUp() {
     });
     Spy(TextDrawRule_routine.address);
     Spy(TextFillRectTransparent_routine.address);
-    Fake(TextFormatById_routine.address,
-         [](u32* r) { PutGuestText(r[0], "T" + std::to_string(r[2] & 0xFFFF)); });
+    Fake(TextFormatById_routine.address, [](u32* r) { PutGuestText(r[0], "T" + std::to_string(r[2] & 0xFFFF)); });
     Fake(TextCopyByIdVeneer_routine.address, [](u32* r) { PutGuestText(r[0], "T" + std::to_string(r[1] & 0xFFFF)); });
     // The tag formatter: the format text, then the parameter block's words +36 and +40.
     Fake(TextTagFormat_routine.address, [](u32* r) {

@@ -10,9 +10,9 @@ namespace {
 
 using namespace wintest;
 
-class SlotsTest : public WindowTest {};
+class WindowSlotsTest : public WindowTest {};
 
-TEST_F(SlotsTest, CreateBuildsTheSlotFromTheTemplate) {
+TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
     struct Case {
         u32 layer;
         s32 style;
@@ -22,7 +22,8 @@ TEST_F(SlotsTest, CreateBuildsTheSlotFromTheTemplate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
         Put16(kGlobals + kGlobTileNext + 2 * c.layer, 5);
-        const u32 id = Call(WindowSlotSetup_routine, {Template(3, 4, 5, 2, c.layer, c.style, 0x02345678, 0xABCD0), 7}).r0;
+        const u32 id =
+            Call(WindowSlotSetup_routine, {Template(3, 4, 5, 2, c.layer, c.style, 0x02345678, 0xABCD0), 7}).r0;
         const u32 s = Slot(id);
         ASSERT_LT(id, kSlotCount);
         EXPECT_EQ(Bytes(s, 16), Bytes(kScratch, 16));
@@ -51,7 +52,7 @@ TEST_F(SlotsTest, CreateBuildsTheSlotFromTheTemplate) {
     }
 }
 
-TEST_F(SlotsTest, CreateSetsThePanelValues) {
+TEST_F(WindowSlotsTest, CreateSetsThePanelValues) {
     const u32 s = Slot(Create(1, 1, 2, 2, 0));
     const u32 b = s + kSlotBackPanel, fr = s + kSlotFramePanel;
     struct Field {
@@ -112,7 +113,7 @@ struct Model {
     }
 };
 
-TEST_F(SlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
+TEST_F(WindowSlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
     std::mt19937 rng(50);
     for (int run = 0; run < 6; run++) {
         SetUp();
@@ -149,7 +150,7 @@ TEST_F(SlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
     }
 }
 
-TEST_F(SlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
+TEST_F(WindowSlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
     Call(WindowTileNextSet_routine, {0, 40});
     Call(WindowTileNextSet_routine, {1, 50});
     Call(WindowTileNextSet_routine, {2, 60});
@@ -166,7 +167,7 @@ TEST_F(SlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(id)}));
 }
 
-TEST_F(SlotsTest, AFullTableCreatesNothing) {
+TEST_F(WindowSlotsTest, AFullTableCreatesNothing) {
     for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(Create(0, 0, 1, 1, 1), i);
     const auto slotsBefore = Bytes(kSlots, kSlotCount * kSlotSize + 0x80);
     const auto entriesBefore = Bytes(kEntries, kSlotCount * kEntrySize + 0x40);
@@ -179,7 +180,7 @@ TEST_F(SlotsTest, AFullTableCreatesNothing) {
     EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), allocations);
 }
 
-TEST_F(SlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
+TEST_F(WindowSlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
     const u32 a = Create(0, 0, 1, 1, 1), b = Create(0, 0, 1, 1, 1);
     Call(WindowDepthUnlink_routine, {b});
     const auto before = Bytes(kSlots - 2 * kSlotSize, (kSlotCount + 2) * kSlotSize);
@@ -188,7 +189,7 @@ TEST_F(SlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(a)}));
 }
 
-TEST_F(SlotsTest, Accessors) {
+TEST_F(WindowSlotsTest, Accessors) {
     const u32 id = Create(2, 2, 10, 4, 0);
     Call(WindowGetPixelRect_routine, {id, kScratch + 0x40});
     EXPECT_EQ(Peek32(kScratch + 0x40), 16u);
@@ -216,7 +217,7 @@ TEST_F(SlotsTest, Accessors) {
     EXPECT_EQ(Call(WindowPaletteEntryAddress_routine, {3, 17}).r0, kColourTable + (3 * 256 + 17) * 2);
 }
 
-TEST_F(SlotsTest, FrameColourBytesPerScreen) {
+TEST_F(WindowSlotsTest, FrameColourBytesPerScreen) {
     struct Case {
         u32 screen, byte;
     };
@@ -230,7 +231,7 @@ TEST_F(SlotsTest, FrameColourBytesPerScreen) {
     EXPECT_EQ(Peek16(kScreenColour), 0x0404u);
 }
 
-TEST_F(SlotsTest, ContentClearsAndRewinds) {
+TEST_F(WindowSlotsTest, ContentClearsAndRewinds) {
     const u32 id = Create(0, 0, 2, 1, 1);
     const u32 s = Slot(id), content = Peek32(s + kSlotContent);
     Fill(content, 128, 0x33);
@@ -246,7 +247,7 @@ TEST_F(SlotsTest, ContentClearsAndRewinds) {
     EXPECT_EQ(Peek32(s + kSlotPending), 128u);
 }
 
-TEST_F(SlotsTest, SetDepthAsksForTheLayersRedraw) {
+TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
     const u32 a = Create(2, 2, 2, 2, 1, -1, 3), b = Create(6, 2, 2, 2, 1, -1, 3);
     Call(WindowShow_routine, {a, 0});
     Call(WindowShow_routine, {b, 0});
@@ -258,7 +259,7 @@ TEST_F(SlotsTest, SetDepthAsksForTheLayersRedraw) {
     EXPECT_EQ(Peek8(kDirty + kDirtyLayer2), 1u) << "layer-1 frames redrawn";
 }
 
-TEST_F(SlotsTest, CursorRecordResets) {
+TEST_F(WindowSlotsTest, CursorRecordResets) {
     Fill(kScratch + 0x80, 48, 0x77);
     Call(WindowCursorRequestReset_routine, {kScratch + 0x80});
     EXPECT_EQ(Peek32(kScratch + 0x80), 0u);
