@@ -54,9 +54,9 @@ constexpr u32 kSlotCursor = 188;                                   // WindowCurs
 // Slot states and the status word's values.
 constexpr u32 kStateFree = 0, kStateCreated = 1, kStateShown = 2, kStateHidden = 3;
 constexpr u32 kStatusChoosing = 0xFFFFFFFF, kStatusChosen = 0xFFFFFFFC, kStatusCancelled = 0xFFFFFFFB;
-// The end of the depth and cursor lists, and the id WindowCreate gives when
-// every slot is in use.
-constexpr u32 kNoSlot = 0xFFFFFFFE, kNoFreeSlot = 0xFFFFFFFF;
+// The end of the depth and cursor lists; also the id WindowCreate gives when
+// every slot is in use, which the kinds already test their window ids for.
+constexpr u32 kNoSlot = 0xFFFFFFFE, kNoFreeSlot = 0xFFFFFFFE;
 
 // Window layers: 0 the main engine's, 1 and 2 the sub engine's.
 constexpr u32 kMainVram = 0x06000000, kSubVram = 0x06200000;

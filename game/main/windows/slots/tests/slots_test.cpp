@@ -173,7 +173,7 @@ TEST_F(WindowSlotsTest, AFullTableCreatesNothing) {
     const auto entriesBefore = Bytes(kEntries, kSlotCount * kEntrySize + 0x40);
     const u32 tiles = Call(WindowTileNextGet_routine, {1}).r0;
     const size_t allocations = CallsTo(MemAlloc_routine.address).size();
-    EXPECT_EQ(Create(0, 0, 1, 1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Create(0, 0, 1, 1, 1), 0xFFFFFFFEu);
     EXPECT_EQ(Bytes(kSlots, kSlotCount * kSlotSize + 0x80), slotsBefore);
     EXPECT_EQ(Bytes(kEntries, kSlotCount * kEntrySize + 0x40), entriesBefore);
     EXPECT_EQ(Call(WindowTileNextGet_routine, {1}).r0, tiles);
