@@ -52,115 +52,117 @@ FEN_FUNC(WindowEmptyStub) {
 }
 
 // Title, footer and, while the highlight runs, the touched row's box.
-#define WINDOWS_FURNITURE(drawTitle, drawFooter)                                                      \
-    FEN_CYCLES(6);                                                                                    \
-    fen::Push(r, kR4ToR5 | kLr);                                                                      \
-    r[fen::SP] -= 8;                                                                                  \
-    r[4] = r[0];                                                                                      \
-    r[5] = r[1];                                                                                      \
-    FEN_CALL(drawTitle);                                                                              \
-    r[0] = r[4];                                                                                      \
-    r[1] = r[5];                                                                                      \
-    FEN_CALL(drawFooter);                                                                             \
-    FEN_CYCLES(10);                                                                                   \
+#define WINDOWS_FURNITURE(drawTitle, drawFooter)                                                                 \
+    FEN_CYCLES(6);                                                                                               \
+    fen::Push(r, kR4ToR5 | kLr);                                                                                 \
+    r[fen::SP] -= 8;                                                                                             \
+    r[4] = r[0];                                                                                                 \
+    r[5] = r[1];                                                                                                 \
+    FEN_CALL(drawTitle);                                                                                         \
+    r[0] = r[4];                                                                                                 \
+    r[1] = r[5];                                                                                                 \
+    FEN_CALL(drawFooter);                                                                                        \
+    FEN_CYCLES(10);                                                                                              \
     if (static_cast<s32>(fen::Ld32(r[4] + kListHighlight)) > 0 && NotNegative(fen::Ld32(r[4] + kListBoxLeft)) && \
         NotNegative(fen::Ld32(r[4] + kListBoxRight)) && NotNegative(fen::Ld32(r[4] + kListBoxTop)) &&            \
-        NotNegative(fen::Ld32(r[4] + kListBoxBottom))) {                                              \
-        FEN_CYCLES(8);                                                                                \
-        fen::OutArg(r, 0, fen::Ld32(r[4] + kListBoxBottom) - fen::Ld32(r[4] + kListBoxTop));          \
-        fen::OutArg(r, 1, kBoxColour);                                                                \
-        r[0] = r[5];                                                                                  \
-        r[1] = fen::Ld32(r[4] + kListBoxLeft);                                                        \
-        r[2] = fen::Ld32(r[4] + kListBoxTop);                                                         \
-        r[3] = fen::Ld32(r[4] + kListBoxRight) - r[1];                                                \
-        FEN_CALL(TextFillRectTransparent);                                                            \
-    }                                                                                                 \
-    r[fen::SP] += 8;                                                                                  \
+        NotNegative(fen::Ld32(r[4] + kListBoxBottom))) {                                                         \
+        FEN_CYCLES(8);                                                                                           \
+        fen::OutArg(r, 0, fen::Ld32(r[4] + kListBoxBottom) - fen::Ld32(r[4] + kListBoxTop));                     \
+        fen::OutArg(r, 1, kBoxColour);                                                                           \
+        r[0] = r[5];                                                                                             \
+        r[1] = fen::Ld32(r[4] + kListBoxLeft);                                                                   \
+        r[2] = fen::Ld32(r[4] + kListBoxTop);                                                                    \
+        r[3] = fen::Ld32(r[4] + kListBoxRight) - r[1];                                                           \
+        FEN_CALL(TextFillRectTransparent);                                                                       \
+    }                                                                                                            \
+    r[fen::SP] += 8;                                                                                             \
     FEN_POP_RETURN(kR4ToR5);
 
-FEN_FUNC(MenuListDrawFurniture) { WINDOWS_FURNITURE(MenuListDrawTitle, MenuListDrawFooter) }
+FEN_FUNC(MenuListDrawFurniture){WINDOWS_FURNITURE(MenuListDrawTitle, MenuListDrawFooter)}
 
-FEN_FUNC(MenuListTwinDrawFurniture) { WINDOWS_FURNITURE(MenuListTwinDrawTitle, MenuListTwinDrawFooter) }
+FEN_FUNC(MenuListTwinDrawFurniture) {
+    WINDOWS_FURNITURE(MenuListTwinDrawTitle, MenuListTwinDrawFooter)
+}
 
 #undef WINDOWS_FURNITURE
 
 // The title, the rule under it and the page indicator at the right. The twin
 // variant shows a text id of its own on its extra page and counts one page
 // less while it has one.
-#define WINDOWS_TITLE(twin, flagsPool, formatPool, hasPages)                                   \
-    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBuffer, kFrame = kBlock + kParamBlock;   \
-    FEN_CYCLES(6);                                                                             \
-    if (!(fen::Ld32(r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                         \
-    fen::Push(r, kR4ToR6 | kLr);                                                               \
-    r[fen::SP] -= kFrame;                                                                      \
-    r[4] = r[0];                                                                               \
-    r[5] = r[1];                                                                               \
-    r[6] = 0;                                                                                  \
-    if (twin) {                                                                                \
-        FEN_CALL(ListCoreBOnExtraPage);                                                        \
-        r[6] = r[0];                                                                           \
-    }                                                                                          \
-    if (r[6] == 1) {                                                                           \
-        FEN_CYCLES(4);                                                                         \
-        r[0] = r[5];                                                                           \
-        r[1] = kTitleX;                                                                        \
-        r[2] = 0;                                                                              \
-        r[3] = fen::Ld32(kTwinTitleIdPool);                                                    \
-        FEN_CALL(TextDrawId);                                                                  \
-    } else if (fen::Ld16(r[4] + kListParams + kParTitleId) != 0) {                             \
-        FEN_CYCLES(8);                                                                         \
-        fen::OutArg(r, 0, r[4] + kListParams + kParTitleBlock);                                \
-        r[0] = r[fen::SP] + kBuffer;                                                           \
-        r[1] = kTextBuffer;                                                                    \
-        r[2] = fen::Ld16(r[4] + kListParams + kParTitleId);                                    \
-        r[3] = fen::Ld32(flagsPool);                                                           \
-        FEN_CALL(TextFormatById);                                                              \
-        r[0] = r[5];                                                                           \
-        r[1] = kTitleX;                                                                        \
-        r[2] = 0;                                                                              \
-        r[3] = r[fen::SP] + kBuffer;                                                           \
-        FEN_CALL_NTH(TextDrawString, 1);                                                       \
-    }                                                                                          \
-    FEN_CYCLES(6);                                                                             \
-    fen::OutArg(r, 0, kRuleColour);                                                            \
-    r[0] = r[5];                                                                               \
-    r[1] = kRuleX;                                                                             \
-    r[2] = kTitleRuleY;                                                                        \
-    r[3] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - 4;                     \
-    FEN_CALL(TextDrawRule);                                                                    \
-    if (r[6] != 1) {                                                                           \
-        r[0] = r[4];                                                                           \
-        FEN_CALL(hasPages);                                                                    \
-        if (r[0] == 1) {                                                                       \
-            FEN_CYCLES(6);                                                                     \
-            r[0] = r[4];                                                                       \
-            FEN_CALL(MenuListPageGet);                                                         \
-            fen::St32(r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                             \
-            r[0] = r[4];                                                                       \
-            FEN_CALL(ListCorePageCount);                                                       \
-            if (twin && fen::Ld8(r[4] + kListTwinExtra) != 0) r[0] -= 1;                       \
-            FEN_CYCLES(8);                                                                     \
-            fen::St32(r[fen::SP] + kBlock + kBlockPages, r[0]);                                \
-            fen::OutArg(r, 0, r[fen::SP] + kBlock);                                            \
-            r[0] = r[fen::SP] + kBuffer;                                                       \
-            r[1] = kTextBuffer;                                                                \
-            r[2] = fen::Ld32(formatPool);                                                      \
-            r[3] = fen::Ld32(flagsPool);                                                       \
-            FEN_CALL(TextTagFormat);                                                           \
-            r[0] = r[fen::SP] + kBuffer;                                                       \
-            FEN_CALL(Veneer265a8);                                                             \
-            FEN_CYCLES(6);                                                                     \
-            r[1] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - r[0];          \
-            r[0] = r[5];                                                                       \
-            r[2] = 0;                                                                          \
-            r[3] = r[fen::SP] + kBuffer;                                                       \
-            FEN_CALL_NTH(TextDrawString, 2);                                                   \
-        }                                                                                      \
-    }                                                                                          \
-    r[fen::SP] += kFrame;                                                                      \
+#define WINDOWS_TITLE(twin, flagsPool, formatPool, hasPages)                                  \
+    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBuffer, kFrame = kBlock + kParamBlock; \
+    FEN_CYCLES(6);                                                                            \
+    if (!(fen::Ld32(r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                        \
+    fen::Push(r, kR4ToR6 | kLr);                                                              \
+    r[fen::SP] -= kFrame;                                                                     \
+    r[4] = r[0];                                                                              \
+    r[5] = r[1];                                                                              \
+    r[6] = 0;                                                                                 \
+    if (twin) {                                                                               \
+        FEN_CALL(ListCoreBOnExtraPage);                                                       \
+        r[6] = r[0];                                                                          \
+    }                                                                                         \
+    if (r[6] == 1) {                                                                          \
+        FEN_CYCLES(4);                                                                        \
+        r[0] = r[5];                                                                          \
+        r[1] = kTitleX;                                                                       \
+        r[2] = 0;                                                                             \
+        r[3] = fen::Ld32(kTwinTitleIdPool);                                                   \
+        FEN_CALL(TextDrawId);                                                                 \
+    } else if (fen::Ld16(r[4] + kListParams + kParTitleId) != 0) {                            \
+        FEN_CYCLES(8);                                                                        \
+        fen::OutArg(r, 0, r[4] + kListParams + kParTitleBlock);                               \
+        r[0] = r[fen::SP] + kBuffer;                                                          \
+        r[1] = kTextBuffer;                                                                   \
+        r[2] = fen::Ld16(r[4] + kListParams + kParTitleId);                                   \
+        r[3] = fen::Ld32(flagsPool);                                                          \
+        FEN_CALL(TextFormatById);                                                             \
+        r[0] = r[5];                                                                          \
+        r[1] = kTitleX;                                                                       \
+        r[2] = 0;                                                                             \
+        r[3] = r[fen::SP] + kBuffer;                                                          \
+        FEN_CALL_NTH(TextDrawString, 1);                                                      \
+    }                                                                                         \
+    FEN_CYCLES(6);                                                                            \
+    fen::OutArg(r, 0, kRuleColour);                                                           \
+    r[0] = r[5];                                                                              \
+    r[1] = kRuleX;                                                                            \
+    r[2] = kTitleRuleY;                                                                       \
+    r[3] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - 4;                    \
+    FEN_CALL(TextDrawRule);                                                                   \
+    if (r[6] != 1) {                                                                          \
+        r[0] = r[4];                                                                          \
+        FEN_CALL(hasPages);                                                                   \
+        if (r[0] == 1) {                                                                      \
+            FEN_CYCLES(6);                                                                    \
+            r[0] = r[4];                                                                      \
+            FEN_CALL(MenuListPageGet);                                                        \
+            fen::St32(r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                            \
+            r[0] = r[4];                                                                      \
+            FEN_CALL(ListCorePageCount);                                                      \
+            if (twin && fen::Ld8(r[4] + kListTwinExtra) != 0) r[0] -= 1;                      \
+            FEN_CYCLES(8);                                                                    \
+            fen::St32(r[fen::SP] + kBlock + kBlockPages, r[0]);                               \
+            fen::OutArg(r, 0, r[fen::SP] + kBlock);                                           \
+            r[0] = r[fen::SP] + kBuffer;                                                      \
+            r[1] = kTextBuffer;                                                               \
+            r[2] = fen::Ld32(formatPool);                                                     \
+            r[3] = fen::Ld32(flagsPool);                                                      \
+            FEN_CALL(TextTagFormat);                                                          \
+            r[0] = r[fen::SP] + kBuffer;                                                      \
+            FEN_CALL(Veneer265a8);                                                            \
+            FEN_CYCLES(6);                                                                    \
+            r[1] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - r[0];         \
+            r[0] = r[5];                                                                      \
+            r[2] = 0;                                                                         \
+            r[3] = r[fen::SP] + kBuffer;                                                      \
+            FEN_CALL_NTH(TextDrawString, 2);                                                  \
+        }                                                                                     \
+    }                                                                                         \
+    r[fen::SP] += kFrame;                                                                     \
     FEN_POP_RETURN(kR4ToR6);
 
-FEN_FUNC(MenuListDrawTitle) { WINDOWS_TITLE(false, kTitleFlagsPool, kTitleFormatPool, ListCoreHasPages) }
+FEN_FUNC(MenuListDrawTitle){WINDOWS_TITLE(false, kTitleFlagsPool, kTitleFormatPool, ListCoreHasPages)}
 
 FEN_FUNC(MenuListTwinDrawTitle) {
     WINDOWS_TITLE(true, kTwinTitleFlagsPool, kTwinTitleFormatPool, ListCoreHasPagesB)
@@ -182,111 +184,110 @@ FEN_FUNC(MenuListTwinDrawTitle) {
 // in the list's highlighted controls. The twin variant places Y, X and the
 // page controls at fixed positions.
 #define WINDOWS_FOOTER(twin, Y, X, Back10, On10, Prev, Next, ArrowMask, FirstArrow, SecondArrow, B, ARefused, A, \
-                       hasPages, canBack, canOn)                                                                \
-    FEN_CYCLES(6);                                                                                              \
+                       hasPages, canBack, canOn)                                                                 \
+    FEN_CYCLES(6);                                                                                               \
     if (!(fen::Ld32(r[0] + kListFlags) & kFlagFooter)) FEN_RETURN_LR();                                          \
-    fen::Push(r, kR4ToR10 | kLr);                                                                               \
-    r[fen::SP] -= 8;                                                                                            \
-    r[4] = r[0];                                                                                                \
-    r[5] = r[1];                                                                                                \
-    r[6] = fen::Ld32(r[4] + kListFlags);                                                                        \
-    r[7] = fen::Ld32(r[4] + kListHighlightKeys);                                                                \
-    r[9] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft);                                          \
-    r[8] = fen::Ld32(r[4] + kListBottom) - fen::Ld32(r[4] + kListTop) - kFooterHeight;                          \
-    fen::OutArg(r, 0, kRuleColour);                                                                             \
-    r[0] = r[5];                                                                                                \
-    r[1] = kRuleX;                                                                                              \
-    r[2] = r[8];                                                                                                \
-    r[3] = r[9] - 4;                                                                                            \
-    FEN_CALL(TextDrawRule);                                                                                     \
-    r[10] = kControlsX;                                                                                         \
-    if (r[6] & kFlagFooterY) {                                                                                  \
-        WINDOWS_CONTROL(1, kControlsX, Control(Y, r[7] & kInFooterY));                                          \
-        r[10] += 18;                                                                                            \
-    }                                                                                                           \
-    if (r[6] & kFlagFooterX) {                                                                                  \
-        WINDOWS_CONTROL(2, twin ? 22 : r[10], Control(X, r[7] & kInFooterX));                                   \
-        r[10] += 20;                                                                                            \
-    }                                                                                                           \
-    if (twin) r[10] = 42;                                                                                       \
-    if ((r[6] & kFlagPaged) && !(r[6] & kFlagPagesByR)) {                                                       \
-        r[0] = r[4];                                                                                            \
-        FEN_CALL(hasPages);                                                                                     \
-        if (r[0] == 1) {                                                                                        \
-            if (r[6] & kFlagTenPages) {                                                                         \
-                r[0] = r[4];                                                                                    \
-                FEN_CALL_NTH(canBack, 1);                                                                       \
-                if (r[0] == 1 || (r[7] & kInPageBack10)) {                                                      \
-                    WINDOWS_CONTROL(3, r[10], Control(Back10, r[7] & kInPageBack10));                           \
-                }                                                                                               \
-                r[0] = r[4];                                                                                    \
-                FEN_CALL_NTH(canOn, 1);                                                                         \
-                if (r[0] == 1 || (r[7] & kInPageOn10)) {                                                        \
-                    WINDOWS_CONTROL(4, r[10] + 14, Control(On10, r[7] & kInPageOn10));                          \
-                }                                                                                               \
-            }                                                                                                   \
-            r[0] = r[4];                                                                                        \
-            FEN_CALL_NTH(canBack, 2);                                                                           \
-            if (r[0] == 1 || (r[7] & kInPagePrev)) {                                                            \
-                WINDOWS_CONTROL(5, r[10] + 31, Control(Prev, r[7] & kInPagePrev));                              \
-            }                                                                                                   \
-            r[0] = r[4];                                                                                        \
-            FEN_CALL_NTH(canOn, 2);                                                                             \
-            if (r[0] == 1 || (r[7] & kInPageNext)) {                                                            \
-                WINDOWS_CONTROL(6, r[10] + 45, Control(Next, r[7] & kInPageNext));                              \
-            }                                                                                                   \
-        }                                                                                                       \
-        r[10] += 62;                                                                                            \
-    }                                                                                                           \
-    FEN_CYCLES(4);                                                                                              \
-    if (r[6] & fen::Ld32(ArrowMask)) {                                                                          \
-        bool shown = (r[7] & kInFirstArrow) != 0;                                                               \
-        if (!shown && !(r[6] & kFlagNoFirstArrow)) {                                                            \
-            if (r[6] & kFlagArrows) {                                                                           \
-                shown = true;                                                                                   \
-            } else if (r[6] & kFlagPagesByR) {                                                                  \
-                r[0] = r[4];                                                                                    \
-                FEN_CALL_NTH(canBack, 3);                                                                       \
-                shown = r[0] == 1;                                                                              \
-            }                                                                                                   \
-        }                                                                                                       \
-        if (shown) {                                                                                            \
-            WINDOWS_CONTROL(7, r[10], Control(FirstArrow, r[7] & kInFirstArrow));                               \
-        }                                                                                                       \
-        shown = (r[7] & kInSecondArrow) != 0;                                                                   \
-        if (!shown && !(r[6] & kFlagNoSecondArrow)) {                                                           \
-            if (r[6] & kFlagArrows) {                                                                           \
-                shown = true;                                                                                   \
-            } else if (r[6] & kFlagPagesByR) {                                                                  \
-                r[0] = r[4];                                                                                    \
-                FEN_CALL_NTH(canOn, 3);                                                                         \
-                shown = r[0] == 1;                                                                              \
-            }                                                                                                   \
-        }                                                                                                       \
-        if (shown) {                                                                                            \
-            WINDOWS_CONTROL(8, r[10] + 14, Control(SecondArrow, r[7] & kInSecondArrow));                        \
-        }                                                                                                       \
-    }                                                                                                           \
-    r[10] = r[9] - 14;                                                                                          \
-    if (r[6] & kFlagCancel) {                                                                                   \
-        WINDOWS_CONTROL(9, r[9] - 14, Control(B, r[7] & kInFooterB));                                           \
-        r[10] = r[9] - 32;                                                                                      \
-    }                                                                                                           \
-    if (r[6] & kFlagFooterA) {                                                                                  \
-        if (r[6] & (kFlagRefuseConfirm | kFlagFooterADisabled)) {                                               \
-            WINDOWS_CONTROL(10, r[10], twin ? fen::Ld32(ARefused) : Control(ARefused, r[7] & kInFooterA));      \
-        } else {                                                                                                \
-            WINDOWS_CONTROL(11, r[10], Control(A, r[7] & kInFooterA));                                          \
-        }                                                                                                       \
-    }                                                                                                           \
-    r[fen::SP] += 8;                                                                                            \
+    fen::Push(r, kR4ToR10 | kLr);                                                                                \
+    r[fen::SP] -= 8;                                                                                             \
+    r[4] = r[0];                                                                                                 \
+    r[5] = r[1];                                                                                                 \
+    r[6] = fen::Ld32(r[4] + kListFlags);                                                                         \
+    r[7] = fen::Ld32(r[4] + kListHighlightKeys);                                                                 \
+    r[9] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft);                                           \
+    r[8] = fen::Ld32(r[4] + kListBottom) - fen::Ld32(r[4] + kListTop) - kFooterHeight;                           \
+    fen::OutArg(r, 0, kRuleColour);                                                                              \
+    r[0] = r[5];                                                                                                 \
+    r[1] = kRuleX;                                                                                               \
+    r[2] = r[8];                                                                                                 \
+    r[3] = r[9] - 4;                                                                                             \
+    FEN_CALL(TextDrawRule);                                                                                      \
+    r[10] = kControlsX;                                                                                          \
+    if (r[6] & kFlagFooterY) {                                                                                   \
+        WINDOWS_CONTROL(1, kControlsX, Control(Y, r[7] & kInFooterY));                                           \
+        r[10] += 18;                                                                                             \
+    }                                                                                                            \
+    if (r[6] & kFlagFooterX) {                                                                                   \
+        WINDOWS_CONTROL(2, twin ? 22 : r[10], Control(X, r[7] & kInFooterX));                                    \
+        r[10] += 20;                                                                                             \
+    }                                                                                                            \
+    if (twin) r[10] = 42;                                                                                        \
+    if ((r[6] & kFlagPaged) && !(r[6] & kFlagPagesByR)) {                                                        \
+        r[0] = r[4];                                                                                             \
+        FEN_CALL(hasPages);                                                                                      \
+        if (r[0] == 1) {                                                                                         \
+            if (r[6] & kFlagTenPages) {                                                                          \
+                r[0] = r[4];                                                                                     \
+                FEN_CALL_NTH(canBack, 1);                                                                        \
+                if (r[0] == 1 || (r[7] & kInPageBack10)) {                                                       \
+                    WINDOWS_CONTROL(3, r[10], Control(Back10, r[7] & kInPageBack10));                            \
+                }                                                                                                \
+                r[0] = r[4];                                                                                     \
+                FEN_CALL_NTH(canOn, 1);                                                                          \
+                if (r[0] == 1 || (r[7] & kInPageOn10)) {                                                         \
+                    WINDOWS_CONTROL(4, r[10] + 14, Control(On10, r[7] & kInPageOn10));                           \
+                }                                                                                                \
+            }                                                                                                    \
+            r[0] = r[4];                                                                                         \
+            FEN_CALL_NTH(canBack, 2);                                                                            \
+            if (r[0] == 1 || (r[7] & kInPagePrev)) {                                                             \
+                WINDOWS_CONTROL(5, r[10] + 31, Control(Prev, r[7] & kInPagePrev));                               \
+            }                                                                                                    \
+            r[0] = r[4];                                                                                         \
+            FEN_CALL_NTH(canOn, 2);                                                                              \
+            if (r[0] == 1 || (r[7] & kInPageNext)) {                                                             \
+                WINDOWS_CONTROL(6, r[10] + 45, Control(Next, r[7] & kInPageNext));                               \
+            }                                                                                                    \
+        }                                                                                                        \
+        r[10] += 62;                                                                                             \
+    }                                                                                                            \
+    FEN_CYCLES(4);                                                                                               \
+    if (r[6] & fen::Ld32(ArrowMask)) {                                                                           \
+        bool shown = (r[7] & kInFirstArrow) != 0;                                                                \
+        if (!shown && !(r[6] & kFlagNoFirstArrow)) {                                                             \
+            if (r[6] & kFlagArrows) {                                                                            \
+                shown = true;                                                                                    \
+            } else if (r[6] & kFlagPagesByR) {                                                                   \
+                r[0] = r[4];                                                                                     \
+                FEN_CALL_NTH(canBack, 3);                                                                        \
+                shown = r[0] == 1;                                                                               \
+            }                                                                                                    \
+        }                                                                                                        \
+        if (shown) {                                                                                             \
+            WINDOWS_CONTROL(7, r[10], Control(FirstArrow, r[7] & kInFirstArrow));                                \
+        }                                                                                                        \
+        shown = (r[7] & kInSecondArrow) != 0;                                                                    \
+        if (!shown && !(r[6] & kFlagNoSecondArrow)) {                                                            \
+            if (r[6] & kFlagArrows) {                                                                            \
+                shown = true;                                                                                    \
+            } else if (r[6] & kFlagPagesByR) {                                                                   \
+                r[0] = r[4];                                                                                     \
+                FEN_CALL_NTH(canOn, 3);                                                                          \
+                shown = r[0] == 1;                                                                               \
+            }                                                                                                    \
+        }                                                                                                        \
+        if (shown) {                                                                                             \
+            WINDOWS_CONTROL(8, r[10] + 14, Control(SecondArrow, r[7] & kInSecondArrow));                         \
+        }                                                                                                        \
+    }                                                                                                            \
+    r[10] = r[9] - 14;                                                                                           \
+    if (r[6] & kFlagCancel) {                                                                                    \
+        WINDOWS_CONTROL(9, r[9] - 14, Control(B, r[7] & kInFooterB));                                            \
+        r[10] = r[9] - 32;                                                                                       \
+    }                                                                                                            \
+    if (r[6] & kFlagFooterA) {                                                                                   \
+        if (r[6] & (kFlagRefuseConfirm | kFlagFooterADisabled)) {                                                \
+            WINDOWS_CONTROL(10, r[10], twin ? fen::Ld32(ARefused) : Control(ARefused, r[7] & kInFooterA));       \
+        } else {                                                                                                 \
+            WINDOWS_CONTROL(11, r[10], Control(A, r[7] & kInFooterA));                                           \
+        }                                                                                                        \
+    }                                                                                                            \
+    r[fen::SP] += 8;                                                                                             \
     FEN_POP_RETURN(kR4ToR10);
 
-FEN_FUNC(MenuListDrawFooter) {
-    WINDOWS_FOOTER(false, kFooterY, kFooterX, kFooterBack10, kFooterOn10, kFooterPrev, kFooterNext,
-                   kFooterArrowMask, kFooterFirstArrow, kFooterSecondArrow, kFooterB, kFooterARefused, kFooterA,
-                   ListCoreHasPages, MenuListCanPageBack, MenuListCanPageOn)
-}
+FEN_FUNC(MenuListDrawFooter){WINDOWS_FOOTER(false, kFooterY, kFooterX, kFooterBack10, kFooterOn10, kFooterPrev,
+                                            kFooterNext, kFooterArrowMask, kFooterFirstArrow, kFooterSecondArrow,
+                                            kFooterB, kFooterARefused, kFooterA, ListCoreHasPages,
+                                            MenuListCanPageBack, MenuListCanPageOn)}
 
 FEN_FUNC(MenuListTwinDrawFooter) {
     WINDOWS_FOOTER(true, kTwinY, kTwinX, kTwinBack10, kTwinOn10, kTwinPrev, kTwinNext, kTwinArrowMask,
@@ -298,13 +299,13 @@ FEN_FUNC(MenuListTwinDrawFooter) {
 #undef WINDOWS_CONTROL
 
 // Tests one footer control's rectangle (footer rows, x0 to x1).
-#define WINDOWS_HIT(nth, x0, x1)                             \
-    FEN_CYCLES(8);                                           \
-    fen::St32(r[fen::SP] + kRect + 8, (x0));                 \
-    fen::St32(r[fen::SP] + kRect + 12, (x1));                \
-    r[0] = r[6];                                             \
-    r[1] = r[7];                                             \
-    r[2] = r[fen::SP] + kRect;                               \
+#define WINDOWS_HIT(nth, x0, x1)              \
+    FEN_CYCLES(8);                            \
+    fen::St32(r[fen::SP] + kRect + 8, (x0));  \
+    fen::St32(r[fen::SP] + kRect + 12, (x1)); \
+    r[0] = r[6];                              \
+    r[1] = r[7];                              \
+    r[2] = r[fen::SP] + kRect;                \
     FEN_CALL_NTH(TouchInRect, nth)
 
 // Plays a list sound.

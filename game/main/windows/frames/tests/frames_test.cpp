@@ -145,8 +145,11 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
     struct Case {
         u32 layer, index, byte;
     };
-    const Case cases[] = {{1, 0, kDirty + kDirtyLayer1}, {2, 0, kDirty + kDirtyLayer2}, {0, 0, kBufDirty + 1},
-                          {0, 1, kBufDirty}, {5, 1, kBufDirty}};
+    const Case cases[] = {{1, 0, kDirty + kDirtyLayer1},
+                          {2, 0, kDirty + kDirtyLayer2},
+                          {0, 0, kBufDirty + 1},
+                          {0, 1, kBufDirty},
+                          {5, 1, kBufDirty}};
     for (const Case& c : cases) {
         Fill(kDirty, 8, 0);
         Put16(kBufDirty, 0);

@@ -21,7 +21,8 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     struct Expect {
         u32 id, frame, background;
     };
-    for (const Expect e : {Expect{back, 25, 26}, Expect{middle, 23, 24}, Expect{front, 21, 22}, Expect{hidden, 19, 20}}) {
+    for (const Expect e :
+         {Expect{back, 25, 26}, Expect{middle, 23, 24}, Expect{front, 21, 22}, Expect{hidden, 19, 20}}) {
         SCOPED_TRACE(e.id);
         EXPECT_EQ(Peek16(Slot(e.id) + kSlotFramePanel + kGfxPriority), e.frame);
         EXPECT_EQ(Peek16(Slot(e.id) + kSlotBackPanel + kGfxPriority), e.background);
