@@ -187,47 +187,47 @@ FEN_FUNC(MenuOptCreate) {
 }
 
 // The accessors both kinds share: their fields lie at the same offsets.
-#define WINDOWS_OPT_CLOSE                  \
-    FEN_CYCLES(6);                         \
-    fen::Push(r, kR4ToR5 | kLr);           \
-    r[4] = r[0];                           \
-    FEN_CALL(SlotObjectById);              \
-    r[5] = r[0];                           \
-    r[0] = fen::Ld32(r[5] + kEntries);     \
-    FEN_CALL_NTH(MemFree, 1);              \
-    r[0] = r[5];                           \
-    FEN_CALL_NTH(MemFree, 2);              \
-    r[0] = r[4];                           \
-    FEN_CALL(WindowClose);                 \
+#define WINDOWS_OPT_CLOSE              \
+    FEN_CYCLES(6);                     \
+    fen::Push(r, kR4ToR5 | kLr);       \
+    r[4] = r[0];                       \
+    FEN_CALL(SlotObjectById);          \
+    r[5] = r[0];                       \
+    r[0] = fen::Ld32(r[5] + kEntries); \
+    FEN_CALL_NTH(MemFree, 1);          \
+    r[0] = r[5];                       \
+    FEN_CALL_NTH(MemFree, 2);          \
+    r[0] = r[4];                       \
+    FEN_CALL(WindowClose);             \
     FEN_POP_RETURN(kR4ToR5);
-#define WINDOWS_OPT_IS_OPEN                                                   \
-    FEN_CYCLES(4);                                                            \
-    fen::Push(r, kLr);                                                        \
-    FEN_CALL(SlotObjectById);                                                 \
-    FEN_CYCLES(4);                                                            \
-    r[1] = fen::Ld32(r[0] + kState);                                          \
-    r[0] = (r[1] == kStateClosed || r[1] == kStateStays) ? 0 : 1;             \
+#define WINDOWS_OPT_IS_OPEN                                       \
+    FEN_CYCLES(4);                                                \
+    fen::Push(r, kLr);                                            \
+    FEN_CALL(SlotObjectById);                                     \
+    FEN_CYCLES(4);                                                \
+    r[1] = fen::Ld32(r[0] + kState);                              \
+    r[0] = (r[1] == kStateClosed || r[1] == kStateStays) ? 0 : 1; \
     FEN_POP_RETURN(0);
-#define WINDOWS_OPT_IS_CHOOSING                        \
-    FEN_CYCLES(4);                                     \
-    fen::Push(r, kLr);                                 \
-    FEN_CALL(SlotObjectById);                          \
-    r[0] = fen::Ld8(r[0] + kFinished) == 0 ? 1 : 0;    \
+#define WINDOWS_OPT_IS_CHOOSING                     \
+    FEN_CYCLES(4);                                  \
+    fen::Push(r, kLr);                              \
+    FEN_CALL(SlotObjectById);                       \
+    r[0] = fen::Ld8(r[0] + kFinished) == 0 ? 1 : 0; \
     FEN_POP_RETURN(0);
-#define WINDOWS_OPT_CONFIRMED                                                           \
-    FEN_CYCLES(4);                                                                      \
-    fen::Push(r, kLr);                                                                  \
-    FEN_CALL(SlotObjectById);                                                           \
-    FEN_CYCLES(4);                                                                      \
+#define WINDOWS_OPT_CONFIRMED                                                             \
+    FEN_CYCLES(4);                                                                        \
+    fen::Push(r, kLr);                                                                    \
+    FEN_CALL(SlotObjectById);                                                             \
+    FEN_CYCLES(4);                                                                        \
     r[0] = (fen::Ld8(r[0] + kFinished) != 0 && fen::Ld8(r[0] + kCancelled) == 0) ? 1 : 0; \
     FEN_POP_RETURN(0);
 
 // Frees the entries and the object, then closes the window.
-FEN_FUNC(MenuOptClose) { WINDOWS_OPT_CLOSE }
+FEN_FUNC(MenuOptClose){WINDOWS_OPT_CLOSE}
 
-FEN_FUNC(MenuOptIsOpen) { WINDOWS_OPT_IS_OPEN }
+FEN_FUNC(MenuOptIsOpen){WINDOWS_OPT_IS_OPEN}
 
-FEN_FUNC(MenuOptIsChoosing) { WINDOWS_OPT_IS_CHOOSING }
+FEN_FUNC(MenuOptIsChoosing){WINDOWS_OPT_IS_CHOOSING}
 
 FEN_FUNC(MenuOptCursorGet) {
     FEN_CYCLES(4);
@@ -259,86 +259,86 @@ FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
 // The window routine's states but input: opening, redraw request, first
 // draw, the highlight after the choice and closing. r4 the slot, r5 the
 // object, r6 the list, r7 the slot id.
-#define WINDOWS_OPT_STATES(draw)                                                                   \
-    case kStateOpening:                                                                            \
-        r[0] = r[7];                                                                               \
-        FEN_CALL(WindowOpenVeneer);                                                                \
-        if (r[0] == 0) break;                                                                      \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                 \
-        goto firstDraw;                                                                            \
-    case kStateRedraw:                                                                             \
-        r[0] = fen::Ld8(r[4] + kSlotLayer);                                                        \
-        FEN_CALL(WindowRedrawBitSet);                                                              \
-        r[0] = r[7];                                                                               \
-        FEN_CALL(WindowRewind);                                                                    \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                 \
-        break;                                                                                     \
-    case kStateFirstDraw:                                                                          \
-    firstDraw:                                                                                     \
-        r[0] = r[4];                                                                               \
-        FEN_CALL_NTH(draw, 1);                                                                     \
-        FEN_CYCLES(8);                                                                             \
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                           \
-        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);                                \
-        fen::St8(r[5] + kFinished, r[0]);                                                          \
-        fen::St8(r[5] + kCancelled, 0);                                                            \
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                     \
-        break;                                                                                     \
-    case kStateChosen:                                                                             \
-        r[0] = r[6];                                                                               \
-        FEN_CALL(MenuListHighlightStep);                                                           \
-        if (r[0] == 1) break;                                                                      \
-        FEN_CYCLES(5);                                                                             \
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) { \
-            r[0] = r[4];                                                                           \
-            FEN_CALL_NTH(draw, 2);                                                                 \
-            fen::St32(r[5] + kState, kStateStays);                                                 \
-            break;                                                                                 \
-        }                                                                                          \
-        fen::St32(r[5] + kState, kStateClosing);                                                   \
-        [[fallthrough]];                                                                           \
-    case kStateClosing:                                                                            \
-        r[0] = r[7];                                                                               \
-        FEN_CALL(WindowHide);                                                                      \
-        if (r[0] == 0) break;                                                                      \
-        FEN_CYCLES(4);                                                                             \
+#define WINDOWS_OPT_STATES(draw)                                                                            \
+    case kStateOpening:                                                                                     \
+        r[0] = r[7];                                                                                        \
+        FEN_CALL(WindowOpenVeneer);                                                                         \
+        if (r[0] == 0) break;                                                                               \
+        fen::St32(r[5] + kState, kStateFirstDraw);                                                          \
+        goto firstDraw;                                                                                     \
+    case kStateRedraw:                                                                                      \
+        r[0] = fen::Ld8(r[4] + kSlotLayer);                                                                 \
+        FEN_CALL(WindowRedrawBitSet);                                                                       \
+        r[0] = r[7];                                                                                        \
+        FEN_CALL(WindowRewind);                                                                             \
+        fen::St32(r[5] + kState, kStateFirstDraw);                                                          \
+        break;                                                                                              \
+    case kStateFirstDraw:                                                                                   \
+    firstDraw:                                                                                              \
+        r[0] = r[4];                                                                                        \
+        FEN_CALL_NTH(draw, 1);                                                                              \
+        FEN_CYCLES(8);                                                                                      \
+        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                                    \
+        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);                                         \
+        fen::St8(r[5] + kFinished, r[0]);                                                                   \
+        fen::St8(r[5] + kCancelled, 0);                                                                     \
+        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                              \
+        break;                                                                                              \
+    case kStateChosen:                                                                                      \
+        r[0] = r[6];                                                                                        \
+        FEN_CALL(MenuListHighlightStep);                                                                    \
+        if (r[0] == 1) break;                                                                               \
+        FEN_CYCLES(5);                                                                                      \
+        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) {        \
+            r[0] = r[4];                                                                                    \
+            FEN_CALL_NTH(draw, 2);                                                                          \
+            fen::St32(r[5] + kState, kStateStays);                                                          \
+            break;                                                                                          \
+        }                                                                                                   \
+        fen::St32(r[5] + kState, kStateClosing);                                                            \
+        [[fallthrough]];                                                                                    \
+    case kStateClosing:                                                                                     \
+        r[0] = r[7];                                                                                        \
+        FEN_CALL(WindowHide);                                                                               \
+        if (r[0] == 0) break;                                                                               \
+        FEN_CYCLES(4);                                                                                      \
         fen::St32(r[4] + kSlotStatus, fen::Ld8(r[5] + kCancelled) != 0 ? kStatusCancelled : kStatusChosen); \
-        fen::St32(r[5] + kState, kStateClosed);                                                    \
+        fen::St32(r[5] + kState, kStateClosed);                                                             \
         break;
 
 // Ends the input: a confirm (the values already handed over) or a cancel.
-#define WINDOWS_OPT_END(cancel)                                                   \
-    r[0] = r[6];                                                                  \
-    r[1] = (cancel) ? kSoundCancel : kSoundArrow;                                 \
-    FEN_CALL_NTH(MenuListSound, (cancel) ? 4 : 3);                                \
-    fen::St8(r[5] + kFinished, 1);                                                \
-    fen::St8(r[5] + kCancelled, (cancel));                                        \
-    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen);   \
+#define WINDOWS_OPT_END(cancel)                                                 \
+    r[0] = r[6];                                                                \
+    r[1] = (cancel) ? kSoundCancel : kSoundArrow;                               \
+    FEN_CALL_NTH(MenuListSound, (cancel) ? 4 : 3);                              \
+    fen::St8(r[5] + kFinished, 1);                                              \
+    fen::St8(r[5] + kCancelled, (cancel));                                      \
+    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
     fen::St32(r[5] + kState, kStateChosen)
 
 // A touch on one arrow column: the row becomes the selected one, the
 // arrow's key bit is set and the arrow is highlighted.
-#define WINDOWS_OPT_ARROW_TOUCH(column, key, highlight, nth)                               \
-    if (fen::Ld32(r[fen::SP] + kBits) == 0) {                                             \
-        FEN_CYCLES(8);                                                                     \
-        fen::OutArg(r, 0, fen::Ld32(r[5] + (column)) + kArrowWidth);                      \
-        fen::OutArg(r, 1, 0);                                                              \
-        r[0] = r[6];                                                                       \
-        r[1] = r[fen::SP] + kSnapshot;                                                     \
-        r[2] = kTouchRows;                                                                 \
-        r[3] = fen::Ld32(r[5] + (column));                                                 \
-        FEN_CALL_NTH(MenuListTouchRow, nth);                                               \
-        if (static_cast<s32>(r[0]) >= 0) {                                                 \
-            r[9] = r[0];                                                                   \
-            r[1] = r[9];                                                                   \
-            r[0] = r[6];                                                                   \
-            FEN_CALL_NTH(MenuListSetIndex, nth);                                           \
-            fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | (key));          \
-            r[0] = r[6];                                                                   \
-            r[1] = r[9] + (highlight);                                                     \
-            FEN_CALL_NTH(MenuListHighlightItem, nth);                                      \
-            r[8] = 1;                                                                      \
-        }                                                                                  \
+#define WINDOWS_OPT_ARROW_TOUCH(column, key, highlight, nth)                      \
+    if (fen::Ld32(r[fen::SP] + kBits) == 0) {                                     \
+        FEN_CYCLES(8);                                                            \
+        fen::OutArg(r, 0, fen::Ld32(r[5] + (column)) + kArrowWidth);              \
+        fen::OutArg(r, 1, 0);                                                     \
+        r[0] = r[6];                                                              \
+        r[1] = r[fen::SP] + kSnapshot;                                            \
+        r[2] = kTouchRows;                                                        \
+        r[3] = fen::Ld32(r[5] + (column));                                        \
+        FEN_CALL_NTH(MenuListTouchRow, nth);                                      \
+        if (static_cast<s32>(r[0]) >= 0) {                                        \
+            r[9] = r[0];                                                          \
+            r[1] = r[9];                                                          \
+            r[0] = r[6];                                                          \
+            FEN_CALL_NTH(MenuListSetIndex, nth);                                  \
+            fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | (key)); \
+            r[0] = r[6];                                                          \
+            r[1] = r[9] + (highlight);                                            \
+            FEN_CALL_NTH(MenuListHighlightItem, nth);                             \
+            r[8] = 1;                                                             \
+        }                                                                         \
     }
 
 // The option list's window routine.
@@ -377,7 +377,8 @@ FEN_FUNC(MenuOptUpdate) {
         FEN_CYCLES(10);
         r[9] = r[0];
         r[10] = fen::Ld32(r[5] + kEntries) + r[9] * kOptEntrySize;
-        r[2] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
+        r[2] =
+            (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
         r[1] = fen::Ld32(r[fen::SP] + kBits);
         if (r[2] & 1) {
             if (r[1] & (kInLeft | kInRight)) {
@@ -390,7 +391,8 @@ FEN_FUNC(MenuOptUpdate) {
             r[2] = (r[1] & kInRHeld) ? kBigStep : 1;
             r[3] = fen::Ld32(r[10] + kOptValue);
             r[12] = fen::Ld32(r[10] + kOptCount) - 1;
-            bool moves = (r[1] & kInLeft) ? static_cast<s32>(r[3]) > 0 : static_cast<s32>(r[3]) < static_cast<s32>(r[12]);
+            bool moves =
+                (r[1] & kInLeft) ? static_cast<s32>(r[3]) > 0 : static_cast<s32>(r[3]) < static_cast<s32>(r[12]);
             if (moves) {
                 if (r[1] & kInLeft) {
                     r[3] -= r[2];
@@ -523,7 +525,7 @@ FEN_FUNC(MenuOptDraw) {
         r[1] = fen::Ld32(r[5] + kRightArrowX);
         r[2] = fen::Ld32(r[fen::SP] + kY);
         r[3] = fen::Ld32(fen::Ld32(r[fen::SP] + kHighlit) == r[7] + kRightArrowItem ? kRightArrowHiPool
-                                                                                      : kRightArrowPool);
+                                                                                    : kRightArrowPool);
         FEN_CALL_NTH(TextDrawString, 2);
     }
     FEN_CYCLES(3);
@@ -658,13 +660,13 @@ FEN_FUNC(MenuToggleCreate) {
     FEN_POP_RETURN(kR4ToR11);
 }
 
-FEN_FUNC(MenuToggleClose) { WINDOWS_OPT_CLOSE }
+FEN_FUNC(MenuToggleClose){WINDOWS_OPT_CLOSE}
 
-FEN_FUNC(MenuToggleIsOpen) { WINDOWS_OPT_IS_OPEN }
+FEN_FUNC(MenuToggleIsOpen){WINDOWS_OPT_IS_OPEN}
 
-FEN_FUNC(MenuToggleIsChoosing) { WINDOWS_OPT_IS_CHOOSING }
+FEN_FUNC(MenuToggleIsChoosing){WINDOWS_OPT_IS_CHOOSING}
 
-FEN_FUNC(MenuToggleConfirmed) { WINDOWS_OPT_CONFIRMED }
+FEN_FUNC(MenuToggleConfirmed){WINDOWS_OPT_CONFIRMED}
 
 // The toggle list's window routine: X, Select or a touched row flips it.
 FEN_FUNC(MenuToggleUpdate) {
@@ -716,7 +718,8 @@ FEN_FUNC(MenuToggleUpdate) {
         FEN_CYCLES(10);
         r[9] = r[0];
         r[10] = fen::Ld32(r[5] + kEntries) + r[9] * kToggleEntrySize;
-        r[2] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
+        r[2] =
+            (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
         if (fen::Ld32(r[fen::SP] + kBits) & (kInX | kInSelect)) {
             r[0] = r[6];
             r[1] = (r[2] & 1) ? kSoundRefused : kSoundCursor;
@@ -767,9 +770,10 @@ FEN_FUNC(MenuToggleUpdate) {
 // Draws the current page: label, then on or off centred in a 48-pixel
 // column after the widest label.
 FEN_FUNC(MenuToggleDraw) {
+    constexpr u32 kY = 8, kStyle = 12, kFrame = 16;
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
-    r[fen::SP] -= 8;
+    r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[5] = fen::Ld32(r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
@@ -788,11 +792,11 @@ FEN_FUNC(MenuToggleDraw) {
         FEN_CYCLES(12);
         u32 style = kRowStyle;
         if (r[9] != 0 && (fen::Ld8(r[9]++) & 2)) style = kRowStyleDimmed;
-        fen::St32(r[fen::SP] + 4, style);
+        fen::St32(r[fen::SP] + kStyle, style);
         r[0] = r[6];
         r[1] = r[7];
         FEN_CALL(MenuListRowY);
-        fen::St32(r[fen::SP], r[0]);
+        fen::St32(r[fen::SP] + kY, r[0]);
         fen::OutArg(r, 0, style);
         r[2] = r[0];
         r[0] = r[11];
@@ -803,9 +807,9 @@ FEN_FUNC(MenuToggleDraw) {
         bool on = fen::Ld8(r[10] + kToggleState) != 0;
         r[1] = fen::Ld32(r[5] + kLabelWidth) + kRowTextX +
                DivPow2(kToggleColumn - fen::Ld32(r[5] + (on ? kOnWidth : kOffWidth)), 1);
-        fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + 4));
+        fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kStyle));
         r[0] = r[11];
-        r[2] = fen::Ld32(r[fen::SP]);
+        r[2] = fen::Ld32(r[fen::SP] + kY);
         r[3] = r[5] + (on ? kOnText : kOffText);
         FEN_CALL_NTH(TextDrawStringB, 2);
     }
@@ -815,7 +819,7 @@ FEN_FUNC(MenuToggleDraw) {
     FEN_CALL(MenuListDrawFurniture);
     r[0] = r[11];
     FEN_CALL(WindowRewind);
-    r[fen::SP] += 8;
+    r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR11);
 }
 
