@@ -15,24 +15,26 @@ constexpr u32 kPaletteDataOffset = 48, kColoursPerPalette = 16;
 } // namespace
 
 // The three packs' entry points: (picture, x, y, palette).
-#define WINDOWS_PICTURE_OPEN(pack)   \
-    FEN_CYCLES(6);                   \
-    fen::Push(r, kLr);               \
-    r[fen::SP] -= 8;                 \
-    fen::OutArg(r, 0, r[3]);         \
-    r[3] = r[2];                     \
-    r[2] = r[1];                     \
-    r[1] = r[0];                     \
-    r[0] = (pack);                   \
-    FEN_CALL(PictureWindowOpen);     \
-    r[fen::SP] += 8;                 \
+#define WINDOWS_PICTURE_OPEN(pack) \
+    FEN_CYCLES(6);                 \
+    fen::Push(r, kLr);             \
+    r[fen::SP] -= 8;               \
+    fen::OutArg(r, 0, r[3]);       \
+    r[3] = r[2];                   \
+    r[2] = r[1];                   \
+    r[1] = r[0];                   \
+    r[0] = (pack);                 \
+    FEN_CALL(PictureWindowOpen);   \
+    r[fen::SP] += 8;               \
     FEN_POP_RETURN(0);
 
-FEN_FUNC(PictureWindowOpen0) { WINDOWS_PICTURE_OPEN(0) }
+FEN_FUNC(PictureWindowOpen0){WINDOWS_PICTURE_OPEN(0)}
 
-FEN_FUNC(PictureWindowOpen1) { WINDOWS_PICTURE_OPEN(1) }
+FEN_FUNC(PictureWindowOpen1){WINDOWS_PICTURE_OPEN(1)}
 
-FEN_FUNC(PictureWindowOpen2) { WINDOWS_PICTURE_OPEN(2) }
+FEN_FUNC(PictureWindowOpen2) {
+    WINDOWS_PICTURE_OPEN(2)
+}
 
 #undef WINDOWS_PICTURE_OPEN
 
@@ -65,7 +67,8 @@ FEN_FUNC(PictureWindowOpen) {
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(4);
     // The picture runs up to the next picture's data.
-    r[10] = fen::Ld32(r[fen::SP] + kIndex + kIndexEntrySize + kIndexOffset) - fen::Ld32(r[fen::SP] + kIndex + kIndexOffset);
+    r[10] = fen::Ld32(r[fen::SP] + kIndex + kIndexEntrySize + kIndexOffset) -
+            fen::Ld32(r[fen::SP] + kIndex + kIndexOffset);
     r[0] = r[10];
     r[1] = 8;
     FEN_CALL(MemAlloc);
