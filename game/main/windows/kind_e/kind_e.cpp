@@ -13,11 +13,10 @@ constexpr u32 kPagesObjSizePool = 0x0202E6A0, kPagesRoutinePool = 0x0202E6A8, kP
 constexpr u32 kTitleTextPool = 0x0202EE80, kTouchMaskPool = 0x0202EE84, kBodyFlagsPool = 0x0202F0A8,
               kLinkFlagsPool = 0x0202F0AC;
 // WinKindEObject.
-constexpr u32 kTopCount = 408, kTopPage = 412, kTitleIds = 416, kTitleBlocks = 424, kBodyIds = 744,
-              kBodyBlocks = 752, kHistDepth = 1072, kHistory = 1076, kState = 5220, kClosedByB = 5224,
-              kWorkBlock = 5228, kBodyId = 5280, kPageCount = 5308, kBodyPage = 5312, kPageWords = 5316,
-              kPageStarts = 5348, kLinkCount = 5380, kLinks = 5384, kLinkOk = 5480, kTitleBuf = 5484,
-              kBodyBuf = 6508;
+constexpr u32 kTopCount = 408, kTopPage = 412, kTitleIds = 416, kTitleBlocks = 424, kBodyIds = 744, kBodyBlocks = 752,
+              kHistDepth = 1072, kHistory = 1076, kState = 5220, kClosedByB = 5224, kWorkBlock = 5228, kBodyId = 5280,
+              kPageCount = 5308, kBodyPage = 5312, kPageWords = 5316, kPageStarts = 5348, kLinkCount = 5380,
+              kLinks = 5384, kLinkOk = 5480, kTitleBuf = 5484, kBodyBuf = 6508;
 // WinKindEHistoryEntry (1036 bytes) and WinKindELink (24 bytes).
 constexpr u32 kHistSize = 1036, kHistId = 0, kHistPage = 4, kHistLink = 8, kHistTitle = 12;
 constexpr u32 kLinkSize = 24, kLinkTarget = 2, kLinkLeft = 4, kLinkTop = 8, kLinkRight = 12, kLinkBottom = 16,
@@ -46,44 +45,44 @@ inline u32 Wrap(u32 page, u32 count, bool back) {
 // The two creators' shared steps: allocation, template, routine and flags
 // words, the parameter copy. r4 the object, r5 the flags, r6 the params,
 // r10 the template or 0; the template copy at SP + kTemplate.
-#define WINDOWS_KIND_E_BEGIN(sizePool, routinePool, flagsPool)                                      \
-    r[0] = fen::Ld32(sizePool);                                                                     \
-    r[1] = 8;                                                                                       \
-    FEN_CALL(MemAlloc);                                                                             \
-    FEN_CYCLES(12);                                                                                 \
-    r[4] = r[0];                                                                                    \
-    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kDefaultTemplatePool);                                    \
+#define WINDOWS_KIND_E_BEGIN(sizePool, routinePool, flagsPool)                                        \
+    r[0] = fen::Ld32(sizePool);                                                                       \
+    r[1] = 8;                                                                                         \
+    FEN_CALL(MemAlloc);                                                                               \
+    FEN_CYCLES(12);                                                                                   \
+    r[4] = r[0];                                                                                      \
+    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kDefaultTemplatePool);                                      \
     for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i)); \
-    if (r[10] != 0) fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(routinePool));       \
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);                                           \
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(routinePool));                                          \
-    fen::St32(r[4] + kObjFlags, (fen::Ld32(flagsPool) | r[5]) & ~kFlagConfirm);                     \
-    if (r[6] != 0)                                                                                  \
+    if (r[10] != 0) fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(routinePool));          \
+    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);                                             \
+    fen::St32(r[4] + kObjRoutine, fen::Ld32(routinePool));                                            \
+    fen::St32(r[4] + kObjFlags, (fen::Ld32(flagsPool) | r[5]) & ~kFlagConfirm);                       \
+    if (r[6] != 0)                                                                                    \
         for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
 
 // Copies a text block, or initialises the object's block when none is given.
-#define WINDOWS_KIND_E_BLOCK(source, target, nth)                                              \
-    if ((source) != 0) {                                                                       \
+#define WINDOWS_KIND_E_BLOCK(source, target, nth)                                                 \
+    if ((source) != 0) {                                                                          \
         for (u32 i = 0; i < kBlockSize; i += 4) fen::St32((target) + i, fen::Ld32((source) + i)); \
-    } else {                                                                                   \
-        r[0] = (target);                                                                       \
-        FEN_CALL_NTH(ParamBlockInit, nth);                                                     \
+    } else {                                                                                      \
+        r[0] = (target);                                                                          \
+        FEN_CALL_NTH(ParamBlockInit, nth);                                                        \
     }
 
 // History, state and the window; no window gives the object back.
-#define WINDOWS_KIND_E_END                       \
-    FEN_CYCLES(6);                               \
-    fen::St32(r[4] + kHistDepth, 0);             \
-    fen::St32(r[4] + kState, kStateWaiting);     \
-    fen::St8(r[4] + kClosedByB, 0);              \
-    r[0] = r[fen::SP] + kTemplate;               \
-    r[1] = kDepth;                               \
-    FEN_CALL(WindowCreate);                      \
-    if (r[0] == kNoFreeSlot) {                   \
-        r[5] = r[0];                             \
-        r[0] = r[4];                             \
-        FEN_CALL(MemFree);                       \
-        r[0] = r[5];                             \
+#define WINDOWS_KIND_E_END                   \
+    FEN_CYCLES(6);                           \
+    fen::St32(r[4] + kHistDepth, 0);         \
+    fen::St32(r[4] + kState, kStateWaiting); \
+    fen::St8(r[4] + kClosedByB, 0);          \
+    r[0] = r[fen::SP] + kTemplate;           \
+    r[1] = kDepth;                           \
+    FEN_CALL(WindowCreate);                  \
+    if (r[0] == kNoFreeSlot) {               \
+        r[5] = r[0];                         \
+        r[0] = r[4];                         \
+        FEN_CALL(MemFree);                   \
+        r[0] = r[5];                         \
     }
 
 // A window with one top page: title and body text ids with their blocks.
@@ -308,29 +307,29 @@ FEN_FUNC(WinKindEUpdate) {
         }
         // A changed list page restarts at its start; a changed body page
         // clears the link; X and Y cycle the links through "none".
-#define WINDOWS_KIND_E_PAGES(nth, cycleLinks)                                                       \
-    FEN_CYCLES(8);                                                                                  \
-    if (fen::Ld32(r[5] + kHistDepth) == 0 && fen::Ld32(r[5] + kTopPage) != r[9]) {                  \
-        fen::St32(r[5] + kTopPage, r[9]);                                                           \
-        fen::St32(r[5] + kState, kStatePrepare);                                                    \
-    } else if (r[10] != fen::Ld32(r[5] + kBodyPage)) {                                              \
-        fen::St32(r[5] + kBodyPage, r[10]);                                                         \
-        fen::St32(Entry(r[5]) + kHistPage, r[10]);                                                  \
-        fen::St32(Entry(r[5]) + kHistLink, kNoLink);                                                \
-        r[8] = 1;                                                                                   \
-    } else if ((cycleLinks) && static_cast<s32>(fen::Ld32(r[5] + kLinkCount)) > 0 &&                \
-               (fen::Ld32(r[fen::SP] + kBits) & (kInX | kInY))) {                                   \
-        r[0] = fen::Ld32(Entry(r[5]) + kHistLink);                                                  \
-        r[1] = fen::Ld32(r[5] + kLinkCount) - 1;                                                    \
-        if (fen::Ld32(r[fen::SP] + kBits) & kInX)                                                   \
-            r[0] = r[0] == kNoLink ? r[1] : r[0] == 0 ? kNoLink : r[0] - 1;                         \
-        else                                                                                        \
-            r[0] = r[0] == kNoLink ? 0 : r[0] == r[1] ? kNoLink : r[0] + 1;                         \
-        fen::St32(Entry(r[5]) + kHistLink, r[0]);                                                   \
-        r[0] = r[6];                                                                                \
-        r[1] = kSoundCursor;                                                                        \
-        FEN_CALL_NTH(MenuListSound, nth);                                                           \
-        r[8] = 1;                                                                                   \
+#define WINDOWS_KIND_E_PAGES(nth, cycleLinks)                                        \
+    FEN_CYCLES(8);                                                                   \
+    if (fen::Ld32(r[5] + kHistDepth) == 0 && fen::Ld32(r[5] + kTopPage) != r[9]) {   \
+        fen::St32(r[5] + kTopPage, r[9]);                                            \
+        fen::St32(r[5] + kState, kStatePrepare);                                     \
+    } else if (r[10] != fen::Ld32(r[5] + kBodyPage)) {                               \
+        fen::St32(r[5] + kBodyPage, r[10]);                                          \
+        fen::St32(Entry(r[5]) + kHistPage, r[10]);                                   \
+        fen::St32(Entry(r[5]) + kHistLink, kNoLink);                                 \
+        r[8] = 1;                                                                    \
+    } else if ((cycleLinks) && static_cast<s32>(fen::Ld32(r[5] + kLinkCount)) > 0 && \
+               (fen::Ld32(r[fen::SP] + kBits) & (kInX | kInY))) {                    \
+        r[0] = fen::Ld32(Entry(r[5]) + kHistLink);                                   \
+        r[1] = fen::Ld32(r[5] + kLinkCount) - 1;                                     \
+        if (fen::Ld32(r[fen::SP] + kBits) & kInX)                                    \
+            r[0] = r[0] == kNoLink ? r[1] : r[0] == 0 ? kNoLink : r[0] - 1;          \
+        else                                                                         \
+            r[0] = r[0] == kNoLink ? 0 : r[0] == r[1] ? kNoLink : r[0] + 1;          \
+        fen::St32(Entry(r[5]) + kHistLink, r[0]);                                    \
+        r[0] = r[6];                                                                 \
+        r[1] = kSoundCursor;                                                         \
+        FEN_CALL_NTH(MenuListSound, nth);                                            \
+        r[8] = 1;                                                                    \
     }
         WINDOWS_KIND_E_PAGES(2, true)
         if (fen::Ld32(r[fen::SP] + kBits) == 0) {
@@ -485,7 +484,8 @@ FEN_FUNC(WinKindEDraw) {
         r[0] = fen::Ld32(r[5] + kHistDepth);
         r[1] = r[0] == kMaxDepth ? 0 : 1;
         for (u32 d = 0; r[1] != 0 && static_cast<s32>(d) < static_cast<s32>(r[0]); d++) {
-            if (fen::Ld16(r[5] + kHistory + d * kHistSize + kHistId) == fen::Ld16(r[5] + kLinks + r[8] * kLinkSize + kLinkTarget))
+            if (fen::Ld16(r[5] + kHistory + d * kHistSize + kHistId) ==
+                fen::Ld16(r[5] + kLinks + r[8] * kLinkSize + kLinkTarget))
                 r[1] = 0;
         }
         fen::St8(r[5] + kLinkOk + r[8], r[1]);

@@ -10,11 +10,10 @@ namespace {
 constexpr u32 kExtraFlagsPool = 0x0202C5D4, kRoutinePool = 0x0202C5D8, kDefaultTemplatePool = 0x0202C5DC,
               kTouchMaskPool = 0x0202CE9C;
 // MenuDObject (460 bytes).
-constexpr u32 kObjSize = 460, kItemRoutine = 408, kInputRoutine = 412, kCancelRoutine = 416,
-              kFurnitureRoutine = 420, kIndexRoutine = 424, kState = 428, kFinished = 432, kCancelled = 433,
-              kTouchSelectsFirst = 434, kDrawWordA = 436, kDrawWordB = 440, kTextX = 444, kRightEdge = 448,
-              kRedrawRequest = 452, kYEnded = 453, kDrawSoon = 454, kEndedByKey = 455, kStopAtEmpty = 456,
-              kSpare = 457;
+constexpr u32 kObjSize = 460, kItemRoutine = 408, kInputRoutine = 412, kCancelRoutine = 416, kFurnitureRoutine = 420,
+              kIndexRoutine = 424, kState = 428, kFinished = 432, kCancelled = 433, kTouchSelectsFirst = 434,
+              kDrawWordA = 436, kDrawWordB = 440, kTextX = 444, kRightEdge = 448, kRedrawRequest = 452, kYEnded = 453,
+              kDrawSoon = 454, kEndedByKey = 455, kStopAtEmpty = 456, kSpare = 457;
 constexpr u32 kStateOpening = 0, kStateRestart = 1, kStateFirstDraw = 2, kStateInput = 3, kStateEnded = 4,
               kStateClosing = 5, kStateClosed = 6, kStateStays = 7, kStateY = 8, kStateX = 9, kStateSelect = 10;
 constexpr u32 kDepth = 3, kTextXStart = 13;
@@ -132,22 +131,22 @@ FEN_FUNC(MenuDCreate) {
 }
 
 // A word of the kind object set through the window id.
-#define WINDOWS_SET_WORD(field)       \
-    FEN_CYCLES(4);                    \
-    fen::Push(r, kR4 | kLr);          \
-    r[4] = r[1];                      \
-    FEN_CALL(SlotObjectById);         \
-    fen::St32(r[0] + (field), r[4]);  \
+#define WINDOWS_SET_WORD(field)      \
+    FEN_CYCLES(4);                   \
+    fen::Push(r, kR4 | kLr);         \
+    r[4] = r[1];                     \
+    FEN_CALL(SlotObjectById);        \
+    fen::St32(r[0] + (field), r[4]); \
     FEN_POP_RETURN(kR4);
-#define WINDOWS_SET_BYTE(field)       \
-    FEN_CYCLES(4);                    \
-    fen::Push(r, kR4 | kLr);          \
-    r[4] = r[1];                      \
-    FEN_CALL(SlotObjectById);         \
-    fen::St8(r[0] + (field), r[4]);   \
+#define WINDOWS_SET_BYTE(field)     \
+    FEN_CYCLES(4);                  \
+    fen::Push(r, kR4 | kLr);        \
+    r[4] = r[1];                    \
+    FEN_CALL(SlotObjectById);       \
+    fen::St8(r[0] + (field), r[4]); \
     FEN_POP_RETURN(kR4);
 
-FEN_FUNC(MenuDSetTextX) { WINDOWS_SET_WORD(kTextX) }
+FEN_FUNC(MenuDSetTextX){WINDOWS_SET_WORD(kTextX)}
 
 // The marked-row box's right end, at most the window's last pixel column.
 FEN_FUNC(MenuDSetRightEdge) {
@@ -283,13 +282,13 @@ FEN_FUNC(MenuDSelectedItem) {
     FEN_POP_RETURN(0);
 }
 
-FEN_FUNC(MenuDSetStopAtEmpty) { WINDOWS_SET_BYTE(kStopAtEmpty) }
+FEN_FUNC(MenuDSetStopAtEmpty){WINDOWS_SET_BYTE(kStopAtEmpty)}
 
-FEN_FUNC(MenuDSetCancelRoutine) { WINDOWS_SET_WORD(kCancelRoutine) }
+FEN_FUNC(MenuDSetCancelRoutine){WINDOWS_SET_WORD(kCancelRoutine)}
 
-FEN_FUNC(MenuDSetFurnitureRoutine) { WINDOWS_SET_WORD(kFurnitureRoutine) }
+FEN_FUNC(MenuDSetFurnitureRoutine){WINDOWS_SET_WORD(kFurnitureRoutine)}
 
-FEN_FUNC(MenuDSetIndexRoutine) { WINDOWS_SET_WORD(kIndexRoutine) }
+FEN_FUNC(MenuDSetIndexRoutine){WINDOWS_SET_WORD(kIndexRoutine)}
 
 // Redraws and goes back to input while the menu waits for input.
 FEN_FUNC(MenuDRedraw) {
@@ -307,10 +306,10 @@ FEN_FUNC(MenuDRedraw) {
 }
 
 // Ends the list: finished, the slot's status word and the next state.
-#define WINDOWS_D_END(cancel, next)                                                 \
-    fen::St8(r[5] + kFinished, 1);                                                  \
-    fen::St8(r[5] + kCancelled, (cancel));                                          \
-    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen);     \
+#define WINDOWS_D_END(cancel, next)                                             \
+    fen::St8(r[5] + kFinished, 1);                                              \
+    fen::St8(r[5] + kCancelled, (cancel));                                      \
+    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
     fen::St32(r[5] + kState, (next))
 
 // The window routine.
@@ -530,7 +529,9 @@ FEN_FUNC(MenuDUpdate) {
             fen::St8(r[5] + kDrawSoon, 1);
         }
         r[8] = fen::Ld32(r[5] + kState);
-        r[9] = fen::Ld32(r[5] + (r[8] == kStateY ? kObjYRoutine : r[8] == kStateX ? kObjXRoutine : kObjSelectRoutine));
+        r[9] = fen::Ld32(r[5] + (r[8] == kStateY   ? kObjYRoutine
+                                 : r[8] == kStateX ? kObjXRoutine
+                                                   : kObjSelectRoutine));
         if (r[8] == kStateY && r[9] == 0) {
             // Y without a routine of its own restarts the list.
             fen::St8(r[5] + kYEnded, 1);
@@ -635,7 +636,7 @@ FEN_FUNC(MenuDDrawItems) {
             r[3] = fen::Ld32(r[5] + kObjRowHeight);
             fen::OutArg(r, 0,
                         static_cast<s32>(r[3]) > 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagRowHeight) ? r[3] - 2
-                                                                                                  : kMarkHeight);
+                                                                                                     : kMarkHeight);
             fen::OutArg(r, 1, kMarkColour);
             r[0] = r[11];
             r[1] = fen::Ld32(r[5] + kTextX) - kMarkInset;
@@ -661,7 +662,7 @@ FEN_FUNC(MenuDDrawItems) {
     FEN_POP_RETURN(kR4ToR11);
 }
 
-FEN_FUNC(MenuDSetSelectRoutine) { WINDOWS_SET_WORD(kObjSelectRoutine) }
+FEN_FUNC(MenuDSetSelectRoutine){WINDOWS_SET_WORD(kObjSelectRoutine)}
 
 // Shows the footer's A control disabled (enable 0) or normal again.
 FEN_FUNC(MenuDAControlEnable) {
@@ -685,7 +686,7 @@ FEN_FUNC(MenuDAControlEnable) {
     FEN_POP_RETURN(kR4ToR5);
 }
 
-FEN_FUNC(MenuDSetTouchSelectFirst) { WINDOWS_SET_BYTE(kTouchSelectsFirst) }
+FEN_FUNC(MenuDSetTouchSelectFirst){WINDOWS_SET_BYTE(kTouchSelectsFirst)}
 
 // The absolute item under the cursor.
 FEN_FUNC(MenuDCursorIndexGet) {

@@ -248,6 +248,7 @@ inline std::vector<Pool> WindowPools() {
         {0x02028EDC, pal0}, {0x02028EE0, pal1}, {0x02028EE4, pal2},
         // built neighbours
         {kTouchMaskA, 0xFFFF}, {kTouchMaskB, 0}, {0x0200B3BC, 0x1FF},
+        {0x02089754, 0xFEFEFEFF}, {0x02089758, 0x80808080}, // StrCopy's zero-byte test
     };
     // clang-format on
 }

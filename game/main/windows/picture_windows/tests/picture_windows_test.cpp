@@ -93,7 +93,8 @@ TEST_F(PictureWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette) {
         const u32 id = Call(PictureWindowOpen_routine, {c.pack, c.picture, 12, 7}, {static_cast<u32>(c.palette)}).r0;
         EXPECT_EQ(id, Peek8(kHObject));
         EXPECT_EQ(Peek32(kHObject + 4), 0u) << "the opener's value";
-        ASSERT_EQ(pack.opened, std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
+        ASSERT_EQ(pack.opened,
+                  std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
         const u32 offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8;
         ASSERT_EQ(pack.seeks.size(), 2u);
         EXPECT_EQ(pack.seeks[0], std::make_pair(c.picture * 8, 0u));
