@@ -202,7 +202,7 @@ inline std::vector<Pool> WindowPools() {
         {0x0202826C, g + kGlobTileNext}, {0x02028280, g + kGlobTileNext},
         {0x020282C4, s}, {0x020282F0, s}, {0x02028308, s + kSlotStatus}, {0x02028320, s + kSlotStatus},
         {0x02028338, s + kSlotNew}, {0x02028350, s}, {0x02028368, s + kSlotState},
-        {0x02028FC4, s + kSlotContent},
+        {0x02028FC4, s + kSlotContent}, {0x02027608, s},
         // frames
         {0x02027E14, g}, {0x02027E18, s}, {0x02027E1C, kStyles}, {0x02027E20, kScreenColour},
         {0x02027E24, kBanks}, {0x02027E28, map2}, {0x02027E2C, kDirty},
