@@ -152,6 +152,8 @@ constexpr u32 kSoundArrow = 0, kSoundCancel = 1, kSoundRefused = 2, kSoundCursor
               kSoundSelect = 5;
 // Frames of the highlight after an input.
 constexpr u32 kHighlightFrames = 6;
+// Depth of the list kinds' windows.
+constexpr u32 kMenuDepth = 3;
 // Row height of a list without one of its own, and the footer's height.
 constexpr u32 kDefaultRowHeight = 14, kFooterHeight = 16;
 

@@ -65,3 +65,186 @@
     fen::St32(r[5] + (endKeys), (keys));                                             \
     fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen);      \
     fen::St32(r[5] + (state), (next))
+
+// The end of the list kinds' creation procedure, with r4 the kind object,
+// r5 the flags and r6 the caller's parameter block: the height from the
+// rows (used when the template has none) and the anchoring at the right or
+// bottom edge. The template copy is at SP + tpl, the item count and rows per
+// page at SP + count and SP + rows.
+#define WINDOWS_MENU_HEIGHT_AND_ANCHOR(tpl, count, rows)                                                 \
+    r[0] = r[5];                                                                                         \
+    r[1] = r[6];                                                                                         \
+    r[2] = r[fen::SP] + (count);                                                                         \
+    r[3] = r[fen::SP] + (rows);                                                                          \
+    FEN_CALL(MenuListHeightTiles);                                                                       \
+    FEN_CYCLES(24);                                                                                      \
+    if (fen::Ld8(r[fen::SP] + (tpl) + kTplHeight) == 0) fen::St8(r[fen::SP] + (tpl) + kTplHeight, r[0]); \
+    if (r[5] & kFlagRightEdge)                                                                           \
+        fen::St8(r[fen::SP] + (tpl) + kTplX,                                                             \
+                 fen::Ld8(r[fen::SP] + (tpl) + kTplX) - fen::Ld8(r[fen::SP] + (tpl) + kTplWidth));       \
+    if (r[5] & kFlagBottomEdge)                                                                          \
+        fen::St8(r[fen::SP] + (tpl) + kTplY,                                                             \
+                 fen::Ld8(r[fen::SP] + (tpl) + kTplY) - fen::Ld8(r[fen::SP] + (tpl) + kTplHeight));
+
+// Creates the window from the template copy and initialises the list over
+// its rectangle; returns the slot id from a frame of `frame` bytes saving
+// `regs`. Without a free slot the menu gives back what it took (`giveBack`
+// frees what the object does not hold) and returns the failed id.
+#define WINDOWS_MENU_OPEN(tpl, rect, count, rows, frame, regs, giveBack) \
+    r[0] = r[fen::SP] + (tpl);                                           \
+    r[1] = kMenuDepth;                                                   \
+    FEN_CALL(WindowCreate);                                              \
+    r[10] = r[0];                                                        \
+    if (r[10] == kNoFreeSlot) {                                          \
+        giveBack;                                                        \
+        r[0] = r[4];                                                     \
+        FEN_CALL_NTH(MemFree, 2);                                        \
+        r[0] = r[10];                                                    \
+        r[fen::SP] += (frame);                                           \
+        FEN_POP_RETURN(regs);                                            \
+    }                                                                    \
+    r[1] = r[fen::SP] + (rect);                                          \
+    FEN_CALL(WindowGetPixelRect);                                        \
+    FEN_CYCLES(8);                                                       \
+    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + (count)));                  \
+    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + (rows)));                   \
+    r[0] = r[4] + kObjList;                                              \
+    r[1] = r[5];                                                         \
+    r[2] = r[4] + kObjParams;                                            \
+    r[3] = r[fen::SP] + (rect);                                          \
+    FEN_CALL(MenuListInit);                                              \
+    r[0] = r[10];                                                        \
+    r[fen::SP] += (frame);                                               \
+    FEN_POP_RETURN(regs);
+
+// Accessors through the window id (r0): the kind object from the slot.
+// A list routine on the object's list, with no further argument.
+#define WINDOWS_MENU_LIST_GET(routine) \
+    FEN_CYCLES(4);                     \
+    fen::Push(r, kLr);                 \
+    FEN_CALL(SlotObjectById);          \
+    r[0] += kObjList;                  \
+    FEN_CALL(routine);                 \
+    FEN_POP_RETURN(0);
+// A list routine with the caller's r1.
+#define WINDOWS_MENU_LIST_SET(routine) \
+    FEN_CYCLES(4);                     \
+    fen::Push(r, kR4 | kLr);           \
+    r[4] = r[1];                       \
+    FEN_CALL(SlotObjectById);          \
+    r[0] += kObjList;                  \
+    r[1] = r[4];                       \
+    FEN_CALL(routine);                 \
+    FEN_POP_RETURN(kR4);
+// One byte or word of the object.
+#define WINDOWS_MENU_BYTE_GET(field) \
+    FEN_CYCLES(4);                   \
+    fen::Push(r, kLr);               \
+    FEN_CALL(SlotObjectById);        \
+    r[0] = fen::Ld8(r[0] + (field)); \
+    FEN_POP_RETURN(0);
+#define WINDOWS_MENU_WORD_GET(field)  \
+    FEN_CYCLES(4);                    \
+    fen::Push(r, kLr);                \
+    FEN_CALL(SlotObjectById);         \
+    r[0] = fen::Ld32(r[0] + (field)); \
+    FEN_POP_RETURN(0);
+// A word or byte of the object set to the caller's r1.
+#define WINDOWS_MENU_WORD_SET(field) \
+    FEN_CYCLES(4);                   \
+    fen::Push(r, kR4 | kLr);         \
+    r[4] = r[1];                     \
+    FEN_CALL(SlotObjectById);        \
+    fen::St32(r[0] + (field), r[4]); \
+    FEN_POP_RETURN(kR4);
+#define WINDOWS_MENU_BYTE_SET(field) \
+    FEN_CYCLES(4);                   \
+    fen::Push(r, kR4 | kLr);         \
+    r[4] = r[1];                     \
+    FEN_CALL(SlotObjectById);        \
+    fen::St8(r[0] + (field), r[4]);  \
+    FEN_POP_RETURN(kR4);
+// Open until the state is one of the two final ones.
+#define WINDOWS_MENU_IS_OPEN(state, finalA, finalB)        \
+    FEN_CYCLES(4);                                         \
+    fen::Push(r, kLr);                                     \
+    FEN_CALL(SlotObjectById);                              \
+    FEN_CYCLES(4);                                         \
+    r[1] = fen::Ld32(r[0] + (state));                      \
+    r[0] = (r[1] == (finalA) || r[1] == (finalB)) ? 0 : 1; \
+    FEN_POP_RETURN(0);
+// The selected index once chosen; -1 before the end and after a cancel.
+#define WINDOWS_MENU_CHOSEN_INDEX(finished, cancelled)                           \
+    FEN_CYCLES(4);                                                               \
+    fen::Push(r, kLr);                                                           \
+    FEN_CALL(SlotObjectById);                                                    \
+    FEN_CYCLES(4);                                                               \
+    if (fen::Ld8(r[0] + (finished)) == 0 || fen::Ld8(r[0] + (cancelled)) != 0) { \
+        r[0] = 0xFFFFFFFF;                                                       \
+        FEN_POP_RETURN(0);                                                       \
+    }                                                                            \
+    r[0] += kObjList;                                                            \
+    FEN_CALL(MenuSelectedIndexGet);                                              \
+    FEN_POP_RETURN(0);
+// Frees the object (and first the entry array at `entries`, when the kind
+// owns one) and closes the window.
+#define WINDOWS_MENU_CLOSE(entries)     \
+    FEN_CYCLES(6);                      \
+    fen::Push(r, kR4ToR5 | kLr);        \
+    r[4] = r[0];                        \
+    FEN_CALL(SlotObjectById);           \
+    r[5] = r[0];                        \
+    r[0] = fen::Ld32(r[5] + (entries)); \
+    FEN_CALL_NTH(MemFree, 1);           \
+    r[0] = r[5];                        \
+    FEN_CALL_NTH(MemFree, 2);           \
+    r[0] = r[4];                        \
+    FEN_CALL(WindowClose);              \
+    FEN_POP_RETURN(kR4ToR5);
+#define WINDOWS_MENU_CLOSE_OBJECT \
+    FEN_CYCLES(4);                \
+    fen::Push(r, kR4 | kLr);      \
+    r[4] = r[0];                  \
+    FEN_CALL(SlotObjectById);     \
+    FEN_CALL(MemFree);            \
+    r[0] = r[4];                  \
+    FEN_CALL(WindowClose);        \
+    FEN_POP_RETURN(kR4);
+// Restarts the menu at `restart`: the outcome cleared (`clearMore` clears
+// the kind's further fields), display-only dropped, no touched row.
+#define WINDOWS_MENU_RESET(state, restart, finished, cancelled, clearMore)        \
+    FEN_CYCLES(8);                                                                \
+    fen::Push(r, kLr);                                                            \
+    FEN_CALL(SlotObjectById);                                                     \
+    FEN_CYCLES(8);                                                                \
+    fen::St32(r[0] + (state), (restart));                                         \
+    fen::St8(r[0] + (finished), 0);                                               \
+    fen::St8(r[0] + (cancelled), 0);                                              \
+    clearMore;                                                                    \
+    fen::St32(r[0] + kObjFlags, fen::Ld32(r[0] + kObjFlags) & ~kFlagDisplayOnly); \
+    r[0] += kObjList;                                                             \
+    FEN_CALL(MenuListTouchReset);                                                 \
+    FEN_POP_RETURN(0);
+// A cancel from outside, taken in the states `accepted` names (r1 the state):
+// the outcome, the slot's status word and the closing state; 1 when taken.
+#define WINDOWS_MENU_CANCEL(state, accepted, finished, cancelled, endKeys, closing) \
+    FEN_CYCLES(6);                                                                  \
+    fen::Push(r, kR4ToR5 | kLr);                                                    \
+    r[5] = r[0];                                                                    \
+    FEN_CALL(SlotObjectById);                                                       \
+    r[4] = r[0];                                                                    \
+    r[1] = fen::Ld32(r[4] + (state));                                               \
+    if (!(accepted)) {                                                              \
+        r[0] = 0;                                                                   \
+        FEN_POP_RETURN(kR4ToR5);                                                    \
+    }                                                                               \
+    FEN_CYCLES(6);                                                                  \
+    fen::St8(r[4] + (finished), 1);                                                 \
+    fen::St8(r[4] + (cancelled), 1);                                                \
+    fen::St32(r[4] + (endKeys), 0);                                                 \
+    r[0] = r[5];                                                                    \
+    r[1] = kStatusCancelled;                                                        \
+    FEN_CALL(WindowSlotWordSet);                                                    \
+    fen::St32(r[4] + (state), (closing));                                           \
+    r[0] = 1;                                                                       \
+    FEN_POP_RETURN(kR4ToR5);

@@ -2,7 +2,7 @@
 // pages of the window's list), each split into body pages; links on a body
 // page are selected with X and Y or by touch and followed with A, three
 // levels deep, and B goes back a level or closes the window.
-#include "game/main/windows/layout.h"
+#include "game/main/windows/menu_frame.h"
 
 using namespace windows;
 
@@ -31,7 +31,7 @@ constexpr u32 kTextSize = 1024, kFormatFlags = 0x404, kBlockSize = 80, kPrinterS
 constexpr u32 kTitleHeight = 16, kTitleStringArg = kObjParams + kParTitleBlock + 56;
 constexpr u32 kColourLink = 76, kColourVisited = 87, kColourSelected = 46;
 constexpr u32 kNoLink = 0xFFFFFFFF;
-constexpr u32 kDepth = 3;
+
 constexpr u32 kPlainKeys = 0x13; // flags for the plain key bits: A, B and the arrows
 constexpr u32 kBodyX = 4;
 
@@ -76,7 +76,7 @@ inline u32 Wrap(u32 page, u32 count, bool back) {
     fen::St32(r[4] + kState, kStateWaiting); \
     fen::St8(r[4] + kClosedByB, 0);          \
     r[0] = r[fen::SP] + kTemplate;           \
-    r[1] = kDepth;                           \
+    r[1] = kMenuDepth;                       \
     FEN_CALL(WindowCreate);                  \
     if (r[0] == kNoFreeSlot) {               \
         r[5] = r[0];                         \
@@ -154,16 +154,7 @@ FEN_FUNC(WinKindEEnd) {
     FEN_POP_RETURN(0);
 }
 
-FEN_FUNC(WinKindEClose) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    FEN_CALL(SlotObjectById);
-    FEN_CALL(MemFree);
-    r[0] = r[4];
-    FEN_CALL(WindowClose);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(WinKindEClose){WINDOWS_MENU_CLOSE_OBJECT}
 
 FEN_FUNC(WinKindEIsOpen) {
     FEN_CYCLES(4);

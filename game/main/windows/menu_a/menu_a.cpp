@@ -12,7 +12,7 @@ constexpr u32 kObjSize = 436, kEntries = 408, kState = 412, kFinished = 416, kCa
               kDelay = 424, kCountdown = 428, kStayAfterCancel = 432;
 constexpr u32 kStateStart = 0, kStateRestart = 1, kStateDelay = 2, kStateFirstDraw = 3, kStateInput = 4,
               kStateHighlight = 5, kStateDecide = 6, kStateClosing = 7, kStateClosed = 8, kStateDone = 9;
-constexpr u32 kDepth = 3;
+
 } // namespace
 
 // Counts 8-byte descriptors up to the one whose first field is 0 (a halfword
@@ -166,7 +166,7 @@ FEN_FUNC(MenuACreate) {
     fen::St8(r[4] + kStayAfterCancel, 0);
     fen::St8(r[fen::SP] + kTemplate + kTplLayer, 0);
     r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
+    r[1] = kMenuDepth;
     FEN_CALL(WindowCreate);
     r[10] = r[0];
     if (r[10] == kNoFreeSlot) {
@@ -195,20 +195,7 @@ FEN_FUNC(MenuACreate) {
 }
 
 // Restarts the menu from its start delay.
-FEN_FUNC(MenuAReset) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(8);
-    fen::St32(r[0] + kState, kStateRestart);
-    fen::St8(r[0] + kFinished, 0);
-    fen::St8(r[0] + kCancelled, 0);
-    fen::St32(r[0] + kEndKeys, 0);
-    fen::St32(r[0] + kObjFlags, fen::Ld32(r[0] + kObjFlags) & ~kFlagDisplayOnly);
-    r[0] += kObjList;
-    FEN_CALL(MenuListTouchReset);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuAReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r[0] + kEndKeys, 0))}
 
 // Replaces the rows of an open menu with strings and restarts it at its
 // first draw; the window keeps its size.
@@ -286,83 +273,21 @@ FEN_FUNC(MenuAStartClose) {
 }
 
 // Frees the entries and the object, then closes the window.
-FEN_FUNC(MenuAClose) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[4] = r[0];
-    FEN_CALL(SlotObjectById);
-    r[5] = r[0];
-    r[0] = fen::Ld32(r[5] + kEntries);
-    FEN_CALL_NTH(MemFree, 1);
-    r[0] = r[5];
-    FEN_CALL_NTH(MemFree, 2);
-    r[0] = r[4];
-    FEN_CALL(WindowClose);
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(MenuAClose){WINDOWS_MENU_CLOSE(kEntries)}
 
 // Cancels from outside while the menu waits for input or has just ended.
-FEN_FUNC(MenuACancel) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[5] = r[0];
-    FEN_CALL(SlotObjectById);
-    r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kState);
-    if (r[1] != kStateInput && r[1] != kStateHighlight && r[1] != kStateDone) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4ToR5);
-    }
-    FEN_CYCLES(6);
-    fen::St8(r[4] + kFinished, 1);
-    fen::St8(r[4] + kCancelled, 1);
-    fen::St32(r[4] + kEndKeys, 0);
-    r[0] = r[5];
-    r[1] = kStatusCancelled;
-    FEN_CALL(WindowSlotWordSet);
-    fen::St32(r[4] + kState, kStateClosing);
-    r[0] = 1;
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(MenuACancel){WINDOWS_MENU_CANCEL(kState,
+                                          r[1] == kStateInput || r[1] == kStateHighlight || r[1] == kStateDone,
+                                          kFinished, kCancelled, kEndKeys, kStateClosing)}
 
 // Open until it ended in state 8 or 9.
-FEN_FUNC(MenuAIsOpen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kState);
-    r[0] = (r[1] == kStateClosed || r[1] == kStateDone) ? 0 : 1;
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuAIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuAResult) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld8(r[0] + kFinished);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuAResult){WINDOWS_MENU_BYTE_GET(kFinished)}
 
-FEN_FUNC(MenuACursor) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    FEN_CALL(MenuCursorGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuACursor){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 
-FEN_FUNC(MenuASetIndex) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    r[1] = r[4];
-    FEN_CALL(MenuListSetIndex);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuASetIndex){WINDOWS_MENU_LIST_SET(MenuListSetIndex)}
 
 // The chosen value: 0 before the end, the terminator's value after a cancel.
 FEN_FUNC(MenuASelectedItem) {

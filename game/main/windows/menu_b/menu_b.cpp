@@ -15,7 +15,7 @@ constexpr u32 kObjSize = 436, kEntries = 408, kState = 412, kFinished = 416, kCa
 constexpr u32 kStateStart = 0, kStateRestart = 1, kStateDelay = 2, kStateFirstDraw = 3, kStateInput = 4,
               kStateHighlight = 5, kStateClosing = 6, kStateClosed = 7, kStateDone = 8;
 constexpr u32 kPassiveFlags = kFlagRefuseConfirm | kFlagNoCursorKeys | kFlagNoPageKeys;
-constexpr u32 kDepth = 3;
+
 } // namespace
 
 // Whether an entry ends its array: no entry, or an empty text.
@@ -154,19 +154,7 @@ FEN_FUNC(MenuBCreateOwned) {
     FEN_CYCLES(10);
     fen::St32(r[fen::SP] + kCount, r[11]);
     if (static_cast<s32>(fen::Ld32(r[fen::SP] + kRows)) <= 0) fen::St32(r[fen::SP] + kRows, r[11]);
-    r[0] = r[5];
-    r[1] = r[6];
-    r[2] = r[fen::SP] + kCount;
-    r[3] = r[fen::SP] + kRows;
-    FEN_CALL(MenuListHeightTiles);
-    FEN_CYCLES(12);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
-    if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
+    WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
     fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
     fen::St32(r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
@@ -180,117 +168,27 @@ FEN_FUNC(MenuBCreateOwned) {
     fen::St32(r[4] + kDelay, 0);
     fen::St32(r[4] + kCountdown, 0);
     fen::St8(r[fen::SP] + kTemplate + kTplLayer, 0);
-    r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
-    FEN_CALL(WindowCreate);
-    r[10] = r[0];
-    if (r[10] == kNoFreeSlot) {
-        // No window: the menu gives back what it took.
-        r[0] = r[7];
-        FEN_CALL_NTH(MemFree, 1);
-        r[0] = r[4];
-        FEN_CALL_NTH(MemFree, 2);
-        r[0] = r[10];
-        r[fen::SP] += kFrame;
-        FEN_POP_RETURN(kR4ToR11);
-    }
-    r[1] = r[fen::SP] + kRect;
-    FEN_CALL(WindowGetPixelRect);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kRows));
-    r[0] = r[4] + kObjList;
-    r[1] = r[5];
-    r[2] = r[4] + kObjParams;
-    r[3] = r[fen::SP] + kRect;
-    FEN_CALL(MenuListInit);
-    r[0] = r[10];
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4ToR11);
+    WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[7]; FEN_CALL_NTH(MemFree, 1))
 }
 
 // Restarts the menu from its delay.
-FEN_FUNC(MenuBReset) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(8);
-    fen::St32(r[0] + kState, kStateRestart);
-    fen::St8(r[0] + kFinished, 0);
-    fen::St8(r[0] + kCancelled, 0);
-    fen::St32(r[0] + kObjFlags, fen::Ld32(r[0] + kObjFlags) & ~kFlagDisplayOnly);
-    r[0] += kObjList;
-    FEN_CALL(MenuListTouchReset);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, )}
 
 // Frees the entries and the object, then closes the window.
-FEN_FUNC(MenuBClose) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[4] = r[0];
-    FEN_CALL(SlotObjectById);
-    r[5] = r[0];
-    r[0] = fen::Ld32(r[5] + kEntries);
-    FEN_CALL_NTH(MemFree, 1);
-    r[0] = r[5];
-    FEN_CALL_NTH(MemFree, 2);
-    r[0] = r[4];
-    FEN_CALL(WindowClose);
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(MenuBClose){WINDOWS_MENU_CLOSE(kEntries)}
 
 // Open until it ended in state 7 or 8.
-FEN_FUNC(MenuBIsOpen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kState);
-    r[0] = (r[1] == kStateClosed || r[1] == kStateDone) ? 0 : 1;
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuBResult) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld8(r[0] + kFinished);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBResult){WINDOWS_MENU_BYTE_GET(kFinished)}
 
-FEN_FUNC(MenuBCursor) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    FEN_CALL(MenuCursorGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBCursor){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 
-FEN_FUNC(MenuBPage) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld32(r[0] + kObjList + kListPage);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBPage){WINDOWS_MENU_WORD_GET(kObjList + kListPage)}
 
-FEN_FUNC(MenuBLastKeys) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld32(r[0] + kLastKeys);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBLastKeys){WINDOWS_MENU_WORD_GET(kLastKeys)}
 
-FEN_FUNC(MenuBRowsPerPage) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld32(r[0] + kObjList + kListPerPage);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuBRowsPerPage){WINDOWS_MENU_WORD_GET(kObjList + kListPerPage)}
 
 // The chosen value: 0 before the end, the terminator's value after a cancel.
 FEN_FUNC(MenuBSelectedItem) {

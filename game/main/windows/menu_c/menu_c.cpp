@@ -13,7 +13,7 @@ constexpr u32 kObjSize = 432, kItemText = 408, kState = 412, kFinished = 416, kC
               kDrawWordA = 424, kDrawWordB = 428;
 constexpr u32 kStateStart = 0, kStateRestart = 1, kStateFirstDraw = 2, kStateInput = 3, kStateHighlight = 4,
               kStateDecide = 5, kStateClosing = 6, kStateClosed = 7, kStateDone = 8, kStateY = 9, kStateX = 10;
-constexpr u32 kDepth = 3;
+
 } // namespace
 
 // Creates the menu: as kind B's creation, with the rows measured through the
@@ -61,19 +61,7 @@ FEN_FUNC(MenuCCreate) {
         FEN_CALL(MenuListWidthTiles);
         fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
-    r[0] = r[5];
-    r[1] = r[6];
-    r[2] = r[fen::SP] + kCount;
-    r[3] = r[fen::SP] + kRows;
-    FEN_CALL(MenuListHeightTiles);
-    FEN_CYCLES(14);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
-    if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
+    WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
     fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
     fen::St32(r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
@@ -86,57 +74,14 @@ FEN_FUNC(MenuCCreate) {
     fen::St8(r[4] + kCancelled, 0);
     fen::St32(r[4] + kDrawWordA, 0);
     fen::St32(r[4] + kDrawWordB, 0);
-    r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
-    FEN_CALL(WindowCreate);
-    r[10] = r[0];
-    if (r[10] == kNoFreeSlot) {
-        r[0] = r[4];
-        FEN_CALL(MemFree);
-        r[0] = r[10];
-        r[fen::SP] += kFrame;
-        FEN_POP_RETURN(kR4ToR11);
-    }
-    r[1] = r[fen::SP] + kRect;
-    FEN_CALL(WindowGetPixelRect);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kRows));
-    r[0] = r[4] + kObjList;
-    r[1] = r[5];
-    r[2] = r[4] + kObjParams;
-    r[3] = r[fen::SP] + kRect;
-    FEN_CALL(MenuListInit);
-    r[0] = r[10];
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4ToR11);
+    WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, )
 }
 
 // The second extra printer word of the row texts.
-FEN_FUNC(MenuCSetDrawArg) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    fen::St32(r[0] + kDrawWordB, r[4]);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuCSetDrawArg){WINDOWS_MENU_WORD_SET(kDrawWordB)}
 
 // Restarts the menu at its first draw after a redraw of the layer.
-FEN_FUNC(MenuCReset) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(8);
-    fen::St32(r[0] + kState, kStateRestart);
-    fen::St8(r[0] + kFinished, 0);
-    fen::St8(r[0] + kCancelled, 0);
-    fen::St32(r[0] + kEndKeys, 0);
-    fen::St32(r[0] + kObjFlags, fen::Ld32(r[0] + kObjFlags) & ~kFlagDisplayOnly);
-    r[0] += kObjList;
-    FEN_CALL(MenuListTouchReset);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuCReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r[0] + kEndKeys, 0))}
 
 // Redraws the rows and clears the outcome while the menu waits for input.
 FEN_FUNC(MenuCRedraw) {
@@ -148,94 +93,25 @@ FEN_FUNC(MenuCRedraw) {
     FEN_POP_RETURN(0);
 }
 
-FEN_FUNC(MenuCClose) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    FEN_CALL(SlotObjectById);
-    FEN_CALL(MemFree);
-    r[0] = r[4];
-    FEN_CALL(WindowClose);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuCClose){WINDOWS_MENU_CLOSE_OBJECT}
 
 // Cancels from outside in the input, highlight, done and X states.
-FEN_FUNC(MenuCCancel) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[5] = r[0];
-    FEN_CALL(SlotObjectById);
-    r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kState);
-    if (r[1] != kStateInput && r[1] != kStateHighlight && r[1] != kStateDone && r[1] != kStateX) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4ToR5);
-    }
-    FEN_CYCLES(6);
-    fen::St8(r[4] + kFinished, 1);
-    fen::St8(r[4] + kCancelled, 1);
-    fen::St32(r[4] + kEndKeys, 0);
-    r[0] = r[5];
-    r[1] = kStatusCancelled;
-    FEN_CALL(WindowSlotWordSet);
-    fen::St32(r[4] + kState, kStateClosing);
-    r[0] = 1;
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(MenuCCancel){
+    WINDOWS_MENU_CANCEL(kState,
+                        r[1] == kStateInput || r[1] == kStateHighlight || r[1] == kStateDone || r[1] == kStateX,
+                        kFinished, kCancelled, kEndKeys, kStateClosing)}
 
-FEN_FUNC(MenuCIsOpen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kState);
-    r[0] = (r[1] == kStateClosed || r[1] == kStateDone) ? 0 : 1;
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuCIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuCResult) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld8(r[0] + kFinished);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuCResult){WINDOWS_MENU_BYTE_GET(kFinished)}
 
 // The cursor's item, finished or not.
-FEN_FUNC(MenuCSelectedIndex) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    FEN_CALL(MenuSelectedIndexGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuCSelectedIndex){WINDOWS_MENU_LIST_GET(MenuSelectedIndexGet)}
 
 // The chosen item, or -1 before the end and after a cancel.
-FEN_FUNC(MenuCSelectedItem) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    if (fen::Ld8(r[0] + kFinished) == 0 || fen::Ld8(r[0] + kCancelled) != 0) {
-        r[0] = 0xFFFFFFFF;
-        FEN_POP_RETURN(0);
-    }
-    r[0] += kObjList;
-    FEN_CALL(MenuSelectedIndexGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuCSelectedItem){WINDOWS_MENU_CHOSEN_INDEX(kFinished, kCancelled)}
 
-FEN_FUNC(MenuCSetIndex) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    r[1] = r[4];
-    FEN_CALL(MenuListSetIndex);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuCSetIndex){WINDOWS_MENU_LIST_SET(MenuListSetIndex)}
 
 // The window routine.
 FEN_FUNC(MenuCUpdate) {

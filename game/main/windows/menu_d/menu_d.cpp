@@ -16,7 +16,7 @@ constexpr u32 kObjSize = 460, kItemRoutine = 408, kInputRoutine = 412, kCancelRo
               kDrawSoon = 454, kEndedByKey = 455, kStopAtEmpty = 456, kSpare = 457;
 constexpr u32 kStateOpening = 0, kStateRestart = 1, kStateFirstDraw = 2, kStateInput = 3, kStateEnded = 4,
               kStateClosing = 5, kStateClosed = 6, kStateStays = 7, kStateY = 8, kStateX = 9, kStateSelect = 10;
-constexpr u32 kDepth = 3, kTextXStart = 13;
+constexpr u32 kTextXStart = 13;
 constexpr u32 kTouchAsL = kInL | kInLHeld; // a touched row handed to the input routine
 constexpr u32 kMarkHeight = 12, kMarkColour = 36, kMarkInset = 4;
 } // namespace
@@ -68,19 +68,7 @@ FEN_FUNC(MenuDCreate) {
         FEN_CALL(MenuListWidthTiles);
         fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
-    r[0] = r[5];
-    r[1] = r[6];
-    r[2] = r[fen::SP] + kCount;
-    r[3] = r[fen::SP] + kRows;
-    FEN_CALL(MenuListHeightTiles);
-    FEN_CYCLES(24);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
-    if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
+    WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
     fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
     fen::St32(r[4] + kObjFlags, r[5]);
     fen::St8(r[4] + kYEnded, 0);
@@ -104,49 +92,10 @@ FEN_FUNC(MenuDCreate) {
     fen::St8(r[4] + kSpare, 0);
     fen::St32(r[4] + kFurnitureRoutine, 0);
     fen::St32(r[4] + kCancelRoutine, 0);
-    r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
-    FEN_CALL(WindowCreate);
-    r[10] = r[0];
-    if (r[10] == kNoFreeSlot) {
-        r[0] = r[4];
-        FEN_CALL(MemFree);
-        r[0] = r[10];
-        r[fen::SP] += kFrame;
-        FEN_POP_RETURN(kR4ToR11);
-    }
-    r[1] = r[fen::SP] + kRect;
-    FEN_CALL(WindowGetPixelRect);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kRows));
-    r[0] = r[4] + kObjList;
-    r[1] = r[5];
-    r[2] = r[4] + kObjParams;
-    r[3] = r[fen::SP] + kRect;
-    FEN_CALL(MenuListInit);
-    r[0] = r[10];
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4ToR11);
+    WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, )
 }
 
-// A word of the kind object set through the window id.
-#define WINDOWS_SET_WORD(field)      \
-    FEN_CYCLES(4);                   \
-    fen::Push(r, kR4 | kLr);         \
-    r[4] = r[1];                     \
-    FEN_CALL(SlotObjectById);        \
-    fen::St32(r[0] + (field), r[4]); \
-    FEN_POP_RETURN(kR4);
-#define WINDOWS_SET_BYTE(field)     \
-    FEN_CYCLES(4);                  \
-    fen::Push(r, kR4 | kLr);        \
-    r[4] = r[1];                    \
-    FEN_CALL(SlotObjectById);       \
-    fen::St8(r[0] + (field), r[4]); \
-    FEN_POP_RETURN(kR4);
-
-FEN_FUNC(MenuDSetTextX){WINDOWS_SET_WORD(kTextX)}
+FEN_FUNC(MenuDSetTextX){WINDOWS_MENU_WORD_SET(kTextX)}
 
 // The marked-row box's right end, at most the window's last pixel column.
 FEN_FUNC(MenuDSetRightEdge) {
@@ -162,19 +111,7 @@ FEN_FUNC(MenuDSetRightEdge) {
 }
 
 // Restarts the window routine at its restart state.
-FEN_FUNC(MenuDReset) {
-    FEN_CYCLES(8);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(8);
-    fen::St32(r[0] + kState, kStateRestart);
-    fen::St8(r[0] + kFinished, 0);
-    fen::St8(r[0] + kCancelled, 0);
-    fen::St32(r[0] + kObjFlags, fen::Ld32(r[0] + kObjFlags) & ~kFlagDisplayOnly);
-    r[0] += kObjList;
-    FEN_CALL(MenuListTouchReset);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuDReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, )}
 
 // Rebuilds the list with a new count and rows per page; without keep the
 // selected item becomes the initial index.
@@ -213,16 +150,7 @@ FEN_FUNC(MenuDRelist) {
     FEN_POP_RETURN(kR4ToR8);
 }
 
-FEN_FUNC(MenuDSetCount) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[1];
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    r[1] = r[4];
-    FEN_CALL(MenuListSetCount);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuDSetCount){WINDOWS_MENU_LIST_SET(MenuListSetCount)}
 
 // The two extra printer words of the row texts.
 FEN_FUNC(MenuDSetDrawArgs) {
@@ -237,58 +165,22 @@ FEN_FUNC(MenuDSetDrawArgs) {
 }
 
 // Frees the object (the item routine's data is the caller's) and closes.
-FEN_FUNC(MenuDClose) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    FEN_CALL(SlotObjectById);
-    FEN_CALL(MemFree);
-    r[0] = r[4];
-    FEN_CALL(WindowClose);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(MenuDClose){WINDOWS_MENU_CLOSE_OBJECT}
 
-FEN_FUNC(MenuDIsOpen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kState);
-    r[0] = (r[1] == kStateClosed || r[1] == kStateStays) ? 0 : 1;
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuDIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
 
-FEN_FUNC(MenuDSelectedIndex) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    FEN_CALL(MenuSelectedIndexGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuDSelectedIndex){WINDOWS_MENU_LIST_GET(MenuSelectedIndexGet)}
 
 // The chosen item, or -1 before the end and after a cancel.
-FEN_FUNC(MenuDSelectedItem) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    FEN_CYCLES(4);
-    if (fen::Ld8(r[0] + kFinished) == 0 || fen::Ld8(r[0] + kCancelled) != 0) {
-        r[0] = 0xFFFFFFFF;
-        FEN_POP_RETURN(0);
-    }
-    r[0] += kObjList;
-    FEN_CALL(MenuSelectedIndexGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuDSelectedItem){WINDOWS_MENU_CHOSEN_INDEX(kFinished, kCancelled)}
 
-FEN_FUNC(MenuDSetStopAtEmpty){WINDOWS_SET_BYTE(kStopAtEmpty)}
+FEN_FUNC(MenuDSetStopAtEmpty){WINDOWS_MENU_BYTE_SET(kStopAtEmpty)}
 
-FEN_FUNC(MenuDSetCancelRoutine){WINDOWS_SET_WORD(kCancelRoutine)}
+FEN_FUNC(MenuDSetCancelRoutine){WINDOWS_MENU_WORD_SET(kCancelRoutine)}
 
-FEN_FUNC(MenuDSetFurnitureRoutine){WINDOWS_SET_WORD(kFurnitureRoutine)}
+FEN_FUNC(MenuDSetFurnitureRoutine){WINDOWS_MENU_WORD_SET(kFurnitureRoutine)}
 
-FEN_FUNC(MenuDSetIndexRoutine){WINDOWS_SET_WORD(kIndexRoutine)}
+FEN_FUNC(MenuDSetIndexRoutine){WINDOWS_MENU_WORD_SET(kIndexRoutine)}
 
 // Redraws and goes back to input while the menu waits for input.
 FEN_FUNC(MenuDRedraw) {
@@ -662,7 +554,7 @@ FEN_FUNC(MenuDDrawItems) {
     FEN_POP_RETURN(kR4ToR11);
 }
 
-FEN_FUNC(MenuDSetSelectRoutine){WINDOWS_SET_WORD(kObjSelectRoutine)}
+FEN_FUNC(MenuDSetSelectRoutine){WINDOWS_MENU_WORD_SET(kObjSelectRoutine)}
 
 // Shows the footer's A control disabled (enable 0) or normal again.
 FEN_FUNC(MenuDAControlEnable) {
@@ -686,7 +578,7 @@ FEN_FUNC(MenuDAControlEnable) {
     FEN_POP_RETURN(kR4ToR5);
 }
 
-FEN_FUNC(MenuDSetTouchSelectFirst){WINDOWS_SET_BYTE(kTouchSelectsFirst)}
+FEN_FUNC(MenuDSetTouchSelectFirst){WINDOWS_MENU_BYTE_SET(kTouchSelectsFirst)}
 
 // The absolute item under the cursor.
 FEN_FUNC(MenuDCursorIndexGet) {
@@ -758,6 +650,3 @@ FEN_FUNC(MenuDConfirmEnable) {
     fen::St8(r[4] + kRedrawRequest, 1);
     FEN_POP_RETURN(kR4ToR5);
 }
-
-#undef WINDOWS_SET_WORD
-#undef WINDOWS_SET_BYTE

@@ -2,7 +2,7 @@
 // own texts or a number) and toggle lists (a label and on or off). Both edit
 // their own entries while the window runs and hand the values to the
 // caller's array only on a confirm.
-#include "game/main/windows/layout.h"
+#include "game/main/windows/menu_frame.h"
 
 using namespace windows;
 
@@ -23,7 +23,7 @@ constexpr u32 kOptObjSize = 440, kValueWidth = 428, kLeftArrowX = 432, kRightArr
 constexpr u32 kToggleObjSize = 948, kOffText = 428, kOnText = 684, kOffWidth = 940, kOnWidth = 944;
 constexpr u32 kStateOpening = 0, kStateRedraw = 1, kStateFirstDraw = 2, kStateInput = 3, kStateChosen = 4,
               kStateClosing = 5, kStateClosed = 6, kStateStays = 7;
-constexpr u32 kDepth = 3;
+
 constexpr u32 kNumberWidth = 48, kArrowWidth = 14, kToggleColumn = 48;
 constexpr u32 kRightArrowItem = 1000; // highlight value of a row's right arrow
 constexpr u32 kBigStep = 10;          // value step with R held
@@ -134,19 +134,7 @@ FEN_FUNC(MenuOptCreate) {
     fen::St32(r[4] + kLeftArrowX, r[11] + 21);
     fen::St32(r[4] + kRightArrowX, fen::Ld32(r[4] + kValueWidth) + fen::Ld32(r[4] + kLeftArrowX) + kArrowWidth);
     if (fen::Ld32(r[fen::SP] + kRows) == 0) fen::St32(r[fen::SP] + kRows, fen::Ld32(r[fen::SP] + kCount));
-    r[0] = r[5];
-    r[1] = r[6];
-    r[2] = r[fen::SP] + kCount;
-    r[3] = r[fen::SP] + kRows;
-    FEN_CALL(MenuListHeightTiles);
-    FEN_CYCLES(24);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
-    if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
+    WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
     fen::St32(r[4] + kObjRoutine, fen::Ld32(kOptRoutinePool));
     fen::St32(r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
@@ -157,57 +145,10 @@ FEN_FUNC(MenuOptCreate) {
     fen::St8(r[4] + kFinished, 0);
     fen::St8(r[4] + kCancelled, 0);
     fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
-    FEN_CALL(WindowCreate);
-    r[10] = r[0];
-    if (r[10] == kNoFreeSlot) {
-        // No window: the list gives back what it took.
-        r[0] = r[8];
-        FEN_CALL_NTH(MemFree, 1);
-        r[0] = r[4];
-        FEN_CALL_NTH(MemFree, 2);
-        r[0] = r[10];
-        r[fen::SP] += kFrame;
-        FEN_POP_RETURN(kR4ToR11);
-    }
-    r[1] = r[fen::SP] + kRect;
-    FEN_CALL(WindowGetPixelRect);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kRows));
-    r[0] = r[4] + kObjList;
-    r[1] = r[5];
-    r[2] = r[4] + kObjParams;
-    r[3] = r[fen::SP] + kRect;
-    FEN_CALL(MenuListInit);
-    r[0] = r[10];
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4ToR11);
+    WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[8]; FEN_CALL_NTH(MemFree, 1))
 }
 
-// The accessors both kinds share: their fields lie at the same offsets.
-#define WINDOWS_OPT_CLOSE              \
-    FEN_CYCLES(6);                     \
-    fen::Push(r, kR4ToR5 | kLr);       \
-    r[4] = r[0];                       \
-    FEN_CALL(SlotObjectById);          \
-    r[5] = r[0];                       \
-    r[0] = fen::Ld32(r[5] + kEntries); \
-    FEN_CALL_NTH(MemFree, 1);          \
-    r[0] = r[5];                       \
-    FEN_CALL_NTH(MemFree, 2);          \
-    r[0] = r[4];                       \
-    FEN_CALL(WindowClose);             \
-    FEN_POP_RETURN(kR4ToR5);
-#define WINDOWS_OPT_IS_OPEN                                       \
-    FEN_CYCLES(4);                                                \
-    fen::Push(r, kLr);                                            \
-    FEN_CALL(SlotObjectById);                                     \
-    FEN_CYCLES(4);                                                \
-    r[1] = fen::Ld32(r[0] + kState);                              \
-    r[0] = (r[1] == kStateClosed || r[1] == kStateStays) ? 0 : 1; \
-    FEN_POP_RETURN(0);
+// The two kinds' own accessors: their fields lie at the same offsets.
 #define WINDOWS_OPT_IS_CHOOSING                     \
     FEN_CYCLES(4);                                  \
     fen::Push(r, kLr);                              \
@@ -223,20 +164,13 @@ FEN_FUNC(MenuOptCreate) {
     FEN_POP_RETURN(0);
 
 // Frees the entries and the object, then closes the window.
-FEN_FUNC(MenuOptClose){WINDOWS_OPT_CLOSE}
+FEN_FUNC(MenuOptClose){WINDOWS_MENU_CLOSE(kEntries)}
 
-FEN_FUNC(MenuOptIsOpen){WINDOWS_OPT_IS_OPEN}
+FEN_FUNC(MenuOptIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
 
 FEN_FUNC(MenuOptIsChoosing){WINDOWS_OPT_IS_CHOOSING}
 
-FEN_FUNC(MenuOptCursorGet) {
-    FEN_CYCLES(4);
-    fen::Push(r, kLr);
-    FEN_CALL(SlotObjectById);
-    r[0] += kObjList;
-    FEN_CALL(MenuCursorGet);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MenuOptCursorGet){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 
 // Copies every entry's value to the caller's array of words.
 FEN_FUNC(MenuOptValuesGet) {
@@ -609,19 +543,7 @@ FEN_FUNC(MenuToggleCreate) {
     r[0] = r[4] + kOnText;
     FEN_CALL_NTH(Veneer265a8, 3);
     fen::St32(r[4] + kOnWidth, r[0]);
-    r[0] = r[5];
-    r[1] = r[6];
-    r[2] = r[fen::SP] + kCount;
-    r[3] = r[fen::SP] + kRows;
-    FEN_CALL(MenuListHeightTiles);
-    FEN_CYCLES(24);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
-    if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
+    WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
     fen::St32(r[4] + kObjRoutine, fen::Ld32(kToggleRoutinePool));
     fen::St32(r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
@@ -632,37 +554,12 @@ FEN_FUNC(MenuToggleCreate) {
     fen::St8(r[4] + kFinished, 0);
     fen::St8(r[4] + kCancelled, 0);
     fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    r[0] = r[fen::SP] + kTemplate;
-    r[1] = kDepth;
-    FEN_CALL(WindowCreate);
-    r[10] = r[0];
-    if (r[10] == kNoFreeSlot) {
-        r[0] = r[8];
-        FEN_CALL_NTH(MemFree, 1);
-        r[0] = r[4];
-        FEN_CALL_NTH(MemFree, 2);
-        r[0] = r[10];
-        r[fen::SP] += kFrame;
-        FEN_POP_RETURN(kR4ToR11);
-    }
-    r[1] = r[fen::SP] + kRect;
-    FEN_CALL(WindowGetPixelRect);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kRows));
-    r[0] = r[4] + kObjList;
-    r[1] = r[5];
-    r[2] = r[4] + kObjParams;
-    r[3] = r[fen::SP] + kRect;
-    FEN_CALL(MenuListInit);
-    r[0] = r[10];
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4ToR11);
+    WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[8]; FEN_CALL_NTH(MemFree, 1))
 }
 
-FEN_FUNC(MenuToggleClose){WINDOWS_OPT_CLOSE}
+FEN_FUNC(MenuToggleClose){WINDOWS_MENU_CLOSE(kEntries)}
 
-FEN_FUNC(MenuToggleIsOpen){WINDOWS_OPT_IS_OPEN}
+FEN_FUNC(MenuToggleIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
 
 FEN_FUNC(MenuToggleIsChoosing){WINDOWS_OPT_IS_CHOOSING}
 
@@ -823,7 +720,5 @@ FEN_FUNC(MenuToggleDraw) {
     FEN_POP_RETURN(kR4ToR11);
 }
 
-#undef WINDOWS_OPT_CLOSE
-#undef WINDOWS_OPT_IS_OPEN
 #undef WINDOWS_OPT_IS_CHOOSING
 #undef WINDOWS_OPT_CONFIRMED

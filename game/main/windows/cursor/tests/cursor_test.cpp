@@ -25,7 +25,8 @@ protected:
         ticks.clear();
         Fake(ObjRecTick_routine.address, [](u32* r) {
             ticks.push_back({r[0], static_cast<s16>(RecompRead16(r[0] + kObjRecX)),
-                             static_cast<s16>(RecompRead16(r[0] + kObjRecY)), static_cast<u16>(RecompRead16(r[0] + 2))});
+                             static_cast<s16>(RecompRead16(r[0] + kObjRecY)),
+                             static_cast<u16>(RecompRead16(r[0] + 2))});
         });
         Fill(kRequest, 36, 0);
         Fill(kState, 40, 0);
@@ -175,11 +176,8 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
         std::vector<std::pair<s16, s16>> points;
     };
     const Mode modes[] = {
-        {2, 40, {{30, 50}}},           // steady
-        {3, 24, {{30, 50}}},
-        {4, 24, {{26, 46}}},
-        {5, 24, {{26, 34}}},
-        {7, 48, {{26, 66}, {26, 34}}}, // second y 70
+        {2, 40, {{30, 50}}},                                                                          // steady
+        {3, 24, {{30, 50}}}, {4, 24, {{26, 46}}}, {5, 24, {{26, 34}}}, {7, 48, {{26, 66}, {26, 34}}}, // second y 70
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.mode);
@@ -195,7 +193,9 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
             EXPECT_EQ(ticks[i].x, m.points[i].first);
             EXPECT_EQ(ticks[i].y, m.points[i].second);
         }
-        if (m.mode == 5) EXPECT_EQ(ticks[0].flags & 0x20, 0x20) << "parameter flag during the tick";
+        if (m.mode == 5) {
+            EXPECT_EQ(ticks[0].flags & 0x20, 0x20) << "parameter flag during the tick";
+        }
         EXPECT_EQ(Peek16(kCursorObjMain + 2) & 0x20, 0u);
     }
     // The sub-engine layer draws with the other object.

@@ -191,8 +191,8 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
         const auto fills = CallsTo(TextFillRectTransparent_routine.address);
         ASSERT_EQ(fills.size(), c.box ? 1u : 0u);
         if (!c.box) continue;
-        EXPECT_EQ(std::vector<u32>({fills[0].r0, fills[0].r1, fills[0].r2, fills[0].r3, fills[0].stack[0],
-                                    fills[0].stack[1]}),
+        EXPECT_EQ(std::vector<u32>(
+                      {fills[0].r0, fills[0].r1, fills[0].r2, fills[0].r3, fills[0].stack[0], fills[0].stack[1]}),
                   std::vector<u32>({kId, 0, 14, 80, 12, 37}));
     }
     // The cursor memory keeps a byte.

@@ -147,8 +147,12 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
         EXPECT_EQ(Selected(), c.selected);
         EXPECT_EQ(SlotState(id), c.slotState);
         EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
-        if (c.flags & kFlagSilentChoice) EXPECT_TRUE(doubles.sounds.empty());
-        if (c.key == kInB) EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+        if (c.flags & kFlagSilentChoice) {
+            EXPECT_TRUE(doubles.sounds.empty());
+        }
+        if (c.key == kInB) {
+            EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+        }
         Call(MenuBClose_routine, {id});
     }
 }
