@@ -281,86 +281,11 @@ FEN_FUNC(MenuBUpdate) {
         FEN_POP_RETURN(kR4ToR8);
     }
     switch (r[0]) {
-    case kStateStart:
-        r[0] = r[7];
-        FEN_CALL(WindowOpenVeneer);
-        if (r[0] == 0) break;
-        fen::St32(r[5] + kCountdown, fen::Ld32(r[5] + kDelay));
-        fen::St32(r[5] + kState, kStateDelay);
-        [[fallthrough]];
-    case kStateDelay:
-        FEN_CYCLES(6);
-        if (static_cast<s32>(fen::Ld32(r[5] + kDelay)) > 0) {
-            r[1] = fen::Ld32(r[5] + kCountdown);
-            if (static_cast<s32>(r[1]) > 0) fen::St32(r[5] + kCountdown, --r[1]);
-            if (static_cast<s32>(r[1]) > 0) {
-                r[0] = r[6];
-                r[1] = kFlagNoCursor;
-                FEN_CALL(MenuListFlagsSet);
-                fen::St8(r[5] + kFinished, 0);
-                fen::St8(r[5] + kCancelled, 0);
-                fen::St32(r[5] + kEndKeys, 0);
-                fen::St32(r[4] + kSlotStatus, kStatusChoosing);
-                r[0] = r[4];
-                FEN_CALL_NTH(MenuBDraw, 1);
-                break;
-            }
-            r[0] = r[6];
-            r[1] = kFlagNoCursor;
-            FEN_CALL(MenuListFlagsClear);
-        }
-        fen::St32(r[5] + kState, kStateFirstDraw);
-        [[fallthrough]];
-    case kStateFirstDraw:
-        r[0] = r[4];
-        FEN_CALL_NTH(MenuBDraw, 2);
-        FEN_CYCLES(8);
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;
-        fen::St32(r[5] + kState, r[0] ? kStateDone : kStateInput);
-        fen::St8(r[5] + kFinished, r[0]);
-        fen::St8(r[5] + kCancelled, 0);
-        fen::St32(r[5] + kEndKeys, 0);
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);
-        break;
-    case kStateRestart:
-        FEN_CYCLES(4);
-        fen::St32(r[5] + kCountdown, fen::Ld32(r[5] + kDelay));
-        fen::St32(r[5] + kState, kStateDelay);
-        break;
+        WINDOWS_MENU_DELAY_STATES(MenuBDraw)
     case kStateInput:
         WINDOWS_MENU_INPUT_FRAME(kTouchMaskPool, MenuBDraw, kKeys, kSnapshot)
         fen::St32(r[5] + kLastKeys, fen::Ld32(r[fen::SP] + kKeys));
-        if (r[8] & kInA) {
-            r[0] = r[6];
-            FEN_CALL(MenuListCanConfirm);
-            if (r[0] == 0) {
-                r[0] = r[6];
-                r[1] = kSoundRefused;
-                FEN_CALL_NTH(MenuListSound, 1);
-            } else {
-                if (!(fen::Ld32(r[5] + kObjFlags) & kFlagSilentChoice)) {
-                    r[0] = r[6];
-                    r[1] = kSoundArrow;
-                    FEN_CALL_NTH(MenuListSound, 2);
-                }
-                WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], kStateHighlight);
-            }
-        } else if (r[8] & kInB) {
-            r[0] = r[6];
-            r[1] = kSoundCancel;
-            FEN_CALL_NTH(MenuListSound, 3);
-            WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 1, r[8], kStateHighlight);
-        } else {
-            r[0] = r[6];
-            r[1] = r[8];
-            FEN_CALL(MenuListXyKeyEnds);
-            if (r[0] != 0) {
-                WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], kStateHighlight);
-            }
-        }
-        r[0] = r[7];
-        r[1] = r[6];
-        FEN_CALL(WindowCursorFromList);
+        WINDOWS_MENU_CHOICE_KEYS
         break;
     case kStateHighlight:
         r[0] = r[6];
