@@ -338,3 +338,26 @@
     r[0] = r[7];                                                                                    \
     r[1] = r[6];                                                                                    \
     FEN_CALL(WindowCursorFromList);
+
+// The template copy at SP + tpl, from the caller's template in r10 (its
+// routine word becomes the kind's) or the kind's default one, which anchors
+// the window at its right and bottom edges (flags in r5).
+#define WINDOWS_MENU_TEMPLATE(tpl, defaultPool, routinePool)                                      \
+    r[1] = r[10] != 0 ? r[10] : fen::Ld32(defaultPool);                                           \
+    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + (tpl) + i, fen::Ld32(r[1] + i)); \
+    if (r[10] != 0)                                                                               \
+        fen::St32(r[fen::SP] + (tpl) + kTplRoutine, fen::Ld32(routinePool));                      \
+    else                                                                                          \
+        r[5] |= kFlagDefaultAnchor;
+
+// The closing state of the list kinds, as a switch case: the window hides,
+// the status word tells a choice from a cancel, and the menu is closed.
+#define WINDOWS_MENU_HIDE_STATE(state, cancelled, closing, closed)                                           \
+    case (closing):                                                                                          \
+        r[0] = r[7];                                                                                         \
+        FEN_CALL(WindowHide);                                                                                \
+        if (r[0] == 0) break;                                                                                \
+        FEN_CYCLES(4);                                                                                       \
+        fen::St32(r[4] + kSlotStatus, fen::Ld8(r[5] + (cancelled)) != 0 ? kStatusCancelled : kStatusChosen); \
+        fen::St32(r[5] + (state), (closed));                                                                 \
+        break;

@@ -115,12 +115,7 @@ FEN_FUNC(MenuBCreateOwned) {
     FEN_CYCLES(12);
     r[4] = r[0];
     r[8] = (r[5] & kFlagInitial) ? fen::Ld32(r[6] + kParInitial) : 0;
-    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kDefaultTemplatePool);
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i));
-    if (r[10] != 0)
-        fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(kRoutinePool));
-    else
-        r[5] |= kFlagDefaultAnchor;
+    WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
     r[5] |= kFlagPaged;
     fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
     if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
@@ -300,14 +295,7 @@ FEN_FUNC(MenuBUpdate) {
         }
         fen::St32(r[5] + kState, kStateClosing);
         [[fallthrough]];
-    case kStateClosing:
-        r[0] = r[7];
-        FEN_CALL(WindowHide);
-        if (r[0] == 0) break;
-        FEN_CYCLES(4);
-        fen::St32(r[4] + kSlotStatus, fen::Ld8(r[5] + kCancelled) != 0 ? kStatusCancelled : kStatusChosen);
-        fen::St32(r[5] + kState, kStateClosed);
-        break;
+        WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     default: FEN_BAD_JUMP(r[0]);
     }
     r[fen::SP] += kFrame;

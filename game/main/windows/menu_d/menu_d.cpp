@@ -42,12 +42,7 @@ FEN_FUNC(MenuDCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
-    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kDefaultTemplatePool);
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i));
-    if (r[10] != 0)
-        fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(kRoutinePool));
-    else
-        r[5] |= kFlagDefaultAnchor;
+    WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
     fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
     if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[11] = 0;
@@ -399,14 +394,7 @@ FEN_FUNC(MenuDUpdate) {
         }
         fen::St32(r[5] + kState, kStateClosing);
         [[fallthrough]];
-    case kStateClosing:
-        r[0] = r[7];
-        FEN_CALL(WindowHide);
-        if (r[0] == 0) break;
-        FEN_CYCLES(4);
-        fen::St32(r[4] + kSlotStatus, fen::Ld8(r[5] + kCancelled) != 0 ? kStatusCancelled : kStatusChosen);
-        fen::St32(r[5] + kState, kStateClosed);
-        break;
+        WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     case kStateClosed:
     case kStateStays: break;
     case kStateY:

@@ -87,12 +87,7 @@ FEN_FUNC(MenuOptCreate) {
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(10);
     r[4] = r[0];
-    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kOptTemplatePool);
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i));
-    if (r[10] != 0)
-        fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(kOptRoutinePool));
-    else
-        r[5] |= kFlagDefaultAnchor;
+    WINDOWS_MENU_TEMPLATE(kTemplate, kOptTemplatePool, kOptRoutinePool)
     // The widest label (r11) and the widest value (kWidest).
     r[11] = 0;
     fen::St32(r[fen::SP] + kWidest, 0);
@@ -193,52 +188,45 @@ FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
 // The window routine's states but input: opening, redraw request, first
 // draw, the highlight after the choice and closing. r4 the slot, r5 the
 // object, r6 the list, r7 the slot id.
-#define WINDOWS_OPT_STATES(draw)                                                                            \
-    case kStateOpening:                                                                                     \
-        r[0] = r[7];                                                                                        \
-        FEN_CALL(WindowOpenVeneer);                                                                         \
-        if (r[0] == 0) break;                                                                               \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                          \
-        goto firstDraw;                                                                                     \
-    case kStateRedraw:                                                                                      \
-        r[0] = fen::Ld8(r[4] + kSlotLayer);                                                                 \
-        FEN_CALL(WindowRedrawBitSet);                                                                       \
-        r[0] = r[7];                                                                                        \
-        FEN_CALL(WindowRewind);                                                                             \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                          \
-        break;                                                                                              \
-    case kStateFirstDraw:                                                                                   \
-    firstDraw:                                                                                              \
-        r[0] = r[4];                                                                                        \
-        FEN_CALL_NTH(draw, 1);                                                                              \
-        FEN_CYCLES(8);                                                                                      \
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                                    \
-        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);                                         \
-        fen::St8(r[5] + kFinished, r[0]);                                                                   \
-        fen::St8(r[5] + kCancelled, 0);                                                                     \
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                              \
-        break;                                                                                              \
-    case kStateChosen:                                                                                      \
-        r[0] = r[6];                                                                                        \
-        FEN_CALL(MenuListHighlightStep);                                                                    \
-        if (r[0] == 1) break;                                                                               \
-        FEN_CYCLES(5);                                                                                      \
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) {        \
-            r[0] = r[4];                                                                                    \
-            FEN_CALL_NTH(draw, 2);                                                                          \
-            fen::St32(r[5] + kState, kStateStays);                                                          \
-            break;                                                                                          \
-        }                                                                                                   \
-        fen::St32(r[5] + kState, kStateClosing);                                                            \
-        [[fallthrough]];                                                                                    \
-    case kStateClosing:                                                                                     \
-        r[0] = r[7];                                                                                        \
-        FEN_CALL(WindowHide);                                                                               \
-        if (r[0] == 0) break;                                                                               \
-        FEN_CYCLES(4);                                                                                      \
-        fen::St32(r[4] + kSlotStatus, fen::Ld8(r[5] + kCancelled) != 0 ? kStatusCancelled : kStatusChosen); \
-        fen::St32(r[5] + kState, kStateClosed);                                                             \
-        break;
+#define WINDOWS_OPT_STATES(draw)                                                                     \
+    case kStateOpening:                                                                              \
+        r[0] = r[7];                                                                                 \
+        FEN_CALL(WindowOpenVeneer);                                                                  \
+        if (r[0] == 0) break;                                                                        \
+        fen::St32(r[5] + kState, kStateFirstDraw);                                                   \
+        goto firstDraw;                                                                              \
+    case kStateRedraw:                                                                               \
+        r[0] = fen::Ld8(r[4] + kSlotLayer);                                                          \
+        FEN_CALL(WindowRedrawBitSet);                                                                \
+        r[0] = r[7];                                                                                 \
+        FEN_CALL(WindowRewind);                                                                      \
+        fen::St32(r[5] + kState, kStateFirstDraw);                                                   \
+        break;                                                                                       \
+    case kStateFirstDraw:                                                                            \
+    firstDraw:                                                                                       \
+        r[0] = r[4];                                                                                 \
+        FEN_CALL_NTH(draw, 1);                                                                       \
+        FEN_CYCLES(8);                                                                               \
+        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                             \
+        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);                                  \
+        fen::St8(r[5] + kFinished, r[0]);                                                            \
+        fen::St8(r[5] + kCancelled, 0);                                                              \
+        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                       \
+        break;                                                                                       \
+    case kStateChosen:                                                                               \
+        r[0] = r[6];                                                                                 \
+        FEN_CALL(MenuListHighlightStep);                                                             \
+        if (r[0] == 1) break;                                                                        \
+        FEN_CYCLES(5);                                                                               \
+        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) { \
+            r[0] = r[4];                                                                             \
+            FEN_CALL_NTH(draw, 2);                                                                   \
+            fen::St32(r[5] + kState, kStateStays);                                                   \
+            break;                                                                                   \
+        }                                                                                            \
+        fen::St32(r[5] + kState, kStateClosing);                                                     \
+        [[fallthrough]];                                                                             \
+        WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
 
 // Ends the input: a confirm (the values already handed over) or a cancel.
 #define WINDOWS_OPT_END(cancel)                                                 \
@@ -507,12 +495,7 @@ FEN_FUNC(MenuToggleCreate) {
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(10);
     r[4] = r[0];
-    r[1] = r[10] != 0 ? r[10] : fen::Ld32(kToggleTemplatePool);
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i));
-    if (r[10] != 0)
-        fen::St32(r[fen::SP] + kTemplate + kTplRoutine, fen::Ld32(kToggleRoutinePool));
-    else
-        r[5] |= kFlagDefaultAnchor;
+    WINDOWS_MENU_TEMPLATE(kTemplate, kToggleTemplatePool, kToggleRoutinePool)
     r[11] = 0;
     for (r[10] = r[8];; r[10] += kToggleEntrySize) {
         FEN_CYCLES(6);
