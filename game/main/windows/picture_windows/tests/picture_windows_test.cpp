@@ -20,7 +20,7 @@ struct Pack {
 };
 Pack pack;
 
-class PictureWindowTest : public WindowTest {
+class PicturePackWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(PictureWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette) {
+TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette) {
     struct Case {
         u32 pack, picture;
         s32 palette;
@@ -134,7 +134,7 @@ TEST_F(PictureWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette) {
     }
 }
 
-TEST_F(PictureWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
+TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
     Returns(MemAlloc_routine.address, 0);
     const u32 id = Call(PictureWindowOpen_routine, {1, 1, 3, 4}, {0xFFFFFFFF}).r0;
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 4u);
@@ -146,7 +146,7 @@ TEST_F(PictureWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
     EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
 }
 
-TEST_F(PictureWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
+TEST_F(PicturePackWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
     Spy(PictureWindowOpen_routine.address);
     for (u32 p = 0; p < 3; p++) {
         const fen::Routine* entry[] = {&PictureWindowOpen0_routine, &PictureWindowOpen1_routine,
@@ -163,7 +163,7 @@ TEST_F(PictureWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
     }
 }
 
-TEST_F(PictureWindowTest, TheKindHOpenerStoresTheValueAndReturnsTheSignedId) {
+TEST_F(PicturePackWindowTest, TheKindHOpenerStoresTheValueAndReturnsTheSignedId) {
     Fake(WinKindHBuild_routine.address, [](u32* r) {
         RecompWrite8(kHObject, r[0] == 0 ? 0xFE : 4);
         return kHObject;

@@ -1,0 +1,159 @@
+// The animation step against hand-worked frame tables: durations at steps of
+// 1 and 2, looping back to the loop frame with a random pause (the game's
+// 16-bit generator as the oracle), finishing, pausing, and the tick's order.
+#include "game/main/objects/tests/record_fixture.h"
+
+namespace animation_test {
+namespace {
+
+using namespace objtest;
+
+// Frames of 3, 2 and 1 units showing images 0, 1, 2; the loop frame is 1.
+ResourceSpec Spec() {
+    ResourceSpec s;
+    s.groups = {{{{{3, 0x01, 0, 0, 0, 0, 0}, {2, 0x02, 1, 0, 0, 0, 0}, {1, 0x40, 2, 0, 0, 0, 0}, {0}},
+                  {{0, 0, 0, 0, 0, 0, 0}}},
+                 1}};
+    s.sprites = {{{-1, 0, 0, 0x0800, 0}}, {{-1, 0, 0, 0x0800, 0}}, {{-1, 0, 0, 0x0800, 0}}};
+    s.image = false;
+    return s;
+}
+
+class AnimationTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        NewRecord(kRec, Load(Spec()));
+    }
+    void Start(u32 loop, u32 mask = 0, u32 sequence = 0) { Setup(kRec, sequence, 0, 0, 0, mask, loop); }
+    // Images after each of n steps.
+    std::vector<s32> Steps(u32 n) {
+        std::vector<s32> out;
+        for (u32 i = 0; i < n; i++) {
+            Call(ObjRecSubUpdate_routine, {kRec});
+            out.push_back(Image(kRec));
+        }
+        return out;
+    }
+};
+
+TEST_F(AnimationTest, FramesLastTheirDurationAtTheRecordsStep) {
+    struct Case {
+        u32 step, loop;
+        std::vector<s32> images;
+        u32 finishedAfter; // steps until bit 13, 0 for never
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0, 0, 1, 1, 2, 1, 1, 2, 1}, 0},
+        {2, 1, {0, 0, 1, 2, 1, 2, 1, 2}, 0},
+        {1, 0, {0, 0, 0, 1, 1, 2, 2, 2, 2}, 7},
+        {3, 0, {0, 1, 2, 2, 2}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " loop " << c.loop);
+        Start(c.loop);
+        Put16(kRec + kObjStep, c.step);
+        std::vector<s32> images;
+        u32 finished = 0;
+        for (u32 i = 0; i < c.images.size(); i++) {
+            Call(ObjRecSubUpdate_routine, {kRec});
+            images.push_back(Image(kRec));
+            if (!finished && (State(kRec) & kStateFinished)) finished = i + 1;
+        }
+        EXPECT_EQ(images, c.images);
+        EXPECT_EQ(finished, c.finishedAfter);
+    }
+    // A step of 2 on a frame of 3: 3, then 1, then 0 (not -1), and the next frame.
+    Start(1);
+    Put16(kRec + kObjStep, 2);
+    std::vector<u32> times;
+    for (int i = 0; i < 3; i++) {
+        Call(ObjRecSubUpdate_routine, {kRec});
+        times.push_back(Peek16(kRec + kObjFrameTime));
+    }
+    EXPECT_EQ(times, (std::vector<u32>{3, 1, 2})) << "the third step applied image 1's frame";
+}
+
+TEST_F(AnimationTest, FinishedSequencesHoldTheirLastFrame) {
+    Start(0);
+    Steps(7);
+    EXPECT_EQ(State(kRec), kStateLive | kStateFinished | kStateFrameChanged);
+    EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, 0u);
+    const std::vector<u8> before = Bytes(kRec, kObjRecSize);
+    Steps(3);
+    EXPECT_EQ(Bytes(kRec, kObjRecSize), before) << "further steps change nothing";
+    // The flags of the frame shown, and of every frame since set-up.
+    EXPECT_EQ(Peek32(kRec + kObjFlags), 0x40u);
+    EXPECT_EQ(Peek32(kRec + kObjFlagsSeen), 0x43u);
+    // A sequence that is only its end marker has nothing to show.
+    Start(0, 0, 1);
+    Steps(1);
+    EXPECT_EQ(Image(kRec), -1);
+    EXPECT_TRUE(State(kRec) & kStateFinished);
+}
+
+TEST_F(AnimationTest, TheLoopFramePausesForARandomDelay) {
+    constexpr u32 kSeed = 0x1242; // its next value gives a delay of 23
+    Put16(kRandState, kSeed);
+    Start(1, 0x1F);
+    EXPECT_EQ(Peek16(kRec + kObjDelay), 0x1Fu) << "set-up starts with the mask as the delay";
+    Steps(1);
+    EXPECT_EQ(Image(kRec), 0);
+    EXPECT_EQ(Peek16(kRec + kObjDelay), 0x1Fu) << "the first frame does not wait";
+    Put16(kRec + kObjDelay, 0);
+    Steps(6); // the seventh step reaches the end marker and loops
+    const u32 next = (kSeed * 109 + 1021) & 0xFFFF;
+    const u32 delay = next & 0x1F;
+    ASSERT_EQ(delay, 23u);
+    EXPECT_EQ(Peek16(kRandState), next);
+    EXPECT_EQ(Peek16(kRec + kObjDelay), delay);
+    EXPECT_EQ(Image(kRec), 1) << "the loop frame is applied at once";
+    // The delay runs first, the elapsed time grows, the frame's time waits.
+    const u32 elapsed = Peek16(kRec + kObjElapsed);
+    for (u32 i = 0; i < delay; i++) {
+        Call(ObjRecSubUpdate_routine, {kRec});
+        EXPECT_EQ(Peek16(kRec + kObjFrameTime), 2u);
+    }
+    EXPECT_EQ(Peek16(kRec + kObjDelay), 0u);
+    EXPECT_EQ(Peek16(kRec + kObjElapsed), elapsed + delay);
+    EXPECT_EQ(Steps(2), (std::vector<s32>{1, 2}));
+}
+
+TEST_F(AnimationTest, PausingFreezesTimeButNotTheFirstFrame) {
+    Start(1);
+    Put16(kRec + kObjFrameTime, 100);
+    Put16(kRec + kObjDelay, 50);
+    Call(ObjRecSetPaused_routine, {kRec, 1});
+    Steps(1);
+    EXPECT_EQ(Image(kRec), 0) << "the first frame comes whatever the counters hold";
+    const std::vector<u8> before = Bytes(kRec, kObjRecSize);
+    Steps(4);
+    EXPECT_EQ(Bytes(kRec, kObjRecSize), before);
+    Call(ObjRecSetPaused_routine, {kRec, 0});
+    Steps(1);
+    EXPECT_EQ(Peek16(kRec + kObjElapsed), 1u);
+    EXPECT_EQ(Peek16(kRec + kObjDelay), 49u);
+}
+
+TEST_F(AnimationTest, TheTickShowsBeforeItSteps) {
+    Start(1);
+    Put16(kRec + kObjDisplay, Peek16(kRec + kObjDisplay) | kDisplayNoSubmit);
+    // Tick by tick: the image shown (+60) and the image after the step (+58).
+    std::vector<std::pair<s32, s32>> seen;
+    for (int i = 0; i < 6; i++) {
+        Call(ObjRecTick_routine, {kRec});
+        seen.push_back({S16(kRec + kObjShown), Image(kRec)});
+    }
+    const std::vector<std::pair<s32, s32>> expected = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(State(kRec) & kStateFrameChanged, kStateFrameChanged) << "set by the last step's frame";
+    // Bit 4 keeps the step out of the tick; the display still runs.
+    Put16(kRec + kObjDisplay, Peek16(kRec + kObjDisplay) | kDisplayNoStep);
+    for (int i = 0; i < 4; i++) Call(ObjRecTick_routine, {kRec});
+    EXPECT_EQ(Image(kRec), 1);
+    EXPECT_EQ(S16(kRec + kObjShown), 1);
+    EXPECT_EQ(State(kRec) & kStateFrameChanged, 0u) << "cleared by the display";
+}
+
+} // namespace
+} // namespace animation_test

@@ -1,0 +1,184 @@
+// Relocatable containers: the relocation list's numbers and which words they
+// move, the three open results, and the loaders by name and from packs over
+// host files, with the references they fill and the release routines.
+#include "game/main/objects/tests/objects_fixture.h"
+
+namespace containers_test {
+namespace {
+
+using namespace objtest;
+
+constexpr u32 kBlock = 0x02100000, kOut = 0x021F0000, kRef = 0x021F0010, kHolder = 0x021F0020;
+constexpr u32 kPrefix = 0x021F0100, kAllocPrefix = 0x021F0140, kName = 0x021F0180;
+
+class ContainersTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        FileDoubles();
+        PlantString(kPrefix, "rom:obj/");
+        PlantString(kAllocPrefix, "rom:raw/");
+        Plant32(0x0201DEBC, kPrefix);
+        Plant32(0x0201DFAC, kAllocPrefix);
+    }
+    // A block of 64 words w[i] = 0x100 i, "SIR0", the content word and the
+    // list at offset 256.
+    void PlantBlock(const std::vector<u8>& list, u32 content = 0x40) {
+        for (u32 i = 0; i < 64; i++) Plant32(kBlock + 4 * i, 0x100 * i);
+        PlantBytes(kBlock, {'S', 'I', 'R', '0'});
+        Plant32(kBlock + 4, content);
+        Plant32(kBlock + 8, 256);
+        PlantBytes(kBlock + 256, list);
+    }
+    // A headered block: its word +12 gives the content's offset.
+    static std::vector<u8> Headered(u32 content) {
+        std::vector<u8> out(32, 0x77);
+        for (u32 i = 0; i < 4; i++) out[12 + i] = static_cast<u8>(content >> (8 * i));
+        return out;
+    }
+};
+
+TEST_F(ContainersTest, TheListMovesTheWordsItNames) {
+    struct Case {
+        const char* what;
+        std::vector<u8> list;
+        std::vector<u32> moved; // word offsets
+    };
+    const Case cases[] = {
+        {"empty list", {0x00}, {}},
+        {"offsets 4 and 8", {0x04, 0x04, 0x00}, {4, 8}},
+        {"distances add up", {0x10, 0x08, 0x00}, {16, 24}},
+        {"two groups: 128", {0x81, 0x00, 0x00}, {128}},
+        {"508 after 4", {0x04, 0x83, 0x7C, 0x00}, {4, 512}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Words past the list hold 0 before the call.
+        for (u32 w = 65; w < 160; w++) Plant32(kBlock + 4 * w, 0);
+        PlantBlock(c.list);
+        EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 1u);
+        EXPECT_EQ(Peek8(kBlock + 3), 'O');
+        for (u32 w = 3; w < 160; w++) {
+            if (w == 64) continue; // the list's own bytes
+            const bool moved = std::find(c.moved.begin(), c.moved.end(), 4 * w) != c.moved.end();
+            const u32 before = w < 64 ? 0x100 * w : 0;
+            EXPECT_EQ(Peek32(kBlock + 4 * w), moved ? before + kBlock : before) << "word at " << 4 * w;
+        }
+        const bool contentMoved = std::find(c.moved.begin(), c.moved.end(), 4u) != c.moved.end();
+        EXPECT_EQ(Peek32(kOut), contentMoved ? kBlock + 0x40 : 0x40u) << "the content word as it then stands";
+    }
+}
+
+TEST_F(ContainersTest, OpenRecognisesTheStateLetter) {
+    struct Case {
+        std::vector<u8> magic;
+        u32 result, out;
+    } cases[] = {
+        {{'S', 'I', 'R', 'O'}, 2, 0x40},   // relocated earlier: read as it stands
+        {{'S', 'I', 'R', 'X'}, 0, kBlock}, // no container
+        {{'X', 'I', 'R', '0'}, 0, kBlock},
+        {{'S', 'I', 'r', '0'}, 0, kBlock},
+    };
+    for (const Case& c : cases) {
+        PlantBlock({0x04, 0x00});
+        PlantBytes(kBlock, c.magic);
+        const std::vector<u8> before = Bytes(kBlock, 260);
+        EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, c.result);
+        EXPECT_EQ(Peek32(kOut), c.out);
+        EXPECT_EQ(Bytes(kBlock, 260), before) << "nothing changes";
+    }
+    // A second open of a relocated block changes nothing either.
+    PlantBlock({0x04, 0x00});
+    EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 1u);
+    const std::vector<u8> relocated = Bytes(kBlock, 260);
+    EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 2u);
+    EXPECT_EQ(Peek32(kOut), kBlock + 0x40);
+    EXPECT_EQ(Bytes(kBlock, 260), relocated);
+}
+
+TEST_F(ContainersTest, LoadersOpenTheFileOrEntryIntoTheReference) {
+    ResourceSpec spec;
+    spec.groups = {{{{{3, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
+    spec.sprites = {{{0, 0, 0, 0x0800, 0}}};
+    spec.cells = {{1, 2, 3, 4}};
+    const BuiltResource res = BuildResource(spec);
+    files.byPath["rom:obj/a.bin"] = res.block;
+    files.byEntry[{3, 7}] = res.block;
+    PlantString(kName, "a.bin");
+
+    // By name: the prefix and the name, the caller's memory kind.
+    Fill(kRef, 8, 0xEE);
+    const u32 content = Call(ResLoadByName_routine, {kRef, kName, 6}).r0;
+    const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(String(loads[0].r1), "rom:obj/a.bin");
+    EXPECT_EQ(loads[0].r2, 6u);
+    const u32 block = Peek32(kRef);
+    EXPECT_EQ(content, block + res.content);
+    EXPECT_EQ(Peek32(kRef + 4), content);
+    EXPECT_EQ(Peek32(content + kDataAnim), block + res.anim) << "pointer words are absolute";
+    EXPECT_EQ(Peek32(Peek32(content + kDataImage) + kImageCells), block + res.cellTable);
+
+    // From a pack entry.
+    const u32 packed = Call(ResLoadOpen_routine, {kRef, 3, 7, 2}).r0;
+    const auto packs = CallsTo(PackLoadEntry_routine.address);
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ((std::array<u32, 3>{packs[0].r0, packs[0].r1, packs[0].r3}), (std::array<u32, 3>{3, 7, 2}));
+    EXPECT_EQ(packed, Peek32(kRef) + res.content);
+    EXPECT_NE(Peek32(kRef), block);
+
+    // A file that is no container is used as it is.
+    files.byPath["rom:obj/plain"] = {1, 2, 3, 4};
+    PlantString(kName, "plain");
+    const u32 plain = Call(ResLoadByName_routine, {kRef, kName, 0}).r0;
+    EXPECT_EQ(plain, Peek32(kRef));
+    EXPECT_EQ(Peek32(kRef + 4), Peek32(kRef));
+
+    // Release frees the block and clears the reference.
+    EXPECT_EQ(Call(ResLoadRelease_routine, {kRef}).r0, 0u);
+    EXPECT_EQ(heap.freed, std::vector<u32>{plain});
+    EXPECT_EQ(Peek32(kRef), 0u);
+    EXPECT_EQ(Peek32(kRef + 4), 0u);
+}
+
+TEST_F(ContainersTest, AllocatingLoadersReadAHeaderedBlockBehindANewReference) {
+    files.byPath["rom:raw/h.bin"] = Headered(20);
+    files.byEntry[{1, 2}] = Headered(24);
+    PlantString(kName, "h.bin");
+    const u32 ref = Call(ResLoadByNameAlloc_routine, {kName, 5}).r0;
+    auto allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_GE(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].r0, 8u);
+    EXPECT_EQ(allocs[0].r1, 5u);
+    EXPECT_EQ(ref, heap.allocated[0]);
+    EXPECT_EQ(String(CallsTo(FileLoadToBuffer_routine.address)[0].r1), "rom:raw/h.bin");
+    EXPECT_EQ(Peek32(ref + 4), Peek32(ref) + 20);
+    EXPECT_EQ(Bytes(Peek32(ref), 32), Headered(20)) << "not relocated";
+
+    callLog.calls.clear();
+    const u32 ref2 = Call(ResLoadOpenAlloc_routine, {1, 2, 4}).r0;
+    allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].r1, 4u);
+    const auto pack = CallsTo(PackLoadEntry_routine.address);
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].r3, 4u);
+    EXPECT_EQ(Peek32(ref2 + 4), Peek32(ref2) + 24);
+
+    // ResFn1e020 frees the block, then the reference, and clears the holder.
+    Plant32(kHolder, ref2);
+    const u32 block2 = Peek32(ref2);
+    EXPECT_EQ(Call(ResFn1e020_routine, {kHolder}).r0, 0u);
+    EXPECT_EQ(heap.freed, (std::vector<u32>{block2, ref2}));
+    EXPECT_EQ(Peek32(kHolder), 0u);
+    // A holder of 0 is left alone.
+    EXPECT_EQ(Call(ResFn1e020_routine, {kHolder}).r0, 0u);
+    EXPECT_EQ(heap.freed.size(), 2u);
+
+    // The veneer hands on the reference's content.
+    Plant32(kRef + 4, 0x02345678);
+    ExpectForward(ObjRecVeneer1e12c_routine, 0x0201E138, {kRef, 1, 2, 3}, {0x02345678, 1, 2, 3});
+}
+
+} // namespace
+} // namespace containers_test

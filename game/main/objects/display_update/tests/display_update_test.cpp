@@ -1,0 +1,469 @@
+// The display update. A record on a real display panel: its pieces read back
+// as OAM entries after the panel's frame upload and its cells as OBJ VRAM
+// words; the sprite path's decisions (requests, uploads, refusals, flags)
+// through recording doubles of the panel routines; the polygon path's texture
+// and palette requests and the 40-byte records in the draw slot pool.
+#include "game/main/objects/tests/record_fixture.h"
+
+namespace display_update_test {
+namespace {
+
+using namespace objtest;
+
+constexpr u32 kBlockWord = 0x021E1000, kBlock = 0x021E2000, kPalSet = 0x021E4000, kXferList = 0x021E5000,
+              kTargets = 0x021E1100, kModes = 0x021E1140, kUnits = 0x021E1180, kPanelUnits = 0x021E11C0,
+              kShifts = 0x021E1200, kFormats = 0x021E1240, kRenderWord = 0x021E1300, kRender = 0x021E7000,
+              kSlotPool = 0x021E8000, kColours = 0x021E1400;
+constexpr u32 kNoCell = 0xFFFF;
+constexpr u32 kCellDraw = GfxCellDraw_routine.address, kCellPrepare = GfxCellPrepare_routine.address,
+              kQueueTiles = GfxPanelQueueTiles_routine.address, kLoadPalette = GfxBlockLoadPalette_routine.address,
+              kSlotCopy = ItcmSlotCopyKind3_routine.address;
+constexpr u32 kPanelSize = 112, kPanelCount = 64, kPanelMapMode = 12;
+
+std::vector<u8> Pixels(u32 n, u32 seed) {
+    std::vector<u8> v(n);
+    for (u32 i = 0; i < n; i++) v[i] = static_cast<u8>(i * 13 + seed);
+    return v;
+}
+
+// A sequence over two images of two sprite pieces each, cells uploaded per piece.
+ResourceSpec SpriteSpec(u16 imageFlags = 0) {
+    ResourceSpec s;
+    s.groups = {{{{{2, 0, 0, 8, 4, 0, 0}, {2, 0, 1, 8, 4, 0, 0}, {0}}}, 0}};
+    s.sprites = {{{0, 0x0000, 0x0200, 0x4100, 0x0003}, {1, 0x0000, 0x0208, 0x0908, 0x1005}},
+                 {{2, 0x0100, 0x0200, 0x0900, 0x0007}}};
+    s.imageFlags = imageFlags;
+    s.cells = {Pixels(32, 1), Pixels(32, 2), Pixels(64, 3)};
+    s.colours = {{0xF8, 0, 0, 0}, {0, 0xF8, 0, 0}};
+    return s;
+}
+
+// A polygon piece: base word, position, four values, texture coordinates,
+// parameter, colour, level byte, a value, a depth, the last-piece byte.
+std::array<u8, 40> PolygonPiece(u32 seed, bool last, u8 level = 0xF8) {
+    std::array<u8, 40> p{};
+    const auto put16 = [&](u32 at, u32 v) { p[at] = static_cast<u8>(v), p[at + 1] = static_cast<u8>(v >> 8); };
+    put16(0, 0x1000 + seed), put16(2, 0);
+    put16(4, 10 + seed), put16(6, 20 + seed);
+    for (u32 k = 0; k < 4; k++) put16(8 + 2 * k, 0x100 * (k + 1) + seed);
+    for (u32 k = 0; k < 4; k++) put16(16 + 2 * k, 0x10 * (k + 1) + seed);
+    put16(24, 0xA000 + seed);
+    p[26] = 0xFF, p[27] = 0x80, p[28] = 0x08, p[29] = level;
+    put16(30, 0x3000 + seed), put16(32, 5 + seed);
+    p[34] = last ? 1 : 0;
+    return p;
+}
+
+class DisplayUpdateTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        const std::pair<u32, u32> pools[] = {{0x0201CF48, kRenderWord}, {0x0201CF4C, kTargets}, {0x0201CF50, kModes},
+                                             {0x0201CF54, kBlockWord},  {0x0201CF58, kNoCell},  {0x0201C178, kUnits}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        Plant32(kBlockWord, kBlock);
+        Plant32(kRenderWord, kRender);
+        for (u32 t = 0; t < 8; t++) Plant32(kTargets + 4 * t, t & 3);
+        Put16(kModes, 0), Put16(kModes + 2, 1);
+        for (u32 n = 0; n < 4; n++) Plant32(kUnits + 4 * n, 32u << n);
+        for (u32 n = 0; n < 4; n++) Put16(kBlock + n * kPanelSize + kPanelMapMode, n);
+        Spy(SysDCacheFlushRange_routine.address);
+        Spy(GfxPalSetWriteStd_routine.address);
+        Spy(GfxPalSetWriteExt_routine.address);
+    }
+    // Records with a sprite resource on target 0 (panel 0).
+    void SpriteRecord(u16 imageFlags = 0, u32 palette = 2) {
+        NewRecord(kRec, Load(SpriteSpec(imageFlags), &res));
+        Setup(kRec, 0, 0, 0x10, palette, 0, 1, 0);
+        Put16(kRec + kObjX, 40);
+        Put16(kRec + kObjY, 30);
+    }
+    void Update() { Call(ObjRecUpdate_routine, {kRec}); }
+    u32 Display() { return Peek16(kRec + kObjDisplay); }
+    void SetDisplay(u32 set, u32 clear = 0) { Put16(kRec + kObjDisplay, (Display() | set) & ~clear); }
+    // The panel routines replaced by recording doubles; cell draws answer from a script.
+    void PanelDoubles(std::vector<u32> draws = {}) {
+        requests.clear();
+        Fake(kCellDraw, [this, draws = std::move(draws)](u32* r) mutable {
+            std::array<u16, 8> q{};
+            for (u32 k = 0; k < 8; k++) q[k] = static_cast<u16>(RecompRead16(r[2] + 2 * k));
+            requests.push_back(q);
+            u32 result = 0;
+            if (!draws.empty()) result = draws.front(), draws.erase(draws.begin());
+            return result;
+        });
+        prepared.clear();
+        Fake(kCellPrepare, [this](u32*) { prepared.push_back({fen::StackArg(3), fen::StackArg(4)}); });
+        Spy(kQueueTiles);
+        Spy(kLoadPalette);
+    }
+    BuiltResource res{};
+    std::vector<std::array<u16, 8>> requests;
+    std::vector<std::array<u32, 2>> prepared; // the cell flag and the skip-palette flag
+};
+
+// Panel 0 of a real panel block, with the display's own routines behind it.
+class PanelUpdateTest : public DisplayUpdateTest {
+protected:
+    void SetUp() override {
+        DisplayUpdateTest::SetUp();
+        RealPanels(kBlock, kPalSet, kXferList, kShifts, kFormats, kPanelUnits);
+    }
+    // One frame: the panel cleared, the record ticked, the OAM and VRAM uploads.
+    void Frame() {
+        Call(GfxPanelClear_routine, {kBlock});
+        Call(ObjRecTick_routine, {kRec});
+        Call(GfxPanelOamOrder_routine, {kBlock});
+        Call(GfxPanelOamUpload_routine, {kBlock});
+        Call(GfxPanelRunXfers_routine, {kBlock});
+    }
+    std::vector<u16> Oam(u32 slot) { return Halves(kOamMain + 8 * slot, 3); }
+};
+
+TEST_F(PanelUpdateTest, PiecesBecomeOamEntriesAndCellsReachObjVram) {
+    SpriteRecord();
+    ClearObjVram();
+    Frame();
+    // Name = (attribute 2's name << 1 in map mode 2) + base 0x10; palette = the cell's + 2;
+    // x = 40 + 8 + the cell's x - 256; y = 30 + 4 + the cell's y - 512.
+    EXPECT_EQ(Oam(0), (std::vector<u16>{0x0022, 0x4030, 0x2016}));
+    EXPECT_EQ(Oam(1), (std::vector<u16>{0x002A, 0x0038, 0x301A}));
+    EXPECT_EQ(Oam(2), (std::vector<u16>{0x0200, 0, 0})) << "unused slots are hidden";
+    EXPECT_EQ(Oam(111), (std::vector<u16>{0x0200, 0, 0}));
+    // Each piece's cell at its name, in 128-byte units of map mode 2.
+    EXPECT_EQ(Bytes(kObjVram + 0x16 * 128, 32), Pixels(32, 1));
+    EXPECT_EQ(Bytes(kObjVram + 0x1A * 128, 32), Pixels(32, 2));
+    EXPECT_EQ(Bytes(kObjVram + 0x16 * 128 + 32, 32), std::vector<u8>(32, 0));
+    // The palette goes with the first piece only: the second finds it loaded.
+    const auto colours = CallsTo(GfxPalSetWriteStd_routine.address);
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours[0].r1, 0x20u) << "palette 2's colours";
+    EXPECT_EQ(colours[0].r2, 2u);
+    EXPECT_EQ(colours[0].r3, Block(Peek16(kRec + kObjResource)) + res.colours);
+    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 2u);
+    EXPECT_EQ(Peek16(kRec + kObjPendingCell), kNoCell);
+
+    // The same image again: the entries again, no upload; the step then
+    // brings the next image, shown from the next frame on.
+    ClearObjVram();
+    Frame();
+    EXPECT_EQ(Oam(0), (std::vector<u16>{0x0022, 0x4030, 0x2016}));
+    EXPECT_EQ(Bytes(kObjVram + 0x16 * 128, 32), std::vector<u8>(32, 0));
+    EXPECT_EQ(Image(kRec), 1);
+    EXPECT_EQ(S16(kRec + kObjShown), 0);
+    // The next image: one piece, its level byte and its cell.
+    Frame();
+    EXPECT_EQ(Oam(0), (std::vector<u16>{0x0022, 0x0030, 0x201E}));
+    EXPECT_EQ(Oam(1), (std::vector<u16>{0x0200, 0, 0}));
+    EXPECT_EQ(Bytes(kObjVram + 0x1E * 128, 64), Pixels(64, 3));
+}
+
+TEST_F(PanelUpdateTest, AFullPanelRefusesPiecesAndTheRedrawWaits) {
+    SpriteRecord();
+    SetDisplay(0, kDisplayAlwaysPlaced);
+    Call(ObjRecSubUpdate_routine, {kRec});
+    Plant32(kBlock + kPanelCount, 128);
+    Call(ObjRecUpdate_routine, {kRec});
+    EXPECT_TRUE(Display() & kDisplayRedraw);
+    EXPECT_EQ(Peek32(kBlock + kPanelCount), 128u);
+    // Room again: the pending redraw uploads the cells as for a new image.
+    Call(GfxPanelClear_routine, {kBlock});
+    ClearObjVram();
+    Call(ObjRecUpdate_routine, {kRec});
+    Call(GfxPanelRunXfers_routine, {kBlock});
+    EXPECT_FALSE(Display() & kDisplayRedraw);
+    EXPECT_EQ(Peek32(kBlock + kPanelCount), 2u);
+    EXPECT_EQ(Bytes(kObjVram + 0x16 * 128, 32), Pixels(32, 1));
+}
+
+TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
+    PanelDoubles();
+    struct Case {
+        u32 palette, format, flags;
+        u16 palette8, mode, extended, flag;
+    };
+    const Case cases[] = {
+        {15, 0, 0, 15, 0, 0, 0},
+        {20, 0, 0, 4, 1, 1, 0},
+        {16, 0, kDisplayRequestFlag, 0, 1, 1, 1},
+        {20, 1, 0, 20, 1, 0, 0}, // mode 1 already: no adjustment
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "palette " << c.palette << " format " << c.format);
+        SpriteRecord(0, c.palette);
+        Put16(kRec + kObjFormat, c.format);
+        Put16(kRec + kObjRequest56, 0x77);
+        Put8(kRec + kObjRequest66, 0x99);
+        SetDisplay(c.flags);
+        requests.clear();
+        Update();
+        ASSERT_EQ(requests.size(), 2u);
+        const std::array<u16, 8> expected = {48,         34,   0x10,   0x77,
+                                             c.palette8, 0x99, c.mode, static_cast<u16>(c.extended | c.flag << 8)};
+        EXPECT_EQ(requests[0], expected);
+    }
+}
+
+TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
+    PanelDoubles();
+    SpriteRecord();
+    Update();
+    // Per piece: the cell of each piece, the palette with the first only.
+    auto prepare = CallsTo(kCellPrepare);
+    ASSERT_EQ(prepare.size(), 2u);
+    const u32 block = Block(Peek16(kRec + kObjResource));
+    EXPECT_EQ(prepare[0].r0, kBlock);
+    EXPECT_EQ(prepare[0].r2, 0x10u);
+    EXPECT_EQ(prepare[0].r3, block + res.cells[0]);
+    EXPECT_EQ(prepare[1].r3, block + res.cells[1]);
+    EXPECT_EQ((std::array<u32, 3>{prepare[0].stack[0], prepare[0].stack[1], prepare[0].stack[2]}),
+              (std::array<u32, 3>{block + res.imageData, 2, 0}));
+    EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}))
+        << "the palette changed for the first piece, the second finds it loaded";
+    // Unchanged and no redraw pending: submitted again, nothing uploaded.
+    callLog.calls.clear();
+    Update();
+    EXPECT_EQ(CallsTo(kCellDraw).size(), 2u);
+    EXPECT_TRUE(CallsTo(kCellPrepare).empty());
+
+    // Bit 6 keeps the palette off; bit 7 is passed on; bit 1 keeps the pieces off
+    // the panel while the uploads still run (bit 9 counts them as placed).
+    SpriteRecord(0, 5);
+    SetDisplay(kDisplayNoPalette | kDisplayNoCells | kDisplayNoSubmit);
+    callLog.calls.clear();
+    prepared.clear();
+    Update();
+    EXPECT_TRUE(CallsTo(kCellDraw).empty());
+    EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{1, 1}, {1, 1}}));
+    EXPECT_EQ(S16(kRec + kObjShown), 0);
+}
+
+TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
+    PanelDoubles();
+    SpriteRecord(kImageUploadAll);
+    Update();
+    const auto tiles = CallsTo(kQueueTiles);
+    ASSERT_EQ(tiles.size(), 3u);
+    const u32 block = Block(Peek16(kRec + kObjResource));
+    // Offsets in panel 0's units (selector 0: 32 bytes): 0x10, + 1, + 1 (sizes 32, 32, 64).
+    const u32 offsets[3] = {0x10, 0x11, 0x12};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(tiles[i].r1, block + res.cells[i]);
+        EXPECT_EQ(tiles[i].r2, offsets[i]);
+        EXPECT_EQ(tiles[i].r3, block + res.imageData);
+        EXPECT_EQ(tiles[i].stack[0], 2u);
+    }
+    const auto palette = CallsTo(kLoadPalette);
+    ASSERT_EQ(palette.size(), 1u);
+    EXPECT_EQ(palette[0].r2, 2u);
+    EXPECT_TRUE(CallsTo(kCellPrepare).empty()) << "no per-piece uploads";
+    EXPECT_TRUE(Display() & kDisplayUploaded);
+    callLog.calls.clear();
+    Put16(kRec + kObjShown, 5); // a changed image: uploaded already
+    Update();
+    EXPECT_TRUE(CallsTo(kQueueTiles).empty());
+    // Bits 7 and 6 keep the cells and the palette off; the upload counts as done.
+    SpriteRecord(kImageUploadAll);
+    SetDisplay(kDisplayNoCells | kDisplayNoPalette, kDisplayUploaded);
+    callLog.calls.clear();
+    Update();
+    EXPECT_TRUE(CallsTo(kQueueTiles).empty());
+    EXPECT_TRUE(CallsTo(kLoadPalette).empty());
+    EXPECT_TRUE(Display() & kDisplayUploaded);
+    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 2u);
+}
+
+TEST_F(DisplayUpdateTest, RefusedPiecesRetryUnlessTheyCountAsPlaced) {
+    struct Case {
+        const char* what;
+        u32 alwaysPlaced;
+        std::vector<u32> draws;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {"both placed", 0, {0, 0}, false},
+        {"one refused", 0, {0, static_cast<u32>(-1)}, true},
+        {"refused, bit 9", kDisplayAlwaysPlaced, {static_cast<u32>(-1), static_cast<u32>(-2)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelDoubles(c.draws);
+        SpriteRecord();
+        SetDisplay(c.alwaysPlaced, kDisplayAlwaysPlaced ^ c.alwaysPlaced);
+        callLog.calls.clear();
+        Update();
+        EXPECT_EQ((Display() & kDisplayRedraw) != 0, c.redraw);
+        // A refused piece's cell is not uploaded.
+        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.alwaysPlaced ? 2u : c.redraw ? 1u : 2u);
+        // The next call retries as for a new image when a redraw is pending.
+        callLog.calls.clear();
+        Update();
+        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.redraw ? 2u : 0u);
+        EXPECT_FALSE(Display() & kDisplayRedraw);
+    }
+}
+
+TEST_F(DisplayUpdateTest, NothingIsShownForARecordWithoutAFrame) {
+    PanelDoubles();
+    ResourceSpec s = SpriteSpec();
+    s.groups = {{{{{0}}}, 0}}; // a sequence that is its end marker
+    NewRecord(kRec, Load(s));
+    Setup(kRec, 0, 0);
+    Update();
+    EXPECT_TRUE(CallsTo(kCellDraw).empty());
+    EXPECT_EQ(Image(kRec), -1);
+    // Not live: nothing at all.
+    Call(ObjRecStop_routine, {kRec});
+    const std::vector<u8> before = Bytes(kRec, kObjRecSize);
+    Update();
+    EXPECT_EQ(Bytes(kRec, kObjRecSize), before);
+}
+
+TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {
+    struct Case {
+        u32 size, selector;
+        s32 units;
+    } cases[] = {{100, 0, 4}, {96, 0, 3},  {1, 0, 1},   {0, 0, 0},
+                 {33, 0, 2},  {256, 3, 1}, {257, 3, 2}, {0x8000, 0, -1023}};
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<s32>(Call(ObjRecUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)
+            << c.size << " " << c.selector;
+}
+
+// The polygon path on a render block and a real draw slot pool.
+class PolygonUpdateTest : public DisplayUpdateTest {
+protected:
+    void SetUp() override {
+        DisplayUpdateTest::SetUp();
+        for (u32 pool : {0x0201E07Cu, 0x0201DE48u}) Plant32(pool, kRenderWord);
+        Plant32(0x01FF8CA8, kSlotPool);
+        Put16(kSlotPool + kSlotPoolUsed, 0);
+        Put16(kSlotPool + kSlotPoolCapacity, 128);
+        Plant32(kSlotPool + kSlotPoolArray, 0x02280000);
+        Call(XferQueueInit_routine, {kRender + kRenderQueue, 0, 0, 128});
+        Call(PaletteStageInit_routine, {kRender + kRenderStage, kRender + kRenderQueue, 0, 0x6000}, {0x2000});
+        Plant32(kRender + kRenderPaletteBase, 0x12340);
+    }
+    void PolygonRecord(u32 pieces, s16 format, u16 w, u16 h, std::vector<std::vector<u8>> cycles = {},
+                       u32 target = 1) {
+        ResourceSpec s;
+        s.kind = kKindPolygon;
+        s.groups = {{{{{4, 0, 0, 3, 5, 0, 0}, {0}}, {{4, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
+        std::vector<std::array<u8, 40>> image;
+        for (u32 i = 0; i < pieces; i++) image.push_back(PolygonPiece(i, i + 1 == pieces));
+        s.polygons = {image};
+        s.format = format;
+        s.cells = {Pixels(16, 7)};
+        s.cellWidth = w, s.cellHeight = h;
+        s.colours = {{0x08, 0x10, 0x18, 0}, {0xF8, 0xF8, 0xF8, 0}};
+        const u32 sequence = cycles.empty() ? 0 : 1;
+        s.cycles = std::move(cycles);
+        NewRecord(kRec, Load(s, &res));
+        Setup(kRec, sequence, 0, 0x700, 3, 0, 1, target);
+        Put8(kRec + kObjBank, 2);
+        Put16(kRec + kObjX, 100);
+        Put16(kRec + kObjY, 50);
+    }
+    u32 Slot(u32 i) { return 0x02280000 + i * kSlotSize; }
+    u32 Queued() { return Peek16(kRender + kRenderQueue + kQueueCount); }
+};
+
+TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
+    struct Case {
+        s16 format;
+        u16 w, h;
+        u32 size;
+    } cases[] = {{2, 32, 32, 256}, {0, 32, 32, 512}, {3, 32, 32, 1024}, {4, 16, 8, 128}, {7, 8, 8, 64}, {0, 3, 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        Put16(kRender + kRenderQueue + kQueueCount, 0);
+        PolygonRecord(1, c.format, c.w, c.h);
+        Update();
+        ASSERT_EQ(Queued(), 1u);
+        const u32 e = Peek32(kRender + kRenderQueue + kQueueArray);
+        const u32 block = Block(Peek16(kRec + kObjResource));
+        EXPECT_EQ(Peek32(e + kRequestSource), block + res.cellData[0]);
+        EXPECT_EQ(Peek32(e + kRequestDestination), 0x700u);
+        EXPECT_EQ(Peek32(e + kRequestBytes), c.size);
+        EXPECT_EQ(Peek32(e + kRequestMode), 0u);
+        EXPECT_TRUE(Display() & kDisplayUploaded);
+        // The colours staged at row = bank 2, column = palette 3.
+        const u32 colours = Peek32(kRender + kRenderStage + kStageBuffer) + 2 * 512 + 3 * 2;
+        EXPECT_EQ(Halves(colours, 3), (std::vector<u16>{0x0C41, 0x7FFF, 0}));
+        Update();
+        EXPECT_EQ(Queued(), 1u) << "once";
+    }
+}
+
+TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
+    PolygonRecord(2, 0, 8, 8);
+    Update();
+    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 2u);
+    for (u32 i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const u32 slot = Slot(i);
+        EXPECT_EQ(Peek16(slot + 0), 3u);
+        EXPECT_EQ(Peek16(slot + 2), 5 + i + 57);
+        EXPECT_EQ(Peek32(slot + 4), 0x700u);
+        // The piece's base word plus the low half of the palette's address.
+        EXPECT_EQ(Peek32(slot + 8), 0x1000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
+        EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x10 + i), static_cast<u16>(0x20 + i),
+                                                          static_cast<u16>(0x30 + i), static_cast<u16>(0x40 + i)}));
+        EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
+        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 100 + 3));
+        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i + 50 + 5));
+        EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
+                                                          static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
+        EXPECT_EQ(Peek16(slot + 34), 0x061Fu);
+        EXPECT_EQ(Peek16(slot + 36), 0x3000 + i);
+        EXPECT_EQ(Peek8(slot + 38), i);
+        EXPECT_EQ(Peek8(slot + 39), 31u) << "level byte 0xF8 >> 3";
+    }
+    // Bit 1: the texture goes, the pieces do not.
+    Put16(kSlotPool + kSlotPoolUsed, 0);
+    PolygonRecord(2, 0, 8, 8);
+    SetDisplay(kDisplayNoSubmit);
+    Update();
+    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
+    EXPECT_TRUE(Display() & kDisplayUploaded);
+}
+
+TEST_F(PolygonUpdateTest, PieceCountersWrapAt63AndLevelsFollowTheCycleTable) {
+    PolygonRecord(64, 0, 8, 8);
+    Update();
+    ASSERT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 64u);
+    for (u32 i = 0; i < 64; i++) EXPECT_EQ(Peek8(Slot(i) + 38), i % 63) << i;
+    Put16(kSlotPool + kSlotPoolUsed, 0);
+    Update();
+    EXPECT_EQ(Peek8(Slot(0) + 38), 0u) << "the counter starts again on each call";
+
+    // With a cycle table, the level is the row's byte at (elapsed mod length) >> 3.
+    PolygonRecord(1, 0, 8, 8, {{0x08}, {0x10, 0x28, 0x30}});
+    for (u32 elapsed : {0u, 1u, 2u, 3u, 7u}) {
+        Put16(kSlotPool + kSlotPoolUsed, 0);
+        Put16(kRec + kObjElapsed, elapsed);
+        Update();
+        const u8 row[3] = {0x10, 0x28, 0x30};
+        EXPECT_EQ(Peek8(Slot(0) + 39), row[elapsed % 3] >> 3) << elapsed;
+    }
+    // Targets above 3 take the sprite path even for polygon resources.
+    PanelDoubles();
+    PolygonRecord(1, 0, 8, 8, {}, 4);
+    Put16(kSlotPool + kSlotPoolUsed, 0);
+    Update();
+    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
+    EXPECT_FALSE(CallsTo(kCellDraw).empty());
+}
+
+TEST_F(PolygonUpdateTest, AFullSlotPoolTakesNoMorePieces) {
+    PolygonRecord(3, 0, 8, 8);
+    Put16(kSlotPool + kSlotPoolUsed, 127);
+    Fill(Slot(128), kSlotSize, 0x5A);
+    Update();
+    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 128u);
+    EXPECT_EQ(Bytes(Slot(128), kSlotSize), std::vector<u8>(kSlotSize, 0x5A));
+    EXPECT_EQ(Peek16(Slot(127)), 3u);
+}
+
+} // namespace
+} // namespace display_update_test

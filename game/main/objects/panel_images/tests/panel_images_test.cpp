@@ -1,0 +1,197 @@
+// Whole resource images into display panels: the cells of a resource loaded
+// through the table land in OBJ VRAM of a real panel one after another at
+// names counted in the panel's units; the loaders' offsets, flags and panel
+// choice through recording doubles of the panel routines; the unit rounding,
+// the group test and the 128-byte units against hand-worked tables.
+#include "game/main/objects/tests/record_fixture.h"
+
+namespace panel_images_test {
+namespace {
+
+using namespace objtest;
+
+constexpr u32 kBlockWord = 0x021E1000, kBlock = 0x021E2000, kPalSet = 0x021E4000, kXferList = 0x021E5000,
+              kUnits = 0x021E1180, kPanelUnits = 0x021E11C0, kShifts = 0x021E1200, kFormats = 0x021E1240;
+constexpr u32 kPanelSize = 112, kPanelUnitSelector = 12;
+constexpr u32 kQueueTiles = GfxPanelQueueTiles_routine.address, kLoadPalette = GfxBlockLoadPalette_routine.address,
+              kCopyTilesNo = GfxPanelCopyTilesNo_routine.address;
+
+std::vector<u8> Pixels(u32 n, u32 seed) {
+    std::vector<u8> v(n);
+    for (u32 i = 0; i < n; i++) v[i] = static_cast<u8>(i * 7 + seed);
+    return v;
+}
+
+// An image of three cells of 100, 32 and 200 bytes, with two colours.
+ResourceSpec ImageSpec() {
+    ResourceSpec s;
+    s.groups = {{{{{1, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
+    s.sprites = {{{0, 0, 0, 0x0800, 0}}};
+    s.cells = {Pixels(100, 1), Pixels(32, 2), Pixels(200, 3)};
+    s.colours = {{0xF8, 0, 0, 0}, {0, 0xF8, 0, 0}};
+    return s;
+}
+
+class PanelImagesTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        // Both loaders' panel block and the display's own global hold the same block.
+        for (u32 pool : {0x0201D98Cu, 0x0201DBB4u, 0x0201BCBCu}) Plant32(pool, kBlockWord);
+        Plant32(kBlockWord, kBlock);
+        Plant32(0x0201D9C4, kUnits);
+        for (u32 n = 0; n < 4; n++) Plant32(kUnits + 4 * n, 32u << n);
+        Spy(GfxPalSetWriteStd_routine.address);
+        Spy(GfxPalSetWriteExt_routine.address);
+        Spy(SysDCacheFlushRange_routine.address);
+        index = Load(ImageSpec(), &res);
+        content = Block(index) + res.content;
+    }
+    // Panels 0 and 1 with unit selectors 2 (128 bytes) and 0 (32 bytes), and
+    // the panel routines replaced by recording doubles.
+    void PanelDoubles() {
+        Put16(kBlock + kPanelUnitSelector, 2);
+        Put16(kBlock + kPanelSize + kPanelUnitSelector, 0);
+        Spy(kQueueTiles);
+        Spy(kLoadPalette);
+    }
+    u32 Cell(u32 i) { return Block(index) + res.cells[i]; }
+    u32 ImageData() { return Block(index) + res.imageData; }
+
+    BuiltResource res{};
+    u32 index = 0, content = 0;
+};
+
+TEST_F(PanelImagesTest, CellsLandOneAfterAnotherInObjVram) {
+    RealPanels(kBlock, kPalSet, kXferList, kShifts, kFormats, kPanelUnits);
+    ClearObjVram();
+    // Start at name 4 with palette 3; panel 0 counts names in 128-byte units.
+    Call(Res56Fn1d9c8_routine, {index, 4, 3}, {0xEE, 0});
+    Call(GfxPanelRunXfers_routine, {kBlock});
+    EXPECT_EQ(Bytes(kObjVram + 4 * 128, 100), Pixels(100, 1));
+    EXPECT_EQ(Bytes(kObjVram + 5 * 128, 32), Pixels(32, 2)) << "100 bytes take one unit";
+    EXPECT_EQ(Bytes(kObjVram + 6 * 128, 200), Pixels(200, 3));
+    EXPECT_EQ(Bytes(kObjVram + 6 * 128 + 200, 56), std::vector<u8>(56, 0));
+    EXPECT_EQ(Bytes(kObjVram + 3 * 128, 128), std::vector<u8>(128, 0));
+    const auto colours = CallsTo(GfxPalSetWriteStd_routine.address);
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours[0].r1, 0x30u) << "the image's colours as palette 3";
+    EXPECT_EQ(colours[0].r2, 2u);
+    EXPECT_EQ(colours[0].r3, Block(index) + res.colours);
+
+    // The numbered-panel loader copies at once and advances by what it loaded.
+    ClearObjVram();
+    Call(Res56ImageToPanelB_routine, {index, 8, 0, 0});
+    EXPECT_EQ(Bytes(kObjVram + 8 * 128, 100), Pixels(100, 1));
+    EXPECT_EQ(Bytes(kObjVram + 9 * 128, 32), Pixels(32, 2));
+    EXPECT_EQ(Bytes(kObjVram + 10 * 128, 200), Pixels(200, 3));
+}
+
+TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
+    PanelDoubles();
+    struct Case {
+        const char* name;
+        u32 start, loadCells, loadColours, panel;
+        std::vector<u32> offsets;
+        bool colours;
+    };
+    const Case cases[] = {
+        {"panel 0, 128-byte units", 4, 1, 1, 0, {4, 5, 6}, true},
+        {"panel 1, 32-byte units", 4, 1, 1, 1, {4, 8, 9}, true},
+        {"the offset wraps at 16 bits", 0xFFFE, 1, 0, 1, {0xFFFE, 2, 3}, false},
+        {"colours only", 4, 0, 1, 1, {}, true},
+        {"neither", 4, 0, 0, 0, {}, false},
+        {"panel 2", 4, 1, 1, 2, {}, false},
+        {"panel 0x100 is panel 0: a stack byte", 4, 1, 0, 0x100, {4, 5, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        Call(ResImageToPanel_routine, {content, c.start, 7, c.loadCells}, {c.loadColours, c.panel});
+        const u32 panel = kBlock + (c.panel & 0xFF) * kPanelSize;
+        const auto loads = CallsTo(kQueueTiles);
+        ASSERT_EQ(loads.size(), c.offsets.size());
+        for (u32 i = 0; i < loads.size(); i++) {
+            EXPECT_EQ((std::array<u32, 5>{loads[i].r0, loads[i].r1, loads[i].r2, loads[i].r3, loads[i].stack[0]}),
+                      (std::array<u32, 5>{panel, Cell(i), c.offsets[i], ImageData(), 7}))
+                << i;
+        }
+        const auto palettes = CallsTo(kLoadPalette);
+        ASSERT_EQ(palettes.size(), c.colours ? 1u : 0u);
+        if (c.colours) {
+            EXPECT_EQ((std::array<u32, 3>{palettes[0].r0, palettes[0].r1, palettes[0].r2}),
+                      (std::array<u32, 3>{panel, ImageData(), 7}));
+        }
+        if (!loads.empty() && !palettes.empty()) {
+            EXPECT_EQ(CallOrder().back(), kLoadPalette) << "colours last";
+        }
+    }
+
+    // The index variant loads cells and colours into the panel it is given.
+    callLog.calls.clear();
+    Call(Res56Fn1d9c8_routine, {0x10000 | index, 2, 5}, {0, 1});
+    EXPECT_EQ(CallsTo(kQueueTiles).size(), 3u);
+    EXPECT_EQ(CallsTo(kQueueTiles)[1].r2, 6u);
+    ASSERT_EQ(CallsTo(kLoadPalette).size(), 1u);
+    EXPECT_EQ(CallsTo(kLoadPalette)[0].r0, kBlock + kPanelSize);
+}
+
+TEST_F(PanelImagesTest, TheNumberedLoaderAdvancesByWhatWasLoaded) {
+    PanelDoubles();
+    Script<kCopyTilesNo>({64, 33, 0});
+    Call(ResImageToPanelB_routine, {content, 10, 0x99, 1});
+    const auto loads = CallsTo(kCopyTilesNo);
+    ASSERT_EQ(loads.size(), 3u);
+    // Panel 1 counts 32-byte units: 64 bytes are 2, 33 bytes are 2.
+    const u32 offsets[3] = {10, 12, 14};
+    for (u32 i = 0; i < 3; i++)
+        EXPECT_EQ((std::array<u32, 5>{loads[i].r0, loads[i].r1, loads[i].r2, loads[i].r3, loads[i].stack[0]}),
+                  (std::array<u32, 5>{Cell(i), offsets[i], ImageData(), 0x99, 1}))
+            << i;
+    EXPECT_TRUE(CallsTo(kLoadPalette).empty());
+
+    callLog.calls.clear();
+    Call(ResImageToPanelB_routine, {content, 10, 0x99, 2});
+    EXPECT_TRUE(CallsTo(kCopyTilesNo).empty()) << "panel 2 loads nothing";
+
+    Script<kCopyTilesNo>({200, 200, 200});
+    Call(Res56ImageToPanelB_routine, {index, 0, 5, 0});
+    const auto viaIndex = CallsTo(kCopyTilesNo);
+    ASSERT_EQ(viaIndex.size(), 3u);
+    EXPECT_EQ((std::array<u32, 3>{viaIndex[0].r1, viaIndex[1].r1, viaIndex[2].r1}), (std::array<u32, 3>{0, 2, 4}))
+        << "panel 0 counts 128-byte units";
+    EXPECT_EQ(viaIndex[0].r0, Cell(0));
+}
+
+TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
+    struct Units {
+        u32 size, selector;
+        s32 units;
+    };
+    const Units units[] = {{1, 0, 1},         {32, 0, 1},  {33, 0, 2},      {0, 0, 0},
+                           {100, 0, 4},       {257, 3, 2}, {0x10010, 0, 1}, // the sum is cut to 16 bits first
+                           {0x8000, 0, -1023}};
+    for (const Units& c : units)
+        EXPECT_EQ(static_cast<s32>(Call(ResUnitsForSize_routine, {c.size, 0xDEAD, c.selector}).r0), c.units)
+            << c.size << " " << c.selector;
+
+    // Groups of the animation header: counts 1 and 0.
+    ResourceSpec s = ImageSpec();
+    s.groups = {{{{{1, 0, 0, 0, 0, 0, 0}, {0}}}, 0}, {{}, 0}};
+    BuiltResource two{};
+    const u32 header = Block(Load(s, &two)) + two.content;
+    struct Group {
+        u32 group, valid;
+    };
+    const Group groups[] = {{0, 1}, {1, 0}, {2, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
+    for (const Group& g : groups) EXPECT_EQ(Call(ResGroupValid_routine, {header, g.group}).r0, g.valid) << g.group;
+
+    struct Bytes128 {
+        u32 in, out;
+    };
+    const Bytes128 bytes[] = {{0x100, 2}, {0x7F, 0}, {0x800000, 0}, {0x7FFF80, 0xFFFFFFFF}, {0x3FFF80, 0x7FFF}};
+    for (const Bytes128& b : bytes) EXPECT_EQ(Call(ResBytesTo128Units_routine, {b.in}).r0, b.out) << b.in;
+}
+
+} // namespace
+} // namespace panel_images_test

@@ -1,0 +1,419 @@
+// Graphics parameter blocks and their pool: the pool's cursor, wrap and full
+// flag; the frame pass and the handler table; every handler's draw slot read
+// back byte by byte from the draw slot pool that the instruction-memory slot
+// routines fill, against slot images written out here by hand.
+#include "game/main/objects/tests/objects_fixture.h"
+
+namespace parameter_pool_test {
+namespace {
+
+using namespace objtest;
+
+constexpr u32 kPoolWord = 0x021E0000, kHandlers = 0x021E0100, kRenderWord = 0x021E0200, kRender = 0x021E0300,
+              kBlock = 0x021E0600, kHeader = 0x021E0700, kTexTable = 0x021E0800, kTexHolder = 0x021E08F0,
+              kSlotPool = 0x021E8000, kSlots = 0x02280000;
+constexpr u32 kPoolBytes = 0x1544;
+constexpr u32 kHandlerA = 0x02380000, kHandlerB = 0x02380100;
+
+// Writes of any width that land in a watched range, in order.
+struct Write {
+    u32 address, value;
+    bool operator==(const Write&) const = default;
+};
+inline std::vector<Write> writes;
+inline u32 watchLo = 0, watchHi = 0;
+struct WatchConsole : VideoConsole {
+    void Note(u32 a, u32 v) {
+        if (a >= watchLo && a < watchHi) writes.push_back({a, v});
+    }
+    void ARM9Write8(u32 a, u8 v) override { Note(a, v), VideoConsole::ARM9Write8(a, v); }
+    void ARM9Write16(u32 a, u16 v) override { Note(a, v), VideoConsole::ARM9Write16(a, v); }
+    void ARM9Write32(u32 a, u32 v) override { Note(a, v), VideoConsole::ARM9Write32(a, v); }
+};
+
+// A field of a slot image: offset, width in bytes, value.
+struct Field {
+    u32 offset, width, value;
+};
+
+class ParameterPoolTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        UseConsole<WatchConsole>();
+        writes.clear();
+        watchLo = watchHi = 0;
+        const std::pair<u32, u32> pools[] = {{0x0201F240, kPoolBytes},
+                                             {0x0201F244, kPoolWord},
+                                             {0x0201F204, kHandlers},
+                                             {0x0201E7D4, kRenderWord},
+                                             {0x01FF8CA8, kSlotPool}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        Plant32(kRenderWord, kRender);
+        Plant32(kRender + kRenderPaletteBase, 0);
+        Plant32(kSlotPool + kSlotPoolArray, kSlots);
+        EmptySlots();
+    }
+    void EmptySlots() {
+        Put16(kSlotPool + kSlotPoolUsed, 0);
+        Put16(kSlotPool + kSlotPoolCapacity, kSlotCount);
+        Fill(kSlots, 16 * kSlotSize, 0xEE);
+    }
+    u32 SlotsUsed() { return Peek16(kSlotPool + kSlotPoolUsed); }
+    u32 Slot(u32 i) { return kSlots + i * kSlotSize; }
+
+    void Create() {
+        Call(Pool68Create_routine, {});
+        pool = Peek32(kPoolWord);
+    }
+    u32 Entry(u32 i) { return pool + i * kPoolEntrySize; }
+    u32 Alloc() { return Call(Pool68Alloc_routine, {}).r0; }
+    void Release(u32 i) { Call(Pool68Release_routine, {i}); }
+    u32 Cursor() { return Peek16(pool + kPoolCursor); }
+    u32 Full() { return Peek8(pool + kPoolFull); }
+
+    // A block whose every field holds a value of its own.
+    void PlantBlock(u32 block, u8 flags = 0) {
+        for (u32 k = 0; k < 8; k++) Put16(block + 2 * k, 0x1001 + k);
+        Put16(block + 16, 0x0800), Put16(block + 18, 0x2000);
+        Put16(block + 20, 0x3344);
+        for (u32 k = 0; k < 4; k++) Put16(block + 22 + 2 * k, 0x11 * (k + 1));
+        Put16(block + 30, 0);
+        Plant32(block + 32, 0x06812340);
+        Plant32(block + 36, 0x00001230);
+        Put16(block + 40, 0x0155);
+        Put16(block + 42, 0x0033);
+        PlantBytes(block + 44, {0xFF, 0x80, 0x08, 0x90, 0x08, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0x08, 0});
+        PlantBytes(block + 60, {0, flags, 0x5A, 0});
+    }
+    // The slot the instruction-memory routines hand out for a kind: cleared
+    // over its kind's length, the kind in its first halfword; then the fields.
+    static std::vector<u8> SlotImage(u32 kind, const std::vector<Field>& fields) {
+        const u32 cleared[4] = {38, 38, 52, 40};
+        std::vector<u8> out(kSlotSize, 0xEE);
+        std::fill(out.begin(), out.begin() + cleared[kind], 0);
+        out[0] = static_cast<u8>(kind);
+        for (const Field& f : fields)
+            for (u32 i = 0; i < f.width; i++) out[f.offset + i] = static_cast<u8>(f.value >> (8 * i));
+        return out;
+    }
+
+    u32 pool = 0;
+};
+
+TEST_F(ParameterPoolTest, CreateAndInitialValues) {
+    Create();
+    const auto allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ((std::array<u32, 2>{allocs[0].r0, allocs[0].r1}), (std::array<u32, 2>{kPoolBytes, 0}));
+    EXPECT_EQ(pool, heap.allocated[0]);
+    EXPECT_EQ(Bytes(pool, kPoolBytes), std::vector<u8>(kPoolBytes, 0)) << "the stand-in heap fills with 0xA5";
+
+    // A fresh block: white, opaque, unscaled, depth 64, all else 0.
+    Fill(kBlock, kParamsSize + 4, 0xA5);
+    Call(GfxParams64Init_routine, {kBlock});
+    std::vector<u8> expect(kParamsSize, 0);
+    expect[17] = 0x10, expect[19] = 0x10, expect[42] = 64;
+    expect[44] = expect[45] = expect[46] = expect[47] = 0xFF;
+    EXPECT_EQ(Bytes(kBlock, kParamsSize), expect);
+    EXPECT_EQ(Peek32(kBlock + kParamsSize), 0xA5A5A5A5u) << "64 bytes only";
+}
+
+TEST_F(ParameterPoolTest, AllocationWrapsFromTheCursorAndFillsUp) {
+    Create();
+    Fill(Entry(0), kParamsSize, 0x5A);
+    for (u32 i = 0; i < kPoolEntries; i++) ASSERT_EQ(Alloc(), i);
+    EXPECT_EQ(Bytes(Entry(0), kParamsSize), Bytes(Entry(1), kParamsSize)) << "a taken block is reset";
+    EXPECT_EQ(Peek16(Entry(0) + kPrmDepth), 64u);
+    EXPECT_EQ((std::array<u32, 2>{Peek8(Entry(7) + kPoolInUse), Peek8(Entry(7) + kPoolVisible)}),
+              (std::array<u32, 2>{1, 1}));
+    EXPECT_EQ(Cursor(), 0u) << "79 handed out";
+    EXPECT_EQ(Full(), 0u);
+
+    EXPECT_EQ(Alloc(), 0xFFFFFFFFu);
+    EXPECT_EQ(Full(), 1u);
+
+    // Index 79 was the last handed out: the search starts again at 0.
+    Release(5), Release(0);
+    EXPECT_EQ(Alloc(), 0u);
+    EXPECT_EQ(Cursor(), 1u);
+    EXPECT_EQ(Alloc(), 5u);
+    EXPECT_EQ(Alloc(), 0xFFFFFFFFu);
+
+    // From a cursor near the end the search wraps past 79 to 0.
+    Call(Pool68ReleaseAll_routine, {});
+    EXPECT_EQ(Cursor(), 0u);
+    Put16(pool + kPoolCursor, 78);
+    EXPECT_EQ(Alloc(), 78u);
+    EXPECT_EQ(Alloc(), 79u);
+    EXPECT_EQ(Alloc(), 0u);
+}
+
+TEST_F(ParameterPoolTest, ReleaseGetAndVisibility) {
+    Create();
+    for (u32 i = 0; i < 3; i++) Alloc();
+    Fill(Entry(1), kParamsSize, 0x33);
+    Release(1);
+    EXPECT_EQ(Bytes(Entry(1), kParamsSize), Bytes(Entry(0), kParamsSize)) << "reset as a fresh block";
+    EXPECT_EQ(Peek8(Entry(1) + kPoolInUse), 0u);
+
+    EXPECT_EQ(Call(Pool68Get_routine, {2}).r0, Entry(2));
+    EXPECT_EQ(Call(Pool68Get_routine, {0x10002}).r0, Entry(2)) << "the index is the low halfword";
+    EXPECT_EQ(Call(Pool68Get_routine, {1}).r0, 0u);
+    EXPECT_EQ(Call(Pool68Get_routine, {40}).r0, 0u);
+
+    Put8(Entry(1) + kPoolVisible, 7);
+    Call(Pool68SetVisible_routine, {1, 0});
+    EXPECT_EQ(Peek8(Entry(1) + kPoolVisible), 7u) << "a free entry is left alone";
+    Call(Pool68SetVisible_routine, {2, 0});
+    EXPECT_EQ(Peek8(Entry(2) + kPoolVisible), 0u);
+
+    // Releasing everything resets every block and rewinds the cursor.
+    Fill(Entry(2), kParamsSize, 0x44);
+    Call(Pool68ReleaseAll_routine, {});
+    for (u32 i : {0u, 2u, 79u}) {
+        EXPECT_EQ(Peek8(Entry(i) + kPoolInUse), 0u) << i;
+        EXPECT_EQ(Peek8(Entry(i) + kPrmAlpha), 0xFFu) << i;
+    }
+    EXPECT_EQ(Cursor(), 0u);
+}
+
+TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable) {
+    Create();
+    Spy(kHandlerA);
+    Spy(kHandlerB);
+    Plant32(kHandlers, kHandlerA);
+    Plant32(kHandlers + 4, kHandlerB);
+    for (u32 i = 0; i < 6; i++) Alloc();
+    Call(Pool68SetVisible_routine, {1, 0});                   // hidden
+    Put8(Entry(2) + kPrmAlpha, 0);                            // transparent
+    Put8(Entry(3) + kPrmFlags, kPrmHidden);                   // kept off the display
+    Put8(Entry(4) + kPrmHandler, 1);                          // the second handler
+    Put8(Entry(5) + kPrmFlags, static_cast<u8>(~kPrmHidden)); // other flag bits do not count
+    callLog.calls.clear();
+    Call(Pool68Fn1f464_routine, {});
+    std::vector<std::array<u32, 2>> seen;
+    for (const auto& c : callLog.calls) seen.push_back({c.address, c.r0});
+    EXPECT_EQ(seen,
+              (std::vector<std::array<u32, 2>>{{kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}}));
+
+    // A block handed to the entry directly obeys the same two tests.
+    callLog.calls.clear();
+    for (u32 i : {2u, 3u, 4u}) Call(Pool68DrawEntry_routine, {Entry(i)});
+    ASSERT_EQ(CallsTo(kHandlerB).size(), 1u);
+    EXPECT_EQ(CallsTo(kHandlerA).size(), 0u);
+}
+
+TEST_F(ParameterPoolTest, TheFullFlagIsRecomputedByEveryPass) {
+    Create();
+    Plant32(kHandlers, GfxDrawNothing_routine.address);
+    for (u32 i = 0; i < kPoolEntries; i++) Alloc();
+    Call(Pool68Fn1f464_routine, {});
+    EXPECT_EQ(Full(), 1u) << "all 80 in use";
+    Release(79);
+    Call(Pool68Fn1f464_routine, {});
+    EXPECT_EQ(Full(), 0u);
+    Alloc(), Alloc(); // the second fails and sets the flag
+    ASSERT_EQ(Full(), 1u);
+    Release(0);
+    Call(Pool68UpdateFull_routine, {});
+    EXPECT_EQ(Full(), 0u);
+    EXPECT_EQ(SlotsUsed(), 0u) << "the empty handler takes no slot";
+}
+
+TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
+    const u32 kTex = 0x06812340, kPal = 0x1230, kColour = 0x061F, kAlpha = 0x90 >> 3;
+    const std::vector<Field> coords = {{12, 2, 0x11}, {14, 2, 0x22}, {16, 2, 0x33}, {18, 2, 0x44}};
+    const auto with = [](std::vector<Field> a, const std::vector<Field>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Kind 2: texture, palette, coordinates, parameter, four colours, value, attribute, alpha.
+    const std::vector<Field> quad = with(coords, {{2, 2, 0x33},
+                                                  {4, 4, kTex},
+                                                  {8, 4, kPal},
+                                                  {20, 2, 0x3344},
+                                                  {38, 2, kColour},
+                                                  {40, 2, kColour},
+                                                  {42, 2, kColour},
+                                                  {44, 2, kColour},
+                                                  {46, 2, 0x0155},
+                                                  {48, 1, 0x5A},
+                                                  {49, 1, kAlpha}});
+    // Kind 0: three points, scales, value, colour, attribute, alpha.
+    const std::vector<Field> polygon = {{2, 2, 0x33},    {4, 2, 0x1001},  {6, 2, 0x1002},   {8, 2, 0x1003},
+                                        {10, 2, 0x1004}, {12, 2, 0x1005}, {14, 2, 0x1006},  {20, 2, 0x0800},
+                                        {22, 2, 0x2000}, {24, 2, 0x0155}, {26, 2, kColour}, {34, 1, 0x5A},
+                                        {35, 1, kAlpha}};
+    const std::vector<Field> colourQuad = {{2, 2, 0x33},     {4, 2, 0x1001},   {6, 2, 0x1002},   {8, 2, 0x1003},
+                                           {10, 2, 0x1004},  {12, 2, 0x1005},  {14, 2, 0x1006},  {16, 2, 0x1007},
+                                           {18, 2, 0x1008},  {26, 2, kColour}, {28, 2, kColour}, {30, 2, kColour},
+                                           {32, 2, kColour}, {34, 1, 0x5A},    {35, 1, kAlpha}};
+    struct Case {
+        const char* name;
+        const fen::Routine& routine;
+        u8 flags;
+        u32 kind;
+        std::vector<Field> fields;
+    };
+    const Case cases[] = {
+        {"sprite", GfxDrawSprite_routine, 0, 3,
+         with(coords, {{2, 2, 0x33},
+                       {4, 4, kTex},
+                       {8, 4, kPal},
+                       {20, 2, 0x3344},
+                       {22, 2, 0x1001},
+                       {24, 2, 0x1002},
+                       {26, 2, 0x1005},
+                       {28, 2, 0x1006},
+                       {30, 2, 0x0800},
+                       {32, 2, 0x2000},
+                       {34, 2, kColour},
+                       {36, 2, 0x0155},
+                       {38, 1, 0x5A},
+                       {39, 1, kAlpha}})},
+        {"rectangle", GfxDrawRectQuad_routine, 0, 2,
+         with(quad, {{22, 2, 0x1001},
+                     {24, 2, 0x1002},
+                     {26, 2, 0x1003},
+                     {28, 2, 0x1002},
+                     {30, 2, 0x1001},
+                     {32, 2, 0x1004},
+                     {34, 2, 0x1003},
+                     {36, 2, 0x1004}})},
+        {"quad", GfxDrawQuad_routine, 0, 2,
+         with(quad, {{22, 2, 0x1001},
+                     {24, 2, 0x1002},
+                     {26, 2, 0x1003},
+                     {28, 2, 0x1004},
+                     {30, 2, 0x1005},
+                     {32, 2, 0x1006},
+                     {34, 2, 0x1007},
+                     {36, 2, 0x1008}})},
+        {"colour quad", GfxDrawColourQuad_routine, 0, 1, colourQuad},
+        {"colour quad, flag", GfxDrawColourQuad_routine, kPrmHidden, 1, with(colourQuad, {{36, 1, 1}})},
+        {"polygon", GfxDrawPolygon_routine, 0, 0, polygon},
+        {"polygon, flag", GfxDrawPolygon_routine, kPrmHidden, 0, polygon},
+        {"shaded", GfxDrawShadedPolygon_routine, 0, 0, polygon},
+        {"shaded, flag", GfxDrawShadedPolygon_routine, kPrmHidden, 0,
+         with(polygon, {{28, 2, 0x0001}, {30, 2, 0x0020}, {32, 2, 0x0400}, {36, 1, 1}})},
+    };
+    for (const Case& c : cases) {
+        EmptySlots();
+        PlantBlock(kBlock, c.flags);
+        const std::vector<u8> block = Bytes(kBlock, kParamsSize);
+        Call(c.routine, {kBlock});
+        ASSERT_EQ(SlotsUsed(), 1u) << c.name;
+        EXPECT_EQ(Bytes(Slot(0), kSlotSize), SlotImage(c.kind, c.fields)) << c.name;
+        EXPECT_EQ(Bytes(kBlock, kParamsSize), block) << c.name << ": the block is only read";
+    }
+}
+
+TEST_F(ParameterPoolTest, TheGridRewritesOneSlotCellByCell) {
+    PlantBlock(kBlock);
+    watchLo = Slot(0) + 34, watchHi = Slot(0) + 36;
+    Call(GfxDrawSpriteGrid_routine, {kBlock});
+    ASSERT_EQ(SlotsUsed(), 1u);
+    // The sprite's colour, then one per cell: red where row and column differ in parity.
+    std::vector<Write> expect = {{Slot(0) + 34, 0x061F}};
+    for (u32 row = 0; row < 8; row++)
+        for (u32 column = 0; column < 10; column++)
+            expect.push_back({Slot(0) + 34, (row + column) % 2 == 1 ? 0x001Fu : 0x061Fu});
+    EXPECT_EQ(writes, expect);
+    // The slot keeps the last cell, row 7 and column 9.
+    EXPECT_EQ(Halves(Slot(0) + 12, 4), (std::vector<u16>{216, 168, 24, 24}));
+    EXPECT_EQ(Halves(Slot(0) + 22, 4), (std::vector<u16>{0x1001 + 216, 0x1002 + 168, 0x1005, 0x1006}));
+    EXPECT_EQ(Peek32(Slot(0) + 4), 0x06812340u);
+}
+
+TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
+    PlantBlock(kBlock);
+    const auto frame = [&](s32 x, s32 y, s32 w, s32 h) {
+        EmptySlots();
+        for (s32 k = 0; const s32 v : {x, y, w, h}) Put16(kBlock + 2 * k++, static_cast<u32>(v));
+        Put16(kBlock + kPrmTexCoords, 16), Put16(kBlock + kPrmTexCoords + 2, 32);
+        Call(GfxDrawFrame_routine, {kBlock});
+    };
+    // Rectangles (x0, y0, x1, y1) and texture origins (u, v) of the eight quads, worked by hand.
+    frame(100, 50, 10, 40);
+    const std::array<s32, 6> pieces[8] = {{100, 50, 105, 58, 16, 32}, {105, 50, 105, 58, 24, 32},
+                                          {105, 50, 110, 58, 32, 32}, {100, 58, 105, 82, 16, 40},
+                                          {105, 58, 110, 82, 32, 40}, {100, 82, 105, 90, 16, 48},
+                                          {105, 82, 105, 90, 24, 48}, {105, 82, 110, 90, 32, 48}};
+    ASSERT_EQ(SlotsUsed(), 8u);
+    for (u32 i = 0; i < 8; i++) {
+        const u32 s = Slot(i);
+        const auto& p = pieces[i];
+        EXPECT_EQ(Peek16(s), 2u) << i;
+        const std::array<s32, 8> corners = {p[0], p[1], p[2], p[1], p[0], p[3], p[2], p[3]};
+        for (u32 k = 0; k < 8; k++) EXPECT_EQ(S16(s + 22 + 2 * k), corners[k]) << i << " corner word " << k;
+        EXPECT_EQ(Halves(s + 12, 4), (std::vector<u16>{static_cast<u16>(p[4]), static_cast<u16>(p[5]), 8, 8})) << i;
+        EXPECT_EQ(Peek16(s + 2), 0x33u) << i << ": the block's depth";
+        EXPECT_EQ(Peek32(s + 4), 0x06812340u) << i;
+    }
+    EXPECT_EQ(Halves(kBlock, 4), (std::vector<u16>{100, 50, 10, 40})) << "drawn from a copy";
+    EXPECT_EQ(Halves(kBlock + kPrmTexCoords + 4, 2), (std::vector<u16>{0x33, 0x44}));
+    EXPECT_EQ(Peek8(kBlock + kPrmHandler), 0u);
+
+    // The borders: half the size toward zero up to 16, else 8.
+    struct Case {
+        s32 w, h, bx, by;
+    };
+    const Case cases[] = {{16, 17, 8, 8}, {15, -3, 7, -1}, {40, 0, 8, 0}, {1, 100, 0, 8}};
+    for (const Case& c : cases) {
+        frame(0, 0, c.w, c.h);
+        EXPECT_EQ((std::array<s32, 2>{S16(Slot(0) + 26), S16(Slot(0) + 32)}), (std::array<s32, 2>{c.bx, c.by}))
+            << c.w << " x " << c.h;
+        EXPECT_EQ((std::array<s32, 2>{S16(Slot(7) + 22), S16(Slot(7) + 24)}),
+                  (std::array<s32, 2>{c.w - c.bx, c.h - c.by}));
+    }
+}
+
+TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {
+    PlantBlock(kBlock, kPrmHidden);
+    Put16(kSlotPool + kSlotPoolUsed, kSlotCount);
+    watchLo = 0, watchHi = 0x100; // where a slot at address 0 would be written
+    for (const fen::Routine* routine :
+         {&GfxDrawSprite_routine, &GfxDrawSpriteGrid_routine, &GfxDrawFrame_routine, &GfxDrawRectQuad_routine,
+          &GfxDrawQuad_routine, &GfxDrawColourQuad_routine, &GfxDrawShadedPolygon_routine, &GfxDrawPolygon_routine}) {
+        Call(*routine, {kBlock});
+        EXPECT_EQ(SlotsUsed(), kSlotCount);
+    }
+    EXPECT_EQ(writes, std::vector<Write>{});
+    EXPECT_EQ(Bytes(Slot(0), 16 * kSlotSize), std::vector<u8>(16 * kSlotSize, 0xEE));
+}
+
+TEST_F(ParameterPoolTest, TextureFieldsFromAHeaderOrATableRow) {
+    // Palette addresses from the stage's destination base.
+    Plant32(kRender + kRenderPaletteBase, 0);
+    EXPECT_EQ(Call(GfxPaletteOffset_routine, {1, 3}).r0, 0x206u);
+    Plant32(kRender + kRenderPaletteBase, 0x00010000);
+    EXPECT_EQ(Call(GfxPaletteOffset_routine, {2, 0x10}).r0, 0x10420u);
+
+    // A texture header: parameter at +12, coordinates at +16..+22.
+    Fill(kBlock, kParamsSize, 0);
+    Put16(kHeader + 12, 0xBEEF);
+    for (u32 k = 0; k < 4; k++) Put16(kHeader + 16 + 2 * k, 0xFFF0 + k);
+    Call(GfxParamsFromHeader_routine, {kBlock, kHeader, 0x06840000, 1}, {5});
+    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 5), (std::vector<u16>{0xBEEF, 0xFFF0, 0xFFF1, 0xFFF2, 0xFFF3}));
+    EXPECT_EQ(Peek32(kBlock + kPrmTexture), 0x06840000u);
+    EXPECT_EQ(Peek32(kBlock + kPrmPalette), 0x10000u + (256 + 5) * 2);
+
+    // A table held in a word: parameter at +8, rows of four coordinates at word +4.
+    Fill(kBlock, kParamsSize, 0);
+    Plant32(kTexHolder, kTexTable);
+    Put16(kTexTable + 8, 0x1234);
+    Plant32(kTexTable + 4, kTexTable + 0x20);
+    for (u32 k = 0; k < 12; k++) Put16(kTexTable + 0x20 + 2 * k, 0x100 + k);
+    Call(GfxParamsFromTable_routine, {kBlock, kTexHolder, 2, 0x06880000}, {0, 7});
+    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 5), (std::vector<u16>{0x1234, 0x108, 0x109, 0x10A, 0x10B}));
+    EXPECT_EQ(Peek32(kBlock + kPrmTexture), 0x06880000u);
+    EXPECT_EQ(Peek32(kBlock + kPrmPalette), 0x10000u + 7 * 2);
+}
+
+TEST_F(ParameterPoolTest, TheVeneerForwardsUntouched) {
+    ExpectForward(ObjRecVeneer1f2a0_routine, 0x0201F2A8, {kBlock, 1, 2, 3}, {kBlock, 1, 2, 3});
+}
+
+} // namespace
+} // namespace parameter_pool_test

@@ -1,0 +1,230 @@
+// Object record set-up on resources built in the test and loaded through the
+// table (grouped and plain kinds, clamped sequences, with and without an
+// image header), the accessors, and the reference points.
+#include "game/main/objects/tests/record_fixture.h"
+
+namespace records_test {
+namespace {
+
+using namespace objtest;
+
+// Two groups of sequences over three images; image 0 has a point of (99, 99).
+ResourceSpec Spec(u8 kind, bool image = true) {
+    ResourceSpec s;
+    s.kind = kind;
+    s.groups = {
+        {{{{3, 0x01, 0, 10, 20, 7, 8}, {2, 0x02, 1, -5, 6, 0, 0}, {0}},
+          {{1, 0x04, 2, 0, 0, 0, 0}, {0}},
+          {{4, 0x08, 1, 1, 1, 0, 0}, {0}}},
+         1},
+        {{{{5, 0x10, 2, 3, 4, 0, 0}, {0}}, {{6, 0x20, 0, 0, 0, 0, 0}, {0}}}, 0},
+    };
+    s.sprites = {{{0, 0, 0, 0x0800, 0}}, {{1, 0, 0, 0x0800, 0}}, {{-1, 0, 0, 0x0800, 0}}};
+    s.points = {{1, 2, 3, 4, 99, 99, -7, 8}, {0, 0, 10, -10, 5, 5, 6, 6}, {-1, -1, -2, -2, -3, -3, -4, -4}};
+    s.value14 = -12345;
+    s.animFlags = 1;
+    s.image = image;
+    s.format = 2; // format selector 0 with the image header
+    s.cells = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    return s;
+}
+
+class RecordSetupTest : public RecordTest {};
+
+TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
+    const ResourceSpec grouped = Spec(1), plain = Spec(0);
+    const u32 g = Load(grouped), p = Load(plain);
+    struct Case {
+        const char* what;
+        u32 resource;
+        u32 a, b;
+        u32 group, sequence, count, loopFrame;
+    };
+    const Case cases[] = {
+        {"grouped: group a, sequence b", g, 1, 1, 1, 1, 2, 0},
+        {"grouped: no group 5, group 0", g, 5, 0, 0, 0, 2, 1},
+        {"grouped: group -1 is none", g, static_cast<u32>(-1), 2, 0, 2, 2, 1},
+        {"grouped: sequence 7 of 2 falls back to 0", g, 1, 7, 1, 0, 2, 0},
+        {"plain: sequence a of group 0", p, 2, 9, 0, 2, 3, 1},
+        {"plain: sequence 7 of 3 falls back to 0", p, 7, 1, 0, 0, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewRecord(kRec, c.resource);
+        Setup(kRec, c.a, c.b);
+        EXPECT_EQ(Peek16(kRec + kObjGroup), c.group);
+        EXPECT_EQ(Peek16(kRec + kObjSequence), c.sequence);
+        EXPECT_EQ(Peek16(kRec + kObjCount), c.count);
+        EXPECT_EQ(Peek16(kRec + kObjLoopFrame), c.loopFrame);
+        // The frame list is the chosen sequence's: its first entry.
+        const FrameSpec& first = grouped.groups[c.resource == g ? c.group : 0].sequences[c.sequence][0];
+        const u32 frames = Peek32(kRec + kObjFirstFrame);
+        EXPECT_EQ(Peek32(kRec + kObjNextFrame), frames);
+        EXPECT_EQ(Peek8(frames + kFrameDuration), first.duration);
+        EXPECT_EQ(S16(frames + kFrameImage), first.image);
+        EXPECT_EQ(Peek8(frames + kFrameFlags), first.flags);
+    }
+}
+
+TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
+    BuiltResource res;
+    const u32 i = Load(Spec(1), &res), block = Block(i);
+    NewRecord(kRec, i);
+    Put16(kRec + kObjDisplay, 0x0A61);
+    Fill(kRec + kObjStep, 12, 0x77);
+    Fill(kRec + kObjOffsetX, 16, 0x77);
+    for (u32 loop : {0u, 5u}) {
+        Setup(kRec, 0, 0, 0x123, 7, 0x8001, loop, 2);
+        EXPECT_EQ(State(kRec), loop ? 0x9000u : 0x8000u);
+        EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x0A61u);
+        EXPECT_EQ(Halves(kRec + kObjStep, 5), (std::vector<u16>{1, 0, 0x8001, 0x8001, 0}));
+        EXPECT_EQ(Halves(kRec + kObjOffsetX, 2), (std::vector<u16>{0, 0}));
+        EXPECT_EQ(Peek32(kRec + kObjFlags), 0u);
+        EXPECT_EQ(Peek32(kRec + kObjFlagsSeen), 0u);
+        EXPECT_EQ(Peek16(kRec + kObjBase), 0x123u);
+        EXPECT_EQ(Image(kRec), -1);
+        EXPECT_EQ(S16(kRec + kObjShown), -1);
+        EXPECT_EQ(Peek8(kRec + kObjPalette), 7u);
+        EXPECT_EQ(Peek8(kRec + kObjTarget), 2u);
+        EXPECT_EQ(Peek32(kRec + kObjImages), block + res.imageTable);
+        EXPECT_EQ(Peek32(kRec + kObjPoints), block + res.pointTable);
+        EXPECT_EQ(Peek32(kRec + kObjCells), block + res.cellTable);
+        EXPECT_EQ(Peek32(kRec + kObjImageData), block + res.imageData);
+        EXPECT_EQ(Peek16(kRec + kObjFormat), 0u) << "bit 0 of the image header's format";
+    }
+    // Without an image header: no cell tables, the selector from the animation header.
+    const u32 bare = Load(Spec(1, false));
+    NewRecord(kRec, bare);
+    Setup(kRec, 0, 0);
+    EXPECT_EQ(Peek32(kRec + kObjCells), 0u);
+    EXPECT_EQ(Peek32(kRec + kObjImageData), 0u);
+    EXPECT_EQ(Peek16(kRec + kObjFormat), 1u);
+    // An override record supplies the data header instead.
+    constexpr u32 kOverride = 0x021B0200;
+    Plant32(kOverride + 4, Peek32(table + i * kResEntrySize + kResContent));
+    Plant32(kRec + kObjHeaderOverride, kOverride);
+    EXPECT_EQ(Call(ObjRecDataHeader_routine, {kRec}).r0, block + res.content);
+    Setup(kRec, 0, 0);
+    EXPECT_EQ(Peek32(kRec + kObjImageData), block + res.imageData);
+}
+
+TEST_F(RecordSetupTest, SetupAndStartShowsTheFirstFrameAtOnce) {
+    const u32 i = Load(Spec(1));
+    NewRecord(kRec, i);
+    Call(ObjRecSetupAndStart_routine, {kRec, 1, 0, 0x40}, {3, 0, 1, 0});
+    EXPECT_EQ(Image(kRec), 2);
+    EXPECT_EQ(Peek16(kRec + kObjFrameTime), 5u);
+    EXPECT_EQ(Halves(kRec + kObjOffsetX, 2), (std::vector<u16>{3, 4}));
+    EXPECT_EQ(Peek32(kRec + kObjFlagsSeen), 0x10u);
+    EXPECT_EQ(State(kRec), 0x9000u | kStateFrameChanged);
+    EXPECT_EQ(Peek32(kRec + kObjNextFrame), Peek32(kRec + kObjFirstFrame) + kFrameSize);
+    EXPECT_EQ(Peek16(kRec + kObjBase), 0x40u);
+    EXPECT_EQ(Peek8(kRec + kObjPalette), 3u);
+}
+
+TEST_F(RecordSetupTest, Accessors) {
+    const u32 i = Load(Spec(1));
+    NewRecord(kRec, i);
+    Setup(kRec, 0, 0, 0, 255);
+    // Running: live and not finished.
+    for (auto [state, running] : {std::pair{0x8000u, 1u}, {0xA000u, 0u}, {0x7FFFu, 0u}, {0xDFFFu, 1u}}) {
+        Put16(kRec + kObjState, state);
+        EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, running) << std::hex << state;
+    }
+    Put16(kRec + kObjState, 0x9800);
+    Call(ObjRecSetPaused_routine, {kRec, 7});
+    EXPECT_EQ(State(kRec), 0xD800u);
+    Call(ObjRecSetPaused_routine, {kRec, 0});
+    EXPECT_EQ(State(kRec), 0x9800u);
+    Call(ObjRecStop_routine, {kRec});
+    EXPECT_EQ(State(kRec), 0u);
+
+    Call(ObjRecForcePaletteReload_routine, {kRec});
+    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 0u) << "palette 255 + 1";
+    Call(ObjRecSetPaletteBank_routine, {kRec, 0x1234});
+    EXPECT_EQ(Peek8(kRec + kObjBank), 0x34u);
+    Plant32(kRec + kObjFlagsSeen, 0x8000000F);
+    EXPECT_EQ(Call(ObjRecFrameFlags_routine, {kRec}).r0, 0x8000000Fu);
+
+    // The override set: six halfwords, then the mode bits into the third OR value.
+    PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6});
+    Call(ObjRecSetParams6_routine, {kRec, kOut});
+    EXPECT_EQ(Halves(kRec + kObjOverride, 6), (std::vector<u16>{0x1101, 0x2202, 0x3303, 0x4404, 0x5505, 0xF606}));
+    Plant32(0x0201D16C, 0xF3FF);
+    Put16(kRec + kObjDisplay, 0x0201);
+    Call(ObjRecSetAttrBits_routine, {kRec, 6});
+    EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x0221u);
+    EXPECT_EQ(Peek16(kRec + kObjOverrideAnd2), 0x3303u & 0xF3FF);
+    EXPECT_EQ(Peek16(kRec + kObjOverrideOr2), (0xF606u & 0xF3FF) | (2u << 10)) << "only the low two mode bits";
+
+    EXPECT_EQ(static_cast<s32>(Call(ObjRecHeaderValue14_routine, {kRec}).r0), -12345);
+    // No data header, or no animation header: 0.
+    constexpr u32 kOverride = 0x021B0200, kHeader = 0x021B0300;
+    Plant32(kRec + kObjHeaderOverride, kOverride);
+    Plant32(kOverride + 4, 0);
+    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+    Plant32(kOverride + 4, kHeader);
+    Plant32(kHeader, 0);
+    EXPECT_EQ(Call(ObjRecHeaderValue14_routine, {kRec}).r0, 0u);
+
+    Put16(kRec + kObjResource, 0xFFFE);
+    ExpectForward(ObjRecResIdForward_routine, 0x0201D10C, {kRec, 1, 2, 3}, {0xFFFFFFFE, 1, 2, 3});
+}
+
+TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
+    const u32 i = Load(Spec(1));
+    NewRecord(kRec, i);
+    Setup(kRec, 0, 0);
+    Put16(kRec + kObjOffsetX, 100);
+    Put16(kRec + kObjOffsetY, static_cast<u32>(-50));
+    Put16(kRec + kObjX, 1000); // the position is not added
+    struct Case {
+        const char* what;
+        u32 state;
+        s16 image;
+        u32 index;
+        s16 x, y;
+    };
+    const Case cases[] = {
+        {"point 0 of image 0", 0x8000, 0, 0, 101, -48},
+        {"point 3 of image 0", 0x8000, 0, 3, 93, -42},
+        {"(99, 99) stays", 0x8000, 0, 2, 99, 99},
+        {"point 1 of image 1", 0x8000, 1, 1, 110, -60},
+        {"index 4", 0x8000, 0, 4, 0, 0},
+        {"index -1 is above 3", 0x8000, 0, static_cast<u32>(-1), 0, 0},
+        {"no frame yet", 0x8000, -1, 0, 0, 0},
+        {"not live", 0x4000, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(kRec + kObjState, c.state);
+        Put16(kRec + kObjImage, static_cast<u16>(c.image));
+        Fill(kOut, 4, 0xEE);
+        Call(ObjRecFn1cf90_routine, {kOut, kRec, c.index});
+        EXPECT_EQ(S16(kOut), c.x);
+        EXPECT_EQ(S16(kOut + 2), c.y);
+    }
+    // All four points at once.
+    Put16(kRec + kObjState, 0x8000);
+    Put16(kRec + kObjImage, 0);
+    Fill(kOut, 20, 0xEE);
+    Call(ObjRecGetPoints_routine, {kOut, 4, kRec});
+    EXPECT_EQ(Halves(kOut, 10), (std::vector<u16>{101, static_cast<u16>(-48), 103, static_cast<u16>(-46), 99, 99, 93,
+                                                  static_cast<u16>(-42), 0xEEEE, 0xEEEE}));
+    // No frame yet, or no point table: zeros; not live: nothing written.
+    Put16(kRec + kObjImage, static_cast<u16>(-1));
+    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
+    EXPECT_EQ(Halves(kOut, 6), (std::vector<u16>{0, 0, 0, 0, 99, 99}));
+    Put16(kRec + kObjImage, 1);
+    Plant32(kRec + kObjPoints, 0);
+    Fill(kOut, 8, 0xEE);
+    Call(ObjRecGetPoints_routine, {kOut, 1, kRec});
+    EXPECT_EQ(Halves(kOut, 4), (std::vector<u16>{0, 0, 0xEEEE, 0xEEEE}));
+    Put16(kRec + kObjState, 0);
+    Fill(kOut, 8, 0xEE);
+    Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
+    EXPECT_EQ(Halves(kOut, 2), (std::vector<u16>{0xEEEE, 0xEEEE}));
+}
+
+} // namespace
+} // namespace records_test

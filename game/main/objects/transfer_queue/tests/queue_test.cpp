@@ -1,0 +1,237 @@
+// The transfer queue and the palette stage on a render block: requests carried
+// out in order through recording doubles of the texture and texture-palette
+// load sequences, the 128-request limit, colour conversion and rows, and the
+// frame step's order (staged rows after the earlier requests).
+#include "game/main/objects/tests/objects_fixture.h"
+
+namespace queue_test {
+namespace {
+
+using namespace objtest;
+
+constexpr u32 kRenderWord = 0x021E0000, kRender = 0x021E0100, kFixedSource = 0x02345000, kColours = 0x021D0000,
+              kContent = 0x021D1000, kRef = 0x021D2000;
+constexpr u32 kBeginA = SysTexBeginLoad_routine.address, kLoadA = SysTexLoad_routine.address,
+              kEndA = SysTexEndLoad_routine.address, kBeginB = SysTexPalBeginLoad_routine.address,
+              kLoadB = SysTexPalLoad_routine.address, kEndB = SysTexPalEndLoad_routine.address;
+constexpr u32 kQueue = kRender + kRenderQueue, kStage = kRender + kRenderStage;
+constexpr u32 kStageBaseOffset = 0x40000;
+
+u16 Rgb15(u32 red, u32 green, u32 blue) {
+    return static_cast<u16>((red >> 3) | ((green & 0xF8) << 2) | ((blue & 0xF8) << 7));
+}
+
+class QueueTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        for (u32 pool : {0x0201DE48u, 0x0201E07Cu, 0x0201E0ACu, 0x0201E128u, 0x0201E180u}) Plant32(pool, kRenderWord);
+        Plant32(kRenderWord, kRender);
+        Plant32(0x0201E310, kFixedSource);
+        for (u32 a : {kBeginA, kLoadA, kEndA, kBeginB, kLoadB, kEndB}) Spy(a);
+        Call(XferQueueInit_routine, {kQueue, 0x11, 0x22, 128});
+        Call(PaletteStageInit_routine, {kStage, kQueue, 0x33, kStageBaseOffset}, {0x2000});
+        callLog.calls.clear();
+    }
+    s32 Add(u32 source, u32 destination, u32 size, u32 mode) {
+        return static_cast<s32>(Call(XferQueueAdd_routine, {kQueue, source, destination, size}, {mode}).r0);
+    }
+    u32 Count() { return Peek16(kQueue + kQueueCount); }
+    u32 Request(u32 i) { return Peek32(kQueue + kQueueArray) + i * kRequestSize; }
+    u32 Buffer() { return Peek32(kStage + kStageBuffer); }
+    u32 Dirty(u32 row) { return Peek8(Peek32(kStage + kStageDirty) + row); }
+    void PlantColours(std::initializer_list<std::array<u8, 4>> colours) {
+        u32 at = kColours;
+        for (const auto& c : colours) PlantBytes(at, {c[0], c[1], c[2], c[3]}), at += 4;
+    }
+    // The loads and frees the run made, with the arguments each routine takes.
+    std::vector<std::array<u32, 4>> Work() {
+        std::vector<std::array<u32, 4>> out;
+        for (const fentest::Call& c : callLog.calls) {
+            if (c.address == kLoadA || c.address == kLoadB)
+                out.push_back({c.address, c.r0, c.r1, c.r2});
+            else if (c.address == kBeginA || c.address == kBeginB || c.address == MemFree_routine.address)
+                out.push_back({c.address, c.r0, 0, 0});
+            else if (c.address == kEndA || c.address == kEndB)
+                out.push_back({c.address, 0, 0, 0});
+        }
+        return out;
+    }
+};
+
+TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
+    EXPECT_EQ(heap.allocated.size(), 3u);
+    const u32 array = Peek32(kQueue + kQueueArray);
+    EXPECT_EQ(array, heap.allocated[0]);
+    EXPECT_EQ(Bytes(array, 128 * kRequestSize), std::vector<u8>(128 * kRequestSize, 0));
+    EXPECT_EQ(Peek32(kQueue + kQueueA), 0x11u);
+    EXPECT_EQ(Peek32(kQueue + kQueueB), 0x22u);
+    EXPECT_EQ(Count(), 0u);
+    // The stage: 0x2000 colours in 32 rows.
+    EXPECT_EQ(Peek32(kStage + kStageQueue), kQueue);
+    EXPECT_EQ(Peek32(kStage + kStageColours), 0x2000u);
+    EXPECT_EQ(Peek32(kStage + kStageRows), 32u);
+    EXPECT_EQ(Peek8(kStage + kStageByte12), 0u);
+    EXPECT_EQ(Peek32(kStage + kStageValue), 0x33u);
+    EXPECT_EQ(Peek32(kStage + kStageBase), kStageBaseOffset);
+    EXPECT_EQ(Bytes(Buffer(), 0x4000), std::vector<u8>(0x4000, 0));
+    EXPECT_EQ(Bytes(Peek32(kStage + kStageDirty), 32), std::vector<u8>(32, 0));
+    // Rows round toward zero.
+    Call(PaletteStageInit_routine, {0x021D3000, kQueue, 0, 0}, {300});
+    EXPECT_EQ(Peek32(0x021D3000 + kStageRows), 1u);
+}
+
+TEST_F(QueueTest, RequestsRunInOrderByMode) {
+    EXPECT_EQ(Add(0x02300000, 0x100, 0x40, kModeLoadA), 1);
+    EXPECT_EQ(Add(0, 0x200, 0x20, kModeLoadA), 2);
+    EXPECT_EQ(Add(0x02300100, 0x300, 0x60, kModeLoadB), 3);
+    EXPECT_EQ(Add(0, 0x400, 0x10, kModeLoadB), 4);
+    EXPECT_EQ(Add(0x02310000, 0, 0, kModeFree), 5);
+    EXPECT_EQ(Add(0x02300200, 0x500, 0x80, 3), 6);
+    EXPECT_EQ(Add(0x02300300, 0x600, 0x80, 0x107), 7) << "the mode is the stack byte";
+    const u32 e = Request(1);
+    EXPECT_EQ(Peek32(e + kRequestBytes), 0x20u);
+    EXPECT_EQ(Peek32(e + kRequestSource), 0u);
+    EXPECT_EQ(Peek32(e + kRequestDestination), 0x200u);
+    EXPECT_EQ(Peek32(e + kRequestMode), 0u);
+    EXPECT_EQ(Peek32(Request(6) + kRequestMode), 7u);
+    callLog.calls.clear();
+    Call(XferQueueRun_routine, {kQueue});
+    const std::vector<std::array<u32, 4>> expected = {
+        {kBeginA, 0, 0, 0},
+        {kLoadA, 0x02300000, 0x100, 0x40},
+        {kEndA, 0, 0, 0},
+        {kBeginA, 0, 0, 0},
+        {kLoadA, kFixedSource, 0x200, 0x20},
+        {kEndA, 0, 0, 0},
+        {kBeginB, 1, 0, 0},
+        {kLoadB, 0x02300100, 0x300, 0x60},
+        {kEndB, 0, 0, 0},
+        {kBeginB, 1, 0, 0},
+        {kLoadB, 0, 0x400, 0x10},
+        {kEndB, 0, 0, 0},
+        {MemFree_routine.address, 0x02310000, 0, 0},
+    };
+    const auto work = Work();
+    EXPECT_EQ(work, expected);
+    EXPECT_EQ(Count(), 7u) << "running leaves the queue as it is";
+    Call(XferQueueReset_routine, {kQueue});
+    EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(QueueTest, The129thRequestIsRefused) {
+    for (u32 i = 0; i < 128; i++) ASSERT_EQ(Add(0x02300000 + i, i, 4, kModeLoadA), static_cast<s32>(i + 1));
+    const u32 past = Peek32(kQueue + kQueueArray) + 128 * kRequestSize;
+    const std::vector<u8> before = Bytes(past, kRequestSize);
+    EXPECT_EQ(Add(0x02399999, 0, 4, kModeLoadA), -1);
+    EXPECT_EQ(Count(), 128u);
+    EXPECT_EQ(Bytes(past, kRequestSize), before);
+    Call(XferQueueRun_routine, {kQueue});
+    const auto loads = CallsTo(kLoadA);
+    ASSERT_EQ(loads.size(), 128u);
+    for (u32 i = 0; i < 128; i++) EXPECT_EQ(loads[i].r1, i);
+}
+
+TEST_F(QueueTest, ColoursConvertIntoRowsAndMarkTheFirstRow) {
+    // One colour per call against the formula, over a sweep of channel values.
+    for (u32 v = 0; v < 256; v += 17) {
+        const std::array<u8, 4> c = {static_cast<u8>(v), static_cast<u8>(255 - v), static_cast<u8>(v ^ 0x5A), 0x77};
+        PlantColours({c});
+        Call(PaletteStageSetColour_routine, {kStage, kColours, 5, v});
+        EXPECT_EQ(Peek16(Buffer() + 5 * 512 + 2 * v), Rgb15(c[0], c[1], c[2])) << v;
+    }
+    EXPECT_EQ(Dirty(5), 1u);
+    PlantColours({{0xFF, 0x80, 0x08, 0}});
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 0, 0});
+    EXPECT_EQ(Peek16(Buffer()), 0x061Fu);
+
+    // A run past column 255 goes on in the next row; only its first row is marked.
+    PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}, {0x18, 0, 0, 0}});
+    Call(PaletteStageWriteRun_routine, {kStage, kColours, 2, 3}, {0x100FF});
+    EXPECT_EQ(Peek16(Buffer() + 3 * 512 + 255 * 2), 1u);
+    EXPECT_EQ(Peek16(Buffer() + 4 * 512), 2u);
+    EXPECT_EQ(Peek16(Buffer() + 4 * 512 + 2), 0u) << "two colours only";
+    EXPECT_EQ(Dirty(3), 1u);
+    EXPECT_EQ(Dirty(4), 0u);
+    // A palette descriptor {colours, -, count}.
+    Plant32(kContent, kColours);
+    Put16(kContent + 6, 3);
+    Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
+    EXPECT_EQ(Halves(Buffer() + 9 * 512 + 32, 4), (std::vector<u16>{1, 2, 3, 0}));
+    EXPECT_EQ(Dirty(9), 1u);
+}
+
+TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
+    // Nothing staged: the flush posts nothing.
+    Call(PaletteStageFlush_routine, {kStage});
+    EXPECT_EQ(Count(), 0u);
+
+    PlantColours({{0xF8, 0, 0, 0}});
+    Call(ResTextureLoad_routine, {0x02300000, 0x8000, 0x200, 0});
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 7, 1});
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
+    callLog.calls.clear();
+    Call(ResFn1de10_routine, {});
+    const auto loads = CallsTo(kLoadA);
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ((std::array<u32, 3>{loads[0].r0, loads[0].r1, loads[0].r2}),
+              (std::array<u32, 3>{0x02300000, 0x8000, 0x200}));
+    EXPECT_EQ((std::array<u32, 3>{loads[1].r0, loads[1].r1, loads[1].r2}),
+              (std::array<u32, 3>{Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512}));
+    EXPECT_EQ(loads[2].r0, Buffer() + 7 * 512);
+    EXPECT_EQ(Peek16(Buffer() + 7 * 512 + 2), 0x001Fu);
+    EXPECT_EQ(Dirty(2) + Dirty(7), 0u);
+    EXPECT_EQ(Count(), 0u) << "the queue is empty after the frame step";
+
+    // A full queue drops a row copy, and its dirty byte is cleared all the same.
+    for (u32 i = 0; i < 128; i++) Add(0x02300000, 0, 4, kModeFree);
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 4, 0});
+    Call(PaletteStageFlush_routine, {kStage});
+    EXPECT_EQ(Count(), 128u);
+    EXPECT_EQ(Dirty(4), 0u);
+}
+
+TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
+    Call(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301});
+    Call(XferQueueFreeLater_routine, {0x02302000});
+    Plant32(kRef, 0x02303000);
+    Plant32(kRef + 4, 0x02303010);
+    Call(ResFn1e13c_routine, {kRef});
+    EXPECT_EQ(Peek32(kRef), 0u);
+    EXPECT_EQ(Peek32(kRef + 4), 0u);
+    // A content record: image data and colours, or either missing.
+    Plant32(kContent + 4, 0x02304000);
+    Plant32(kContent + 8, 0x800);
+    Plant32(kContent + 24, kColours);
+    Put16(kContent + 28, 2);
+    PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}});
+    Call(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10});
+    Plant32(kContent + 4, 0);
+    Call(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0});
+    Plant32(kContent + 4, 0x02305000);
+    Plant32(kContent + 24, 0);
+    Call(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0});
+    struct Posted {
+        u32 source, destination, size, mode;
+        bool operator==(const Posted&) const = default;
+    };
+    std::vector<Posted> posted;
+    for (u32 i = 0; i < Count(); i++) {
+        const u32 e = Request(i);
+        posted.push_back({Peek32(e + kRequestSource), Peek32(e + kRequestDestination), Peek32(e + kRequestBytes),
+                          Peek32(e + kRequestMode)});
+    }
+    const std::vector<Posted> expected = {{0x02301000, 0x2000, 0x100, 1},
+                                          {0x02302000, 0, 0, 2},
+                                          {0x02303000, 0, 0, 2},
+                                          {0x02304000, 0x6000, 0x800, 0},
+                                          {0x02305000, 0x8000, 0x800, 0}};
+    EXPECT_EQ(posted, expected);
+    EXPECT_EQ(Halves(Buffer() + 3 * 512 + 20, 2), (std::vector<u16>{1, 2}));
+    EXPECT_EQ(Halves(Buffer() + 6 * 512, 2), (std::vector<u16>{1, 2}));
+    EXPECT_EQ(Dirty(3) + Dirty(6), 2u);
+    EXPECT_EQ(Dirty(8), 0u);
+}
+
+} // namespace
+} // namespace queue_test

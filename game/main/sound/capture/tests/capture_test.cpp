@@ -1,0 +1,390 @@
+// The capture effect: mode selection (sizes, buffers, the mode table, every
+// error path), the ARM7 commands and playback channels of a start and the
+// stop, the worker thread's quarters with a stand-in sleep, its creation and
+// end, and the five sample routines against host models of their formulas.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace capture_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kParams = kData, kSamples = kData + 0x100, kRoutineSpy = 0x02293000, kAlarmRoutine = 0x02293100,
+              kWorkerThread = 0x02293200, kWorkerEntry = 0x02293300, kStackTag = 0x5717;
+constexpr u32 kBadSlot = static_cast<u32>(-24), kBadMode = static_cast<u32>(-96), kNoMemory = static_cast<u32>(-128);
+constexpr u32 kRoutineWords[6] = {0x02110000, 0x02110100, 0x02110200, 0x02110300, 0x02110400, 0x02110500};
+
+class CaptureTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Fill(kFx, 64, 0), Fill(kFxModes, 0x40, 0);
+        Plant32(0x02070648, 0xFFFF); // the mode value the set-up ignores
+        for (u32 i = 0; i < 6; i++) Plant32(0x02070658 + 4 * i, kRoutineWords[i]);
+        Plant32(0x020706E0, kChannels);
+        for (u32 w : {0x020706E4u, 0x020708E8u, 0x02070984u}) Plant32(w, kGuard);
+        Plant32(0x020708EC, kBlock), Plant32(0x02070988, kBlock), Plant32(0x020708E4, kAlarmRoutine);
+        Plant32(0x02070980, kFx);
+    }
+    u32 Set(u32 slot, u32 mode, std::vector<u8> abc) {
+        posts.clear();
+        if (abc.empty()) return Call(SndFxSet_routine, {slot, mode, 0}).r0;
+        PlantBytes(kParams, abc);
+        return Call(SndFxSet_routine, {slot, mode, kParams}).r0;
+    }
+    std::vector<Post> PostsOf(u32 id) {
+        std::vector<Post> out;
+        for (const Post& p : posts)
+            if (p.id == id) out.push_back(p);
+        return out;
+    }
+    std::vector<fentest::Call> Reports() { return CallsTo(SndMgrEntryA_routine.address); }
+};
+
+TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
+    ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+    EXPECT_EQ(Peek32(kFx + kFxSize), 1024u);
+    EXPECT_EQ(Peek32(kFx + kFxHalf), 512u);
+    EXPECT_EQ(Peek32(kFx + kFxQuarter), 256u);
+    EXPECT_EQ(Peek16(kFx + kFxMode), 0x301u);
+    EXPECT_EQ(Peek8(kFx + kFxVolume), 127u);
+    EXPECT_EQ(Peek8(kFx + kFxA), 100u);
+    EXPECT_EQ(Peek8(kFx + kFxC), 64u);
+    EXPECT_EQ(Peek16(kFx + kFxFeedback), 64u * 192 / kFeedbackDivisor + 64);
+    const u32 capture = Peek32(kFx + kFxCapture), delay = Peek32(kFx + kFxDelay);
+    EXPECT_NE(capture, 0u);
+    EXPECT_EQ(capture % 32, 0u);
+    EXPECT_EQ(Peek32(kFx + kFxCaptureRight), capture + 512);
+    EXPECT_NE(delay, 0u);
+    EXPECT_EQ(Peek32(kFx + kFxDelayRight), delay + 512);
+    EXPECT_EQ(Peek32(kFx + kFxRoutine), kRoutineWords[1]);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 1u);
+    EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
+    EXPECT_EQ(Peek8(kFx + kFxPhase), 0u);
+    EXPECT_EQ(Peek16(kFxModes + 0), 0x301u);
+    EXPECT_EQ(Peek16(kFxModes + 2), 100u);
+    EXPECT_EQ(Peek16(kFxModes + 8), 4u);
+    EXPECT_EQ(Peek16(kFxModes + 10), 64u);
+
+    // Output selection, both capture units (128 words, looping), alarm 4
+    // every quarter: 256 x 256 bytes' worth of ticks / 32.
+    EXPECT_EQ(PostsOf(25), (std::vector<Post>{{25, 1, 2, 1, 1}}));
+    EXPECT_EQ(PostsOf(17),
+              (std::vector<Post>{{17, capture, 128, 0x20000000, 0}, {17, capture + 512, 128, 0xA0000000, 0}}));
+    const auto alarm = PostsOf(18);
+    ASSERT_EQ(alarm.size(), 1u);
+    EXPECT_EQ(alarm[0].a0, kFxAlarm);
+    EXPECT_EQ(alarm[0].a1, (65536u + 0x2000) >> 5);
+    EXPECT_EQ(alarm[0].a2, 65536u >> 5);
+
+    const u32 channels[] = {1, 3}, data[] = {capture, capture + 512}, pan[] = {0, 127};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 ch = Channel(channels[i]);
+        EXPECT_EQ(Peek32(kFx + kFxChannels + 4 * i), ch);
+        EXPECT_EQ(Peek16(ch + kChNoteState), kManagedChannel);
+        EXPECT_EQ(Peek8(ch + kChManaged), 1u);
+        EXPECT_EQ(Peek8(ch + kChWaveKind), 1u);
+        EXPECT_EQ(Peek32(ch + kChData), data[i]);
+        EXPECT_EQ(Peek32(ch + kChLoopStart), 0u);
+        EXPECT_EQ(Peek32(ch + kChLoopLength), 128u);
+        EXPECT_EQ(Peek8(ch + kChLoopFlag), 1u);
+        EXPECT_EQ(Peek32(ch + kChTimer), 512u);
+        EXPECT_EQ(Peek32(ch + kChVolumeWord), 127u);
+        EXPECT_EQ(Peek32(ch + kChPanWord), pan[i]);
+        EXPECT_EQ(Peek8(ch + kChAllocPriority), 16u);
+        EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), kLevelCeiling);
+        EXPECT_EQ(Peek16(ch + kChRequests), kReqStart);
+    }
+    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStart) & kFxAlarmBit, kFxAlarmBit);
+    EXPECT_EQ(Peek8(kBlock + kBlkUnitStart) & kFxUnitBits, kFxUnitBits);
+    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop) & kFxAlarmBit, 0u);
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+
+    // Stop: the channels detached, alarm and units stopped, the output back;
+    // a second stop does nothing.
+    posts.clear();
+    Call(SndFxCaptureStop_routine, {kFx});
+    EXPECT_EQ(posts, (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    EXPECT_EQ(Peek8(kFx + kFxProcessing), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 1u) << "a pause keeps the effect";
+    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop) & kFxAlarmBit, kFxAlarmBit);
+    EXPECT_EQ(Peek8(kBlock + kBlkUnitStop) & kFxUnitBits, kFxUnitBits);
+    EXPECT_EQ(Peek32(kFx + kFxCapture), capture);
+    posts.clear();
+    Call(SndFxCaptureStop_routine, {kFx});
+    EXPECT_TRUE(posts.empty());
+
+    // Off: stopped already, the buffers freed.
+    EXPECT_EQ(Set(0, 0, {}), 0u);
+    EXPECT_EQ(frees, (std::vector<u32>{capture, delay}));
+    EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
+    EXPECT_EQ(Peek32(kFx + kFxDelay), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
+}
+
+TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
+    struct Case {
+        u32 mode, volume, a;
+        bool delay;
+        Post output;
+    } cases[] = {
+        {0x300, 90, 0, false, {25, 0, 0, 0, 0}},  {0x301, 127, 90, true, {25, 1, 2, 1, 1}},
+        {0x302, 127, 90, true, {25, 1, 2, 1, 1}}, {0x303, 127, 0, false, {25, 1, 2, 1, 1}},
+        {0x304, 127, 90, true, {25, 1, 2, 1, 1}}, {0x305, 127, 90, true, {25, 1, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Put8(kFx + kFxA, 0);
+        ASSERT_EQ(Set(0, c.mode, {90, 2, 10}), 0u);
+        EXPECT_EQ(Peek8(kFx + kFxVolume), c.volume);
+        EXPECT_EQ(Peek8(kFx + kFxA), c.a);
+        EXPECT_EQ(Peek32(kFx + kFxDelay) != 0, c.delay);
+        EXPECT_EQ(Peek32(kFx + kFxRoutine), kRoutineWords[c.mode - 0x300]);
+        EXPECT_EQ(PostsOf(25).back(), c.output);
+        EXPECT_EQ(Peek32(kFx + kFxSize), 512u);
+    }
+}
+
+TEST_F(CaptureTest, ErrorsAndZeroSizes) {
+    ASSERT_EQ(Set(0, 0x302, {10, 2, 10}), 0u);
+    const u32 before = Peek32(kFx + kFxCapture);
+
+    EXPECT_EQ(Set(1, 0x301, {1, 1, 1}), kBadSlot);
+    EXPECT_EQ(Set(0, 0x0042, {1, 1, 1}), kBadSlot);
+    ASSERT_EQ(Reports().size(), 2u);
+    EXPECT_EQ(Reports()[0].r0, kBadSlot);
+    EXPECT_EQ(Peek32(kFx + kFxCapture), before) << "nothing changes";
+    EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
+    EXPECT_EQ(Set(0, 0xFFFF, {1, 1, 1}), 0u) << "the ignored mode";
+    EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
+
+    // An unknown mode: the old effect is stopped and freed first.
+    EXPECT_EQ(Set(0, 0x306, {1, 1, 1}), kBadMode);
+    EXPECT_EQ(PostsOf(25), (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
+    EXPECT_EQ(Reports().size(), 2u) << "no report";
+
+    // b = 0: 0x300 starts nothing (the mode word keeps), 0x303 starts empty.
+    EXPECT_EQ(Set(0, 0x300, {5, 0, 5}), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
+    EXPECT_EQ(Peek16(kFx + kFxMode), 0x302u);
+    EXPECT_TRUE(PostsOf(17).empty());
+    EXPECT_EQ(Set(0, 0x303, {5, 0, 5}), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 1u);
+    EXPECT_EQ(Peek32(kFx + kFxSize), 0u);
+    EXPECT_EQ(Peek16(kFx + kFxMode), 0x303u);
+
+    // No room for the capture buffer, then none for the delay buffer.
+    Set(0, 0, {});
+    frees.clear();
+    failAllocAt = allocs + 1;
+    EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
+    EXPECT_EQ(Reports().size(), 2u) << "the first has no report";
+    failAllocAt = allocs + 2;
+    EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
+    ASSERT_EQ(Reports().size(), 3u);
+    EXPECT_EQ(Reports()[2].r0, kNoMemory);
+    EXPECT_EQ(frees.size(), 1u) << "the capture buffer given back";
+    EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
+    EXPECT_TRUE(PostsOf(17).empty());
+
+    // Off when off: nothing.
+    EXPECT_EQ(Set(0, 0, {}), 0u);
+    Put16(kFx + kFxMode, 0);
+    EXPECT_EQ(Set(0, 0, {}), 0u);
+    EXPECT_TRUE(posts.empty());
+}
+
+class CaptureWorkerTest : public CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        Plant32(0x0207027C, kStackTag), Plant32(0x02070284, kWorkerThread), Plant32(0x02070288, kWorkerEntry);
+        Plant32(0x020702F4, kWorkerThread), Plant32(0x020702F0, kGuard);
+        Fake(kRoutineSpy, [this](u32* r) { quarters.push_back({r[0], r[1], r[2], r[3]}); });
+        Fake(SysThreadSleepOn_routine.address, [this](u32*) {
+            if (script.empty()) return;
+            script.front()();
+            script.pop_front();
+        });
+        Fake(SysThreadCreate_routine.address,
+             [this](u32* r) { created = {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}; });
+        Spy(SysThreadWakeupDirect_routine.address);
+        Spy(SysThreadJoin_routine.address);
+    }
+    std::deque<std::function<void()>> script;
+    std::vector<std::vector<u32>> quarters;
+    std::vector<u32> created;
+};
+
+TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
+    Plant32(kFx + kFxCapture, 0x02240000), Plant32(kFx + kFxCaptureRight, 0x02240200);
+    Plant32(kFx + kFxQuarter, 0x100), Plant32(kFx + kFxRoutine, kRoutineSpy);
+    Put8(kFx + kFxProcessing, 1);
+    script = {[] {}, [] {}, [this] { Put8(kFx + kFxProcessing, 0); }, [this] { Put8(kFx + kFxProcessing, 1); },
+              [this] { Put8(kFx + kFxStop, 1); }};
+    Call(SndFxWorker_routine, {0});
+    using Q = std::vector<std::vector<u32>>;
+    EXPECT_EQ(quarters, (Q{{kFx, 0x02240000, 0x02240200, 0x100},
+                           {kFx, 0x02240100, 0x02240300, 0x100},
+                           {kFx, 0x02240000, 0x02240200, 0x100}}))
+        << "the wake-up while off processes nothing and keeps the phase";
+    EXPECT_EQ(Peek8(kFx + kFxPhase), 1u);
+    EXPECT_TRUE(script.empty());
+}
+
+TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
+    Put8(kWork + kWorkEnginePriority, 12);
+    Put8(kFx + kFxOn, 1), Put8(kFx + kFxStop, 1);
+    EXPECT_EQ(Call(SndFxThreadStart_routine, {}).r0, 0u);
+    const u32 stack = Peek32(kFx + kFxStack);
+    ASSERT_NE(stack, 0u);
+    EXPECT_EQ(stack % 16, 0u);
+    EXPECT_EQ(created, (std::vector<u32>{kWorkerThread, kWorkerEntry, 0, stack + 1024, 1024, 13}));
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxStop), 0u);
+    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).size(), 1u);
+
+    ASSERT_EQ(Set(0, 0x301, {10, 2, 10}), 0u);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek8(kFx + kFxOn), 0u) << "the effect is off before the worker ends";
+    EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
+    EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
+    EXPECT_EQ(frees.back(), stack);
+    const std::vector<u32> order = CallOrder();
+    const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);
+    const auto join = std::find(order.begin(), order.end(), SysThreadJoin_routine.address);
+    ASSERT_TRUE(wake != order.end() && join != order.end());
+    EXPECT_LT(wake - order.begin(), join - order.begin());
+    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kWorkerThread);
+
+    // No stack: no thread, and nothing to wake, join or free at the stop.
+    created.clear();
+    failAllocAt = allocs + 1;
+    Call(SndFxThreadStart_routine, {});
+    EXPECT_EQ(Peek32(kFx + kFxStack), 0u);
+    EXPECT_TRUE(created.empty());
+    callLog.calls.clear();
+    frees.clear();
+    EXPECT_EQ(Call(SndFxThreadStop_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
+    EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SysThreadJoin_routine.address).empty());
+    EXPECT_TRUE(frees.empty());
+}
+
+// Host models of the sample routines.
+s32 Clamp(s32 v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
+s16 Low(s32 v) { return static_cast<s16>(static_cast<u16>(v)); }
+s32 Mul(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) * static_cast<u32>(b)); }
+
+struct Model {
+    std::vector<s16> left, right, delayL, delayR;
+};
+
+// One side of the stereo echo.
+void EchoSide(s16& x, s16& d, s32 g, s32 a) {
+    const s32 t = Mul(g, d);
+    const s32 out = Clamp(x + (Mul(t, a) >> 7));
+    d = Low(t / 256 + (x >> 8));
+    x = Low(out);
+}
+
+class SampleRoutinesTest : public CaptureTest {
+protected:
+    static constexpr u32 kLeft = kSamples, kRight = kSamples + 0x100, kDelayL = kSamples + 0x200,
+                         kDelayR = kSamples + 0x300;
+    void Plant(const Model& m, u32 phaseOffset) {
+        for (size_t i = 0; i < m.left.size(); i++) {
+            Put16(kLeft + 2 * i, m.left[i]), Put16(kRight + 2 * i, m.right[i]);
+            Put16(kDelayL + phaseOffset + 2 * i, m.delayL[i]), Put16(kDelayR + phaseOffset + 2 * i, m.delayR[i]);
+        }
+    }
+    std::vector<s16> Read(u32 at, size_t n) {
+        std::vector<s16> out;
+        for (size_t i = 0; i < n; i++) out.push_back(static_cast<s16>(Peek16(at + 2 * i)));
+        return out;
+    }
+    Model Sample() {
+        return {{100, -3, 20000, 30000, -32768, 32767, 5, 12000},
+                {-100, 7, -20000, -30000, 32767, -32768, 0, -12000},
+                {1000, -2000, 32767, -32768, 16000, -16000, -7, 9},
+                {-1000, 2000, -32768, 32767, -16000, 16000, 3, -9}};
+    }
+};
+
+TEST_F(SampleRoutinesTest, GainScalesWithoutClamping) {
+    for (u32 c : {128u, 0u, 255u, 37u}) {
+        SCOPED_TRACE(c);
+        Model m = Sample();
+        Plant(m, 0);
+        Put8(kFx + kFxC, c);
+        Call(SndFxGain_routine, {kFx, kLeft, kRight, 2 * static_cast<u32>(m.left.size())});
+        for (auto* side : {&m.left, &m.right})
+            for (s16& x : *side) x = Low(Mul(x, static_cast<s32>(c) + 128) / 256);
+        EXPECT_EQ(Read(kLeft, m.left.size()), m.left);
+        EXPECT_EQ(Read(kRight, m.right.size()), m.right);
+    }
+    Put16(kLeft, static_cast<u16>(-3)), Put8(kFx + kFxC, 0);
+    Call(SndFxGain_routine, {kFx, kLeft, kRight, 2});
+    EXPECT_EQ(static_cast<s16>(Peek16(kLeft)), -1) << "halved toward zero";
+    Put16(kLeft, 20000), Put8(kFx + kFxC, 255);
+    Call(SndFxGain_routine, {kFx, kLeft, kRight, 3}); // an odd byte count: one pair
+    EXPECT_EQ(static_cast<s16>(Peek16(kLeft)), 29921);
+    Put16(kLeft, 77);
+    Call(SndFxGain_routine, {kFx, kLeft, kRight, 1});
+    EXPECT_EQ(Peek16(kLeft), 77u) << "a single byte holds no sample";
+}
+
+TEST_F(SampleRoutinesTest, EchoesFollowTheirFormulasInBothPhases) {
+    enum Kind { kStereo, kStereoInv, kMono, kMonoInv };
+    struct Case {
+        const fen::Routine& routine;
+        Kind kind;
+    } cases[] = {{SndFxEchoStereo_routine, kStereo},
+                 {SndFxEchoStereoInv_routine, kStereoInv},
+                 {SndFxEchoMono_routine, kMono},
+                 {SndFxEchoMonoInv_routine, kMonoInv}};
+    struct Params {
+        u32 g, a, phase;
+    } params[] = {{160, 100, 0}, {250, 255, 1}, {64, 0, 0}, {1000, 127, 1}};
+    for (const Case& c : cases)
+        for (const Params& p : params) {
+            SCOPED_TRACE(testing::Message() << c.kind << " g " << p.g << " a " << p.a << " phase " << p.phase);
+            Model m = Sample();
+            const u32 q = 2 * static_cast<u32>(m.left.size());
+            const u32 offset = p.phase == 1 ? q : 0;
+            Fill(kSamples, 0x400, 0);
+            Plant(m, offset);
+            Plant32(kFx + kFxDelay, kDelayL), Plant32(kFx + kFxDelayRight, kDelayR);
+            Put16(kFx + kFxFeedback, p.g), Put8(kFx + kFxA, p.a), Put8(kFx + kFxPhase, p.phase);
+            Call(c.routine, {kFx, kLeft, kRight, q});
+            const s32 g = static_cast<s32>(p.g), a = static_cast<s32>(p.a);
+            for (size_t i = 0; i < m.left.size(); i++) {
+                if (c.kind == kStereo || c.kind == kStereoInv) {
+                    EchoSide(m.left[i], m.delayL[i], g, a);
+                    EchoSide(m.right[i], m.delayR[i], g, a);
+                    if (c.kind == kStereoInv) m.right[i] = Low(-m.right[i]);
+                } else {
+                    const s32 xl = m.left[i], xr = m.right[i], t = Mul(g, m.delayL[i]);
+                    const s32 u = c.kind == kMono ? Mul(a, t) / 128 : Mul(a, t) >> 7;
+                    m.delayL[i] = Low(t / 256 + ((xl + xr) >> 9));
+                    m.left[i] = Low(Clamp(xl + u));
+                    m.right[i] = Low(c.kind == kMono ? Clamp(xr + u) : -Clamp(xr + u));
+                }
+            }
+            EXPECT_EQ(Read(kLeft, m.left.size()), m.left);
+            EXPECT_EQ(Read(kRight, m.right.size()), m.right);
+            EXPECT_EQ(Read(kDelayL + offset, m.left.size()), m.delayL);
+            if (c.kind == kStereo || c.kind == kStereoInv)
+                EXPECT_EQ(Read(kDelayR + offset, m.right.size()), m.delayR);
+            else
+                EXPECT_EQ(Read(kDelayR + offset, m.right.size()), Sample().delayR) << "mono uses one line";
+            if (p.a == 0 && c.kind == kStereo) EXPECT_EQ(Read(kLeft, m.left.size()), Sample().left);
+        }
+}
+
+} // namespace
+} // namespace capture_test

@@ -1,0 +1,214 @@
+// Channel allocation and release: which channel a new voice gets, and how a
+// channel joins and leaves its track.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace allocation_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kTrack = kData, kOtherTrack = kData + 0x100, kInfo = kData + 0x200, kEvent = kData + 0x220;
+constexpr u32 kOwner = 0x0C0FFEE0;
+
+class AllocationTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Fill(kTrack, 0x200, 0);
+        Plant32(kTrack + kTrOwner, kOwner);
+        Put8(kTrack + kTrVoiceMode, 1);
+    }
+    // Allocation values of channels 0..15 (missing ones busy at a high priority).
+    void Values(std::vector<u32> values) {
+        values.resize(kChannelCount, 0x00FF0100);
+        for (u32 i = 0; i < kChannelCount; i++) Plant32(Channel(i) + kChAlloc, values[i]);
+    }
+    void Info(u32 limitOn, u32 voices, u32 priority, u32 low, u32 high) {
+        PlantBytes(kInfo, {static_cast<u8>(limitOn), 0, static_cast<u8>(voices), static_cast<u8>(priority),
+                           static_cast<u8>(low), static_cast<u8>(high), 0, 0});
+    }
+    // The channel index handed out, -1 for none.
+    int Alloc(u32 groupKey, u32 priority) {
+        const u32 ch = Call(SndChanAlloc_routine, {kTrack, kInfo, groupKey, priority}).r0;
+        return ch == 0 ? -1 : static_cast<int>((ch - kChannels) / kChannelBytes);
+    }
+    void Group(u32 i, u32 owner, u32 key) {
+        Plant32(Channel(i) + kChOwner, owner);
+        Put16(Channel(i) + kChGroupKey, key);
+    }
+};
+
+TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
+    // clang-format off
+    struct Case {
+        const char* what;
+        std::vector<u32> values;
+        u32 priority, low, high;
+        int expected;
+    } cases[] = {
+        {"a free channel wins over a weaker one before it", {0, 0, 0x00020180, 0x00030100, 0, 0}, 3, 2, 5, 4},
+        {"the lowest value below the priority", {0, 0x00030110, 0x00020180, 0x00020170, 0x00020170}, 3, 1, 4, 3},
+        {"a released voice of the same priority goes before a sounding one", {0, 0x000301FF, 0x00030010}, 3, 1, 2, 2},
+        {"a voice started this tick at the same priority is kept", {0, 0x000301FF, 0x00040000}, 3, 1, 2, -1},
+        {"nothing below the priority", {0, 0x00050000, 0x00040001}, 3, 1, 2, -1},
+        {"the range's top is lowered to the last channel", std::vector<u32>(15, 0x00FF0100), 3, 14, 200, 15},
+        {"low above high", {0, 0, 0, 0, 0, 0}, 3, 4, 2, -1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        PlantEngine();
+        std::vector<u32> values = c.values;
+        if (values.size() == 15) values.push_back(0x00000005); // channel 15 nearly silent
+        Values(values);
+        Info(0, 0, c.priority, c.low, c.high);
+        const int got = Alloc(0x0102, c.priority);
+        EXPECT_EQ(got, c.expected) << c.what;
+        if (got < 0) continue;
+        const u32 ch = Channel(got);
+        EXPECT_EQ(Peek32(ch + kChAlloc), values[got] & 0xFF) << c.what << ": detached, level byte kept";
+        EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << got) << c.what;
+    }
+}
+
+TEST_F(AllocationTest, GroupLimitStealsTheGroupsWeakestVoice) {
+    const u32 key = 0x0307;
+    struct Case {
+        const char* what;
+        u32 voices, low, high;
+        int expected;
+    } cases[] = {
+        // Channels 1, 4 and 6 carry the group; the walk stops at the second
+        // (channel 4), the weaker of 1 and 4.
+        {"full group: its weakest voice so far", 2, 0, 10, 4},
+        {"three voices allowed: the walk sees all three, 6 is the weakest", 3, 0, 10, 6},
+        {"four allowed: the group is not full, a free channel", 4, 0, 10, 9},
+        {"a limit of 0 with nothing in range takes channel[high]", 0, 12, 11, 11},
+    };
+    for (const Case& c : cases) {
+        PlantEngine();
+        Values({0x00300150, 0x00300100, 0x00300100, 0x00300100, 0x00300120, 0x00300100, 0x00300130, 0x00300100,
+                0x00300100, 0, 0x00300100, 0x00300100, 0x00300100});
+        Group(1, kOwner, key), Group(4, kOwner, key), Group(6, kOwner, key);
+        Group(2, kOwner, key + 1), Group(3, kOwner ^ 1, key); // other groups
+        Plant32(Channel(1) + kChAlloc, 0x00100150);
+        Plant32(Channel(4) + kChAlloc, 0x00100120);
+        Plant32(Channel(6) + kChAlloc, 0x00100110);
+        Info(1, c.voices, 0x10, c.low, c.high);
+        EXPECT_EQ(Alloc(key, 0x10), c.expected) << c.what;
+    }
+    // A full group whose voices all lie above the threshold gives up channel[high].
+    PlantEngine();
+    Values({});
+    Group(1, kOwner, key), Group(2, kOwner, key);
+    Plant32(Channel(1) + kChAlloc, 0x00200100), Plant32(Channel(2) + kChAlloc, 0x00200100);
+    Info(1, 2, 0x10, 0, 8);
+    EXPECT_EQ(Alloc(key, 0x10), 8);
+    EXPECT_EQ(Peek32(Channel(8) + kChOwner), 0u);
+}
+
+TEST_F(AllocationTest, VoiceModes) {
+    Values({0, 0, 0, 0});
+    Info(1, 0, 3, 0, 3);
+    // One voice: the track's own channel, even with a group limit, not detached.
+    Put8(kTrack + kTrVoiceMode, 0);
+    Plant32(kTrack + kTrChannels, Channel(6));
+    Plant32(Channel(6) + kChOwner, kOwner);
+    EXPECT_EQ(Alloc(0x0100, 3), 6);
+    EXPECT_EQ(Peek32(Channel(6) + kChOwner), kOwner);
+    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 0u);
+    // One voice with no channel yet allocates; other modes get nothing.
+    Plant32(kTrack + kTrChannels, 0);
+    Info(0, 0, 3, 0, 3);
+    EXPECT_EQ(Alloc(0x0100, 3), 0);
+    Put8(kTrack + kTrVoiceMode, 2);
+    EXPECT_EQ(Alloc(0x0100, 3), -1);
+}
+
+TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
+    // Attach: start request, sounding at the priority, envelope started, at the list's front.
+    for (u32 i : {7u, 3u}) {
+        Put16(Channel(i) + kChRequests, kReqStop | kReqVolume);
+        Plant32(Channel(i) + kChAlloc, 0x40);
+        Put8(Channel(i) + kChEnvelope + kEnvMode, 0);
+        Put8(Channel(i) + kChKey, 60 + i);
+        Call(SndChanAttach_routine, {kTrack, Channel(i), 9});
+    }
+    EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{3, 7}));
+    EXPECT_EQ(Peek32(Channel(3) + kChTrack), kTrack);
+    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kReqStart | kReqVolume);
+    EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0x000901FFu);
+    EXPECT_EQ(Peek32(Channel(3) + kChEnvelope + kEnvLevel), kFullLevel) << "no envelope: full level";
+    // Attaching again to the same track does not link it twice.
+    Call(SndChanAttach_routine, {kTrack, Channel(3), 9});
+    EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{3, 7}));
+
+    // Key-off with the pedal held marks the note only.
+    Put8(kTrack + kTrFlags, kTrPedal);
+    Call(SndChanRelease_routine, {kTrack, Channel(3)});
+    EXPECT_EQ(Peek16(Channel(3) + kChNoteState), kNoteReleased);
+    EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0x000901FFu);
+    // Without the pedal: the release ramp, the start request dropped, the level byte kept.
+    Put8(kTrack + kTrFlags, 0);
+    Put8(Channel(3) + kChEnvelope + kEnvPhase, kPhaseHeld);
+    Call(SndChanRelease_routine, {kTrack, Channel(3)});
+    EXPECT_EQ(Peek8(Channel(3) + kChEnvelope + kEnvPhase), kPhaseRelease);
+    EXPECT_EQ(Peek32(Channel(3) + kChAlloc), 0xFFu);
+    EXPECT_EQ(Peek16(Channel(3) + kChRequests), kReqVolume);
+
+    // Key-off by key: only the channels of the note's key.
+    Put8(kEvent + kNoteKey, 67);
+    Put8(Channel(7) + kChEnvelope + kEnvPhase, kPhaseHeld);
+    Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
+    EXPECT_EQ(Peek8(Channel(7) + kChEnvelope + kEnvPhase), kPhaseRelease);
+
+    // Detach from the middle and the end of a list of three.
+    Call(SndChanAttach_routine, {kTrack, Channel(11), 9});
+    EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 3, 7}));
+    Put16(kHeader + kHdrStartMask, 1u << 3 | 1u << 11);
+    Call(SndChanDetach_routine, {Channel(3)});
+    EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 7}));
+    EXPECT_EQ(Peek32(Channel(3) + kChTrack), 0u);
+    EXPECT_EQ(Peek32(Channel(3) + kChNext), 0u);
+    EXPECT_EQ(Peek16(kHeader + kHdrStartMask), 1u << 11);
+    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << 3);
+    Call(SndChanDetach_routine, {Channel(7)});
+    EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11}));
+
+    // Releasing the track's channels detaches all of them.
+    Call(SndChanAttach_routine, {kTrack, Channel(2), 9});
+    Call(SndTrackReleaseChannels_routine, {kTrack});
+    EXPECT_TRUE(TrackChannels(kTrack).empty());
+    for (u32 i : {2u, 11u}) {
+        EXPECT_EQ(Peek32(Channel(i) + kChTrack), 0u);
+        EXPECT_EQ(Peek32(Channel(i) + kChOwner), 0u);
+        EXPECT_EQ(Peek8(Channel(i) + kChEnvelope + kEnvRunning), 0u);
+        EXPECT_EQ(Peek32(Channel(i) + kChAlloc) & 0xFFFFFF00, 0u);
+    }
+    EXPECT_EQ(Peek16(kHeader + kHdrStartMask), 0u);
+    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << 2 | 1u << 3 | 1u << 7 | 1u << 11);
+}
+
+TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
+    for (u32 i : {4u, 5u}) {
+        Call(SndChanAttach_routine, {kTrack, Channel(i), 1});
+        Put16(Channel(i) + kChRequests, kReqPan);
+        Plant32(Channel(i) + kChTimer, 0x1234), Plant32(Channel(i) + kChVolumeWord, 0x56);
+    }
+    Call(SndTrackPause_routine, {kTrack, 1});
+    EXPECT_EQ(Peek8(kTrack + kTrFlags), kTrPaused);
+    for (u32 i : {4u, 5u}) {
+        EXPECT_EQ(Peek16(Channel(i) + kChRequests), kReqPan | kReqTimer | kReqVolume);
+        EXPECT_EQ(Peek32(Channel(i) + kChTimer), 0u);
+        EXPECT_EQ(Peek32(Channel(i) + kChVolumeWord), 0u);
+        Put16(Channel(i) + kChRequests, 0);
+        Plant32(Channel(i) + kChTimer, 0x1234);
+    }
+    Call(SndTrackPause_routine, {kTrack, 0});
+    EXPECT_EQ(Peek8(kTrack + kTrFlags), 0u);
+    for (u32 i : {4u, 5u}) {
+        EXPECT_EQ(Peek16(Channel(i) + kChRequests), kReqTimer | kReqVolume);
+        EXPECT_EQ(Peek32(Channel(i) + kChTimer), 0x1234u) << "a resume keeps the words";
+    }
+}
+
+} // namespace
+} // namespace allocation_test

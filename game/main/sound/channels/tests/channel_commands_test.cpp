@@ -1,0 +1,134 @@
+// The channel table's ARM7 side: the commands a tick posts for each kind of
+// request, the start and stop masks with the manager's bytes, and the status
+// check against the ARM7's playing mask.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace channel_commands_test {
+namespace {
+using namespace soundtest;
+
+class ChannelCommandsTest : public EngineTest {
+protected:
+    // A channel with set-up words that tell the fields apart.
+    void Prepare(u32 i, u32 kind, u32 loop, u32 requests) {
+        const u32 ch = Channel(i);
+        Put8(ch + kChWaveKind, kind), Put8(ch + kChLoopFlag, loop), Put8(ch + kChDuty, 5);
+        Plant32(ch + kChData, 0x02345670), Plant32(ch + kChLoopStart, 0x11), Plant32(ch + kChLoopLength, 0x222);
+        Plant32(ch + kChTimer, 0xFC00), Plant32(ch + kChVolumeWord, 0x55), Plant32(ch + kChPanWord, 0x33);
+        Put16(ch + kChRequests, requests);
+    }
+    void Commands() { Call(SndEngChannelCommands_routine, {}); }
+};
+
+TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
+    const u32 bit = 1u << 5;
+    // clang-format off
+    struct Case {
+        u32 kind, loop, requests;
+        std::vector<Post> expected; // before the start and stop commands
+        u32 startMask, stopMaskA, alloc; // alloc was 0x0300
+    } cases[] = {
+        // Sampled kinds: command 14 with loop mode 1 (loop) or 2, wave kind in a3 bits 24-25.
+        {0, 1, 0x1, {{14, 0xFC000005, 0x02345670, 0x55000222, 1u << 26 | 0u << 24 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
+        {2, 0, 0x1, {{14, 0xFC000005, 0x02345670, 0x55000222, 2u << 26 | 2u << 24 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
+        {3, 1, 0x1, {{15, 5, 0x55, 0xFC0033, 5}}, bit, 0, 0x3FF},    // tone: duty in a3
+        {4, 1, 0x1, {{16, 5, 0x55, 0xFC0033, 0}}, bit, 0, 0x3FF},    // noise
+        {5, 1, 0x1, {}, bit, 0, 0x3FF},                              // no set-up, still started
+        {0, 1, 0x3, {{14, 0xFC000005, 0x02345670, 0x55000222, 1u << 26 | 0x33u << 16 | 0x11}}, bit, 0, 0x3FF},
+        {0, 1, 0x70, {{19, bit, 0xFC00, 0, 0}, {20, bit, 0x55, 0, 0}, {21, bit, 0x33, 0, 0}}, 0, 0, 0x0300},
+        {0, 1, 0x72, {}, 0, bit, 0x0300 & 0xFFFF00FF},               // a stop drops the rest
+        {0, 1, 0x20, {{20, bit, 0x55, 0, 0}}, 0, 0, 0x0300},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        PlantEngine();
+        Prepare(5, c.kind, c.loop, c.requests);
+        Plant32(Channel(5) + kChAlloc, 0x0300);
+        Commands();
+        std::vector<Post> got = TakePosts();
+        std::vector<Post> expected = c.expected;
+        if (c.startMask) expected.push_back({12, c.startMask, 0, 0, 0});
+        if (c.stopMaskA) expected.push_back({13, c.stopMaskA, 0, 0, 0});
+        EXPECT_EQ(got, expected) << "kind " << c.kind << " requests " << std::hex << c.requests;
+        EXPECT_EQ(Peek16(Channel(5) + kChRequests), 0u) << "requests are consumed";
+        EXPECT_EQ(Peek32(Channel(5) + kChAlloc) & 0xFFFF, c.alloc & 0xFFFF);
+        EXPECT_EQ(Peek16(kHeader + kHdrStarted), c.startMask) << "the started mask is kept for the status check";
+        EXPECT_EQ(Peek16(kHeader + kHdrStartMask), 0u);
+        EXPECT_EQ(Peek16(kHeader + kHdrStopMaskA), 0u);
+    }
+}
+
+TEST_F(ChannelCommandsTest, MasksAndManagerBytesGoOutOnceAndAreCleared) {
+    // An empty tick posts nothing.
+    Commands();
+    EXPECT_TRUE(TakePosts().empty());
+
+    // A channel detached (stop mask B) and started again in the same tick
+    // leaves it only in the start mask; another detached channel stops.
+    Put16(kHeader + kHdrStopMaskB, 1u << 2 | 1u << 9);
+    Put16(kHeader + kHdrStopMaskA, 1u << 4);
+    Prepare(2, 5, 0, kReqStart);
+    Put8(kBlock + kBlkAlarmStart, 0x04), Put8(kBlock + kBlkUnitStart, 0x03);
+    Put8(kBlock + kBlkAlarmStop, 0x10), Put8(kBlock + kBlkUnitStop, 0x01);
+    Commands();
+    EXPECT_EQ(TakePosts(), (std::vector<Post>{{12, 1u << 2, 0x03, 0x04, 0}, {13, 1u << 4 | 1u << 9, 0x01, 0x10, 0}}));
+    for (u32 off : {kBlkAlarmStart, kBlkAlarmStop, kBlkUnitStart, kBlkUnitStop}) EXPECT_EQ(Peek8(kBlock + off), 0u);
+    for (u32 off : {kHdrStartMask, kHdrStopMaskA, kHdrStopMaskB}) EXPECT_EQ(Peek16(kHeader + off), 0u);
+
+    // The manager's bytes alone post their commands with empty masks.
+    Put8(kBlock + kBlkAlarmStart, 0x10);
+    Put8(kBlock + kBlkUnitStop, 0x02);
+    Commands();
+    EXPECT_EQ(TakePosts(), (std::vector<Post>{{12, 0, 0, 0x10, 0}, {13, 0, 0x02, 0, 0}}));
+    Commands();
+    EXPECT_TRUE(TakePosts().empty());
+}
+
+TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
+    struct Case {
+        u32 running, playing, startedThisTick;
+        bool reset, stopped;
+    } cases[] = {
+        {1, 0, 0, true, false},                          // the sound has ended
+        {1, 1, 0, false, false},                         // still playing
+        {1, 0, 1, false, false},                         // started in this tick: counts as playing
+        {0, 1, 0, false, true},                          // plays without a note
+        {0, 0, 0, false, false}, {2, 1, 0, false, true}, // only 1 means running
+    };
+    for (const Case& c : cases) {
+        PlantEngine();
+        const u32 ch = Channel(9);
+        Put8(ch + kChEnvelope + kEnvRunning, c.running);
+        Put8(ch + kChEnvelope + kEnvPhase, kPhaseHeld);
+        Plant32(ch + kChEnvelope + kEnvLevel, 0x12345678);
+        Plant32(ch + kChAlloc, 0x00050140);
+        Put16(kStatusArea + 8, c.playing << 9 | 1u << 3);
+        Put16(kHeader + kHdrStarted, c.startedThisTick << 9);
+        Call(SndEngChannelSync_routine, {});
+        EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvPhase), c.reset ? kPhaseOff : kPhaseHeld) << c.running << c.playing;
+        EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), c.reset ? 0u : 0x12345678u);
+        EXPECT_EQ(Peek32(ch + kChAlloc), c.reset     ? 0x00050000u
+                                         : c.stopped ? 0x00050040u
+                                                     : 0x00050140u)
+            << "the priority byte stays";
+        EXPECT_EQ(Peek16(kHeader + kHdrStopMaskA), (c.stopped ? 1u << 9 : 0) | 1u << 3)
+            << "channel 3 plays without a note as well";
+    }
+}
+
+TEST_F(ChannelCommandsTest, SoundingCountCountsChannelsWithALevel) {
+    const u32 track = kData;
+    Fill(track, kTrackBytes, 0);
+    Plant32(track + kTrChannels, Channel(1));
+    Plant32(Channel(1) + kChNext, Channel(7));
+    Plant32(Channel(7) + kChNext, Channel(3));
+    Plant32(Channel(1) + kChAlloc, 0x00100100); // sounding, level 0
+    Plant32(Channel(7) + kChAlloc, 0x00000001);
+    Plant32(Channel(3) + kChAlloc, 0x000000FF);
+    EXPECT_EQ(Call(SndTrackSoundingCount_routine, {track}).r0, 2u);
+    Plant32(track + kTrChannels, 0);
+    EXPECT_EQ(Call(SndTrackSoundingCount_routine, {track}).r0, 0u);
+}
+
+} // namespace
+} // namespace channel_commands_test

@@ -1,0 +1,235 @@
+// The envelope generator against a host model of its phases, tick by tick,
+// over the fixture's time tables (index i lasts 2i ticks, or i x scale with a
+// time scale); and the override bytes.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace envelope_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kEnv = kData, kOverride = kData + 0x40;
+
+// The envelope as described: level with 23 fraction bits, linear ramps.
+struct Model {
+    u32 mode = 1, scale = 0, start = 0, attack = 0, hold = 0, decay = 0;
+    s32 sustain = 0;
+    u32 fade = 0, release = 0;
+    s32 level = 0, step = 0, ticks = 0;
+    u32 phase = 0, target = 0, running = 0;
+
+    void Ramp(s32 to, u32 index) {
+        if (index == 127) {
+            step = 0, ticks = 0x7FFFFFFF;
+            return;
+        }
+        target = static_cast<u8>(to);
+        ticks = scale == 0 ? static_cast<s32>(2 * index) : static_cast<s32>(index * scale);
+        step = ticks == 0 ? 0 : (to * (1 << 23) - level) / ticks;
+    }
+    void Start() {
+        if (mode == 0) {
+            if (phase != 1) phase = 0, level = 0x3F800000;
+            return;
+        }
+        if (attack == 0) {
+            level = 0x3F800000;
+            if (hold)
+                Ramp(127, hold), phase = 4;
+            else if (decay)
+                Ramp(sustain, decay), phase = 5;
+            else
+                Ramp(0, fade), phase = 6;
+        } else {
+            level = static_cast<s32>(start << 23), phase = 3, Ramp(127, attack);
+        }
+        running = 1;
+    }
+    void Release() {
+        if (phase != 0) Ramp(0, release), phase = 7;
+    }
+    u32 Step() {
+        if (phase > 2) {
+            if (ticks != 0) {
+                level = std::clamp(level + step, 0, 0x3FFFFFFF);
+                ticks--;
+            } else {
+                level = static_cast<s32>(target << 23);
+                switch (phase) {
+                case 3:
+                    if (hold) {
+                        Ramp(127, hold), phase = 4;
+                        break;
+                    }
+                    [[fallthrough]];
+                case 4:
+                    if (decay) {
+                        Ramp(sustain, decay), phase = 5;
+                        break;
+                    }
+                    level = sustain * (1 << 23);
+                    [[fallthrough]];
+                case 5:
+                    if (fade) {
+                        Ramp(0, fade), phase = 6;
+                        break;
+                    }
+                    [[fallthrough]];
+                case 6: Ramp(0, 0), phase = 2; break;
+                case 7: phase = 8, level = 0, ticks = 0; break;
+                default: break;
+                }
+            }
+        }
+        return static_cast<u32>(level >> 23);
+    }
+};
+
+class EnvelopeTest : public EngineTest {
+protected:
+    void Plant(const Model& m) {
+        Fill(kEnv, 32, 0);
+        const u32 bytes[] = {m.mode, m.scale, m.start,  m.attack, m.decay, static_cast<u32>(m.sustain),
+                             m.hold, m.fade,  m.release};
+        const u32 offsets[] = {kEnvMode,    kEnvTimeScale, kEnvStartLevel, kEnvAttack, kEnvDecay,
+                               kEnvSustain, kEnvHold,      kEnvFade,       kEnvRelease};
+        for (u32 i = 0; i < 9; i++) Put8(kEnv + offsets[i], bytes[i]);
+    }
+    void Same(const Model& m, const std::string& at) {
+        ASSERT_EQ(Peek8(kEnv + kEnvPhase), m.phase) << at;
+        ASSERT_EQ(Peek32(kEnv + kEnvLevel), static_cast<u32>(m.level)) << at;
+        ASSERT_EQ(Peek32(kEnv + kEnvTicks), static_cast<u32>(m.ticks)) << at;
+        ASSERT_EQ(Peek32(kEnv + kEnvStep), static_cast<u32>(m.step)) << at;
+        ASSERT_EQ(Peek8(kEnv + kEnvRunning), m.running) << at;
+    }
+    // Start, `held` ticks, release, then ticks until it has finished.
+    void Run(Model m, int held, const char* what) {
+        Plant(m);
+        Call(SndEnvStart_routine, {kEnv});
+        m.Start();
+        Same(m, std::string(what) + " at the start");
+        for (int t = 0; t < held + 200; t++) {
+            if (t == held) {
+                Call(SndEnvRelease_routine, {kEnv});
+                m.Release();
+            }
+            const u32 level = Call(SndEnvStep_routine, {kEnv}).r0;
+            const u32 expected = m.Step();
+            ASSERT_EQ(level, expected) << what << " tick " << t;
+            ASSERT_LE(level, 127u) << what;
+            Same(m, std::string(what) + " tick " + std::to_string(t));
+            if (m.phase == kPhaseDone) return;
+        }
+        ADD_FAILURE() << what << " never finished";
+    }
+};
+
+TEST_F(EnvelopeTest, PhasesFollowTheModel) {
+    // clang-format off
+    struct Case {
+        const char* what;
+        Model m;
+        int held;
+    } cases[] = {
+        // mode, time scale, start level, attack, hold, decay, sustain level, sustain fade, release
+        {"attack, hold, decay, fade", {1, 0, 20, 10, 3, 8, 96, 12, 9}, 80},
+        {"released during the attack", {1, 0, 0, 40, 3, 8, 64, 12, 9}, 20},
+        {"a time scale", {1, 3, 0, 5, 2, 6, 100, 7, 4}, 60},
+        {"no attack: hold first", {1, 0, 0, 0, 4, 5, 40, 6, 0}, 30},
+        {"no attack, no hold: decay first", {1, 0, 0, 0, 0, 6, 70, 5, 0}, 30},
+        {"only a fade, from full level", {1, 0, 0, 0, 0, 0, 0, 9, 0}, 40},
+        {"nothing: a ramp of the index-0 time to 0", {1, 0, 0, 0, 0, 0, 127, 0, 0}, 10},
+        {"decay 0 after the hold jumps to the sustain level and holds it", {1, 0, 0, 3, 2, 0, 110, 0, 0}, 40},
+        {"a sustain that never ends", {1, 0, 0, 2, 0, 4, 100, 127, 0}, 60},
+        {"an endless release is still running", {1, 0, 0, 2, 0, 0, 90, 0, 0}, 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "an endless release is still running") {
+            // Index 127: step 0 for 0x7FFFFFFF ticks; the target byte is not written.
+            Model m = c.m;
+            m.release = 127;
+            Plant(m);
+            Call(SndEnvStart_routine, {kEnv});
+            for (int t = 0; t < 10; t++) Call(SndEnvStep_routine, {kEnv});
+            Put8(kEnv + kEnvTarget, 0x55);
+            Call(SndEnvRelease_routine, {kEnv});
+            EXPECT_EQ(Peek32(kEnv + kEnvTicks), 0x7FFFFFFFu);
+            EXPECT_EQ(Peek32(kEnv + kEnvStep), 0u);
+            EXPECT_EQ(Peek8(kEnv + kEnvTarget), 0x55u);
+            for (int t = 0; t < 50; t++) EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 90u); // the sustain level
+            continue;
+        }
+        Run(c.m, c.held, c.what);
+    }
+}
+
+TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
+    // Without an envelope: full level, unless the manager fixed one.
+    Model m;
+    m.mode = 0;
+    Plant(m);
+    Put8(kEnv + kEnvPhase, kPhaseHeld);
+    Call(SndEnvStart_routine, {kEnv});
+    EXPECT_EQ(Peek8(kEnv + kEnvPhase), kPhaseOff);
+    EXPECT_EQ(Peek32(kEnv + kEnvLevel), kFullLevel);
+    EXPECT_EQ(Peek8(kEnv + kEnvRunning), 0u);
+    Call(SndEnvSetFixed_routine, {kEnv, kLevelCeiling});
+    EXPECT_EQ(Peek8(kEnv + kEnvPhase), kPhaseFixed);
+    EXPECT_EQ(Peek8(kEnv + kEnvRunning), 1u);
+    Call(SndEnvStart_routine, {kEnv});
+    EXPECT_EQ(Peek32(kEnv + kEnvLevel), kLevelCeiling) << "a fixed level stays";
+    EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 127u);
+
+    // The level is clamped at 0x3FFFFFFF (byte 127) and at 0.
+    Put8(kEnv + kEnvPhase, kPhaseAttack);
+    Plant32(kEnv + kEnvLevel, 0x3F000000), Plant32(kEnv + kEnvStep, 0x02000000), Plant32(kEnv + kEnvTicks, 5);
+    EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 127u);
+    EXPECT_EQ(Peek32(kEnv + kEnvLevel), kLevelCeiling);
+    Plant32(kEnv + kEnvStep, 0xC0000000);
+    EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 0u);
+    EXPECT_EQ(Peek32(kEnv + kEnvLevel), 0u);
+
+    // A release in phase 0 does nothing; both resets clear phase, level,
+    // ticks and the running flag; the first set-up clears the mode.
+    Fill(kEnv, 32, 0x5A);
+    Put8(kEnv + kEnvPhase, kPhaseOff);
+    Call(SndEnvRelease_routine, {kEnv});
+    std::vector<u8> untouched(32, 0x5A);
+    untouched[kEnvPhase] = 0;
+    EXPECT_EQ(Bytes(kEnv, 32), untouched);
+    for (u32 routine : {SndEnvReset_routine.address, SndEnvResetB_routine.address}) {
+        Fill(kEnv, 32, 0x5A);
+        CallAt(routine, {kEnv});
+        EXPECT_EQ(Peek8(kEnv + kEnvPhase), 0u);
+        EXPECT_EQ(Peek32(kEnv + kEnvLevel), 0u);
+        EXPECT_EQ(Peek32(kEnv + kEnvTicks), 0u);
+        EXPECT_EQ(Peek8(kEnv + kEnvRunning), 0u);
+        EXPECT_EQ(Peek8(kEnv + kEnvMode), 0x5Au);
+    }
+    Call(SndEnvInit_routine, {kEnv});
+    EXPECT_EQ(Peek8(kEnv + kEnvMode), 0u);
+}
+
+TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
+    Call(SndEnvOverrideReset_routine, {kOverride});
+    EXPECT_EQ(Bytes(kOverride, 16), (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
+    EXPECT_EQ(Peek8(kOverride), 0u);
+    // Bytes 2 to 7 and 15 are not override bytes: setting them sets no flag.
+    Put8(kOverride + 5, 3), Put8(kOverride + 15, 3);
+    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
+    EXPECT_EQ(Peek8(kOverride), 0u);
+    Put8(kOverride + 9, 127);  // attack
+    Put8(kOverride + 12, 128); // hold: not applied
+    Put8(kOverride + 1, 2);    // time scale
+    Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
+    EXPECT_EQ(Peek8(kOverride), 1u);
+    Fill(kEnv, 16, 0x11);
+    Call(SndEnvOverrideApply_routine, {kEnv, kOverride});
+    EXPECT_EQ(Bytes(kEnv, 16), (std::vector<u8>{0x11, 2, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 127, 0x11, 0x11,
+                                                0x11, 0x11, 0x11, 0x11}));
+}
+
+} // namespace
+} // namespace envelope_test

@@ -1,0 +1,188 @@
+// Notes and voices: voice start over a small bank (field by field against the
+// description), the note pool, note-off, legato, the pedal and the bend.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace notes_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kBankAt = kData + 0x1000, kEvent = kData, kWaveBase = 0x02100000;
+constexpr u16 kBankId = 5;
+
+class NotesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Region a{0, 63, 0, 127, 3, 0, 10, -1, 90, 20, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 100, 0, 0, 20, 0}};
+        Region b{60, 127, 0, 127, 2, 1, -7, 2, 127, 100, 7, std::vector<u8>(16, 0)};
+        Region c{0, 127, 0, 127, 2, 9, 0, 0, 127, 64, 0, std::vector<u8>(16, 0)}; // no such wave
+        Instrument inst{100, {a, b, c}, {{0, 2, 1, 3, 0x40, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}};
+        MakeBank(kBankAt, kBankId, {{1, 1, 0, 0x100, 4, 0x40}, {3, 0, 6, 0x200, 0, 0}}, {inst},
+                 {{0, 0, 0, 5, 0, 3, 0, 0}, {0, 0, 0, 8, 8, 11, 0, 0}}, kWaveBase);
+        player = MakePlayer(2);
+        track = Track(player, 1);
+        Call(SndTrackSetBank_routine, {track, kBankId});
+        ASSERT_NE(Peek32(track + kTrInstrument), 0u);
+    }
+    void Event(u32 key, u32 velocity, u32 length = 10) {
+        Plant32(kEvent, 0);
+        Put8(kEvent + kEvKey, key), Put8(kEvent + kEvVelocity, velocity);
+        Plant32(kEvent + kEvLength, length);
+    }
+    u32 NoteOn(u32 key, u32 velocity, u32 length = 10) {
+        Event(key, velocity, length);
+        const u32 note = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+        if (note) Call(SndNoteStartVoices_routine, {track, note});
+        return note;
+    }
+    u32 player = 0, track = 0;
+};
+
+TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
+    Put16(track + kTrDetune, 100);
+    randoms = {8192}; // detune (200 x 8192) / 32768 - 100 = -50
+    Put16(track + kTrBend, 0x1000);
+    Call(SndEnvOverrideReset_routine, {track + kTrEnvOverride});
+    Put8(track + kTrEnvOverride + kEnvAttack, 6);
+    Call(SndEnvOverrideUpdateFlag_routine, {track + kTrEnvOverride});
+    NoteOn(62, 100);
+    // Region a: allocation entry 1 (channels 8-11); region b: its group 7 is
+    // past the entry count, so entry 0 (channels 0-3); region c has no wave.
+    EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0, 8}));
+    struct Expected {
+        u32 channel, groupKey, waveByte, kind, data, loopFlag, priority, pan, volume, bendRange;
+        s32 tune;
+    } expected[] = {
+        {8, 0x101, 0, 1, kWaveBase + 0x100, 1, 8, 20, 100 * 100 * 90 / kNoteVolumeDivisor, 3, -256 + 10 - 50},
+        {0, 0x107, 1, 3, kWaveBase + 0x200, 0, 5, 100, 100 * 100 * 127 / kNoteVolumeDivisor, 2, 2 * 256 - 7 - 50},
+    };
+    for (const Expected& e : expected) {
+        const u32 ch = Channel(e.channel);
+        EXPECT_EQ(Peek32(ch + kChOwner), Peek32(track + kTrOwner));
+        EXPECT_EQ(Peek16(ch + kChGroupKey), e.groupKey);
+        EXPECT_EQ(Peek8(ch + kChWaveByte), e.waveByte);
+        EXPECT_EQ(Peek8(ch + kChWaveKind), e.kind);
+        EXPECT_EQ(Peek8(ch + kChLoopFlag), e.loopFlag);
+        EXPECT_EQ(Peek32(ch + kChData), e.data) << "the descriptor's offset plus the bank's wave base";
+        EXPECT_EQ(Peek8(ch + kChKey), 62u);
+        EXPECT_EQ(static_cast<s16>(Peek16(ch + kChTune)), e.tune);
+        EXPECT_EQ(static_cast<s16>(Peek16(ch + kChBasePitch)), 62 * 256 + e.tune);
+        EXPECT_EQ(Peek8(ch + kChPan), e.pan);
+        EXPECT_EQ(Peek8(ch + kChVolume), e.volume);
+        EXPECT_EQ(Peek8(ch + kChBendRange), e.bendRange);
+        EXPECT_EQ(static_cast<s16>(Peek16(ch + kChBendOffset)), static_cast<s32>(e.bendRange) * 0x1000 * 256 / 8192);
+        EXPECT_EQ(Peek16(ch + kChRequests), kReqNoteOn | kReqStart);
+        EXPECT_EQ(Peek32(ch + kChAlloc), e.priority << 16 | kAllocStarted);
+        EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvMode), 1u);
+        EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvAttack), 6u) << "the track's override";
+        EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvRunning), 1u);
+        EXPECT_EQ(Peek16(ch + kChNoteState), 0u);
+    }
+    // Region a's envelope: attack overridden to 6, sustain 100, release 20.
+    EXPECT_EQ(Peek8(Channel(8) + kChEnvelope + kEnvSustain), 100u);
+    EXPECT_EQ(Peek8(Channel(8) + kChEnvelope + kEnvPhase), kPhaseAttack);
+    // The instrument's modulator reached the channels.
+    EXPECT_EQ(Peek32(Channel(8) + kChMod + kModHead), Channel(8) + kChMod + kModLfos);
+    EXPECT_EQ(Peek16(Channel(8) + kChMod + kModLfos + kLfoBits), 0x10u);
+
+    // The auxiliary-volume output mode takes the track's auxiliary volume in.
+    Put8(kBlock + kBlkOutputMode, 7);
+    Put8(track + kTrAuxVolume, 90);
+    NoteOn(20, 120);
+    EXPECT_EQ(Peek8(Channel(9) + kChVolume), 120u * 90 * 100 * 90 / kAuxVolumeDivisor);
+}
+
+TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
+    // Fill channels 8-11 with louder voices of a higher priority: region a finds
+    // no channel, region b still sounds.
+    for (u32 i = 8; i < 12; i++) Plant32(Channel(i) + kChAlloc, 0x00200100);
+    NoteOn(62, 100);
+    EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
+    // No instrument: nothing, and no random number drawn for a zero detune.
+    Plant32(track + kTrInstrument, 0);
+    randoms = {1};
+    NoteOn(40, 100);
+    EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
+    EXPECT_EQ(randoms.size(), 1u);
+}
+
+TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
+    // Random keys: low + rand x n / 32768.
+    Put8(track + kTrKeyLow, 60), Put8(track + kTrKeyHigh, 62);
+    randoms = {0, 32767, 10922, 10923};
+    for (u32 key : {60u, 62u, 60u, 61u}) {
+        Event(0, 100);
+        Call(SndNoteAdd_routine, {track, kEvent});
+        EXPECT_EQ(Peek8(kEvent + kEvKey), key);
+    }
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{61, 60, 62, 60}));
+    Put8(track + kTrKeyHigh, 0);
+    Call(SndPlayerReleaseNotes_routine, {player});
+    EXPECT_EQ(FreeNotes(), kNotePool);
+
+    // Two held notes of key 64: note-off releases the newer and every channel of the key.
+    const u32 older = NoteOn(64, 100), newer = NoteOn(64, 90);
+    NoteOn(70, 100);
+    const u32 note = Peek32(track + kTrNotes);
+    EXPECT_EQ(Peek32(note + kNoteLength), 10u);
+    EXPECT_EQ(Peek8(note + kNoteInUse), 1u);
+    Event(64, 0);
+    Call(SndNoteOff_routine, {track, kEvent});
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{70, 64}));
+    EXPECT_EQ(Peek32(newer + kNoteLength), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek8(newer + kNoteInUse), 0u);
+    EXPECT_EQ(Peek32(kBlock + kBlkFreeNotes), newer);
+    for (u32 ch : TrackChannels(track))
+        EXPECT_EQ(Peek16(Channel(ch) + kChNoteState), Peek8(Channel(ch) + kChKey) == 64 ? kNoteReleased : 0u) << ch;
+    EXPECT_EQ(Peek32(older + kNoteLength), 10u);
+    // A key nobody holds: nothing.
+    Event(50, 0);
+    Call(SndNoteOff_routine, {track, kEvent});
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{70, 64}));
+
+    // The pool runs dry after 128 notes; the track's list is left as it was.
+    Call(SndPlayerReleaseNotes_routine, {player});
+    for (u32 i = 0; i < kNotePool; i++) ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u) << i;
+    EXPECT_EQ(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
+    EXPECT_EQ(HeldKeys(track).size(), kNotePool);
+}
+
+TEST_F(NotesTest, LegatoPedalAndBend) {
+    const u32 note = NoteOn(40, 100);
+    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0);
+    Event(45, 80, 33);
+    Call(SndNoteChange_routine, {track, kEvent, 40});
+    EXPECT_EQ(Peek8(note + kNoteKey), 45u);
+    EXPECT_EQ(Peek32(note + kNoteLength), 33u);
+    for (u32 ch : TrackChannels(track)) {
+        EXPECT_EQ(Peek8(Channel(ch) + kChKey), 45u);
+        EXPECT_EQ(static_cast<s16>(Peek16(Channel(ch) + kChBasePitch)),
+                  45 * 256 + static_cast<s16>(Peek16(Channel(ch) + kChTune)));
+        EXPECT_EQ(Peek16(Channel(ch) + kChRequests), kReqTimer);
+    }
+
+    // Bend: range x value x 256 / 8192, toward zero.
+    Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
+    EXPECT_EQ(static_cast<s16>(Peek16(track + kTrBend)), -1000);
+    for (u32 ch : TrackChannels(track))
+        EXPECT_EQ(static_cast<s16>(Peek16(Channel(ch) + kChBendOffset)),
+                  static_cast<s32>(Peek8(Channel(ch) + kChBendRange)) * -1000 * 256 / 8192);
+
+    // Pedal up releases the notes whose length ran out; with the pedal or a tie held, nothing.
+    Call(SndPlayerReleaseNotes_routine, {player});
+    const u32 lengths[] = {0, 5, 0xFFFFFFFF, 2};
+    for (u32 i = 0; i < 4; i++) NoteOn(50 + i, 100, lengths[i]);
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 52, 51, 50}));
+    for (u32 flags : {kTrPedal, kTrTie}) {
+        Put8(track + kTrFlags, flags);
+        Call(SndTrackPedalRelease_routine, {track});
+        EXPECT_EQ(HeldKeys(track).size(), 4u);
+    }
+    Put8(track + kTrFlags, 0);
+    Call(SndTrackPedalRelease_routine, {track});
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 51}));
+    EXPECT_EQ(FreeNotes(), kNotePool - 2);
+}
+
+} // namespace
+} // namespace notes_test

@@ -1,0 +1,214 @@
+// Player blocks: creation into the player list (and a full heap), destruction
+// and the list's relinking, the track start values field by field, program
+// selection with the instrument's modulator descriptions, and the player
+// volume against a host model of the truncating divisions.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace players_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kBankAt = kData + 0x1000, kEvent = kData;
+constexpr u16 kBankId = 3;
+
+class PlayersTest : public EngineTest {
+protected:
+    std::vector<u32> PlayerList() {
+        std::vector<u32> out;
+        for (u32 p = Peek32(kPlayerList); p != 0 && out.size() < 16; p = Peek32(p + kPlNext)) out.push_back(p);
+        return out;
+    }
+    void HoldNote(u32 track, u32 key) {
+        Plant32(kEvent, 0);
+        Put8(kEvent + kEvKey, key), Put8(kEvent + kEvVelocity, 100);
+        Plant32(kEvent + kEvLength, 5);
+        ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
+    }
+    // A signed division truncating toward zero, as the engine's reciprocals do.
+    static s32 Trunc(s64 x, s64 d) { return static_cast<s32>(x / d); }
+};
+
+TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChangesNothing) {
+    const u32 a = Call(SndPlayerCreate_routine, {2, 0x77}).r0;
+    const u32 b = Call(SndPlayerCreate_routine, {3, 0x77}).r0;
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
+    EXPECT_EQ(b % 16, 0u);
+    EXPECT_EQ(Peek8(b + kPlTrackCount), 3u);
+    EXPECT_EQ(Peek8(b + kPlVolume), 100u) << "the manager's default volume";
+    EXPECT_EQ(Peek8(b + kPlVolumeIndex), 1u);
+    EXPECT_EQ(Peek16(b + kPlPitch), 0u);
+    EXPECT_EQ(Peek8(b + kPlVolumeFactor), 127u);
+    EXPECT_EQ(Peek8(b + kPlPan), 64u);
+    EXPECT_EQ(Peek8(b + kPlEffVolume), 100u);
+    EXPECT_EQ(Peek8(b + kPlChannelCount), kChannelCount);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek8(Track(b, i) + kTrIndex), i);
+        EXPECT_EQ(Peek32(Track(b, i) + kTrPlayer), b);
+        EXPECT_EQ(Peek32(Track(b, i) + kTrChannels), 0u);
+    }
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle) << "the guard comes back";
+
+    failAllocAt = allocs + 1;
+    EXPECT_EQ(Call(SndPlayerCreate_routine, {4, 0x77}).r0, 0u);
+    EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
+}
+
+TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListAlone) {
+    const u32 a = MakePlayer(1), b = MakePlayer(2), c = MakePlayer(1);
+    HoldNote(Track(b, 1), 60);
+    HoldNote(Track(b, 1), 62);
+    ASSERT_EQ(FreeNotes(), kNotePool - 2);
+    Call(SndPlayerDestroy_at_02073350_routine, {b});
+    EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));
+    EXPECT_EQ(FreeNotes(), kNotePool);
+    EXPECT_EQ(frees, (std::vector<u32>{b}));
+    EXPECT_EQ(callLog.Count(SndEngBlockStopTracks_routine.address), 1u);
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+
+    const u32 stranger = kData + 0x800;
+    Fill(stranger, kPlTracks, 0);
+    Call(SndPlayerDestroy_at_02073350_routine, {stranger});
+    EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));
+
+    Call(SndPlayerDestroy_at_02073350_routine, {a});
+    EXPECT_EQ(PlayerList(), (std::vector<u32>{c})) << "the list head moves on";
+}
+
+TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
+    const u32 player = MakePlayer(2);
+    const u32 track = Track(player, 1);
+    Put8(kBlock + kBlkDefBank, 0x02), Put8(kBlock + kBlkDefBankLow, 0xFF); // 2 x 256 - 1
+    Put8(kBlock + kBlkDefVolume, 90), Put8(kBlock + kBlkDefPan, 30);
+    Put8(kBlock + kBlkDefTrackVolume, 100), Put8(kBlock + kBlkDefModDepth, 7);
+    HoldNote(track, 40);
+    // Every field the reset writes starts dirty, the rest keeps its bytes.
+    Fill(track, kTrNotes, 0xAA);
+    Plant32(track + kTrBank, 0xAAAAAAAA), Plant32(track + kTrInstrument, 0xAAAAAAAA);
+    Call(SndTrackReset_routine, {track, 0x12345678});
+    // clang-format off
+    struct Field { u32 offset, width, value; } fields[] = {
+        {kTrOwner, 4, 0x12345678}, {kTrFlags, 1, 0}, {kTrByte6, 1, 0}, {kTrVoiceMode, 1, 1}, {kTrByte8, 1, 0},
+        {kTrChannelCount, 1, kChannelCount}, {kTrDetune, 2, 0}, {kTrKeyLow, 1, 0}, {kTrKeyHigh, 1, 0},
+        {kTrBankId, 2, 0x01FF}, {kTrProgram, 2, 0}, {kTrHalf20, 2, 0}, {kTrPitchOut, 2, 0},
+        {kTrVolumeOut, 2, static_cast<u32>(Trunc(100 * 90 * 127, kTrackVolumeDivisor))}, {kTrPanOut, 2, 64},
+        {kTrPitchSweep, 4, 0}, {kTrPitchSweep + kSwTicks, 2, 0}, {kTrVolumeSweep, 4, 90u << 16},
+        {kTrVolumeSweep + kSwTicks, 2, 0}, {kTrPanSweep, 4, 30u << 16}, {kTrPanSweep + kSwTicks, 2, 0},
+        {kTrVolume, 1, 100}, {kTrModDepth, 1, 7}, {kTrBend, 2, 0}, {kTrTranspose, 2, 0}, {kTrHalf86, 2, 0},
+        {kTrAuxVolume, 1, 127},
+        {kTrEnvOverride + kOvFlag, 1, 0}, {kTrEnvOverride + 8, 4, 0xFFFFFFFF}, {kTrEnvOverride + 12, 2, 0xFFFF},
+        {kTrEnvOverride + 14, 1, 0xFF},
+        {kTrChannels, 4, 0}, {kTrNotes, 4, 0}, {kTrBank, 4, 0}, {kTrInstrument, 4, 0},
+        // Not the reset's: the step sizes of the sweeps, a description's waveform.
+        {kTrVolumeSweep + kSwStep, 4, 0xAAAAAAAA}, {kTrLfoDescs + kDescWave, 1, 0xAA},
+    };
+    // clang-format on
+    for (const Field& f : fields) {
+        const u32 got = f.width == 4   ? Peek32(track + f.offset)
+                        : f.width == 2 ? Peek16(track + f.offset)
+                                       : Peek8(track + f.offset);
+        EXPECT_EQ(got, f.value) << "track +" << f.offset;
+    }
+    EXPECT_EQ(Bytes(track + kTrBendRange, 8), std::vector<u8>(8, 0));
+    for (u32 i = 0; i < kLfos; i++)
+        EXPECT_EQ(Bytes(track + kTrLfoDescs + i * kDescBytes + kDescKind, 2), (std::vector<u8>{0, 0})) << i;
+    EXPECT_EQ(FreeNotes(), kNotePool);
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsNone) {
+    const std::vector<u8> pitchLfo{0, 1, 1, 3, 0x40, 0, 0, 0, 100, 0, 5, 0, 6, 0, 9, 0};
+    const std::vector<u8> emptyLfo(16, 0);
+    Instrument plain{127, {Region{}}, {}};
+    Instrument withLfo{127, {Region{}}, {emptyLfo, pitchLfo}};
+    MakeBank(kBankAt, kBankId, {Wave{}}, {plain, withLfo}, {{0, 0, 0, 5, 0, 3, 0, 0}});
+    const u32 player = MakePlayer(1);
+    const u32 track = Track(player, 0);
+    Call(SndTrackSetBank_routine, {track, kBankId});
+    ASSERT_EQ(Peek32(track + kTrBank), kBankAt);
+    Fill(track + kTrLfoDescs, 4 * kDescBytes, 0x55);
+    Put8(track + kTrBendRange, 9);
+    Put8(track + kTrEnvOverride + kEnvAttack, 3);
+    EXPECT_EQ(Call(SndTrackSetProgram_routine, {track, 1}).r0, 1u);
+    EXPECT_EQ(Peek16(track + kTrProgram), 1u);
+    EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+    EXPECT_EQ(Peek8(track + kTrBendRange), 0u) << "the regions' bend range again";
+    // Description 0 has no source: only its kind byte goes to 0.
+    std::vector<u8> kept(16, 0x55);
+    kept[kDescKind] = 0;
+    EXPECT_EQ(Bytes(track + kTrLfoDescs, 16), kept);
+    EXPECT_EQ(Bytes(track + kTrLfoDescs + 16, 16), pitchLfo);
+    EXPECT_EQ(Bytes(track + kTrLfoDescs + 32, 16), kept) << "the instrument's third description is empty too";
+    EXPECT_EQ(Peek8(track + kTrEnvOverride + kEnvAttack), 0xFFu) << "the override starts afresh";
+
+    // A program the bank lacks: no instrument, the number is kept.
+    EXPECT_EQ(Call(SndTrackSetProgram_routine, {track, 7}).r0, 7u);
+    EXPECT_EQ(Peek32(track + kTrInstrument), 0u);
+    EXPECT_EQ(Peek16(track + kTrProgram), 7u);
+
+    // A bank id that finds nothing, then a program: program 0, no instrument,
+    // and the override is still reset.
+    Call(SndTrackSetBank_routine, {track, 99});
+    EXPECT_EQ(Peek32(track + kTrBank), 0u);
+    Put8(track + kTrEnvOverride + kEnvAttack, 3);
+    Call(SndTrackSetProgram_routine, {track, 1});
+    EXPECT_EQ(Peek16(track + kTrProgram), 0u);
+    EXPECT_EQ(Peek32(track + kTrInstrument), 0u);
+    EXPECT_EQ(Peek8(track + kTrEnvOverride + kEnvAttack), 0xFFu);
+}
+
+TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
+    Instrument one{127, {Region{}}, {}};
+    MakeBank(kBankAt, kBankId, {Wave{}}, {one, one, one, one}, {{0, 0, 0, 5, 0, 3, 0, 0}});
+    const u32 player = Call(SndPlayerCreate_routine, {2, 0x77}).r0;
+    Put8(kMisc + 61, 0x5A);
+    Call(SndPlayerStart_routine, {player, kBankId, 0xC0DE});
+    EXPECT_EQ(Peek8(kMisc + 61), 0x5Au) << "the manager's byte comes back after the reset";
+    for (u32 i = 0; i < 2; i++) {
+        const u32 track = Track(player, i);
+        EXPECT_EQ(Peek32(track + kTrOwner), 0xC0DEu);
+        EXPECT_EQ(Peek16(track + kTrBankId), kBankId);
+        EXPECT_EQ(Peek32(track + kTrBank), kBankAt);
+        EXPECT_EQ(Peek16(track + kTrProgram), kBankId) << "the same number is the program";
+        EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+    }
+    Call(SndPlayerStart_routine, {player, 0xFFFFFFFF, 0xC0DE});
+    for (u32 i = 0; i < 2; i++) {
+        EXPECT_EQ(Peek32(Track(player, i) + kTrBank), 0u);
+        EXPECT_EQ(Peek32(Track(player, i) + kTrInstrument), 0u);
+    }
+}
+
+TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
+    const u32 player = MakePlayer(2);
+    for (u32 i = 0; i < 128; i++) Put8(kVolumeTable + i, 127 - i);
+    Put8(player + kPlVolumeFactor, static_cast<u8>(-50)); // a negative factor divides toward zero
+    const u32 t0 = Track(player, 0), t1 = Track(player, 1);
+    Put8(t0 + kTrVolume, 120), Plant32(t0 + kTrVolumeSweep, 100u << 16);
+    Put8(t1 + kTrVolume, 33), Plant32(t1 + kTrVolumeSweep, 0xFFF60000); // -10
+    Plant32(t0 + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, Channel(5));
+    Plant32(Channel(5) + kChNext, 0);
+
+    struct Case {
+        u32 index, update;
+    } cases[] = {{17, 0}, {40, 1}};
+    for (const Case& c : cases) {
+        Put16(Channel(2) + kChRequests, 0), Put16(Channel(5) + kChRequests, 0);
+        Call(SndPlayerSetVolume_routine, {player, c.index, c.update});
+        const s32 volume = 127 - static_cast<s32>(c.index);
+        const s32 eff = Trunc(volume * -50, kEffVolumeDivisor);
+        EXPECT_EQ(Peek8(player + kPlVolume), static_cast<u32>(volume));
+        EXPECT_EQ(Peek8(player + kPlVolumeIndex), c.index);
+        EXPECT_EQ(static_cast<s8>(Peek8(player + kPlEffVolume)), eff);
+        EXPECT_EQ(static_cast<s16>(Peek16(t0 + kTrVolumeOut)), Trunc(120 * 100 * eff, kTrackVolumeDivisor));
+        EXPECT_EQ(static_cast<s16>(Peek16(t1 + kTrVolumeOut)), Trunc(33 * -10 * eff, kTrackVolumeDivisor));
+        const u32 flagged = c.update == 1 ? kReqVolume : 0;
+        EXPECT_EQ(Peek16(Channel(2) + kChRequests), flagged);
+        EXPECT_EQ(Peek16(Channel(5) + kChRequests), flagged);
+    }
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+} // namespace
+} // namespace players_test

@@ -1,0 +1,403 @@
+// The byte-code commands called as the reader calls them (position after the
+// command byte, sequence, reader, track): the operands each one consumes and
+// what it changes, against hand-worked values; volume and pan clamps, sweep
+// set-up, transpose wrap, the pedal, banks, the envelope override, the
+// modulator descriptions and their parameter sub-commands, tempo, fade and
+// markers.
+#include "game/main/sound/sequencer/tests/sequence_fixture.h"
+
+namespace commands_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kOps = kData + 0x6000, kBankAt = kData + 0x1000, kEvent = kData;
+
+class CommandsTest : public SequenceTest {
+protected:
+    void SetUp() override {
+        SequenceTest::SetUp();
+        MakeSequence({{kEnd}});
+        track = Track(player, 0);
+        Put8(track + kTrVolume, 100);
+        Plant32(track + kTrChannels, Channel(1)), Plant32(Channel(1) + kChNext, Channel(6));
+        Plant32(Channel(6) + kChNext, 0);
+    }
+    // Runs a command on `ops`; gives the operand bytes it consumed.
+    u32 Cmd(const fen::Routine& routine, const std::vector<u8>& ops) {
+        ClearRequests();
+        PlantBytes(kOps, ops);
+        return Call(routine, {kOps, kSeq, SeqTrack(0), track}).r0 - kOps;
+    }
+    void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
+    u32 Requests() {
+        const u32 a = Peek16(Channel(1) + kChRequests);
+        EXPECT_EQ(Peek16(Channel(6) + kChRequests), a) << "every channel of the track alike";
+        return a;
+    }
+    s32 S16(u32 at) { return static_cast<s16>(Peek16(at)); }
+    s32 Sweep(u32 at) { return static_cast<s32>(Peek32(at)); }
+    u32 track = 0;
+};
+
+TEST_F(CommandsTest, VolumeAndPanSetClampOrSweep) {
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        std::vector<u8> ops;
+        u32 sweep;    // kTrVolumeSweep or kTrPanSweep
+        s32 before;   // current, whole units
+        s32 current;  // after, whole units
+        u32 ticks;    // ticks left after
+        s32 output;   // expected output halfword; INT32_MIN: unchanged
+        u32 requests; //
+    };
+    constexpr s32 kSame = INT32_MIN;
+    // Volume output: 100 (track) x v x 100 (player) / 16129, toward zero.
+    const Case cases[] = {
+        {"volume", SndCmdVolume_routine, {80}, kTrVolumeSweep, 10, 80, 0, 100 * 80 * 100 / 16129, kReqVolume},
+        {"volume up to 127", SndCmdVolumeAdd_routine, {20}, kTrVolumeSweep, 120, 127, 0, 78, kReqVolume},
+        {"volume down to 0", SndCmdVolumeAdd_routine, {0xEC}, kTrVolumeSweep, 5, 0, 0, 0, kReqVolume},
+        {"volume sweep now", SndCmdVolumeSweep_routine, {0, 0, 90}, kTrVolumeSweep, 50, 90, 0, kSame, 0},
+        {"volume sweep", SndCmdVolumeSweep_routine, {4, 0, 90}, kTrVolumeSweep, 50, 50, 4, kSame, 0},
+        {"pan 200 is 127", SndCmdPan_routine, {200}, kTrPanSweep, 64, 127, 0, 127, kReqPan},
+        {"pan up to 127", SndCmdPanAdd_routine, {100}, kTrPanSweep, 64, 127, 0, 127, kReqPan},
+        {"pan down to 0", SndCmdPanAdd_routine, {0x9C}, kTrPanSweep, 64, 0, 0, 0, kReqPan},
+        {"pan sweep", SndCmdPanSweep_routine, {8, 0, 0x10}, kTrPanSweep, 64, 64, 8, kSame, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 out = c.sweep == kTrVolumeSweep ? kTrVolumeOut : kTrPanOut;
+        Plant32(track + c.sweep + kSwCurrent, static_cast<u32>(c.before) << 16);
+        Plant32(track + c.sweep + kSwStep, 0), Put16(track + c.sweep + kSwTicks, 0);
+        Put16(track + out, 0x5555);
+        EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
+        EXPECT_EQ(Sweep(track + c.sweep + kSwCurrent), c.current << 16);
+        EXPECT_EQ(Peek16(track + c.sweep + kSwTicks), c.ticks);
+        EXPECT_EQ(S16(track + out), c.output == kSame ? 0x5555 : c.output);
+        EXPECT_EQ(Requests(), c.requests);
+        if (c.ticks != 0) {
+            const s32 target = static_cast<s32>(c.ops[2]) << 16;
+            EXPECT_EQ(Sweep(track + c.sweep + kSwTarget), target);
+            EXPECT_EQ(Sweep(track + c.sweep + kSwStep), (target - (c.before << 16)) / static_cast<s32>(c.ticks));
+        }
+    }
+    Plant32(track + kTrVolumeSweep, 127u << 16);
+    EXPECT_EQ(Cmd(SndCmdTrackVolume_routine, {64}), 1u);
+    EXPECT_EQ(Peek8(track + kTrVolume), 64u);
+    EXPECT_EQ(S16(track + kTrVolumeOut), 64 * 127 * 100 / 16129);
+    EXPECT_EQ(Requests(), kReqVolume);
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+TEST_F(CommandsTest, TransposeTuneAndPitchSweepMoveThePitchOutput) {
+    Put16(player + kPlPitch, 3);
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        std::vector<u8> ops;
+        u32 transposeBefore, transposeAfter;
+    } cases[] = {
+        {"transpose -1", SndCmdTranspose_routine, {0xFF}, 0x0100, 0xFF00},
+        {"transpose add wraps", SndCmdTransposeAdd_routine, {1}, 0x7F40, 0x8040},
+        {"tune -3 quarter steps", SndCmdTuneAdd_routine, {0xFD}, 0x0100, 0x00F4},
+        {"pitch add", SndCmdPitchAdd_routine, {0x34, 0x12}, 0xF000, 0x0234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(track + kTrTranspose, c.transposeBefore);
+        EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
+        EXPECT_EQ(Peek16(track + kTrTranspose), c.transposeAfter);
+        EXPECT_EQ(Peek16(track + kTrPitchOut), (c.transposeAfter + 3) & 0xFFFF) << "sweep 0 + player 3";
+        EXPECT_EQ(Requests(), kReqTimer);
+    }
+
+    // Two semitones over 16 steps: untied from 0, tied from where it is.
+    Put16(track + kTrTranspose, 0);
+    for (bool tied : {false, true}) {
+        SCOPED_TRACE(tied);
+        Put8(track + kTrFlags, tied ? kTrTie : 0);
+        Plant32(track + kTrPitchSweep, 7u << 16);
+        EXPECT_EQ(Cmd(SndCmdPitchSweep_routine, {0x10, 0x00, 0x02}), 3u);
+        const s32 from = tied ? 7 : 0;
+        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwCurrent), from << 16);
+        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwTarget), (512 + from) << 16);
+        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwStep), (512 << 16) / 16);
+        EXPECT_EQ(Peek16(track + kTrPitchSweep + kSwTicks), 16u);
+        EXPECT_EQ(S16(track + kTrPitchOut), from + 3);
+        EXPECT_EQ(Requests(), kReqTimer);
+    }
+    // Down one semitone: a negative step.
+    Put8(track + kTrFlags, 0);
+    Cmd(SndCmdPitchSweep_routine, {0x03, 0x00, 0xFF});
+    EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwTarget), -256 << 16);
+    EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwStep), (-256 << 16) / 3);
+}
+
+TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        std::vector<u8> ops;
+        u32 offset, width, value;
+    } cases[] = {
+        {"random key in either order", SndCmdRandomKey_routine, {70, 60}, kTrKeyLow, 2, 70 << 8 | 60},
+        {"random detune", SndCmdRandomDetune_routine, {0x10, 0x02}, kTrDetune, 2, 0x0210},
+        {"bend, big-endian", SndCmdBend_routine, {0x01, 0x80}, kTrBend, 2, 0x0180},
+        {"bend range", SndCmdBendRange_routine, {12}, kTrBendRange, 1, 12},
+        {"+86, big-endian", SndCmdSet86_routine, {0x12, 0x34}, kTrHalf86, 2, 0x1234},
+        {"auxiliary volume", SndCmdVolumeAux_routine, {99}, kTrAuxVolume, 1, 99},
+        {"modulation depth", SndCmdModDepth_routine, {50}, kTrModDepth, 1, 50},
+        {"octave", SndCmdOctave_routine, {3}, 0, 0, 3},
+        {"gate", SndCmdGate_routine, {90}, 0, 0, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
+        if (c.width == 0) continue;
+        const u32 got = c.width == 2 ? Peek16(track + c.offset) : Peek8(track + c.offset);
+        EXPECT_EQ(got, c.value);
+    }
+    EXPECT_EQ(Peek8(SeqTrack(0) + kStOctave), 3u);
+    EXPECT_EQ(Peek8(SeqTrack(0) + kStGate), 90u);
+}
+
+TEST_F(CommandsTest, PedalHoldsNotesAndLettingGoReleasesTheSpentOnes) {
+    for (u32 key : {60u, 62u}) {
+        Plant32(kEvent, 0), Put8(kEvent + kEvKey, key), Plant32(kEvent + kEvLength, key == 60 ? 0 : 4);
+        Call(SndNoteAdd_routine, {track, kEvent});
+    }
+    EXPECT_EQ(Cmd(SndCmdPedal_routine, {64}), 1u);
+    EXPECT_EQ(Peek8(track + kTrFlags) & kTrPedal, kTrPedal);
+    EXPECT_EQ(Notes(track).size(), 2u);
+    Cmd(SndCmdPedal_routine, {63});
+    EXPECT_EQ(Peek8(track + kTrFlags) & kTrPedal, 0u);
+    ASSERT_EQ(Notes(track).size(), 1u) << "the note whose length ran out goes";
+    EXPECT_EQ(std::get<0>(Notes(track).front()), 62u);
+}
+
+TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
+    Instrument one{127, {Region{}}, {}};
+    MakeBank(kBankAt, 0x0305, {Wave{}}, {one, one}, {{0, 0, 0, 5, 0, 3, 0, 0}});
+    struct Case {
+        const fen::Routine& routine;
+        std::vector<u8> ops;
+        u32 before, after;
+    } cases[] = {
+        {SndCmdBank_routine, {0x01, 0x02}, 0x0000, 0x0102},
+        {SndCmdBankHigh_routine, {0x03}, 0x0105, 0x0305},
+        {SndCmdBankLow_routine, {0x07}, 0x0305, 0x0307},
+        {SndCmdBankLow_routine, {0x05}, 0x0307, 0x0305},
+    };
+    for (const Case& c : cases) {
+        Put16(track + kTrBankId, c.before);
+        EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
+        EXPECT_EQ(Peek16(track + kTrBankId), c.after);
+        EXPECT_EQ(Peek32(track + kTrBank), c.after == 0x0305 ? kBankAt : 0u) << c.after;
+    }
+    EXPECT_EQ(Cmd(SndCmdProgram_routine, {1}), 1u);
+    EXPECT_EQ(Peek16(track + kTrProgram), 1u);
+    EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+}
+
+TEST_F(CommandsTest, EnvelopeCommandsOverrideSingleBytes) {
+    const u32 ov = track + kTrEnvOverride;
+    EXPECT_EQ(Cmd(SndCmdEnvReset_routine, {}), 0u);
+    EXPECT_EQ(Bytes(ov + 8, 7), std::vector<u8>(7, 0xFF));
+    EXPECT_EQ(Peek8(ov + kOvFlag), 0u);
+    struct Case {
+        const fen::Routine& routine;
+        std::vector<u8> ops;
+        std::vector<u8> bytes; // +8..+14 after
+    } cases[] = {
+        {SndCmdEnvStart_routine, {5}, {5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvAttack_routine, {6}, {5, 6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvDecaySustain_routine, {0xFF, 0x40}, {5, 6, 0xFF, 0x40, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvDecaySustain_routine, {9, 0xFF}, {5, 6, 9, 0x40, 0xFF, 0xFF, 0xFF}},
+        {SndCmdEnvHold_routine, {10}, {5, 6, 9, 0x40, 10, 0xFF, 0xFF}},
+        {SndCmdEnvSustainFade_routine, {11}, {5, 6, 9, 0x40, 10, 11, 0xFF}},
+        {SndCmdEnvRelease_routine, {12}, {5, 6, 9, 0x40, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
+        EXPECT_EQ(Bytes(ov + 8, 7), c.bytes);
+        EXPECT_NE(Peek8(ov + kOvFlag), 0u);
+    }
+    Cmd(SndCmdEnvReset_routine, {});
+    EXPECT_EQ(Bytes(ov + 8, 7), std::vector<u8>(7, 0xFF));
+    EXPECT_EQ(Peek8(ov + kOvFlag), 0u);
+}
+
+// A modulator description as the track holds it.
+struct Desc {
+    u32 kind, target, wave;
+    s32 amplitude;
+    u32 period, delay, fade, spare;
+    bool operator==(const Desc&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Desc& d) {
+    return os << "{" << d.kind << " " << d.target << " " << d.wave << " " << d.amplitude << " " << d.period << " "
+              << d.delay << " " << d.fade << " " << d.spare << "}";
+}
+
+class ModulatorCommandsTest : public CommandsTest {
+protected:
+    Desc Read(u32 i) {
+        const u32 d = track + kTrLfoDescs + i * kDescBytes;
+        return {
+            Peek8(d + kDescKind),    Peek8(d + kDescTarget), Peek8(d + kDescWave),    S32(Peek32(d + kDescAmplitude)),
+            Peek16(d + kDescPeriod), Peek16(d + kDescDelay), Peek16(d + kDescFadeIn), Peek8(d + kDescSpare)};
+    }
+    static s32 S32(u32 v) { return static_cast<s32>(v); }
+    void Dirty() { Fill(track + kTrLfoDescs, 4 * kDescBytes, 0x77); }
+};
+
+TEST_F(ModulatorCommandsTest, SetupDelayAndKindCommandsFillTheirDescription) {
+    struct Target {
+        const fen::Routine &setup, &delay, &kind;
+        u32 index, target;
+    } targets[] = {
+        {SndCmdModPitchSetup_routine, SndCmdModPitchDelay_routine, SndCmdModPitchKind_routine, 0, 1},
+        {SndCmdModVolumeSetup_routine, SndCmdModVolumeDelay_routine, SndCmdModVolumeKind_routine, 1, 2},
+        {SndCmdModPanSetup_routine, SndCmdModPanDelay_routine, SndCmdModPanKind_routine, 2, 3},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.index);
+        Dirty();
+        EXPECT_EQ(Cmd(t.setup, {0xF6, 0xFF, 0x20, 0x01, 2}), 5u);
+        EXPECT_EQ(Read(t.index), (Desc{1, t.target, 2, -10, 0x120, 0, 0, 0}));
+        EXPECT_EQ(Cmd(t.delay, {5, 1, 6, 0}), 4u);
+        EXPECT_EQ(Read(t.index), (Desc{1, t.target, 2, -10, 0x120, 0x105, 6, 0}));
+        struct Kind {
+            u8 in;
+            u32 kind, target;
+        } kinds[] = {{2, 1, t.target}, {0, 0, 0}, {3, 3, t.target}};
+        for (const Kind& k : kinds) {
+            EXPECT_EQ(Cmd(t.kind, {k.in}), 1u);
+            EXPECT_EQ(Read(t.index).kind, k.kind) << +k.in;
+            EXPECT_EQ(Read(t.index).target, k.target) << +k.in;
+        }
+        EXPECT_EQ(Read(3), (Desc{0x77, 0x77, 0x77, 0x77777777, 0x7777, 0x7777, 0x7777, 0x77})) << "others untouched";
+    }
+}
+
+TEST_F(ModulatorCommandsTest, SelectThenSetupAndDelayWorkOnTheSelectedDescription) {
+    Dirty();
+    EXPECT_EQ(Cmd(SndCmdModSelect_routine, {3, 2, 4}), 3u);
+    EXPECT_EQ(Peek8(track + kTrModSelect), 3u);
+    EXPECT_EQ(Cmd(SndCmdModSetup_routine, {0x10, 0x00, 0x40, 0x00, 5}), 5u);
+    EXPECT_EQ(Read(3), (Desc{1, 4, 5, 16, 0x40, 0, 0, 0})) << "kind and target from the select";
+    EXPECT_EQ(Cmd(SndCmdModDelay_routine, {0x34, 0x12, 0x78, 0x56}), 4u);
+    EXPECT_EQ(Read(3).delay, 0x1234u);
+    EXPECT_EQ(Read(3).fade, 0x5678u);
+    EXPECT_EQ(Read(0).kind, 0x77u);
+}
+
+TEST_F(ModulatorCommandsTest, ParamSubCommandsChangeOneFieldOfTheSelectedDescription) {
+    struct Case {
+        const char* what;
+        u32 target; // of description 1 beforehand
+        u8 c, v;
+        Desc after; // of description 1 (delay 0x1122 before)
+    } cases[] = {
+        {"kind, no remapping", 2, 2, 2, {2, 2, 0, 0, 0, 0x1122, 0, 0}},
+        {"target", 2, 3, 3, {1, 3, 0, 0, 0, 0x1122, 0, 0}},
+        {"waveform", 2, 4, 6, {1, 2, 6, 0, 0, 0x1122, 0, 0}},
+        {"amplitude for volume", 2, 5, 3, {1, 2, 0, -60, 0, 0x1122, 0, 0}},
+        {"amplitude for pan", 3, 5, 3, {1, 3, 0, 60, 0, 0x1122, 0, 0}},
+        {"amplitude for pitch", 1, 5, 3, {1, 1, 0, 30, 0, 0x1122, 0, 0}},
+        {"amplitude for target 4", 4, 5, 3, {1, 4, 0, 30, 0, 0x1122, 0, 0}},
+        {"amplitude for target 0", 0, 5, 3, {1, 0, 0, 60, 0, 0x1122, 0, 0}},
+        {"amplitude for target 9", 9, 5, 3, {1, 9, 0, 60, 0, 0x1122, 0, 0}},
+        {"period", 2, 6, 7, {1, 2, 0, 0, 35, 0x1122, 0, 0}},
+        {"delay", 2, 7, 7, {1, 2, 0, 0, 0, 140, 0, 0}},
+        {"delay low byte", 2, 8, 0x99, {1, 2, 0, 0, 0, 0x1199, 0, 0}},
+        {"delay high byte", 2, 9, 0x99, {1, 2, 0, 0, 0, 0x9922, 0, 0}},
+        {"fade-in", 2, 10, 4, {1, 2, 0, 0, 0, 0x1122, 80, 0}},
+        {"0 does nothing", 2, 0, 4, {1, 2, 0, 0, 0, 0x1122, 0, 0}},
+        {"11 does nothing", 2, 11, 4, {1, 2, 0, 0, 0, 0x1122, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(track + kTrLfoDescs, 4 * kDescBytes, 0);
+        const u32 d = track + kTrLfoDescs + kDescBytes;
+        Put8(d + kDescKind, 1), Put8(d + kDescTarget, c.target), Put16(d + kDescDelay, 0x1122);
+        Put8(track + kTrModSelect, 1);
+        EXPECT_EQ(Cmd(SndCmdModParam_routine, {c.c, c.v}), 2u);
+        EXPECT_EQ(Read(1), c.after);
+    }
+    // Select by sub-command, then the period lands on the new one.
+    Fill(track + kTrLfoDescs, 4 * kDescBytes, 0);
+    Put8(track + kTrModSelect, 0);
+    Cmd(SndCmdModParam_routine, {1, 2});
+    Cmd(SndCmdModParam_routine, {6, 4});
+    EXPECT_EQ(Peek8(track + kTrModSelect), 2u);
+    EXPECT_EQ(Read(2).period, 20u);
+    EXPECT_EQ(Read(0).period, 0u);
+}
+
+TEST_F(CommandsTest, TempoSetsTheStepThresholdFromScaleAndByte) {
+    struct Case {
+        const fen::Routine& routine;
+        u32 scale; // Q16 tempo scale
+        u8 tempo;
+        u32 threshold;
+    } cases[] = {
+        {SndCmdTempo_routine, 0x01000000, 120, kTempoNumerator / 120},
+        {SndCmdTempoAlt_routine, 0x01000000, 120, 2 * kTempoNumerator / 120},
+        {SndCmdTempo_routine, 0x00800000, 120, kTempoNumerator / 60},
+        {SndCmdTempo_routine, 0x01000000, 0, kTempoNumerator}, // a divisor of 0 counts as 1
+        {SndCmdTempo_routine, 0x00010000, 200, kTempoNumerator},
+    };
+    for (const Case& c : cases) {
+        Plant32(kSeq + kSqTempoSweep, c.scale);
+        EXPECT_EQ(Cmd(c.routine, {c.tempo}), 1u);
+        EXPECT_EQ(Peek8(kSeq + kSqTempo), c.tempo);
+        EXPECT_EQ(Peek32(kSeq + kSqThreshold), c.threshold) << +c.tempo << " " << c.scale;
+    }
+}
+
+TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
+    struct Case {
+        const char* what;
+        u32 ms, tickLength;
+        u32 ticks; // 0: at once
+    } cases[] = {
+        {"100 ms of 5 ms ticks", 100, 5000, 20},
+        {"the quotient's low halfword", 0xFFFF, 1, 0xFC18},
+        {"a low halfword of 0 counts 1", 32768, 500, 1},
+        {"0 ms: at once", 0, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        Put16(kTickBlock + kTickLength, c.tickLength);
+        Put8(kSeq + kSqSweepMask, 0);
+        Plant32(kSeq + kSqVolumeSweep, 127u << 16), Put16(kSeq + kSqVolumeSweep + kSwTicks, 0);
+        EXPECT_EQ(Cmd(SndCmdFade_routine, {static_cast<u8>(c.ms), static_cast<u8>(c.ms >> 8), 64}), 3u);
+        EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep + kSwTarget), 64u << 16);
+        EXPECT_EQ(Peek16(kSeq + kSqVolumeSweep + kSwTicks), c.ticks);
+        const auto volumes = CallsTo(SndEngBlockSetVolume_routine.address);
+        if (c.ticks == 0) {
+            EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 64u << 16);
+            EXPECT_EQ(Peek8(kSeq + kSqSweepMask), 0u);
+            ASSERT_EQ(volumes.size(), 1u);
+            EXPECT_EQ(volumes[0].r0, player);
+            EXPECT_EQ(volumes[0].r1, 64u);
+        } else {
+            EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 127u << 16);
+            EXPECT_EQ(static_cast<s32>(Peek32(kSeq + kSqVolumeSweep + kSwStep)),
+                      (-63 << 16) / static_cast<s32>(c.ticks));
+            EXPECT_EQ(Peek8(kSeq + kSqSweepMask), kSweepVolume);
+            EXPECT_TRUE(volumes.empty());
+        }
+    }
+}
+
+TEST_F(CommandsTest, MarkerIsKeptAndReported) {
+    EXPECT_EQ(Cmd(SndCmdMarker_routine, {9}), 1u);
+    EXPECT_EQ(Peek8(kSeq + kSqMarker), 9u);
+    EXPECT_EQ(events, (std::vector<Event>{{0x5150, kSeqMarker, 9, 0xA46}}));
+}
+
+} // namespace
+} // namespace commands_test

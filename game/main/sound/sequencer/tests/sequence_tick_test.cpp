@@ -1,0 +1,240 @@
+// The sequence tick: how many steps the tempo accumulator runs per tick, the
+// hold counter and the list walk, the end and end-of-fade events, the track
+// sweeps of a step (outputs against a host model, the last tick landing on
+// the target), the sequence's own sweeps, and note ageing under the pedal.
+#include "game/main/sound/sequencer/tests/sequence_fixture.h"
+
+namespace sequence_tick_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kEvent = kData;
+
+class SequenceTickTest : public SequenceTest {
+protected:
+    void Tick(u32 first = kSeq) { Call(SndSeqListTick_routine, {first}); }
+    u32 Steps(u32 seq = kSeq) { return Peek32(seq + kSqSteps); }
+    u32 track0() { return Track(player, 0); }
+    void Hold(u32 track, u32 key, u32 length) {
+        Plant32(kEvent, 0), Put8(kEvent + kEvKey, key), Plant32(kEvent + kEvLength, length);
+        ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
+    }
+    static s32 Trunc(s64 x, s64 d) { return static_cast<s32>(x / d); }
+};
+
+TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
+    struct Case {
+        const char* what;
+        u32 perTick, threshold;
+        std::vector<u32> steps; // the step count after each tick
+    } cases[] = {
+        {"10 a tick against 25: ticks 3, 6, 8 and 11", 10, 25, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4}},
+        {"100 a tick against 25: three steps, 25 left", 100, 25, {3, 7, 11}},
+        {"a threshold of 0: one step a tick", 5, 0, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        starts.clear();
+        MakeSequence({{kRest8, 250}});
+        Plant32(kSeq + kSqPerTick, c.perTick), Plant32(kSeq + kSqThreshold, c.threshold);
+        std::vector<u32> steps;
+        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.size());
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
+    struct Case {
+        u32 state;
+        s16 hold;
+        std::vector<u32> steps;
+        s16 holdAfter;
+    } cases[] = {
+        {1, 0, {1, 2, 3}, 0},
+        {1, 2, {0, 0, 1}, 0}, // waits two ticks
+        {1, -1, {0, 0, 0}, -1},
+        {2, 0, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        starts.clear();
+        MakeSequence({{kRest8, 250}});
+        Put8(kSeq + kSqState, c.state), Put16(kSeq + kSqHold, static_cast<u16>(c.hold));
+        std::vector<u32> steps;
+        for (size_t i = 0; i < c.steps.size(); i++) Tick(), steps.push_back(Steps());
+        EXPECT_EQ(steps, c.steps) << c.state << " " << c.hold;
+        EXPECT_EQ(static_cast<s16>(Peek16(kSeq + kSqHold)), c.holdAfter);
+        EXPECT_EQ(Peek32(kSeq + kSqTicks), c.steps.back()) << "held ticks are not counted";
+    }
+
+    // Two sequences in a list: both tick.
+    starts.clear();
+    MakeSequence({{kRest8, 250}});
+    const u32 second = kSeq + 0x800;
+    PlantBytes(second, Bytes(kSeq, kSqTracks + kSeqTrackBytes));
+    Plant32(kSeq + kSqNext, second);
+    Tick(), Tick();
+    EXPECT_EQ(Steps(kSeq), 2u);
+    EXPECT_EQ(Steps(second), 2u);
+}
+
+TEST_F(SequenceTickTest, ASequenceWhoseReadersStopEndsWithItsNotes) {
+    MakeSequence({{100, 0x60, 5, kEnd}, {kRest8, 1, kEnd}});
+    Tick();
+    EXPECT_EQ(Peek8(kSeq + kSqRunning), 1u) << "the second reader is still waiting";
+    EXPECT_EQ(Notes(track0()).size(), 1u);
+    EXPECT_TRUE(events.empty());
+    Tick();
+    EXPECT_EQ(Peek32(kSeq + kSqInUse), 0u) << "in use, state, paused and mode at once";
+    EXPECT_EQ(FreeNotes(), kNotePool);
+    EXPECT_EQ(events, (std::vector<Event>{{0x5150, kSeqEnded, 0, 0xA46}}));
+    Tick();
+    EXPECT_EQ(events.size(), 1u) << "an ended sequence is not ticked";
+}
+
+TEST_F(SequenceTickTest, TheEndOfAFadeStopsPausesOrDoesNothingByMode) {
+    struct Case {
+        const char* what;
+        s8 mode;
+        u32 fade;        // the fade volume word
+        u32 clearsCount; // +10
+        u32 event;       // 0: none
+    } cases[] = {
+        {"stop", 1, 0, 0, kSeqStopped}, {"stop, clearing the count", 1, 0, 1, kSeqStopped},
+        {"pause", 2, 0, 0, kSeqPaused}, {"pause on any other mode", -1, 0, 0, kSeqPaused},
+        {"mode 0", 0, 0, 0, 0},         {"fade not at 0", 1, 0x10000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        starts.clear();
+        events.clear();
+        callLog.calls.clear();
+        MakeSequence({{kRest8, 250}});
+        Put8(kSeq + kSqFadeMode, static_cast<u8>(c.mode)), Plant32(kSeq + kSqVolumeSweep, c.fade);
+        Put8(kSeq + kSqClearRunning, c.clearsCount);
+        Tick();
+        const auto stops = CallsTo(SndEngBlockStopTracks_routine.address);
+        const auto pauses = CallsTo(SndEngBlockSetPaused_routine.address);
+        if (c.event == 0) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_EQ(Peek8(kSeq + kSqState), 1u);
+            EXPECT_TRUE(stops.empty() && pauses.empty());
+            continue;
+        }
+        EXPECT_EQ(events, (std::vector<Event>{{0x5150, c.event, 0, 0xA46}}));
+        if (c.event == kSeqStopped) {
+            EXPECT_EQ(Peek32(kSeq + kSqInUse), 0u);
+            ASSERT_EQ(stops.size(), 1u);
+            EXPECT_EQ(stops[0].r0, player);
+            EXPECT_EQ(Peek8(kSeq + kSqRunning), c.clearsCount == 1 ? 0u : 1u);
+        } else {
+            EXPECT_EQ(Peek8(kSeq + kSqPaused), 1u);
+            EXPECT_EQ(Peek8(kSeq + kSqState), 1u) << "still ticked";
+            ASSERT_EQ(pauses.size(), 1u);
+            EXPECT_EQ(pauses[0].r0, player);
+            EXPECT_EQ(pauses[0].r1, 1u);
+            Tick();
+            EXPECT_EQ(events.size(), 2u) << "paused at a fade of 0 again";
+        }
+    }
+}
+
+TEST_F(SequenceTickTest, TrackSweepsStepTheirOutputsAndLandOnTheTarget) {
+    MakeSequence({{kRest8, 250}});
+    const u32 t = track0();
+    Put16(player + kPlPitch, 10), Put8(player + kPlPan, 70), Put8(player + kPlEffVolume, 100);
+    Put8(t + kTrVolume, 100), Put16(t + kTrTranspose, 0xFF00); // -256
+    Plant32(t + kTrChannels, Channel(4)), Plant32(Channel(4) + kChNext, 0);
+    // Volume 100 down to -50 over 3 steps (the step does not divide evenly);
+    // pitch and pan sweeps run out after one and two steps.
+    Plant32(t + kTrVolumeSweep, 100u << 16), Plant32(t + kTrVolumeSweep + kSwTarget, 0xFFCE0000);
+    Plant32(t + kTrVolumeSweep + kSwStep, static_cast<u32>((-150 << 16) / 3 - 1)),
+        Put16(t + kTrVolumeSweep + kSwTicks, 3);
+    Plant32(t + kTrPitchSweep, 0), Plant32(t + kTrPitchSweep + kSwTarget, 0x00800000);
+    Plant32(t + kTrPitchSweep + kSwStep, 0x12345), Put16(t + kTrPitchSweep + kSwTicks, 1);
+    Plant32(t + kTrPanSweep, 0), Plant32(t + kTrPanSweep + kSwTarget, 64u << 16);
+    Plant32(t + kTrPanSweep + kSwStep, 32u << 16), Put16(t + kTrPanSweep + kSwTicks, 2);
+
+    s64 volume = 100 << 16;
+    const u32 requests[] = {kReqTimer | kReqVolume | kReqPan, kReqVolume | kReqPan, kReqVolume, 0};
+    for (u32 step = 1; step <= 4; step++) {
+        SCOPED_TRACE(step);
+        Put16(Channel(4) + kChRequests, 0);
+        Tick();
+        if (step < 3) volume += (-150 << 16) / 3 - 1;
+        if (step == 3) volume = -50 << 16;
+        EXPECT_EQ(static_cast<s32>(Peek32(t + kTrVolumeSweep)), volume);
+        EXPECT_EQ(static_cast<s16>(Peek16(t + kTrVolumeOut)), Trunc(100 * (volume >> 16) * 100, kTrackVolumeDivisor))
+            << "toward zero when negative";
+        EXPECT_EQ(Peek16(Channel(4) + kChRequests), requests[step - 1]);
+    }
+    EXPECT_EQ(Peek32(t + kTrPitchSweep), 0x00800000u) << "the target, not 0 + one step";
+    EXPECT_EQ(static_cast<s16>(Peek16(t + kTrPitchOut)), 0x80 + 10 - 256);
+    EXPECT_EQ(Peek32(t + kTrPanSweep), 64u << 16);
+    EXPECT_EQ(Peek16(t + kTrPanOut), 64u + 70 - 64);
+    EXPECT_EQ(static_cast<s16>(Peek16(t + kTrVolumeOut)), -31) << "-500000 / 16129, not -32";
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+TEST_F(SequenceTickTest, TheSequenceSweepsCallThePlayerAndClearTheirMaskBits) {
+    MakeSequence({{kRest8, 250}});
+    Put8(kSeq + kSqTempo, 120);
+    Plant32(kSeq + kSqTempoSweep, 0x01000000), Plant32(kSeq + kSqTempoSweep + kSwTarget, 0x02000000);
+    Plant32(kSeq + kSqTempoSweep + kSwStep, 0x00800000), Put16(kSeq + kSqTempoSweep + kSwTicks, 2);
+    Plant32(kSeq + kSqPitchSweep + kSwTarget, 0xFF000000), Plant32(kSeq + kSqPitchSweep + kSwStep, 0xFF800000);
+    Put16(kSeq + kSqPitchSweep + kSwTicks, 2);
+    Plant32(kSeq + kSqVolumeSweep, 0x007F0000), Plant32(kSeq + kSqVolumeSweep + kSwTarget, 0x00200000);
+    Put16(kSeq + kSqVolumeSweep + kSwTicks, 1);
+    Plant32(kSeq + kSqPanSweep, 0x00400000), Plant32(kSeq + kSqPanSweep + kSwTarget, 0x00C80000);
+    Put16(kSeq + kSqPanSweep + kSwTicks, 1);
+    Put8(kSeq + kSqSweepMask, kSweepTempo | kSweepPitch | kSweepVolume | kSweepPan);
+
+    Tick();
+    EXPECT_EQ(Peek32(kSeq + kSqThreshold), kTempoNumerator / (384 * 120 / 256));
+    EXPECT_EQ(Peek8(kSeq + kSqSweepMask), kSweepTempo | kSweepPitch);
+    Tick();
+    EXPECT_EQ(Peek32(kSeq + kSqThreshold), kTempoNumerator / 240);
+    EXPECT_EQ(Peek8(kSeq + kSqSweepMask), 0u);
+    auto args = [](const std::vector<fentest::Call>& calls) {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : calls) out.push_back({c.r0, c.r1});
+        return out;
+    };
+    using Args = std::vector<std::pair<u32, u32>>;
+    EXPECT_EQ(args(CallsTo(SndEngBlockSetPitch_routine.address)), (Args{{player, 0xFFFFFF80}, {player, 0xFFFFFF00}}));
+    EXPECT_EQ(args(CallsTo(SndEngBlockSetVolume_routine.address)), (Args{{player, 0x20}}));
+    EXPECT_EQ(args(CallsTo(SndEngBlockSetPan_routine.address)), (Args{{player, 0xC8}})) << "pan unsigned";
+
+    // With the mask clear the sweeps wait, ticks left or not.
+    Put16(kSeq + kSqPitchSweep + kSwTicks, 5);
+    Tick();
+    EXPECT_EQ(CallsTo(SndEngBlockSetPitch_routine.address).size(), 2u);
+}
+
+TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
+    MakeSequence({{kRest8, 250}});
+    const u32 t = track0();
+    Hold(t, 60, 1);
+    Hold(t, 62, 3);
+    Hold(t, 64, 1);
+    Call(SndPlayerAgeNotes_routine, {kSeq});
+    EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 2}}));
+    EXPECT_EQ(FreeNotes(), kNotePool - 1);
+
+    for (u32 flag : {kTrPedal, kTrTie}) {
+        SCOPED_TRACE(flag);
+        Put8(t + kTrFlags, flag);
+        Call(SndPlayerAgeNotes_routine, {kSeq});
+        Call(SndPlayerAgeNotes_routine, {kSeq});
+        EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 0}})) << "held at 0";
+        Put8(t + kTrFlags, 0);
+        Call(SndPlayerAgeNotes_routine, {kSeq});
+        EXPECT_TRUE(Notes(t).empty());
+        EXPECT_EQ(FreeNotes(), kNotePool);
+        Hold(t, 62, 2);
+    }
+}
+
+} // namespace
+} // namespace sequence_tick_test

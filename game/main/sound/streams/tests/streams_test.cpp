@@ -1,0 +1,366 @@
+// Stream players on the engine fixture: lookups and their error values, the
+// stop and pause fades (tick counts from the tick length), the immediate stop
+// and its event, the close handshake with a stand-in for the stream worker,
+// closing all, the manager's buffers handed back, the start of the channels
+// and their refill alarm, the stream volume against a host model and the
+// fade tick.
+#include "game/main/sound/tests/engine_fixture.h"
+
+namespace streams_test {
+namespace {
+using namespace soundtest;
+
+constexpr u32 kStreamA = kData + 0x2000, kStreamB = kData + 0x2800, kBuffer = kData + 0x4000;
+constexpr u32 kEventRoutine = 0x02291000, kReleaseRoutine = 0x02291100;
+constexpr u32 kTimerDividend = 0x01000000, kAlarmArgument = 0xA1A1, kAlarmRoutine = 0x02123450;
+constexpr u32 kNotStarted = static_cast<u32>(-90), kNoStream = static_cast<u32>(-64),
+              kUnknown = static_cast<u32>(-177);
+
+class StreamsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Fill(kMgr, 0x200, 0);
+        Put8(kMgr + kMgStarted, 1);
+        Plant32(0x02070080, kTimerDividend), Plant32(0x02070084, kAlarmArgument);
+        Plant32(0x02070088, kAlarmRoutine);
+        MakeStream(kStreamA, 0x11, 0);
+        MakeStream(kStreamB, 0x22, 2);
+        Plant32(kMgr + kMgStreams, kStreamA), Plant32(kStreamA + kSmNext, kStreamB);
+        Fake(kEventRoutine, [this](u32* r) { streamEvents.push_back({r[0], r[1], r[2], r[3]}); });
+        // The stream worker: on each sleep it takes out the records asked to go.
+        Fake(SysThreadSleep_routine.address, [this](u32* r) {
+            sleeps.push_back(r[0]);
+            for (u32 link = kMgr + kMgStreams; Peek32(link) != 0; link = Peek32(link) + kSmNext)
+                if (Peek8(Peek32(link) + kSmRemove) == 1) Plant32(link, Peek32(Peek32(link) + kSmNext));
+        });
+    }
+    // A playing, ready stream with its channels started on two of the
+    // engine's channels (first + 0, first + 1) at level 100.
+    void MakeStream(u32 at, u32 handle, u32 firstChannel) {
+        Fill(at, kSmNext + 4, 0);
+        Plant32(at + kSmHandle, handle);
+        Put8(at + kSmActive, 1), Put8(at + kSmReady, 1), Put8(at + kSmPlaying, 1), Put8(at + kSmStarted, 1);
+        Put8(at + kSmBuffers, 2), Put8(at + kSmChannelCount, 2);
+        Put8(at + kSmVolumeA, 120), Put8(at + kSmVolumeB, 90);
+        Plant32(at + kSmLevel, 100u << 16);
+        Plant32(at + kSmRate, 0x4000), Plant32(at + kSmPeriodSamples, 0x200);
+        Plant32(at + kSmBuffer, kBuffer), Plant32(at + kSmBufferBytes, 0x100);
+        Plant32(at + kSmChannelBufferBytes, 0x80);
+        Plant32(at + kSmChannelBuffers, kBuffer), Plant32(at + kSmChannelBuffers + 4, kBuffer + 0x80);
+        Plant32(at + kSmChannels, Channel(firstChannel)), Plant32(at + kSmChannels + 4, Channel(firstChannel + 1));
+        Plant32(at + kSmEvent, kEventRoutine), Plant32(at + kSmEventArg, 0xE0 + handle);
+    }
+    // The stream volume: level x A x B / 16129, squared, / 127, each toward zero.
+    static u32 Volume(s32 level, u32 a, u32 b) {
+        const s32 w = level * static_cast<s32>(a * b) / static_cast<s32>(kStreamDivisor1);
+        return static_cast<u32>(w * w / static_cast<s32>(kStreamDivisor2));
+    }
+    void ExpectReleased(u32 stream) {
+        EXPECT_EQ(Peek8(stream + kSmStarted), 0u);
+        for (u32 i = 0; i < 2; i++) EXPECT_EQ(Peek16(Peek32(stream + kSmChannels + 4 * i) + kChRequests), kReqStop);
+        EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop) & kStreamAlarmBit, kStreamAlarmBit);
+    }
+    std::vector<fentest::Call> Reports() { return CallsTo(SndMgrEntryA_routine.address); }
+
+    struct Event {
+        u32 handle, code, value, arg;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> streamEvents;
+    std::vector<u32> sleeps;
+    std::vector<std::pair<u32, u32>> released;
+};
+
+TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
+    Put8(kStreamB + kSmActive, 0);
+    Put8(kStreamA + kSmPlaying, 0xFF);
+    struct Case {
+        const fen::Routine& routine;
+        u32 handle, result;
+    } cases[] = {
+        {SndStreamIsActive_routine, 0x11, 0x11},     {SndStreamIsActive_routine, 0x22, 0},
+        {SndStreamIsActive_routine, 0x33, kUnknown}, {SndStreamIsActive_routine, 0, kUnknown},
+        {SndStreamState_routine, 0x11, 0xFFFFFFFF},  {SndStreamState_routine, 0x22, 1},
+        {SndStreamState_routine, 0x33, kNoStream},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
+    EXPECT_EQ(Call(SndStreamFind_routine, {0x22}).r0, kStreamB);
+    EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {
+    Put8(kMgr + kMgStarted, 0);
+    const std::vector<u8> before = Bytes(kStreamA, kSmNext + 4);
+    EXPECT_EQ(Call(SndStreamIsActive_routine, {0x11}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamState_routine, {0x11}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, kNotStarted);
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNotStarted);
+    EXPECT_EQ(Bytes(kStreamA, kSmNext + 4), before);
+    EXPECT_TRUE(streamEvents.empty());
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
+    Plant32(kStreamA + kSmFadeTicks, 7);
+    Put8(kStreamA + kSmByte13, 1), Put8(kStreamA + kSmByte42, 1), Put8(kStreamA + kSmStopAtFadeEnd, 1);
+    EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmByte13), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmByte42), 0u);
+    EXPECT_EQ(Peek32(kStreamA + kSmLevel), 0u);
+    EXPECT_EQ(Peek16(kStreamA + kSmFadeTicks), 0u);
+    ExpectReleased(kStreamA);
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+
+    // A second release finds nothing started and changes nothing.
+    Put8(kBlock + kBlkAlarmStop, 0);
+    EXPECT_EQ(Call(SndStreamReleaseChannels_routine, {kStreamA}).r0, 0u);
+    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop), 0u);
+
+    EXPECT_EQ(Call(SndStreamStop_routine, {0x44, 0}).r0, kNoStream);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].r0, kNoStream);
+    EXPECT_EQ(Reports()[0].r1, 0x44u);
+    EXPECT_EQ(Reports()[0].r2, 0u);
+}
+
+TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
+    struct Case {
+        const char* what;
+        bool pause;
+        u32 ms, tickLength;
+        s32 level; // whole units
+        u32 ticks;
+    } cases[] = {
+        {"stop over 100 ms of 5 ms ticks", false, 100, 5000, 100, 20},
+        {"stop: a low halfword of 0 is one tick", false, 65536, 1000, 100, 1},
+        {"stop at level 0: no fade", false, 100, 5000, 0, 0},
+        {"pause over 30 ms of 1 ms ticks", true, 30, 1000, 90, 30},
+        {"pause: a low halfword of 0 ends at once", true, 65536, 1000, 90, 0},
+        {"pause at level 0: no fade", true, 30, 1000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeStream(kStreamA, 0x11, 0);
+        Plant32(kStreamA + kSmNext, kStreamB);
+        Put16(kTickBlock + kTickLength, c.tickLength);
+        Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16), Plant32(kStreamA + kSmFadeTarget, 0x55);
+        const u32 result = c.pause ? Call(SndStreamPause_routine, {kStreamA, 1, c.ms}).r0
+                                   : Call(SndStreamStop_routine, {0x11, c.ms}).r0;
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 1u);
+        EXPECT_EQ(Peek32(kStreamA + kSmFadeTarget), 0u);
+        EXPECT_EQ(Peek16(kStreamA + kSmFadeTicks), c.ticks);
+        if (c.ticks != 0)
+            EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmFadeStep)), -(c.level << 16) / static_cast<s32>(c.ticks));
+        const bool dropped = c.pause && c.ticks == 0; // a fade of no ticks drops the level
+        EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmLevel)), dropped ? 0 : c.level << 16);
+        EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "the fade tick stops it";
+        EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
+        EXPECT_TRUE(streamEvents.empty());
+    }
+}
+
+TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone) {
+    EXPECT_EQ(Call(SndStreamPause_routine, {kStreamA, 1, 0}).r0, 0u);
+    ExpectReleased(kStreamA);
+    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "pause keeps the play state";
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+
+    // Not ready: no channels to release, no event.
+    Put8(kStreamB + kSmReady, 0);
+    Call(SndStreamPause_routine, {kStreamB, 1, 0});
+    EXPECT_EQ(Peek8(kStreamB + kSmStarted), 1u);
+    EXPECT_EQ(streamEvents.size(), 1u);
+
+    // Paused by the manager: nothing at all.
+    Put8(kStreamA + kSmHeld, 1), Put8(kStreamA + kSmPlaying, 0);
+    Call(SndStreamPause_routine, {kStreamA, 0, 0});
+    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmStarted), 0u);
+
+    // Resume: playing again, the buffer cleared, the channels started.
+    Put8(kStreamA + kSmHeld, 0);
+    Fill(kBuffer, 0x100, 0xEE);
+    Call(SndStreamPause_routine, {kStreamA, 0, 0});
+    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
+    EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
+    EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer), 0u);
+    EXPECT_EQ(Bytes(kBuffer, 0x100), std::vector<u8>(0x100, 0));
+}
+
+TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
+    struct Case {
+        const char* what;
+        u32 buffers, outputMode;
+        u32 data1, pan0, pan1;
+    } cases[] = {
+        {"two buffers, stereo", 2, 0, kBuffer + 0x80, 0, 127},
+        {"two buffers, mono output", 2, 1, kBuffer + 0x80, 64, 64},
+        {"one buffer for both", 1, 0, kBuffer, 64, 64},
+    };
+    const u32 timer = kTimerDividend / 0x4000, period = (0x200 * timer) >> 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        posts.clear();
+        MakeStream(kStreamA, 0x11, 0);
+        Put8(kStreamA + kSmStarted, 0), Put8(kStreamA + kSmBuffers, c.buffers), Put8(kStreamA + kSmByte484, 1);
+        Plant32(kStreamA + kSmBufferWords, 0xFFFFFFFF), Plant32(kStreamA + kSmBufferWords + 4, 0xFFFFFFFF);
+        Put8(kBlock + kBlkOutputMode, c.outputMode);
+        Put8(kBlock + kBlkAlarmStop, 0xFF), Put8(kBlock + kBlkAlarmStart, 0);
+        Fill(Channel(0), 2 * kChannelBytes, 0x33);
+        EXPECT_EQ(Call(SndStreamStartChannels_routine, {kStreamA}).r0, 0u);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].id, 18u);
+        EXPECT_EQ(posts[0].a0, kStreamAlarm);
+        EXPECT_EQ(posts[0].a1, period);
+        EXPECT_EQ(posts[0].a2, period);
+        const u32 data[] = {kBuffer, c.data1}, pan[] = {c.pan0, c.pan1};
+        for (u32 i = 0; i < 2; i++) {
+            const u32 ch = Channel(i);
+            EXPECT_EQ(Peek16(ch + kChNoteState), kManagedChannel);
+            EXPECT_EQ(Peek8(ch + kChManaged), 1u);
+            EXPECT_EQ(Peek8(ch + kChWaveKind), 1u);
+            EXPECT_EQ(Peek32(ch + kChData), data[i]);
+            EXPECT_EQ(Peek32(ch + kChLoopStart), 0u);
+            EXPECT_EQ(Peek32(ch + kChLoopLength), 0x80u / 4);
+            EXPECT_EQ(Peek8(ch + kChLoopFlag), 1u);
+            EXPECT_EQ(Peek32(ch + kChTimer), timer);
+            EXPECT_EQ(Peek32(ch + kChVolumeWord), Volume(100, 120, 90));
+            EXPECT_EQ(Peek32(ch + kChPanWord), pan[i]);
+            EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), kLevelCeiling);
+            EXPECT_EQ(Peek16(ch + kChMod + kModPitch), 0u);
+            EXPECT_EQ(Peek16(ch + kChRequests), kReqStart);
+        }
+        EXPECT_EQ(Peek8(Channel(2) + kChRequests), 0u) << "only the stream's channels";
+        EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop), 0xFFu & ~kStreamAlarmBit);
+        EXPECT_EQ(Peek8(kBlock + kBlkAlarmStart), kStreamAlarmBit);
+        EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
+        EXPECT_EQ(Peek8(kStreamA + kSmByte484), 0u);
+        EXPECT_EQ(Peek32(kStreamA + kSmBufferWords + 4 * (c.buffers - 1)), 0u);
+        EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    }
+    posts.clear();
+    EXPECT_EQ(Call(SndStreamStartChannels_routine, {kStreamA}).r0, 0u);
+    EXPECT_TRUE(posts.empty()) << "already started";
+}
+
+TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
+    struct Case {
+        s32 level;
+        u32 a, b;
+    } cases[] = {{100, 120, 90}, {127, 127, 127}, {0, 127, 127}, {127, 0, 127}, {64, 127, 0}, {-20, 127, 127}};
+    for (const Case& c : cases) {
+        Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16);
+        Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
+        Put16(Channel(0) + kChRequests, 0);
+        Call(SndStreamApplyVolume_routine, {kStreamA});
+        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(c.level, c.a, c.b))
+            << c.level << " " << c.a << " " << c.b;
+        EXPECT_EQ(Peek32(Channel(1) + kChVolumeWord), Volume(c.level, c.a, c.b));
+        EXPECT_EQ(Peek16(Channel(0) + kChRequests), kReqVolume);
+    }
+    EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
+}
+
+TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
+    for (bool stopAtEnd : {true, false}) {
+        SCOPED_TRACE(stopAtEnd);
+        streamEvents.clear();
+        MakeStream(kStreamA, 0x11, 0);
+        MakeStream(kStreamB, 0x22, 2);
+        Plant32(kStreamA + kSmNext, kStreamB);
+        // A: 100 to 10 in 3 ticks with an uneven step; B is not ready.
+        Plant32(kStreamA + kSmFadeStep, static_cast<u32>((-90 << 16) / 3 - 5));
+        Plant32(kStreamA + kSmFadeTarget, 10u << 16), Put16(kStreamA + kSmFadeTicks, 3);
+        Put8(kStreamA + kSmStopAtFadeEnd, stopAtEnd);
+        Put8(kStreamB + kSmReady, 0), Put16(kStreamB + kSmFadeTicks, 3);
+        Plant32(kStreamB + kSmFadeStep, 0xFFFF0000);
+        s32 level = 100 << 16;
+        for (u32 tick = 1; tick <= 4; tick++) {
+            Call(SndStreamFadeTick_routine, {});
+            if (tick < 3) level += (-90 << 16) / 3 - 5;
+            if (tick == 3) level = 10 << 16;
+            EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmLevel)), level) << tick;
+            EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(level >> 16, 120, 90)) << tick;
+        }
+        EXPECT_EQ(Peek32(kStreamB + kSmLevel), 100u << 16) << "a stream that is not ready waits";
+        if (stopAtEnd) {
+            EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
+            EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);
+            ExpectReleased(kStreamA);
+            EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
+        } else {
+            EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
+            EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
+            EXPECT_TRUE(streamEvents.empty());
+        }
+    }
+}
+
+TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x22}).r0, 0u);
+    EXPECT_EQ(Peek32(kStreamA + kSmNext), 0u) << "the worker took B out";
+    EXPECT_EQ(Peek8(kStreamB + kSmPlaying), 0u);
+    ExpectReleased(kStreamB);
+    EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
+    EXPECT_EQ(Peek8(kStreamB + kSmRemove16), 1u);
+    EXPECT_EQ(Peek8(kStreamB + kSmKind2Closed), 0u);
+    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x22, kStreamStoppedEvent, 0, 0x102}}));
+    EXPECT_EQ(sleeps, (std::vector<u32>{4})) << "one wait for the worker";
+
+    // A kind-2 stream that is not playing: no stop, straight to the removal.
+    Put8(kStreamA + kSmKind, 2), Put8(kStreamA + kSmPlaying, 0);
+    streamEvents.clear();
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmKind2Closed), 1u);
+    EXPECT_TRUE(streamEvents.empty());
+    EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
+
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNoStream);
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(StreamsTest, ASecondCloseReturnsAtOnce) {
+    Put8(kStreamA + kSmClosing, 1);
+    EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
+    EXPECT_EQ(Peek8(kStreamA + kSmRemove), 0u);
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+}
+
+TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
+    const u32 kStreamC = kData + 0x3000;
+    MakeStream(kStreamC, 0x80000001, 4);
+    Plant32(kStreamB + kSmNext, kStreamC);
+    Call(SndStreamCloseAll_routine, {});
+    EXPECT_EQ(Peek32(kMgr + kMgStreams), kStreamC) << "a negative handle is not closed";
+    EXPECT_EQ(Peek8(kStreamA + kSmRemove), 1u);
+    EXPECT_EQ(Peek8(kStreamB + kSmRemove), 1u);
+    EXPECT_EQ(Peek8(kStreamC + kSmRemove), 0u);
+}
+
+TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
+    Fake(kReleaseRoutine, [this](u32* r) { released.push_back({r[0], r[1]}); });
+    Plant32(kMgr + kMgRelease, kReleaseRoutine), Plant32(kMgr + kMgReleaseArg, 0x7777);
+    Plant32(kMgr + kMgBlock236, 0x02310000), Plant32(kMgr + kMgBlock440, 0);
+    Plant32(kMgr + kMgBuffer24, 0x02320010), Plant32(kMgr + kMgBuffer28, 0x02330010);
+    Plant32(kMgr + kMgBuffer36, 0x02340010);
+    EXPECT_EQ(Call(SndMgrBufferRelease_routine, {0x02350010}).r0, 0x02350010u);
+    Call(SndMgrFreeBuffers_routine, {});
+    EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000}));
+    using Pairs = std::vector<std::pair<u32, u32>>;
+    EXPECT_EQ(released,
+              (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
+    for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
+        EXPECT_EQ(Peek32(kMgr + w), 0u) << w;
+}
+
+} // namespace
+} // namespace streams_test

@@ -1,0 +1,261 @@
+// The label windows: the formatted label's text, window size, edges and
+// centred text position from hand-worked cases; both kinds frame by frame
+// through opening, the one drawing, closing and the busy query; the text-id
+// label's plain building.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace labels_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kLabelTemplate = 0x02120000, kIdTemplate = 0x02120080, kTemplate = 0x02120100, kLayout = 0x02120200;
+constexpr u32 kFixedText = 0x02120300, kFormatFlags = 0x4321, kReference = 0x02120400;
+constexpr u32 kStateShown = 2, kStateClosing = 3, kStateClosed = 4;
+
+class LabelsTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        blocks.clear();
+        PlantString(kFixedText, "Floor {0}");
+        Plant32(0x0202FD2C, kFixedText);
+        Plant32(0x0202FD30, kFormatFlags);
+        Plant32(0x0202FD34, LabelWinHandler_routine.address);
+        Plant32(0x0202FD38, Template(kLabelTemplate, 22, 20, 0, 0));
+        Plant32(kLabelTemplate, LabelWinHandler_routine.address);
+        Plant32(0x0202FECC, Template(kIdTemplate, 1, 2, 10, 2));
+        Plant32(kIdTemplate, IdLabelWinHandler_routine.address);
+        Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
+        for (u32 i = 0; i < kLayoutSize; i += 4) Plant32(kLayout + i, 0x01010101 * (i / 4 + 1));
+        // The formatter puts the value in place of the tag; the width routine
+        // measures whatever the test asks for.
+        Fake(TextTagFormat_routine.address, [this](u32* r) {
+            const u32 block = fen::StackArg(0);
+            blocks.push_back(Bytes(block, kParamBlockSize));
+            std::string s = String(r[2]);
+            s.replace(s.find("{0}"), 3, std::to_string(RecompRead32(block + kParamNumber0)));
+            PlantString(r[0], s.substr(0, r[1] - 1));
+        });
+        Fake(Veneer265a8_routine.address, [this](u32*) { return textWidth; });
+        Spy(TextDrawString_routine.address);
+        Spy(TextDrawId_routine.address);
+    }
+    u32 State() { return Peek32(obj + kLabState); }
+
+    std::vector<std::vector<u8>> blocks;
+    u32 textWidth = 50;
+    u32 id = 0, obj = 0;
+};
+
+TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
+    struct Case {
+        const char* what;
+        bool caller;
+        u8 x, y, w, h;
+        u32 flags, textWidth;
+        u8 wantX, wantY, wantW, wantH;
+        u32 textX, textY;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"sized from a 50-pixel text", true, 5, 6, 0, 0, 0, 50, 5, 6, 7, 2, 3, 2},
+        {"text wider than the window", true, 5, 6, 4, 3, 0, 50, 5, 6, 4, 3, 0, 6},
+        {"odd margin", true, 5, 6, 0, 4, 0, 1, 5, 6, 1, 4, 3, 10},
+        {"one pixel over", true, 5, 6, 5, 1, 0, 41, 5, 6, 5, 1, 0, 0xFFFFFFFE},
+        {"right edge", true, 3, 6, 0, 0, kFlagRightEdge, 50, 252, 6, 7, 2, 3, 2},
+        {"bottom edge", true, 5, 6, 9, 5, kFlagBottomEdge, 50, 5, 1, 9, 5, 11, 14},
+        {"default template: both edges", false, 0, 0, 0, 0, 0x40, 50, 15, 18, 7, 2, 3, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        created.clear();
+        blocks.clear();
+        textWidth = c.textWidth;
+        Template(kTemplate, c.x, c.y, c.w, c.h);
+        Plant32(kTemplate, 0x11111111);
+        id = Call(LabelWinCreate_routine, {c.caller ? kTemplate : 0, c.flags, kLayout, 1234}).r0;
+        obj = Object(id);
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].mode, kCreateMode);
+        const std::vector<u8>& tpl = created[0].tpl;
+        EXPECT_EQ(tpl[kTplX], c.wantX);
+        EXPECT_EQ(tpl[kTplY], c.wantY);
+        EXPECT_EQ(tpl[kTplWidth], c.wantW);
+        EXPECT_EQ(tpl[kTplHeight], c.wantH);
+        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), LabelWinHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
+        EXPECT_EQ(Peek32(obj + kLabTextX), c.textX);
+        EXPECT_EQ(Peek32(obj + kLabTextY), c.textY);
+        EXPECT_EQ(Peek32(obj + kLabTextWidth), c.textWidth);
+        EXPECT_EQ(Peek32(obj + kLabFlags), c.flags | (c.caller ? 0 : kFlagDefaultEdges));
+    }
+}
+
+TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
+    id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
+    obj = Object(id);
+    EXPECT_EQ(allocations.back().size, kLabObjectSize);
+    EXPECT_EQ(allocations.back().kind, kKindMemory);
+    EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
+    EXPECT_EQ(Peek32(obj + kLabValue), 1234u);
+    EXPECT_EQ(Peek32(obj + kLabState), 0u);
+    EXPECT_EQ(String(obj + kLabText), "Floor 1234");
+    EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
+    const auto format = CallsTo(TextTagFormat_routine.address);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_EQ(format[0].r0, obj + kLabText);
+    EXPECT_EQ(format[0].r1, 256u);
+    EXPECT_EQ(format[0].r2, kFixedText);
+    EXPECT_EQ(format[0].r3, kFormatFlags);
+    // The parameter block holds the value and otherwise the block defaults,
+    // whatever was on the stack before.
+    Call(ParamBlockInit_routine, {kReference});
+    Plant32(kReference + kParamNumber0, 1234);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], Bytes(kReference, kParamBlockSize));
+    EXPECT_EQ(CallsTo(Veneer265a8_routine.address).at(0).r0, obj + kLabText);
+
+    // No layout: the object's copy is not written.
+    id = Call(LabelWinCreate_routine, {0, 0, 0, 7}).r0;
+    obj = Object(id);
+    EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize), std::vector<u8>(kLayoutSize, kHeapFill));
+    EXPECT_EQ(String(obj + kLabText), "Floor 7");
+}
+
+TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
+    struct Case {
+        const char* what;
+        const fen::Routine &create, &busy, &close;
+        u32 value;
+    };
+    const Case cases[] = {
+        {"formatted", LabelWinCreate_routine, LabelWinIsBusy_routine, LabelWinClose_routine, 1234},
+        {"text id", IdLabelWinCreate_routine, IdLabelWinIsBusy_routine, IdLabelWinClose_routine, 0x12345},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        const bool formatted = &c.create == &LabelWinCreate_routine;
+        const u32 draw = formatted ? TextDrawString_routine.address : TextDrawId_routine.address;
+        Template(kTemplate, 5, 6, 0, 0);
+        id = Call(c.create, {kTemplate, 0, 0, c.value}).r0;
+        obj = Object(id);
+        Plant32(Slot(id) + kSlotResult, 0);
+        Wait(WindowOpenVeneer_routine, 1);
+        Wait(WindowHide_routine, 1);
+        struct Expect {
+            u32 state, busy, result, draws;
+        };
+        // clang-format off
+        const Expect frames[] = {
+            {0, 1, 0, 0},               // opening
+            {2, 0, kResultRunning, 1},  // opened, drawn and shown in one frame
+            {2, 0, kResultRunning, 1},
+        };
+        // clang-format on
+        for (size_t i = 0; i < std::size(frames); i++) {
+            Frame();
+            EXPECT_EQ(State(), frames[i].state) << i;
+            EXPECT_EQ(Call(c.busy, {id}).r0, frames[i].busy) << i;
+            EXPECT_EQ(Result(id), frames[i].result) << i;
+            EXPECT_EQ(CallsTo(draw).size(), frames[i].draws) << i;
+        }
+        const auto drawn = CallsTo(draw).at(0);
+        EXPECT_EQ(drawn.r0, id);
+        if (formatted) {
+            EXPECT_EQ(drawn.r1, 3u);
+            EXPECT_EQ(drawn.r2, 2u);
+            EXPECT_EQ(drawn.r3, obj + kLabText);
+        } else {
+            EXPECT_EQ(drawn.r1, 4u);
+            EXPECT_EQ(drawn.r2, 2u);
+            EXPECT_EQ(drawn.r3, 0x2345u) << "the text id is a halfword";
+        }
+        std::vector<u32> order;
+        for (u32 a : CallOrder())
+            if (a == WindowClearContent_routine.address || a == draw || a == WindowRewind_routine.address)
+                order.push_back(a);
+        EXPECT_EQ(order, (std::vector<u32>{WindowClearContent_routine.address, draw, WindowRewind_routine.address}));
+
+        Call(LabelWinRequestClose_routine, {id});
+        EXPECT_EQ(State(), kStateClosing);
+        EXPECT_EQ(Call(c.busy, {id}).r0, 1u);
+        Frame();
+        EXPECT_EQ(State(), kStateClosing);
+        EXPECT_EQ(Result(id), kResultRunning);
+        Frame();
+        EXPECT_EQ(State(), kStateClosed);
+        EXPECT_EQ(Result(id), kResultCancelled);
+        EXPECT_EQ(Call(c.busy, {id}).r0, 0u);
+        Frame();
+        EXPECT_EQ(State(), kStateClosed);
+        EXPECT_EQ(CallsTo(draw).size(), 1u);
+
+        fentest::callLog.calls.clear();
+        Call(c.close, {id});
+        std::vector<u32> closing;
+        for (u32 a : CallOrder())
+            if (a != SlotObjectById_routine.address) closing.push_back(a);
+        EXPECT_EQ(closing, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
+        EXPECT_EQ(freed.back(), obj);
+    }
+}
+
+TEST_F(LabelsTest, ACloseRequestWhileOpeningNeverDraws) {
+    id = Call(LabelWinCreate_routine, {0, 0, 0, 1}).r0;
+    obj = Object(id);
+    Wait(WindowOpenVeneer_routine, 5);
+    Frame();
+    Call(LabelWinRequestClose_routine, {id});
+    Frame();
+    EXPECT_EQ(State(), kStateClosed);
+    EXPECT_EQ(Result(id), kResultCancelled);
+    EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
+
+    // States past the last are left alone; the request serves either kind.
+    Plant32(obj + kLabState, 9);
+    Frame();
+    EXPECT_EQ(State(), 9u);
+    EXPECT_EQ(Call(LabelWinIsBusy_routine, {id}).r0, 1u);
+    const u32 label = id;
+    id = Call(IdLabelWinCreate_routine, {0, 0, 0, 7}).r0;
+    obj = Object(id);
+    Call(LabelWinRequestClose_routine, {id});
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Peek32(Object(label) + kLabState), 9u);
+}
+
+TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
+    Template(kTemplate, 5, 6, 0, 0);
+    Plant32(kTemplate, 0x11111111);
+    struct Case {
+        u32 tpl, layout;
+    };
+    for (const Case& c : {Case{kTemplate, kLayout}, Case{0, 0}}) {
+        SCOPED_TRACE(c.tpl);
+        created.clear();
+        id = Call(IdLabelWinCreate_routine, {c.tpl, kFlagRightEdge | kFlagBottomEdge | 0x40, c.layout, 0xBEEF}).r0;
+        obj = Object(id);
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].mode, kCreateMode);
+        const std::vector<u8> want = Bytes(c.tpl ? kTemplate : kIdTemplate, kTemplateSize);
+        for (u32 i = kTplX; i < kTplObject; i++) EXPECT_EQ(created[0].tpl[i], want[i]) << i;
+        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), IdLabelWinHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        EXPECT_EQ(allocations.back().size, kIdLabObjectSize);
+        EXPECT_EQ(allocations.back().kind, kKindMemory);
+        EXPECT_EQ(Peek32(obj + kLabHandler), IdLabelWinHandler_routine.address);
+        EXPECT_EQ(Peek32(obj + kLabFlags), kFlagRightEdge | kFlagBottomEdge | 0x40u) << "stored as passed";
+        EXPECT_EQ(Peek16(obj + kLabValue), 0xBEEFu);
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize),
+                  c.layout ? Bytes(kLayout, kLayoutSize) : std::vector<u8>(kLayoutSize, kHeapFill));
+    }
+    EXPECT_TRUE(CallsTo(TextTagFormat_routine.address).empty());
+    EXPECT_TRUE(CallsTo(Veneer265a8_routine.address).empty());
+}
+
+} // namespace
+} // namespace labels_test

@@ -1,0 +1,370 @@
+// The list core's helpers on a planted record: list events from key sequences
+// through the real input routines, the sound gate, paging and cursor tables,
+// marks, touch rows on row boundaries, and the limited input step.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace list_core_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kCore = 0x02120000, kSnapshotOut = 0x02121000, kEventsOut = 0x02121100, kRect = 0x02121200;
+constexpr u32 kContinuation = 0x02130000, kStubTarget = 0x02130100;
+constexpr u32 kTouchMask = kTouchPressMask;
+
+class ListCoreTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        PlantInput();
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u}) Plant32(pool, kContinuation);
+        Spy(kContinuation);
+        Fill(kCore, kCoreSize, 0);
+    }
+    // A list core at kCore: rectangle (top 16, bottom 128, left 8, right 200) and paging fields.
+    void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page = 0, u32 cursor = 0) {
+        Fill(kCore, kCoreSize, 0);
+        Plant32(kCore + kCoreTop, 16);
+        Plant32(kCore + kCoreBottom, 128);
+        Plant32(kCore + kCoreLeft, 8);
+        Plant32(kCore + kCoreRight, 200);
+        Plant32(kCore + kCoreFlags, flags);
+        Plant32(kCore + kCoreCount, count);
+        Plant32(kCore + kCoreRowsPerPage, rowsPerPage);
+        Plant32(kCore + kCorePage, page);
+        Plant32(kCore + kCoreCursor, cursor);
+        Plant32(kCore + kCoreMarkIdle, 0x1234);
+    }
+    s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
+    u32 Sample(u32 flags, u32 snapshot = 0) { return Call(ListInputSample_routine, {snapshot, flags}).r0; }
+};
+
+TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
+    struct Case {
+        const char* what;
+        std::vector<u32> frames; // keys held, one frame each; events of the last
+        u32 flags, events;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"A while Down is held: the press, no direction", {kKeyDown, kKeyDown | kKeyA}, 0, kEvConfirm},
+        {"L pressed with R held", {kKeyR, kKeyR | kKeyL}, 0, kEvLPressed | kEvLWithR | kEvLHeld | kEvRHeld},
+        {"R and Up, pair flag clear", {kKeyR | kKeyUp}, 0, kEvUp | kEvRHeld},
+        {"R and Up, pair flag set", {kKeyR | kKeyUp}, kLfArrowPair, kEvRUp | kEvRHeld},
+        {"R and Down, pair flag set", {kKeyR | kKeyDown}, kLfArrowPair, kEvRDown | kEvRHeld},
+        {"Up and Down together", {kKeyUp | kKeyDown}, 0, kEvUp | kEvDown},
+        {"Left and Right", {kKeyLeft | kKeyRight}, 0, kEvLeft | kEvRight},
+        {"X, Y, Start, Select", {kKeyX | kKeyY | kKeyStart | kKeySelect}, 0, kEvX | kEvY | kEvStart | kEvSelect},
+        {"B, held: only once", {kKeyB, kKeyB}, 0, 0},
+        {"Down held: repeats after the first delay only", {kKeyDown, kKeyDown}, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keys(0);
+        Sample(c.flags);
+        u32 events = 0;
+        for (u32 held : c.frames) {
+            Keys(held);
+            events = Sample(c.flags);
+        }
+        EXPECT_EQ(events, c.events);
+    }
+    // A press resets the direction repeat: Down held on does not repeat 30 frames on.
+    Keys(0);
+    Sample(0);
+    Keys(kKeyDown);
+    EXPECT_EQ(Sample(0), kEvDown);
+    Keys(kKeyDown | kKeyA);
+    EXPECT_EQ(Sample(0), kEvConfirm);
+    EXPECT_EQ(Peek8(kChannel + 53), 1u) << "repeat locked";
+    for (int f = 0; f < 40; f++) {
+        Keys(kKeyDown);
+        EXPECT_EQ(Sample(0), 0u) << f;
+    }
+}
+
+TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
+    Touch(40, 60);
+    Fill(kSnapshotOut, kSnapshotSize, 0x77);
+    Keys(0);
+    Sample(0, kSnapshotOut);
+    EXPECT_EQ(Peek16(kSnapshotOut), kTouchPressMask);
+    EXPECT_EQ(Peek32(kSnapshotOut + 4), 40u);
+    EXPECT_EQ(Peek32(kSnapshotOut + 8), 60u);
+    Returns(GlobalFlagIsSet_routine.address, 0);
+    Sample(0, kSnapshotOut);
+    EXPECT_EQ(Peek16(kSnapshotOut), 0u);
+    EXPECT_EQ(Peek32(kSnapshotOut + 4), 0xFFFFFFFFu) << "cleared while the flag is off";
+    fentest::callLog.calls.clear();
+    Sample(0, 0);
+    EXPECT_TRUE(CallsTo(GlobalFlagIsSet_routine.address).empty()) << "no snapshot: no touch state read";
+}
+
+TEST_F(ListCoreTest, SoundGate) {
+    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {kLfSounds | kLfPaged, 4}).r0, 1u);
+    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {~kLfSounds, 3}).r0, 0u);
+    EXPECT_EQ(sounds, std::vector<u32>{4});
+}
+
+TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pages, page, expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&ListCorePagePrev_routine, 5, 0, 4},   {&ListCorePagePrev_routine, 5, 2, 1},
+        {&ListCorePagePrev_routine, 5, 4, 3},
+        {&ListCorePageNext_routine, 5, 0, 1},   {&ListCorePageNext_routine, 5, 2, 3},
+        {&ListCorePageNext_routine, 5, 4, 0},   {&ListCorePageNext_routine, 1, 0, 0},
+        {&ListCorePageBack10_routine, 25, 0, 24}, {&ListCorePageBack10_routine, 25, 5, 0},
+        {&ListCorePageBack10_routine, 25, 14, 4}, {&ListCorePageBack10_routine, 25, 24, 14},
+        {&ListCorePageBack10_routine, 25, 10, 0}, {&ListCorePageBack10_routine, 8, 7, 0},
+        {&ListCorePageFwd10_routine, 3, 1, 2},  {&ListCorePageFwd10_routine, 3, 2, 0},
+        {&ListCorePageFwd10_routine, 3, 0, 2},  {&ListCorePageFwd10_routine, 25, 0, 10},
+        {&ListCorePageFwd10_routine, 25, 20, 24}, {&ListCorePageFwd10_routine, 25, 24, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " " << c.page << "/"
+                                        << c.pages);
+        Core(kLfPaged, 100, 4, c.page, 3);
+        Plant32(kCore + kCorePageCount, c.pages);
+        Plant32(kCore + kCoreRows, 4);
+        fentest::callLog.calls.clear();
+        Call(*c.routine, {kCore});
+        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.expected));
+        EXPECT_EQ(Field(kCoreCursor), 3) << "the cursor is left to the continuation";
+        const auto cont = CallsTo(kContinuation);
+        ASSERT_EQ(cont.size(), 1u);
+        EXPECT_EQ(cont[0].r0, kCore);
+    }
+}
+
+TEST_F(ListCoreTest, PaginateAndPitch) {
+    Core(kLfPaged, 23, 5, 4, 4);
+    Call(ListCorePaginate_routine, {kCore});
+    EXPECT_EQ(Field(kCorePageCount), 5);
+    EXPECT_EQ(Field(kCoreRows), 3);
+    EXPECT_EQ(Field(kCoreCursor), 2);
+    Core(kLfPaged, 23, 5, 9, 1);
+    Call(ListCorePaginate_routine, {kCore});
+    EXPECT_EQ(Field(kCorePage), 4) << "clamped to the last page";
+    EXPECT_EQ(Field(kCoreCursor), 1);
+    Core(kLfPaged, 23, 5, 1, 4);
+    Call(ListCorePaginate_routine, {kCore});
+    EXPECT_EQ(Field(kCoreRows), 5);
+    EXPECT_EQ(Field(kCoreCursor), 4);
+    Core(0, 23, 5, 4, 4);
+    Call(ListCorePaginate_routine, {kCore});
+    EXPECT_EQ(Field(kCorePageCount), 0) << "an unpaged list is left alone";
+    // An empty list: no rows on page 0, the cursor on row 0 (the game's code
+    // would go to page -1 and show the five items before the first).
+    for (u32 page : {0u, 3u, 0xFFFFFFFFu}) {
+        Core(kLfPaged, 0, 5, page, 2);
+        Call(ListCorePaginate_routine, {kCore});
+        EXPECT_EQ(Field(kCorePageCount), 0);
+        EXPECT_EQ(Field(kCorePage), 0) << page;
+        EXPECT_EQ(Field(kCoreRows), 0);
+        EXPECT_EQ(Field(kCoreCursor), 0);
+    }
+
+    Core(kLfPaged, 20, 8);
+    Call(ListCoreAutoPitch_routine, {kCore, 112});
+    EXPECT_EQ(Field(kCorePitch), 3584);
+    Plant32(kCore + kCoreRow0, 12); // 128 - 16 - 12 = 100 pixels for 8 rows
+    Call(ListCoreAutoPitch_routine, {kCore, 0});
+    EXPECT_EQ(Field(kCorePitch), 100 * 256 / 8);
+    Plant32(kCore + kCoreRowsPerPage, 0);
+    Call(ListCoreAutoPitch_routine, {kCore, 112});
+    EXPECT_EQ(Field(kCorePitch), 0) << "no rows: the division routine's 0";
+
+    Call(ListCoreResetCount_routine, {kCore, 9, 3});
+    EXPECT_EQ(Field(kCoreCount), 9);
+    EXPECT_EQ(Field(kCoreRowsPerPage), 3);
+    EXPECT_EQ(Field(kCoreCursor) | Field(kCorePage), 0);
+    Plant32(kCore + kCorePageCount, 7);
+    EXPECT_EQ(Call(ListCorePageCount_routine, {kCore}).r0, 7u);
+}
+
+TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 rows, cursor, limit, expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&ListCoreCursorDownWrap_routine, 3, 2, 0, 0}, {&ListCoreCursorDownWrap_routine, 3, 0, 0, 1},
+        {&ListCoreCursorDownWrap_routine, 0, 2, 0, 0},
+        {&ListCoreCursorUpWrap_routine, 3, 0, 0, 2},   {&ListCoreCursorUpWrap_routine, 3, 2, 0, 1},
+        {&ListCoreCursorUpWrap_routine, 0, 1, 0, 0},
+        {&ListCoreCursorUpClamp_routine, 3, 0, 5, 0},  {&ListCoreCursorUpClamp_routine, 3, 3, 5, 2},
+        {&ListCoreCursorUpClamp_routine, 3, 3, 0, 0},
+        {&ListCoreCursorDownClamp_routine, 3, 4, 5, 4}, {&ListCoreCursorDownClamp_routine, 3, 1, 5, 2},
+        {&ListCoreCursorDownClamp_routine, 3, 1, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " cursor " << c.cursor);
+        Core(kLfPaged, 10, 4, 0, c.cursor);
+        Plant32(kCore + kCoreRows, c.rows);
+        Call(*c.routine, {kCore, c.limit});
+        EXPECT_EQ(Field(kCoreCursor), static_cast<s32>(c.expected));
+        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u) << "a move request even when nothing moves";
+    }
+
+    Core(kLfPaged, 10, 4);
+    Plant32(kCore + kCoreRows, 3);
+    for (auto [index, count, expected] : {std::tuple{-4, 3, 0}, {1, 3, 1}, {3, 3, 2}, {9, 7, 2}}) {
+        Call(ListCoreCursorFromTouch_routine, {kCore, static_cast<u32>(index), static_cast<u32>(count)});
+        EXPECT_EQ(Field(kCoreCursor), expected) << index;
+    }
+}
+
+TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {
+    Core(0, 0, 0);
+    Call(ListCoreMarkStart_routine, {kCore, 0x20002});
+    EXPECT_EQ(Field(kCoreMarkCount), 6);
+    EXPECT_EQ(Field(kCoreMarkSource), 0x20002);
+    EXPECT_EQ(Field(kCoreMarkIdle), 0x1234) << "left as it was";
+    for (u32 off = kCoreMarkTop; off <= kCoreMarkRight; off += 4) EXPECT_EQ(Field(off), -1);
+
+    Core(0, 0, 0);
+    for (u32 i = 0; i < 4; i++) Plant32(kRect + 4 * i, std::vector<u32>{30, 43, 20, 90}[i]);
+    Call(ListCoreMarkRect_routine, {kCore, kRect});
+    EXPECT_EQ(Field(kCoreMarkIdle), -1);
+    EXPECT_EQ(Field(kCoreMarkSource), 0);
+    EXPECT_EQ(Field(kCoreMarkTop), 14);
+    EXPECT_EQ(Field(kCoreMarkBottom), 27);
+    EXPECT_EQ(Field(kCoreMarkLeft), 12);
+    EXPECT_EQ(Field(kCoreMarkRight), 82);
+    Call(ListCoreMarkRect_routine, {kCore, 0});
+    EXPECT_EQ(Field(kCoreMarkTop), -1);
+    EXPECT_EQ(Field(kCoreMarkRight), -1);
+}
+
+TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
+    // Rows of 14 pixels from y 16 + 4: row i spans 20 + 14 i .. 32 + 14 i.
+    struct Case {
+        u32 x, y;
+        s32 xOffset, width;
+        u32 count;
+        s32 row;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {50, 20, 0, 0, 3, 0},  {50, 32, 0, 0, 3, 0},  {50, 33, 0, 0, 3, -1},
+        {50, 34, 0, 0, 3, 1},  {50, 60, 0, 0, 3, 2},  {50, 62, 0, 0, 3, -1},   // past the third row
+        {8, 40, 0, 0, 3, 1},   {200, 40, 0, 0, 3, 1}, {201, 40, 0, 0, 3, -1},  // full width
+        {20, 40, 12, 0, 3, 1}, {19, 40, 12, 0, 3, -1},                           // from left + 12
+        {190, 40, -10, 0, 3, 1}, {189, 40, -10, 0, 3, -1},                       // from right - 10
+        {60, 40, 0, 52, 3, 1}, {61, 40, 0, 52, 3, -1},                           // to left + 52
+        {190, 40, 0, -10, 3, 1}, {191, 40, 0, -10, 3, -1},                       // to right - 10
+        {50, 20, 0, 0, 0, -1},                                                     // no rows
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") offset " << c.xOffset << " width "
+                                        << c.width);
+        Core(0, 0, 0);
+        Plant32(kCore + kCoreRow0, 4);
+        Touch(c.x, c.y);
+        Call(TouchSnapshotGet_routine, {kSnapshotOut});
+        const u32 row = Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, static_cast<u32>(c.xOffset)},
+                             {static_cast<u32>(c.width), 1, c.count, 14})
+                            .r0;
+        EXPECT_EQ(static_cast<s32>(row), c.row);
+        if (c.row >= 0) {
+            EXPECT_EQ(Field(kCoreMarkCount), 6);
+            EXPECT_EQ(Field(kCoreMarkTop), 4 + 14 * c.row);
+            EXPECT_EQ(Field(kCoreMarkBottom), 16 + 14 * c.row);
+        } else {
+            EXPECT_EQ(Field(kCoreMarkCount), 0);
+        }
+    }
+    // A mask the snapshot does not share, and the mark byte 0.
+    Core(0, 0, 0);
+    Touch(50, 20);
+    Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x4, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 0, 3, 14}).r0, 0u);
+    EXPECT_EQ(Field(kCoreMarkCount), 0) << "no mark without the mark byte";
+}
+
+TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
+    struct Case {
+        const char* what;
+        u32 flags, cursor, keys;
+        u32 enabled = 1;
+        u32 result, events, page, newCursor;
+        std::vector<u32> sounds;
+    };
+    constexpr u32 kBoth = kLfConfirm | kLfCancel | kLfSounds | kLfPaged | kLfTenPages;
+    // clang-format off
+    const Case cases[] = {
+        {"Up on row 0 stays silent", kBoth, 0, kKeyUp, 1, 0, kEvUp, 3, 0, {}},
+        {"Down on the limit's last row stays", kBoth, 4, kKeyDown, 1, 0, kEvDown, 3, 4, {}},
+        {"Down moves the cursor", kBoth, 1, kKeyDown, 1, 0, kEvDown, 3, 2, {kSndCursor}},
+        {"Up and Down: Up wins", kBoth, 2, kKeyUp | kKeyDown, 1, 0, kEvUp | kEvDown, 3, 1, {kSndCursor}},
+        {"Left turns the page", kBoth, 2, kKeyLeft, 1, 1, kEvLeft, 2, 2, {kSndPage}},
+        {"Left with Up: the page sound alone", kBoth, 2, kKeyLeft | kKeyUp, 1, 1, kEvLeft | kEvUp, 2, 1, {kSndPage}},
+        {"R and Right: ten pages", kBoth, 0, kKeyR | kKeyRight, 1, 1, kEvRight | kEvRHeld, 13, 0, {kSndPage}},
+        {"no page keys", kBoth | kLfNoPageKeys, 0, kKeyRight, 1, 0, kEvRight, 3, 0, {}},
+        {"no cursor keys", kBoth | kLfNoCursorKeys, 1, kKeyDown, 1, 0, kEvDown, 3, 1, {}},
+        {"R and Down turn the page with alternative paging", kBoth | kLfAltPaging, 1, kKeyR | kKeyDown, 1, 1,
+         kEvDown | kEvRHeld, 4, 1, {kSndPage}},
+        {"A without the confirm flag", kLfCancel, 0, kKeyA, 1, 0, 0, 3, 0, {}},
+        {"B without the cancel flag", kLfConfirm, 0, kKeyB, 1, 0, 0, 3, 0, {}},
+        {"A accepted", kBoth, 0, kKeyA, 1, 0, kEvConfirm, 3, 0, {}},
+        {"input disabled", kBoth, 1, kKeyDown, 0, 0, 0, 3, 1, {}},
+    };
+    // clang-format on
+    // The page turns' continuation re-paginates as the game's does.
+    Fake(kContinuation, [](u32*) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core(c.flags, 80, 5, 3, c.cursor);
+        Plant32(kCore + kCorePageCount, 16);
+        Plant32(kCore + kCoreRows, 5);
+        sounds.clear();
+        Touch(50, 50);
+        Keys(0);
+        Sample(0);
+        Keys(c.keys);
+        Fill(kSnapshotOut, kSnapshotSize, 0x77);
+        Plant32(kEventsOut, 0xDEAD);
+        const u32 r = Call(ListCoreInputStepLimit_routine, {kCore, kEventsOut, kSnapshotOut, c.enabled}, {5}).r0;
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(Peek32(kEventsOut), c.events);
+        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.page));
+        EXPECT_EQ(Field(kCoreCursor), static_cast<s32>(c.newCursor));
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u) << "the copied snapshot";
+    }
+
+    // The mark countdown: the frame it ends returns 1 and idles the mark.
+    Core(kLfSounds, 5, 5);
+    Plant32(kCore + kCoreMarkCount, 2);
+    Plant32(kCore + kCoreMarkSource, 0x10001);
+    Keys(0);
+    EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
+    EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 1u);
+    EXPECT_EQ(Field(kCoreMarkIdle), -1);
+    EXPECT_EQ(Field(kCoreMarkSource), 0);
+    EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
+}
+
+TEST_F(ListCoreTest, BranchStubKeepsEveryRegister) {
+    Plant32(0x02031910, kStubTarget);
+    Spy(kStubTarget);
+    Call(FarBranchStub31908_routine, {11, 22, 33, 44});
+    const auto calls = CallsTo(kStubTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 11u);
+    EXPECT_EQ(calls[0].r3, 44u);
+    EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+}
+
+} // namespace
+} // namespace list_core_test

@@ -1,0 +1,510 @@
+// List core B on planted records: initialisation and sizing tables worked by
+// hand, the extra trailing page, page turns, the key step through the real
+// input routines, touch rows, the footer's zones with real touch tests, the
+// confirm test and the action hooks.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace list_core_b_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kCore = 0x02120000, kLayout = 0x02121000, kRectIn = 0x02121200, kAttr = 0x02121300;
+constexpr u32 kReport = 0x02121400, kSnapshotOut = 0x02121500;
+constexpr u32 kContinuation = 0x02130000, kStubTarget = 0x02130100, kHook1 = 0x02130200, kHook2 = 0x02130300;
+constexpr u32 kGlyph18 = 9, kGlyph19 = 11;
+
+class ListCoreBTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        PlantInput();
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        for (u32 pool : {0x020332A8u, 0x020332C8u, 0x020332ECu, 0x02033308u}) Plant32(pool, kContinuation);
+        Spy(kContinuation);
+        Plant32(0x02031910, kStubTarget);
+        Spy(kStubTarget);
+        Fake(TextSmallGlyphWidth_routine.address, [](u32* r) { return r[0] == 18 ? kGlyph18 : kGlyph19; });
+        Fill(kLayout, kLayoutSize, 0);
+        // Rectangle: top 16, bottom 128, left 8, right 200.
+        for (u32 i = 0; i < 4; i++) Plant32(kRectIn + 4 * i, std::vector<u32>{16, 128, 8, 200}[i]);
+    }
+    void Init(u32 flags, u32 count, u32 rows, u32 extra = 0) {
+        Fill(kCore, kCoreSize, 0x5A);
+        Call(ListCoreBInit_routine, {kCore, flags, kLayout, kRectIn}, {count, rows, extra});
+    }
+    // A core planted directly: paging fields and the rectangle.
+    void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page, u32 cursor, u32 extra = 0) {
+        Fill(kCore, kCoreSize, 0);
+        for (u32 i = 0; i < 4; i++) Plant32(kCore + 4 * i, Peek32(kRectIn + 4 * i));
+        Plant32(kCore + kCoreFlags, flags);
+        Plant32(kCore + kCoreCount, count);
+        Plant32(kCore + kCoreRowsPerPage, rowsPerPage);
+        Plant32(kCore + kCorePage, page);
+        Plant32(kCore + kCoreCursor, cursor);
+        Put8(kCore + kCoreExtraPage, extra);
+        Call(ListCoreBPaginate_routine, {kCore});
+    }
+    s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
+};
+
+TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
+    struct Case {
+        const char* what;
+        u32 flags, count, rows, extra, rowHeight, titleHeight;
+        s32 pages, rowsPerPage, rowsOnPage, row0, pitch;
+    };
+    constexpr u32 kP = kLfPaged;
+    // Height 112; with the title line (16) and the footer (16) 80 pixels are left.
+    // clang-format off
+    const Case cases[] = {
+        {"25 items, 10 a page", kP, 25, 10, 0, 0, 0, 3, 10, 10, 0, 14 * 256},
+        {"with the extra page", kP, 25, 10, 1, 0, 0, 4, 10, 10, 0, 14 * 256},
+        {"centred in what title and footer leave", kP | kLfTitle | kLfFooter, 8, 4, 0, 0, 16, 2, 4, 4, 28, 14 * 256},
+        {"not centred", kP | kLfTitle | kLfFooter | kLfNoCentre, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
+        {"too many rows: not centred", kP | kLfTitle | kLfFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
+        {"row height from the layout", kP | kLfRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
+        {"row height 0: spread over the height", kP | kLfRowHeight | kLfFooter, 4, 4, 0, 0, 0, 1, 4, 4, 0, 96 * 64},
+        {"rows per page 0 counts as 1", kP, 3, 0, 0, 0, 0, 3, 1, 1, 49, 14 * 256},
+        {"unpaged: every item on the page", 0, 6, 3, 0, 0, 0, 0x5A5A5A5A, 6, 6, 14, 14 * 256},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kLayout + kLayRowHeight, c.rowHeight);
+        Plant32(kLayout + kLayTitleHeight, c.titleHeight);
+        fentest::callLog.calls.clear();
+        Init(c.flags, c.count, c.rows, c.extra);
+        EXPECT_EQ(Field(kCorePageCount), c.pages);
+        EXPECT_EQ(Field(kCoreRowsPerPage), c.rowsPerPage);
+        EXPECT_EQ(Field(kCoreRows), c.rowsOnPage);
+        EXPECT_EQ(Field(kCoreRow0), c.row0);
+        EXPECT_EQ(Field(kCorePitch), c.pitch);
+        EXPECT_EQ(Field(kCoreCursor) | Field(kCorePage) | Field(kCoreZero176) | Field(kCoreMarkCount), 0);
+        EXPECT_EQ(Field(kCoreMarkIdle), -1);
+        EXPECT_EQ(Field(kCoreMarkTop), -1);
+        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 0u);
+        EXPECT_EQ(Peek8(kCore + kCoreExtraPage), c.extra);
+        EXPECT_EQ(CallsTo(kStubTarget).size(), 1u);
+    }
+    EXPECT_EQ(Bytes(kCore + kCoreLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
+    EXPECT_EQ(Bytes(kCore, kRectSize), Bytes(kRectIn, kRectSize));
+
+    // Ten pages and more enable the ten-page jumps; the attribute table and the initial index.
+    Plant32(kLayout + kLayIndex, 47);
+    Plant32(kLayout + kLayAttrTable, kAttr);
+    Init(kLfPaged | kLfInitialIndex | kLfAttrTable, 100, 10);
+    EXPECT_EQ(Field(kCoreFlags), static_cast<s32>(kLfPaged | kLfInitialIndex | kLfAttrTable | kLfTenPages));
+    EXPECT_EQ(Peek32(kCore + kCoreAttrTable), kAttr);
+    EXPECT_EQ(Field(kCorePage), 4);
+    EXPECT_EQ(Field(kCoreCursor), 7);
+    EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u) << "the selection asks for a redraw";
+    Init(kLfPaged, 90, 10);
+    EXPECT_EQ(Field(kCoreFlags), static_cast<s32>(kLfPaged)) << "nine pages";
+    EXPECT_EQ(Field(kCoreAttrTable), 0);
+}
+
+TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
+    struct Case {
+        u32 count, extra;
+        s32 index, page, cursor, rows;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {25, 0, 13, 1, 3, 10}, {25, 0, 24, 2, 4, 5},  {25, 0, 30, 2, 4, 5},  {25, 0, -5, 0, 0, 10},
+        {25, 1, 24, 2, 4, 5},  {25, 1, 25, 3, 0, 1},  {25, 1, 99, 3, 0, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, extra " << c.extra << ", index " << c.index);
+        Core(kLfPaged, c.count, 10, 0, 0, c.extra);
+        Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
+        EXPECT_EQ(Field(kCorePage), c.page);
+        EXPECT_EQ(Field(kCoreCursor), c.cursor);
+        EXPECT_EQ(Field(kCoreRows), c.rows);
+        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u);
+        EXPECT_EQ(Call(ListCoreBOnExtraPage_routine, {kCore}).r0, c.extra && c.page == 3 ? 1u : 0u);
+    }
+    // A shorter list keeps the selected index where it still exists.
+    Core(kLfPaged, 25, 10, 1, 3);
+    Call(ListCoreBSetCount_routine, {kCore, 40});
+    EXPECT_EQ(Field(kCorePage), 1);
+    EXPECT_EQ(Field(kCoreCursor), 3);
+    Call(ListCoreBSetCount_routine, {kCore, 12});
+    EXPECT_EQ(Field(kCorePage), 1);
+    EXPECT_EQ(Field(kCoreCursor), 1) << "item 11, the last of 12";
+    EXPECT_EQ(Call(ListCoreBSelectedIndex_routine, {kCore}).r0, 11u);
+    EXPECT_EQ(Call(ListCoreBPageFirstIndex_routine, {kCore}).r0, 10u);
+    // Unpaged: the cursor stays within the rows.
+    Core(0, 6, 6, 0, 0);
+    Plant32(kCore + kCoreRows, 6);
+    Call(ListCoreBSelect_routine, {kCore, 9});
+    EXPECT_EQ(Field(kCoreCursor), 5);
+    Call(ListCoreBSelect_routine, {kCore, 2});
+    EXPECT_EQ(Field(kCoreCursor), 2);
+}
+
+TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pages, page, expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&ListCoreBPagePrev_routine, 4, 0, 3},    {&ListCoreBPagePrev_routine, 4, 2, 1},
+        {&ListCoreBPageNext_routine, 4, 3, 0},    {&ListCoreBPageNext_routine, 4, 1, 2},
+        {&ListCoreBPageBack10_routine, 30, 10, 0}, {&ListCoreBPageBack10_routine, 30, 0, 0},
+        {&ListCoreBPageBack10_routine, 30, 25, 15},
+        {&ListCoreBPageFwd10_routine, 30, 25, 29}, {&ListCoreBPageFwd10_routine, 30, 29, 29},
+        {&ListCoreBPageFwd10_routine, 30, 3, 13},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " page " << c.page);
+        Fill(kCore, kCoreSize, 0);
+        Plant32(kCore + kCorePageCount, c.pages);
+        Plant32(kCore + kCorePage, c.page);
+        fentest::callLog.calls.clear();
+        Call(*c.routine, {kCore});
+        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.expected));
+        ASSERT_EQ(CallsTo(kContinuation).size(), 1u);
+        EXPECT_EQ(CallsTo(kContinuation)[0].r0, kCore);
+    }
+
+    Core(kLfPaged, 23, 5, 4, 0); // the last page has 3 rows
+    Call(ListCoreBCursorUp_routine, {kCore});
+    EXPECT_EQ(Field(kCoreCursor), 2);
+    Call(ListCoreBCursorDown_routine, {kCore});
+    EXPECT_EQ(Field(kCoreCursor), 0);
+    Plant32(kCore + kCoreRows, 0);
+    Plant32(kCore + kCoreCursor, 3);
+    Call(ListCoreBCursorUp_routine, {kCore});
+    EXPECT_EQ(Field(kCoreCursor), 0) << "an empty page";
+
+    // An empty list: page 0 with no rows (the game's code would go to page -1
+    // and show the items before the first); with the extra page, that page.
+    struct Empty {
+        u32 extra;
+        s32 pages, rows;
+    };
+    for (const Empty& e : {Empty{0, 0, 0}, Empty{1, 1, 1}}) {
+        SCOPED_TRACE(e.extra);
+        Core(kLfPaged, 0, 5, 3, 2, e.extra);
+        EXPECT_EQ(Field(kCorePageCount), e.pages);
+        EXPECT_EQ(Field(kCorePage), 0);
+        EXPECT_EQ(Field(kCoreRows), e.rows);
+        EXPECT_EQ(Field(kCoreCursor), 0);
+    }
+
+    Core(kLfPaged, 23, 5, 0, 0);
+    EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 1u);
+    EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 1u);
+    Core(kLfPaged, 5, 5, 0, 0);
+    EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 0u);
+    Plant32(kCore + kCorePageCount, 4);
+    Plant32(kCore + kCoreFlags, 0);
+    EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 0u);
+
+    Plant32(kCore + kCoreMarkCount, 2);
+    Plant32(kCore + kCoreMarkSource, 0x1000);
+    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 1u);
+    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
+    EXPECT_EQ(Field(kCoreMarkIdle), -1);
+    EXPECT_EQ(Field(kCoreMarkSource), 0);
+    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
+    Call(ListCoreBMarkStart_routine, {kCore, 0x30});
+    EXPECT_EQ(Field(kCoreMarkCount), 6);
+    EXPECT_EQ(Field(kCoreMarkSource), 0x30);
+    Plant32(kCore + kCoreMarkLeft, 3);
+    Call(ListCoreBClearMark_routine, {kCore});
+    EXPECT_EQ(Field(kCoreMarkLeft), -1);
+
+    Plant32(kCore + kCoreFlags, kLfSounds);
+    EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 5}).r0, 1u);
+    Plant32(kCore + kCoreFlags, 0);
+    EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 4}).r0, 0u);
+    EXPECT_EQ(sounds, std::vector<u32>{5});
+}
+
+TEST_F(ListCoreBTest, SizingTables) {
+    // Footer widths, each worked from the zones.
+    struct Footer {
+        u32 flags, width;
+    };
+    constexpr u32 kF = kLfFooter;
+    // clang-format off
+    const Footer footers[] = {
+        {0, 0}, {kLfPaged | kLfCancel, 0}, {kF, 4}, {kF | kLfIcon1, 22}, {kF | kLfIcon1 | kLfIcon2, 42},
+        {kF | kLfIcon2, 24}, {kF | kLfPaged, 66}, {kF | kLfPaged | kLfArrowPair, 97}, {kF | kLfArrowPair, 35},
+        {kF | kLfAltPaging, 35}, {kF | kLfAltPaging | kLfPaged | kLfArrowPair, 35},
+        {kF | kLfConfirmZone, 22}, {kF | kLfConfirmZone | kLfCancel, 40},
+    };
+    // clang-format on
+    for (const Footer& c : footers)
+        EXPECT_EQ(Call(ListCoreBFooterWidth_routine, {c.flags}).r0, c.width) << std::hex << c.flags;
+
+    // Title widths: the formatted title measured, 64 more for the page indicator.
+    u32 measured = 100;
+    Fake(TextFormatById_routine.address, [](u32* r) { RecompWrite8(r[0], 'T'), RecompWrite8(r[0] + 1, 0); });
+    Fake(Veneer265a8_routine.address, [&measured](u32* r) {
+        EXPECT_EQ(RecompRead8(r[0]), 'T');
+        return measured;
+    });
+    Plant32(0x020334A4, 0x4321);
+    Put16(kLayout + kLayTitleId, 0);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 64u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle, kLayout}).r0, 0u);
+    EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";
+    Put16(kLayout + kLayTitleId, 0x345);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle, kLayout}).r0, 100u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 164u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfPaged, kLayout}).r0, 0u);
+    const auto format = CallsTo(TextFormatById_routine.address).back();
+    EXPECT_EQ(format.r1, 256u);
+    EXPECT_EQ(format.r2, 0x345u);
+    EXPECT_EQ(format.r3, 0x4321u);
+    EXPECT_EQ(format.stack[0], kLayout + kLayTitleParams);
+    measured = static_cast<u32>(-70);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 0u) << "never negative";
+
+    // Width in tiles: the widest of content, title and footer, rounded up.
+    measured = 100;
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kLfTitle, kLayout, 40}).r0, 13u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kLfTitle, kLayout, 121}).r0, 16u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kLfPaged | kLfArrowPair, kLayout, 90}).r0, 13u);
+
+    // Height in tiles, the rows per page cut to the items through their address.
+    struct Height {
+        u32 flags, count, rows, rowHeight, title;
+        u32 tiles, rowsAfter;
+    };
+    constexpr u32 kCount = 0x02121600, kRows = 0x02121604;
+    // clang-format off
+    const Height heights[] = {
+        {0, 10, 4, 0, 0, 7, 4},                          // 56 pixels
+        {0, 3, 8, 0, 0, 6, 3},                           // 42 pixels
+        {kLfNoRowClamp, 3, 8, 0, 0, 14, 8},              // 112 pixels
+        {kLfRowHeight | kLfTitle | kLfFooter, 9, 5, 12, 20, 12, 5},  // 60 + 20 + 16 = 96
+        {kLfRowHeight | kLfFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
+    };
+    // clang-format on
+    for (const Height& c : heights) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags);
+        Plant32(kLayout + kLayRowHeight, c.rowHeight);
+        Plant32(kLayout + kLayTitleHeight, c.title);
+        Plant32(kCount, c.count);
+        Plant32(kRows, c.rows);
+        EXPECT_EQ(Call(ListCoreBHeightTiles_routine, {c.flags, kLayout, kCount, kRows}).r0, c.tiles);
+        EXPECT_EQ(Peek32(kRows), c.rowsAfter);
+    }
+}
+
+TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
+    struct Case {
+        const char* what;
+        u32 flags, page, keys;
+        u32 enabled, result;
+        s32 newPage, cursor;
+        u32 report;
+        std::vector<u32> sounds;
+    };
+    constexpr u32 kF = kLfPaged | kLfSounds | kLfConfirm | kLfCancel;
+    // 25 items, 10 a page and the extra page: pages 0-3, the cursor on row 1.
+    // clang-format off
+    const Case cases[] = {
+        {"cursor keys on a normal page", kF, 1, kKeyDown, 1, 0, 1, 2, kEvDown, {kSndCursor}},
+        {"cursor keys do nothing on the extra page", kF, 3, kKeyDown, 1, 0, 3, 0, kEvDown, {}},
+        {"page keys still work there", kF, 3, kKeyRight, 1, 1, 0, 0, kEvRight, {kSndPage}},
+        {"both cursor keys: up", kF, 1, kKeyUp | kKeyDown, 1, 0, 1, 0, kEvUp | kEvDown, {kSndCursor}},
+        {"both page keys: back", kF, 1, kKeyLeft | kKeyRight, 1, 1, 0, 1, kEvLeft | kEvRight, {kSndPage}},
+        {"confirm refused without the flag", kLfPaged, 1, kKeyA, 1, 0, 1, 1, 0, {}},
+        {"input disabled", kF, 1, kKeyDown, 0, 0, 1, 1, 0, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core(c.flags, 25, 10, c.page, 1, 1);
+        sounds.clear();
+        Touch(30, 30);
+        Keys(0);
+        Call(ListInputSample_routine, {0, 0});
+        Keys(c.keys);
+        Fill(kSnapshotOut, kSnapshotSize, 0x77);
+        Plant32(kReport, 0xDEAD);
+        EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, kReport, kSnapshotOut, c.enabled}).r0, c.result);
+        EXPECT_EQ(Field(kCorePage), c.newPage);
+        EXPECT_EQ(Field(kCoreCursor), c.cursor);
+        EXPECT_EQ(Peek32(kReport), c.report);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u);
+        if (!c.enabled) {
+            EXPECT_EQ(Peek32(kSnapshotOut + 4), 0xFFFFFFFFu);
+        }
+    }
+    // With input disabled only the mark counts down; its end returns 1.
+    Core(kF, 25, 10, 0, 0);
+    Plant32(kCore + kCoreMarkCount, 1);
+    EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, 0, 0, 0}).r0, 1u);
+    EXPECT_EQ(Field(kCoreMarkIdle), -1);
+}
+
+TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
+    Core(kLfPaged, 25, 10, 2, 0);
+    Plant32(kCore + kCoreRow0, 4);
+    Plant32(kCore + kCorePitch, 12 * 256 + 128); // 12.5 pixels a row
+    // Rows from y 20: row 1 spans 32 .. 43, row 2 45 .. 55, row 4 70 .. 80; 5 rows on page 2.
+    struct Case {
+        u32 x, y;
+        s32 index;
+    };
+    const Case cases[] = {{50, 32, 21}, {50, 43, 21}, {50, 44, -1}, {50, 45, 22}, {50, 80, 24}, {50, 81, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        Plant32(kCore + kCoreMarkCount, 0);
+        Touch(c.x, c.y);
+        Call(TouchSnapshotGet_routine, {kSnapshotOut});
+        EXPECT_EQ(
+            static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
+            c.index);
+        EXPECT_EQ(Field(kCoreMarkCount), c.index >= 0 ? 6 : 0);
+    }
+    Touch(50, 45);
+    Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    EXPECT_EQ(
+        Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
+        22u);
+    EXPECT_EQ(Field(kCoreMarkTop), 29);
+    EXPECT_EQ(Field(kCoreMarkBottom), 39);
+    EXPECT_EQ(Field(kCoreMarkLeft), 20);
+    EXPECT_EQ(Field(kCoreMarkRight), 172);
+    Touch(25, 45);
+    Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    EXPECT_EQ(
+        Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
+        0xFFFFFFFFu);
+}
+
+TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
+    // The footer band spans y 113 .. 126; zones start at x 12.
+    constexpr u32 kPagedTen = kLfFooter | kLfPaged | kLfTenPages | kLfSounds;
+    constexpr u32 kNoTouch = 0xFFFF;
+    struct Case {
+        const char* what;
+        u32 flags, x, y;
+        u32 report, page;
+        std::vector<u32> sounds;
+    };
+    // 40 pages, on page 20.
+    // clang-format off
+    const Case cases[] = {
+        {"icon 1, last pixel", kPagedTen | kLfIcon1, 20, 120, kEvY | kEvZoneIcon1, 20, {}},
+        {"icon 1, past it", kPagedTen | kLfIcon1, 21, 120, 0, 20, {}},
+        {"icon 2", kPagedTen | kLfIcon2, 40, 113, kEvX | kEvZoneIcon2, 20, {}},
+        {"icon 2 absent", kPagedTen | kLfIcon1, 40, 113, 0, 20, {}},
+        {"ten back", kPagedTen, 50, 126, kEvZoneBack10, 10, {kSndPage}},
+        {"ten forward", kPagedTen, 75, 126, kEvZoneFwd10, 30, {kSndPage}},
+        {"ten forward without ten-page jumps", kLfFooter | kLfPaged, 75, 126, 0, 20, {}},
+        {"previous page", kPagedTen, 81, 119, kEvZonePagePrev, 19, {kSndPage}},
+        {"next page", kPagedTen, 106, 119, kEvZonePageNext, 21, {kSndPage}},
+        {"above the band", kPagedTen, 106, 112, 0, 20, {}},
+        {"pair, left", kPagedTen | kLfArrowPair, 112, 120, kEvZonePairLeft, 20, {kSndConfirm}},
+        {"pair, right", kPagedTen | kLfArrowPair, 137, 120, kEvZonePairRight, 20, {kSndConfirm}},
+        {"pair, left disabled", kPagedTen | kLfArrowPair | kLfPairLeftOff, 112, 120, 0, 20, {}},
+        {"pair paging the list", kLfFooter | kLfPaged | kLfAltPaging | kLfSounds, 50, 120,
+         kEvZonePairLeft | kEvRUp, 19, {kSndPage}},
+        {"pair paging, right", kLfFooter | kLfPaged | kLfAltPaging | kLfSounds, 64, 120,
+         kEvZonePairRight | kEvRDown, 21, {kSndPage}},
+        {"cancel", kPagedTen | kLfCancel, 197, 120, kEvZoneCancel | kEvCancel, 20, {}},
+        {"confirm beside cancel", kPagedTen | kLfCancel | kLfConfirmZone, 168, 120, kEvZoneConfirm | kEvConfirm,
+         20, {}},
+        {"confirm alone", kPagedTen | kLfConfirmZone, 197, 120, kEvZoneConfirm | kEvConfirm, 20, {}},
+        {"no footer", kLfPaged | kLfCancel, 197, 120, 0, 20, {}},
+        {"no press", kPagedTen | kLfCancel, kNoTouch, 0, 0, 20, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core(c.flags, 400, 10, 20, 0);
+        sounds.clear();
+        fentest::callLog.calls.clear();
+        if (c.x == kNoTouch)
+            Release();
+        else
+            Touch(c.x, c.y);
+        Call(TouchSnapshotGet_routine, {kSnapshotOut});
+        Plant32(kReport, 0);
+        const u32 hit = Call(ListCoreBFooterTouch_routine, {kCore, kReport, kSnapshotOut}).r0;
+        EXPECT_EQ(Peek32(kReport), c.report);
+        EXPECT_EQ(hit, c.report ? 1u : 0u);
+        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.page));
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(Field(kCoreMarkCount), c.report ? 6 : 0);
+        if (c.report) {
+            EXPECT_EQ(Peek32(kCore + kCoreMarkSource), c.report);
+        }
+    }
+    // Keys already in the word start the mark without a footer.
+    Core(kLfPaged, 400, 10, 20, 0);
+    Plant32(kReport, kEvUp);
+    EXPECT_EQ(Call(ListCoreBFooterTouch_routine, {kCore, kReport, kSnapshotOut}).r0, 1u);
+    EXPECT_EQ(Field(kCoreMarkSource), static_cast<s32>(kEvUp));
+}
+
+TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
+    for (u32 i = 0; i < 128; i++) Put8(kAttr + i, i == 127 || i % 3 == 1 ? 1 : 0);
+    struct Case {
+        u32 flags, page, cursor, extra, result;
+    };
+    constexpr u32 kT = kLfConfirm | kLfAttrTable | kLfPaged;
+    // 25 items, 10 a page; attribute bit 0 on items 1, 4, 7 ... and on byte 127.
+    // clang-format off
+    const Case cases[] = {
+        {kLfConfirm, 0, 1, 0, 1}, {kLfPaged, 0, 0, 0, 0}, {kLfConfirm | kLfRefuseConfirm, 0, 0, 0, 0},
+        {kT, 0, 0, 0, 1}, {kT, 0, 1, 0, 0}, {kT, 1, 2, 0, 1}, {kT, 1, 3, 0, 0},
+        {kT, 3, 0, 1, 0}, {kT, 2, 0, 1, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Core(c.flags, 25, 10, c.page, c.cursor, c.extra);
+        Plant32(kCore + kCoreAttrTable, kAttr);
+        EXPECT_EQ(Call(ListCoreBCanConfirm_routine, {kCore}).r0, c.result)
+            << std::hex << c.flags << std::dec << " page " << c.page << " cursor " << c.cursor;
+    }
+
+    Spy(kHook1);
+    Spy(kHook2);
+    struct Hooks {
+        u32 flags, report, routine1, routine2, ran;
+        size_t calls1, calls2;
+    };
+    // clang-format off
+    const Hooks hooks[] = {
+        {kLfHook1 | kLfHook2, kEvX, kHook1, kHook2, 1, 1, 0},
+        {kLfHook1 | kLfHook2, kEvY, kHook1, kHook2, 1, 0, 1},
+        {kLfHook1 | kLfHook2, kEvX | kEvY, kHook1, kHook2, 1, 1, 1},
+        {kLfHook2, kEvX | kEvY, kHook1, kHook2, 1, 0, 1},
+        {kLfHook1 | kLfHook2, kEvX, 0, kHook2, 0, 0, 0},
+        {kLfHook1 | kLfHook2, kEvConfirm, kHook1, kHook2, 0, 0, 0},
+    };
+    // clang-format on
+    for (const Hooks& h : hooks) {
+        Fill(kCore, kCoreSize, 0);
+        Plant32(kCore + kCoreFlags, h.flags);
+        Plant32(kCore + kCoreLayout + kLayHook1, h.routine1);
+        Plant32(kCore + kCoreLayout + kLayHook1Arg, 0x111);
+        Plant32(kCore + kCoreLayout + kLayHook2, h.routine2);
+        Plant32(kCore + kCoreLayout + kLayHook2Arg, 0x222);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(ListCoreBRunHooks_routine, {kCore, h.report, 17, 0x99}).r0, h.ran);
+        EXPECT_EQ(CallsTo(kHook1).size(), h.calls1);
+        EXPECT_EQ(CallsTo(kHook2).size(), h.calls2);
+        for (const auto& call : CallsTo(kHook1)) {
+            EXPECT_EQ(call.r0, 0x111u);
+            EXPECT_EQ(call.r1, 17u);
+            EXPECT_EQ(call.r2, 0x99u);
+        }
+        for (const auto& call : CallsTo(kHook2)) EXPECT_EQ(call.r0, 0x222u);
+    }
+}
+
+} // namespace
+} // namespace list_core_b_test

@@ -1,0 +1,359 @@
+// The list window frame by frame: keys through the real input routines move
+// its cursor and pages, a touch picks a row, A and B finish it; parking and
+// closing, the row source's limits, the accessors and the openers' building.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace list_window_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200;
+constexpr u32 kDraw = 0x02130000, kDrawWithArg = 0x02130100, kFinish = 0x02130200, kRowSource = 0x02130300;
+constexpr u32 kFlags = kLfConfirm | kLfCancel | kLfSounds | kLfPaged;
+
+class ListWindowTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        UseListCoreStandIns();
+        PlantInput();
+        Plant32(0x02030774, WinKindIHandler_routine.address);
+        Plant32(0x02030778, Template(kDefaultTemplate, 22, 20, 20, 10));
+        Plant32(kDefaultTemplate, WinKindIHandler_routine.address);
+        Plant32(0x02030E90, kTouchPressMask);
+        Template(kTemplate, 2, 2, 20, 10); // pixels: top 16, bottom 96, left 16, right 176
+        Fill(kLayout, kLayoutSize, 0);
+        Spy(kDraw);
+        Spy(kDrawWithArg);
+        Spy(kFinish);
+        // The row source fills the row limit first, then the touch rows and their height.
+        Fake(kRowSource, [this](u32* r) {
+            if (rowSourceCalls++ % 2 == 0) {
+                RecompWrite32(r[0], rowLimit);
+            } else {
+                RecompWrite32(r[0], touchRows);
+                RecompWrite32(r[1], 14);
+            }
+        });
+        Keys(0);
+    }
+    // 12 items, 5 a page: rows of 14 pixels from y 16 + 5.
+    u32 Open(u32 flags = kFlags, u32 tpl = kTemplate) {
+        id = Call(WinKindIFn305b4_routine, {tpl, flags, kLayout, kDraw}, {12, 5}).r0;
+        obj = Object(id);
+        return id;
+    }
+    u32 State() { return Peek32(obj + kLwState); }
+    s32 CoreField(u32 off) { return static_cast<s32>(Peek32(obj + kLwCore + off)); }
+    void KeyFrame(u32 keys) {
+        Keys(keys);
+        Frame();
+    }
+
+    u32 id = 0, obj = 0;
+    u32 rowSourceCalls = 0, rowLimit = 3, touchRows = 4;
+};
+
+TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
+    Wait(WindowHide_routine, 1);
+    Open();
+    Call(WinKindISet440_routine, {id, kFinish});
+    KeyFrame(0);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(CallsTo(kDraw).size(), 1u);
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(Peek32(obj + kLwEvents), kEvDown);
+    const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
+    EXPECT_EQ(marker.r0, id);
+    EXPECT_EQ(marker.r1, obj + kLwCore);
+    EXPECT_EQ(marker.r3, 256u);
+    EXPECT_EQ(marker.stack[0], 256u);
+    EXPECT_EQ(CallsTo(kDraw).size(), 1u) << "a cursor move needs no redraw";
+    KeyFrame(kKeyRight);
+    EXPECT_EQ(CoreField(kCorePage), 1);
+    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(CallsTo(kDraw).size(), 2u) << "a new page is drawn";
+    KeyFrame(kKeyA);
+    EXPECT_EQ(State(), 5u) << "no mark: closing at once";
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Peek8(obj + kLwFinished), 1u);
+    const auto finish = CallsTo(kFinish);
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_EQ(finish[0].r0, id);
+    EXPECT_EQ(finish[0].r1, 0u) << "not touched";
+    EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 1u);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Peek32(obj + kLwEvents), 0u) << "cleared outside the interactive state";
+    EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 6u);
+    EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 0u);
+    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndPage, kSndConfirm}));
+}
+
+TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        int keepOpen; // -1: not set
+        u32 keys, state, result;
+        std::vector<u32> sounds;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"confirmed, kept", kFlags | kKfKeepOpen, -1, kKeyA, 7, kResultChosen, {kSndConfirm}},
+        {"cancelled, not kept", kFlags | kKfKeepOpen, -1, kKeyB, 6, kResultCancelled, {kSndCancel}},
+        {"cancelled with the keep-open byte", kFlags, 1, kKeyB, 7, kResultCancelled, {kSndCancel}},
+        {"confirmed without keeping", kFlags, -1, kKeyA, 6, kResultChosen, {kSndConfirm}},
+        {"keeping withdrawn", kFlags | kKfKeepOpen, 0, kKeyA, 6, kResultChosen, {kSndConfirm}},
+        {"no confirm sound", kFlags | kKfNoConfirmSound, -1, kKeyA, 6, kResultChosen, {}},
+        {"A refused without the confirm flag", kFlags & ~kLfConfirm, -1, kKeyA, 3, kResultRunning, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.flags);
+        if (c.keepOpen >= 0) Call(WinKindISet451_routine, {id, static_cast<u32>(c.keepOpen)});
+        KeyFrame(0);
+        sounds.clear();
+        const size_t draws = CallsTo(kDraw).size();
+        KeyFrame(c.keys);
+        KeyFrame(0);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(id), c.result);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(CallsTo(kDraw).size(), draws + (c.state == 7 ? 1 : 0)) << "a parked list is drawn again";
+        Call(WinKindIClose_routine, {id});
+    }
+
+    // B on a list whose cancel sound is off cancels silently.
+    Open();
+    Call(WinKindISet452_routine, {id, 0});
+    KeyFrame(0);
+    sounds.clear();
+    KeyFrame(kKeyB);
+    EXPECT_EQ(Result(id), kResultCancelled);
+    EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 0xFFFFFFFFu);
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
+    Open(kFlags | kKfParkAtOnce);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Peek8(obj + kLwFinished), 1u);
+    EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 0u);
+    KeyFrame(kKeyA);
+    EXPECT_EQ(State(), 7u) << "a parked list takes no input";
+    Plant32(obj + kLwCore + kCoreMarkTop, 5);
+    Call(WinKindISet444_routine, {id});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek8(obj + kLwFinished), 0u);
+    EXPECT_EQ(Peek32(obj + kLwFlags) & kKfParkAtOnce, 0u);
+    EXPECT_EQ(CoreField(kCoreMarkTop), -1);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Result(id), kResultRunning);
+
+    // The state requests on every state.
+    struct Case {
+        u32 state, after444, open;
+    };
+    const Case cases[] = {{0, 0, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 5, 1}, {6, 0, 0}, {7, 1, 0}};
+    for (const Case& c : cases) {
+        Plant32(obj + kLwState, c.state);
+        EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, c.open) << c.state;
+        Call(WinKindISet444_routine, {id});
+        EXPECT_EQ(State(), c.after444) << c.state;
+    }
+    Call(WinKindISetState5_routine, {id});
+    EXPECT_EQ(State(), 5u);
+    sounds.clear();
+    Call(WinKindIFinish_routine, {id});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(Call(WinKindIPlaySound_routine, {id, 5}).r0, 1u);
+    EXPECT_EQ(sounds, std::vector<u32>{5});
+}
+
+TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
+    Open(kFlags | kKfTouchRows);
+    Call(WinKindISet436_routine, {id, kRowSource});
+    Call(WinKindISet440_routine, {id, kFinish});
+    KeyFrame(0);
+    for (int i = 0; i < 3; i++) {
+        KeyFrame(0);
+        KeyFrame(kKeyDown);
+    }
+    EXPECT_EQ(CoreField(kCoreCursor), 2) << "the row limit of 3";
+    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndCursor}));
+
+    // Row 2 spans y 49 .. 61: a touch there picks it and starts its mark.
+    KeyFrame(0);
+    Call(WinKindISetCursor_routine, {id, 0});
+    Touch(100, 61);
+    KeyFrame(0);
+    Release();
+    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Result(id), kResultChosen);
+    const auto finish = CallsTo(kFinish);
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_EQ(finish[0].r1, 1u) << "touched";
+    EXPECT_EQ(CoreField(kCoreMarkTop), 33);
+
+    int frames = 0;
+    while (State() == 4 && frames < 20) {
+        KeyFrame(0);
+        frames++;
+    }
+    EXPECT_EQ(frames, 5) << "the six-frame mark runs out first";
+    EXPECT_EQ(State(), 6u);
+}
+
+TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
+    Open(kFlags | kKfTouchRows);
+    KeyFrame(0);
+    Touch(100, 55);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 3u) << "no row source: no pick";
+    Release();
+
+    Call(WinKindISet436_routine, {id, kRowSource});
+    Touch(100, 55);
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(State(), 3u) << "a key event: no pick";
+    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    Release();
+    KeyFrame(0);
+
+    inputBlocked[id] = 1;
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(CoreField(kCoreCursor), 1) << "input blocked";
+    EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
+}
+
+TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
+    // The default template's x and y are the right and bottom edges.
+    Plant32(kLayout + kLayTitleId, 0x1234);
+    id = Call(WinKindIOpenEx_routine, {0, kLfPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0;
+    obj = Object(id);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].tpl[kTplX], 2u);
+    EXPECT_EQ(created[0].tpl[kTplY], 10u);
+    EXPECT_EQ(created[0].mode, kCreateMode);
+    EXPECT_EQ(Peek32(obj + kLwFlags), kLfPaged | kFlagDefaultEdges);
+    EXPECT_EQ(Peek32(obj + kLwDrawWithArg), kDrawWithArg);
+    EXPECT_EQ(Peek32(obj + kLwDrawArg), 0x77u);
+    EXPECT_EQ(Peek32(obj + kLwDraw), 0u);
+    EXPECT_EQ(Peek32(obj + kLwHandler), WinKindIHandler_routine.address);
+    EXPECT_EQ(Peek8(obj + kLwId), id);
+    EXPECT_EQ(Bytes(obj + kLwLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
+    EXPECT_EQ(CoreField(kCoreCount), 12);
+    EXPECT_EQ(CoreField(kCoreRowsPerPage), 5);
+    EXPECT_EQ(CoreField(kCoreTop), 80) << "the window's pixel rectangle";
+    for (u32 off : {kLwMarkX, kLwMarkY, kLwMarkX2, kLwMarkY2}) EXPECT_EQ(Peek16(obj + off), 256u);
+    EXPECT_EQ(Peek8(obj + kLwCancelSound), 1u);
+    for (u32 off : {kLwFinished, kLwCancelled, kLwRedraw, kLwKeepOpen}) EXPECT_EQ(Peek8(obj + off), 0u);
+    for (u32 off : {kLwState, kLwEvents, kLwRowSource, kLwFinish}) EXPECT_EQ(Peek32(obj + off), 0u);
+    EXPECT_EQ(allocations.back().size, 456u);
+    KeyFrame(0);
+    const auto draw = CallsTo(kDrawWithArg);
+    ASSERT_EQ(draw.size(), 1u);
+    EXPECT_EQ(draw[0].r1, 0x77u);
+
+    // A caller's template: the handler in word +0, only the edges asked for,
+    // and without paging no items reach the list core; no layout: a zeroed copy.
+    Plant32(kTemplate, 0x11111111);
+    id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kLfConfirm, 0, kDraw}, {12, 5}).r0;
+    obj = Object(id);
+    EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindIHandler_routine.address);
+    EXPECT_EQ(created.back().tpl[kTplX], static_cast<u8>(2 - 20));
+    EXPECT_EQ(created.back().tpl[kTplY], 2u);
+    EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
+    EXPECT_EQ(CoreField(kCoreCount), 0);
+    EXPECT_EQ(CoreField(kCoreRowsPerPage), 0);
+    EXPECT_EQ(Bytes(obj + kLwLayout, kLayoutSize), std::vector<u8>(kLayoutSize, 0));
+    EXPECT_EQ(Peek32(obj + kLwDraw), kDraw);
+}
+
+TEST_F(ListWindowTest, Accessors) {
+    Open();
+    Call(WinKindISet451_routine, {id, 0x100}); // a byte: 0
+    EXPECT_EQ(Peek32(obj + kLwFlags) & kKfKeepOpen, 0u);
+    Call(WinKindISet451_routine, {id, 2});
+    EXPECT_EQ(Peek8(obj + kLwKeepOpen), 2u);
+    EXPECT_EQ(Peek32(obj + kLwFlags), kFlags | kKfKeepOpen);
+    Call(WinKindISet451_routine, {id, 0});
+    EXPECT_EQ(Peek32(obj + kLwFlags), kFlags);
+    Call(WinKindISet450_routine, {id});
+    EXPECT_EQ(Peek8(obj + kLwRedraw), 1u);
+    Call(WinKindISet32_routine, {id, 0xABCD});
+    EXPECT_EQ(Peek16(obj + kLwCore + kCoreLayout + kLayTitleId), 0xABCDu);
+    Plant32(obj + kLwEvents, 0x2001);
+    EXPECT_EQ(Call(WinKindIGet432_routine, {id}).r0, 0x2001u);
+    Call(WinKindISetCursor_routine, {id, 9});
+    EXPECT_EQ(Call(WinKindIGetCursor_routine, {id}).r0, 9u);
+    EXPECT_EQ(Peek8(obj + kLwCore + kCoreRedraw), 0u) << "no clamp, no redraw request";
+    Plant32(obj + kLwCore + kCorePage, 2);
+    EXPECT_EQ(Call(WinKindIPageFirstIndex_routine, {id}).r0, 10u);
+    Call(WinKindISetCoreFlags_routine, {id, 0x40});
+    EXPECT_EQ(CoreField(kCoreFlags) & 0x40, 0x40);
+    Call(WinKindIClearCoreFlags_routine, {id, 0x40 | kLfSounds});
+    EXPECT_EQ(CoreField(kCoreFlags) & (0x40 | kLfSounds), 0);
+    EXPECT_EQ(Peek32(obj + kLwFlags), kFlags) << "the kind's copy of the flags is separate";
+    Call(WinKindISet248_routine, {id, 1});
+    EXPECT_EQ(Peek8(obj + kLwCore + kCoreStepSwitch), 1u);
+    Call(WinKindISet436_routine, {id, 0x123});
+    EXPECT_EQ(Peek32(obj + kLwRowSource), 0x123u);
+    Call(WinKindISet436_routine, {id, 0});
+
+    Call(WinKindISetMark_routine, {id, 4, static_cast<u32>(-3), 20});
+    EXPECT_EQ(Peek16(obj + kLwMarkX), 0xFFFDu);
+    auto mark = CallsTo(WindowCursorSetPos_routine.address).back();
+    EXPECT_EQ(mark.r2, 4u);
+    EXPECT_EQ(mark.r3, static_cast<u32>(-3));
+    EXPECT_EQ(mark.stack[0], 20u);
+    Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4});
+    mark = CallsTo(WindowCursorSetPos4_routine.address).back();
+    EXPECT_EQ(mark.r1, obj + kLwCore);
+    EXPECT_EQ(mark.r3, 1u);
+    EXPECT_EQ(mark.stack[0], 2u);
+    EXPECT_EQ(mark.stack[1], 3u);
+    EXPECT_EQ(mark.stack[2], 4u);
+    EXPECT_EQ(Peek16(obj + kLwMarkY2), 4u);
+    // A second marker position draws both in the handler.
+    Plant32(Slot(id) + kSlotMarker, 2);
+    KeyFrame(0);
+    KeyFrame(0);
+    mark = CallsTo(WindowCursorSetPos4_routine.address).back();
+    EXPECT_EQ(mark.r2, 2u);
+    EXPECT_EQ(mark.stack[2], 4u);
+
+    // The two closes.
+    fentest::callLog.calls.clear();
+    Call(WinKindIFinishClose_routine, {id});
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a != SlotObjectById_routine.address) order.push_back(a);
+    EXPECT_EQ(order,
+              (std::vector<u32>{WindowEraseCells_routine.address, WindowCursorRequestVeneer_routine.address,
+                                WindowHide_routine.address, WindowClose_routine.address, MemFree_routine.address}));
+    Open();
+    fentest::callLog.calls.clear();
+    Call(WinKindIClose_routine, {id});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SlotObjectById_routine.address, WindowClose_routine.address,
+                                             MemFree_routine.address}));
+    EXPECT_EQ(freed.back(), obj);
+}
+
+} // namespace
+} // namespace list_window_test

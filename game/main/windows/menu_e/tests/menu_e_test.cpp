@@ -1,0 +1,548 @@
+// The routine-fed menu: its window sized from the item texts, the page drawn
+// row by row from the item routine with the attribute styles, and frame by
+// frame with keys and touch through the real input routines: cursor, pages,
+// A, B, refusal, parking, the Y, X and Select actions, the per-frame routine,
+// and the accessors.
+#include <algorithm>
+#include <set>
+
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace menu_e_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200, kAttrs = 0x02120300;
+constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
+              kXRoutine = 0x02130400;
+constexpr u32 kFlags = kLfConfirm | kLfCancel | kLfSounds | kLfPaged;
+constexpr u32 kDrawA = 0x0A0A, kDrawB = 0x0B0B;
+constexpr u32 kStateInteractive = 3, kStateClosing = 4, kStateDone = 6, kStateParked = 7;
+// Row 0 of the template's window (y 16 on the screen) starts 5 pixels down,
+// rows of 14.
+constexpr u32 kTop = 16, kRow0 = 5, kRowHeight = 14;
+
+class MenuETest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        rows.clear();
+        empty.clear();
+        UseListCoreStandIns();
+        PlantInput();
+        Plant32(0x02031114, Template(kDefaultTemplate, 22, 20, 0, 0));
+        Plant32(kDefaultTemplate, MenuEHandler_routine.address);
+        Plant32(0x02031118, MenuEHandler_routine.address);
+        Plant32(0x02031758, kTouchPressMask);
+        Template(kTemplate, 2, 2, 20, 10); // pixels: top 16, left 16
+        Fill(kLayout, kLayoutSize, 0);
+        // Item i reads "item i"; the indices in `empty` have no text.
+        Fake(kItems, [this](u32* r) {
+            if (empty.count(r[1])) return 0u;
+            PlantString(r[0], "item " + std::to_string(r[1]));
+            return r[0];
+        });
+        Fake(Veneer265a8_routine.address, [this](u32* r) { return 6 * static_cast<u32>(String(r[0]).size()); });
+        Spy(CursorIdRecResetCount_routine.address);
+        for (u32 routine : {kSelectRoutine, kFrameRoutine, kYRoutine, kXRoutine}) Spy(routine);
+        Fake(TextDrawStringSpaced_routine.address, [this](u32* r) {
+            rows.push_back({r[0], r[1], r[2], String(r[3]), 0, fen::StackArg(0), fen::StackArg(1)});
+        });
+        Fake(TextDrawStringSpacedB_routine.address, [this](u32* r) {
+            rows.push_back({r[0], r[1], r[2], String(r[3]), fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
+        });
+        Keys(0);
+    }
+    // 12 items, 5 a page.
+    u32 Open(u32 flags = kFlags, u32 tpl = kTemplate) {
+        id = Call(MenuECreate_routine, {tpl, flags, kLayout, kItems}, {12, 5}).r0;
+        obj = Object(id);
+        return id;
+    }
+    u32 State() { return Peek32(obj + kMeState); }
+    s32 CoreField(u32 off) { return static_cast<s32>(Peek32(obj + kMeCore + off)); }
+    void KeyFrame(u32 keys) {
+        Keys(keys);
+        Frame();
+    }
+    u32 Redraws() { return CallsTo(MenuListDrawFurniture_routine.address).size(); }
+    u32 Resets() { return CallsTo(CursorIdRecResetCount_routine.address).size(); }
+
+    struct Row {
+        u32 id, x, y;
+        std::string text;
+        u32 style, a, b;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows;
+    std::set<u32> empty;
+    u32 id = 0, obj = 0;
+};
+
+TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
+    // The list core's sizing is its own: here it gives 17 x 6 tiles and moves
+    // the count and rows it is handed to 9 and 4.
+    Fake(MenuListWidthTiles_routine.address, [](u32*) { return 17u; });
+    Fake(MenuListHeightTiles_routine.address, [](u32* r) {
+        RecompWrite32(r[2], 9);
+        RecompWrite32(r[3], 4);
+        return 6u;
+    });
+    Spy(MenuListInit_routine.address);
+    Plant32(kLayout + kLayTitleId, 0x1234);
+    struct Case {
+        const char* what;
+        bool caller;
+        u8 width, height;
+        u32 flags, layout;
+        std::set<u32> empty;
+        int sizedFrom; // -1: no sizing
+        u8 x, y, w, h;
+    };
+    const u32 longest = 6 * 7 + 16; // "item 10"
+    // clang-format off
+    const Case cases[] = {
+        {"default template", false, 0, 0, 0, kLayout, {1}, longest, 22 - 17, 20 - 6, 17, 6},
+        {"width open, right edge", true, 0, 3, kFlagRightEdge, 0, {}, longest, 256 - 15, 2, 17, 3},
+        {"bottom edge, sized", true, 20, 10, kFlagBottomEdge, kLayout, {}, -1, 2, 256 - 8, 20, 10},
+        {"no item texts", true, 0, 10, 0, kLayout, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 16, 2, 2, 17, 10},
+        {"the longest item has no text", true, 0, 10, 0, kLayout, {10, 11}, 6 * 6 + 16, 2, 2, 17, 10},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        created.clear();
+        empty = c.empty;
+        Template(kTemplate, 2, 2, c.width, c.height);
+        Plant32(kTemplate, 0x11111111);
+        id = Call(MenuECreate_routine, {c.caller ? kTemplate : 0, c.flags, c.layout, kItems}, {12, 5}).r0;
+        obj = Object(id);
+        const u32 flags = c.flags | kLfPaged | (c.caller ? 0 : kFlagDefaultEdges);
+
+        const auto width = CallsTo(MenuListWidthTiles_routine.address);
+        EXPECT_EQ(CallsTo(kItems).size(), c.sizedFrom < 0 ? 0u : 12u);
+        ASSERT_EQ(width.size(), c.sizedFrom < 0 ? 0u : 1u);
+        if (c.sizedFrom >= 0) {
+            EXPECT_EQ(width[0].r0, flags);
+            EXPECT_EQ(width[0].r1, c.layout);
+            EXPECT_EQ(width[0].r2, static_cast<u32>(c.sizedFrom));
+        }
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].mode, kCreateMode);
+        EXPECT_EQ(created[0].tpl[kTplX], c.x);
+        EXPECT_EQ(created[0].tpl[kTplY], c.y);
+        EXPECT_EQ(created[0].tpl[kTplWidth], c.w);
+        EXPECT_EQ(created[0].tpl[kTplHeight], c.h);
+        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), MenuEHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
+
+        EXPECT_EQ(allocations.back().size, kMeObjectSize);
+        EXPECT_EQ(allocations.back().kind, kKindMemory);
+        EXPECT_EQ(Peek32(obj + kMeHandler), MenuEHandler_routine.address);
+        EXPECT_EQ(Peek32(obj + kMeFlags), flags);
+        EXPECT_EQ(Peek32(obj + kMeItem), kItems);
+        // The select and per-frame routines overlay the copy's last words.
+        const u32 copied = kMeSelect - kMeLayout;
+        EXPECT_EQ(Bytes(obj + kMeLayout, copied),
+                  c.layout ? Bytes(kLayout, copied) : std::vector<u8>(copied, kHeapFill))
+            << "copied only when given";
+        for (u32 off : {kMeSelect, kMeFrame, kMeState, kMeEvents, kMeDrawA, kMeDrawB})
+            EXPECT_EQ(Peek32(obj + off), 0u);
+        for (u32 off : {kMeFinished, kMeCancelled, kMeRedrawAgain}) EXPECT_EQ(Peek8(obj + off), 0u);
+
+        const auto init = CallsTo(MenuListInit_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(init[0].r0, obj + kMeCore);
+        EXPECT_EQ(init[0].r1, flags);
+        EXPECT_EQ(init[0].r2, obj + kMeLayout);
+        EXPECT_EQ(init[0].stack[0], 9u) << "the count as the sizing left it";
+        EXPECT_EQ(init[0].stack[1], 4u);
+    }
+}
+
+TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
+    // Items 5..9 on page 1: 6 and 9 in the alternate style, 8 without a text.
+    PlantBytes(kAttrs, {0, 0, 0, 0, 0, 1, 2, 1, 2, 3, 0, 2});
+    Plant32(kLayout + kLayAttrTable, kAttrs);
+    Open(kFlags | kLfAttrTable);
+    Plant32(obj + kMeDrawA, kDrawA);
+    Plant32(obj + kMeDrawB, kDrawB);
+    Call(MenuESetIndex_routine, {id, 7});
+    ASSERT_EQ(CoreField(kCorePage), 1);
+    empty = {8};
+    fentest::callLog.calls.clear();
+    Call(MenuERedraw_routine, {Slot(id)});
+    const std::vector<Row> want = {
+        {id, 13, kRow0, "item 5", 0, kDrawA, kDrawB},
+        {id, 13, kRow0 + kRowHeight, "item 6", kMeAltStyle, kDrawA, kDrawB},
+        {id, 13, kRow0 + 2 * kRowHeight, "item 7", 0, kDrawA, kDrawB},
+        {id, 13, kRow0 + 4 * kRowHeight, "item 9", kMeAltStyle, kDrawA, kDrawB},
+    };
+    EXPECT_EQ(rows, want);
+    const std::vector<u32> order = CallOrder();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(std::count(order.begin(), order.end(), WindowClearContent_routine.address), 1);
+    EXPECT_EQ(*std::find_if(order.begin(), order.end(),
+                            [](u32 a) {
+                                return a == WindowClearContent_routine.address ||
+                                       a == TextDrawStringSpaced_routine.address;
+                            }),
+              WindowClearContent_routine.address)
+        << "cleared before the rows";
+    EXPECT_EQ(order.back(), WindowRewind_routine.address);
+    EXPECT_EQ(CallsTo(MenuListDrawFurniture_routine.address).at(0).r1, id);
+
+    // The last page has two rows; without the table flag every row is plain.
+    Plant32(obj + kMeFlags, kFlags);
+    Call(MenuESetIndex_routine, {id, 11});
+    rows.clear();
+    Call(MenuERedraw_routine, {Slot(id)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "item 10");
+    EXPECT_EQ(rows[1].text, "item 11");
+    EXPECT_EQ(rows[1].style, 0u);
+}
+
+TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
+    Wait(WindowHide_routine, 1);
+    Open();
+    Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateInteractive) << "opened and drawn in one frame";
+    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Redraws(), 1u);
+    EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, 1u);
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(Redraws(), 1u) << "a cursor move needs no redraw";
+    KeyFrame(kKeyRight);
+    EXPECT_EQ(CoreField(kCorePage), 1);
+    EXPECT_EQ(Redraws(), 2u) << "a new page is drawn";
+    EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 6u);
+    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 0xFFFFFFFFu) << "not finished";
+    KeyFrame(kKeyA);
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kEvConfirm);
+    EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 5u) << "no mark: refreshing, the window not hidden yet";
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateDone);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 6u);
+    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndPage, kSndConfirm}));
+    KeyFrame(0);
+    EXPECT_EQ(CallsTo(kFrameRoutine).size(), 7u) << "the per-frame routine runs every frame, done or not";
+    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().r1, obj + kMeCore);
+
+    fentest::callLog.calls.clear();
+    Call(MenuEClose_routine, {id});
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a != SlotObjectById_routine.address) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
+    EXPECT_EQ(freed, std::vector<u32>{obj});
+}
+
+TEST_F(MenuETest, EndingsByKeyAndFlags) {
+    struct Case {
+        const char* what;
+        u32 flags, keys, state, result;
+        u8 cancelled;
+        u32 menuResult;
+        std::vector<u32> sounds;
+        u32 redraws; // after the first drawing
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"A", kFlags, kKeyA, kStateDone, kResultChosen, 0, 0, {kSndConfirm}, 0},
+        {"B without the core's sounds", kFlags & ~kLfSounds, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF, {}, 0},
+        {"B", kFlags, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF, {kSndCancel}, 0},
+        {"A refused", kFlags | kLfRefuseConfirm, kKeyA, kStateInteractive, kResultRunning, 0, 0xFFFFFFFF,
+         {kSndRefused}, 0},
+        {"A without the confirm sound", kFlags | kKfNoConfirmSound, kKeyA, kStateDone, kResultChosen, 0, 0, {}, 0},
+        {"A parks", kFlags | kKfKeepOpen, kKeyA, kStateParked, kResultChosen, 0, 0, {kSndConfirm}, 1},
+        {"B does not park", kFlags | kKfKeepOpen, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF,
+         {kSndCancel}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.flags);
+        KeyFrame(0);
+        sounds.clear();
+        const u32 redraws = Redraws();
+        KeyFrame(c.keys);
+        KeyFrame(0);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(id), c.result);
+        EXPECT_EQ(Peek8(obj + kMeCancelled), c.cancelled);
+        EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, c.menuResult);
+        // The list core's sound gate is the fixture's: B's sound is asked for
+        // even where the core's sounds are off.
+        const auto asked = CallsTo(MenuListSound_routine.address);
+        EXPECT_EQ(sounds, c.sounds);
+        if (c.keys == kKeyB) {
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.back().r1, kSndCancel);
+        }
+        EXPECT_EQ(Redraws(), redraws + c.redraws) << "a parked menu is drawn again";
+        Call(MenuEClose_routine, {id});
+        fentest::callLog.calls.clear();
+    }
+}
+
+TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
+    Open(kFlags | kKfParkAtOnce);
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateParked);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
+    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 0u);
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(CoreField(kCoreCursor), 0) << "a parked menu takes no input";
+
+    Plant32(obj + kMeEvents, 0x55);
+    Plant32(obj + kMeCore + kCoreMarkTop, 5);
+    const u32 resets = Resets();
+    Call(MenuEReset_routine, {id});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek8(obj + kMeFinished), 0u);
+    EXPECT_EQ(Peek32(obj + kMeEvents), 0u);
+    EXPECT_EQ(Peek32(obj + kMeFlags) & kKfParkAtOnce, 0u);
+    EXPECT_EQ(CoreField(kCoreMarkTop), -1);
+    EXPECT_EQ(Resets(), resets + 1);
+
+    // A reset from the per-frame routine comes after the tail's test: the
+    // reset state draws nothing (its redraw byte is clear), the drawing state does.
+    Fake(kFrameRoutine, [this](u32*) {
+        if (State() == kStateParked) {
+            recomp.regs[0] = id;
+            CallFromDouble(MenuEReset_routine.address, {});
+        }
+    });
+    Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
+    Plant32(obj + kMeState, kStateParked);
+    const u32 redraws = Redraws();
+    const u32 redrawBits = CallsTo(WindowRedrawBitSet_routine.address).size();
+    KeyFrame(0);
+    EXPECT_EQ(State(), 1u);
+    KeyFrame(0);
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Redraws(), redraws);
+    ASSERT_EQ(CallsTo(WindowRedrawBitSet_routine.address).size(), redrawBits + 1);
+    EXPECT_EQ(CallsTo(WindowRedrawBitSet_routine.address).back().r0, 0u) << "the slot's screen";
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateInteractive);
+    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Redraws(), redraws + 1);
+    Call(MenuESetFrameRoutine_routine, {id, 0});
+
+    // A reset from the Select routine: a shown window draws at the end of that
+    // frame and asks the reset state to draw again; a hidden one waits for the
+    // drawing state.
+    Call(MenuESetSelectRoutine_routine, {id, kSelectRoutine});
+    Fake(kSelectRoutine, [this](u32*) {
+        recomp.regs[0] = id;
+        CallFromDouble(MenuEReset_routine.address, {});
+    });
+    struct Case {
+        u32 shown, tail, again;
+    };
+    const Case cases[] = {{kShownByte, 1, 1}, {0, 0, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        shownByte[id] = c.shown;
+        const u32 before = Redraws();
+        KeyFrame(kKeySelect);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Redraws(), before + c.tail);
+        EXPECT_EQ(Peek8(obj + kMeRedrawAgain), c.tail);
+        KeyFrame(0);
+        EXPECT_EQ(State(), 2u);
+        EXPECT_EQ(Redraws(), before + c.tail + c.again);
+        KeyFrame(0);
+        EXPECT_EQ(State(), kStateInteractive);
+        EXPECT_EQ(Redraws(), before + c.tail + c.again + 1);
+    }
+}
+
+TEST_F(MenuETest, YXAndSelectActions) {
+    Plant32(kLayout + kLayYRoutine, kYRoutine);
+    Plant32(kLayout + kLayXRoutine, kXRoutine);
+    struct Case {
+        const char* what;
+        u32 flags, keys;
+        bool selectRoutine;
+        u32 state;
+        std::vector<u32> sounds;
+        u32 routine; // called after the action, 0: none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Y", kFlags | kLfIcon1, kKeyY, false, 8, {kSndConfirm}, kYRoutine},
+        {"X", kFlags | kLfIcon2, kKeyX, false, 9, {kSndConfirm}, kXRoutine},
+        {"Y and X, Y first", kFlags | kLfIcon1 | kLfIcon2, kKeyY | kKeyX, false, 8, {kSndConfirm}, kYRoutine},
+        {"Y not taken", kFlags | kLfIcon2, kKeyY, false, kStateInteractive, {}, 0},
+        {"Select", kFlags, kKeySelect, true, kStateInteractive, {kSndSelect}, kSelectRoutine},
+        {"Select without a routine", kFlags, kKeySelect, false, kStateInteractive, {}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.flags);
+        if (c.selectRoutine) Call(MenuESetSelectRoutine_routine, {id, kSelectRoutine});
+        KeyFrame(0);
+        Call(MenuESetIndex_routine, {id, 2});
+        sounds.clear();
+        fentest::callLog.calls.clear();
+        KeyFrame(c.keys);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
+        const bool action = c.state == 8 || c.state == 9;
+        EXPECT_EQ(Result(id), action ? kResultChosen : kResultRunning);
+        EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, action ? 2u : 0xFFFFFFFF);
+        if (c.routine == kSelectRoutine) {
+            EXPECT_EQ(CallsTo(kSelectRoutine).size(), 1u);
+        }
+        if (!action) {
+            Call(MenuEClose_routine, {id});
+            continue;
+        }
+        EXPECT_EQ(Peek8(obj + kMeActionPending), 1u);
+        EXPECT_EQ(Peek32(obj + kMeEvents) & (kEvY | kEvX), (c.keys & kKeyY ? kEvY : 0) | (c.keys & kKeyX ? kEvX : 0));
+
+        // The action's routine runs every frame from the next on; only the
+        // first of those frames draws the page again.
+        const u32 redraws = Redraws();
+        for (u32 frame = 1; frame <= 3; frame++) {
+            KeyFrame(0);
+            EXPECT_EQ(State(), c.state);
+            const auto calls = CallsTo(c.routine);
+            ASSERT_EQ(calls.size(), frame);
+            EXPECT_EQ(calls.back().r0 | calls.back().r1 | calls.back().r2, 0u);
+        }
+        EXPECT_EQ(Redraws(), redraws + 1);
+        EXPECT_EQ(Peek8(obj + kMeActionPending), 0u);
+        Call(MenuEClose_routine, {id});
+    }
+}
+
+TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
+    Wait(WindowHide_routine, 1);
+    Open(kFlags | kKfTouchRows);
+    KeyFrame(0);
+    const u32 resets = Resets();
+    KeyFrame(0);
+    EXPECT_EQ(Resets(), resets) << "no event on a touch menu keeps the counter";
+    Touch(100, kTop + kRow0 + 2 * kRowHeight + 3);
+    const size_t footerBefore = CallsTo(MenuListTouchFooter_routine.address).size();
+    KeyFrame(kKeyDown);
+    EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address).size(), footerBefore);
+    EXPECT_EQ(State(), kStateInteractive) << "a key event: no pick";
+    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(Resets(), resets + 1);
+    Release();
+    KeyFrame(0);
+
+    // Off the rows: the footer's zones are asked, as on every frame without
+    // an event and without a row picked.
+    const size_t footer = CallsTo(MenuListTouchFooter_routine.address).size();
+    Touch(100, 150);
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateInteractive);
+    EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address).size(), footer + 1);
+    Release();
+    KeyFrame(0);
+
+    Touch(100, kTop + kRow0 + 2 * kRowHeight + 3);
+    KeyFrame(0);
+    Release();
+    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kEvConfirm);
+    EXPECT_EQ(sounds.back(), kSndConfirm);
+    int frames = 0;
+    while (State() == kStateClosing && frames < 20) {
+        KeyFrame(0);
+        frames++;
+    }
+    EXPECT_EQ(frames, 6) << "the six-frame mark runs out first";
+    EXPECT_EQ(State(), 5u);
+    KeyFrame(0);
+    EXPECT_EQ(State(), kStateDone);
+    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 2u);
+
+    // Without touch rows (the confirm flag's bit) every frame but a
+    // shoulder-only one resets the counter.
+    Open(kFlags & ~kKfTouchRows);
+    KeyFrame(0);
+    ASSERT_EQ(State(), kStateInteractive);
+    struct Step {
+        u32 keys;
+        bool resets;
+    };
+    const Step steps[] = {{0, true}, {kKeyL, true}, {kKeyL, false}, {kKeyL | kKeyR, false}, {kKeyUp, true}};
+    for (const Step& s : steps) {
+        const u32 before = Resets();
+        KeyFrame(s.keys);
+        EXPECT_EQ(Resets(), before + (s.resets ? 1 : 0)) << s.keys;
+    }
+}
+
+TEST_F(MenuETest, Accessors) {
+    Open();
+    struct Case {
+        u32 state, afterRefresh, open, interactive;
+    };
+    const Case cases[] = {{0, 0, 1, 0}, {1, 1, 1, 0}, {2, 2, 1, 0}, {3, 2, 1, 1}, {4, 4, 1, 0},
+                          {5, 5, 1, 0}, {6, 6, 0, 0}, {7, 7, 0, 0}, {8, 8, 1, 0}, {10, 10, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Plant32(obj + kMeState, c.state);
+        EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, c.open);
+        EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, c.interactive);
+        const u32 resets = Resets();
+        Call(MenuERefresh_routine, {id});
+        EXPECT_EQ(State(), c.afterRefresh);
+        EXPECT_EQ(Resets(), resets + 1);
+    }
+
+    // A state past the last runs only the per-frame routine.
+    Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
+    EXPECT_EQ(Peek32(obj + kMeFrame), kFrameRoutine);
+    fentest::callLog.calls.clear();
+    Frame();
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowSlotByteGet_routine.address, kFrameRoutine}));
+
+    Call(MenuESetCount_routine, {id, 30});
+    EXPECT_EQ(CoreField(kCoreCount), 30);
+    EXPECT_EQ(CoreField(kCorePageCount), 6);
+    Call(MenuESetIndex_routine, {id, 17});
+    EXPECT_EQ(CoreField(kCorePage), 3);
+    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 17u);
+    Call(MenuESetSelectRoutine_routine, {id, kSelectRoutine});
+    EXPECT_EQ(Peek32(obj + kMeSelect), kSelectRoutine);
+
+    sounds.clear();
+    Plant32(obj + kMeEvents, 0x77);
+    Put8(obj + kMeCancelled, 1);
+    Call(MenuEFinish_routine, {id});
+    EXPECT_EQ(State(), kStateClosing);
+    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
+    EXPECT_EQ(Peek8(obj + kMeCancelled), 0u);
+    EXPECT_EQ(Peek32(obj + kMeEvents), 0x77u) << "the event word is left";
+    EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 17u);
+    EXPECT_TRUE(sounds.empty());
+}
+
+} // namespace
+} // namespace menu_e_test

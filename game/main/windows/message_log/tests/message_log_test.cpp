@@ -1,0 +1,394 @@
+// The message log: the ring of four lines and its full case, the frame
+// handler opening the window, printing one line a frame on the printer's rows,
+// scrolling by one line height through the real content routines (read back
+// pixel by pixel), rules, and the close request and closing steps by state.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace message_log_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kDefaultTemplate = 0x02120000, kCallerTemplate = 0x02120100, kParams = 0x02120200;
+constexpr u32 kString = 0x02120300;
+constexpr u32 kTextMode = 0x00001234;
+constexpr u32 kReset = TextPrinterFwd613c_routine.address, kStart = TextPrinterFwd6194_routine.address,
+              kReady = TextPrinterFwd61d4_routine.address;
+constexpr u8 kRule = 23, kShadow = 19;
+constexpr u32 kWidth = 224, kHeight = 40; // the default window: 28 x 5 tiles
+
+class MessageLogTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        formats.clear();
+        printed.clear();
+        ready = 0;
+        Plant32(0x0203003C, Template(kDefaultTemplate, 2, 1, 28, 5));
+        Plant32(kDefaultTemplate, LogWinHandler_routine.address);
+        Plant32(0x02030040, LogWinHandler_routine.address);
+        Plant32(0x02030108, kTextMode);
+        UseRealCanvas();
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Spy(TextPrinterInit_routine.address);
+        Spy(kReset);
+        Spy(kStart);
+        Fake(kReady, [this](u32*) { return ready; });
+        Fake(TextTagFormat_routine.address, [this](u32* r) {
+            PlantString(r[0], String(r[2]));
+            formats.push_back({r[1], r[3], fen::StackArg(0)});
+        });
+        Fake(TextPrinterSetOrigin_routine.address, [this](u32* r) {
+            penX = Peek32(r[1]);
+            penY = Peek32(r[1] + 4);
+        });
+        Fake(TextPrinterSetText_routine.address, [this](u32* r) {
+            text = String(r[2]);
+            EXPECT_EQ(r[1], kTextMode);
+        });
+        // The printer leaves its pen on the last line it printed: one line
+        // further down for every line break.
+        Fake(TextPrinterRun_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], obj + 12);
+            u32 y = penY;
+            for (char c : text)
+                if (c == '\n') y += lineHeight;
+            Plant32(obj + kLogPenY, y);
+            printed.push_back({penX, penY, text});
+        });
+    }
+
+    // A log whose printer puts row 0 at (x, y) with the given line height.
+    void Create(u32 x = 0xFFFC, u32 y = 2, u32 height = 9) {
+        id = Call(LogWinCreate_routine, {0}).r0;
+        obj = Object(id);
+        Plant32(obj + kLogOriginX, 0xABCD0000 | x);
+        Plant32(obj + kLogOriginY, y);
+        Plant32(obj + kLogLineHeight, 0x55550000 | height);
+        lineHeight = height;
+        ClearContent(id);
+    }
+    // Opened and showing, at once.
+    void Open() {
+        ready = 1;
+        Frame();
+        ASSERT_EQ(State(), 2u);
+    }
+    u32 Print(const std::string& s, u32 rule = 0, u32 flags = 0x10) {
+        PlantString(kString, s);
+        return Call(LogWinPrint_routine, {id, flags, kString, kParams}, {rule}).r0;
+    }
+    u32 State() { return Peek32(obj + kLogState); }
+    u32 Index(u32 field) { return Peek16(obj + field); }
+    u32 Record(u32 i) { return obj + kLogRing + kLineSize * i; }
+    u32 Row() { return Peek16(obj + kLogRow); }
+    u32 Scroll() { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Peek16(obj + kLogScroll)))); }
+    // The first pixel of the content, read back independently, that differs
+    // from the wanted rows of colours; empty when none does.
+    std::string Differs(const std::vector<std::vector<u8>>& want) {
+        for (u32 y = 0; y < kHeight; y++)
+            for (u32 x = 0; x < kWidth; x++)
+                if (Pixel(id, x, y) != want[y][x])
+                    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                           std::to_string(Pixel(id, x, y)) + ", not " + std::to_string(want[y][x]);
+        return "";
+    }
+
+    struct Format {
+        u32 size, flags, params;
+    };
+    struct Printed {
+        u32 x, y;
+        std::string text;
+    };
+    std::vector<Format> formats;
+    std::vector<Printed> printed;
+    std::string text;
+    u32 penX = 0, penY = 0, lineHeight = 9, ready = 0;
+    u32 id = 0, obj = 0;
+};
+
+TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
+    Plant32(kDefaultTemplate, 0x02999990); // the default keeps its own word +0
+    Template(kCallerTemplate, 5, 6, 7, 8, 1, 2);
+    Plant32(kCallerTemplate, 0x11111111);
+    for (u32 tpl : {0u, kCallerTemplate}) {
+        SCOPED_TRACE(tpl);
+        created.clear();
+        fentest::callLog.calls.clear();
+        id = Call(LogWinCreate_routine, {tpl}).r0;
+        obj = Object(id);
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].mode, kCreateMode);
+        EXPECT_EQ(created[0].tpl[kTplX], tpl ? 5 : 2);
+        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), tpl ? LogWinHandler_routine.address : 0x02999990u)
+            << "only a caller's template gets the handler";
+        EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        EXPECT_EQ(allocations.back().size, kLogObjectSize);
+        EXPECT_EQ(allocations.back().kind, kKindMemory);
+        std::vector<u8> expected(kLogObjectSize, 0);
+        expected[kLogId] = static_cast<u8>(id);
+        EXPECT_EQ(Bytes(obj, kLogObjectSize), expected) << "cleared from the heap's fill, the id at +0";
+        const auto init = CallsTo(TextPrinterInit_routine.address);
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(init[0].r0, obj + kLogPrinter);
+        EXPECT_EQ(init[0].r1, id);
+    }
+    EXPECT_EQ(id, 1u);
+}
+
+TEST_F(MessageLogTest, TheRingHoldsThreeWaitingLinesAndWraps) {
+    Create();
+    Plant32(Record(0) + kLineKind, 0xFFFFFFFF);
+    ASSERT_EQ(Print("first", 1, 0x8010), 1u);
+    EXPECT_EQ(Peek32(Record(0) + kLineKind), 0u);
+    EXPECT_EQ(Peek8(Record(0) + kLineRuleAbove), 1u);
+    EXPECT_EQ(String(Record(0) + kLineText), "first");
+    EXPECT_EQ(Peek16(Record(0) + kLineFlags), 0x8010u);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ(formats[0].size, kLineTextSize);
+    EXPECT_EQ(formats[0].flags, 0x8010u);
+    EXPECT_EQ(formats[0].params, kParams);
+    const auto start = CallsTo(kStart);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].r0, obj + kLogPrinter);
+    EXPECT_EQ(start[0].r1, 0x8010u);
+    EXPECT_EQ(start[0].r2, Record(0) + kLineText);
+
+    // Print index 0 throughout: the fourth line would catch up with it.
+    EXPECT_EQ(Print("second"), 1u);
+    EXPECT_EQ(Print("third"), 1u);
+    EXPECT_EQ(Index(kLogWrite), 3u);
+    Fill(Record(3), kLineSize, 0xEE);
+    const std::vector<u8> before = Bytes(obj, kLogObjectSize);
+    EXPECT_EQ(Print("dropped"), 0u);
+    EXPECT_EQ(Bytes(obj, kLogObjectSize), before) << "a full ring changes nothing";
+    EXPECT_EQ(formats.size(), 3u);
+
+    // Two lines printed: the write index wraps past 3.
+    Put16(obj + kLogPrint, 2);
+    struct Step {
+        const char* text;
+        u32 queued, write, record;
+    };
+    const Step steps[] = {{"fourth", 1, 0, 3}, {"fifth", 1, 1, 0}, {"sixth", 0, 1, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(Print(s.text), s.queued) << s.text;
+        EXPECT_EQ(Index(kLogWrite), s.write) << s.text;
+        if (s.queued) {
+            EXPECT_EQ(String(Record(s.record) + kLineText), s.text);
+        }
+    }
+    EXPECT_EQ(Index(kLogPrint), 2u);
+}
+
+TEST_F(MessageLogTest, ALineKeepsThePrinterOnlyWhilePrintingOrScrolling) {
+    Create();
+    for (u32 state = 0; state <= 5; state++) {
+        SCOPED_TRACE(state);
+        fentest::callLog.calls.clear();
+        Plant32(obj + kLogState, state);
+        Put16(obj + kLogPrint, Index(kLogWrite));
+        ASSERT_EQ(Print("line"), 1u);
+        const bool keeps = state == 2 || state == 3;
+        EXPECT_EQ(State(), keeps ? state : 1u);
+        const auto resets = CallsTo(kReset);
+        ASSERT_EQ(resets.size(), keeps ? 0u : 1u);
+        if (!keeps) {
+            EXPECT_EQ(resets[0].r0, obj + kLogPrinter);
+        }
+    }
+}
+
+TEST_F(MessageLogTest, QueueIndexSteps) {
+    Create();
+    struct Case {
+        u16 write;
+        u32 next, advanced;
+    };
+    // Out-of-range indices as the signed 16-bit steps treat them.
+    const Case cases[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 0, 0}, {4, 0, 5}, {0xFFFF, 0, 0}, {0x7FFF, 0, 0x8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        Put16(obj + kLogWrite, c.write);
+        const std::vector<u8> before = Bytes(obj, kLogObjectSize);
+        EXPECT_EQ(Call(LogWinQueueNext_routine, {obj}).r0, c.next);
+        EXPECT_EQ(Bytes(obj, kLogObjectSize), before);
+        Call(LogWinQueueAdvance_routine, {obj});
+        EXPECT_EQ(Index(kLogWrite), c.advanced);
+    }
+}
+
+TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
+    Create(0xFFFC, 2, 9);
+    Plant32(Slot(id) + kSlotResult, 0);
+    Wait(WindowOpenVeneer_routine, 1);
+    Frame();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Result(id), 0u);
+    EXPECT_TRUE(CallsTo(WindowOpenVeneer_routine.address).empty());
+    ready = 1;
+    Frame();
+    EXPECT_EQ(State(), 1u) << "the open step runs in the same frame";
+    EXPECT_EQ(Result(id), kResultRunning);
+    ASSERT_EQ(CallsTo(WindowOpenVeneer_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(WindowOpenVeneer_routine.address)[0].r0, id);
+    Frame();
+    ASSERT_EQ(State(), 2u);
+
+    Frame();
+    EXPECT_TRUE(printed.empty()) << "nothing waiting";
+    EXPECT_EQ(State(), 2u);
+
+    ASSERT_EQ(Print("first"), 1u);
+    ASSERT_EQ(Print("two\nlines"), 1u);
+    ASSERT_EQ(Print("third"), 1u);
+    struct Expect {
+        u32 y, row, state, print, last;
+    };
+    // Row = (H + pen y - origin y) / H: one row down, or two after two lines.
+    const Expect frames[] = {{2, 1, 2, 1, 0}, {11, 3, 2, 2, 1}, {29, 3, 3, 3, 2}};
+    for (size_t i = 0; i < std::size(frames); i++) {
+        SCOPED_TRACE(i);
+        Frame();
+        ASSERT_EQ(printed.size(), i + 1);
+        EXPECT_EQ(printed[i].x, 0xFFFFFFFCu) << "the origin's low halfword, signed";
+        EXPECT_EQ(printed[i].y, frames[i].y);
+        EXPECT_EQ(Row(), frames[i].row);
+        EXPECT_EQ(State(), frames[i].state);
+        EXPECT_EQ(Index(kLogPrint), frames[i].print);
+        EXPECT_EQ(Index(kLogLast), frames[i].last);
+    }
+    EXPECT_EQ(printed[1].text, "two\nlines");
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).size(), 3u);
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, id);
+}
+
+TEST_F(MessageLogTest, ScrollsOneLineHeightRedrawingTheLastLine) {
+    struct Case {
+        u32 height;
+        std::vector<u32> offsets; // after each scrolling frame
+    };
+    const Case cases[] = {{8, {0xFFFFFFFE, 0xFFFFFFFC, 0xFFFFFFFA, 0xFFFFFFF8}},
+                          {9, {0xFFFFFFFE, 0xFFFFFFFC, 0xFFFFFFFA, 0xFFFFFFF8, 0xFFFFFFF7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SetUp();
+        const u32 h = c.height, oy = 2, y3 = oy + 3 * h;
+        Create(4, oy, h);
+        Open();
+
+        // A text line on row 3 is drawn again at the moving y every frame.
+        Put16(obj + kLogRow, 3);
+        ASSERT_EQ(Print("last"), 1u);
+        Frame();
+        ASSERT_EQ(State(), 3u);
+        EXPECT_EQ(Scroll(), 0u);
+        for (size_t i = 0; i < c.offsets.size(); i++) {
+            Frame();
+            EXPECT_EQ(Scroll(), c.offsets[i]) << i;
+            EXPECT_EQ(printed.back().y, y3 - 2 * i) << i;
+            EXPECT_EQ(printed.back().text, "last");
+        }
+        EXPECT_EQ(State(), 2u);
+        EXPECT_EQ(Row(), 3u);
+        EXPECT_EQ(printed.size(), 1 + c.offsets.size());
+
+        // A rule on row 3, with a mark on the canvas above it: the scroll moves
+        // the content up exactly one line height, the rule keeping its place
+        // in it, and leaves the rule on row 3.
+        ClearContent(id);
+        Put8(PixelAt(id, 100, 20), 5);
+        Print("");
+        Plant32(Record((Index(kLogLast) + 1) & 3) + kLineKind, 1);
+        for (size_t i = 0; i <= c.offsets.size(); i++) Frame();
+        EXPECT_EQ(State(), 2u);
+        std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));
+        want[20 - h][100] = 5;
+        want[y3].assign(kWidth, kRule);
+        want[y3 + 1].assign(kWidth, kShadow);
+        EXPECT_EQ(Differs(want), "");
+    }
+}
+
+TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
+    struct Case {
+        u32 originY, row;
+        int ruleY; // -1: none
+    };
+    const Case cases[] = {{2, 0, -1}, {2, 1, 9}, {0, 1, 7}, {9, 0, 7}, {8, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row);
+        SetUp();
+        Create(4, c.originY, 9);
+        Open();
+        Put16(obj + kLogRow, c.row);
+        ASSERT_EQ(Print("ruled", 1), 1u);
+        Frame();
+        ASSERT_EQ(printed.size(), 1u);
+        std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));
+        if (c.ruleY >= 0) {
+            want[c.ruleY].assign(kWidth, kRule);
+            want[c.ruleY + 1].assign(kWidth, kShadow);
+        }
+        EXPECT_EQ(Differs(want), "");
+    }
+}
+
+TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
+    Create();
+    struct Case {
+        u32 state, result, after;
+        bool resets, scrolling;
+    };
+    const Case cases[] = {{0, 0, 0, true, false}, {1, 5, 5, false, false}, {2, 4, 4, false, false},
+                          {3, 4, 4, false, true}, {4, 4, 4, false, false}, {5, 5, 5, false, false},
+                          {6, 0, 6, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Plant32(obj + kLogState, c.state);
+        EXPECT_EQ(Call(LogWinIsScrolling_routine, {id}).r0, c.scrolling ? 1u : 0u);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(LogWinRequestClose_routine, {id}).r0, c.result);
+        EXPECT_EQ(State(), c.after);
+        EXPECT_EQ(CallsTo(kReset).size(), c.resets ? 1u : 0u);
+    }
+
+    // A state past the last does nothing in the handler.
+    fentest::callLog.calls.clear();
+    Frame();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_TRUE(CallOrder().empty());
+
+    // Closing: erased and cleared at once, then closed when the window is hidden.
+    Plant32(obj + kLogState, 4);
+    Wait(WindowHide_routine, 1);
+    fentest::callLog.calls.clear();
+    Frame();
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address}));
+    EXPECT_EQ(CallsTo(WindowClearContent_routine.address)[0].r0, id);
+    Frame();
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_TRUE(CallsTo(kReset).empty());
+    Frame();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Result(id), kResultClosed);
+    ASSERT_EQ(CallsTo(kReset).size(), 1u);
+    EXPECT_EQ(CallsTo(kReset)[0].r0, obj + kLogPrinter);
+
+    // Closing the window does not wait for the steps.
+    fentest::callLog.calls.clear();
+    Call(LogWinClose_routine, {id});
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a != SlotObjectById_routine.address) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, kReset, MemFree_routine.address,
+                                       WindowClose_routine.address}));
+    EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, id);
+    EXPECT_EQ(freed, std::vector<u32>{obj});
+    EXPECT_FALSE(slotUsed[id]);
+}
+
+} // namespace
+} // namespace message_log_test

@@ -1,0 +1,131 @@
+// The drawn panel frame by frame with B pressed through the real input
+// routines: the draw routines, the screens and frame codes that ignore B, the
+// result word's -6 then -5, and the close and redraw requests by state.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace panel_window_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kDefaultTemplate = 0x02120000, kCallerTemplate = 0x02120100;
+constexpr u32 kDraw = 0x02130000, kDrawWithArg = 0x02130100;
+
+class PanelWindowTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        Plant32(0x0202FA54, Template(kDefaultTemplate, 4, 4, 8, 3));
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
+        Spy(kDraw);
+        Spy(kDrawWithArg);
+        PlantInput();
+    }
+    u32 State() { return Peek32(obj + kPanState); }
+
+    u32 id = 0, obj = 0;
+};
+
+TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
+    Wait(WindowOpenVeneer_routine, 1);
+    Wait(WindowHide_routine, 1);
+    // The common opener is the window module's: its two stores after the build.
+    obj = Call(WinKindHBuild_routine, {0}).r0;
+    id = Peek8(obj + kPanId);
+    ASSERT_EQ(Object(id), obj);
+    Plant32(obj + kPanDraw, kDraw);
+    EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindHHandler_routine.address);
+    EXPECT_EQ(Peek32(obj + kPanHandler), WinKindHHandler_routine.address);
+    EXPECT_EQ(allocations.back().size, 24u);
+
+    struct Expect {
+        u32 keys, state, result, draws;
+    };
+    // clang-format off
+    const Expect frames[] = {
+        {0,     1, kResultRunning,   0},  // opening
+        {0,     3, kResultRunning,   1},  // open: drawn once
+        {0,     3, kResultRunning,   1},
+        {kKeyB, 5, kResultRunning,   1},  // B: blanked, closing
+        {kKeyB, 6, kResultClosed,    1},  // closed (B still held: no new press)
+        {0,     7, kResultCancelled, 1},
+        {kKeyB, 7, kResultCancelled, 1},  // finished
+    };
+    // clang-format on
+    for (size_t i = 0; i < std::size(frames); i++) {
+        Keys(frames[i].keys);
+        Frame();
+        EXPECT_EQ(State(), frames[i].state) << "frame " << i;
+        EXPECT_EQ(Result(id), frames[i].result) << "frame " << i;
+        EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws) << "frame " << i;
+    }
+    EXPECT_EQ(CallsTo(kDraw)[0].r0, id);
+    EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
+    EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, 0u);
+}
+
+TEST_F(PanelWindowTest, BIsIgnoredOnScreenOneAndOnSomeFrames) {
+    struct Case {
+        u8 screen;
+        s8 frameCode;
+        bool closes;
+    };
+    const Case cases[] = {{0, 0, true},   {0, -1, true},  {0, -7, true},  {1, 0, false},
+                          {0, -2, false}, {0, -5, false}, {0, -8, false}, {0, -9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << int(c.screen) << " frame " << int(c.frameCode));
+        Template(kCallerTemplate, 1, 1, 4, 4, c.screen, static_cast<u8>(c.frameCode));
+        id = Call(WinKindHOpenEx_routine, {kCallerTemplate, kDrawWithArg, 0x77}).r0;
+        obj = Object(id);
+        Keys(0);
+        Frame();
+        ASSERT_EQ(State(), 3u);
+        Keys(kKeyB);
+        Frame();
+        EXPECT_EQ(State(), c.closes ? 6u : 3u) << "B blanks, and the close step is done at once";
+        Call(WinKindHClose_routine, {id});
+    }
+    const auto draws = CallsTo(kDrawWithArg);
+    ASSERT_EQ(draws.size(), std::size(cases));
+    EXPECT_EQ(draws[0].r1, 0x77u);
+    EXPECT_TRUE(CallsTo(kDraw).empty());
+}
+
+TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
+    id = Call(WinKindHOpenEx_routine, {0, 0, 0}).r0;
+    obj = Object(id);
+    EXPECT_EQ(Peek32(obj + kPanDraw) | Peek32(obj + kPanDrawWithArg) | Peek32(obj + kPanArg), 0u);
+    struct Case {
+        u32 state, afterA, afterB, resultB;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 5, 1, 0}, {2, 3, 2, 0}, {3, 4, 2, 1},  {4, 4, 4, 0},
+                          {5, 5, 5, 0}, {6, 6, 6, 0}, {7, 0, 7, 0}, {12, 0, 12, 0}};
+    for (const Case& c : cases) {
+        Plant32(obj + kPanState, c.state);
+        Call(WinKindHSetA_routine, {id});
+        EXPECT_EQ(State(), c.afterA) << c.state;
+        Plant32(obj + kPanState, c.state);
+        EXPECT_EQ(Call(WinKindHSetB_routine, {id}).r0, c.resultB) << c.state;
+        EXPECT_EQ(State(), c.afterB) << c.state;
+        EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, c.state == 7 ? 0u : 1u) << c.state;
+    }
+
+    // A redraw request draws again; a window without draw routines shows empty.
+    Plant32(obj + kPanState, 3);
+    Call(WinKindHSetB_routine, {id});
+    Keys(0);
+    Frame();
+    EXPECT_EQ(State(), 3u);
+
+    // Closing with the blanking: frame and content first, then free and close.
+    fentest::callLog.calls.clear();
+    Call(WinKindHCloseRedraw_routine, {id});
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a != SlotObjectById_routine.address) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address,
+                                       MemFree_routine.address, WindowClose_routine.address}));
+    EXPECT_EQ(freed, std::vector<u32>{obj});
+}
+
+} // namespace
+} // namespace panel_window_test

@@ -1,0 +1,194 @@
+// The picture window frame by frame: descriptors handed in open, draw, redraw
+// and close it; pictures that are missing or empty; the creation fields.
+#include "game/main/windows/tests/kinds_fixture.h"
+
+namespace picture_window_test {
+namespace {
+using namespace winkindstest;
+
+constexpr u32 kFixedTemplate = 0x02120000, kDescA = 0x02120100, kDescB = 0x02120200;
+constexpr u32 kLoad = Rec16LoadPicture_routine.address;
+
+class PictureWindowTest : public KindsTest {
+protected:
+    void SetUp() override {
+        KindsTest::SetUp();
+        Plant32(0x0202F648, Template(kFixedTemplate, 1, 2, 10, 6, 0, 0));
+        Plant32(0x0202F64C, WinKindGHandler_routine.address);
+        // The descriptor routines as their own Part gives them.
+        Fake(Rec16Init_routine.address, [](u32* r) {
+            RecompWrite16(r[0], 0);
+            RecompWrite8(r[0] + 2, 0xFE);
+            RecompWrite8(r[0] + 3, 0);
+            RecompWrite32(r[0] + 4, 2);
+            RecompWrite32(r[0] + 8, 9);
+            RecompWrite32(r[0] + 12, 0);
+        });
+        Fake(Rec16HasPicture_routine.address,
+             [](u32* r) { return RecompRead16(r[0]) != 0 && RecompRead8(r[0] + 2) != 0xFE ? 1u : 0u; });
+        Fake(kLoad, [this](u32* r) {
+            if (!pictureFound) return 0u;
+            RecompWrite8(r[0] + 14, 0x3C);
+            return 1u;
+        });
+        for (u32 a : {TextWindowSetPaletteRow_routine.address, TextWindowDrawImage_routine.address}) Spy(a);
+        Descriptor(kDescA, 40, 3, 7);
+        Descriptor(kDescB, 41, 12, 1);
+    }
+    void Descriptor(u32 at, u16 picture, u32 x, u32 y) {
+        Fill(at, kDescSize, 0);
+        Put16(at, picture);
+        Plant32(at + kDescX, x);
+        Plant32(at + kDescY, y);
+    }
+    void Create(u32 screen = 1, u32 bank = 3, u32 frameChoice = 1) {
+        id = Call(WinKindGCreate_routine, {screen, bank, frameChoice}).r0;
+        obj = Object(id);
+    }
+    u32 State() { return Peek32(obj + kPicState); }
+    // The last placement: (x, y) of WindowMoveTo and the frame code before it.
+    std::pair<u32, u32> Placed() {
+        const auto moves = CallsTo(WindowMoveTo_routine.address);
+        EXPECT_FALSE(moves.empty());
+        return moves.empty() ? std::pair<u32, u32>{} : std::pair{moves.back().r1, moves.back().r2};
+    }
+    s32 FrameCode() {
+        const auto styles = CallsTo(WindowSetStyle_routine.address);
+        return styles.empty() ? 99 : static_cast<s32>(styles.back().r1);
+    }
+
+    bool pictureFound = true;
+    u32 id = 0, obj = 0;
+};
+
+TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
+    for (u32 choice : {1u, 0u}) {
+        SCOPED_TRACE(choice);
+        created.clear();
+        Create(1, 5, choice);
+        ASSERT_EQ(created.size(), 1u);
+        const auto& tpl = created[0].tpl;
+        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindGHandler_routine.address);
+        EXPECT_EQ(tpl[kTplScreen], 1u);
+        EXPECT_EQ(static_cast<s8>(tpl[kTplFrameCode]), choice ? -4 : -7);
+        EXPECT_EQ(tpl[kTplX], 1u);
+        EXPECT_EQ(tpl[kTplWidth], 10u);
+        EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        EXPECT_EQ(created[0].mode, kCreateMode);
+        EXPECT_EQ(allocations.back().size, 896u);
+        EXPECT_EQ(Peek8(obj + kPicId), id);
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek32(obj + kPicBank), 5u);
+        EXPECT_EQ(Peek8(obj + kPicFrameChoice), choice);
+        EXPECT_EQ(Peek8(obj + kPicShowRequest) | Peek8(obj + kPicCloseRequest), 0u);
+        for (u32 desc : {kPicShown, kPicPending}) {
+            EXPECT_EQ(Peek8(obj + desc + 2), 0xFEu) << "initialised descriptor at +" << desc;
+            EXPECT_EQ(Peek32(obj + desc + kDescX), 2u);
+        }
+    }
+}
+
+TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
+    Create(0, 3, 1);
+    Wait(WindowOpenVeneerB_routine, 1);
+    Frame();
+    EXPECT_EQ(State(), 0u) << "nothing to show";
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 1u);
+    Frame();
+    EXPECT_EQ(State(), 1u) << "the window is still opening";
+    EXPECT_TRUE(CallsTo(kLoad).empty());
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
+    const auto loads = CallsTo(kLoad);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].r0, obj + kPicShown);
+    EXPECT_EQ(loads[0].r1, obj + kPicColours);
+    EXPECT_EQ(Bytes(obj + kPicShown, 12), Bytes(kDescA, 12)) << "descriptor B taken over";
+    const auto colours = CallsTo(TextWindowSetPaletteRow_routine.address);
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours[0].r0, id);
+    EXPECT_EQ(colours[0].r1, obj + kPicColours);
+    EXPECT_EQ(colours[0].r2, 48u) << "bank 3 x 16";
+    const auto image = CallsTo(TextWindowDrawImage_routine.address);
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image[0].r1, obj + kPicPixels);
+    EXPECT_EQ(image[0].r2, 3u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotPicture), 0x3Cu);
+    EXPECT_EQ(FrameCode(), -4);
+    EXPECT_EQ(Placed(), std::make_pair(3u, 7u));
+
+    // Two descriptors in one frame: only the second is drawn, in the next frame.
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    Call(WinKindGUpdate_routine, {id, kDescB});
+    EXPECT_EQ(State(), 3u) << "a shown window keeps its state";
+    Frame();
+    EXPECT_EQ(State(), 2u);
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(CallsTo(kLoad).size(), 2u);
+    EXPECT_EQ(Placed(), std::make_pair(12u, 1u));
+
+    // A missing picture: an empty plain frame at the descriptor's place.
+    pictureFound = false;
+    fentest::callLog.calls.clear();
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    Frame();
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(WindowClearContent_routine.address).size(), 1u);
+    EXPECT_TRUE(CallsTo(TextWindowDrawImage_routine.address).empty());
+    EXPECT_EQ(FrameCode(), 0);
+    EXPECT_EQ(Placed(), std::make_pair(3u, 7u));
+}
+
+TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
+    Create(0, 2, 0);
+    Wait(WindowHide_routine, 1);
+    // The default descriptor is empty: the window opens and closes again.
+    Call(WinKindGUpdate_routine, {id, 0});
+    struct Expect {
+        u32 state, result;
+    };
+    const Expect frames[] = {{4, kResultRunning}, {4, kResultRunning}, {0, kResultClosed}};
+    for (size_t i = 0; i < std::size(frames); i++) {
+        Frame();
+        EXPECT_EQ(State(), frames[i].state) << i;
+        EXPECT_EQ(Result(id), frames[i].result) << i;
+    }
+    EXPECT_TRUE(CallsTo(kLoad).empty());
+    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
+
+    // Withdrawing from a hidden window asks nothing of it.
+    Call(WinKindGSet_routine, {id});
+    EXPECT_EQ(Peek8(obj + kPicCloseRequest), 0u);
+    Frame();
+    EXPECT_EQ(State(), 0u);
+
+    // Withdrawing a shown picture closes the window; a new descriptor during
+    // the closing step turns it back to opening.
+    Call(WinKindGUpdate_routine, {id, kDescA});
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    Call(WinKindGSet_routine, {id});
+    EXPECT_EQ(Peek8(obj + kPicCloseRequest), 1u);
+    EXPECT_EQ(Peek8(obj + kPicPending + 2), 0xFEu);
+    Wait(WindowHide_routine, 3);
+    Frame();
+    EXPECT_EQ(State(), 4u);
+    Frame();
+    Call(WinKindGUpdate_routine, {id, kDescB});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 1u);
+
+    Call(WinKindGClose_routine, {id});
+    EXPECT_EQ(freed, std::vector<u32>{obj});
+    EXPECT_FALSE(slotUsed[id]);
+}
+
+} // namespace
+} // namespace picture_window_test
