@@ -238,6 +238,32 @@ FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
     fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
     fen::St32(r[5] + kState, kStateChosen)
 
+// The end of an input frame: on a confirm that the list allows, every
+// entry's value goes to the caller's array (`store`, `step` bytes apart)
+// before the list ends; B cancels; then the cursor follows the list.
+#define WINDOWS_OPT_CHOICE(entrySize, step, store)                                            \
+    r[8] = fen::Ld32(r[fen::SP] + kBits);                                                     \
+    if (r[8] & kInA) {                                                                        \
+        r[0] = r[6];                                                                          \
+        FEN_CALL(MenuListCanConfirm);                                                         \
+        if (r[0] != 0) {                                                                      \
+            r[9] = fen::Ld32(r[5] + kResults);                                                \
+            for (r[10] = fen::Ld32(r[5] + kEntries);; r[10] += (entrySize), r[9] += (step)) { \
+                FEN_CYCLES(6);                                                                \
+                r[0] = r[10];                                                                 \
+                FEN_CALL(MenuItemIsEnd);                                                      \
+                if (r[0] != 0) break;                                                         \
+                store;                                                                        \
+            }                                                                                 \
+            WINDOWS_OPT_END(0);                                                               \
+        }                                                                                     \
+    } else if (r[8] & kInB) {                                                                 \
+        WINDOWS_OPT_END(1);                                                                   \
+    }                                                                                         \
+    r[0] = r[7];                                                                              \
+    r[1] = r[6];                                                                              \
+    FEN_CALL(WindowCursorFromList);
+
 // A touch on one arrow column: the row becomes the selected one, the
 // arrow's key bit is set and the arrow is highlighted.
 #define WINDOWS_OPT_ARROW_TOUCH(column, key, highlight, nth)                      \
@@ -339,27 +365,7 @@ FEN_FUNC(MenuOptUpdate) {
         r[2] = r[9];
         r[3] = fen::Ld32(r[10] + kOptValue);
         FEN_CALL(MenuListXyCallbacks);
-        r[8] = fen::Ld32(r[fen::SP] + kBits);
-        if (r[8] & kInA) {
-            r[0] = r[6];
-            FEN_CALL(MenuListCanConfirm);
-            if (r[0] != 0) {
-                r[9] = fen::Ld32(r[5] + kResults);
-                for (r[10] = fen::Ld32(r[5] + kEntries);; r[10] += kOptEntrySize, r[9] += 4) {
-                    FEN_CYCLES(6);
-                    r[0] = r[10];
-                    FEN_CALL(MenuItemIsEnd);
-                    if (r[0] != 0) break;
-                    fen::St32(r[9], fen::Ld32(r[10] + kOptValue));
-                }
-                WINDOWS_OPT_END(0);
-            }
-        } else if (r[8] & kInB) {
-            WINDOWS_OPT_END(1);
-        }
-        r[0] = r[7];
-        r[1] = r[6];
-        FEN_CALL(WindowCursorFromList);
+        WINDOWS_OPT_CHOICE(kOptEntrySize, 4, fen::St32(r[9], fen::Ld32(r[10] + kOptValue)))
         break;
     case kStateClosed:
     case kStateStays: break;
@@ -613,27 +619,7 @@ FEN_FUNC(MenuToggleUpdate) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuToggleDraw, 3);
         }
-        r[8] = fen::Ld32(r[fen::SP] + kBits);
-        if (r[8] & kInA) {
-            r[0] = r[6];
-            FEN_CALL(MenuListCanConfirm);
-            if (r[0] != 0) {
-                r[9] = fen::Ld32(r[5] + kResults);
-                for (r[10] = fen::Ld32(r[5] + kEntries);; r[10] += kToggleEntrySize, r[9]++) {
-                    FEN_CYCLES(6);
-                    r[0] = r[10];
-                    FEN_CALL(MenuItemIsEnd);
-                    if (r[0] != 0) break;
-                    fen::St8(r[9], fen::Ld8(r[10] + kToggleState));
-                }
-                WINDOWS_OPT_END(0);
-            }
-        } else if (r[8] & kInB) {
-            WINDOWS_OPT_END(1);
-        }
-        r[0] = r[7];
-        r[1] = r[6];
-        FEN_CALL(WindowCursorFromList);
+        WINDOWS_OPT_CHOICE(kToggleEntrySize, 1, fen::St8(r[9], fen::Ld8(r[10] + kToggleState)))
         break;
     case kStateClosed:
     case kStateStays: break;
@@ -646,6 +632,7 @@ FEN_FUNC(MenuToggleUpdate) {
 #undef WINDOWS_OPT_STATES
 #undef WINDOWS_OPT_END
 #undef WINDOWS_OPT_ARROW_TOUCH
+#undef WINDOWS_OPT_CHOICE
 
 // Draws the current page: label, then on or off centred in a 48-pixel
 // column after the widest label.
