@@ -199,5 +199,17 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     EXPECT_EQ(freed[1].r0, object);
 }
 
+TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
+    for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
+    heapNext = kHeapBase + 0x40000;
+    callLog.calls.clear();
+    EXPECT_EQ(Create(), kNoFreeSlot);
+    const auto allocated = CallsTo(MemAlloc_routine.address), freed = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(allocated.size(), 2u);
+    ASSERT_EQ(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, kHeapBase + 0x40000) << "the entries";
+    EXPECT_EQ(freed[1].r0, kHeapBase + 0x40000 + 5 * 260 + 0x20) << "the object";
+}
+
 } // namespace
 } // namespace menu_b_test
