@@ -1,0 +1,246 @@
+// Instrument banks on synthetic bank data over the real heap, sample file
+// registration and chunked reads (file-system doubles serve the sample
+// file): registration, sizing and loading the samples, the worker post,
+// unregistration, the instrument tables and the region search.
+#include "game/main/sound/tests/sample_fixture.h"
+
+namespace inst_banks_test {
+namespace {
+
+using namespace soundtest;
+
+constexpr u32 kBankMagic = 0x53424E4B, kBankTag = 0x49424E4B, kEndTag = 0x454E4420,
+              kKindTags[4] = {0x4B494E30, 0x4B494E31, 0x4B494E32, 0x4B494E33}, kOtherTag = 0x4F544852;
+constexpr u32 kBank = kData, kDest = kData + 0x20000, kThreadObject = kData + 0x9000, kRegions = kData + 0x6000;
+
+// Bank data of id `id`: kind 2 from sample file 3; four instruments, number 1
+// missing; lengths in words (A, B) per instrument.
+struct BankData {
+    u32 id = 0x21, kind = 2;
+    bool endFirst = false;
+    std::vector<u8> Bytes() const {
+        SoundData d;
+        d.Header(kBankMagic, 0, id);
+        d.Half(64, 3), d.Half(70, 4), d.Half(72, 2), d.Byte(74, 0x74), d.Byte(75, kind);
+        if (endFirst) {
+            d.Chunk(80, kEndTag, {});
+            return d.bytes;
+        }
+        SoundData t; // the first table: offsets, then 48-byte instruments
+        const u32 lengths[4][2] = {{3, 1}, {0, 0}, {7, 1}, {5, 3}};
+        for (u32 i = 0; i < 4; i++) {
+            t.Half(2 * i, i == 1 ? 0 : 8 + 48 * i);
+            if (i != 1) t.Word(8 + 48 * i + 40, lengths[i][0]), t.Word(8 + 48 * i + 44, lengths[i][1]);
+        }
+        t.Byte(8 + 48 * 4 - 1, 0);
+        u32 at = 80;
+        d.Chunk(at, kKindTags[0], t.bytes);
+        at = d.After(at);
+        d.Chunk(at, kOtherTag, {1, 2, 3});
+        at = d.After(at);
+        d.Chunk(at, kKindTags[1], {4, 0, 0, 0, 0x99, 0x99}, 8); // entry 0 at +4, entry 1 none
+        at = d.After(at);
+        d.Chunk(at, kKindTags[3], {0});
+        at = d.After(at);
+        d.Chunk(at, kEndTag, {});
+        return d.bytes;
+    }
+};
+
+class SndInstBanksTest : public SampleTest {
+protected:
+    void SetUp() override {
+        SampleTest::SetUp();
+        Started();
+        const u32 words[][2] = {{0x0206D2E4, kBankMagic},   {0x0206D2E8, 0},
+                                {0x0206D2EC, kBankTag},     {0x0206D2F0, kEndTag},
+                                {0x0206D2F4, kKindTags[0]}, {0x0206D2F8, kKindTags[1]},
+                                {0x0206D300, kKindTags[2]}, {0x0206D2FC, kKindTags[3]},
+                                {0x0206D3D4, kThreadObject}};
+        for (const auto& w : words) Wr(w[0], w[1]);
+        Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
+    }
+    u32 Register(const BankData& b, u32 at = kBank, u32 dest = 0) {
+        Bytes(at, b.Bytes());
+        return Run(SndInstBankRegister_routine.address, {at, 0, dest});
+    }
+    // The sample file: instrument 0's sample at +0x10 of the region, 2 none, 3 at +0x80.
+    SampleFile Samples() {
+        SampleFile f;
+        f.sampleOffsets = {0x10, 0x20, ~0u, 0x80};
+        for (u32 i = 0; i < 0x100; i++) f.region.push_back(static_cast<u8>(i ^ 0x3C));
+        return f;
+    }
+    std::vector<u32> Banks() {
+        std::vector<u32> out;
+        for (u32 b = Rd(kState + mgr::kInstBanks); b != 0 && out.size() < 10; b = Rd(b + inst::kNext))
+            out.push_back(b);
+        return out;
+    }
+};
+
+TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
+    BankData b;
+    EXPECT_EQ(Register(b), 0x21u);
+    const u32 rec = Rd(kState + mgr::kInstBanks);
+    EXPECT_EQ(Rd(rec - 16 + heap::kTag), kBankTag);
+    EXPECT_EQ(Rd(rec + inst::kData), kBank);
+    EXPECT_EQ(Rd16(rec + inst::kId), 0x21u);
+    EXPECT_EQ(Rd16(rec + inst::kSampleFile), 3u) << "kind 2";
+    EXPECT_EQ(Rd16(rec + inst::kCount), 4u);
+    EXPECT_EQ(Rd16(rec + inst::kCountB), 2u);
+    EXPECT_EQ(Rd8(rec + inst::kByte12), 0x74u);
+    EXPECT_EQ(Rd8(rec + inst::kKind), 2u);
+    // The chunks: the first table at 80, a skipped chunk, the second kind
+    // aligned to 8, the fourth kind; no third.
+    const u32 first = kBank + 80 + 16, second = kBank + 80 + 16 + 200 + 20 + 16;
+    EXPECT_EQ(Rd(rec + inst::kChunks), first);
+    EXPECT_EQ(Rd(rec + inst::kChunks + 4), second);
+    EXPECT_EQ(Rd(rec + inst::kChunks + 8), 0u);
+    EXPECT_EQ(Rd(rec + inst::kChunks + 12), second + 8 + 16);
+    EXPECT_EQ(Rd(rec + inst::kTotal), 0u);
+    EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty()) << "no destination: no load";
+
+    // Bank data that ends at once, of another kind: no chunks, no sample file.
+    BankData bare;
+    bare.id = 0x22, bare.kind = 1, bare.endFirst = true;
+    EXPECT_EQ(Register(bare, kBank + 0x800), 0x22u);
+    const auto banks = Banks();
+    ASSERT_EQ(banks.size(), 2u);
+    for (u32 o = inst::kChunks; o < inst::kTotal; o += 4) EXPECT_EQ(Rd(banks[1] + o), 0u);
+    EXPECT_EQ(Rd16(banks[1] + inst::kSampleFile), 0u);
+    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x22}), banks[1]);
+    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x23}), 0u);
+
+    // Refusals leave the list.
+    EXPECT_EQ(Register(b, kBank + 0x1000), err::kIdRegistered);
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 0x21, 0}));
+    Wr(kBank + 0x1000, 0);
+    EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank + 0x1000, 0, 0}), err::kBadMagic);
+    Run(SndHeapAlloc_routine.address, {kHeapBytes - 0xA0, 0, 0});
+    b.id = 0x24;
+    EXPECT_EQ(Register(b, kBank + 0x1000), err::kNoMemory);
+    EXPECT_EQ(Banks(), banks);
+    EXPECT_EQ(Rd16(kIme), 1u);
+}
+
+TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
+    const SampleFile samples = Samples();
+    ASSERT_EQ(OpenSamples(samples, 0x10), 3u);
+    const u32 region = samples.IndexSize() + 112;
+    ASSERT_EQ(Register(BankData{}), 0x21u);
+    const u32 rec = Rd(kState + mgr::kInstBanks), table = Rd(rec + inst::kChunks);
+    reads.clear(), progress.clear();
+    // Sizes: instrument 0 (3 + 1 words), 2 has no sample in the file, 3 (5 + 3 words).
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 16u + 32u);
+    EXPECT_EQ(Rd(rec + inst::kTotal), 48u);
+    EXPECT_TRUE(reads.empty()) << "sizing reads nothing";
+    EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
+    EXPECT_EQ(Rd(table + 8 + 48 * 3 + inst::kSampleAddress), 16u) << "offsets from 0 while sizing";
+    Wr(table + 8 + 48 * 3 + inst::kLengthA, 100);
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, 0}), 48u) << "the stored total";
+
+    // With a destination: posted to the worker.
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), 48u);
+    EXPECT_EQ(Rd(kState + mgr::kPostedBank), rec);
+    EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest);
+    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
+
+    // The worker's load: each sample read from the region into the next place.
+    Wr(table + 8 + 48 * 3 + inst::kLengthA, 5);
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {rec, kDest}), 48u);
+    EXPECT_EQ(reads,
+              (std::vector<std::pair<u32, u32>>{{region + 0x10, 16}, {region + 0x80, 16}, {region + 0x90, 16}}));
+    EXPECT_EQ(Rd(table + 8 + inst::kSampleAddress), kDest);
+    EXPECT_EQ(Rd(table + 8 + 48 * 2 + inst::kSampleAddress), kDest + 16) << "no sample: the place, nothing added";
+    EXPECT_EQ(Rd(table + 8 + 48 * 3 + inst::kSampleAddress), kDest + 16);
+    for (u32 i = 0; i < 16; i++) ASSERT_EQ(Rd8(kDest + i), samples.region[0x10 + i]) << i;
+    for (u32 i = 0; i < 32; i++) ASSERT_EQ(Rd8(kDest + 16 + i), samples.region[0x80 + i]) << i;
+    // Progress: the stated total, the part numbers from 1 and the part count.
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[0], (std::vector<u32>{48, 16, 16, 16, 4, 1, 0}));
+    EXPECT_EQ(progress[2], (std::vector<u32>{48, 48, 32, 32, 4, 4, 0}));
+
+    // Registering with a destination starts the load.
+    BankData other;
+    other.id = 0x30;
+    Register(other, kBank + 0x800, kDest + 0x1000);
+    EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest + 0x1000);
+}
+
+TEST_F(SndInstBanksTest, LoadRefusals) {
+    BankData notFromFile;
+    notFromFile.kind = 1;
+    Register(notFromFile);
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), err::kNotFromFile);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x55, kDest}), err::kNoInstBank);
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoInstBank, 0x55, 0}));
+    BankData b;
+    b.id = 0x22;
+    Register(b, kBank + 0x800);
+    EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x22, kDest}), err::kNoSampleFile) << "no sample file 3";
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
+    EXPECT_EQ(Rd(kState + mgr::kPostedBank), 0u);
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {Run(SndInstBankById_routine.address, {0x22}), kDest}),
+              err::kNoSampleFile);
+
+    // Unregistering: an unknown id quietly, a known one unlinked and freed.
+    const auto banks = Banks();
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x23}), err::kNoInstBank);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x21}), 0x21u);
+    EXPECT_EQ(Banks(), (std::vector<u32>{banks[1]}));
+    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), banks[1] - 16) << "the record freed";
+    EXPECT_EQ(Rd16(kIme), 1u);
+}
+
+TEST_F(SndInstBanksTest, InstrumentTables) {
+    Register(BankData{});
+    const u32 rec = Rd(kState + mgr::kInstBanks), first = Rd(rec + inst::kChunks),
+              second = Rd(rec + inst::kChunks + 4);
+    struct Case {
+        u32 routine, n, result;
+    } cases[] = {
+        {SndInstBankInstrument_routine.address, 0, first + 8},
+        {SndInstBankInstrument_routine.address, 1, 0},
+        {SndInstBankInstrument_routine.address, 3, first + 8 + 144},
+        {SndInstBankInstrument_routine.address, 4, 0},
+        {SndInstBankEntryB_routine.address, 0, second + 4},
+        {SndInstBankEntryB_routine.address, 1, 0},
+        {SndInstBankEntryB_routine.address, 2, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.routine, {rec, c.n}), c.result) << c.n;
+    Wr(rec + inst::kChunks, 0), Wr(rec + inst::kChunks + 4, 0);
+    EXPECT_EQ(Run(SndInstBankInstrument_routine.address, {rec, 0}), 0u);
+    EXPECT_EQ(Run(SndInstBankEntryB_routine.address, {rec, 0}), 0u);
+}
+
+TEST_F(SndInstBanksTest, RegionSearch) {
+    // Three regions: keys 0-0x3F any velocity; keys 0x40-0x7F soft; 0x40-0x7F loud.
+    Zero(kRegions, 96 + 48 * 4);
+    Wr8(kRegions + 2, 3);
+    const u32 ranges[3][4] = {{0, 0x3F, 0, 127}, {0x40, 0x7F, 0, 63}, {0x40, 0x7F, 64, 127}};
+    for (u32 i = 0; i < 3; i++) {
+        const u32 g = kRegions + 96 + 48 * i;
+        Wr8(g + 1, i);
+        for (u32 j = 0; j < 4; j++) Wr8(g + (j < 2 ? 4 + j : 6 + j), ranges[i][j]);
+    }
+    const u32 r0 = kRegions + 96, r1 = r0 + 48, r2 = r1 + 48;
+    struct Case {
+        u32 previous, key, velocity, result;
+    } cases[] = {
+        {0, 0x10, 10, r0},      {0, 0x50, 10, r1},        {0, 0x50, 100, r2}, {0, 0x3F, 127, r0},
+        {0, 0x80, 10, 0},       {r0, 0x50, 10, r1},       {r1, 0x50, 10, 0},  {r2, 0x10, 10, 0},
+        {0, 0xFFFFFFFF, 10, 0}, {0, 0x10, 0xFFFFFFFF, 0}, {0, 0x10, 128, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(SndRegionFind_routine.address, {kRegions, c.previous, c.key, c.velocity}), c.result)
+            << std::hex << c.previous << " " << c.key << " " << c.velocity;
+    Wr8(kRegions + 2, 0);
+    EXPECT_EQ(Run(SndRegionFind_routine.address, {kRegions, 0, 0x10, 10}), 0u);
+}
+
+} // namespace
+} // namespace inst_banks_test

@@ -1,0 +1,177 @@
+// Song banks on synthetic bank files over the real heap and header check,
+// with the engine's bank lookup doubled by a walk of the guest list:
+// registration and its refusals, unregistration, and the per-entry lists.
+#include "game/main/sound/tests/sound_fixture.h"
+
+namespace song_banks_test {
+namespace {
+
+using namespace soundtest;
+
+constexpr u32 kFileTag = 0x53424E4B, kVersion = 0x0102, kRecordTag = 0x42414E4B, kEntriesTag = 0x454E5452,
+              kSecondTag = 0x5345434E, kListsTag = 0x4C495354, kEndTag = 0x454E4420, kOtherTag = 0x4F544852;
+constexpr u32 kFile = kData, kOut = kData + 0x3000;
+
+class SndSongBanksTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        RecordErrors();
+        Started();
+        const u32 words[][2] = {{0x0206EBA8, kFileTag},    {0x0206EBAC, kVersion}, {0x0206EBB0, kRecordTag},
+                                {0x0206EBB4, kEntriesTag}, {0x0206EBB8, kEndTag},  {0x0206EBBC, kListsTag},
+                                {0x0206EBC0, kSecondTag}};
+        for (const auto& w : words) Wr(w[0], w[1]);
+        Fake(SndDefSetFind_routine.address, [this](u32* r) {
+            u32 b = Rd(kState + mgr::kSongBanks);
+            while (b != 0 && Rd16(b + bank::kSlot) != (r[0] & 0xFFFF)) b = Rd(b + bank::kNext);
+            r[0] = b;
+        });
+        Fake(SndSeqStopById16_routine.address, [](u32*) {});
+    }
+    // A bank file of slot `slot`: entries 0..2; entry 0 lists {0x11, 0x22, 0x33},
+    // entry 1 no list, entry 2 a list of `longCount` values.
+    std::vector<u8> File(u32 slot, u32 inChunks = 1, u32 longCount = 6) {
+        SoundData f;
+        f.Header(kFileTag, kVersion, slot);
+        f.Half(48, 3);
+        f.Byte(53, inChunks);
+        u32 at = 64;
+        f.Chunk(at, kEntriesTag, {1, 2, 3, 4});
+        at = f.After(at);
+        f.Chunk(at, kOtherTag, {9, 9, 9, 9, 9});
+        at = f.After(at);
+        f.Chunk(at, kSecondTag, {5, 6});
+        at = f.After(at);
+        std::vector<u8> lists(64, 0);
+        lists[0] = 8, lists[4] = 24; // entry 0 at 8, entry 1 none, entry 2 at 24
+        lists[8] = 3;                // count, then values from +4
+        for (u32 i = 0; i < 3; i++) lists[12 + 2 * i] = static_cast<u8>(0x11 * (i + 1));
+        lists[24] = static_cast<u8>(longCount);
+        for (u32 i = 0; i < longCount; i++) lists[28 + 2 * i] = static_cast<u8>(0xA0 + i);
+        f.Chunk(at, kListsTag, lists);
+        listsAt = at + 16;
+        at = f.After(at);
+        f.Chunk(at, kEntriesTag, {7, 7, 7, 7}); // a later chunk of a kind wins
+        entriesAt = at + 16;
+        f.Chunk(f.After(at), kEndTag, {});
+        return f.bytes;
+    }
+    std::vector<u32> Banks() {
+        std::vector<u32> out;
+        for (u32 b = Rd(kState + mgr::kSongBanks); b != 0 && out.size() < 10; b = Rd(b + bank::kNext))
+            out.push_back(b);
+        return out;
+    }
+    u32 listsAt = 0, entriesAt = 0;
+};
+
+TEST_F(SndSongBanksTest, RegistrationRecordsTheChunksAndAppendsTheBank) {
+    Bytes(kFile, File(5));
+    Bytes(kFile + 0x400, File(6, 0));
+    EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile}), 5u);
+    EXPECT_EQ(Run(SndBankRegister_routine.address, {kFile + 0x400}), 6u);
+    const auto banks = Banks();
+    ASSERT_EQ(banks.size(), 2u);
+    const u32 b = banks[0];
+    EXPECT_EQ(Rd(b - 16 + heap::kTag), kRecordTag);
+    EXPECT_EQ(Rd(b + bank::kFile), kFile);
+    EXPECT_EQ(Rd16(b + bank::kCount), 3u);
+    EXPECT_EQ(Rd16(b + bank::kSlot), 5u);
+    EXPECT_EQ(Rd(b + bank::kEntries), kFile + entriesAt);
+    EXPECT_EQ(Rd(b + bank::kSecond), kFile + 64 + 20 + 24 + 16);
+    EXPECT_EQ(Rd(b + bank::kLists), kFile + listsAt);
+    EXPECT_EQ(Rd8(b + bank::kFlag), 1u);
+    // Byte +53 clear: no chunk walked.
+    for (u32 o : {bank::kEntries, bank::kSecond, bank::kLists}) EXPECT_EQ(Rd(banks[1] + o), 0u);
+    EXPECT_EQ(Rd16(kIme), 1u);
+}
+
+TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
+    Bytes(kFile, File(5));
+    ASSERT_EQ(Run(SndBankRegister_routine.address, {kFile}), 5u);
+    const auto before = Banks();
+    struct Case {
+        const char* what;
+        u32 file, code, detail;
+        std::function<void()> plant;
+    } cases[] = {
+        {"registered twice", kFile, err::kBankRegistered, 5, [] {}},
+        {"null file", 0, err::kBadArgument, 0, [] {}},
+        {"wrong tag", kFile + 0x400, err::kBadMagic, kFile + 0x400,
+         [&] { Bytes(kFile + 0x400, File(6)), Wr(kFile + 0x400, 0); }},
+        {"wrong version", kFile + 0x400, err::kBadVersion, kFile + 0x400,
+         [&] { Bytes(kFile + 0x400, File(6)), Wr16(kFile + 0x400 + 12, 0x0103); }},
+        {"no memory", kFile + 0x400, err::kNoMemory, 6,
+         [&] {
+             Bytes(kFile + 0x400, File(6)), Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x50, 0, 0});
+         }},
+        {"not started", kFile + 0x400, err::kNotStarted, kFile + 0x400, [&] { Wr8(kState + mgr::kStarted, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        EXPECT_EQ(Run(SndBankRegister_routine.address, {c.file}), c.code);
+        EXPECT_EQ(Errors().back(), (std::vector<u32>{c.code, c.detail, 0}));
+        EXPECT_EQ(Banks(), before);
+    }
+}
+
+TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
+    for (u32 slot : {4, 5, 6}) {
+        Bytes(kFile + 0x400 * slot, File(slot));
+        Run(SndBankRegister_routine.address, {kFile + 0x400 * slot});
+    }
+    const auto banks = Banks();
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), 0u);
+    EXPECT_EQ(Banks(), (std::vector<u32>{banks[0], banks[2]}));
+    EXPECT_EQ(CallsTo(SndSeqStopById16_routine.address).back().r0, 5u) << "its songs stopped first";
+    EXPECT_EQ(Rd(banks[0] - 16 + heap::kNext), banks[2] - 16) << "the record freed";
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank);
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 5, 0}));
+    EXPECT_EQ(Banks().size(), 2u);
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {4}), 0u);
+    EXPECT_EQ(Run(SndBankUnregister_routine.address, {6}), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kSongBanks), 0u);
+    EXPECT_EQ(Rd16(kIme), 1u);
+}
+
+TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
+    Bytes(kFile, File(5));
+    Run(SndBankRegister_routine.address, {kFile});
+    Bytes(kFile + 0x400, File(6, 0));
+    Run(SndBankRegister_routine.address, {kFile + 0x400});
+    struct Case {
+        const char* what;
+        u32 id, out, capacity, result;
+        std::vector<u32> copied;
+        bool reported;
+    } cases[] = {
+        {"a list", 0x00000005, kOut, 4, 3, {0x11, 0x22, 0x33}, false},
+        {"a list longer than the buffer", 0x00020005, kOut, 4, 4, {0xA0, 0xA1, 0xA2, 0xA3}, false},
+        {"exactly the capacity", 0x00000005, kOut, 3, 3, {0x11, 0x22, 0x33}, false},
+        {"no list", 0x00010005, kOut, 4, err::kNoEntry, {}, false},
+        {"no out buffer", 0x00000005, 0, 4, err::kBadArgument, {}, true},
+        {"no capacity", 0x00000005, kOut, 0, err::kBadArgument, {}, true},
+        {"negative capacity", 0x00000005, kOut, static_cast<u32>(-1), err::kBadArgument, {}, true},
+        {"no such bank", 0x00000007, kOut, 4, err::kNoBank, {}, true},
+        {"a bank without lists", 0x00000006, kOut, 4, err::kNoEntryLists, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        for (u32 i = 0; i < 8; i++) Wr16(kOut + 2 * i, 0xFFFF);
+        EXPECT_EQ(Run(SndBankEntryList_routine.address, {c.id, c.out, c.capacity}), c.result);
+        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Rd16(kOut + 2 * i), i < c.copied.size() ? c.copied[i] : 0xFFFFu) << i;
+        EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u);
+    }
+    // A list of count 0: nothing written.
+    Bytes(kFile + 0x800, File(8, 1, 0));
+    Run(SndBankRegister_routine.address, {kFile + 0x800});
+    Wr16(kOut, 0xFFFF);
+    EXPECT_EQ(Run(SndBankEntryList_routine.address, {0x00020008, kOut, 4}), 0u);
+    EXPECT_EQ(Rd16(kOut), 0xFFFFu);
+}
+
+} // namespace
+} // namespace song_banks_test

@@ -1,0 +1,418 @@
+// The sound client's players and sequences over doubles of the sound
+// manager, the file and pool services and the frame wait: the per-frame
+// update, the entry points around the state block, players A, B and C with
+// their loads, stops and volume changes, stop-all, and the sequence banks.
+#include "game/main/sound/tests/client_fixture.h"
+
+namespace client_test {
+namespace {
+
+using namespace soundtest;
+using namespace client;
+
+class SndClientTest : public ClientTest {};
+
+TEST_F(SndClientTest, ValueConversions) {
+    struct Case {
+        u32 value, volume7;
+        s32 pan;
+        u32 pan7;
+    } cases[] = {{256, 127, 256, 127}, {255, 126, -256, 1}, {128, 63, 0, 64}, {0, 0, 100, 88}, {1, 0, -100, 40}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Volume7(c.value), c.volume7) << c.value;
+        EXPECT_EQ(Pan7(static_cast<u32>(c.pan)), c.pan7) << c.pan;
+    }
+    // Frames to ms in a routine: 59 frames are 983 ms.
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    Run(SndClientVolumeA_routine.address, {59, 256});
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params[0], (Block{0x10001, params_block::kVolumeFlag, Word(983, 127), 0, 0}));
+    EXPECT_EQ(Rd16(kClient + kVolumeA), 256u);
+}
+
+TEST_F(SndClientTest, UpdateReleasesEndedPlayersAndResumesAAndBAfterC) {
+    struct Case {
+        const char* what;
+        u32 cActive, stateA, stateB, stateC, dedA, dedB, dedC;
+        bool releasedA, releasedB, releasedC, resumedA, resumedB;
+    } cases[] = {
+        {"A ended, B playing", 0, 2, 2, 0, 0, 1, 0, true, false, false, false, false},
+        {"B ended, A unknown to the manager", 0, 2, 2, 0, static_cast<u32>(-66), 0, 0, false, true, false, false,
+         false},
+        {"C busy: A and B left even if ended", 1, 2, 2, 2, 0, 0, 1, false, false, false, false, false},
+        {"C ended over A, B idle", 1, 2, 0, 2, 0, 0, 0, false, false, true, true, false},
+        {"C ended over A and B", 1, 2, 2, 2, 1, 1, 0, false, false, true, true, true},
+        {"C still loading", 1, 2, 2, 1, 0, 0, 0, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Idle();
+        plays.clear(), freed.clear(), callLog.calls.clear();
+        Wr(kClient + kCActive, c.cActive);
+        const u32 stateFields[3] = {kStateA, kStateB, kStateC}, states[3] = {c.stateA, c.stateB, c.stateC};
+        const u32 handles[3] = {0x10001, 0x10002, 0x10003}, handleFields[3] = {kHandleA, kHandleB, kHandleC};
+        const u32 files[3] = {kSongFileA, kSongFileB, kSongFileC}, idFields[3] = {kIdA, kIdB, kIdC};
+        for (u32 i = 0; i < 3; i++) {
+            if (states[i] != 0)
+                PlayingSlot(handleFields[i], stateFields[i], idFields[i], 7 + i, handles[i], files[i]);
+            Wr(kClient + stateFields[i], states[i]);
+        }
+        Wr16(kClient + kVolumeA, 200), Wr16(kClient + kVolumeB, 100);
+        dedicatedState = {{0x10001, c.dedA}, {0x10002, c.dedB}, {0x10003, c.dedC}};
+        Run(SndClientUpdate_routine.address, {});
+        const bool released[3] = {c.releasedA, c.releasedB, c.releasedC};
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(Rd(kClient + stateFields[i]), released[i] ? 0u : states[i]) << i;
+            EXPECT_EQ(Rd16(kClient + idFields[i]), released[i] ? (i == 2 ? kIdleC : kNoSong)
+                                                               : (states[i] ? 7 + i
+                                                                  : i == 2  ? kIdleC
+                                                                            : kNoSong))
+                << i;
+        }
+        std::vector<Block> resumed;
+        if (c.resumedA) resumed.push_back({0x10001, params_block::kVolumeFlag, Word(1000, Volume7(200)), 0, 0});
+        if (c.resumedB) resumed.push_back({0x10002, params_block::kVolumeFlag, Word(1000, Volume7(100)), 0, 0});
+        EXPECT_EQ(plays, resumed) << "restart flag 0: on from where they were held";
+        EXPECT_EQ(Rd(kClient + kCActive), c.releasedC ? 0u : c.cActive);
+        EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(),
+                  static_cast<size_t>(c.releasedA + c.releasedB + c.releasedC));
+        Fresh();
+    }
+}
+
+TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
+    Wr16(kClient + kIdA, 5), Wr16(kClient + kIdB, 6), Wr16(kClient + kIdC, 7);
+    EXPECT_EQ(Run(SndClientIdA_routine.address, {}), 5u);
+    EXPECT_EQ(Run(SndClientIdB_routine.address, {}), 6u);
+    EXPECT_EQ(Run(SndClientIdC_routine.address, {}), 7u);
+    // Events of A: 1 while idle without taking one; then the count.
+    Wr(kClient + kEventsA, 3);
+    EXPECT_EQ(Run(SndClientEventTakeA_routine.address, {}), 1u);
+    EXPECT_EQ(Rd(kClient + kEventsA), 3u);
+    Wr(kClient + kStateA, kPlaying);
+    for (u32 expect : {1u, 1u, 1u, 0u, 0u}) EXPECT_EQ(Run(SndClientEventTakeA_routine.address, {}), expect);
+    EXPECT_EQ(Rd(kClient + kEventsA), 0u);
+    // The query maximum: a new signed maximum only.
+    Wr(kClient + kHandleA, 0x10001);
+    Wr(kClient + kQueryMaxA, static_cast<u32>(-5));
+    struct Q {
+        u32 value, result, max;
+    } queries[] = {{static_cast<u32>(-6), 0, static_cast<u32>(-5)}, {3, 1, 3}, {3, 0, 3}, {4, 1, 4}};
+    for (const Q& q : queries) {
+        queryValue = q.value;
+        EXPECT_EQ(Run(SndClientQueryMaxA_routine.address, {}), q.result) << static_cast<s32>(q.value);
+        EXPECT_EQ(Rd(kClient + kQueryMaxA), q.max);
+    }
+    EXPECT_EQ(CallsTo(SndPlayerQuery_routine.address)[0].r1, 10u);
+    Wr(kClient + kStateA, kIdle);
+    queryValue = 100;
+    EXPECT_EQ(Run(SndClientQueryMaxA_routine.address, {}), 0u) << "A idle";
+    // Suspend and resume: the manager and the ARM7 command in mirrored order.
+    callLog.calls.clear();
+    Run(SndClientSuspend_routine.address, {});
+    Run(SndClientResume_routine.address, {});
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{{27, kCommand27, 0, 0, 0}, {26, kCommand26, 0, 0, 0}}));
+    const auto order = CallOrder();
+    const auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
+    EXPECT_LT(at(SndMgrPause_routine.address), at(SysArm7CmdChain_routine.address));
+    EXPECT_EQ(CallsTo(SndMgrResume_routine.address)[0].r0, 0u);
+    // Block get: the word at +4 of the named record.
+    Wr(kData + 0x1714, 0xB10C);
+    EXPECT_EQ(Run(SndClientBlockGet_routine.address, {}), 0xB10Cu);
+    // Shutdown once, keeping the mutex.
+    keepsMutex = true;
+    Run(SndClientShutdown_routine.address, {});
+    Run(SndClientShutdown_routine.address, {});
+    EXPECT_EQ(CallsTo(SndMgrShutdown_routine.address).size(), 1u);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(Rd8(kData + 0x1700), 1u);
+}
+
+TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
+    // B plays id 5: it gives the id up first; A held id 9: stopped and released.
+    PlayingSlot(kHandleB, kStateB, kIdB, 5, 0x10008, kSongFileB);
+    PlayingSlot(kHandleA, kStateA, kIdA, 9, 0x10009, kSongFileA);
+    dedicatedState = {{0x10008, 0}, {0x10009, 0}};
+    Wr(kClient + kEventsA, 4), Wr(kClient + kQueryMaxA, 4);
+    busyFrames = 3;
+    Run(SndClientPlayA_routine.address, {5, 30, 256});
+    EXPECT_EQ(Rd16(kClient + kIdB), kNoSong);
+    EXPECT_EQ(Rd(kClient + kStateB), kIdle);
+    EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(), 2u) << "B's and A's old players";
+    EXPECT_EQ(paths, (std::vector<std::string>{"a/bank5", "a/song5"}));
+    EXPECT_EQ(Rd(kClient + kBankFileA), kBlocks);
+    EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
+    EXPECT_EQ(Rd(kClient + kSongFileA), kBlocks + 0x1000);
+    EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, kBlocks);
+    EXPECT_EQ(Rd(kClient + kBankA), 0x21u);
+    EXPECT_EQ(Rd(kClient + kSamplesSizeA), 0x300u);
+    EXPECT_EQ(Rd(kClient + kSamplesA), kBlocks + 0x2000);
+    const auto loads = CallsTo(SndInstBankLoad_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[1].r1, kBlocks + 0x2000) << "the samples go to the buffer";
+    EXPECT_EQ(frames, 1 + 4) << "one frame, then one a frame until the worker is done";
+    EXPECT_EQ(CallsTo(SndDedicatedOpen_routine.address)[0].r0, kBlocks + 0x1000);
+    EXPECT_EQ(CallsTo(SndDedicatedSetHandler_routine.address)[0].r1, kHandler);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(500, 127), 0, 1}));
+    EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
+    EXPECT_EQ(Rd16(kClient + kIdA), 5u);
+    EXPECT_EQ(Rd16(kClient + kVolumeA), 256u);
+    EXPECT_EQ(Rd(kClient + kEventsA) | Rd(kClient + kQueryMaxA), 0u);
+
+    // B loads through the other loader (mode word), fade-in 0 sets the volume at once.
+    paths.clear(), plays.clear();
+    Run(SndClientPlayB_routine.address, {7, 0, 128});
+    EXPECT_EQ(paths, (std::vector<std::string>{"b/bank7", "b/song7"}));
+    EXPECT_EQ(plays[0].volume, Word(0, 63));
+    EXPECT_EQ(CallsTo(HeapAlloc_routine.address).back().r2, 2u) << "the samples in mode 2";
+
+    // Ids 0 and 202 leave the slot idle after releasing its song.
+    dedicatedState[0x10001] = 0;
+    for (u32 id : {202u, 0u}) {
+        paths.clear();
+        Run(SndClientPlayA_routine.address, {id, 0, 256});
+        EXPECT_EQ(Rd(kClient + kStateA), kIdle);
+        EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
+        EXPECT_TRUE(paths.empty());
+    }
+}
+
+TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
+    // A fade: the slot stays playing for the update.
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    Run(SndClientStopA_routine.address, {30});
+    EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address)[0].r1, 500u);
+    EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
+    // Fade 0 while loading: waits for the load, then for the player, then releases.
+    Wr(kClient + kStateA, kLoading);
+    dedicatedState[0x10001] = 1;
+    onFrame = [&](int n) {
+        if (n == 2) Wr(kClient + kStateA, kPlaying);
+        if (n == 4) dedicatedState[0x10001] = 0;
+    };
+    Run(SndClientStopA_routine.address, {0});
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(Rd(kClient + kStateA), kIdle);
+    EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
+    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, 0, 0})) << "song, bank and sample blocks";
+    // A player the manager does not know (its open failed) has nothing to wait for.
+    onFrame = nullptr, frames = 0;
+    PlayingSlot(kHandleB, kStateB, kIdB, 6, static_cast<u32>(-73), kSongFileB);
+    dedicatedState[static_cast<u32>(-73)] = static_cast<u32>(-66);
+    Run(SndClientStopB_routine.address, {0});
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(Rd(kClient + kStateB), kIdle);
+    // An idle slot: nothing.
+    callLog.calls.clear();
+    Run(SndClientStopA_routine.address, {0});
+    EXPECT_TRUE(CallsTo(SndDedicatedStop_routine.address).empty());
+    // While C is active even a fade waits and releases.
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    Wr(kClient + kCActive, 1);
+    Run(SndClientStopA_routine.address, {30});
+    EXPECT_EQ(Rd(kClient + kStateA), kIdle);
+}
+
+TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
+    PlayingSlot(kHandleB, kStateB, kIdB, 5, 0x10002, kSongFileB);
+    Wr(kClient + kCActive, 1);
+    Run(SndClientVolumeB_routine.address, {60, 64});
+    EXPECT_TRUE(params.empty());
+    EXPECT_EQ(Rd16(kClient + kVolumeB), 64u);
+    // The resume after C fades to it.
+    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+    dedicatedState[0x10003] = 0;
+    Run(SndClientUpdate_routine.address, {});
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0], (Block{0x10002, params_block::kVolumeFlag, Word(1000, Volume7(64)), 0, 0}));
+    // Idle: nothing at all.
+    Wr(kClient + kStateA, kIdle);
+    Wr16(kClient + kVolumeA, 9);
+    Run(SndClientVolumeA_routine.address, {60, 64});
+    EXPECT_EQ(Rd16(kClient + kVolumeA), 9u);
+}
+
+TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+    Run(SndClientPlayC_routine.address, {20, 60, 256});
+    EXPECT_EQ(paths, (std::vector<std::string>{"c/bank0", "c/song"})) << "ids above 13 play id 0";
+    auto stops = CallsTo(SndDedicatedStop_routine.address);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].r0, 0x10009u) << "A stopped at once";
+    EXPECT_EQ(stops[0].r1, 0u);
+    EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "A keeps its slot";
+    EXPECT_EQ(Rd16(kClient + kIdA), 5u);
+    EXPECT_EQ(Rd(kClient + kCActive), 1u);
+    EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
+    EXPECT_EQ(Rd16(kClient + kIdC), 0u);
+    EXPECT_EQ(Rd(kClient + kBankC), 0x21u);
+    EXPECT_TRUE(CallsTo(SndInstBankLoad_routine.address).empty()) << "no samples for C";
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(1000, 127), 0, 1}));
+    const u32 firstC = plays[0].handle;
+
+    // Stop C with 60 frames: a fade; the update ends it later.
+    Run(SndClientStopC_routine.address, {60});
+    EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address).back().r1, 1000u);
+    EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
+
+    // A second C: the first is stopped, waited for and released; A stays held.
+    callLog.calls.clear(), plays.clear(), paths.clear();
+    onFrame = [&](int) { dedicatedState[firstC] = 0; };
+    Run(SndClientPlayC_routine.address, {4, 0, 128});
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address)[0].r0, firstC);
+    EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
+    EXPECT_EQ(Rd16(kClient + kIdC), 4u);
+    EXPECT_EQ(Rd(kClient + kCActive), 1u);
+    stops = CallsTo(SndDedicatedStop_routine.address);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].r0, firstC) << "A not stopped again";
+
+    // A C whose player could not be opened has nothing to wait for.
+    Wr(kClient + kHandleC, static_cast<u32>(-73));
+    dedicatedState[static_cast<u32>(-73)] = static_cast<u32>(-66);
+    frames = 0, onFrame = nullptr;
+    Run(SndClientPlayC_routine.address, {5, 0, 128});
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(Rd16(kClient + kIdC), 5u);
+    EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
+}
+
+TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+    Wr(kClient + kCActive, 1);
+    dedicatedState = {{0x10001, 1}, {0x10003, 1}};
+    onFrame = [&](int n) {
+        if (n == 2) dedicatedState[0x10003] = 0;
+    };
+    Run(SndClientStopAll_routine.address, {});
+    EXPECT_EQ(frames, 2) << "waits for C only: B is idle, so one pass over A and B";
+    EXPECT_EQ(Rd(kClient + kStateC), kIdle);
+    EXPECT_EQ(Rd16(kClient + kIdC), kIdleC);
+    EXPECT_EQ(Rd(kClient + kCActive), 0u);
+    EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "not ended yet: the update releases it";
+    const auto stops = CallsTo(SndDedicatedStop_routine.address);
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[1].r0, 0x10001u);
+    EXPECT_EQ(CallsTo(SndSongStopAll_routine.address)[0].r0, 0u) << "every pooled song at once";
+    // A player that already ended is released in the pass.
+    dedicatedState[0x10001] = 0;
+    Run(SndClientStopAll_routine.address, {});
+    EXPECT_EQ(Rd(kClient + kStateA), kIdle);
+    EXPECT_EQ(Rd16(kClient + kIdA), kNoSong);
+}
+
+TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
+    Run(SndSeqPlay_routine.address, {0x3F05, 256});
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0], (Block{(5u << 16) + kSongSlot3F, params_block::kVolumeFlag, Word(0, 127), 0, 0}));
+    EXPECT_EQ(Rd(kClient + kHandle3F), (5u << 16) + kSongSlot3F);
+    Run(SndSeqPlayEx_routine.address, {0x0102, 60, 128, static_cast<u32>(-100)});
+    EXPECT_EQ(plays[1], (Block{(2u << 16) + kSongSlot01, params_block::kVolumeFlag | params_block::kPanFlag,
+                               Word(1000, 63), Word(0, 40), 0}));
+    EXPECT_EQ(Rd(kClient + kHandle01), (2u << 16) + kSongSlot01);
+    Run(SndSeqPlay_routine.address, {0x0100, 256});
+    EXPECT_EQ(plays.size(), 2u) << "index 0 plays nothing";
+    EXPECT_EQ(Rd(kClient + kSeqState), 0u) << "the loadable bank untouched";
+    // Volume, pan and stop by the group's handle base.
+    Wr(kClient + kSeqSlot, kLoadedSlot);
+    Run(SndSeqVolume_routine.address, {0x0507, 30, 256});
+    Run(SndSeqPan_routine.address, {0x3F01, 0, 256});
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[0], (Block{(7u << 16) + kLoadedSlot, params_block::kVolumeFlag, Word(500, 127), 0, 0}));
+    EXPECT_EQ(params[1].handle, (1u << 16) + kSongSlot3F);
+    EXPECT_EQ(params[1].flags, params_block::kPanFlag);
+    EXPECT_EQ(params[1].pan, Word(0, 127));
+    Run(SndSeqStop_routine.address, {0x0203, 30});
+    const auto stop = CallsTo(SndSongStop_routine.address);
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{stop[0].r0, stop[0].r1, stop[0].r2}),
+              (std::vector<u32>{(3u << 16) + kLoadedSlot, 0, 500}));
+    Run(SndSeqStop_routine.address, {kNoSequence, 60});
+    EXPECT_EQ(CallsTo(SndSongStopAll_routine.address).back().r0, 0u);
+    // Resident ids and the playing query.
+    for (u32 id : {0x3F00u, 0x3F7Fu, 0x0100u, 0x01FFu}) EXPECT_EQ(Run(SndSeqIdIsResident_routine.address, {id}), 1u);
+    for (u32 id : {0x0000u, 0x0200u, 0x3E01u, 0x4001u}) EXPECT_EQ(Run(SndSeqIdIsResident_routine.address, {id}), 0u);
+    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x3F02}), 0u);
+    playState = 1;
+    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 1u);
+    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r0, kSongSlot01);
+    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r1, 2u) << "the index as the tag";
+    playState = 0;
+    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 0u);
+}
+
+TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
+    entryList = {0x11, 0x12};
+    Run(SndSeqPlay_routine.address, {0x0203, 256});
+    EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst17", "seq/inst18"}));
+    EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
+    EXPECT_EQ(Rd16(kClient + kSeqRequested), 0x0203u);
+    EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0203u);
+    EXPECT_EQ(Rd(kClient + kSeqSlot), kLoadedSlot);
+    EXPECT_EQ(Rd(kClient + kSeqInstCount), 2u);
+    EXPECT_EQ(Rd(kClient + kSeqInstBanks), 0x21u);
+    EXPECT_EQ(Rd(kClient + kSeqInstBanks + 4), 0x22u);
+    EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
+    EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r2, 4u);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
+    EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);
+
+    // The same id again: the song is stopped and waited for, the bank stays.
+    paths.clear();
+    playState = 1;
+    onFrame = [&](int) { playState = 0; };
+    Run(SndSeqPlay_routine.address, {0x0203, 256});
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(paths.empty());
+    EXPECT_EQ(plays.size(), 2u);
+
+    // Another group: the old bank released first.
+    freed.clear();
+    entryList = {0x20};
+    Run(SndSeqPlay_routine.address, {0x0401, 256});
+    EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp4", "seq/inst32"}));
+    EXPECT_EQ(CallsTo(SndInstBankUnregister_routine.address).size(), 2u);
+    EXPECT_EQ(freed.size(), 3u) << "two instrument bank files and the song bank file";
+    EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
+
+    // The poll releases the bank once the song has ended.
+    playState = 1;
+    Run(SndSeqBankPoll_routine.address, {});
+    EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
+    playState = 0;
+    Run(SndSeqBankPoll_routine.address, {});
+    EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
+    EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
+    EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
+    EXPECT_EQ(Rd(kClient + kSeqInstCount), 0u);
+
+    // A bank whose entry lists no instrument bank (or the list call fails).
+    for (u32 result : {0u, err::kNoEntryLists}) {
+        entryList.clear(), entryListResult = result, freed.clear(), plays.clear();
+        callLog.calls.clear();
+        Run(SndSeqPlay_routine.address, {0x0205, 256});
+        EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
+        EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
+        EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
+        EXPECT_EQ(CallsTo(SndBankUnregister_routine.address).size(), 1u);
+        EXPECT_EQ(freed.size(), 1u);
+        EXPECT_TRUE(plays.empty());
+    }
+    // More entries than four: only four banks are loaded.
+    entryListResult = 0;
+    entryList = {1, 2, 3, 4, 5, 6};
+    paths.clear();
+    Wr(kClient + kSeqHandle + 4, 0x5A5A5A5A);
+    Run(SndSeqPlay_routine.address, {0x0206, 256});
+    EXPECT_EQ(paths.size(), 5u);
+    EXPECT_EQ(Rd(kClient + kSeqInstCount), 4u);
+    EXPECT_EQ(Rd(kClient + kSeqHandle + 4), 0x5A5A5A5Au) << "nothing past the state block";
+}
+
+} // namespace
+} // namespace client_test

@@ -1,0 +1,425 @@
+// The manager's parameter block, reports and random words, and its start-up,
+// shutdown, pause and resume run over the real heap, worker, tick, channel
+// and module routines, with the ARM7 commands read back as the queue records
+// the real posters fill.
+#include "game/main/sound/tests/sound_fixture.h"
+
+namespace manager_test {
+namespace {
+
+using namespace soundtest;
+
+constexpr u32 kParams = kData;
+constexpr u32 kClearedBlock = kData + 0x1000, kInitWords = kData + 0x2000, kTickBlock = kData + 0x2100,
+              kLevels = kData + 0x2200, kHeapWords = kData + 0x2300;
+constexpr u32 kHeader = kData + 0x3000, kEngBlock = kData + 0x4000, kChannels = kData + 0x6000,
+              kTableBlock = kData + 0x8000, kAux = kData + 0x9000, kStreamModule = kData + 0x9100,
+              kEngList = kData + 0x9200, kSoundThread = kData + 0x9300, kWorkerThread = kData + 0x9400,
+              kEngineBlocks = kData + 0xA000;
+constexpr u32 kListTail = 0x02310000, kErrorRoutine = 0x02310100, kWarnRoutine = 0x02310200,
+              kVeneerTarget = 0x02310300;
+constexpr u32 kAlarmPeriodWord = 0x000100AB, kFramePeriodWord = 0x000200CD, kSeed = 0x12345678;
+constexpr u32 kChannelMask = 0x0000FFFF, kStopMask = 0x00000001, kAlarmTiming = 0x1234, kAlarmArgument = 0x5678,
+              kAlarmHandler = 0x02070FD4;
+
+class SndManagerTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        RecordArm7Queue();
+        Zero(kState, 0x1000);
+        const u32 words[][2] = {
+            {0x0206C5FC, kAlarmPeriodWord},
+            {0x0206C600, kFramePeriodWord},
+            {0x0206C604, kSeed},
+            {0x0206C60C, 0x3796AAAA},
+            {0x0206C610, kClearedBlock},
+            {0x0206C614, kInitWords},
+            {0x0206C618, kTickBlock},
+            {0x0206C61C, kLevels},
+            {0x0206C984, 0x48454144},
+            {0x0206C988, kHeapWords},
+            {0x0206C850, kListTail},
+            {0x0207447C, kHeader},
+            {0x020743D0, kHeader},
+            {0x02070FCC, kHeader},
+            {0x02074480, kEngBlock},
+            {0x02074488, kChannelMask},
+            {0x020743D4, kChannels},
+            {0x020743D8, kTableBlock},
+            {0x02070144, kAux},
+            {0x02070184, kAux},
+            {0x020701A8, kAux},
+            {0x020701F0, kAux},
+            {0x0207561C, kStreamModule},
+            {0x0207571C, kStreamModule},
+            {0x020729B4, kEngList},
+            {0x02070E94, 0x54485244},
+            {0x02070E98, kSoundThread},
+            {0x02070E9C, 0x02071014},
+            {0x02070F40, kAlarmTiming},
+            {0x02070F44, kAlarmArgument},
+            {0x02070F48, kAlarmHandler},
+            {0x02070FC4, kStopMask},
+            {0x0206CE1C, 0x574F524B},
+            {0x0206CE20, kWorkerThread},
+            {0x0206CE24, SndWorkerMain_routine.address},
+            {0x0206CE64, kWorkerThread},
+            {0x0206EA14, 0x504F4F4C},
+            {0x0206E7C8, 0x00AB0000},
+            {0x0206E7D0, 0x1E00},
+            {0x0206E7D4, 0x02070000},
+        };
+        for (const auto& w : words) Wr(w[0], w[1]);
+        Quiet({SysTickInit_routine.address, SysAlarmSystemInit_routine.address, SndEnvInit_routine.address,
+               SndModClearOutputs_routine.address, SndFxThreadStart_routine.address, SndFxThreadStop_routine.address,
+               SndSeqTracksReset_routine.address, SndPlayerDestroy_at_02073350_routine.address,
+               SysThreadWakeupDirect_routine.address, SysThreadJoin_routine.address, kListTail});
+        Fake(SysTickSet_routine.address, [](u32*) {});
+        Fake(SysThreadCreate_routine.address, [](u32*) {});
+        Fake(SndPlayerCreate_routine.address, [this](u32* r) { r[0] = kEngineBlocks + 0x100 * engineBlocks++; });
+    }
+    // A parameter block as the sound client fills it.
+    void PlantParams(u32 tickSource) {
+        Zero(kParams, 64);
+        Wr(kParams + params::kHeapBuffer, kHeapBuffer);
+        Wr(kParams + params::kHeapSize, kHeapBytes);
+        Wr8(kParams + params::kThreadPriority, 4);
+        Wr8(kParams + params::kTickSource, tickSource);
+        Wr8(kParams + params::kWorkerPriority, 20);
+        Wr16(kParams + params::kLastChannel, 15);
+        Wr16(kParams + params::kPoolPlayers, 3);
+        Wr16(kParams + params::kPoolTracks, 4);
+        for (u32 i = 0; i < 3; i++) {
+            Wr(kParams + params::kHeapWords + 4 * i, 0xA1 + i);
+            Wr(kParams + params::kInitWords + 4 * i, 0xB1 + i);
+        }
+    }
+    u32 Init(u32 tickSource) {
+        PlantParams(tickSource);
+        for (u32 i = 0; i < 0x140; i++) Wr8(kClearedBlock + 1640 + i, 0xEE);
+        for (u32 i = 0; i < 0x20; i++) Wr8(kLevels + 60 + i, 0xEE);
+        return Run(SndMgrInit_routine.address, {kParams});
+    }
+    std::vector<u32> Cmd(u32 id, u32 a, u32 b, u32 c, u32 d) { return {id, a, b, c, d}; }
+    u32 engineBlocks = 0;
+};
+
+TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
+    struct Case {
+        const char* what;
+        u32 offset, width, value, bits;
+    } cases[] = {
+        {"valid", 0, 0, 0, 0},
+        {"no heap buffer", params::kHeapBuffer, 4, 0, 0x4},
+        {"unaligned buffer", params::kHeapBuffer, 4, kHeapBuffer + 8, 0x4},
+        {"unaligned size", params::kHeapSize, 4, 0x10004, 0x8},
+        {"tick source 2", params::kTickSource, 1, 2, 0x100},
+        {"thread priority 3", params::kThreadPriority, 1, 3, 0x200},
+        {"worker not above thread", params::kWorkerPriority, 1, 4, 0x400},
+        {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
+        {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
+        {"first above last", params::kFirstChannel, 2, 1, 0xC000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantParams(0);
+        if (c.width == 4) Wr(kParams + c.offset, c.value);
+        if (c.width == 2) Wr16(kParams + c.offset, c.value);
+        if (c.width == 1) Wr8(kParams + c.offset, c.value);
+        if (c.offset == params::kFirstChannel && c.value == 1) Wr16(kParams + params::kLastChannel, 0);
+        Wr(kState + mgr::kErrorCode, 0);
+        EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {kParams}), c.bits);
+        EXPECT_EQ(Rd(kParams + params::kFaults), c.bits);
+        EXPECT_EQ(Rd(kState + mgr::kErrorCode), c.bits ? err::kBadArgument : 0u);
+        if (c.bits) {
+            EXPECT_EQ(Rd(kState + mgr::kErrorDetail), c.bits);
+        }
+        Fresh();
+    }
+    // Priority 4 with the worker at 5 is the smallest valid pair.
+    PlantParams(0);
+    Wr8(kParams + params::kWorkerPriority, 5);
+    EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {kParams}), 0u);
+}
+
+TEST_F(SndManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) {
+    for (u32 block : {0u, kParams + 2}) {
+        Wr(kParams, 0x5A5A5A5A);
+        Wr(kState + mgr::kErrorCode, 0);
+        EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {block}), params::kNoBlock);
+        EXPECT_EQ(Rd(kParams), 0x5A5A5A5Au);
+        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
+        EXPECT_EQ(Rd(kState + mgr::kErrorDetail), 0u);
+        Fresh();
+    }
+}
+
+TEST_F(SndManagerTest, SettersStoreOrRefuseANullBlock) {
+    Zero(kParams, 64);
+    EXPECT_EQ(Run(SndMgrParamsSetHeap_routine.address, {kParams, 0x1230, 0x4560}), 0u);
+    EXPECT_EQ(Run(SndMgrParamsSetTick_routine.address, {kParams, 1, 9}), 0u);
+    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, static_cast<u32>(-3), static_cast<u32>(-1)}),
+              0u);
+    EXPECT_EQ(Rd(kParams + params::kHeapBuffer), 0x1230u);
+    EXPECT_EQ(Rd(kParams + params::kHeapSize), 0x4560u);
+    EXPECT_EQ(Rd8(kParams + params::kTickSource), 1u);
+    EXPECT_EQ(Rd8(kParams + params::kThreadPriority), 9u);
+    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 0u) << "a negative first channel is 0";
+    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 15u) << "a negative last channel is 15";
+    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, 2, 7}), 0u);
+    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 2u);
+    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 7u);
+    for (u32 setter : {SndMgrParamsSetHeap_routine.address, SndMgrParamsSetTick_routine.address,
+                       SndMgrParamsSetChannels_routine.address}) {
+        Wr(kState + mgr::kErrorCode, 0);
+        EXPECT_EQ(Run(setter, {0, 1, 2}), err::kBadArgument);
+        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
+    }
+}
+
+TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
+    struct Case {
+        u32 report, fields, routineField, argumentPool, routine;
+    } cases[] = {
+        {SndMgrEntryA_routine.address, mgr::kErrorCode, mgr::kErrorRoutine, 0x0206C884, kErrorRoutine},
+        {SndMgrWarn_routine.address, mgr::kWarnCode, mgr::kWarnRoutine, 0x0206C8C0, kWarnRoutine},
+    };
+    Fake(kErrorRoutine, [](u32* r) { r[0] = 0x77; });
+    Fake(kWarnRoutine, [](u32* r) { r[0] = 0x88; });
+    for (const Case& c : cases) {
+        Wr(c.argumentPool, 0xC0DE);
+        Wr(kState + c.routineField, 0);
+        Run(c.report, {static_cast<u32>(-24), 5, 6});
+        EXPECT_EQ(Rd(kState + c.fields), static_cast<u32>(-24));
+        EXPECT_EQ(Rd(kState + c.fields + 4), 5u);
+        EXPECT_EQ(Rd(kState + c.fields + 8), 6u);
+        EXPECT_TRUE(CallsTo(c.routine).empty()) << "no routine set: only recorded";
+        Wr(kState + c.routineField, c.routine);
+        EXPECT_EQ(Run(c.report, {static_cast<u32>(-65), 7, 8}), c.routine == kErrorRoutine ? 0x77u : 0x88u);
+        const auto calls = CallsTo(c.routine);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, static_cast<u32>(-65));
+        EXPECT_EQ(calls[0].r1, 0u);
+        EXPECT_EQ(calls[0].r2, 0xC0DEu);
+        EXPECT_EQ(calls[0].r3, 0u);
+        EXPECT_EQ(Rd(kState + c.fields + 4), 7u);
+    }
+}
+
+TEST_F(SndManagerTest, RandomWordsFollowTheShiftXorStep) {
+    Wr(0x0206C918, 0x7FFFFFFF);
+    Wr(kState + mgr::kRandState, 1);
+    EXPECT_EQ(Run(SndRandNext_routine.address, {}), 0x00020005u);
+    for (u32 i = 0, x = 0x00020005; i < 200; i++) {
+        x ^= x << 17;
+        x ^= static_cast<u32>(static_cast<s32>(x) >> 15);
+        ASSERT_EQ(Run(SndRandNext_routine.address, {}), x & 0x7FFFFFFF) << i;
+        ASSERT_EQ(Rd(kState + mgr::kRandState), x);
+    }
+}
+
+TEST_F(SndManagerTest, PauseStateAnswersOnlyAfterStartUp) {
+    EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), err::kNotStarted);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
+    Wr8(kState + mgr::kStarted, 1);
+    Wr8(kState + mgr::kPaused, 1);
+    EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), 1u);
+}
+
+TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
+    EXPECT_EQ(Run(SndNullHandlerA_routine.address, {5}), 0u);
+    EXPECT_EQ(Run(SndNullHandlerB_routine.address, {5}), 0u);
+    Wr(0x0206C9B4, kVeneerTarget), Wr(0x0206C9B8, 0xABCD);
+    Fake(kVeneerTarget, [](u32*) {});
+    Run(SndVeneer6c9a8_routine.address, {1, 2, 3, 4});
+    const auto calls = CallsTo(kVeneerTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 1u);
+    EXPECT_EQ(calls[0].r1, 2u);
+    EXPECT_EQ(calls[0].r2, 0xABCDu);
+    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail call returns to the veneer's caller";
+}
+
+TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
+    ASSERT_EQ(Init(0), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kStarted), 1u);
+    EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kRunning);
+    EXPECT_EQ(Rd8(kState + mgr::kByte57), 2u);
+    EXPECT_EQ(Rd8(kState + mgr::kByte60), 0xFFu);
+    EXPECT_EQ(Rd8(kState + mgr::kByte61), 1u);
+    EXPECT_EQ(Rd16(kState + mgr::kResumeMask), 0x0FFFu);
+    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xABu);
+    EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 100u);
+    EXPECT_EQ(Rd(kState + mgr::kRandState), kSeed);
+    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kWord3796), 0x3796AAAAu);
+    EXPECT_EQ(Rd8(kState + mgr::kThreadPriority), 4u);
+    EXPECT_EQ(Rd8(kState + mgr::kLevel1659), 100u);
+    EXPECT_EQ(Rd8(kState + mgr::kLevel1662), 64u);
+    EXPECT_EQ(Rd8(kState + mgr::kLevel1663), 127u);
+    EXPECT_EQ(Rd(kState + mgr::kWord3788), 1u);
+    for (u32 i = 0; i < 128; i++) ASSERT_EQ(Rd8(kClearedBlock + 1652 + i), 0u) << i;
+    EXPECT_EQ(Rd8(kClearedBlock + 1651), 0xEEu);
+    EXPECT_EQ(Rd8(kClearedBlock + 1780), 0xEEu);
+    for (u32 i = 0; i < 15; i++) ASSERT_EQ(Rd8(kLevels + 64 + i), 127u) << i;
+    EXPECT_EQ(Rd8(kLevels + 79), 0xEEu);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Rd(kInitWords + 4 * i), 0xB1 + i);
+        EXPECT_EQ(Rd(kHeapWords + 4 * i), 0xA1 + i);
+    }
+    EXPECT_EQ(Rd16(kTickBlock + 196), 0xFFFFu);
+    EXPECT_EQ(Rd16(kTickBlock + 198), 0xABu);
+    EXPECT_EQ(Rd(kState + mgr::kHeapStart), kHeapBuffer);
+    EXPECT_EQ(Rd(kState + mgr::kHeapEnd), kHeapBuffer + kHeapBytes);
+    EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "last channel 15 + 1";
+    EXPECT_EQ(Rd(kStreamModule + tick::kModuleReady), 1u);
+    // Both threads take their stacks from the top of the heap.
+    const auto threads = CallsTo(SysThreadCreate_routine.address);
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0].r0, kSoundThread);
+    EXPECT_EQ(threads[0].r3, kHeapBuffer + kHeapBytes);
+    EXPECT_EQ(threads[0].stack[1], 4u);
+    EXPECT_EQ(threads[1].r0, kWorkerThread);
+    EXPECT_EQ(threads[1].r1, SndWorkerMain_routine.address);
+    EXPECT_EQ(threads[1].r3, kHeapBuffer + kHeapBytes - 2048 - 16);
+    EXPECT_EQ(threads[1].stack[1], 20u);
+    // The pool: three players of four tracks.
+    EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
+    EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
+    u32 players = 0;
+    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext), players++)
+        EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
+    EXPECT_EQ(players, 3u);
+    // The channel count, then the alarm tick, through the command queue.
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
+                                                       Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0),
+                                                       Cmd(18, 0, kAlarmTiming, kAlarmTiming, 2),
+                                                       Cmd(12, 0, 0, 1, 0),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1}}));
+    EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "alarm 0's handler armed on the ARM9 side";
+    EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
+    EXPECT_EQ(CallOrder().front(), SysTickInit_routine.address);
+    const auto tickSet = CallsTo(SysTickSet_routine.address);
+    ASSERT_EQ(tickSet.size(), 1u);
+    EXPECT_EQ(tickSet[0].r0 | tickSet[0].r1, 0u);
+}
+
+TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
+    ASSERT_EQ(Init(1), 0u);
+    EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xCDu);
+    EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
+    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 1u);
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
+                                                       Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
+    commands.clear();
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1},
+                                                       Cmd(12, 0, 0, 0, 0),
+                                                       Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
+    commands.clear();
+    EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+    EXPECT_TRUE(commands.empty()) << "nothing to restart with the frame tick";
+}
+
+TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
+    ASSERT_EQ(Init(0), 0u);
+    commands.clear();
+    EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+    EXPECT_TRUE(commands.empty()) << "resume while running changes nothing";
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kPaused), 1u);
+    EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kHeld);
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(13, kStopMask, 0, 1, 0),
+                                                       Cmd(18, 0, 0, 0, 4),
+                                                       {kFlushMark, 1},
+                                                       {kWaitMark, 1},
+                                                       Cmd(12, 0, 0, 0, 0),
+                                                       Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
+    EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), 16u) << "the pause keeps the channel count";
+    commands.clear();
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_TRUE(commands.empty()) << "a second pause is a no-op";
+    EXPECT_EQ(Run(SndMgrResume_routine.address, {0}), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kRunState), mgr::kRunning);
+    EXPECT_EQ(commands,
+              (std::vector<std::vector<u32>>{
+                  Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+}
+
+TEST_F(SndManagerTest, LifecycleRefusals) {
+    EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), err::kNotStarted);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "shutdown before start-up is not reported";
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {0}), err::kNotStarted);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
+    ASSERT_EQ(Init(0), 0u);
+    const std::vector<u8> before = [&] {
+        std::vector<u8> v;
+        for (u32 i = 0; i < 0x1000; i++) v.push_back(static_cast<u8>(Rd8(kState + i)));
+        return v;
+    }();
+    commands.clear();
+    EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kStarted);
+    EXPECT_TRUE(commands.empty());
+    for (u32 i = 0; i < 0x1000; i++) {
+        if (i >= mgr::kErrorCode && i < mgr::kErrorCode + 12) continue;
+        ASSERT_EQ(Rd8(kState + i), before[i]) << "a second start-up changes only the error fields: +" << i;
+    }
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kStarted);
+    // A bad block is refused as -30 with the fault bits.
+    Wr8(kState + mgr::kStarted, 0);
+    Wr8(kParams + params::kTickSource, 5);
+    EXPECT_EQ(Run(SndMgrInit_routine.address, {kParams}), err::kBadParams);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadParams);
+    EXPECT_EQ(Rd(kState + mgr::kErrorDetail), params::kBadTickSource);
+}
+
+TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
+    ASSERT_EQ(Init(0), 0u);
+    commands.clear();
+    callLog.calls.clear();
+    Wr(kState + mgr::kTickCounter, 99);
+    EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kTickCounter), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kHeapStart), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
+    EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
+    EXPECT_EQ(commands, (std::vector<std::vector<u32>>{
+                            Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4), {kFlushMark, 1}, {kWaitMark, 1}}));
+    // Worker first (woken and joined), then the sound thread.
+    const auto joins = CallsTo(SysThreadJoin_routine.address);
+    ASSERT_EQ(joins.size(), 2u);
+    EXPECT_EQ(joins[0].r0, kWorkerThread);
+    EXPECT_EQ(joins[1].r0, kSoundThread);
+    EXPECT_EQ(CallsTo(SndFxThreadStop_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(kListTail).size(), 1u);
+}
+
+
+TEST_F(SndManagerTest, StopAllAndListsReset) {
+    Quiet({SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address, SndStreamStopAll_routine.address});
+    Run(SndMgrStopAll_routine.address, {90});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address,
+                                             SndStreamStopAll_routine.address}));
+    for (u32 a : CallOrder()) EXPECT_EQ(CallsTo(a)[0].r0, 90u) << std::hex << a;
+
+    for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
+    Wr(kState + mgr::kSampleFiles, 0x1234);
+    Fake(kListTail, [](u32* r) { r[0] = 0x66; });
+    EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";
+    for (u32 o = mgr::kListWords; o <= mgr::kSongBanks; o += 4) EXPECT_EQ(Rd(kState + o), 0u) << o;
+    EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
+    EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
+    EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+    EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
+}
+
+} // namespace
+} // namespace manager_test

@@ -1,0 +1,625 @@
+// The sound request layer: the pool of 16 slots with its mutex and free-slot
+// token doubles, the builders and the record of what was asked, the queries
+// and id tests, the far-call veneers, the router and dispatcher task bodies
+// fed through queue doubles (the sound client's handlers doubled), and the
+// start-up over doubles of the base services and the manager.
+#include <deque>
+
+#include "game/main/sound/tests/sound_fixture.h"
+
+namespace requests_test {
+namespace {
+
+using namespace soundtest;
+
+constexpr u32 kPool = kData, kReqState = kData + 0x400, kMutex = kData + 0x500, kSlots = kData + 0x540,
+              kRouterQueue = kData + 0x580, kDispatchQueue = kData + 0x5C0, kPendingCommit = kData + 0x600,
+              kPendingPost = kData + 0x604, kEnterTarget = 0x02310000, kLeaveTarget = 0x02310100,
+              kBlipCounter = kData + 0x608, kIdTable = kData + 0x700;
+constexpr u32 kNoSong = 0xFFFF, kIdleC = 0xFFFE, kNone = 0x3F00;
+
+u32 Slot(u32 n) { return kPool + request::kSize * n; }
+
+class SndRequestTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        Zero(kPool, 0x800);
+        const u32 words[][2] = {
+            {0x02018BA4, kPool},
+            {0x02018AE0, kPool},
+            {0x02018AD8, kMutex},
+            {0x02018ADC, kSlots},
+            {0x02018B40, kRouterQueue},
+            {0x02018B48, kMutex},
+            {0x02018B4C, kPendingPost},
+            {0x02018BFC, kRouterQueue},
+            {0x02018C04, kPendingCommit},
+            {0x02018C08, kMutex},
+            {0x02018B60, kEnterTarget},
+            {0x02018B64, kMutex},
+            {0x02018B68, kSlots},
+            {0x02018C1C, kLeaveTarget},
+            {0x02018C20, kMutex},
+            {0x02018C24, kSlots},
+            {0x02017D18, kBlipCounter},
+            {0x02017D1C, 0x3F07},
+            {0x02017AFC, 0x0105},
+            {0x02017CE4, kIdTable},
+            // the router and the dispatcher
+            {0x020187F0, kDispatchQueue},
+            {0x020187F4, kRouterQueue},
+            {0x020187FC, kMutex},
+            {0x02018800, kSlots},
+            {0x02018A64, kDispatchQueue},
+            {0x02018A68, kIdleC},
+            {0x02018A6C, kNoSong},
+            {0x02018A70, kMutex},
+            {0x02018A74, kSlots},
+        };
+        for (const auto& w : words) Wr(w[0], w[1]);
+        // The builders', queries' and id tests' words: the idle ids and the record.
+        for (u32 n :
+             {0x02017E68u, 0x02017EE0u, 0x02017F20u, 0x02017F5Cu, 0x02017FACu, 0x02018098u, 0x02018110u, 0x02018150u,
+              0x0201818Cu, 0x020181DCu, 0x02017DACu, 0x02017DE0u, 0x02017FE8u, 0x0201801Cu, 0x02017B54u, 0x02017BD0u})
+            Wr(n, kNoSong);
+        for (u32 n : {0x02018270u, 0x020182A4u, 0x02018204u, 0x02017C4Cu}) Wr(n, kIdleC);
+        for (u32 r : {0x02017E6Cu, 0x02017EE4u, 0x02017F24u, 0x02017F60u, 0x02017FA8u, 0x0201809Cu, 0x02018114u,
+                      0x02018154u, 0x02018190u, 0x020181D8u, 0x02018274u, 0x020182A8u, 0x02017DB0u, 0x02017DE4u,
+                      0x02017FECu, 0x02018020u, 0x02018208u})
+            Wr(r, kReqState);
+        ResetState();
+
+        Fake(PrioMutexLock_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            held++;
+        });
+        Fake(PrioMutexUnlock_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            EXPECT_GT(held, 0);
+            held--;
+        });
+        // Taking a token waits (the fiber yields) until one is free.
+        Fake(PrioMutexWaitLock_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            EXPECT_EQ(r[1], kSlots);
+            while (tokens == 0) fen::Cycles(64);
+            tokens--, held++;
+        });
+        Fake(PrioMutexUnlockPost_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], kSlots);
+            held--, tokens++;
+        });
+        Fake(kEnterTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            EXPECT_EQ(r[1], kSlots);
+            tokens--, held++;
+        });
+        Fake(kLeaveTarget, [this](u32*) { held--, tokens++; });
+        Fake(MsgQueueSend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u) << "a send waits while the queue is full";
+            EXPECT_EQ(held, 0) << "sent with the request mutex held";
+            queues[r[0]].push_back(r[1]);
+        });
+        // A receive waits (the fiber yields) while its queue is empty.
+        Fake(MsgQueueReceive_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            while (queues[r[0]].empty()) fen::Cycles(64);
+            Wr(r[1], queues[r[0]].front());
+            queues[r[0]].pop_front();
+            r[0] = 1;
+        });
+    }
+    void ResetState() {
+        for (u32 o : {request::kRequestedA, request::kPlayingA, request::kRequestedB, request::kPlayingB})
+            Wr16(kReqState + o, kNoSong);
+        Wr16(kReqState + request::kIdC, kIdleC);
+        Wr16(kReqState + request::kVolumeA, 0), Wr16(kReqState + request::kVolumeB, 0);
+    }
+    // The requests sent to the router, as (kind, +4, +6, +8, +10), their slots given back.
+    std::vector<std::vector<u32>> Sent() {
+        std::vector<std::vector<u32>> out;
+        for (u32 s : queues[kRouterQueue]) {
+            out.push_back({Rd(s), Rd16(s + 4), Rd16(s + 6), Rd16(s + 8), Rd16(s + 10)});
+            Wr(s, 0);
+            tokens++;
+        }
+        queues[kRouterQueue].clear();
+        return out;
+    }
+    void TearDown() override {
+        EXPECT_EQ(held, 0) << "the request mutex left held";
+        SoundTest::TearDown();
+    }
+    int held = 0, tokens = 16;
+    std::map<u32, std::deque<u32>> queues;
+};
+
+TEST_F(SndRequestTest, SlotsAreTakenLowestFirst) {
+    OnGame([&] {
+        for (u32 i = 0; i < 16; i++) ASSERT_EQ(Call(SndRequestAlloc_routine.address, {3 + i}), Slot(i));
+        EXPECT_EQ(Call(SndRequestAlloc_routine.address, {3}), 0u) << "all 16 taken";
+        Wr(Slot(9), 0), Wr(Slot(4), 0);
+        EXPECT_EQ(Call(SndRequestAlloc_routine.address, {7}), Slot(4)) << "the lowest free slot";
+        EXPECT_EQ(Rd(Slot(4)), 7u);
+        for (u32 i = 0; i < 16; i++) Wr(Slot(i), 0);
+        Wr(Slot(0), 5);
+        EXPECT_EQ(Call(SndRequestAllocWait_routine.address, {13}), Slot(1));
+        EXPECT_EQ(Rd(Slot(1)), 13u);
+    });
+    EXPECT_EQ(tokens, 15) << "one token taken";
+}
+
+TEST_F(SndRequestTest, TheSeventeenthRequestWaitsForAFreedSlot) {
+    // Sixteen unlocked requests in flight; the worker frees slot 11 later.
+    for (u32 i = 0; i < 16; i++) Wr(Slot(i), 13);
+    tokens = 0;
+    peer = [&](int slice) {
+        if (slice == 50) {
+            Wr(Slot(11), 0);
+            tokens++;
+        }
+    };
+    u32 got = 0;
+    OnGame([&] { got = Call(SndRequestAllocWait_routine.address, {14}); });
+    EXPECT_EQ(got, Slot(11));
+    EXPECT_EQ(Rd(Slot(11)), 14u);
+    EXPECT_EQ(tokens, 0);
+}
+
+TEST_F(SndRequestTest, CommitAndPostSendTheSlotToTheRouter) {
+    OnGame([&] {
+        Call(SndRequestEnter_routine.address, {});
+        EXPECT_EQ(held, 1);
+        const u32 s = Call(SndRequestAlloc_routine.address, {5});
+        Call(SndRequestCommit_routine.address, {s});
+        EXPECT_EQ(held, 0);
+        const u32 t = Call(SndRequestAllocWait_routine.address, {15});
+        Call(SndRequestPost_routine.address, {t});
+        Call(SndRequestEnter_routine.address, {});
+        Call(SndRequestLeave_routine.address, {});
+    });
+    EXPECT_EQ(queues[kRouterQueue], (std::deque<u32>{Slot(0), Slot(1)}));
+    EXPECT_EQ(Rd8(kPendingCommit), 1u);
+    EXPECT_EQ(Rd8(kPendingPost), 1u);
+    EXPECT_EQ(tokens, 14);
+}
+
+TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
+    using namespace request;
+    struct Case {
+        const char* what;
+        u32 builder;
+        std::vector<u32> args;
+        std::function<void()> before;
+        std::vector<u32> sent; // kind, then the halfwords +4, +6, +8, +10 (0xFFFFFFFF: not compared)
+        std::vector<std::pair<u32, u32>> record;
+    };
+    constexpr u32 X = 0xFFFFFFFF;
+    const Case cases[] = {
+        {"play A",
+         SndReqPlayA_routine.address,
+         {7},
+         [] {},
+         {3, 7, 256, 0, X},
+         {{kRequestedA, 7}, {kPlayingA, 7}, {kVolumeA, 256}}},
+        {"play A: already playing",
+         SndReqPlayA_routine.address,
+         {7},
+         [&] { Wr16(kReqState + kPlayingA, 7); },
+         {},
+         {{kRequestedA, kNoSong}}},
+        {"play A: the no-song id", SndReqPlayAEx_routine.address, {kNoSong, 30, 100}, [] {}, {}, {}},
+        {"play A with a fade",
+         SndReqPlayAEx_routine.address,
+         {8, 30, 100},
+         [] {},
+         {3, 8, 100, 30, X},
+         {{kRequestedA, 8}, {kPlayingA, 8}, {kVolumeA, 100}}},
+        {"stop A now",
+         SndReqStopANow_routine.address,
+         {},
+         [&] { Wr16(kReqState + kRequestedA, 7); },
+         {5, X, X, 0, X},
+         {{kRequestedA, kNoSong}, {kPlayingA, kNoSong}, {kVolumeA, 0}}},
+        {"stop A with a fade",
+         SndReqStopA_routine.address,
+         {45},
+         [&] { Wr16(kReqState + kRequestedA, 7); },
+         {5, X, X, 45, X},
+         {{kRequestedA, 7}, {kPlayingA, kNoSong}}},
+        {"volume A: nothing playing", SndReqVolumeA_routine.address, {10, 90}, [] {}, {}, {{kVolumeA, 0}}},
+        {"volume A",
+         SndReqVolumeA_routine.address,
+         {10, 90},
+         [&] { Wr16(kReqState + kPlayingA, 7); },
+         {6, X, 90, 10, X},
+         {{kVolumeA, 90}}},
+        {"play B",
+         SndReqPlayB_routine.address,
+         {9},
+         [] {},
+         {7, 9, 256, 0, X},
+         {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 256}}},
+        {"play B with a fade", SndReqPlayBEx_routine.address, {9, 5, 6}, [] {}, {7, 9, 6, 5, X}, {{kVolumeB, 6}}},
+        {"stop B now", SndReqStopBNow_routine.address, {}, [] {}, {9, X, X, 0, X}, {{kPlayingB, kNoSong}}},
+        {"stop B",
+         SndReqStopB_routine.address,
+         {12},
+         [&] { Wr16(kReqState + kRequestedB, 9); },
+         {9, X, X, 12, X},
+         {{kRequestedB, 9}}},
+        {"volume B",
+         SndReqVolumeB_routine.address,
+         {3, 4},
+         [&] { Wr16(kReqState + kPlayingB, 9); },
+         {10, X, 4, 3, X},
+         {{kVolumeB, 4}}},
+        {"play C 13", SndReqPlayC_routine.address, {13}, [] {}, {11, 13, 256, 0, X}, {{kIdC, 13}}},
+        {"play C 14", SndReqPlayC_routine.address, {14}, [] {}, {}, {{kIdC, kIdleC}}},
+        {"stop C now",
+         SndReqStopCNow_routine.address,
+         {},
+         [&] { Wr16(kReqState + kIdC, 3); },
+         {12, X, X, 0, X},
+         {{kIdC, kIdleC}}},
+        {"sequence", SndReqSeqPlay_routine.address, {0x0203, 300}, [] {}, {13, 0x0203, X, 256, X}, {}},
+        {"sequence: none", SndReqSeqPlay_routine.address, {kNone, 100}, [] {}, {}, {}},
+        {"sequence with fade and pan",
+         SndReqSeqPlayEx_routine.address,
+         {0x0203, 20, 257, 0xFF9C},
+         [] {},
+         {14, 0x0203, 20, 256, 0xFF9C},
+         {}},
+        {"sequence volume", SndReqSeqVolume_routine.address, {0x3F01, 20, 300}, [] {}, {16, 0x3F01, 20, 300, X}, {}},
+        {"sequence pan", SndReqSeqPan_routine.address, {0x3F01, 20, 0x100}, [] {}, {17, 0x3F01, 20, X, 0x100}, {}},
+        {"stop every sequence", SndReqSeqStop_routine.address, {kNone, 30}, [] {}, {15, kNone, 30, X, X}, {}},
+        {"stop a sequence now", SndReqSeqStopNow_routine.address, {0x0203}, [] {}, {15, 0x0203, 0, X, X}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetState();
+        c.before();
+        for (u32 i = 0; i < 16; i++) Wr(Slot(i) + 4, 0xEEEEEEEE), Wr(Slot(i) + 8, 0xEEEEEEEE);
+        OnGame([&] {
+            u32* r = recomp.regs;
+            for (size_t i = 0; i < c.args.size(); i++) r[i] = c.args[i];
+            r[fen::LR] = fen::kFallbackReturn;
+            RecompCallAddress(c.builder);
+        });
+        const auto sent = Sent();
+        if (c.sent.empty()) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            for (u32 i = 0; i < 5; i++) {
+                if (c.sent[i] != X) {
+                    EXPECT_EQ(sent[0][i], c.sent[i]) << "field " << i;
+                } else {
+                    EXPECT_EQ(sent[0][i], 0xEEEEu) << "a field the kind does not use stays: " << i;
+                }
+            }
+        }
+        for (const auto& f : c.record) EXPECT_EQ(Rd16(kReqState + f.first), f.second) << "+" << f.first;
+        EXPECT_EQ(tokens, 16);
+    }
+}
+
+TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
+    u32 idA = 7, idB = kNoSong, idC = kIdleC;
+    Fake(SndClientIdA_routine.address, [&](u32* r) { r[0] = idA; });
+    Fake(SndClientIdB_routine.address, [&](u32* r) { r[0] = idB; });
+    Fake(SndClientIdC_routine.address, [&](u32* r) { r[0] = idC; });
+    // Stop A with a fade: the requested id stays while the client plays it.
+    Wr16(kReqState + request::kRequestedA, 7), Wr16(kReqState + request::kPlayingA, 7);
+    Run(SndReqStopA_routine.address, {30});
+    Sent();
+    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {7}), 1u);
+    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {kNoSong}), 1u) << "something is asked for on A";
+    EXPECT_EQ(Run(SndPlayingIdA_routine.address, {}), kNoSong);
+    EXPECT_EQ(Run(SndRequestedIdA_routine.address, {}), 7u);
+    // The client reports A idle: both ids go back.
+    idA = kNoSong;
+    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {7}), 0u);
+    EXPECT_EQ(Run(SndIsActiveIdA_routine.address, {kNoSong}), 0u);
+    EXPECT_EQ(Rd16(kReqState + request::kRequestedA), kNoSong);
+    // B and C.
+    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 9);
+    EXPECT_EQ(Run(SndPlayingIdB_routine.address, {}), kNoSong) << "the client has B idle";
+    EXPECT_EQ(Rd16(kReqState + request::kRequestedB), kNoSong);
+    idB = 9;
+    Wr16(kReqState + request::kRequestedB, 9), Wr16(kReqState + request::kPlayingB, 8);
+    EXPECT_EQ(Run(SndRequestedIdB_routine.address, {}), 9u);
+    EXPECT_EQ(Run(SndPlayingIdB_routine.address, {}), 8u);
+    EXPECT_EQ(Run(SndIsRequestedIdB_routine.address, {9}), 1u);
+    EXPECT_EQ(Run(SndIsRequestedIdB_routine.address, {8}), 0u);
+    Wr16(kReqState + request::kIdC, 4);
+    idC = 4;
+    EXPECT_EQ(Run(SndPlayingIdC_routine.address, {}), 4u);
+    EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 1u);
+    idC = kIdleC;
+    EXPECT_EQ(Run(SndIsActiveIdC_routine.address, {4}), 0u);
+    EXPECT_EQ(Rd16(kReqState + request::kIdC), kIdleC);
+}
+
+TEST_F(SndRequestTest, CompositesAndThePrinterSound) {
+    Wr16(kReqState + request::kPlayingA, 7), Wr16(kReqState + request::kPlayingB, 9);
+    Run(SndStopAllNow_routine.address, {});
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ((std::vector<u32>{sent[0][0], sent[1][0], sent[2][0], sent[3][0]}), (std::vector<u32>{5, 9, 12, 15}));
+    EXPECT_EQ(sent[3][1], kNone);
+    Run(SndStopAllFade_routine.address, {40});
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0][3], 40u);
+    EXPECT_EQ(sent[1][3], 40u);
+    EXPECT_EQ((std::vector<u32>{sent[2][1], sent[2][2], sent[3][1], sent[3][2]}),
+              (std::vector<u32>{0x0105, 40, kNone, 40}));
+    // The printer's sound: once, then not while the counter is above 0.
+    for (s32 counter : {2, 1, 0, -4}) {
+        Wr16(kBlipCounter, static_cast<u32>(counter));
+        Run(SndPrinterBlip_routine.address, {});
+        sent = Sent();
+        EXPECT_EQ(sent.size(), counter > 0 ? 0u : 1u) << counter;
+        EXPECT_EQ(RdS16(kBlipCounter), counter > 0 ? counter : 3);
+        if (!sent.empty()) {
+            EXPECT_EQ((std::vector<u32>{sent[0][0], sent[0][1], sent[0][3]}), (std::vector<u32>{13, 0x3F07, 256}));
+        }
+    }
+}
+
+TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
+    struct Case {
+        u32 veneer, literal;
+    } cases[] = {
+        {SndVeneer17b00_routine.address, 0x02017B08},     {SndVeneer17b0c_routine.address, 0x02017B14},
+        {SndVeneer17b58_routine.address, 0x02017B60},     {SndVeneer17b64_routine.address, 0x02017B6C},
+        {SndVeneer17b70_routine.address, 0x02017B78},     {SndVeneer17b7c_routine.address, 0x02017B84},
+        {SndVeneer17b88_routine.address, 0x02017B90},     {SndVeneer17bd4_routine.address, 0x02017BDC},
+        {SndVeneer17be0_routine.address, 0x02017BE8},     {SndVeneer17bec_routine.address, 0x02017BF4},
+        {SndVeneer17bf8_routine.address, 0x02017C00},     {SndVeneer17c04_routine.address, 0x02017C0C},
+        {SndVeneer17c50_routine.address, 0x02017C58},     {SndVeneer17c5c_routine.address, 0x02017C64},
+        {SndVeneer17c68_routine.address, 0x02017C70},     {SndVeneer17c74_routine.address, 0x02017C7C},
+        {SndVeneer17c80_routine.address, 0x02017C8C},     {SndVeneer17c90_routine.address, 0x02017C98},
+        {SndVeneer17c9c_routine.address, 0x02017CA4},     {SndVeneer17ca8_routine.address, 0x02017CB0},
+        {SndVeneer17cb4_routine.address, 0x02017CBC},     {SndVeneer17cc0_routine.address, 0x02017CC8},
+        {SndPlayFromIdTable_routine.address, 0x02017CE8}, {SndVeneer17fb0_routine.address, 0x02017FB8},
+        {SndVeneer1849c_routine.address, 0x020184A4},     {SndVeneer184a8_routine.address, 0x020184B0},
+        {SndVeneer184b4_routine.address, 0x020184BC},     {SndVeneer184c0_routine.address, 0x020184C8},
+    };
+    for (u32 i = 0; i < 8; i++) Wr16(kIdTable + 2 * i, 0x3F10 + i);
+    u32 n = 0;
+    for (const Case& c : cases) {
+        const u32 target = 0x02320000 + 0x100 * n++;
+        Wr(c.literal, target);
+        Fake(target, [](u32* r) { r[0] = r[0] + r[1] + r[2] + r[3]; });
+        u32 out = 0;
+        OnGame([&] { out = Call(c.veneer, {3, 20, 300, 4000}); });
+        const auto calls = CallsTo(target);
+        ASSERT_EQ(calls.size(), 1u) << std::hex << c.veneer;
+        const bool table = c.veneer == SndPlayFromIdTable_routine.address;
+        const bool volume = table || c.veneer == SndVeneer17c80_routine.address;
+        EXPECT_EQ(calls[0].r0, table ? 0x3F13u : 3u) << std::hex << c.veneer;
+        EXPECT_EQ(calls[0].r1, volume ? 256u : 20u);
+        EXPECT_EQ(calls[0].r2, 300u);
+        EXPECT_EQ(calls[0].r3, 4000u);
+        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the caller";
+        EXPECT_EQ(out, calls[0].r0 + calls[0].r1 + 4300) << "the target's result";
+    }
+}
+
+TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
+    Fake(SndSeqIdIsResident_routine.address, [](u32* r) { r[0] = (r[0] >> 8 & 0xFF) == 0x3F; });
+    Quiet({SndSeqPlay_routine.address, SndSeqPlayEx_routine.address, SndSeqStop_routine.address,
+           SndSeqVolume_routine.address, SndSeqPan_routine.address});
+    struct Msg {
+        u32 kind, id, a, b, pan;
+    } msgs[] = {
+        {13, 0x3F02, 0, 200, 0},
+        {13, 0x0203, 0, 200, 0},
+        {14, 0x3F03, 30, 100, 0xFFC0},
+        {15, 0x3F00, 10, 0, 0},
+        {15, 0x3F04, 10, 0, 0},
+        {16, 0x3F05, 5, 90, 0},
+        {17, 0x3F06, 5, 0, 0x8000},
+        {3, 7, 256, 0, 0},
+        {1, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {18, 0, 0, 0, 0},
+    };
+    tokens = 0;
+    for (u32 i = 0; i < std::size(msgs); i++) {
+        const Msg& m = msgs[i];
+        Wr(Slot(i), m.kind), Wr16(Slot(i) + 4, m.id), Wr16(Slot(i) + 6, m.a), Wr16(Slot(i) + 8, m.b);
+        Wr16(Slot(i) + 10, m.pan);
+        queues[kRouterQueue].push_back(Slot(i));
+    }
+    maxSlices = 300, expectHang = true;
+    OnGame([&] { Call(SndRouterThread_routine.address, {}); });
+    EXPECT_FALSE(finished) << "a task body never returns";
+    EXPECT_EQ(queues[kDispatchQueue], (std::deque<u32>{Slot(1), Slot(3), Slot(7)}))
+        << "non-resident, stop-every-sequence and player requests go on unchanged";
+    const auto at = [&](u32 a) { return CallsTo(a); };
+    ASSERT_EQ(at(SndSeqPlay_routine.address).size(), 1u);
+    EXPECT_EQ(at(SndSeqPlay_routine.address)[0].r1, 200u);
+    const auto ex = at(SndSeqPlayEx_routine.address);
+    ASSERT_EQ(ex.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{ex[0].r0, ex[0].r1, ex[0].r2, ex[0].r3}),
+              (std::vector<u32>{0x3F03, 30, 100, static_cast<u32>(-64)}));
+    EXPECT_EQ(at(SndSeqStop_routine.address)[0].r0, 0x3F04u);
+    EXPECT_EQ(at(SndSeqVolume_routine.address)[0].r2, 90u);
+    EXPECT_EQ(at(SndSeqPan_routine.address)[0].r2, 0xFFFF8000u) << "the pan sign-extended";
+    // Served and unknown kinds are given back; kind 1 is dropped with its slot.
+    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true};
+    for (u32 i = 0; i < std::size(msgs); i++) EXPECT_EQ(Rd(Slot(i)) == 0, freed[i] || msgs[i].kind == 0) << i;
+    EXPECT_EQ(tokens, 7);
+    held = 0; // the fiber was left inside its receive
+}
+
+TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
+    u32 idC = 3, frames = 0;
+    Fake(SndClientIdC_routine.address, [&](u32* r) { r[0] = idC; });
+    Fake(SndClientIdA_routine.address, [](u32* r) { r[0] = kNoSong; });
+    Fake(SndClientIdB_routine.address, [](u32* r) { r[0] = 5; });
+    Fake(FrameTickWait_routine.address, [&](u32*) {
+        if (++frames == 3) idC = kIdleC;
+    });
+    const u32 handlers[] = {
+        SndClientStopAll_routine.address, SndClientPlayA_routine.address, SndClientStopA_routine.address,
+        SndClientVolumeA_routine.address, SndClientPlayB_routine.address, SndClientStopB_routine.address,
+        SndClientVolumeB_routine.address, SndClientPlayC_routine.address, SndClientStopC_routine.address,
+        SndSeqPlay_routine.address,       SndSeqPlayEx_routine.address,   SndSeqStop_routine.address,
+        SndSeqVolume_routine.address,     SndSeqPan_routine.address};
+    Quiet({handlers[0], handlers[1], handlers[2], handlers[3], handlers[4], handlers[5], handlers[6], handlers[7],
+           handlers[8], handlers[9], handlers[10], handlers[11], handlers[12], handlers[13]});
+    // A play of A while C plays, a stop of A behind it, then one of each other kind.
+    const u32 kinds[] = {3, 5, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 1, 0, 19};
+    tokens = 0;
+    for (u32 i = 0; i < std::size(kinds); i++) {
+        Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x100 + i), Wr16(Slot(i) + 6, 0x200 + i);
+        Wr16(Slot(i) + 8, 0x300 + i), Wr16(Slot(i) + 10, 0xFF00 + i);
+        queues[kDispatchQueue].push_back(Slot(i));
+    }
+    maxSlices = 400, expectHang = true;
+    OnGame([&] { Call(SndDispatchThread_routine.address, {}); });
+    EXPECT_FALSE(finished);
+    // Play A ran only once C was idle (three frames of waiting), then a frame.
+    const auto order = CallOrder();
+    std::vector<u32> served;
+    for (u32 a : order)
+        if (std::find(std::begin(handlers), std::end(handlers), a) != std::end(handlers)) served.push_back(a);
+    ASSERT_GE(served.size(), 3u);
+    EXPECT_EQ(served[0], SndClientPlayA_routine.address);
+    EXPECT_EQ(served[1], SndClientStopA_routine.address);
+    const auto playA = CallsTo(SndClientPlayA_routine.address);
+    EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x100, 0x300, 0x200}));
+    const auto ex = CallsTo(SndSeqPlayEx_routine.address);
+    ASSERT_EQ(ex.size(), 1u);
+    EXPECT_EQ(ex[0].r3, 0xFFFFFF0Au) << "the pan sign-extended";
+    EXPECT_EQ(CallsTo(SndClientVolumeB_routine.address)[0].r0, 0x306u) << "fade frames first";
+    // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
+    EXPECT_EQ(CallsTo(SndClientPlayA_routine.address).size(), 2u);
+    for (u32 i = 0; i < std::size(kinds); i++) EXPECT_EQ(Rd(Slot(i)), 0u) << "every slot given back: " << i;
+    EXPECT_EQ(tokens, static_cast<int>(std::size(kinds)));
+    // Frames: 3 waiting for C, one after each start (3, 7, 11, 13, 14, 4).
+    EXPECT_EQ(frames, 3u + 6u);
+    held = 0;
+}
+
+TEST_F(SndRequestTest, TheUpdateTaskStartsTheOthersAndUpdatesEveryFrame) {
+    Wr(0x02018624, 0x02330000), Wr(0x02018628, 0x02330100);
+    Quiet({SndClientUpdate_routine.address, TaskStart_routine.address});
+    int frames = 0;
+    Fake(FrameTickWait_routine.address, [&](u32*) {
+        while (++frames > 5) fen::Cycles(64);
+    });
+    maxSlices = 200, expectHang = true;
+    OnGame([&] { Call(SndUpdateThread_routine.address, {}); });
+    EXPECT_FALSE(finished);
+    const auto starts = CallsTo(TaskStart_routine.address);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].r0, 0x02330000u);
+    EXPECT_EQ(starts[1].r0, 0x02330100u);
+    EXPECT_EQ(CallsTo(SndClientUpdate_routine.address).size(), 6u) << "once, then after each of five frames";
+    const auto order = CallOrder();
+    EXPECT_EQ(order[0], SndClientUpdate_routine.address) << "the first update before the tasks start";
+}
+
+TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
+    const u32 client = kData + 0x1000, clientMutex = kData + 0x1200, poolRecord = kData + 0x1300,
+              taskBlock = kData + 0x1400, buffers = kData + 0x1500, row = kData + 0x1600;
+    Zero(client, 0x100), Zero(taskBlock, 0x40), Zero(buffers, 0x100);
+    Wr(taskBlock + 12, 0x800), Wr(taskBlock + 32, 0x900), Wr(taskBlock + 52, 0xA00);
+    const u32 words[][2] = {
+        {0x02017D74, kNoSong},    {0x02017D78, kReqState},    {0x02017D7C, kData + 0x1700},
+        {0x020185CC, kMutex},     {0x020185D0, kRouterQueue}, {0x020185D4, kDispatchQueue},
+        {0x020185D8, kSlots},     {0x020185DC, kPool},        {0x020185E0, taskBlock},
+        {0x020185E4, 3},          {0x020185EC, 0x02330000},   {0x020185E8, 0x02340000},
+        {0x020185F0, 0x02330100}, {0x020185F4, 0x02340100},   {0x020185F8, 0x02330200},
+        {0x020185FC, 0x02340200}, {0x02018E44, clientMutex},  {0x02018E48, 0x2626},
+        {0x02018E4C, poolRecord}, {0x02018E54, client},       {0x02018E74, kNoSong},
+        {0x02018E50, 0x02350000}, {0x02018E5C, 0x02350100},   {0x02018E64, 0x02350200},
+        {0x02018E6C, 0x02350300}, {0x02018E9C, row},          {0x02018EA0, 0x02350400},
+    };
+    for (const auto& w : words) Wr(w[0], w[1]);
+    for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
+    for (u32 i = 0; i < 16; i++) Wr(Slot(i), 0xDD);
+    u32 allocs = 0, banks = 0;
+    Fake(MemAlloc_routine.address, [&](u32* r) { r[0] = 0x02360000 + 0x10000 * allocs++; });
+    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
+    Fake(SndClientFileLoad_routine.address, [this](u32* r) { Wr(r[0], r[1] + 0x10); });
+    Fake(SndInstBankRegister_routine.address, [&](u32* r) { r[0] = 0x21 + banks++; });
+    Fake(SndBankRegister_routine.address, [&](u32* r) { r[0] = 0x30 + banks++; });
+    Fake(SndSampleFileOpen_routine.address, [](u32* r) { r[0] = 3; });
+    Fake(PrioMutexInit_routine.address, [this](u32* r) {
+        if (r[0] == kMutex) held++;
+    });
+    Fake(PrioMutexLock_routine.address, [this](u32* r) {
+        if (r[0] == kMutex) held++;
+    });
+    Fake(PrioMutexUnlock_routine.address, [this](u32* r) {
+        if (r[0] == kMutex) held--;
+    });
+    Quiet({SysArm7CmdInit_routine.address, SysArm7Cmd26_routine.address, SndParamDefaults_routine.address,
+           SndMgrParamsSetHeap_routine.address, SndMgrParamsSetTick_routine.address,
+           SndMgrParamsSetChannels_routine.address, SndMgrInit_routine.address, FileBufferClear_routine.address,
+           MsgQueueCreate_routine.address, SemaphoreInit_routine.address, TaskCreate_routine.address,
+           TaskStart_routine.address, PrioMutexSetCeiling_routine.address});
+    Run(SndClientInit_routine.address, {});
+    // The manager: a 64 KiB heap, the timer tick at priority 4, channels 0 to 15.
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 0x10000u);
+    EXPECT_EQ(Rd(poolRecord), 0x02360000u);
+    EXPECT_EQ(Rd(poolRecord + 4), 0x77u);
+    const auto heap = CallsTo(SndMgrParamsSetHeap_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{heap.r1, heap.r2}), (std::vector<u32>{0x02360000, 0x10000}));
+    const auto tick = CallsTo(SndMgrParamsSetTick_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{tick.r1, tick.r2}), (std::vector<u32>{0, 4}));
+    const auto channels = CallsTo(SndMgrParamsSetChannels_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{channels.r1, channels.r2}), (std::vector<u32>{0, 15}));
+    EXPECT_EQ(CallsTo(SndMgrInit_routine.address)[0].r0, heap.r0) << "the same parameter block";
+    EXPECT_EQ(Rd(clientMutex + 32), 4u) << "the client mutex's ceiling";
+    // The resident banks and the client's state.
+    EXPECT_EQ(Rd(client + client::kInstBank3F), 0x21u);
+    EXPECT_EQ(Rd(client + client::kSlot3F), 0x31u);
+    EXPECT_EQ(Rd(client + client::kInstBank01), 0x23u);
+    EXPECT_EQ(Rd(client + client::kSlot01), 0x33u);
+    EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, 0x02350010u) << "the loaded file's data";
+    EXPECT_EQ(Rd(client + client::kBankA), 3u) << "the sample file's id";
+    EXPECT_EQ(Rd16(client + client::kIdA), kNoSong);
+    EXPECT_EQ(Rd16(client + client::kIdB), kNoSong);
+    EXPECT_EQ(Rd16(client + client::kIdC), kNoSong - 1);
+    EXPECT_EQ(Rd16(client + client::kSeqRequested), kNone);
+    EXPECT_EQ(Rd16(client + client::kSeqLoaded), kNone);
+    auto clears = CallsTo(FileBufferClear_routine.address);
+    ASSERT_EQ(clears.size(), 13u);
+    EXPECT_EQ(clears[8].r0, buffers + 64);
+    EXPECT_EQ(clears[12].r0, row + 24);
+    // The request layer: free slots, queues of 17, 16 tokens, the tasks.
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Rd(Slot(i)), 0u) << i;
+    for (const auto& q : CallsTo(MsgQueueCreate_routine.address)) EXPECT_EQ(q.r1, 17u);
+    const auto sem = CallsTo(SemaphoreInit_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{sem.r0, sem.r1, sem.r2}), (std::vector<u32>{kSlots, 16, 16}));
+    EXPECT_EQ(Rd(taskBlock + 48), 0x02370000u) << "the third task's stack first";
+    EXPECT_EQ(Rd(taskBlock + 8), 0x02380000u);
+    EXPECT_EQ(Rd(taskBlock + 28), 0x02390000u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r0, 0xA00u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r1, 3u);
+    const auto tasks = CallsTo(TaskCreate_routine.address);
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[2].r0, tasks[2].r1}),
+              (std::vector<u32>{0x02330000, 0x02340000, 0x02330200, 0x02340200}));
+    EXPECT_EQ(CallsTo(TaskStart_routine.address)[0].r0, 0x02330000u) << "the update task";
+    EXPECT_EQ(CallsTo(PrioMutexSetCeiling_routine.address)[0].r1, 8u);
+    EXPECT_EQ(Rd8(taskBlock + 1), 1u);
+    // The record of the players.
+    EXPECT_EQ(Rd16(kReqState + request::kRequestedA), kNoSong);
+    EXPECT_EQ(Rd16(kReqState + request::kPlayingB), kNoSong);
+    EXPECT_EQ(Rd16(kReqState + request::kIdC), kNoSong - 1);
+    EXPECT_EQ(Rd16(kReqState + request::kWord16), kNone);
+    EXPECT_EQ(Rd8(kData + 0x1700), 1u) << "the client is ready";
+    EXPECT_EQ(tokens, 16) << "what SndRequestEnter took is given back";
+}
+
+} // namespace
+} // namespace requests_test

@@ -1,0 +1,236 @@
+// The worker thread's loop, start and stop, the sample file's registration
+// and the chunked reads, over file-system doubles serving a synthetic sample
+// file; the header check every sound format shares.
+#include "game/main/sound/tests/sample_fixture.h"
+
+namespace worker_test {
+namespace {
+
+using namespace soundtest;
+
+constexpr u32 kThreadObject = kData + 0x9000, kStackTag = 0x574F524B, kFile = kData + 0x9100, kDest = kData + 0x20000,
+              kRecordP = kData + 0x9200;
+
+class SndWorkerTest : public SampleTest {
+protected:
+    void SetUp() override {
+        SampleTest::SetUp();
+        Started();
+        Wr(0x0206CE1C, kStackTag), Wr(0x0206CE20, kThreadObject), Wr(0x0206CE24, SndWorkerMain_routine.address);
+        Wr(0x0206CE64, kThreadObject), Wr(0x0206D3D4, kThreadObject);
+    }
+};
+
+TEST_F(SndWorkerTest, HeaderCheckAndByteSwap) {
+    EXPECT_EQ(Run(SndByteSwap32_routine.address, {0x11223344}), 0x44332211u);
+    SoundData d;
+    d.Header(0x41424344, 5, 0x1234);
+    Bytes(kFile, d.bytes);
+    struct Case {
+        const char* what;
+        u32 data, magic, version, result;
+    } cases[] = {
+        {"match", kFile, 0x41424344, 5, 0x1234},
+        {"any version", kFile, 0x41424344, 0, 0x1234},
+        {"wrong version", kFile, 0x41424344, 6, err::kBadVersion},
+        {"wrong magic", kFile, 0x44434241, 5, err::kBadMagic},
+        {"no data", 0, 0x41424344, 5, err::kBadArgument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        EXPECT_EQ(Run(SndDataHeaderCheck_routine.address, {c.data, c.magic, c.version}), c.result);
+        if (static_cast<s32>(c.result) < 0) {
+            EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{c.result, c.data, 0}}));
+        } else {
+            EXPECT_TRUE(Errors().empty());
+        }
+    }
+    Wr8(kState + mgr::kStarted, 0);
+    EXPECT_EQ(Run(SndDataHeaderCheck_routine.address, {kFile, 0x41424344, 0}), err::kNotStarted);
+}
+
+TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
+    std::vector<u8> bytes(0xA000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<u8>(i * 7 + (i >> 8));
+    files["f"] = bytes;
+    Wr(kFile, 1), Wr(kFile + 4, 0);
+    Wr(kState + mgr::kChunkSize, 0x4000);
+    Wr(kState + mgr::kProgressRoutine, kProgress);
+    Wr(kState + mgr::kProgressArgument, 0xAA);
+    Zero(kRecordP, 24);
+    Wr(kRecordP + progress::kDone, 0x100);
+    Wr16(kLine, 200);
+    u32 sleeps = 0;
+    Fake(SysThreadSleep_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 2u);
+        sleeps++;
+        Wr16(kLine, Rd16(kLine) - 10);
+    });
+    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0x9000, 0x800}, {kRecordP}), 0u);
+    EXPECT_EQ(sleeps, 3u) << "200, 190 and 180 wait; 170 reads";
+    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0x800, 0x4000}, {0x4800, 0x4000}, {0x8800, 0x1000}}));
+    ASSERT_EQ(progress.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        const u32 done = std::min(0x4000u * (i + 1), 0x9000u);
+        EXPECT_EQ(progress[i][2], 0x9000u);
+        EXPECT_EQ(progress[i][3], done);
+        EXPECT_EQ(progress[i][1], 0x100 + done);
+        EXPECT_EQ(progress[i][6], 0xAAu);
+    }
+    for (u32 i = 0; i < 0x9000; i += 0x3FF) ASSERT_EQ(Rd8(kDest + i), bytes[0x800 + i]) << i;
+    // Nothing to read: a seek and the request words only.
+    reads.clear(), progress.clear();
+    Wr(kFile + 4, 0);
+    Wr(kRecordP + progress::kRequest, 7), Wr(kRecordP + progress::kRequestDone, 7);
+    EXPECT_EQ(RunStack(SndFileRead_routine.address, {kFile, kDest, 0, 0x1234}, {kRecordP}), 0u);
+    EXPECT_EQ(Rd(kFile + 4), 0x1234u);
+    EXPECT_TRUE(reads.empty());
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(Rd(kRecordP + progress::kRequest), 0u);
+    EXPECT_EQ(Rd(kRecordP + progress::kRequestDone), 0u);
+}
+
+TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
+    SampleFile file;
+    file.sampleOffsets = {0, ~0u, 0x40};
+    file.region.assign(0x100, 0x5A);
+    const u32 n = file.IndexSize();
+    Wr(kState + mgr::kProgressArgument, 0x77);
+    EXPECT_EQ(OpenSamples(file), 3u);
+    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x4000u) << "chunk size 0";
+    EXPECT_EQ(Rd(kState + mgr::kProgressRoutine), kProgress) << "the default routine";
+    EXPECT_EQ(Rd(kState + mgr::kProgressArgument), 0u);
+    const u32 rec = Rd(kState + mgr::kSampleFiles);
+    ASSERT_NE(rec, 0u);
+    EXPECT_EQ(Rd(rec - 16 + heap::kTag), kSampleTag);
+    EXPECT_EQ(Rd(rec - 16 + heap::kDataEnd), rec + 112 + n);
+    EXPECT_EQ(Rd16(rec + sample::kId), 3u);
+    EXPECT_EQ(Rd16(rec + sample::kHalf2), 0xFFFEu);
+    EXPECT_EQ(Rd(rec + sample::kRegion), n + 112);
+    EXPECT_EQ(Rd(rec + sample::kIndex), rec + 112);
+    EXPECT_EQ(Rd(rec + sample::kNext), 0u);
+    const std::vector<u8> bytes = file.Bytes();
+    for (u32 i = 0; i < 16 + n; i++) ASSERT_EQ(Rd8(rec + 96 + i), bytes[80 + i]) << i;
+    EXPECT_NE(Rd(rec + sample::kFile), 0u) << "the record's file stays open";
+    EXPECT_EQ(reads, (std::vector<std::pair<u32, u32>>{{0, 80}, {80, n + 16}}));
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0], (std::vector<u32>{80, 160, 80, 80, 1, 1, 0}));
+    EXPECT_EQ(progress[1], (std::vector<u32>{n, 2 * n + 16, n + 16, n + 16, 1, 1, 0}));
+    EXPECT_EQ(Run(SndSampleFileById_routine.address, {3}), rec);
+    EXPECT_EQ(Run(SndSampleFileById_routine.address, {4}), 0u);
+    const u32 closes = static_cast<u32>(CallsTo(FsFileClose_routine.address).size());
+
+    // The same file again: -72, and that second file is closed.
+    Fake(0x02310400, [](u32*) {});
+    EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {kSamplePath, 0x1000, 0x02310400, 9}), err::kIdRegistered);
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 3, 0}));
+    EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closes + 1);
+    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x1000u);
+    EXPECT_EQ(Rd(kState + mgr::kProgressRoutine), 0x02310400u);
+    // A second file is appended.
+    file.id = 4;
+    EXPECT_EQ(OpenSamples(file, 0x20), 4u);
+    EXPECT_EQ(Rd(rec + sample::kNext), Run(SndSampleFileById_routine.address, {4}));
+    EXPECT_EQ(Rd16(kIme), 1u);
+}
+
+TEST_F(SndWorkerTest, SampleFileRefusals) {
+    SampleFile file;
+    file.sampleOffsets = {0};
+    struct Case {
+        const char* what;
+        u32 path, result;
+        std::function<void()> plant;
+        bool reported, closed;
+    } cases[] = {
+        {"no path", 0, err::kBadArgument, [] {}, true, false},
+        {"no such file", kSamplePath, err::kOpenFailed, [&] { files.clear(); }, true, false},
+        {"wrong magic", kSamplePath, err::kBadMagic, [&] { files["snd/samples.bin"][0] ^= 1; }, true, true},
+        {"wrong index magic", kSamplePath, static_cast<u32>(-1), [&] { files["snd/samples.bin"][80] ^= 1; }, false,
+         true},
+        {"no memory", kSamplePath, err::kNoMemory,
+         [&] {
+             Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x40, 0, 0});
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started();
+        files["snd/samples.bin"] = file.Bytes();
+        c.plant();
+        callLog.calls.clear();
+        EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {c.path, 0, 0, 0}), c.result);
+        EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), c.closed ? 1u : 0u);
+        EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+        Fresh();
+    }
+}
+
+TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
+    Fake(SysThreadCreate_routine.address, [](u32*) {});
+    Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
+    Fake(SysThreadJoin_routine.address, [](u32*) {});
+    Run(SndWorkerStart_routine.address, {20});
+    const u32 stack = Rd(kState + mgr::kWorkerStack);
+    EXPECT_EQ(stack, kHeapBuffer + kHeapBytes - 0x800);
+    EXPECT_EQ(Rd(stack - 16 + heap::kTag), kStackTag);
+    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x4000u);
+    EXPECT_EQ(Rd8(kState + mgr::kWorkerPriority), 20u);
+    const auto created = CallsTo(SysThreadCreate_routine.address);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].r0, kThreadObject);
+    EXPECT_EQ(created[0].r1, SndWorkerMain_routine.address);
+    EXPECT_EQ(created[0].r2, 0u);
+    EXPECT_EQ(created[0].r3, stack + 0x800);
+    EXPECT_EQ(created[0].stack[0], 0x800u);
+    EXPECT_EQ(created[0].stack[1], 20u);
+    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
+
+    // The loop: a posted bank (whose sample file is not registered, so the
+    // load reports -76), a wake-up with nothing posted, then the quit.
+    const u32 bank = kData + 0x8000;
+    Zero(bank, 40);
+    Wr16(bank + inst::kSampleFile, 9);
+    std::vector<u32> sleepingFlags, busy;
+    int wakes = 0;
+    Fake(SysThreadSleepOn_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 0u);
+        sleepingFlags.push_back(Rd8(kState + mgr::kWorkerSleeping));
+        if (wakes == 0) Wr(kState + mgr::kPostedBank, bank), Wr(kState + mgr::kPostedDest, kDest);
+        if (wakes == 2) Wr8(kState + mgr::kWorkerQuit, 1);
+        wakes++;
+    });
+    Fake(SndInstBankLoadParts_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], bank);
+        EXPECT_EQ(r[1], kDest);
+        busy.push_back(Rd(kState + mgr::kPostedBank) != 0);
+    });
+    Run(SndWorkerMain_routine.address, {0});
+    EXPECT_EQ(wakes, 3);
+    EXPECT_EQ(sleepingFlags, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(Rd8(kState + mgr::kWorkerSleeping), 0u);
+    EXPECT_EQ(busy, (std::vector<u32>{1})) << "busy for the whole load";
+    EXPECT_EQ(Rd(kState + mgr::kPostedBank), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kPostedDest), 0u);
+    EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 0u);
+    Wr(kState + mgr::kPostedBank, bank);
+    EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 1u);
+
+    Wr8(kState + mgr::kWorkerQuit, 0);
+    callLog.calls.clear();
+    Run(SndWorkerStop_routine.address, {});
+    EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
+    const auto order = CallOrder();
+    const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);
+    EXPECT_LT(wake - order.begin(),
+              std::find(order.begin(), order.end(), SysThreadJoin_routine.address) - order.begin())
+        << "woken, then joined";
+    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kThreadObject);
+    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "the stack freed";
+}
+
+} // namespace
+} // namespace worker_test
