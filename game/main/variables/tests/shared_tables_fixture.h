@@ -1,6 +1,6 @@
 // The fixture of the small shared services' tests: the state tests' bump
-// allocator, division and bit-stream fakes, and the game variables held on
-// the host behind fakes of the game-variable routines.
+// allocator and division fake, the game's own bit-stream routines, and the
+// game variables held on the host behind fakes of the game-variable routines.
 #pragma once
 
 #include <map>
@@ -23,6 +23,11 @@ class TablesTest : public state2test::SaveFakes<GameTest> {
 protected:
     void SetUp() override {
         SaveFakes::SetUp();
+        // The game's own bit-stream routines, not the state tests' stand-ins.
+        for (const fen::Routine* r : {&BitStreamInit_routine, &BitStreamInitClear_routine,
+                                      &BitStreamWriteBits_routine, &BitStreamReadBits_routine, &BitStreamEnd_routine})
+            RemoveRow(r->address);
+        Plant32(0x020509B8, MemZero8_routine.address); // the clearing stream's fill routine
         vars.clear();
         Fake<GameVarGet_routine.address>([this](u32* r) { return Var(r[1]); });
         Fake<GameVarGetAt_routine.address>([this](u32* r) { return Var(r[1], r[2]); });

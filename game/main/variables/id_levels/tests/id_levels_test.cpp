@@ -13,17 +13,15 @@ class IdLevelsTest : public TablesTest {
 protected:
     void SetUp() override {
         TablesTest::SetUp();
-        // Groups of ordinary ids are id / 4; 53 for the others.
-        Fake<DefId180ByteB_routine.address>([](u32* r) { return r[0] >= 180 ? 53u : r[0] / 4; });
-        Fake<DefId180Map_routine.address>([this](u32* r) { return rangeOf(r[0]); });
-        Fake<DefId180MapPlus1_routine.address>([this](u32* r) { return (rangeOf(r[0]) + 1) & 0xFF; });
-        // Level bases: the byte at +1 of the 4-byte entries, id + 100.
-        Plant32(0x0204F5F4, kTable4 + 1), Plant32(0x0204F60C, kTable4 + 3);
-        for (u32 id = 0; id < 180; id++) Put8(kTable4 + 4 * id + 1, id + 100), Put8(kTable4 + 4 * id + 3, id ^ 0x5A);
+        // The 4-byte id table: level range 48, level base id + 100, group id / 4, byte B.
+        Plant32(0x0204F5B0, kTable4 + 0), Plant32(0x0204F5F4, kTable4 + 1), Plant32(0x0204F5DC, kTable4 + 2);
+        Plant32(0x0204F60C, kTable4 + 3);
+        for (u32 id = 0; id < 180; id++)
+            PlantBytes(kTable4 + 4 * id,
+                       {48, static_cast<u8>(id + 100), static_cast<u8>(id / 4), static_cast<u8>(id ^ 0x5A)});
     }
     void Pair(u32 at, u32 id, u32 level) { Put8(at, id), Put8(at + 1, level); }
     std::pair<u32, u32> Got(u32 at) { return {Peek8(at), Peek8(at + 1)}; }
-    std::function<u32(u32)> rangeOf = [](u32) { return 48u; };
 };
 
 TEST_F(IdLevelsTest, MapOnWorkedPairs) {
@@ -70,7 +68,6 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
         EXPECT_EQ(Call(Def180CheckB_routine, {kSrc}).r0, c.b) << c.id << "," << c.level;
     }
     // Mapped levels of 0 and 1 read index 2 in the second tables.
-    Plant32(0x0204F60C, kTable4 + 1);
     for (u32 id = 0; id < 4; id++) Put8(kTable4 + 4 * id + 1, 0);
     for (u32 level : {0u, 1u, 2u}) {
         Pair(kSrc, 1, level);
@@ -78,12 +75,10 @@ TEST_F(IdLevelsTest, GroupTablesAndTheirGuards) {
     }
     EXPECT_EQ(Call(Def180Check_routine, {kSrc}).r0, 2u);
     // A group of 100 or more answers 1.
-    Put8(kTable4 + 4 * 9 + 1, 0);
-    Fake<DefId180ByteB_routine.address>([](u32*) { return 100u; });
+    Put8(kTable4 + 4 * 9 + 1, 0), Put8(kTable4 + 4 * 9 + 2, 100);
     Pair(kSrc, 9, 3);
     EXPECT_EQ(Call(Def180Check_routine, {kSrc}).r0, 1u);
     // The halfword tables are indexed by the second-table byte.
-    Fake<DefId180ByteB_routine.address>([](u32* r) { return r[0] / 4; });
     Pair(kSrc, 1, 5); // group 0, level 5: second byte 0x85
     const fen::Routine* halfRoutines[] = {&Def18HalfAtA_routine, &Def18HalfAt_routine, &Def18HalfAtC_routine};
     const u32 halfPools[] = {0x0204F8A4, 0x0204F8C0, 0x0204F8DC};
@@ -137,7 +132,7 @@ TEST_F(IdLevelsTest, PicksDrawTwiceThenTestTheirRanges) {
     Plant32(0x02051564, 300), Plant32(0x020516D8, 400);
     Script<Rand16BelowAlt_routine.address>({11, 22, 33, 44, 55, 66, 77, 88});
     Returns(GameIdListPick_routine.address, 0x4242);
-    rangeOf = [](u32 id) { return id >= 180 ? 48u : 3u; };
+    Put8(kTable4 + 4 * 5, 3); // id 5 has levels 0 to 3; ids of 191 and more 0 to 48
     struct Case {
         const fen::Routine* routine;
         u32 id, level, want;

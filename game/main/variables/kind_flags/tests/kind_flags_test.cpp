@@ -21,10 +21,6 @@ protected:
         Fill(kBlock, 0x20C, 0);
         // Base forms fold the +600 variants.
         Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] >= 600 ? r[0] - 600 : r[0]; });
-        Fake<KindFlagBitBTest_routine.address>([](u32* r) {
-            const u32 n = r[0] >= 600 ? r[0] - 600 : r[0];
-            return RecompRead32(kBlock + 0x98 + 4 * (n / 32)) >> (n % 32) & 1;
-        });
     }
     bool Bit(u32 array, u32 n) { return (Peek32(kBlock + array + 4 * (n / 32)) >> (n % 32) & 1) != 0; }
 };
