@@ -34,11 +34,11 @@ FEN_FUNC(KindIdOutOfRange) {
 FEN_FUNC(KindFoldA) {
     FEN_CYCLES(6);
     const u32 p0 = fen::Ld32(0x02054244), p1 = fen::Ld32(0x02054248), p2 = fen::Ld32(0x0205424C);
-    const FoldRow head[] = {{380, p0}, {p1, p1 - 2}, {p1 + 1, p1 - 2}, {980, 1360 - p1}, {p1 + 600, 1360 - p1},
-                            {p2, p2 - 3}};
-    const FoldRow tail[] = {{p1 + 38, p2 - 564}, {420, p2 - 564},     {p1 + 40, p2 - 564}, {460, 460},
-                            {p1 + 80, 460},      {p2 + 78, p2 + 78},  {p2 + 79, p2 + 78},  {p1 + 154, p2 - 448},
-                            {536, p1 + 148}};
+    const FoldRow head[] = {{380, p0},        {p1, p1 - 2},          {p1 + 1, p1 - 2},
+                            {980, 1360 - p1}, {p1 + 600, 1360 - p1}, {p2, p2 - 3}};
+    const FoldRow tail[] = {{p1 + 38, p2 - 564}, {420, p2 - 564},      {p1 + 40, p2 - 564},
+                            {460, 460},          {p1 + 80, 460},       {p2 + 78, p2 + 78},
+                            {p2 + 79, p2 + 78},  {p1 + 154, p2 - 448}, {536, p1 + 148}};
     for (const FoldRow& row : head)
         if (r[0] == row.value) {
             r[0] = row.result;
@@ -73,10 +73,10 @@ FEN_FUNC(KindFoldB) {
 FEN_FUNC(KindFoldAShort) {
     FEN_CYCLES(6);
     const u32 p0 = fen::Ld32(0x02054458), p1 = fen::Ld32(0x0205445C), p2 = fen::Ld32(0x02054460);
-    const FoldRow rows[] = {{380, p0},          {p1, p1 - 2},         {p1 + 1, p1 - 2},   {980, 1360 - p1},
-                            {p1 + 600, 1360 - p1}, {p2, p2 - 3},      {460, 460},         {p1 + 80, 460},
-                            {p2 + 78, p2 + 78}, {p2 + 79, p2 + 78},   {p1 + 38, p2 - 564}, {420, p2 - 564},
-                            {p1 + 40, p2 - 564}};
+    const FoldRow rows[] = {
+        {380, p0},           {p1, p1 - 2},    {p1 + 1, p1 - 2},   {980, 1360 - p1},   {p1 + 600, 1360 - p1},
+        {p2, p2 - 3},        {460, 460},      {p1 + 80, 460},     {p2 + 78, p2 + 78}, {p2 + 79, p2 + 78},
+        {p1 + 38, p2 - 564}, {420, p2 - 564}, {p1 + 40, p2 - 564}};
     r[0] = Fold(rows, r[0]);
     FEN_RETURN_LR();
 }
@@ -201,44 +201,44 @@ FEN_FUNC(KindGroupFirst) {
 
 // Steps shared by the two family tests: base forms, then group firsts, into
 // r4 and r5; equal kinds answer 1, two kinds of 201..228 answer 0.
-#define KINDS_FAMILY_HEAD()                       \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);          \
-    r[5] = r[1];                                  \
-    FEN_CALL_NTH(KindBaseForm, 1);                \
-    r[4] = r[0];                                  \
-    r[0] = r[5];                                  \
-    FEN_CALL_NTH(KindBaseForm, 2);                \
-    r[5] = r[0];                                  \
-    r[0] = r[4];                                  \
-    FEN_CALL_NTH(KindGroupFirst, 1);              \
-    r[4] = r[0];                                  \
-    r[0] = r[5];                                  \
-    FEN_CALL_NTH(KindGroupFirst, 2);              \
-    r[5] = r[0];                                  \
-    FEN_CYCLES(3);                                \
-    if (r[4] == r[5]) {                           \
-        r[0] = 1;                                 \
-        FEN_POP_RETURN(kR4 | kR5 | kR6);          \
-    }                                             \
-    r[0] = r[4];                                  \
-    FEN_CALL_NTH(KindIdIs201To228, 1);            \
-    if (r[0] == 1) {                              \
-        r[0] = r[5];                              \
-        FEN_CALL_NTH(KindIdIs201To228, 2);        \
-        if (r[0] == 1) {                          \
-            r[0] = 0;                             \
-            FEN_POP_RETURN(kR4 | kR5 | kR6);      \
-        }                                         \
+#define KINDS_FAMILY_HEAD()                  \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);     \
+    r[5] = r[1];                             \
+    FEN_CALL_NTH(KindBaseForm, 1);           \
+    r[4] = r[0];                             \
+    r[0] = r[5];                             \
+    FEN_CALL_NTH(KindBaseForm, 2);           \
+    r[5] = r[0];                             \
+    r[0] = r[4];                             \
+    FEN_CALL_NTH(KindGroupFirst, 1);         \
+    r[4] = r[0];                             \
+    r[0] = r[5];                             \
+    FEN_CALL_NTH(KindGroupFirst, 2);         \
+    r[5] = r[0];                             \
+    FEN_CYCLES(3);                           \
+    if (r[4] == r[5]) {                      \
+        r[0] = 1;                            \
+        FEN_POP_RETURN(kR4 | kR5 | kR6);     \
+    }                                        \
+    r[0] = r[4];                             \
+    FEN_CALL_NTH(KindIdIs201To228, 1);       \
+    if (r[0] == 1) {                         \
+        r[0] = r[5];                         \
+        FEN_CALL_NTH(KindIdIs201To228, 2);   \
+        if (r[0] == 1) {                     \
+            r[0] = 0;                        \
+            FEN_POP_RETURN(kR4 | kR5 | kR6); \
+        }                                    \
     }
 // The last step: the +4 halfwords of the two folded kinds compared.
-#define KINDS_FAMILY_TAIL()             \
-    FEN_CYCLES(3);                      \
-    r[0] = r[4];                        \
-    FEN_CALL_NTH(KindDefHalf4, 1);      \
-    r[6] = r[0];                        \
-    r[0] = r[5];                        \
-    FEN_CALL_NTH(KindDefHalf4, 2);      \
-    r[0] = r[6] == r[0] ? 1 : 0;        \
+#define KINDS_FAMILY_TAIL()        \
+    FEN_CYCLES(3);                 \
+    r[0] = r[4];                   \
+    FEN_CALL_NTH(KindDefHalf4, 1); \
+    r[6] = r[0];                   \
+    r[0] = r[5];                   \
+    FEN_CALL_NTH(KindDefHalf4, 2); \
+    r[0] = r[6] == r[0] ? 1 : 0;   \
     FEN_POP_RETURN(kR4 | kR5 | kR6)
 
 // Family test that also keeps apart the kinds of four second-fold groups.
@@ -271,31 +271,31 @@ FEN_FUNC(KindsRelated) {
 #undef KINDS_FAMILY_TAIL
 
 // Compares the class bytes of two kinds; `test` decides on the pair.
-#define KIND_CLASS_PAIR(exclude3, test)      \
-    fen::Push(r, kR4 | kR5 | kLr);           \
-    r[4] = r[0];                             \
-    r[5] = r[1];                             \
-    if (exclude3) {                          \
-        FEN_CYCLES(3);                       \
-        FEN_CALL_NTH(KindDefByte18, 1);      \
-        if (r[0] == 3) {                     \
-            r[0] = 0;                        \
-            FEN_POP_RETURN(kR4 | kR5);       \
-        }                                    \
-        r[0] = r[5];                         \
-        FEN_CALL_NTH(KindDefByte18, 2);      \
-        if (r[0] == 3) {                     \
-            r[0] = 0;                        \
-            FEN_POP_RETURN(kR4 | kR5);       \
-        }                                    \
-    }                                        \
-    FEN_CYCLES(4);                           \
-    r[0] = r[4];                             \
-    FEN_CALL_NTH(KindDefByte18, 3);          \
-    r[4] = r[0];                             \
-    r[0] = r[5];                             \
-    FEN_CALL_NTH(KindDefByte18, 4);          \
-    r[0] = (test) ? 1 : 0;                   \
+#define KIND_CLASS_PAIR(exclude3, test) \
+    fen::Push(r, kR4 | kR5 | kLr);      \
+    r[4] = r[0];                        \
+    r[5] = r[1];                        \
+    if (exclude3) {                     \
+        FEN_CYCLES(3);                  \
+        FEN_CALL_NTH(KindDefByte18, 1); \
+        if (r[0] == 3) {                \
+            r[0] = 0;                   \
+            FEN_POP_RETURN(kR4 | kR5);  \
+        }                               \
+        r[0] = r[5];                    \
+        FEN_CALL_NTH(KindDefByte18, 2); \
+        if (r[0] == 3) {                \
+            r[0] = 0;                   \
+            FEN_POP_RETURN(kR4 | kR5);  \
+        }                               \
+    }                                   \
+    FEN_CYCLES(4);                      \
+    r[0] = r[4];                        \
+    FEN_CALL_NTH(KindDefByte18, 3);     \
+    r[4] = r[0];                        \
+    r[0] = r[5];                        \
+    FEN_CALL_NTH(KindDefByte18, 4);     \
+    r[0] = (test) ? 1 : 0;              \
     FEN_POP_RETURN(kR4 | kR5)
 
 FEN_FUNC(KindTypeSame) { KIND_CLASS_PAIR(false, r[4] == r[0]); }
