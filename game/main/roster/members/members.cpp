@@ -14,12 +14,12 @@ constexpr u32 kNameBuffer = 20;
 
 // The member's four kind-derived bytes +12..+15 (member in r4, kind in r5).
 #define MEMBER_KIND_BYTE(nth, accessor, index, offset) \
-    FEN_CYCLES(4);                                       \
-    r[0] = r[5];                                         \
-    r[1] = (index);                                      \
-    FEN_CALL_NTH(accessor, nth);                         \
+    FEN_CYCLES(4);                                     \
+    r[0] = r[5];                                       \
+    r[1] = (index);                                    \
+    FEN_CALL_NTH(accessor, nth);                       \
     fen::St8(r[4] + (offset), r[0])
-#define MEMBER_KIND_BYTES()                                 \
+#define MEMBER_KIND_BYTES()                                   \
     MEMBER_KIND_BYTE(1, KindDefByte36At, 0, kMemBytes12);     \
     MEMBER_KIND_BYTE(2, KindDefByte36At, 1, kMemBytes12 + 1); \
     MEMBER_KIND_BYTE(1, KindDefByte38At, 0, kMemBytes14);     \
@@ -124,14 +124,14 @@ FEN_FUNC(RosterMemberInit) {
 
 // The member set-up whose cells from the kind are list A's ids for step 1
 // (flag 0) or the four-id choice (flag 1).
-#define MEMBER_INIT_WITH_FLAG(flag)             \
-    FEN_CYCLES(6);                              \
-    fen::Push(r, kLr);                          \
-    r[fen::SP] -= 8;                            \
-    fen::OutArg(r, 0, fen::InArg(f, 0));        \
-    fen::OutArg(r, 1, (flag));                  \
-    FEN_CALL(RosterMemberInit);                 \
-    r[fen::SP] += 8;                            \
+#define MEMBER_INIT_WITH_FLAG(flag)      \
+    FEN_CYCLES(6);                       \
+    fen::Push(r, kLr);                   \
+    r[fen::SP] -= 8;                     \
+    fen::OutArg(r, 0, fen::InArg(f, 0)); \
+    fen::OutArg(r, 1, (flag));           \
+    FEN_CALL(RosterMemberInit);          \
+    r[fen::SP] += 8;                     \
     FEN_POP_RETURN(0)
 
 FEN_FUNC(RosterMemberInitA) { MEMBER_INIT_WITH_FLAG(0); }

@@ -132,10 +132,12 @@ FEN_FUNC(MemberStepAdvance) {
     r[fen::SP] += 8;                        \
     FEN_POP_RETURN(kR4)
 
+// A signed 16-bit field kept within 1..999, and its byte-identical copy.
 FEN_FUNC(RecHalfPut) { FIELD_ADD_CLAMP(fen::LdS16, fen::St16, kHalfBound); }
+FEN_ALSO_AT(RecHalfPut, RecHalfPutB_routine.address, kMainProgram, 0);
+// An unsigned byte field kept within 1..255, and its byte-identical copy.
 FEN_FUNC(RecBytePutA) { FIELD_ADD_CLAMP(fen::Ld8, fen::St8, kByteBound); }
-FEN_FUNC(RecBytePutB) { FIELD_ADD_CLAMP(fen::Ld8, fen::St8, kByteBound); }
-FEN_FUNC(RecHalfPutB) { FIELD_ADD_CLAMP(fen::LdS16, fen::St16, kHalfBound); }
+FEN_ALSO_AT(RecBytePutA, RecBytePutB_routine.address, kMainProgram, 0);
 #undef FIELD_ADD_CLAMP
 
 // Adds a signed amount to a word, clamped at the bound in the amount's
