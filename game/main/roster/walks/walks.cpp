@@ -139,13 +139,13 @@ FEN_FUNC(RosterLoadFinish) {
 }
 
 // Adds the in-use members r5 .. r6 - 1 to the s16 counts by kind at r4.
-#define TALLY_RANGE()                                                        \
-    for (; S(r[5]) < S(r[6]); r[5]++) {                                      \
-        FEN_CYCLES(8);                                                       \
-        r[0] = Block(0x02055388) + kMemberSize * r[5];                       \
-        if ((fen::Ld8(r[0] + kMemFlags) & kInUse) == 0) continue;            \
-        r[1] = r[4] + fen::Lsl(fen::LdS16(r[0] + kMemKind), 1);              \
-        fen::St16(r[1], fen::Ld16(r[1]) + 1);                                \
+#define TALLY_RANGE()                                             \
+    for (; S(r[5]) < S(r[6]); r[5]++) {                           \
+        FEN_CYCLES(8);                                            \
+        r[0] = Block(0x02055388) + kMemberSize * r[5];            \
+        if ((fen::Ld8(r[0] + kMemFlags) & kInUse) == 0) continue; \
+        r[1] = r[4] + fen::Lsl(fen::LdS16(r[0] + kMemKind), 1);   \
+        fen::St16(r[1], fen::Ld16(r[1]) + 1);                     \
     }
 
 // Counts the in-use members in play by kind into an array of s16.
