@@ -96,23 +96,23 @@ FEN_FUNC(RosterRecvEntryAt) {
 
 // The received area's header fields after the member table (stream at SP,
 // block in r5): words A and B, marker, byte 2, the first 10 name bytes.
-#define RECV_HEADER(bits)                       \
-    FEN_CYCLES(8);                              \
-    r[0] = r[fen::SP];                          \
-    r[1] = r[5] + kRecvWordA;                   \
-    r[2] = 64;                                  \
-    FEN_CALL_NTH(bits, 1);                      \
-    r[0] = r[fen::SP];                          \
-    r[1] = r[5] + kRecvMarker;                  \
-    r[2] = 4;                                   \
-    FEN_CALL_NTH(bits, 2);                      \
-    r[0] = r[fen::SP];                          \
-    r[1] = r[5] + kRecvByte2;                   \
-    r[2] = 4;                                   \
-    FEN_CALL_NTH(bits, 3);                      \
-    r[0] = r[fen::SP];                          \
-    r[1] = r[5] + kRecvName;                    \
-    r[2] = 8 * kNameBytes;                      \
+#define RECV_HEADER(bits)      \
+    FEN_CYCLES(8);             \
+    r[0] = r[fen::SP];         \
+    r[1] = r[5] + kRecvWordA;  \
+    r[2] = 64;                 \
+    FEN_CALL_NTH(bits, 1);     \
+    r[0] = r[fen::SP];         \
+    r[1] = r[5] + kRecvMarker; \
+    r[2] = 4;                  \
+    FEN_CALL_NTH(bits, 2);     \
+    r[0] = r[fen::SP];         \
+    r[1] = r[5] + kRecvByte2;  \
+    r[2] = 4;                  \
+    FEN_CALL_NTH(bits, 3);     \
+    r[0] = r[fen::SP];         \
+    r[1] = r[5] + kRecvName;   \
+    r[2] = 8 * kNameBytes;     \
     FEN_CALL_NTH(bits, 4)
 
 // The whole section: N members, the received header and its four entries.
@@ -169,23 +169,23 @@ FEN_FUNC(RosterMembersLoad) {
     r[2] = (bits);                   \
     FEN_CALL_NTH(fn, nth)
 // A member record's 362 bits in stream order.
-#define MEMBER_RECORD(bits, pair, cells)          \
-    FIELD(bits, 1, kMemFlags, 1);                 \
-    FIELD(bits, 2, kMemByte1, 7);                 \
-    FIELD(bits, 3, kMemKind, 11);                 \
-    FIELD(pair, 1, kMemByte2, 0);                 \
-    FIELD(bits, 4, kMemByte6, 7);                 \
-    FIELD(bits, 5, kMemByte7, 7);                 \
-    FIELD(bits, 6, kMemHalf8, 10);                \
-    FIELD(bits, 7, kMemHalf10, 10);               \
-    FIELD(bits, 8, kMemBytes12, 8);               \
-    FIELD(bits, 9, kMemBytes12 + 1, 8);           \
-    FIELD(bits, 10, kMemBytes14, 8);              \
-    FIELD(bits, 11, kMemBytes14 + 1, 8);          \
-    FIELD(bits, 12, kMemWord16, 24);              \
-    FIELD(bits, 13, kMemIdSet, kIdCount);         \
-    FIELD(bits, 14, kMemByte32, 4);               \
-    FIELD(cells, 1, kMemCells, 0);                \
+#define MEMBER_RECORD(bits, pair, cells)  \
+    FIELD(bits, 1, kMemFlags, 1);         \
+    FIELD(bits, 2, kMemByte1, 7);         \
+    FIELD(bits, 3, kMemKind, 11);         \
+    FIELD(pair, 1, kMemByte2, 0);         \
+    FIELD(bits, 4, kMemByte6, 7);         \
+    FIELD(bits, 5, kMemByte7, 7);         \
+    FIELD(bits, 6, kMemHalf8, 10);        \
+    FIELD(bits, 7, kMemHalf10, 10);       \
+    FIELD(bits, 8, kMemBytes12, 8);       \
+    FIELD(bits, 9, kMemBytes12 + 1, 8);   \
+    FIELD(bits, 10, kMemBytes14, 8);      \
+    FIELD(bits, 11, kMemBytes14 + 1, 8);  \
+    FIELD(bits, 12, kMemWord16, 24);      \
+    FIELD(bits, 13, kMemIdSet, kIdCount); \
+    FIELD(bits, 14, kMemByte32, 4);       \
+    FIELD(cells, 1, kMemCells, 0);        \
     FIELD(bits, 15, kMemName, 8 * kNameBytes)
 
 // Appends one member record to the stream.
