@@ -14,8 +14,8 @@ inline u32 Entry(u32 pool, u32 kind) { return fen::Ld32(fen::Ld32(pool)) + kKind
 // One field of the kind's entry into r0; r1 to r3 are scratch.
 #define KIND_FIELD(pool, load)                 \
     FEN_CYCLES(6);                             \
-    r[1] = fen::Ld32(pool);                    \
-    r[2] = fen::Ld32(r[1]);                    \
+    r[3] = fen::Ld32(pool);                    \
+    r[2] = fen::Ld32(r[3]);                    \
     r[0] = r[2] + kKindEntrySize * Sx16(r[0]); \
     r[0] = load;                               \
     FEN_RETURN_LR()
