@@ -25,6 +25,8 @@ constexpr u32 kBlockPtr = 0x02118000, kBlock = 0x02120000;
 constexpr u32 kData = 0x02130000; // records of a test
 constexpr u32 kTexts = 0x02140000, kTextSlots = 16, kTextSlotBytes = 64;
 constexpr u32 kRandPool = 0x02002270, kRandState = 0x02118010;
+constexpr u32 kListCell = 0x02117000, kListTable = 0x02117100, kDefaultList = 0x02117F00, kLists = 0x02132000;
+constexpr u32 kIdRows = 0x02133000, kIdThresholds = 0x02133400, kIdGroups = 0x02133800;
 
 // Pool words that name KindTablePtr (the word at +0 of the kind file record).
 constexpr u32 kKindPools[] = {0x02052704, 0x02052720, 0x0205273C, 0x02052758, 0x020527C0, 0x020527DC, 0x02052854,
@@ -56,6 +58,35 @@ protected:
     void KindByte(s32 kind, u32 offset, u32 v) { Put8(Entry(kind) + offset, v); }
     void KindHalf(s32 kind, u32 offset, u32 v) { Put16(Entry(kind) + offset, v); }
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
+
+    // Kind lists A, B and C through the list table of the kind entry words.
+    u32 nextList = kLists;
+    void PlantListTables() {
+        Plant32(kListCell, kListTable);
+        for (u32 pool : {0x020138C8u, 0x0201393Cu, 0x02013988u}) Plant32(pool, kListCell);
+        Plant32(0x020138F0, 600);
+        for (u32 pool : {0x020138C4u, 0x02013938u, 0x02013984u}) Plant32(pool, kDefaultList);
+        Put8(kDefaultList, 0);
+        nextList = kLists;
+    }
+    // Plants list `which` (0 A, 1 B, 2 C) of a kind.
+    void PlantList(s32 kind, u32 which, const std::vector<u8>& bytes) {
+        PlantBytes(nextList, bytes);
+        Plant32(kListTable + 12 * static_cast<u32>(kind) + 4 * which, nextList);
+        nextList += static_cast<u32>(bytes.size() + 3) & ~3u;
+    }
+    // Id rows (row n of 25 bytes), thresholds 3 x id and groups id / 4.
+    void PlantIdTables() {
+        for (u32 pool : {0x02058DA0u, 0x02058E88u, 0x02058F9Cu}) Plant32(pool, kIdRows);
+        for (u32 pool : {0x02058D00u, 0x02058FA0u}) Plant32(pool, kIdThresholds);
+        Plant32(0x02058E64, kIdGroups);
+        for (u32 n = 0; n < 96; n++) Plant32(kIdThresholds + 4 * n, 3 * n), Put16(kIdGroups + 2 * n, n / 4);
+        Returns(GameVarQuery8_routine.address, 0);
+    }
+    void PlantRow(u32 row, const std::vector<u8>& ids) {
+        Fill(kIdRows + 25 * row, 25, 0);
+        PlantBytes(kIdRows + 25 * row, ids);
+    }
 
     // The game's 16-bit generator as the test predicts it.
     u32 rand16 = 0x1234;

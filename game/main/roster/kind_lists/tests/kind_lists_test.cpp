@@ -6,32 +6,18 @@ namespace kind_lists_test {
 namespace {
 using namespace rostertest;
 
-constexpr u32 kListCell = 0x02117000, kListTable = 0x02117100, kDefaultList = 0x02117000 + 0x0F00;
-constexpr u32 kLists = 0x02132000;
-
 class KindListsTest : public RosterTest {
 protected:
     void SetUp() override {
         RosterTest::SetUp();
-        Plant32(kListCell, kListTable);
-        for (u32 pool : {0x020138C8u, 0x0201393Cu, 0x02013988u}) Plant32(pool, kListCell);
-        Plant32(0x020138F0, 600);
-        for (u32 pool : {0x020138C4u, 0x02013938u, 0x02013984u}) Plant32(pool, kDefaultList);
-        Put8(kDefaultList, 0);
+        PlantListTables();
         Plant32(0x02053A08, 599); // the kind list A never serves
         Plant32(0x02053DCC, 599);
         // Filter globals: ids 238, 239, 272 and K = 300 need the value to reach 10, 20, 30, 40.
-        for (u32 i = 0; i < 4; i++) Plant32(0x020538F0 + 4 * i, kData + 0x100 + 2 * i), Put16(kData + 0x100 + 2 * i, 10 * (i + 1));
+        for (u32 i = 0; i < 4; i++)
+            Plant32(0x020538F0 + 4 * i, kData + 0x100 + 2 * i), Put16(kData + 0x100 + 2 * i, 10 * (i + 1));
         Plant32(0x020538FC, 300);
         Plant32(0x02053900, kData + 0x106);
-        next = kLists;
-    }
-    u32 next = kLists;
-    // Plants list `which` (0 A, 1 B, 2 C) of a kind.
-    void PlantList(s32 kind, u32 which, const std::vector<u8>& bytes) {
-        PlantBytes(next, bytes);
-        Plant32(kListTable + 12 * kind + 4 * which, next);
-        next += static_cast<u32>(bytes.size() + 3) & ~3u;
     }
     std::vector<u16> Halves(u32 a, u32 n) {
         std::vector<u16> v;
