@@ -123,6 +123,27 @@ protected:
             for (u32 i = 0; i < 20; i++) Put8(r[0] + i, i < s.size() ? s[i] : 0);
         });
     }
+    // The C library's formatter for %d, %s and %c over a guest argument list.
+    void FakeFormatter() {
+        Fake(StrPrintFormatV_routine.address, [this](u32* r) {
+            const std::string format = String(r[1]);
+            std::string out;
+            u32 arg = r[2];
+            for (size_t i = 0; i < format.size(); i++) {
+                if (format[i] != '%' || i + 1 == format.size()) {
+                    out.push_back(format[i]);
+                    continue;
+                }
+                const char c = format[++i];
+                if (c == 'd') out += std::to_string(static_cast<s32>(Peek32(arg))), arg += 4;
+                if (c == 's') out += String(Peek32(arg)), arg += 4;
+                if (c == 'c') out.push_back(static_cast<char>(Peek32(arg))), arg += 4;
+                if (c == '%') out.push_back('%');
+            }
+            PlantString(r[0], out);
+            return static_cast<u32>(out.size());
+        });
+    }
     // A pair of bytes as two 8-bit fields, and Num1000 as two 16-bit fields.
     void FakePairAndNum() {
         using namespace state2test;
