@@ -49,6 +49,8 @@ protected:
         for (u32 pool : kBlockPools) Plant32(pool, kBlockPtr);
         Plant32(kRandPool, kRandState);
         Put16(kRandState, 0x1234);
+        // The C library's word-at-a-time zero-byte test: addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) Plant32(pool, 0xFEFEFEFF), Plant32(pool + 4, 0x80808080);
         texts.clear();
         textSlot = 0;
     }
