@@ -15,8 +15,8 @@ constexpr u32 kSumKind = 0, kSumBytes20 = 22, kSumBytes24 = 24, kSumByte26 = 26,
 // TextParamBlock fields set here.
 constexpr u32 kParam16 = 16, kParam36 = 36, kParam40 = 40, kParam56 = 56, kParam60 = 60;
 // Frame: stack words, parameters, the line buffer, the id list, a step record.
-constexpr u32 kParams = 8, kLine = kParams + 80, kLineBytes = 200, kIdList = kLine + kLineBytes,
-              kStep = kIdList + 72, kFrame = kStep + 12;
+constexpr u32 kParams = 8, kLine = kParams + 80, kLineBytes = 200, kIdList = kLine + kLineBytes, kStep = kIdList + 72,
+              kFrame = kStep + 12;
 constexpr u32 kTextLimit = 80, kRowCount = 10, kListLast = 29, kIdListEnd = 69;
 constexpr u32 kGameRecLine = 0x960, kIdTextBase = 0x26E5, kSuccessorTextBase = 0x96C, kStatLevelMax = 100;
 constexpr u32 kKindTextMark = 0x44;
@@ -25,40 +25,40 @@ constexpr u32 kSavedAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 // A formatted line: text id `id` with the parameters, printed at (x, y)
 // (window r7).
-#define INFO_LINE(id, x, y)                 \
-    FEN_CYCLES(8);                          \
+#define INFO_LINE(id, x, y)                  \
+    FEN_CYCLES(8);                           \
     fen::OutArg(r, 0, r[fen::SP] + kParams); \
-    r[0] = r[fen::SP] + kLine;              \
-    r[1] = kLineBytes;                      \
-    r[2] = (id);                            \
-    r[3] = 0;                               \
-    FEN_CALL(TextFormatById);               \
-    r[0] = r[7];                            \
-    r[1] = (x);                             \
-    r[2] = (y);                             \
-    r[3] = r[fen::SP] + kLine;              \
+    r[0] = r[fen::SP] + kLine;               \
+    r[1] = kLineBytes;                       \
+    r[2] = (id);                             \
+    r[3] = 0;                                \
+    FEN_CALL(TextFormatById);                \
+    r[0] = r[7];                             \
+    r[1] = (x);                              \
+    r[2] = (y);                              \
+    r[3] = r[fen::SP] + kLine;               \
     FEN_CALL(TextDrawString)
 // A text id printed as it stands at (x, y).
-#define INFO_ID(id, x, y)   \
-    FEN_CYCLES(5);          \
-    r[3] = (id);            \
-    r[0] = r[7];            \
-    r[1] = (x);             \
-    r[2] = (y);             \
+#define INFO_ID(id, x, y) \
+    FEN_CYCLES(5);        \
+    r[3] = (id);          \
+    r[0] = r[7];          \
+    r[1] = (x);           \
+    r[2] = (y);           \
     FEN_CALL(TextDrawId)
 // A formatted tag line: format text from `formatPool`, printed at (12, y).
-#define INFO_TAG_LINE(formatPool, y)        \
-    FEN_CYCLES(8);                          \
+#define INFO_TAG_LINE(formatPool, y)         \
+    FEN_CYCLES(8);                           \
     fen::OutArg(r, 0, r[fen::SP] + kParams); \
-    r[0] = r[fen::SP] + kLine;              \
-    r[1] = kLineBytes;                      \
-    r[2] = fen::Ld32(formatPool);           \
-    r[3] = 0;                               \
-    FEN_CALL(TextTagFormat);                \
-    r[0] = r[7];                            \
-    r[1] = 12;                              \
-    r[2] = (y);                             \
-    r[3] = r[fen::SP] + kLine;              \
+    r[0] = r[fen::SP] + kLine;               \
+    r[1] = kLineBytes;                       \
+    r[2] = fen::Ld32(formatPool);            \
+    r[3] = 0;                                \
+    FEN_CALL(TextTagFormat);                 \
+    r[0] = r[7];                             \
+    r[1] = 12;                               \
+    r[2] = (y);                              \
+    r[3] = r[fen::SP] + kLine;               \
     FEN_CALL(TextDrawString)
 #define PARAM(offset, value) fen::St32(r[fen::SP] + kParams + (offset), (value))
 
@@ -125,8 +125,9 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             INFO_LINE(fen::Ld32(r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y);
             r[8] = fen::Ld8(r[5] + kSumBonuses + 2 + r[9]);
             PARAM(kParam36, fen::Ld8(r[5] + kSumBytes54 + r[9]) + r[8]);
-            INFO_LINE(fen::Ld32(r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8) : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
-                      4, y);
+            INFO_LINE(
+                fen::Ld32(r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8) : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
+                4, y);
         }
         if (fen::Ld8(r[5] + kSumGameRec) & 1) {
             FEN_CALL_NTH(TextScratchBufferNext, 2);
@@ -258,8 +259,7 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         INFO_ID((kSuccessorTextBase + fen::Ld8(r[5] + kSumSuccessor)) & 0xFFFF, 4, 103);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSavedAll);

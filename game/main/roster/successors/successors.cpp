@@ -9,8 +9,8 @@ using namespace roster;
 
 namespace {
 // Result record of the scan.
-constexpr u32 kResInput = 4, kResStatus = 6, kResPassed = 8, kResCandidates = 10, kResParams = 26,
-              kResGameRecs = 42, kResEnd = 58, kResMax = 8;
+constexpr u32 kResInput = 4, kResStatus = 6, kResPassed = 8, kResCandidates = 10, kResParams = 26, kResGameRecs = 42,
+              kResEnd = 58, kResMax = 8;
 constexpr u32 kStatusPassed = 0x01, kStatusMethod1 = 0x02, kStatusNone = 0x04, kStatusGameRec = 0x08,
               kStatusMethod2 = 0x10;
 // Successor halfwords of a kind as copied: source, method, parameter, extra.
@@ -120,8 +120,7 @@ FEN_FUNC(KindSuccessorScan) {
                 if (r[0] == 0) r[10] = 1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         FEN_CYCLES(6);
         const u32 extra = fen::Ld16(r[fen::SP] + kSucExtra);

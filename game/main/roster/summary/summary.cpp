@@ -9,10 +9,10 @@ using namespace roster;
 namespace {
 // Member summary record.
 constexpr u32 kSumKind = 0, kSumName = 2, kSumBytes20 = 22, kSumBytes24 = 24, kSumByte26 = 26, kSumByte27 = 27,
-              kSumGameRec = 28, kSumStat = 36, kSumStatCopy = 40, kSumByte2 = 44, kSumWord24 = 48,
-              kSumBytes52 = 52, kSumBytes54 = 54, kSumSelected = 56, kSumBonuses = 57, kSumHalf62 = 62,
-              kSumByte6 = 66, kSumByte7 = 67, kSumSuccessor = 68, kSumByte69 = 69, kSumIdSet = 72,
-              kSumByte84 = 84, kSumListStart = 86, kSumList = 88, kSumListBytes = 31;
+              kSumGameRec = 28, kSumStat = 36, kSumStatCopy = 40, kSumByte2 = 44, kSumWord24 = 48, kSumBytes52 = 52,
+              kSumBytes54 = 54, kSumSelected = 56, kSumBonuses = 57, kSumHalf62 = 62, kSumByte6 = 66, kSumByte7 = 67,
+              kSumSuccessor = 68, kSumByte69 = 69, kSumIdSet = 72, kSumByte84 = 84, kSumListStart = 86, kSumList = 88,
+              kSumListBytes = 31;
 constexpr u32 kNameLimit = 78, kTypeByte111 = 111, kQuerySuccessor = 6, kNoSuccessorQuery = 3;
 constexpr u32 kBonusBlock = 12, kStatsBlock = 24, kListLast = 29, kWindowRows = 9;
 constexpr u32 kBonusIdSetBit = 56;
@@ -77,11 +77,13 @@ FEN_FUNC(RosterSummaryBuild) {
     for (r[0] = 0; r[0] < 4; r[0]++) fen::St8(r[4] + kSumBonuses + r[0], 0);
     fen::St8(r[4] + kSumByte69, 0);
     fen::St8(r[4] + kSumByte84, fen::Ld8(r[5] + kRecByte88));
-    for (r[0] = 0; r[0] < 3; r[0]++) fen::St16(r[4] + kSumGameRec + 2 * r[0], fen::Ld16(r[5] + kRecGameRec + 2 * r[0]));
+    for (r[0] = 0; r[0] < 3; r[0]++)
+        fen::St16(r[4] + kSumGameRec + 2 * r[0], fen::Ld16(r[5] + kRecGameRec + 2 * r[0]));
     fen::St16(r[4] + kSumHalf62, fen::Ld16(r[5] + kRecHalf6));
     fen::St8(r[4] + kSumByte26, fen::Ld8(r[5] + kRecByte3));
     fen::St8(r[4] + kSumByte27, fen::Ld8(r[5] + kRecByte4));
-    for (r[0] = 0; r[0] < kIdSetBytes; r[0] += 4) fen::St32(r[4] + kSumIdSet + r[0], fen::Ld32(r[5] + kRecIdSet + r[0]));
+    for (r[0] = 0; r[0] < kIdSetBytes; r[0] += 4)
+        fen::St32(r[4] + kSumIdSet + r[0], fen::Ld32(r[5] + kRecIdSet + r[0]));
     r[0] = r[4];
     FEN_CALL(SummaryHasKindByte111);
     FEN_CYCLES(6);
@@ -208,12 +210,15 @@ FEN_FUNC(StatBonusCompute) {
     FEN_CALL(GameStatsBlockSum76);
     FEN_CYCLES(10);
     fen::St16(r[4], fen::Ld16(r[4]) + r[0]);
-    for (r[0] = 0; r[0] < 4; r[0]++) fen::St16(r[4] + 2 * (r[0] + 1), fen::Ld16(r[4] + 2 * (r[0] + 1)) + fen::Ld8(stats + r[0]));
+    for (r[0] = 0; r[0] < 4; r[0]++)
+        fen::St16(r[4] + 2 * (r[0] + 1), fen::Ld16(r[4] + 2 * (r[0] + 1)) + fen::Ld8(stats + r[0]));
     if (r[8] == 0 && r[6] != 0 && (fen::Ld8(r[6]) & 1) && (fen::Ld8(r[6]) & 8) == 0) {
         FEN_CYCLES(10);
         r[7] = fen::LdS16(r[6] + 4);
         // Bonus n goes to b(n) (halfword 2n of the block).
-        auto add = [&](u32 n, u32 pool) { fen::St16(r[4] + 2 * n, fen::Ld16(r[4] + 2 * n) + fen::LdS16(fen::Ld32(pool))); };
+        auto add = [&](u32 n, u32 pool) {
+            fen::St16(r[4] + 2 * n, fen::Ld16(r[4] + 2 * n) + fen::LdS16(fen::Ld32(pool)));
+        };
         if (r[7] == 26) add(1, 0x0205B338);
         if (r[7] == 50) add(1, 0x0205B33C), add(2, 0x0205B33C);
         if (r[7] == 40) add(2, 0x0205B340);

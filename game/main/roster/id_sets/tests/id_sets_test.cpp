@@ -62,7 +62,8 @@ TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
 
 TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
     KindByte(7, roster::kKindRow, 2);
-    const std::vector<std::vector<u8>> rows = {{5, 6, 7, 12, 68, 255}, {24, 25, 40, 41, 43, 1}, {255, 5}, {60, 61, 0, 62}};
+    const std::vector<std::vector<u8>> rows = {
+        {5, 6, 7, 12, 68, 255}, {24, 25, 40, 41, 43, 1}, {255, 5}, {60, 61, 0, 62}};
     for (const auto& row : rows)
         for (s32 value : {0, 15, 200}) {
             PlantRow(2, row);
@@ -83,7 +84,8 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
     Plant32(kData + 8, 0xFFFFFFE0);
     Call(BitSetSelectInGroup_routine, {kData, 64});
     EXPECT_EQ(Peek32(kData + 8), 0xFFFFFFE1u) << "ids 69 and above stay";
-    for (u32 n : {0u, 33u, 64u, 68u, 95u}) EXPECT_EQ(Call(BitArrayTest_routine, {kData, n}).r0, Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
+    for (u32 n : {0u, 33u, 64u, 68u, 95u})
+        EXPECT_EQ(Call(BitArrayTest_routine, {kData, n}).r0, Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
     Call(BitSetClear_routine, {kData});
     EXPECT_EQ(Bytes(kData, 12), std::vector<u8>(12, 0));
 }
@@ -93,7 +95,8 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         s32 value;
         u32 id, reached;
     } cases[] = {{15, 5, 1}, {14, 5, 0}, {-1, 5, 0}, {1000, 0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}).r0, c.reached);
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}).r0, c.reached);
 
     KindByte(7, roster::kKindRow, 2);
     PlantRow(2, {9, 0, 5, 30, 6, 255, 1});

@@ -117,7 +117,8 @@ TEST_F(InfoPagesTest, RatingGlyphRows) {
         s32 value;
         std::string glyphs;
     } cases[] = {{95, "**+"}, {90, "**+"}, {60, "*"}, {10, "-"}};
-    for (const Case& c : cases) EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, static_cast<u32>(c.value)}).r0), c.glyphs) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, static_cast<u32>(c.value)}).r0), c.glyphs) << c.value;
     PlantBytes(table, {90, 5, 50, 2, 0xFF, 3});
     EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, 10}).r0), "*+") << "the rating after the terminator";
 }

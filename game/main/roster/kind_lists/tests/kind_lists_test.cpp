@@ -30,7 +30,11 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
     struct Case {
         std::vector<u8> bytes;
         u32 value, length;
-    } cases[] = {{{0x85, 0x03}, 0x283, 2}, {{0x7F}, 0x7F, 1}, {{0x80, 0x80}, 0, 2}, {{0xFF, 0xFF}, 0x3FFF, 2}, {{0x01, 0x99}, 1, 1}};
+    } cases[] = {{{0x85, 0x03}, 0x283, 2},
+                 {{0x7F}, 0x7F, 1},
+                 {{0x80, 0x80}, 0, 2},
+                 {{0xFF, 0xFF}, 0x3FFF, 2},
+                 {{0x01, 0x99}, 1, 1}};
     for (const Case& c : cases) {
         PlantBytes(kData, c.bytes);
         EXPECT_EQ(Call(VarLen7Decode_routine, {kData, kData + 0x10}).r0, kData + c.length);
@@ -40,10 +44,11 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
         u32 id;
         s32 value;
         u32 kept;
-    } filters[] = {{238, 9, 0}, {238, 10, 1}, {239, 19, 0}, {272, 29, 0}, {272, 30, 1}, {300, 39, 0}, {300, 40, 1},
-                   {100, -1000, 1}, {238, -1, 0}};
+    } filters[] = {{238, 9, 0},  {238, 10, 1}, {239, 19, 0},    {272, 29, 0}, {272, 30, 1},
+                   {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}};
     for (const Filter& fl : filters)
-        EXPECT_EQ(Call(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}).r0, fl.kept) << fl.id << " " << fl.value;
+        EXPECT_EQ(Call(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}).r0, fl.kept)
+            << fl.id << " " << fl.value;
 }
 
 TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
@@ -51,7 +56,9 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     PlantList(30, 0, {5, 1, 0x85, 0x03, 1, 0x81, 0x6E, 1, 7, 5, 9, 9, 0});
     auto gather = [&](u32 b, s32 filter, u32 excl, s32 exclCount) {
         Fill(kData, 40, 0xEE);
-        return Call(KindListAGather_routine, {kData, 30, b, static_cast<u32>(filter)}, {excl, static_cast<u32>(exclCount)}).r0;
+        return Call(KindListAGather_routine, {kData, 30, b, static_cast<u32>(filter)},
+                    {excl, static_cast<u32>(exclCount)})
+            .r0;
     };
     EXPECT_EQ(gather(1, 5, 0, 0), 2u) << "238 needs 10";
     EXPECT_EQ(Halves(kData, 3), (std::vector<u16>{5, 0x283, 0xEEEE}));
@@ -118,7 +125,8 @@ TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
     Fill(cells, 24, 0xAA);
     Call(MemberSlotsFill_routine, {cells, 30, 0});
     EXPECT_EQ(Bytes(cells, 12), (std::vector<u8>{5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}));
-    for (u32 c = 2; c < 4; c++) EXPECT_EQ(Bytes(cells + 6 * c, 6), (std::vector<u8>{0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    for (u32 c = 2; c < 4; c++)
+        EXPECT_EQ(Bytes(cells + 6 * c, 6), (std::vector<u8>{0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
     Fill(cells, 24, 0xAA);
     Call(MemberSlotsFill_routine, {cells, 33, 0});
     EXPECT_EQ(Bytes(cells, 6), (std::vector<u8>{5, 0xAA, 0x98, 0x01, 0, 0xAA})) << "id 408 when the kind gives none";
@@ -130,10 +138,12 @@ TEST_F(KindListsTest, ListsAAndBHoldAnId) {
     struct Case {
         s32 id, kind;
         u32 found;
-    } cases[] = {{5, 30, 1}, {0x283, 30, 1}, {9, 30, 0}, {0x60, 30, 1}, {0x140, 30, 1}, {7, 30, 0}, {-1, 30, 0},
-                 {5, 599, 0}, {5, 0, 0}, {352, 30, 0}};
+    } cases[] = {{5, 30, 1}, {0x283, 30, 1}, {9, 30, 0},  {0x60, 30, 1}, {0x140, 30, 1},
+                 {7, 30, 0}, {-1, 30, 0},    {5, 599, 0}, {5, 0, 0},     {352, 30, 0}};
     PlantList(30, 1, {0x60, 0x82, 0x40, 0x82, 0x60, 0});
-    for (const Case& c : cases) EXPECT_EQ(Call(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}).r0, c.found) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}).r0, c.found)
+            << c.id;
     PlantList(31, 0, {0x82, 0x60, 1, 0}); // 352 in the list still answers 0
     EXPECT_EQ(Call(KindListsHaveId_routine, {352, 31}).r0, 0u);
 }
@@ -223,13 +233,15 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     Plant32(0x020530D0, kData + 0x700);
     for (u32 i = 0; i < 13; i++) Put8(kData + 0x700 + i, 0x40 + i);
     Plant32(0x020530CC, kData + 0x720);
-    const std::vector<u8> pairs = {5, 0, 0, 0, 20, 0, 0, 0, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 30, 0, 0, 0};
+    const std::vector<u8> pairs = {5,    0,    0,    0,    20, 0, 0, 0, 6,  0, 0, 0,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 30, 0, 0, 0};
     PlantBytes(kData + 0x720, pairs);
     struct Pair {
         s32 kind;
         u32 value, result;
     } checks[] = {{9, 12, 0x4C}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
-    for (const Pair& c : checks) EXPECT_EQ(Call(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}).r0, c.result);
+    for (const Pair& c : checks)
+        EXPECT_EQ(Call(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}).r0, c.result);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ TEST_F(KindNamesTest, NamesAndSecondTextsByKindMod600) {
         s32 kind;
         u32 id;
     } cases[] = {{0, 0x221F}, {600, 0x221F}, {599, 0x2476}, {1199, 0x2476}, {-1, 0x221E}};
-    for (const Case& c : cases) EXPECT_EQ(String(Call(KindNameText_routine, {static_cast<u32>(c.kind)}).r0), TextOf(c.id)) << c.kind;
+    for (const Case& c : cases)
+        EXPECT_EQ(String(Call(KindNameText_routine, {static_cast<u32>(c.kind)}).r0), TextOf(c.id)) << c.kind;
     Plant32(0x020527A4, kData);
     PlantString(kData, "<%s>");
     const u32 out = Call(KindText2Format_routine, {605}).r0;
@@ -34,9 +35,9 @@ TEST_F(KindNamesTest, NameFormatsFollowTheClassByteOfTheWholeKind) {
     struct Case {
         s32 kind;
         std::string expected;
-    } cases[] = {{10, "A5:" + TextOf(0x221F + 10)},       {11, "B5:" + TextOf(0x221F + 11) + ":190"},
+    } cases[] = {{10, "A5:" + TextOf(0x221F + 10)},          {11, "B5:" + TextOf(0x221F + 11) + ":190"},
                  {12, "B5:" + TextOf(0x221F + 12) + ":189"}, {13, "B5:" + TextOf(0x221F + 13) + ":189"},
-                 {29, "A5:" + TextOf(0x221F + 29)},       {32, "A5:" + TextOf(0x221F + 32)},
+                 {29, "A5:" + TextOf(0x221F + 29)},          {32, "A5:" + TextOf(0x221F + 32)},
                  {629, "B5:" + TextOf(0x221F + 29) + ":190"}};
     for (const Case& c : cases) {
         Call(KindNameFormat_routine, {kData + 0x100, static_cast<u32>(c.kind), 5});
@@ -48,14 +49,18 @@ TEST_F(KindNamesTest, NameFormatsFollowTheClassByteOfTheWholeKind) {
 
 TEST_F(KindNamesTest, SpecialNamesForTheGroupOf201) {
     Plant32(0x02054244, 55), Plant32(0x02054248, 390), Plant32(0x0205424C, 400);
-    Plant32(0x020526C4, kData), Plant32(0x020526C0, kData + 0x20), Plant32(0x020526B8, 0x3000), Plant32(0x020526BC, kData + 0x100);
+    Plant32(0x020526C4, kData), Plant32(0x020526C0, kData + 0x20), Plant32(0x020526B8, 0x3000),
+        Plant32(0x020526BC, kData + 0x100);
     PlantString(kData, "[%s]"), PlantString(kData + 0x20, "%s #%d");
     for (u32 i = 0; i < 28; i++) Plant32(kData + 0x100 + 4 * i, 1000 + i);
     texts[0x3000] = "Group";
     struct Case {
         s32 kind;
         std::string expected;
-    } cases[] = {{215, "Group #1014"}, {201, "Group #1000"}, {228, "Group #1027"}, {200, "[" + TextOf(0x221F + 200) + "]"},
+    } cases[] = {{215, "Group #1014"},
+                 {201, "Group #1000"},
+                 {228, "Group #1027"},
+                 {200, "[" + TextOf(0x221F + 200) + "]"},
                  {229, "[" + TextOf(0x221F + 229) + "]"}};
     for (const Case& c : cases) {
         Call(KindNameSpecial_routine, {kData + 0x200, static_cast<u32>(c.kind)});

@@ -34,18 +34,19 @@ protected:
 };
 
 TEST_F(KindTableTest, EveryAccessorReadsItsFieldOfTheSignExtendedLow16BitKind) {
-    const Field fields[] = {{&KindDefHalf16_routine, 16, Width::U16},     {&KindDefHalf16B_routine, 16, Width::U16},
-                            {&KindDefHalf16C_routine, 16, Width::U16},    {&KindDefHalf4_routine, 4, Width::S16},
-                            {&KindDefByte18_routine, 18, Width::U8},      {&KindDefByte19_routine, 19, Width::U8},
-                            {&KindDefByte46_routine, 46, Width::U8},      {&KindDefHalf6_routine, 6, Width::S16},
-                            {&KindDefByte22_routine, 22, Width::U8},      {&KindDefFlag26Bit4_routine, 26, Width::Bit, 4},
-                            {&KindDefByte47_routine, 47, Width::U8},      {&KindDefHalf40_routine, 40, Width::U16},
-                            {&KindDefHalf42_routine, 42, Width::U16},     {&KindDefHalf32_routine, 32, Width::U16},
-                            {&KindDefFlag26Bit5_routine, 26, Width::Bit, 5}, {&KindDefFlag26Bit6_routine, 26, Width::Bit, 6},
-                            {&KindDefHalf8_routine, 8, Width::S16},       {&KindDefHalf34_routine, 34, Width::S16},
-                            {&KindDefHalf30_routine, 30, Width::S16},     {&KindDefByte23_routine, 23, Width::U8},
-                            {&KindDefByte49_routine, 49, Width::U8},      {&KindDefFlag26Bit7_routine, 26, Width::Bit, 7},
-                            {&KindDefHalf50_routine, 50, Width::S16}};
+    const Field fields[] = {
+        {&KindDefHalf16_routine, 16, Width::U16},        {&KindDefHalf16B_routine, 16, Width::U16},
+        {&KindDefHalf16C_routine, 16, Width::U16},       {&KindDefHalf4_routine, 4, Width::S16},
+        {&KindDefByte18_routine, 18, Width::U8},         {&KindDefByte19_routine, 19, Width::U8},
+        {&KindDefByte46_routine, 46, Width::U8},         {&KindDefHalf6_routine, 6, Width::S16},
+        {&KindDefByte22_routine, 22, Width::U8},         {&KindDefFlag26Bit4_routine, 26, Width::Bit, 4},
+        {&KindDefByte47_routine, 47, Width::U8},         {&KindDefHalf40_routine, 40, Width::U16},
+        {&KindDefHalf42_routine, 42, Width::U16},        {&KindDefHalf32_routine, 32, Width::U16},
+        {&KindDefFlag26Bit5_routine, 26, Width::Bit, 5}, {&KindDefFlag26Bit6_routine, 26, Width::Bit, 6},
+        {&KindDefHalf8_routine, 8, Width::S16},          {&KindDefHalf34_routine, 34, Width::S16},
+        {&KindDefHalf30_routine, 30, Width::S16},        {&KindDefByte23_routine, 23, Width::U8},
+        {&KindDefByte49_routine, 49, Width::U8},         {&KindDefFlag26Bit7_routine, 26, Width::Bit, 7},
+        {&KindDefHalf50_routine, 50, Width::S16}};
     struct Kind {
         u32 r0;
         s32 entry;

@@ -43,8 +43,8 @@ TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
     PlantString(name, "Alexandrina");
     Fill(m, kMemberSize, 0xCC);
     Call(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids});
-    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0, 0, 0, 0,
-                                             4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCC}));
+    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
+                                             0, 0, 0,    4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
     EXPECT_EQ(Peek8(m + kMemCells + 6), 0u) << "id 0 clears the cell";
     EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 0, 0, 0xCC}));
@@ -70,8 +70,9 @@ TEST_F(MembersTest, RefreshAndPresets) {
     Put16(m + kMemKind, kKind);
     Put8(m + kMemFlags, 3);
     Call(RosterMemberRefresh_routine, {m});
-    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0, 0, 0,
-                                             0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A}));
+    EXPECT_EQ(Bytes(m, 34),
+              (std::vector<u8>{3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
+                               0, 0, 0,    4,    0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0,  0x5A}));
     EXPECT_EQ(Bytes(m + kMemName, 10), std::vector<u8>(10, 0x5A));
     EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
 
@@ -86,8 +87,9 @@ TEST_F(MembersTest, RefreshAndPresets) {
     PlantBytes(preset + 32, {0x78, 0x56, 0x34, 0x12});
     Fill(m, kMemberSize, 0xCC);
     Call(RosterMemberFromPreset_routine, {m, preset});
-    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 7, 0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78, 0x56,
-                                             0x34, 0x12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCC}));
+    EXPECT_EQ(Bytes(m, 34),
+              (std::vector<u8>{1,    7,    0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                               0x56, 0x34, 0x12, 4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
     EXPECT_EQ(Bytes(m + kMemName, 10), (std::vector<u8>{'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}));
 }
@@ -115,7 +117,8 @@ protected:
         const u32 m = Member(9);
         for (u32 i = 0; i < kMemberSize; i++) Put8(m + i, 0x40 + i);
         Put8(m + kMemFlags, 1);
-        PlantBytes(m + kMemCells, {5, 0, 0x21, 0x01, 7, 0, 4, 0, 0x22, 0x01, 8, 0, 1, 0, 0x23, 0, 9, 0, 0, 0, 0, 0, 0, 0});
+        PlantBytes(m + kMemCells,
+                   {5, 0, 0x21, 0x01, 7, 0, 4, 0, 0x22, 0x01, 8, 0, 1, 0, 0x23, 0, 9, 0, 0, 0, 0, 0, 0, 0});
         Fill(m + kMemName, 10, 0);
         PlantString(m + kMemName, "Hedwig");
     }
@@ -205,7 +208,8 @@ TEST_F(MembersTest, CellAdditions) {
     };
     auto held = [&]() {
         std::vector<u16> v;
-        for (u32 c = 0; c < 4; c++) v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
+        for (u32 c = 0; c < 4; c++)
+            v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
         return v;
     };
     struct Case {

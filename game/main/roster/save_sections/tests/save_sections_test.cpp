@@ -44,7 +44,8 @@ protected:
     }
     void PackMember(BitPacker& p, u32 m) {
         auto half = [&](u32 o) { return Peek16(m + o); };
-        p.Put(Peek8(m), 1), p.Put(Peek8(m + 1), 7), p.Put(half(4), 11), p.Put(Peek8(m + 2), 8), p.Put(Peek8(m + 3), 8);
+        p.Put(Peek8(m), 1), p.Put(Peek8(m + 1), 7), p.Put(half(4), 11), p.Put(Peek8(m + 2), 8),
+            p.Put(Peek8(m + 3), 8);
         p.Put(Peek8(m + 6), 7), p.Put(Peek8(m + 7), 7), p.Put(half(8), 10), p.Put(half(10), 10);
         for (u32 i = 12; i < 16; i++) p.Put(Peek8(m + i), 8);
         p.Put(Peek32(m + 16), 24), p.Put(Peek32(m + 20), 32), p.Put(Peek32(m + 24), 32), p.Put(Peek32(m + 28), 5);
@@ -82,7 +83,8 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
 
     const u32 bits = kCount * 362 + 152 + 4 * 362;
     EXPECT_EQ(Call(RosterMembersSave_routine, {kBuffer, kBufferBytes}).r0, bits % 8);
-    for (u32 i = (bits + 7) / 8; i < kBufferBytes; i += 97) ASSERT_EQ(Peek8(kBuffer + i), 0u) << "cleared past the section";
+    for (u32 i = (bits + 7) / 8; i < kBufferBytes; i += 97)
+        ASSERT_EQ(Peek8(kBuffer + i), 0u) << "cleared past the section";
     BitPacker p;
     for (u32 i = 0; i < kCount; i++) PackMember(p, Member(i));
     p.Put(Peek32(kBlock + kRecvWordA), 32), p.Put(Peek32(kBlock + kRecvWordB), 32);
@@ -94,7 +96,8 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
     for (u32 i = 0; i < kCount; i++) Fill(Member(i), kMemberSize, 0xAB);
     Fill(kBlock + kRecvWordA, 0x130, 0xCD);
     EXPECT_EQ(Call(RosterMembersLoad_routine, {kBuffer, kBufferBytes}).r0, bits % 8);
-    for (u32 i = 0; i < kCount; i++) EXPECT_EQ(Bytes(Member(i), kMemberSize), StoredMember(before[i])) << "member " << i;
+    for (u32 i = 0; i < kCount; i++)
+        EXPECT_EQ(Bytes(Member(i), kMemberSize), StoredMember(before[i])) << "member " << i;
     for (u32 i = 0; i < 4; i++)
         EXPECT_EQ(Bytes(kBlock + kRecvEntries + kMemberSize * i, kMemberSize), StoredMember(before[kCount + i])) << i;
     EXPECT_EQ(Peek16(Member(1) + kMemKind), 0x1FFu);
@@ -102,7 +105,8 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
     EXPECT_EQ(Peek8(kBlock + kRecvMarker), header[8] & 15u);
     EXPECT_EQ(Peek8(kBlock + kRecvByte2), header[9] & 15u);
     EXPECT_EQ(Bytes(kBlock + kRecvName, 10), std::vector<u8>(header.begin() + 10, header.begin() + 20));
-    EXPECT_EQ(Bytes(kBlock + kRecvName + 10, 10), std::vector<u8>(10, 0xCD)) << "name bytes 10 to 19 keep the block's";
+    EXPECT_EQ(Bytes(kBlock + kRecvName + 10, 10), std::vector<u8>(10, 0xCD))
+        << "name bytes 10 to 19 keep the block's";
     EXPECT_EQ(Peek32(kData + 0x7F8), 0x4E4Eu) << "the load's finish ran";
 }
 
@@ -112,7 +116,8 @@ TEST_F(SaveSectionsTest, TeamSectionRoundTripKeepsTheStoredBits) {
     Randomise(records, 3 * 416);
     Randomise(kBlock + kBlockSelected, 0x2A);
     Put16(kBlock + kBlockSelected + 2, 0xFFFF), Put16(kBlock + kBlockSlots + 10, 0xFFFF);
-    Put8(kBlock + kBlockTeamFlags, 2), Put8(kBlock + kBlockTeamFlags + 1, 1), Put8(kBlock + kBlockTeamFlags + 2, 0xFF);
+    Put8(kBlock + kBlockTeamFlags, 2), Put8(kBlock + kBlockTeamFlags + 1, 1),
+        Put8(kBlock + kBlockTeamFlags + 2, 0xFF);
     Put8(records + kRecSelected, 0x40), Put8(records + kTeamRecSize + kRecSelected, 0);
     const std::vector<u8> teams = Bytes(kBlock + kBlockSelected, 0x2A), before = Bytes(records, 3 * 416);
     Fill(kBuffer, kBufferBytes, 0xEE);
@@ -200,7 +205,8 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Call(RosterRecvImport_routine, {transfer});
     EXPECT_EQ(Peek8(kBlock + kRecvMarker), 7u);
     EXPECT_EQ(Peek8(kBlock + kRecvByte2), 9u);
-    EXPECT_EQ(Bytes(kBlock + kRecvName, 20), (std::vector<u8>{'P', 'i', 'l', 'g', 'r', 'i', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(kBlock + kRecvName, 20),
+              (std::vector<u8>{'P', 'i', 'l', 'g', 'r', 'i', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const auto members = CallsTo(RosterMemberFromTransfer_routine.address);
     ASSERT_EQ(members.size(), 4u);
     for (u32 i = 0; i < 4; i++) {

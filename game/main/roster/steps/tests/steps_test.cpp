@@ -27,7 +27,8 @@ protected:
             const u32 rec = kSteps + 12 * (n - 1);
             Plant32(rec, 0x1000 + n);
             Put16(rec + 4, 2 * n);
-            PlantBytes(rec + 6, {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2), static_cast<u8>(n + 3)});
+            PlantBytes(rec + 6,
+                       {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2), static_cast<u8>(n + 3)});
         }
     }
     u32 MakeMember(u32 step, std::vector<u16> cells) {
@@ -36,12 +37,14 @@ protected:
         Put8(m + kMemFlags, 1), Put8(m + kMemByte1, step), Put16(m + kMemKind, kKind);
         Put16(m + kMemHalf10, 990);
         PlantBytes(m + kMemBytes12, {250, 10, 1, 0});
-        for (u32 c = 0; c < cells.size(); c++) Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, cells[c]);
+        for (u32 c = 0; c < cells.size(); c++)
+            Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, cells[c]);
         return m;
     }
     std::vector<u16> Held(u32 m) {
         std::vector<u16> v;
-        for (u32 c = 0; c < 4; c++) v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
+        for (u32 c = 0; c < 4; c++)
+            v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
         return v;
     }
 };
@@ -53,13 +56,13 @@ TEST_F(StepsTest, ClampedAddsEnforceTheBoundInTheAmountsDirection) {
         s32 before, amount, after;
         u32 result;
     } cases[] = {
-        {&RecHalfPut_routine, true, 999, 5, 999, 0},   {&RecHalfPut_routine, true, 998, 5, 999, 1},
-        {&RecHalfPut_routine, true, 1, 0, 1, 0},       {&RecHalfPut_routine, true, 5, 0, 5, 1},
-        {&RecHalfPut_routine, true, 3, -10, 1, 1},     {&RecHalfPut_routine, true, -4, 2, -2, 1},
-        {&RecHalfPutB_routine, true, 999, 5, 999, 0},  {&RecHalfPutB_routine, true, 2, -1, 1, 1},
-        {&RecBytePutA_routine, false, 0, -3, 1, 1},    {&RecBytePutA_routine, false, 0, 3, 3, 1},
+        {&RecHalfPut_routine, true, 999, 5, 999, 0},    {&RecHalfPut_routine, true, 998, 5, 999, 1},
+        {&RecHalfPut_routine, true, 1, 0, 1, 0},        {&RecHalfPut_routine, true, 5, 0, 5, 1},
+        {&RecHalfPut_routine, true, 3, -10, 1, 1},      {&RecHalfPut_routine, true, -4, 2, -2, 1},
+        {&RecHalfPutB_routine, true, 999, 5, 999, 0},   {&RecHalfPutB_routine, true, 2, -1, 1, 1},
+        {&RecBytePutA_routine, false, 0, -3, 1, 1},     {&RecBytePutA_routine, false, 0, 3, 3, 1},
         {&RecBytePutA_routine, false, 250, 10, 255, 1}, {&RecBytePutA_routine, false, 255, 1, 255, 0},
-        {&RecBytePutB_routine, false, 1, -1, 1, 0},    {&RecBytePutB_routine, false, 200, 100, 255, 1},
+        {&RecBytePutB_routine, false, 1, -1, 1, 0},     {&RecBytePutB_routine, false, 200, 100, 255, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " + " << c.amount);

@@ -90,7 +90,8 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
     Successor(195, kP[8] - 600, 5, 0, 0); // past the range
     Put16(Member(9) + kMemKind, kP[8]);
     Call(KindSuccessorScan_routine, {Member(9), kResult});
-    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{40, 0, 0, 0, 0, 0, 0, 0})) << "condition 11: a kind of 600 and above";
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{40, 0, 0, 0, 0, 0, 0, 0}))
+        << "condition 11: a kind of 600 and above";
 }
 
 TEST_F(SuccessorsTest, StateReducesTheScan) {
@@ -143,7 +144,9 @@ protected:
     }
     u32 loadedEntry = 0, addResult = 40;
     std::vector<u8> put, added;
-    std::string Name(const std::vector<u8>& m) { return std::string(m.begin() + kMemName, m.begin() + kMemName + 10).c_str(); }
+    std::string Name(const std::vector<u8>& m) {
+        return std::string(m.begin() + kMemName, m.begin() + kMemName + 10).c_str();
+    }
     u32 Word(const std::vector<u8>& m, u32 o) { return m[o] | m[o + 1] << 8 | m[o + 2] << 16 | m[o + 3] << 24; }
 };
 

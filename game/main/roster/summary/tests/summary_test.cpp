@@ -25,7 +25,8 @@ protected:
         Fake(IdIn428ToLimit_routine.address, [](u32* r) { return r[0] >= 428 && r[0] <= 500 ? 1u : 0u; });
         // V26, V50, V40, V37, V41, Vrange, V56.
         const s16 values[] = {1, 2, 3, 4, 5, 10, -7};
-        for (u32 i = 0; i < 7; i++) Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
+        for (u32 i = 0; i < 7; i++)
+            Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
     }
     std::vector<u32> statsArgs;
     std::vector<s32> Bonuses() {
@@ -43,12 +44,12 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
         s32 threshold;
         std::vector<s32> bonuses;
     } cases[] = {
-        {1, 26, kGameRec, 0, 0, {10, 2, 2, 3, 4}},        {1, 50, kGameRec, 0, 0, {10, 3, 4, 3, 4}},
-        {1, 40, kGameRec, 0, 0, {10, 1, 5, 3, 4}},        {1, 37, kGameRec, 0, 0, {10, 1, 2, 7, 4}},
-        {1, 41, kGameRec, 0, 0, {10, 1, 2, 3, 9}},        {1, 430, kGameRec, 0, 0, {10, 11, 12, 13, 14}},
-        {9, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},        {0, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},
-        {1, 50, kGameRec, 1, 0, {10, 1, 2, 3, 4}},        {1, 50, 0, 0, 0, {10, 1, 2, 3, 4}},
-        {1, 26, kGameRec, 0, 168, {3, 2, 2, 3, 4}},       // id 56 reached: b0 += V56
+        {1, 26, kGameRec, 0, 0, {10, 2, 2, 3, 4}},  {1, 50, kGameRec, 0, 0, {10, 3, 4, 3, 4}},
+        {1, 40, kGameRec, 0, 0, {10, 1, 5, 3, 4}},  {1, 37, kGameRec, 0, 0, {10, 1, 2, 7, 4}},
+        {1, 41, kGameRec, 0, 0, {10, 1, 2, 3, 9}},  {1, 430, kGameRec, 0, 0, {10, 11, 12, 13, 14}},
+        {9, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},  {0, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},
+        {1, 50, kGameRec, 1, 0, {10, 1, 2, 3, 4}},  {1, 50, 0, 0, 0, {10, 1, 2, 3, 4}},
+        {1, 26, kGameRec, 0, 168, {3, 2, 2, 3, 4}}, // id 56 reached: b0 += V56
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " flags " << c.flags);
