@@ -119,6 +119,25 @@ FEN_FUNC(KindListIdAllowed) {
     FEN_RETURN_LR();
 }
 
+// Inside a gather walk: the id in r0 goes to out (r4) at count r8 unless the
+// exclusion array holds it (16-bit counter below `count`), it is `refused`,
+// or 16 ids are already out; the walk goes on either way.
+#define GATHER_UNLESS_EXCLUDED(excl, count, refused)                      \
+    {                                                                     \
+        bool excluded = false;                                            \
+        for (r[2] = 0; S(Sx16(r[2])) < S(count); r[2] = Sx16(r[2] + 1)) { \
+            FEN_CYCLES(5);                                                \
+            if (fen::Ld16((excl) + fen::Lsl(r[2], 1)) == r[0]) {          \
+                excluded = true;                                          \
+                break;                                                    \
+            }                                                             \
+        }                                                                 \
+        if (excluded || (refused) || S(r[8]) >= S(kGatherMax)) continue;  \
+        FEN_CYCLES(3);                                                    \
+        fen::St16(r[4] + fen::Lsl(r[8], 1), r[0]);                        \
+        r[8]++;                                                           \
+    }
+
 // The ids of list A whose companion byte is b, kept by the filter and not
 // excluded, up to 16.
 FEN_FUNC(KindListAGather) {
@@ -155,18 +174,7 @@ FEN_FUNC(KindListAGather) {
         FEN_CYCLES(4);
         r[11] = r[0];
         r[0] = fen::Ld16(r[fen::SP]);
-        bool excluded = false;
-        for (r[2] = 0; S(Sx16(r[2])) < S(r[10]); r[2] = Sx16(r[2] + 1)) {
-            FEN_CYCLES(5);
-            if (fen::Ld16(r[9] + fen::Lsl(r[2], 1)) == r[0]) {
-                excluded = true;
-                break;
-            }
-        }
-        if (excluded || r[11] == 0 || S(r[8]) >= S(kGatherMax)) continue;
-        FEN_CYCLES(3);
-        fen::St16(r[4] + fen::Lsl(r[8], 1), r[0]);
-        r[8]++;
+        GATHER_UNLESS_EXCLUDED(r[9], r[10], r[11] == 0);
     }
     r[0] = r[8];
     r[fen::SP] += 8;
@@ -232,23 +240,14 @@ FEN_FUNC(KindListCGather) {
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[0] = fen::Ld16(r[fen::SP]);
-        bool excluded = false;
-        for (r[2] = 0; S(Sx16(r[2])) < S(r[6]); r[2] = Sx16(r[2] + 1)) {
-            FEN_CYCLES(5);
-            if (fen::Ld16(r[5] + fen::Lsl(r[2], 1)) == r[0]) {
-                excluded = true;
-                break;
-            }
-        }
-        if (excluded || S(r[8]) >= S(kGatherMax)) continue;
-        FEN_CYCLES(3);
-        fen::St16(r[4] + fen::Lsl(r[8], 1), r[0]);
-        r[8]++;
+        GATHER_UNLESS_EXCLUDED(r[5], r[6], false);
     }
     r[0] = r[8];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
+
+#undef GATHER_UNLESS_EXCLUDED
 
 // Four ids for a member's cells: list A's ids for the companion byte first,
 // the rest drawn at random from list C.

@@ -158,35 +158,30 @@ FEN_FUNC(KindDefHalf52At) {
 
 FEN_FUNC(KindDefHalf50) { KIND_FIELD(0x02052BD0, fen::LdS16(r[0] + kKindHalf50)); }
 
+// Loads one auxiliary file when its buffer is empty.
+#define AUX_FILE_LOAD(nth, bufferPool, pathPool) \
+    FEN_CYCLES(3);                               \
+    r[0] = fen::Ld32(bufferPool);                \
+    FEN_CALL_NTH(FileBufferIsEmpty, nth);        \
+    if (r[0] != 0) {                             \
+        FEN_CYCLES(4);                           \
+        r[0] = fen::Ld32(bufferPool);            \
+        FEN_CALL_NTH(FileBufferClear, nth);      \
+        r[0] = fen::Ld32(bufferPool);            \
+        r[1] = fen::Ld32(pathPool);              \
+        r[2] = 0;                                \
+        FEN_CALL_NTH(FileLoadToBuffer, nth);     \
+    }
+
 // Loads the two auxiliary files into whichever of their buffers is empty.
 FEN_FUNC(KindAuxFilesLoad) {
-    FEN_CYCLES(6);
-    fen::Push(r, kLr);
-    r[0] = fen::Ld32(0x02052C2C);
-    FEN_CALL_NTH(FileBufferIsEmpty, 1);
-    if (r[0] != 0) {
-        FEN_CYCLES(4);
-        r[0] = fen::Ld32(0x02052C2C);
-        FEN_CALL_NTH(FileBufferClear, 1);
-        r[0] = fen::Ld32(0x02052C2C);
-        r[1] = fen::Ld32(0x02052C30);
-        r[2] = 0;
-        FEN_CALL_NTH(FileLoadToBuffer, 1);
-    }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(0x02052C34);
-    FEN_CALL_NTH(FileBufferIsEmpty, 2);
-    if (r[0] != 0) {
-        FEN_CYCLES(4);
-        r[0] = fen::Ld32(0x02052C34);
-        FEN_CALL_NTH(FileBufferClear, 2);
-        r[0] = fen::Ld32(0x02052C34);
-        r[1] = fen::Ld32(0x02052C38);
-        r[2] = 0;
-        FEN_CALL_NTH(FileLoadToBuffer, 2);
-    }
+    fen::Push(r, kLr);
+    AUX_FILE_LOAD(1, 0x02052C2C, 0x02052C30);
+    AUX_FILE_LOAD(2, 0x02052C34, 0x02052C38);
     FEN_POP_RETURN(0);
 }
+#undef AUX_FILE_LOAD
 
 // Start-up of the kind module: a global word, the table, a cleared halfword
 // and the roster's start-up.

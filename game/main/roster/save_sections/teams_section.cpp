@@ -68,28 +68,30 @@ FEN_FUNC(RosterTeamWrite) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
-// Writes the three teams into a cleared buffer; returns the bit position
-// within the last byte.
-FEN_FUNC(RosterTeamsSave) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= kStreamBytes;
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = r[fen::SP];
-    FEN_CALL(BitStreamInitClear);
-    for (r[4] = 0; r[4] < kTeams; r[4]++) {
-        FEN_CYCLES(4);
-        r[0] = r[fen::SP];
-        r[1] = r[4];
-        FEN_CALL(RosterTeamWrite);
-    }
-    r[0] = r[fen::SP];
-    FEN_CALL(BitStreamEnd);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
-    FEN_POP_RETURN(kR4);
-}
+// The section: the three teams through `team`, in a stream opened by `open`;
+// returns the bit position within the last byte.
+#define TEAMS_SECTION(open, team)              \
+    FEN_CYCLES(6);                             \
+    fen::Push(r, kR4 | kLr);                   \
+    r[fen::SP] -= kStreamBytes;                \
+    r[2] = r[1];                               \
+    r[1] = r[0];                               \
+    r[0] = r[fen::SP];                         \
+    FEN_CALL(open);                            \
+    for (r[4] = 0; r[4] < kTeams; r[4]++) {    \
+        FEN_CYCLES(4);                         \
+        r[0] = r[fen::SP];                     \
+        r[1] = r[4];                           \
+        FEN_CALL(team);                        \
+    }                                          \
+    r[0] = r[fen::SP];                         \
+    FEN_CALL(BitStreamEnd);                    \
+    r[0] = fen::Ld32(r[fen::SP] + kStreamBit); \
+    r[fen::SP] += kStreamBytes;                \
+    FEN_POP_RETURN(kR4)
+
+// Writes the three teams into a cleared buffer.
+FEN_FUNC(RosterTeamsSave) { TEAMS_SECTION(BitStreamInitClear, RosterTeamWrite); }
 
 // Reads team r1's header fields and four records, each record cleared first.
 FEN_FUNC(RosterTeamRead) {
@@ -117,26 +119,8 @@ FEN_FUNC(RosterTeamRead) {
 }
 
 // Reads the three teams back; the current-team pointers are left to the team set-up.
-FEN_FUNC(RosterTeamsLoad) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= kStreamBytes;
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = r[fen::SP];
-    FEN_CALL(BitStreamInit);
-    for (r[4] = 0; r[4] < kTeams; r[4]++) {
-        FEN_CYCLES(4);
-        r[0] = r[fen::SP];
-        r[1] = r[4];
-        FEN_CALL(RosterTeamRead);
-    }
-    r[0] = r[fen::SP];
-    FEN_CALL(BitStreamEnd);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(RosterTeamsLoad) { TEAMS_SECTION(BitStreamInit, RosterTeamRead); }
+#undef TEAMS_SECTION
 #undef TEAM_HEADER
 #undef TEAM_RECORD_REST
 #undef FIELD_AT
