@@ -27,10 +27,10 @@ constexpr u32 kSavedAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 // (window r7).
 #define INFO_LINE(id, x, y)                  \
     FEN_CYCLES(8);                           \
+    r[2] = (id);                             \
     fen::OutArg(r, 0, r[fen::SP] + kParams); \
     r[0] = r[fen::SP] + kLine;               \
     r[1] = kLineBytes;                       \
-    r[2] = (id);                             \
     r[3] = 0;                                \
     FEN_CALL(TextFormatById);                \
     r[0] = r[7];                             \

@@ -39,6 +39,7 @@ protected:
     }
     u32 lastId = 0;
     std::vector<Line> lines;
+    std::vector<std::string> spaced;
     void Draw(u32 page) { Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow}); }
 };
 
@@ -108,6 +109,38 @@ TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
     Draw(2);
     EXPECT_EQ(lines.at(2).what, 0x103u);
     EXPECT_EQ(lines.at(2).y, 40u);
+}
+
+TEST_F(InfoPagesTest, TypeAndKindPages) {
+    Fake(TextId35CB_routine.address, [](u32* r) { return (r[0] + 0x35CB) & 0xFFFF; });
+    Fake(TextIdOffset365A_routine.address, [](u32* r) { return (r[0] + 0x365A) & 0xFFFF; });
+    Fake(TextDrawStringSpaced_routine.address, [this](u32* r) {
+        lines.push_back({r[1], r[2], fen::StackArg(1)});
+        spaced.push_back(String(r[3]));
+    });
+    PlantBytes(kSum + 22, {3, 0, 4, 5});
+    Draw(3);
+    EXPECT_EQ(lines, (std::vector<Line>{{4, 16, 0x110}, {56, 16, 0x35CE}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
+    EXPECT_EQ(spaced, (std::vector<std::string>{TextOf(0x365E), TextOf(0x365F)}));
+
+    lines.clear();
+    FakeFormatter();
+    FakeKindNameCopy();
+    constexpr u32 kForward = 0x02071600;
+    Plant32(0x02054768, kForward);
+    Returns(kForward, 2);
+    Plant32(0x020527A4, kData + 0x6F0);
+    PlantString(kData + 0x6F0, "%s");
+    Plant32(0x0205AE20, kData + 0x6E0);
+    PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
+    KindByte(30, roster::kKindSize, 4);
+    Put16(kSum, 30), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
+    Draw(5);
+    EXPECT_EQ(lines,
+              (std::vector<Line>{
+                  {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
+        << "T21 for the forwarder's answer 2; the successor text last";
+    EXPECT_EQ(CallsTo(kForward).at(0).r0, 30u);
 }
 
 TEST_F(InfoPagesTest, RatingGlyphRows) {
