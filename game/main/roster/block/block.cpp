@@ -107,9 +107,7 @@ FEN_FUNC(RosterActiveTeamByte) {
 FEN_FUNC(RosterTeamFlagAny01) {
     FEN_CYCLES(6);
     r[1] = Block(0x02056388);
-    r[0] = fen::Ld8(r[1] + kBlockTeamFlags) != 0 || fen::Ld8(r[1] + kBlockTeamFlags + 1) != 0
-               ? 1
-               : 0;
+    r[0] = fen::Ld8(r[1] + kBlockTeamFlags) != 0 || fen::Ld8(r[1] + kBlockTeamFlags + 1) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 

@@ -63,12 +63,12 @@ FEN_FUNC(StateEntryReadCompact) {
         if (r[0] == 0) {
             r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
             FEN_CALL_NTH(BitStreamReadBits, 11);
-            fen::St16(r[5] + kStValue160,
-                      fen::Ld16(r[5] + kStValue160) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1) << kHighBit);
+            fen::St16(r[5] + kStValue160, fen::Ld16(r[5] + kStValue160) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1)
+                                                                              << kHighBit);
             r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
             FEN_CALL_NTH(BitStreamReadBits, 12);
-            fen::St16(r[5] + kStValue162,
-                      fen::Ld16(r[5] + kStValue162) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1) << kHighBit);
+            fen::St16(r[5] + kStValue162, fen::Ld16(r[5] + kStValue162) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1)
+                                                                              << kHighBit);
         }
     }
     r[fen::SP] += 8;

@@ -29,6 +29,8 @@ constexpr u32 kModeCreated = 2;
 inline u32 StateTable(u32 pool) { return fen::Ld32(fen::Ld32(pool) + kHeadTable); }
 inline u32 StateEntry(u32 pool, u32 i) { return StateTable(pool) + kStateEntrySize * i; }
 // Whether an entry's u64 count is at least 2.
-inline bool CountReached(u32 entry) { return fen::Ld32(entry + kStCountHi) != 0 || fen::Ld32(entry + kStCountLo) >= 2; }
+inline bool CountReached(u32 entry) {
+    return fen::Ld32(entry + kStCountHi) != 0 || fen::Ld32(entry + kStCountLo) >= 2;
+}
 
 } // namespace roster

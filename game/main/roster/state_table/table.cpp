@@ -22,8 +22,8 @@ FEN_FUNC(StateTableReset) {
     FEN_CALL(ForwardLit4a1a0);
     FEN_CYCLES(10);
     r[0] = r[fen::SP];
-    fen::St32(fen::Ld32(0x0205B550), fen::Ld8(r[0] + 2) << 24 | fen::Ld8(r[0] + 3) << 16 | fen::Ld8(r[0] + 4) << 8 |
-                                         fen::Ld8(r[0] + 5));
+    fen::St32(fen::Ld32(0x0205B550),
+              fen::Ld8(r[0] + 2) << 24 | fen::Ld8(r[0] + 3) << 16 | fen::Ld8(r[0] + 4) << 8 | fen::Ld8(r[0] + 5));
     r[4] = fen::Ld32(0x0205B54C);
     r[0] = fen::Ld32(r[4] + kHeadTable), r[1] = 0, r[2] = kStateTableBytes;
     FEN_CALL_NTH(MemFill8, 1);

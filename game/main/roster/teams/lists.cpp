@@ -8,8 +8,8 @@ using namespace roster;
 
 namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
-constexpr u32 kPlaced = 2;        // record flag bit 1
-constexpr u32 kSizeLimit = 6;     // the sum of the members' sizes a team holds
+constexpr u32 kPlaced = 2;    // record flag bit 1
+constexpr u32 kSizeLimit = 6; // the sum of the members' sizes a team holds
 constexpr u32 kAlwaysFirstKind = 532;
 inline u32 CurRecord(u32 block, u32 k) { return fen::Ld32(block + kBlockCurRecords) + kTeamRecSize * k; }
 } // namespace

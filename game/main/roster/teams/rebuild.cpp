@@ -41,7 +41,8 @@ FEN_FUNC(RosterTeamRefreshForId) {
                 fen::St16(r[7] + kRecHalf6, fen::Ld16(r[8] + kMemHalf8));
                 fen::St16(r[7] + kRecHalf14, fen::Ld16(r[8] + kMemHalf10));
                 fen::St16(r[7] + kRecHalf16, fen::Ld16(r[8] + kMemHalf10));
-                for (r[0] = 0; r[0] < 4; r[0]++) fen::St8(r[7] + kRecBytes18 + r[0], fen::Ld8(r[8] + kMemBytes12 + r[0]));
+                for (r[0] = 0; r[0] < 4; r[0]++)
+                    fen::St8(r[7] + kRecBytes18 + r[0], fen::Ld8(r[8] + kMemBytes12 + r[0]));
                 fen::St32(r[7] + kRecWord24, fen::Ld32(r[8] + kMemWord16));
                 for (r[0] = 0; r[0] < kIdSetBytes; r[0] += 4)
                     fen::St32(r[7] + kRecIdSet + r[0], fen::Ld32(r[8] + kMemIdSet + r[0]));

@@ -35,9 +35,9 @@ TEST_F(RosterBlockTest, IndexTests) {
         u32 v, valid, reserved, noEntry, negative;
     };
     const Case cases[] = {
-        {0, 1, 0, 0, 0},     {554, 1, 0, 0, 0},    {555, 0, 0, 0, 0},     {kNone, 0, 0, 1, 1},
-        {0xFFFFFFFB, 0, 0, 1, 1}, {0x3E8, 0, 0, 1, 0}, {0x3E9, 0, 1, 1, 0}, {0x3EA, 0, 1, 0, 0},
-        {0x80000000, 0, 0, 1, 1},
+        {0, 1, 0, 0, 0},     {554, 1, 0, 0, 0},        {555, 0, 0, 0, 0},
+        {kNone, 0, 0, 1, 1}, {0xFFFFFFFB, 0, 0, 1, 1}, {0x3E8, 0, 0, 1, 0},
+        {0x3E9, 0, 1, 1, 0}, {0x3EA, 0, 1, 0, 0},      {0x80000000, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);

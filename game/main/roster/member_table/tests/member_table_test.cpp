@@ -32,10 +32,10 @@ protected:
 };
 
 TEST_F(MemberTableTest, SearchesByKind) {
-    PutMember(2, 40);     // a special entry does not count
+    PutMember(2, 40); // a special entry does not count
     PutMember(6, 40);
     PutMember(7, 41);
-    PutMember(8, 40, 0);  // not in use
+    PutMember(8, 40, 0); // not in use
     PutMember(9, 40);
     PutMember(554, 40);
     EXPECT_EQ(R0(RosterFindKind_routine, {40}), 6u);
@@ -127,7 +127,8 @@ TEST_F(MemberTableTest, Compaction) {
     Call(RosterMemberCompact_routine, {kMap});
     std::vector<s32> map(555);
     for (u32 i = 0; i < 555; i++) map[i] = static_cast<s16>(Peek16(kMap + 2 * i));
-    EXPECT_EQ(std::vector<s32>(map.begin(), map.begin() + 11), (std::vector<s32>{0, -1, -1, 3, -1, -1, 5, -1, 6, 7, -1}));
+    EXPECT_EQ(std::vector<s32>(map.begin(), map.begin() + 11),
+              (std::vector<s32>{0, -1, -1, 3, -1, -1, 5, -1, 6, 7, -1}));
     EXPECT_EQ(map[554], -1);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(6) + kMemKind)), 80);
@@ -249,8 +250,8 @@ TEST_F(MemberTableTest, CellTest) {
     Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] - 1000; });
     Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 20 || r[0] == 21 ? 5u : 0u; });
     PutMember(7, 300);
-    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20);      // in-use cell with id 20
-    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21);      // id 21 in a cell not in use
+    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20); // in-use cell with id 20
+    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21); // id 21 in a cell not in use
     PutMember(0, 300);
     mode = 3;
     struct Case {

@@ -170,9 +170,9 @@ TEST_F(StateTableTest, CountsAndPruning) {
         bool reached, pruned;
     };
     const Case cases[] = {
-        {3, 1, 0, 1, false, false},          {3, 2, 0, 1, true, true},   {3, 0, 1, 1, true, true},
-        {3, 0xFFFFFFFF, 0, 0, true, false}, {7, 9, 0, 1, true, false},  {1, 9, 0, 1, true, false},
-        {2, 0, 0, 1, false, false},          {4, 5, 0, 2, true, true},
+        {3, 1, 0, 1, false, false},         {3, 2, 0, 1, true, true},  {3, 0, 1, 1, true, true},
+        {3, 0xFFFFFFFF, 0, 0, true, false}, {7, 9, 0, 1, true, false}, {1, 9, 0, 1, true, false},
+        {2, 0, 0, 1, false, false},         {4, 5, 0, 2, true, true},
     };
     for (u32 i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
@@ -180,7 +180,8 @@ TEST_F(StateTableTest, CountsAndPruning) {
         EXPECT_EQ(R0(StateEntryCountReached_routine, {Entry(i)}), c.reached ? 1u : 0u) << i;
     }
     Call(StateTablePrune_routine, {});
-    for (u32 i = 0; i < std::size(cases); i++) EXPECT_EQ(Peek8(Entry(i)) == 0, cases[i].pruned || cases[i].kind == 0) << i;
+    for (u32 i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(Peek8(Entry(i)) == 0, cases[i].pruned || cases[i].kind == 0) << i;
     EXPECT_EQ(Peek32(Entry(1) + kStCountLo), 0u) << "a pruned entry is cleared whole";
 }
 
@@ -303,7 +304,8 @@ TEST_F(StateTableTest, ModeBytes) {
     struct Case {
         u32 mode, kind, kindCheck, cellCheck, check;
     };
-    const Case cases[] = {{2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
+    const Case cases[] = {
+        {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
         EXPECT_EQ(R0(StateModeKindCheck_routine, {c.mode, c.kind}), c.kindCheck);
@@ -312,7 +314,8 @@ TEST_F(StateTableTest, ModeBytes) {
     }
     const u32 cellCalls = static_cast<u32>(CallsTo(DefSlotsAllValidB_routine.address).size());
     EXPECT_EQ(R0(StateModeCheck_routine, {0, 535, 0x02110500}), 0u);
-    EXPECT_EQ(CallsTo(DefSlotsAllValidB_routine.address).size(), cellCalls) << "no cell test after a failed kind test";
+    EXPECT_EQ(CallsTo(DefSlotsAllValidB_routine.address).size(), cellCalls)
+        << "no cell test after a failed kind test";
 }
 
 class StateCreateTest : public StateTableTest {
@@ -418,7 +421,8 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
-    for (u32 i = 0; i < 32; i++) PackEntry(p, std::vector<u8>(table.begin() + 176 * i, table.begin() + 176 * (i + 1)));
+    for (u32 i = 0; i < 32; i++)
+        PackEntry(p, std::vector<u8>(table.begin() + 176 * i, table.begin() + 176 * (i + 1)));
     const size_t entriesEnd = p.Size();
     EXPECT_EQ(entriesEnd, 32u + 32 * 1217);
     EXPECT_EQ(Bytes(kBuffer, entriesEnd / 8), p.Bytes(entriesEnd / 8));
@@ -450,8 +454,7 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
         EXPECT_EQ(Bytes(e + 29, 10), std::vector<u8>(table.begin() + t + 29, table.begin() + t + 39));
         EXPECT_EQ(Bytes(e + 50, 108), std::vector<u8>(table.begin() + t + 50, table.begin() + t + 158));
         EXPECT_EQ(Peek8(e + 173), table[t + 173] == 1 ? 1u : 0u) << "from the constant bytes";
-        for (u32 off : {1u, 2u, 3u, 6u, 7u, 39u, 49u, 158u, 159u, 175u})
-            EXPECT_EQ(Peek8(e + off), 0xA5u) << off;
+        for (u32 off : {1u, 2u, 3u, 6u, 7u, 39u, 49u, 158u, 159u, 175u}) EXPECT_EQ(Peek8(e + off), 0xA5u) << off;
     }
     // The member slot: fields at their widths, halfword A back as 0.
     EXPECT_EQ(Peek8(kSlot + 0), slot[0] & 0xF);
@@ -478,8 +481,8 @@ TEST_F(StateTableTest, CompactFormRoundTrip) {
     struct Case {
         u32 kind, mode, v160, v162, bits;
     };
-    const Case cases[] = {{1, 3, 0x123, 0x456, 256}, {2, 3, 0x5A5, 0x7FF, 254}, {2, 2, 0x1A5, 0x400, 254},
-                          {4, 1, 0x5A5, 0x3FF, 252}};
+    const Case cases[] = {
+        {1, 3, 0x123, 0x456, 256}, {2, 3, 0x5A5, 0x7FF, 254}, {2, 2, 0x1A5, 0x400, 254}, {4, 1, 0x5A5, 0x3FF, 252}};
     std::mt19937 gen(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 10 + c.mode);
