@@ -41,10 +41,10 @@ protected:
 TEST_F(TeamsTest, RecordLists) {
     for (u32 m : {0u, 1u, 7u, 9u, 12u}) PutMember(m, 20);
     SetSlots(0, {7, 9, kNone, kNone}, 1);
-    PutRecord(0, 0, 3, 9);     // placed, selected member
-    PutRecord(0, 1, 2, 12);    // placed
-    PutRecord(0, 2, 1, 7);     // in use, not placed
-    PutRecord(0, 3, 2, 0);     // placed special member
+    PutRecord(0, 0, 3, 9);  // placed, selected member
+    PutRecord(0, 1, 2, 12); // placed
+    PutRecord(0, 2, 1, 7);  // in use, not placed
+    PutRecord(0, 3, 2, 0);  // placed special member
     EXPECT_EQ(ListOf(RosterTeamListUnselected_routine, {kList}), 2u);
     EXPECT_EQ(List(2), (std::vector<s32>{12, 0}));
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 2u) << "count only";
@@ -92,7 +92,8 @@ TEST_F(TeamsTest, OrderList) {
     mode = 3;
     SetSlots(1, {7, 8, 3, 9}, 3);
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 4u);
-    EXPECT_EQ(List(4), (std::vector<s32>{9, 8, 3, 7})) << "selected, kind 532 and role B in slot order, then the rest";
+    EXPECT_EQ(List(4), (std::vector<s32>{9, 8, 3, 7}))
+        << "selected, kind 532 and role B in slot order, then the rest";
     // A selected member not usable comes back at its slot position; role 0 is not a role of mode 3.
     PutMember(0, 30);
     SetSlots(1, {6, 0, 2, kNone}, 1);
@@ -235,7 +236,7 @@ TEST_F(TeamsTest, CompactRemap) {
     SetSlots(1, {9, 6, kNone, kNone}, 1);
     PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
     PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
-    PutRecord(2, 0, 1, 0xFFF0);                                        // outside the table
+    PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table
     Call(RosterCompactRemap_routine, {});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 6, -1, -1}));
     EXPECT_EQ(Slots(1), (std::array<s32, 4>{5, 7, -1, -1}));
