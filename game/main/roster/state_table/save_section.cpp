@@ -36,6 +36,55 @@ constexpr u32 kMemberFieldCount = sizeof(kMemberFields) / sizeof(kMemberFields[0
 constexpr u32 kFlagBits = 1, kModeBits = 2;
 } // namespace
 
+// Opens the stream over the buffer (r0, r1 bytes), moves the section word and
+// the 32 entries; leaves the head in r4 and the member slot in r6.
+#define SECTION_OPEN(initOp, bitsOp, wordPool, headPool, entryOp)                                  \
+    FEN_CYCLES(8);                                                                                 \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                           \
+    r[fen::SP] -= kFrame;                                                                          \
+    r[2] = r[1];                                                                                   \
+    r[1] = r[0];                                                                                   \
+    r[0] = r[fen::SP] + kStream;                                                                   \
+    FEN_CALL(initOp);                                                                              \
+    r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(wordPool), r[2] = kSectionWordBits;              \
+    FEN_CALL_NTH(bitsOp, 1);                                                                       \
+    r[4] = fen::Ld32(headPool);                                                                    \
+    for (r[5] = 0; r[5] < kStateEntries; r[5]++) {                                                 \
+        FEN_CYCLES(5);                                                                             \
+        r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r[4] + kHeadTable) + kStateEntrySize * r[5]; \
+        FEN_CALL(entryOp);                                                                         \
+    }                                                                                              \
+    r[6] = fen::Ld32(r[4] + kHeadSlot)
+
+// The member fields of the slot at r6, through the stream at the frame's base.
+#define SECTION_MEMBER(bitsOp, pairOp, sevenOp, cellsOp)                                                        \
+    for (r[5] = 0; r[5] < kMemberFieldCount; r[5]++) {                                                          \
+        FEN_CYCLES(6);                                                                                          \
+        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kMemberFields[r[5]].offset, r[2] = kMemberFields[r[5]].bits; \
+        switch (kMemberFields[r[5]].kind) {                                                                     \
+        case kPair: FEN_CALL(pairOp); break;                                                                    \
+        case kSeven: FEN_CALL(sevenOp); break;                                                                  \
+        case kCells: FEN_CALL(cellsOp); break;                                                                  \
+        default: FEN_CALL_NTH(bitsOp, 2); break;                                                                \
+        }                                                                                                       \
+    }
+
+// Extra halfwords B and C of the slot at r6, then the ring's index and identities (head in r4).
+#define SECTION_EXTRAS_AND_RING(bitsOp)                                                        \
+    FEN_CYCLES(6);                                                                             \
+    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 2, r[2] = kExtraBits;              \
+    FEN_CALL_NTH(bitsOp, 3);                                                                   \
+    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 4, r[2] = kExtraBits;              \
+    FEN_CALL_NTH(bitsOp, 4);                                                                   \
+    r[6] = fen::Ld32(r[4] + kHeadRing);                                                        \
+    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingNext, r[2] = kRingIndexBits;               \
+    FEN_CALL_NTH(bitsOp, 5);                                                                   \
+    for (r[5] = 0; r[5] < kRingCount; r[5]++) {                                                \
+        FEN_CYCLES(5);                                                                         \
+        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingIds + kIdBytes * r[5], r[2] = kIdBits; \
+        FEN_CALL_NTH(bitsOp, 6);                                                               \
+    }
+
 // Appends one entry record.
 FEN_FUNC(StateEntryWrite) {
     FEN_CYCLES(6);
@@ -89,45 +138,9 @@ FEN_FUNC(StateEntryRead) {
 
 // Writes the whole section; the stream's final bit position.
 FEN_FUNC(StateTableSave) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= kFrame;
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = r[fen::SP] + kStream;
-    FEN_CALL(BitStreamInitClear);
-    r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(0x0205C194), r[2] = kSectionWordBits;
-    FEN_CALL_NTH(BitStreamWriteBits, 1);
-    r[4] = fen::Ld32(0x0205C198);
-    for (r[5] = 0; r[5] < kStateEntries; r[5]++) {
-        FEN_CYCLES(5);
-        r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r[4] + kHeadTable) + kStateEntrySize * r[5];
-        FEN_CALL(StateEntryWrite);
-    }
-    r[6] = fen::Ld32(r[4] + kHeadSlot);
-    for (r[5] = 0; r[5] < kMemberFieldCount; r[5]++) {
-        FEN_CYCLES(6);
-        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kMemberFields[r[5]].offset, r[2] = kMemberFields[r[5]].bits;
-        switch (kMemberFields[r[5]].kind) {
-        case kPair: FEN_CALL(BitStreamWritePair); break;
-        case kSeven: FEN_CALL(RosterForwardR2SevenB); break;
-        case kCells: FEN_CALL(DefSlotsWrite); break;
-        default: FEN_CALL_NTH(BitStreamWriteBits, 2); break;
-        }
-    }
-    FEN_CYCLES(6);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 2, r[2] = kExtraBits;
-    FEN_CALL_NTH(BitStreamWriteBits, 3);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 4, r[2] = kExtraBits;
-    FEN_CALL_NTH(BitStreamWriteBits, 4);
-    r[6] = fen::Ld32(r[4] + kHeadRing);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingNext, r[2] = kRingIndexBits;
-    FEN_CALL_NTH(BitStreamWriteBits, 5);
-    for (r[5] = 0; r[5] < kRingCount; r[5]++) {
-        FEN_CYCLES(5);
-        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingIds + kIdBytes * r[5], r[2] = kIdBits;
-        FEN_CALL_NTH(BitStreamWriteBits, 6);
-    }
+    SECTION_OPEN(BitStreamInitClear, BitStreamWriteBits, 0x0205C194, 0x0205C198, StateEntryWrite);
+    SECTION_MEMBER(BitStreamWriteBits, BitStreamWritePair, RosterForwardR2SevenB, DefSlotsWrite);
+    SECTION_EXTRAS_AND_RING(BitStreamWriteBits);
     r[0] = r[fen::SP] + kStream;
     FEN_CALL(BitStreamEnd);
     r[0] = fen::Ld32(r[fen::SP] + kStream + kStreamBitPos);
@@ -137,49 +150,15 @@ FEN_FUNC(StateTableSave) {
 
 // Reads the whole section back; the seed word is drawn afresh.
 FEN_FUNC(StateTableLoad) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= kFrame;
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = r[fen::SP] + kStream;
-    FEN_CALL(BitStreamInit);
-    r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(0x0205BFA8), r[2] = kSectionWordBits;
-    FEN_CALL_NTH(BitStreamReadBits, 1);
-    r[4] = fen::Ld32(0x0205BFAC);
-    for (r[5] = 0; r[5] < kStateEntries; r[5]++) {
-        FEN_CYCLES(5);
-        r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r[4] + kHeadTable) + kStateEntrySize * r[5];
-        FEN_CALL(StateEntryRead);
-    }
-    r[6] = fen::Ld32(r[4] + kHeadSlot);
+    SECTION_OPEN(BitStreamInit, BitStreamReadBits, 0x0205BFA8, 0x0205BFAC, StateEntryRead);
     r[0] = r[6], r[1] = 0, r[2] = kMemberSize;
     FEN_CALL_NTH(MemSet, 1);
-    for (r[5] = 0; r[5] < kMemberFieldCount; r[5]++) {
-        FEN_CYCLES(6);
-        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kMemberFields[r[5]].offset, r[2] = kMemberFields[r[5]].bits;
-        switch (kMemberFields[r[5]].kind) {
-        case kPair: FEN_CALL(BitStreamReadPair); break;
-        case kSeven: FEN_CALL(RosterForwardR2Seven); break;
-        case kCells: FEN_CALL(DefSlotsRead); break;
-        default: FEN_CALL_NTH(BitStreamReadBits, 2); break;
-        }
-    }
+    SECTION_MEMBER(BitStreamReadBits, BitStreamReadPair, RosterForwardR2Seven, DefSlotsRead);
     FEN_CYCLES(6);
+    // Extra halfword A is not stored: it comes back as 0.
     r[0] = r[6] + kSlotExtra, r[1] = 0, r[2] = 6;
     FEN_CALL_NTH(MemSet, 2);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 2, r[2] = kExtraBits;
-    FEN_CALL_NTH(BitStreamReadBits, 3);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 4, r[2] = kExtraBits;
-    FEN_CALL_NTH(BitStreamReadBits, 4);
-    r[6] = fen::Ld32(r[4] + kHeadRing);
-    r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingNext, r[2] = kRingIndexBits;
-    FEN_CALL_NTH(BitStreamReadBits, 5);
-    for (r[5] = 0; r[5] < kRingCount; r[5]++) {
-        FEN_CYCLES(5);
-        r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingIds + kIdBytes * r[5], r[2] = kIdBits;
-        FEN_CALL_NTH(BitStreamReadBits, 6);
-    }
+    SECTION_EXTRAS_AND_RING(BitStreamReadBits);
     r[0] = r[fen::SP] + kStream;
     FEN_CALL(BitStreamEnd);
     FEN_CALL(Rand16Next);
@@ -188,3 +167,7 @@ FEN_FUNC(StateTableLoad) {
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
+
+#undef SECTION_OPEN
+#undef SECTION_MEMBER
+#undef SECTION_EXTRAS_AND_RING

@@ -14,6 +14,27 @@ inline u32 TeamRecord(u32 block, u32 t, u32 k) {
 }
 } // namespace
 
+// Runs `step` for each usable record of team r0 (in use, a valid index, a
+// usable member): r4 the team, r5 the position, r6 the record, r7 the member.
+#define USABLE_RECORDS_WALK(pool, ...)                            \
+    FEN_CYCLES(6);                                                \
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                    \
+    r[4] = r[0];                                                  \
+    for (r[5] = 0; r[5] < 4; r[5]++) {                            \
+        FEN_CYCLES(8);                                            \
+        r[6] = TeamRecord(Block(pool), r[4], r[5]);               \
+        if ((fen::Ld8(r[6] + kRecFlags) & kInUse) == 0) continue; \
+        r[7] = fen::LdS16(r[6] + kRecMember);                     \
+        r[0] = r[7];                                              \
+        FEN_CALL(RosterIndexValid);                               \
+        if (r[0] != 1) continue;                                  \
+        r[0] = r[7];                                              \
+        FEN_CALL(RosterMemberUsable);                             \
+        if (r[0] != 1) continue;                                  \
+        __VA_ARGS__;                                              \
+    }                                                             \
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7)
+
 // Hands the current team index on as the first argument.
 FEN_FUNC(ForwardTeamIndex) {
     FEN_CYCLES(4);
@@ -23,24 +44,8 @@ FEN_FUNC(ForwardTeamIndex) {
 
 // Refills team t's usable records from their members.
 FEN_FUNC(RosterTeamRecordsRefill) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[4] = r[0];
-    for (r[5] = 0; r[5] < 4; r[5]++) {
-        FEN_CYCLES(8);
-        r[6] = TeamRecord(Block(0x0205739C), r[4], r[5]);
-        if ((fen::Ld8(r[6] + kRecFlags) & kInUse) == 0) continue;
-        r[7] = fen::LdS16(r[6] + kRecMember);
-        r[0] = r[7];
-        FEN_CALL(RosterIndexValid);
-        if (r[0] != 1) continue;
-        r[0] = r[7];
-        FEN_CALL(RosterMemberUsable);
-        if (r[0] != 1) continue;
-        r[0] = r[6], r[1] = r[7], r[2] = r[5], r[3] = r[4];
-        FEN_CALL(RosterTeamRecordSetFor);
-    }
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    USABLE_RECORDS_WALK(0x0205739C, r[0] = r[6], r[1] = r[7], r[2] = r[5], r[3] = r[4];
+                        FEN_CALL(RosterTeamRecordSetFor));
 }
 
 // Hands the current team index on as the first argument.
@@ -52,24 +57,7 @@ FEN_FUNC(ForwardTeamIndexB) {
 
 // Hands team t's usable records with their members to the member forwarder.
 FEN_FUNC(RosterTeamRecordsApply) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[4] = r[0];
-    for (r[5] = 0; r[5] < 4; r[5]++) {
-        FEN_CYCLES(8);
-        r[6] = TeamRecord(Block(0x02057440), r[4], r[5]);
-        if ((fen::Ld8(r[6] + kRecFlags) & kInUse) == 0) continue;
-        r[7] = fen::LdS16(r[6] + kRecMember);
-        r[0] = r[7];
-        FEN_CALL(RosterIndexValid);
-        if (r[0] != 1) continue;
-        r[0] = r[7];
-        FEN_CALL(RosterMemberUsable);
-        if (r[0] != 1) continue;
-        r[0] = r[7], r[1] = r[6];
-        FEN_CALL(RosterMemberAtForward);
-    }
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    USABLE_RECORDS_WALK(0x02057440, r[0] = r[7], r[1] = r[6]; FEN_CALL(RosterMemberAtForward));
 }
 
 // Hands the current team index on as the first argument.
@@ -128,3 +116,5 @@ FEN_FUNC(RosterTeamRecordsRepick) {
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
+
+#undef USABLE_RECORDS_WALK

@@ -32,7 +32,9 @@ TEST_F(KindSpritesTest, BlockAddress) {
     struct Case {
         u32 a, b, want;
     };
-    const Case cases[] = {{3, 0, 0x06000000 + 3 * 0x20}, {2, 1, 0x06001000 + 2 * 0x40}, {2, 2, 0x06002000 - 2 * 16},
+    const Case cases[] = {{3, 0, 0x06000000 + 3 * 0x20},
+                          {2, 1, 0x06001000 + 2 * 0x40},
+                          {2, 2, 0x06002000 - 2 * 16},
                           {0xFFFFFFFF, 1, 0x06001000 - 0x40}};
     for (const Case& c : cases) EXPECT_EQ(R0(SpriteBlockAddress_routine, {c.a, c.b}), c.want) << c.a << " " << c.b;
 }

@@ -67,7 +67,8 @@ TEST_F(TeamRecordsTest, TakingHeldGameRecsBack) {
 
 TEST_F(TeamRecordsTest, GivingGameRecs) {
     PutRecord(0, 0, 1, 5), PutRecord(0, 1, 0, 6), PutRecord(0, 2, 1, 7), PutRecord(0, 3, 1, 8);
-    Put16(Record(0, 0) + kRecPosition, 3), Put16(Record(0, 2) + kRecPosition, 1), Put16(Record(0, 3) + kRecPosition, 2);
+    Put16(Record(0, 0) + kRecPosition, 3), Put16(Record(0, 2) + kRecPosition, 1),
+        Put16(Record(0, 3) + kRecPosition, 2);
     PlantBytes(kGameRecs + 6 * 4, {0x13, 0, 0x22, 0x22, 77, 0});
     EXPECT_EQ(R0(RosterTeamHeldGive_routine, {1, 4}), 0u) << "a record not in use";
     // An empty holder takes the GameRec with holder position = position + 1.
@@ -178,8 +179,10 @@ TEST_F(TeamRecordsTest, ForwardersAndNames) {
         int reg;
         u32 value;
     };
-    const Fwd fwds[] = {{ForwardTeamIndex_routine, 0x02057308, 0, 2},   {ForwardTeamIndexB_routine, 0x020573BC, 0, 2},
-                        {ForwardTeamIndexC_routine, 0x02057460, 0, 2},  {ForwardTeamIndexR1_routine, 0x0205702C, 1, 2},
+    const Fwd fwds[] = {{ForwardTeamIndex_routine, 0x02057308, 0, 2},
+                        {ForwardTeamIndexB_routine, 0x020573BC, 0, 2},
+                        {ForwardTeamIndexC_routine, 0x02057460, 0, 2},
+                        {ForwardTeamIndexR1_routine, 0x0205702C, 1, 2},
                         {ForwardRosterA_routine, 0x020582EC, 1, 1}};
     for (u32 i = 0; i < std::size(fwds); i++) {
         Plant32(fwds[i].pool, target + 0x10 * i);
