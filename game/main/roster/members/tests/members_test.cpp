@@ -104,7 +104,7 @@ TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
     EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 5}).r0, 0u);
 }
 
-class TeamRecordsTest : public MembersTest {
+class MemberTeamRecordsTest : public MembersTest {
 protected:
     void SetUp() override {
         MembersTest::SetUp();
@@ -124,7 +124,7 @@ protected:
     }
 };
 
-TEST_F(TeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
+TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     const u32 m = Member(9), t = kData + 0x100;
     Fill(t, kTeamRecSize, 0xEE);
     Call(RosterTeamRecordFillAt_routine, {t, 9});
@@ -174,7 +174,7 @@ TEST_F(TeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
     EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 2u);
 }
 
-TEST_F(TeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
+TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     const u32 t = kData + 0x100;
     Fill(t, kTeamRecSize, 0);
     PlantBytes(t + kRecGameRec, {0x11, 2, 3, 4, 5, 6});
