@@ -27,12 +27,11 @@ constexpr u32 kSmallRoutine = 0x022E82CC;
 
 // A BL to overlay code at a fixed address: the registry runs the translation
 // of the overlay loaded there, else the interpreter runs what is there.
-#define OVCALLS_CALL_AT(address, nth)                                                             \
-    do {                                                                                          \
-        static fen::CallSite fenSite;                                                             \
-        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth),             \
-                                                        fen::CallKind::Direct);                   \
-        r[fen::LR] = fenRet;                                                                      \
-        RecompCallAddress(address);                                                               \
-        FEN_CHECK_RETURN(fenRet)                                                                  \
+#define OVCALLS_CALL_AT(address, nth)                                                                         \
+    do {                                                                                                      \
+        static fen::CallSite fenSite;                                                                         \
+        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                                  \
+        RecompCallAddress(address);                                                                           \
+        FEN_CHECK_RETURN(fenRet)                                                                              \
     } while (0)

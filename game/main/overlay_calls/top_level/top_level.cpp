@@ -23,19 +23,19 @@ constexpr u8 kModeOfStartKind[16] = {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 
 // `second` and their release in the opposite order. `site` numbers the
 // group calls of this pair among the routine's (the loads and releases of
 // pair k are the calls 2k-1 and 2k), `nth` the call to `target`.
-#define IN_PAIR(first, second, target, arg, site, nth)     \
-    do {                                                   \
-        r[0] = (first);                                    \
-        FEN_CALL_NTH(OverlayGroupLoad, 2 * (site) - 1);    \
-        r[0] = (second);                                   \
-        FEN_CALL_NTH(OverlayGroupLoad, 2 * (site));        \
-        r[0] = (arg);                                      \
-        OVCALLS_CALL_AT(target, nth);                      \
-        r[8] = r[0];                                       \
-        r[0] = (second);                                   \
-        FEN_CALL_NTH(IdDispatch37B, 2 * (site) - 1);       \
-        r[0] = (first);                                    \
-        FEN_CALL_NTH(IdDispatch37B, 2 * (site));           \
+#define IN_PAIR(first, second, target, arg, site, nth) \
+    do {                                               \
+        r[0] = (first);                                \
+        FEN_CALL_NTH(OverlayGroupLoad, 2 * (site)-1);  \
+        r[0] = (second);                               \
+        FEN_CALL_NTH(OverlayGroupLoad, 2 * (site));    \
+        r[0] = (arg);                                  \
+        OVCALLS_CALL_AT(target, nth);                  \
+        r[8] = r[0];                                   \
+        r[0] = (second);                               \
+        FEN_CALL_NTH(IdDispatch37B, 2 * (site)-1);     \
+        r[0] = (first);                                \
+        FEN_CALL_NTH(IdDispatch37B, 2 * (site));       \
     } while (0)
 #define SCENE(arg, site, nth) IN_PAIR(kScenePairFirst, kScenePairSecond, kSceneHead, arg, site, nth)
 #define SIDE(arg, site, nth) IN_PAIR(kSidePairFirst, kSidePairSecond, kSideRoutine, arg, site, nth)
@@ -204,8 +204,7 @@ FEN_FUNC(GameTopLevel) {
             FEN_CALL_NTH(SetSelectByMode, 4);
             r[6] = 1;
             break;
-        case 8:
-            continue;
+        case 8: continue;
         case 9:
             r[0] = 2;
             FEN_CALL_NTH(GlobalByte0Set, 8);
@@ -246,8 +245,7 @@ FEN_FUNC(GameTopLevel) {
             FEN_CALL_NTH(GameVarUpdatePair, 3);
             r[6] = 1;
             break;
-        default:
-            FEN_BAD_JUMP(r[7]);
+        default: FEN_BAD_JUMP(r[7]);
         }
         FEN_CYCLES(3);
         r[0] = kModeGroup;

@@ -27,16 +27,15 @@ constexpr u32 kPoolTable = 0x02066374, kPoolFormat = 0x02066378, kPairPool = 0x0
 constexpr u32 kTableWordAt = 0x02100000, kFormat = 0x02100100, kPairTable = 0x02100200;
 
 // Every callee in start-up order, then those of the loop.
-constexpr u32 kStartup[] = {
-    kStartKind, 0x02065C84, 0x020205E4, 0x0202593C, 0x0201DD90, 0x0201BB3C, 0x0201D7A8, 0x0201D3BC,
-    0x0201F208, 0x0200C2DC, 0x0204AB18, 0x0204D780, 0x02025AD8, 0x02026E78, 0x020346C0, kModeByte,
-    0x02027A80, 0x0204A1A4, 0x02048420, 0x02006DA4, kSaveProbe};
+constexpr u32 kStartup[] = {kStartKind, 0x02065C84, 0x020205E4, 0x0202593C, 0x0201DD90, 0x0201BB3C, 0x0201D7A8,
+                            0x0201D3BC, 0x0201F208, 0x0200C2DC, 0x0204AB18, 0x0204D780, 0x02025AD8, 0x02026E78,
+                            0x020346C0, kModeByte,  0x02027A80, 0x0204A1A4, 0x02048420, 0x02006DA4, kSaveProbe};
 constexpr u32 kMiddle[] = {0x0204FA24, 0x0204F9B8, 0x0204D108, 0x02052C3C, 0x020133C4,
                            0x0200CA8C, 0x0205C73C, 0x0205B44C, 0x02006DA4, 0x0204B04C};
-constexpr u32 kOthers[] = {0x0204B434, 0x02048430, kPassStart, kSaveRead, 0x02048454, 0x0204AF98, 0x02027180,
-                           0x020205F8, kCountKind, kDebug,    kVar4AGet,  0x020484C0, 0x02048644, 0x0204C918,
-                           0x0204C900, 0x020484E8, kUpdatePair, 0x020485C4, 0x020485D8, 0x0204872C,
-                           kLoad,      kUnload,   kScene,     kSide,      kSmall,     kModeLoop};
+constexpr u32 kOthers[] = {0x0204B434, 0x02048430, kPassStart,  kSaveRead,  0x02048454, 0x0204AF98, 0x02027180,
+                           0x020205F8, kCountKind, kDebug,      kVar4AGet,  0x020484C0, 0x02048644, 0x0204C918,
+                           0x0204C900, 0x020484E8, kUpdatePair, 0x020485C4, 0x020485D8, 0x0204872C, kLoad,
+                           kUnload,    kScene,     kSide,       kSmall,     kModeLoop};
 
 // A call as the test compares it: the callee and its r0 (kAny: not compared).
 constexpr u32 kAny = 0xA5A5A5A5;
@@ -143,7 +142,8 @@ Steps IdlePass(u32 arg) {
 // Mode code 6 first asks the state table for kinds 1 and 7.
 Steps FirstPassHead(bool asksTable) {
     Steps table = asksTable ? Steps{{kCountKind, 1}, {kCountKind, 7}} : Steps{};
-    return Steps{{kModeByte, 0}, {kPassStart}, {kSaveRead}, {0x0204AF98}, {0x02027180}, {0x020205F8}, {kModeByte, 0}} +
+    return Steps{{kModeByte, 0}, {kPassStart}, {kSaveRead},   {0x0204AF98},
+                 {0x02027180},   {0x020205F8}, {kModeByte, 0}} +
            Side(0) + table + Steps{{kVar4AGet}, {kDebug, kFormat}};
 }
 
@@ -199,10 +199,10 @@ TEST_F(TopLevelTest, FirstPassModeComesFromTheStartKind) {
         int modeArg; // -1: no mode run
         u32 modeByte;
     } cases[] = {
-        {0, 0, 1, 3},   {1, 0, 1, 3},   {2, 1, 1, 3},    {3, 2, 1, 3},    {4, 0, 1, 3},    {5, 0, 1, 3},
-        {6, -1, 0, 2},  {7, -1, 0, 3},  {9, -1, 1, 3},   {10, -1, 2, 2},  {11, -1, 3, 2},  {12, -1, 1, 4},
-        {13, -1, 1, 4}, {14, -1, 1, 5}, {15, -1, -1, 0}, {17, -1, -1, 0}, {18, -1, -1, 0}, {21, -1, -1, 0},
-        {22, 0, 1, 3},  {0xFFFFFFFF, 0, 1, 3},
+        {0, 0, 1, 3},    {1, 0, 1, 3},    {2, 1, 1, 3},    {3, 2, 1, 3},   {4, 0, 1, 3},
+        {5, 0, 1, 3},    {6, -1, 0, 2},   {7, -1, 0, 3},   {9, -1, 1, 3},  {10, -1, 2, 2},
+        {11, -1, 3, 2},  {12, -1, 1, 4},  {13, -1, 1, 4},  {14, -1, 1, 5}, {15, -1, -1, 0},
+        {17, -1, -1, 0}, {18, -1, -1, 0}, {21, -1, -1, 0}, {22, 0, 1, 3},  {0xFFFFFFFF, 0, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
