@@ -140,17 +140,17 @@ TEST_F(IdClassesTest, RowGroupsAndSameGroup) {
 
 TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
     constexpr u32 kOut = 0x021A4000;
-    RowAt(kRows, 2, 9, -1, -5, 6);   // no redirect
-    RowAt(kRows, 3, 9, 3, 30, 31);   // redirect to itself
-    RowAt(kRows, 4, 9, 5, 40, 41);   // redirect to row 5
-    RowAt(kRows, 5, 1, 2, 50, -51);  // its own redirect is ignored
+    RowAt(kRows, 2, 9, -1, -5, 6);  // no redirect
+    RowAt(kRows, 3, 9, 3, 30, 31);  // redirect to itself
+    RowAt(kRows, 4, 9, 5, 40, 41);  // redirect to row 5
+    RowAt(kRows, 5, 1, 2, 50, -51); // its own redirect is ignored
     struct Case {
         u32 id, group, result;
         s32 w0, w1; // 0x1111 and 0x2222: left as they were
     } cases[] = {
-        {2, 0xFFFFFFFF, 2, -5, 6}, {3, 9, 3, 30, 31}, {4, 9, 5, 50, -51},
-        {4, 1, 0xFFFFFFFF, 0x1111, 0x2222}, // group tested on row 4, not its target
-        {5, 0xFFFFFFFF, 2, -5, 6}, // asked directly, row 5 redirects
+        {2, 0xFFFFFFFF, 2, -5, 6}, {3, 9, 3, 30, 31},
+        {4, 9, 5, 50, -51},        {4, 1, 0xFFFFFFFF, 0x1111, 0x2222}, // group tested on row 4, not its target
+        {5, 0xFFFFFFFF, 2, -5, 6},                                     // asked directly, row 5 redirects
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -169,8 +169,13 @@ TEST_F(IdClassesTest, CodesOfResolvedIds) {
     struct Case {
         u32 id, code;
     } cases[] = {
-        {0, kCodeZero}, {1, 0x7000}, {180, 0x7000 + 179}, {181, 16436}, {0xFFFFFFFE, 16253},
-        {500, (500 + 16255) & 0xFFFF}, {0x12345, (0x12345 + 16255) & 0xFFFF},
+        {0, kCodeZero},
+        {1, 0x7000},
+        {180, 0x7000 + 179},
+        {181, 16436},
+        {0xFFFFFFFE, 16253},
+        {500, (500 + 16255) & 0xFFFF},
+        {0x12345, (0x12345 + 16255) & 0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
