@@ -12,7 +12,9 @@ constexpr u32 kPairEntries = 18, kPairEntrySize = 4;
 constexpr u32 kNameBytes = 16;
 constexpr u32 kFileRecordBytes = 12;
 
-inline u32 Rec12(u32 pool, u32 code) { return fen::Ld32(pool) + static_cast<u32>(static_cast<s16>(code)) * kRec12Size; }
+inline u32 Rec12(u32 pool, u32 code) {
+    return fen::Ld32(pool) + static_cast<u32>(static_cast<s16>(code)) * kRec12Size;
+}
 } // namespace
 
 // Pair-word clear: (r0, 12) to the routine of its pool word.

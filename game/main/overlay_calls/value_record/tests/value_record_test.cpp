@@ -13,15 +13,15 @@ using namespace fentest;
 using fen::u16;
 using fen::u8;
 
-constexpr u32 kRecord = 0x021B0000, kRec12 = 0x021B1000, kName = 0x021B2000, kPairA = 0x021B3000,
-              kPairB = 0x021B3100, kSeed = 0x021B3200, kTarget = 0x02310000, kFileFree = 0x02008BD4;
+constexpr u32 kRecord = 0x021B0000, kRec12 = 0x021B1000, kName = 0x021B2000, kPairA = 0x021B3000, kPairB = 0x021B3100,
+              kSeed = 0x021B3200, kTarget = 0x02310000, kFileFree = 0x02008BD4;
 
 class ValueRecordTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (u32 pool : {0x02065B4Cu, 0x02065B5Cu, 0x02065B6Cu, 0x02065B7Cu, 0x02065B90u, 0x02065BC4u, 0x02065BD4u,
-                         0x02065C80u})
+        for (u32 pool :
+             {0x02065B4Cu, 0x02065B5Cu, 0x02065B6Cu, 0x02065B7Cu, 0x02065B90u, 0x02065BC4u, 0x02065BD4u, 0x02065C80u})
             Plant32(pool, kRecord);
         for (u32 pool : {0x02065010u, 0x0206504Cu, 0x02065B38u}) Plant32(pool, kRec12);
         Plant32(0x02065C44, kName);
