@@ -26,23 +26,23 @@ inline bool ListCode(u32 code, u32& q) {
 } // namespace
 
 // r0 = whether list codes wait: group 13 loaded and the overlay's answer non-zero.
-#define LISTS_BUSY()                          \
-    do {                                      \
-        r[0] = kListGroup;                    \
-        FEN_CALL(IdDispatch37A);              \
+#define LISTS_BUSY()                                   \
+    do {                                               \
+        r[0] = kListGroup;                             \
+        FEN_CALL(IdDispatch37A);                       \
         if (r[0] != 0) OVCALLS_CALL_AT(kListsBusy, 1); \
     } while (0)
 // r0 = the length of the member list that code `code` reads, built at
 // `listA` (22 to 25) or `listB` (26 to 29).
-#define SCAN_LIST(code, listA, listB)          \
-    do {                                       \
-        if ((code) < kFirstListB) {            \
-            r[0] = (listA);                    \
-            FEN_CALL(RosterRecordsScan);       \
-        } else {                               \
-            r[0] = (listB);                    \
+#define SCAN_LIST(code, listA, listB)           \
+    do {                                        \
+        if ((code) < kFirstListB) {             \
+            r[0] = (listA);                     \
+            FEN_CALL(RosterRecordsScan);        \
+        } else {                                \
+            r[0] = (listB);                     \
             FEN_CALL(RosterTeamListUnselected); \
-        }                                      \
+        }                                       \
     } while (0)
 
 // Resolves the value code in the slot at r0 in place; the class of the result.
@@ -282,9 +282,7 @@ FEN_FUNC(ScriptRosterSwitch) {
         r[6] = kNone;
         fen::St16(r[5], fen::LdS16(fen::Ld32(0x02065970) + (r[7] == 58 ? 0x0A : 0x04)));
         goto done;
-    default:
-        fen::St16(r[5], fen::LdS16(fen::Ld32(0x02065964) + r[7] * kRec12Size + kRec12Default));
-        goto done;
+    default: fen::St16(r[5], fen::LdS16(fen::Ld32(0x02065964) + r[7] * kRec12Size + kRec12Default)); goto done;
     }
 field:
     r[0] = fen::LdS16(fen::Ld32(0x02065970) + r[0]);
