@@ -26,18 +26,18 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 LayerEntry(u32 anchorPool, u32 s) { return fen::Ld32(fen::Ld32(anchorPool)) + s * kLayerEntrySize; }
 // The sheet of slot `id` of the work block named by `anchorPool`.
 inline u32 SlotSheet(u32 anchorPool, u32 id) {
-    return fen::Ld32(fen::Ld32(fen::Ld32(anchorPool)) + kWorkTable + static_cast<u32>(static_cast<s16>(id)) * kSlotSize +
-                     kSlotSheet);
+    return fen::Ld32(fen::Ld32(fen::Ld32(anchorPool)) + kWorkTable +
+                     static_cast<u32>(static_cast<s16>(id)) * kSlotSize + kSlotSheet);
 }
 } // namespace
 
 // Tail jump to the routine of pool word `pool` with r0 = layer entry s, r1 = the work block.
-#define SCREEN_CALL(anchorPool, pool)                    \
-    do {                                                 \
-        FEN_CYCLES(6);                                   \
-        r[1] = fen::Ld32(fen::Ld32(anchorPool));         \
-        r[0] = r[1] + r[0] * kLayerEntrySize;            \
-        FEN_JUMP(fen::Ld32(pool));                       \
+#define SCREEN_CALL(anchorPool, pool)            \
+    do {                                         \
+        FEN_CYCLES(6);                           \
+        r[1] = fen::Ld32(fen::Ld32(anchorPool)); \
+        r[0] = r[1] + r[0] * kLayerEntrySize;    \
+        FEN_JUMP(fen::Ld32(pool));               \
     } while (0)
 
 // Hands layer entry s and a value to the routine of its pool word.
@@ -190,7 +190,7 @@ FEN_FUNC(LayerMapFrameDraw) {
     if (r[0] != 0) fen::St32(r[0], fen::LdS16(r[8] + kFrameDelay));
     for (r[1] = 0; r[1] < kFrameParamCount; r[1]++)
         fen::St16(r[4] + kScreenFrameParams + 2 * r[1], fen::Ld16(r[8] + kFrameParams + 2 * r[1]));
-    r[9] = 0;                  // run
+    r[9] = 0;                   // run
     r[10] = r[8] + kFrameCells; // stream
     for (r[5] = 0; S(r[5]) < S(fen::LdS16(r[8] + kFrameHeight)); r[5]++) {
         FEN_CYCLES(4);

@@ -26,8 +26,8 @@ class LayerFramesTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (u32 pool : {0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu, 0x02063F2Cu, 0x02064048u,
-                         0x02064074u})
+        for (u32 pool :
+             {0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu, 0x02063F2Cu, 0x02064048u, 0x02064074u})
             Plant32(pool, kAnchor);
         Plant32(kAnchor, kWork);
         Plant32(0x020648F8, 0x0FFF);
@@ -48,7 +48,8 @@ protected:
     void Frame(u32 i, s16 w, s16 h, s16 delay, const std::vector<u16>& stream) {
         const u32 at = kFrames + 0x1000 * i;
         Plant32(kFrameTable + 4 * i, at);
-        Put16(at + 4, static_cast<u16>(w)), Put16(at + 6, static_cast<u16>(h)), Put16(at + 8, static_cast<u16>(delay));
+        Put16(at + 4, static_cast<u16>(w)), Put16(at + 6, static_cast<u16>(h)),
+            Put16(at + 8, static_cast<u16>(delay));
         for (u32 k = 0; k < 4; k++) Put16(at + 0x0C + 2 * k, 0x1100 + 0x10 * i + k);
         for (size_t k = 0; k < stream.size(); k++) Put16(at + 0x24 + 2 * static_cast<u32>(k), stream[k]);
     }
@@ -86,8 +87,8 @@ TEST_F(LayerFramesTest, ClipToTheDrawnAreaStillConsumesTheStream) {
     } cases[] = {
         {0, 0, {{0, 0, 0x1000}, {31, 0, 0x101F}, {0, 1, 0x1028}, {31, 2, 0x106F}}, 96},
         {-2, 0, {{0, 0, 0x1002}, {31, 0, 0x1021}, {0, 1, 0x102A}}, 96},
-        {0, 22, {{0, 22, 0x1000}, {0, 23, 0x1028}}, 64},   // row 24 stops the frame
-        {0, -1, {{0, 0, 0x1028}, {0, 1, 0x1050}}, 64},     // row -1 consumed, not drawn
+        {0, 22, {{0, 22, 0x1000}, {0, 23, 0x1028}}, 64}, // row 24 stops the frame
+        {0, -1, {{0, 0, 0x1028}, {0, 1, 0x1050}}, 64},   // row -1 consumed, not drawn
         {30, 0, {{30, 0, 0x1000}, {31, 0, 0x1001}, {30, 1, 0x1028}}, 6},
     };
     for (const Case& c : cases) {
