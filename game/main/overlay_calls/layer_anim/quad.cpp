@@ -10,15 +10,15 @@ constexpr u32 kQuadLayer = 2 * kLayerEntrySize;
 // QuadLayer
 constexpr u32 kQuadDest = 0x04, kQuadImageSlot = 0x08, kQuadScrollX = 0x12, kQuadScrollY = 0x14, kQuadHold = 0x16;
 // QuadImage
-constexpr u32 kImageAttr = 0x04, kImageFrames = 0x08, kImageFrameCount = 0x0C, kImageData = 0x10,
-              kImageSize = 0x14, kImageStride = 0x18, kImageTiles = 0x28;
+constexpr u32 kImageAttr = 0x04, kImageFrames = 0x08, kImageFrameCount = 0x0C, kImageData = 0x10, kImageSize = 0x14,
+              kImageStride = 0x18, kImageTiles = 0x28;
 // QuadFrame
 constexpr u32 kFrameSize = 44, kFrameDelay = 0x08, kFrameLevel = 0x0A, kFrameStepX = 0x14, kFrameStepY = 0x16,
               kFrameImage = 0x18;
 // QuadRecord
-constexpr u32 kRecordSize = 52, kRecKind = 0x02, kRecDest = 0x04, kRecImage = 0x08, kRecTile = 0x0C,
-              kRecAttr = 0x14, kRecCorners = 0x16, kRecColours = 0x26, kRecZero = 0x2E, kRecSequence = 0x30,
-              kRecBlend = 0x31, kRecZeroByte = 0x32;
+constexpr u32 kRecordSize = 52, kRecKind = 0x02, kRecDest = 0x04, kRecImage = 0x08, kRecTile = 0x0C, kRecAttr = 0x14,
+              kRecCorners = 0x16, kRecColours = 0x26, kRecZero = 0x2E, kRecSequence = 0x30, kRecBlend = 0x31,
+              kRecZeroByte = 0x32;
 constexpr u32 kRecKindValue = 57, kFirstSequence = 33;
 constexpr u32 kScreenWidth = 256, kScreenHeight = 192;
 

@@ -54,7 +54,8 @@ protected:
     }
     void Tile(u32 k, s16 w, s16 h) {
         const u32 at = kImage + 0x80 + 8 * k;
-        Put16(at, 0x11 + k), Put16(at + 2, 0x22 + k), Put16(at + 4, static_cast<u16>(w)), Put16(at + 6, static_cast<u16>(h));
+        Put16(at, 0x11 + k), Put16(at + 2, 0x22 + k), Put16(at + 4, static_cast<u16>(w)),
+            Put16(at + 6, static_cast<u16>(h));
     }
     void FrameAt(u32 i, s16 delay, u16 level, s16 dx, s16 dy, s16 image) {
         const u32 at = kImage + 0x100 + 44 * i;
@@ -130,7 +131,10 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
         u32 hold;
         s16 x1, y1;
     } cases[] = {
-        {1, 0, -3, 0, 0, -2, 0}, {60, 10, 5, 60, 0, 1, 6}, {-63, 0, -1, -64, 0, 0, 0}, {1, 2, 9, 9, 1, 1, 2},
+        {1, 0, -3, 0, 0, -2, 0},
+        {60, 10, 5, 60, 0, 1, 6},
+        {-63, 0, -1, -64, 0, 0, 0},
+        {1, 2, 9, 9, 1, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x * 100 + c.dx);
