@@ -33,10 +33,10 @@ inline u32 Mod256(u32 v) {
 } // namespace
 
 // r0 = the display of layer r4's player (its layer word).
-#define PLAYER_DISPLAY(nth)                        \
-    do {                                           \
-        r[0] = fen::Ld32(r[4] + kPlayerLayer);     \
-        FEN_CALL_NTH(LayerScreenToDisplayB, nth);  \
+#define PLAYER_DISPLAY(nth)                       \
+    do {                                          \
+        r[0] = fen::Ld32(r[4] + kPlayerLayer);    \
+        FEN_CALL_NTH(LayerScreenToDisplayB, nth); \
     } while (0)
 
 // Clears the 64-byte player through the routine of its pool word.
@@ -304,7 +304,7 @@ FEN_FUNC(LayerAnimPlayerStep) {
         FEN_CYCLES(8);
         r[6] = fen::Ld32(r[4] + kPlayerIndex) - 1; // j
         if (S(r[6]) < 0) r[6] = 0;
-        r[7] = kNoBlend; // b
+        r[7] = kNoBlend;            // b
         r[8] = fen::Ld32(r[0] + 8); // the sheet
         if (r[8] != 0) {
             r[9] = FrameOf(r[8], r[6]); // E

@@ -37,9 +37,9 @@ class LayerPlayerTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (u32 pool : {0x02063A30u, 0x02063BB4u, 0x02063DE0u, 0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu,
-                         0x02063EDCu, 0x02063F2Cu, 0x02063F74u, 0x02063FA0u, 0x02063FC0u, 0x02064074u, 0x02064094u,
-                         0x020640B8u})
+        for (u32 pool :
+             {0x02063A30u, 0x02063BB4u, 0x02063DE0u, 0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu,
+              0x02063F2Cu, 0x02063F74u, 0x02063FA0u, 0x02063FC0u, 0x02064074u, 0x02064094u, 0x020640B8u})
             Plant32(pool, kAnchor);
         Plant32(kAnchor, kWork);
         Plant32(0x02064660, kFull);
@@ -52,8 +52,8 @@ protected:
         Fake(kPutCell, [this](u32* r) {
             if (r[2] != 0) drawn.push_back(r[2] - 0x1000);
         });
-        for (u32 a : {kGridSet, kPairSet, kOrderSet, kGridGet, kPairGet, kOrderGet, kGridRestore, kOrderRestore, kScaled,
-                      kMarkDirty, kSlotCopy, kCallA, kColoursLoad, kQuadA, kQuadB})
+        for (u32 a : {kGridSet, kPairSet, kOrderSet, kGridGet, kPairGet, kOrderGet, kGridRestore, kOrderRestore,
+                      kScaled, kMarkDirty, kSlotCopy, kCallA, kColoursLoad, kQuadA, kQuadB})
             Spy(a);
         Returns(kCallB, kPalette);
         Returns(kCallC, kPos);
