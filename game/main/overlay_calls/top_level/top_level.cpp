@@ -259,6 +259,22 @@ FEN_FUNC(GameTopLevel) {
     }
 }
 
+// Runs the side routine with 3, loading its overlay groups around it unless
+// group 1 is loaded already.
+FEN_FUNC(SidePairCall3) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR8 | kLr);
+    r[0] = kSidePairFirst;
+    FEN_CALL(IdDispatch37A);
+    if (r[0] != 0) {
+        r[0] = 3;
+        OVCALLS_CALL_AT(kSideRoutine, 1);
+        FEN_POP_RETURN(kR4 | kR8);
+    }
+    SIDE(3, 1, 2);
+    FEN_POP_RETURN(kR4 | kR8);
+}
+
 #undef SCENE
 #undef SIDE
 #undef IN_PAIR

@@ -105,14 +105,14 @@ TEST_F(PaletteSequencesTest, FramesWriteChangedEntriesAndTheRestAfterThem) {
         return a;
     };
     const W frames[] = {
-        {},                                    // 1
-        cat(both(0, 0xA), both(2, 0xE)),       // 2: entry 0 changes; entry 2 follows with its step
-        both(2, 0xE),                          // 3: entry 2 changes alone
-        cat(both(0, 0xB), both(2, 0xE)),       // 4
-        {},                                    // 5
-        cat(both(0, 0xC), both(2, 0xF)),       // 6
-        {},                                    // 7
-        cat(both(0, 0xA), both(2, 0xF)),       // 8: entry 0 wraps
+        {},                              // 1
+        cat(both(0, 0xA), both(2, 0xE)), // 2: entry 0 changes; entry 2 follows with its step
+        both(2, 0xE),                    // 3: entry 2 changes alone
+        cat(both(0, 0xB), both(2, 0xE)), // 4
+        {},                              // 5
+        cat(both(0, 0xC), both(2, 0xF)), // 6
+        {},                              // 7
+        cat(both(0, 0xA), both(2, 0xF)), // 8: entry 0 wraps
     };
     for (u32 frame = 0; frame < 8; frame++) {
         SCOPED_TRACE(frame + 1);

@@ -352,5 +352,19 @@ TEST_F(TopLevelTest, UnloadedOverlayCodeRunsInTheInterpreter) {
     EXPECT_EQ(CallsTo(kModeLoop)[0].r0, 2u);
 }
 
+TEST_F(TopLevelTest, SidePairCallLoadsGroupsOnlyWhenGroupOneIsOut) {
+    constexpr u32 kGroupLoaded = 0x02003ED0;
+    for (u32 loaded : {0u, 1u}) {
+        SCOPED_TRACE(loaded);
+        Reset();
+        Fake(kGroupLoaded, [loaded](u32* r) { return r[0] == 1 ? loaded : 0xBAD; });
+        CallAt(SidePairCall3_routine.address, {});
+        Steps all;
+        for (const Rec& c : fentest::callLog.calls)
+            if (c.address != kGroupLoaded) all.push_back({c.address, c.r0});
+        EXPECT_EQ(all, loaded ? (Steps{{kSide, 3}}) : Side(3));
+    }
+}
+
 } // namespace
 } // namespace top_level_test
