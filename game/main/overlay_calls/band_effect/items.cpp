@@ -25,12 +25,12 @@ inline bool Within(u32 v, s32 lo, s32 hi) { return S(v) >= lo && S(v) <= hi; }
 } // namespace
 
 // Ends item r4 of record r6: releases its sprite and tells the overlay.
-#define END_ITEM()                          \
-    do {                                    \
-        r[0] = r[4];                        \
-        FEN_CALL(BandFxEntryRelease);       \
-        r[0] = r[6];                        \
-        OVCALLS_CALL_AT(kItemEnded, 1);     \
+#define END_ITEM()                      \
+    do {                                \
+        r[0] = r[4];                    \
+        FEN_CALL(BandFxEntryRelease);   \
+        r[0] = r[6];                    \
+        OVCALLS_CALL_AT(kItemEnded, 1); \
     } while (0)
 
 // Advances the seven objects of the item block once the spawners have started.

@@ -15,8 +15,8 @@ using namespace fentest;
 using fen::s16;
 using fen::u16;
 
-constexpr u32 kPool = 0x021C4000, kItem = 0x021C0000, kRecord = 0x021C0100, kAnchor = 0x021C0200,
-              kWork = 0x021C0300, kBlock = 0x021C1000;
+constexpr u32 kPool = 0x021C4000, kItem = 0x021C0000, kRecord = 0x021C0100, kAnchor = 0x021C0200, kWork = 0x021C0300,
+              kBlock = 0x021C1000;
 constexpr u32 kPoolGet = 0x0201F324, kVisible = 0x0201F348, kRelease = 0x0201F2AC, kEnded = 0x022C24DC,
               kSin = 0x020018D0, kCos = 0x02001980, kTick = 0x0201CF5C, kDebug = 0x0200C1FC;
 
@@ -74,9 +74,9 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
         s16 x, y;
         bool ends;
     } cases[] = {
-        {false, 320, 256, false}, {false, 321, 0, true},  {false, 0, 257, true}, {false, -64, -64, false},
-        {false, -65, 0, true},    {true, 0, 320, false},  {true, 0, 321, true},  {true, 320, -64, false},
-        {true, 0, -65, true},
+        {false, 320, 256, false}, {false, 321, 0, true},   {false, 0, 257, true},
+        {false, -64, -64, false}, {false, -65, 0, true},   {true, 0, 320, false},
+        {true, 0, 321, true},     {true, 320, -64, false}, {true, 0, -65, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orbit * 1000000 + c.x * 1000 + c.y);
@@ -114,7 +114,9 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
             // Fixed-point products of a 4096-scaled sine and a 24.8 radius, rounded as the multiplier rounds.
             const s64 cx = static_cast<s64>(Sine(angle + 1024)) * static_cast<s32>(radius);
             const s64 cy = -static_cast<s64>(Sine(angle)) * static_cast<s32>(radius);
-            auto round8 = [](s64 v) { return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1))); };
+            auto round8 = [](s64 v) {
+                return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
+            };
             EXPECT_EQ(static_cast<s32>(Peek32(kItem + 8)), 0x8000 + round8(cx));
             EXPECT_EQ(static_cast<s32>(Peek32(kItem + 12)), 0x6000 + round8(cy));
             angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
@@ -144,7 +146,8 @@ TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
     Fill(kWork, 64, 0);
     struct Case {
         u32 items, active, pending, hold, ticks;
-    } cases[] = {{0, 0, 0, 0, 0}, {kBlock, 0, 0, 0, 0}, {kBlock, 1, 0, 0, 7}, {kBlock, 1, 1, 0, 0}, {kBlock, 1, 0, 1, 0}};
+    } cases[] = {
+        {0, 0, 0, 0, 0}, {kBlock, 0, 0, 0, 0}, {kBlock, 1, 0, 0, 7}, {kBlock, 1, 1, 0, 0}, {kBlock, 1, 0, 1, 0}};
     for (const Case& c : cases) {
         callLog.calls.clear();
         Plant32(kWork + 40, c.items), Put8(kBlock + 8032, c.active), Put8(kWork + 48, c.pending);
