@@ -25,12 +25,12 @@ constexpr u32 kEntrySize = 88, kEntryArrived = 4, kEntryX = 8, kEntryY = 12, kEn
 // BandFxItemBlock
 constexpr u32 kItemSlots = 80, kCentral = 7044, kCentralPhase = 7048, kCentralX = 7052, kCentralY = 7056,
               kScaleStep = 7116, kPhaseFrames = 7120, kPhaseLength = 7124, kSpawnStarted = 7132, kSpawn1Count = 7136,
-              kSpawn2Count = 7140, kSpawn1Base = 7144, kSpawn1Period = 7148, kSpawn2Period = 7152,
-              kSpawnState = 7156, kObjects = 7160, kObjectsActive = 8032;
+              kSpawn2Count = 7140, kSpawn1Base = 7144, kSpawn1Period = 7148, kSpawn2Period = 7152, kSpawnState = 7156,
+              kObjects = 7160, kObjectsActive = 8032;
 constexpr u32 kObjectSize = 124, kObjectCount = 7, kObjectRowSize = 12;
 // Pool68 entry
-constexpr u32 kSpriteX = 0, kSpriteY = 2, kSpriteHalfW = 8, kSpriteHalfH = 10, kSpriteScaleX = 16,
-              kSpriteScaleY = 18, kSpriteWidth = 26, kSpriteHeight = 28, kSpriteOrder = 42, kSpriteByte60 = 60;
+constexpr u32 kSpriteX = 0, kSpriteY = 2, kSpriteHalfW = 8, kSpriteHalfH = 10, kSpriteScaleX = 16, kSpriteScaleY = 18,
+              kSpriteWidth = 26, kSpriteHeight = 28, kSpriteOrder = 42, kSpriteByte60 = 60;
 constexpr u32 kBandStart = 0x14000, kEndsAhead = 0x10000, kEndsArrived = 0x11000;
 constexpr u32 kCentreX = 0x8000, kCentreY = 0x6000, kPhaseLengthValue = 40, kFullScale = 4096, kScaleCap = 0x4000;
 constexpr u32 kBandOrder = 224, kEndsOrder = 112, kCentralOrder = 128;
@@ -51,42 +51,42 @@ inline u32 ItemRows(u32 g) { return fen::Ld32(fen::Ld32(fen::Ld32(g + kGfxEnds))
 
 // Places entry r0 as a new sprite of container g + `container`: position,
 // step, order, cell row and colour from the stack words; r0 = the pool index.
-#define PLACE(container, offset, kind)                                                        \
-    FEN_CYCLES(8);                                                                            \
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                                                \
-    r[fen::SP] -= 12;                                                                         \
-    r[4] = r[0];                                                                              \
-    r[5] = r[1];                                                                              \
-    r[6] = r[2];                                                                              \
-    r[7] = r[3];                                                                              \
-    r[1] = kEntrySize;                                                                        \
-    FEN_CALL(MemZero8);                                                                       \
-    fen::St16(r[4], kNone);                                                                   \
-    FEN_CALL(Pool68Alloc);                                                                    \
-    fen::St16(r[4], r[0]);                                                                    \
-    if (r[0] == kNone) {                                                                      \
-        r[0] = 0;                                                                             \
-        r[fen::SP] += 12;                                                                     \
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                \
-    }                                                                                         \
-    FEN_CYCLES(12);                                                                           \
-    fen::St32(r[4] + kEntryX, r[6]);                                                          \
-    fen::St32(r[4] + kEntryY, r[7]);                                                          \
-    fen::St32(r[4] + kEntryDx, fen::InArg(f, 0));                                             \
-    fen::St32(r[4] + kEntryDy, fen::InArg(f, 1));                                             \
-    r[0] = fen::LdS16(r[4]);                                                                  \
-    FEN_CALL(Pool68Get);                                                                      \
-    r[6] = r[0];                                                                              \
-    fen::St8(r[6] + kSpriteByte60, 0);                                                        \
-    fen::St16(r[6] + kSpriteOrder, fen::InArg(f, 2));                                         \
-    fen::St16(r[6] + kSpriteX, Div(fen::Ld32(r[4] + kEntryX), 256));                         \
-    fen::St16(r[6] + kSpriteY, Div(fen::Ld32(r[4] + kEntryY), 256));                          \
-    fen::OutArg(r, 0, kind);                                                                  \
-    fen::OutArg(r, 1, fen::Asr(fen::Lsl(fen::InArg(f, 4), 20), 16));                          \
-    r[0] = r[6];                                                                              \
-    r[1] = fen::Ld32(r[5] + (container));                                                     \
-    r[2] = fen::InArg<s16>(f, 3);                                                             \
-    r[3] = fen::Ld32(r[5] + (offset));                                                        \
+#define PLACE(container, offset, kind)                               \
+    FEN_CYCLES(8);                                                   \
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                       \
+    r[fen::SP] -= 12;                                                \
+    r[4] = r[0];                                                     \
+    r[5] = r[1];                                                     \
+    r[6] = r[2];                                                     \
+    r[7] = r[3];                                                     \
+    r[1] = kEntrySize;                                               \
+    FEN_CALL(MemZero8);                                              \
+    fen::St16(r[4], kNone);                                          \
+    FEN_CALL(Pool68Alloc);                                           \
+    fen::St16(r[4], r[0]);                                           \
+    if (r[0] == kNone) {                                             \
+        r[0] = 0;                                                    \
+        r[fen::SP] += 12;                                            \
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                       \
+    }                                                                \
+    FEN_CYCLES(12);                                                  \
+    fen::St32(r[4] + kEntryX, r[6]);                                 \
+    fen::St32(r[4] + kEntryY, r[7]);                                 \
+    fen::St32(r[4] + kEntryDx, fen::InArg(f, 0));                    \
+    fen::St32(r[4] + kEntryDy, fen::InArg(f, 1));                    \
+    r[0] = fen::LdS16(r[4]);                                         \
+    FEN_CALL(Pool68Get);                                             \
+    r[6] = r[0];                                                     \
+    fen::St8(r[6] + kSpriteByte60, 0);                               \
+    fen::St16(r[6] + kSpriteOrder, fen::InArg(f, 2));                \
+    fen::St16(r[6] + kSpriteX, Div(fen::Ld32(r[4] + kEntryX), 256)); \
+    fen::St16(r[6] + kSpriteY, Div(fen::Ld32(r[4] + kEntryY), 256)); \
+    fen::OutArg(r, 0, kind);                                         \
+    fen::OutArg(r, 1, fen::Asr(fen::Lsl(fen::InArg(f, 4), 20), 16)); \
+    r[0] = r[6];                                                     \
+    r[1] = fen::Ld32(r[5] + (container));                            \
+    r[2] = fen::InArg<s16>(f, 3);                                    \
+    r[3] = fen::Ld32(r[5] + (offset));                               \
     FEN_CALL(GfxParamsFromTable)
 
 // Places a band: a sprite of the bands' container.
@@ -143,31 +143,31 @@ FEN_FUNC(BandFxItemSpawn) {
 }
 
 // Sets the sprite of entry `e` to the entry's position, unless it has none.
-#define POSITION(e, nth)                                                   \
-    do {                                                                   \
-        r[0] = fen::LdS16(e);                                              \
-        if (r[0] != kNone) {                                               \
-            r[12] = (e);                                                   \
-            fen::St32(r[fen::SP] + 36, r[12]);                             \
-            FEN_CALL_NTH(Pool68Get, nth);                                  \
-            r[12] = fen::Ld32(r[fen::SP] + 36);                            \
+#define POSITION(e, nth)                                                      \
+    do {                                                                      \
+        r[0] = fen::LdS16(e);                                                 \
+        if (r[0] != kNone) {                                                  \
+            r[12] = (e);                                                      \
+            fen::St32(r[fen::SP] + 36, r[12]);                                \
+            FEN_CALL_NTH(Pool68Get, nth);                                     \
+            r[12] = fen::Ld32(r[fen::SP] + 36);                               \
             fen::St16(r[0] + kSpriteX, Div(fen::Ld32(r[12] + kEntryX), 256)); \
             fen::St16(r[0] + kSpriteY, Div(fen::Ld32(r[12] + kEntryY), 256)); \
-        }                                                                  \
+        }                                                                     \
     } while (0)
 // Places entry `e` with PlaceA or PlaceB: position, step, order, row, colour.
 #define PLACE_ENTRY(routine, nth, e, x, y, dx, order, row, colour) \
-    do {                                                            \
-        fen::OutArg(r, 0, dx);                                      \
-        fen::OutArg(r, 1, 0);                                       \
-        fen::OutArg(r, 2, order);                                   \
-        fen::OutArg(r, 3, row);                                     \
-        fen::OutArg(r, 4, colour);                                  \
-        r[0] = (e);                                                 \
-        r[1] = r[6];                                                \
-        r[2] = (x);                                                 \
-        r[3] = (y);                                                 \
-        FEN_CALL_NTH(routine, nth);                                 \
+    do {                                                           \
+        fen::OutArg(r, 0, dx);                                     \
+        fen::OutArg(r, 1, 0);                                      \
+        fen::OutArg(r, 2, order);                                  \
+        fen::OutArg(r, 3, row);                                    \
+        fen::OutArg(r, 4, colour);                                 \
+        r[0] = (e);                                                \
+        r[1] = r[6];                                               \
+        r[2] = (x);                                                \
+        r[3] = (y);                                                \
+        FEN_CALL_NTH(routine, nth);                                \
     } while (0)
 // An item of the block at the screen's centre with order and row from the stack locals.
 #define SPAWN_ITEM(nth)                                \
@@ -229,7 +229,8 @@ FEN_FUNC(BandFxStep) {
             r[1] = r[0] == 40 ? 3 : r[0] == 32 ? 2 : 1;
             PLACE_ENTRY(BandFxEntryPlaceB, 1, fen::Ld32(r[7] + kListB) + r[8] * kEntrySize,
                         fen::Ld32(r[fen::SP] + 20) + (r[8] < 2 ? kEndsAhead : 0) + r[10],
-                        r[9] + Div(fen::Ld32(r[fen::SP] + 28), 2) * 256, fen::Ld32(r[fen::SP] + 24), kEndsOrder, r[1], 0);
+                        r[9] + Div(fen::Ld32(r[fen::SP] + 28), 2) * 256, fen::Ld32(r[fen::SP] + 24), kEndsOrder, r[1],
+                        0);
         }
         fen::St32(r[7] + kListTimer, fen::Ld32(r[11] + kAnchorSlide));
         fen::St32(r[7] + kListState, 1);
@@ -264,8 +265,8 @@ mode1:
             FEN_CYCLES(16);
             fen::St32(r[fen::SP] + 20, (r[8] & 1) ? kBandStart : 0 - kBandStart);
             fen::St32(r[fen::SP] + 24, Div(0 - fen::Ld32(r[fen::SP] + 20), fen::Ld32(r[11] + kAnchorSlide)));
-            PLACE_ENTRY(BandFxEntryPlaceA, 2, fen::Ld32(r[7] + kListA) + r[8] * kEntrySize, fen::Ld32(r[fen::SP] + 20),
-                        r[8] * r[10], fen::Ld32(r[fen::SP] + 24), kBandOrder, r[8], 0);
+            PLACE_ENTRY(BandFxEntryPlaceA, 2, fen::Ld32(r[7] + kListA) + r[8] * kEntrySize,
+                        fen::Ld32(r[fen::SP] + 20), r[8] * r[10], fen::Ld32(r[fen::SP] + 24), kBandOrder, r[8], 0);
             PLACE_ENTRY(BandFxEntryPlaceB, 2, fen::Ld32(r[7] + kListB) + r[8] * kEntrySize,
                         fen::Ld32(r[fen::SP] + 20) + ((r[8] & 1) ? 0 : kEndsAhead), r[8] * r[10],
                         fen::Ld32(r[fen::SP] + 24), kEndsOrder, 3, 0);

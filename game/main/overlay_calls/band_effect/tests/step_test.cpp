@@ -40,8 +40,9 @@ protected:
         Plant32(0x0206B9CC, 0xF00), Plant32(0x0206B9D0, 0x555), Plant32(0x0206B9D4, 0x5002);
         Plant32(0x0206B9D8, kBandRows);
         for (u32 i = 0; i < 4; i++) Plant32(kBandRows + 4 * i, 10 + 40 * i);
-        for (u32 j = 0; j < 7; j++) Plant32(kObjectRows + 12 * j, 0x70 + j), Plant32(kObjectRows + 12 * j + 4, j),
-                                    Plant32(kObjectRows + 12 * j + 8, 100 + j);
+        for (u32 j = 0; j < 7; j++)
+            Plant32(kObjectRows + 12 * j, 0x70 + j), Plant32(kObjectRows + 12 * j + 4, j),
+                Plant32(kObjectRows + 12 * j + 8, 100 + j);
         Plant32(kContainer, kRowsBlock), Plant32(kRowsBlock + 4, 5);
         next = kHeap;
         Fake(kAllocTarget, [this](u32* r) {
@@ -89,7 +90,7 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     EXPECT_EQ(callLog.Count(kOverlayFrame), 46u);
     Step();
     EXPECT_EQ(Peek32(List() + 12), 1u); // the 46th step ran the set-up
-    Plant32(Work() + 44, 1);             // held: frames only
+    Plant32(Work() + 44, 1);            // held: frames only
     Step();
     EXPECT_EQ(Peek32(Work() + 60), 47u);
     EXPECT_EQ(X(A(0)), -0x14000);
