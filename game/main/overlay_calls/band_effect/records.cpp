@@ -121,6 +121,31 @@ FEN_FUNC(BandFxMarkLoadPending) {
     FEN_RETURN_LR();
 }
 
+// Loads one file into the buffer record at sp + `buffer`, its container into
+// gfx + `container`, hands its data over at the running graphics offset with
+// upload kind `kind`, then records that offset at gfx + `offset` and moves
+// the running offset on by `size`.
+#define LOAD_FILE(buffer, name, containerName, container, kind, offset, size, nth) \
+    do {                                                                           \
+        r[0] = r[fen::SP] + (buffer);                                              \
+        r[1] = (name);                                                             \
+        r[2] = 6;                                                                  \
+        FEN_CALL_NTH(ResLoadByName, nth);                                          \
+        r[0] = (containerName);                                                    \
+        r[1] = 0;                                                                  \
+        FEN_CALL_NTH(ResLoadByNameAlloc, nth);                                     \
+        fen::St32(r[5] + (container), r[0]);                                       \
+        r[0] = r[fen::SP] + (buffer);                                              \
+        r[1] = fen::Ld32(r[5] + kGfxOffset);                                       \
+        r[2] = (kind);                                                             \
+        FEN_CALL_NTH(ObjRecVeneer1e12c, nth);                                      \
+        r[0] = r[fen::SP] + (buffer);                                              \
+        FEN_CALL_NTH(ResFn1e13c, nth);                                             \
+        FEN_CYCLES(6);                                                             \
+        fen::St32(r[5] + (offset), fen::Ld32(r[5] + kGfxOffset));                  \
+        fen::St32(r[5] + kGfxOffset, fen::Ld32(r[5] + kGfxOffset) + (size));       \
+    } while (0)
+
 // Loads the three graphics files and the object resource once asked to.
 FEN_FUNC(BandFxLoad) {
     FEN_CYCLES(8);
@@ -130,60 +155,9 @@ FEN_FUNC(BandFxLoad) {
     if (r[4] == 0 || fen::Ld8(r[4] + kWorkLoadPending) == 0) goto done;
     r[5] = r[4] + kWorkGfx;
     r[6] = fen::Ld32(r[4] + kWorkMode) == 1 ? 0 : 8; // the row of the name tables
-    // File 1: the bands.
-    r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(0x0206AD2C) + r[6];
-    r[2] = 6;
-    FEN_CALL_NTH(ResLoadByName, 1);
-    r[0] = fen::Ld32(0x0206AD30) + r[6];
-    r[1] = 0;
-    FEN_CALL_NTH(ResLoadByNameAlloc, 1);
-    fen::St32(r[5] + 16, r[0]);
-    r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(r[5] + kGfxOffset);
-    r[2] = 0;
-    FEN_CALL_NTH(ObjRecVeneer1e12c, 1);
-    r[0] = r[fen::SP] + 8;
-    FEN_CALL_NTH(ResFn1e13c, 1);
-    FEN_CYCLES(6);
-    fen::St32(r[5] + 20, fen::Ld32(r[5] + kGfxOffset));
-    fen::St32(r[5] + kGfxOffset, fen::Ld32(r[5] + kGfxOffset) + 0x8000);
-    // File 2: band ends and items.
-    r[0] = r[fen::SP] + 16;
-    r[1] = fen::Ld32(0x0206AD34);
-    r[2] = 6;
-    FEN_CALL_NTH(ResLoadByName, 2);
-    r[0] = fen::Ld32(0x0206AD38);
-    r[1] = 0;
-    FEN_CALL_NTH(ResLoadByNameAlloc, 2);
-    fen::St32(r[5] + 0, r[0]);
-    r[0] = r[fen::SP] + 16;
-    r[1] = fen::Ld32(r[5] + kGfxOffset);
-    r[2] = 1;
-    FEN_CALL_NTH(ObjRecVeneer1e12c, 2);
-    r[0] = r[fen::SP] + 16;
-    FEN_CALL_NTH(ResFn1e13c, 2);
-    FEN_CYCLES(6);
-    fen::St32(r[5] + 4, fen::Ld32(r[5] + kGfxOffset));
-    fen::St32(r[5] + kGfxOffset, fen::Ld32(r[5] + kGfxOffset) + 0x2000);
-    // File 3: the central sprite.
-    r[0] = r[fen::SP] + 16;
-    r[1] = fen::Ld32(0x0206AD3C);
-    r[2] = 6;
-    FEN_CALL_NTH(ResLoadByName, 3);
-    r[0] = fen::Ld32(0x0206AD40);
-    r[1] = 0;
-    FEN_CALL_NTH(ResLoadByNameAlloc, 3);
-    fen::St32(r[5] + 8, r[0]);
-    r[0] = r[fen::SP] + 16;
-    r[1] = fen::Ld32(r[5] + kGfxOffset);
-    r[2] = 2;
-    FEN_CALL_NTH(ObjRecVeneer1e12c, 3);
-    r[0] = r[fen::SP] + 16;
-    FEN_CALL_NTH(ResFn1e13c, 3);
-    FEN_CYCLES(8);
-    fen::St32(r[5] + 12, fen::Ld32(r[5] + kGfxOffset));
-    fen::St32(r[5] + kGfxOffset, fen::Ld32(r[5] + kGfxOffset) + 0x4000);
+    LOAD_FILE(8, fen::Ld32(0x0206AD2C) + r[6], fen::Ld32(0x0206AD30) + r[6], 16, 0, 20, 0x8000, 1); // the bands
+    LOAD_FILE(16, fen::Ld32(0x0206AD34), fen::Ld32(0x0206AD38), 0, 1, 4, 0x2000, 2);  // band ends and items
+    LOAD_FILE(16, fen::Ld32(0x0206AD3C), fen::Ld32(0x0206AD40), 8, 2, 12, 0x4000, 3); // the central sprite
     // The object resource.
     r[0] = fen::Ld32(fen::Ld32(0x0206AD44));
     r[1] = fen::Ld32(0x0206AD48);
@@ -203,6 +177,8 @@ done:
     r[fen::SP] += 24;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
+
+#undef LOAD_FILE
 
 // Whether the effect exists and has not finished.
 FEN_FUNC(BandFxIsRunning) {

@@ -41,14 +41,18 @@ FEN_FUNC(LayerAnimOrderFlagGet) {
     FEN_RETURN_LR();
 }
 
+// r4 = preset a, r5 = the display of layer s (r1).
+#define PRESET_DISPLAY()                             \
+    FEN_CYCLES(5);                                   \
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr); \
+    r[4] = r[0];                                     \
+    r[0] = r[1];                                     \
+    FEN_CALL(LayerScreenToDisplay);                  \
+    r[5] = r[0]
+
 // Puts layer s's display in layer-order preset a and records it.
 FEN_FUNC(LayerOrderPresetSet) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[4] = r[0];
-    r[0] = r[1];
-    FEN_CALL(LayerScreenToDisplay);
-    r[5] = r[0];
+    PRESET_DISPLAY();
     r[7] = r[4] == 1 ? 0 : r[4] == 2 ? 1 + r[5] : 3;
     for (r[6] = 0; r[6] < 4; r[6]++) {
         FEN_CYCLES(5);
@@ -64,12 +68,7 @@ FEN_FUNC(LayerOrderPresetSet) {
 
 // Puts layer s's display in blend preset a (entries and pair) and records it.
 FEN_FUNC(LayerBlendPresetSet) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[4] = r[0];
-    r[0] = r[1];
-    FEN_CALL(LayerScreenToDisplay);
-    r[5] = r[0];
+    PRESET_DISPLAY();
     r[7] = r[4] - 1 <= 2 ? r[4] - 1 : 3 + r[5];
     for (r[6] = 0; r[6] < 5; r[6]++) {
         FEN_CYCLES(5);
@@ -90,3 +89,5 @@ FEN_FUNC(LayerBlendPresetSet) {
     fen::St8(fen::Ld32(fen::Ld32(0x02063DE0)) + kWorkBlendPreset + r[5], r[4]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
+
+#undef PRESET_DISPLAY

@@ -130,31 +130,26 @@ FEN_FUNC(PalSeqEntryHeld) {
     FEN_RETURN_LR();
 }
 
-// Writes a step into palette buffer A at the slot (h x 256 + low, or low).
-FEN_FUNC(PalSeqWriteA) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[12] = r[1];
-    r[1] = (fen::InArg<u8>(f, 0) != 0 ? r[2] * 256 + r[3] : r[3]) & 0xFFFF;
-    r[2] = r[12];
-    FEN_CALL(PaletteBufWrite);
-    fen::St8(r[4] + kPaletteDirty, 1);
-    FEN_POP_RETURN(kR4);
-}
+// A step into a palette buffer through `writer` at the slot (h x 256 + low, or
+// low by the slot form on the stack), then the buffer's dirty byte.
+#define PAL_SEQ_WRITE(writer)                                               \
+    FEN_CYCLES(6);                                                          \
+    fen::Push(r, kR4 | kLr);                                                \
+    r[4] = r[0];                                                            \
+    r[12] = r[1];                                                           \
+    r[1] = (fen::InArg<u8>(f, 0) != 0 ? r[2] * 256 + r[3] : r[3]) & 0xFFFF; \
+    r[2] = r[12];                                                           \
+    FEN_CALL(writer);                                                       \
+    fen::St8(r[4] + kPaletteDirty, 1);                                      \
+    FEN_POP_RETURN(kR4)
 
-// The same into palette buffer B.
-FEN_FUNC(PalSeqWriteB) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[12] = r[1];
-    r[1] = (fen::InArg<u8>(f, 0) != 0 ? r[2] * 256 + r[3] : r[3]) & 0xFFFF;
-    r[2] = r[12];
-    FEN_CALL(PaletteWorkSetColour);
-    fen::St8(r[4] + kPaletteDirty, 1);
-    FEN_POP_RETURN(kR4);
-}
+// Writes a step into palette buffer A.
+FEN_FUNC(PalSeqWriteA) { PAL_SEQ_WRITE(PaletteBufWrite); }
+
+// Writes a step into palette buffer B.
+FEN_FUNC(PalSeqWriteB) { PAL_SEQ_WRITE(PaletteWorkSetColour); }
+
+#undef PAL_SEQ_WRITE
 
 // Steps the first m entries once: each counts down its period, moves to its
 // next step (wrapping), and is written when forced or once any entry changed.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main/overlay_calls/layout.h"
+#include "game/main/overlay_calls/tests/division.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace player_test {
@@ -25,14 +26,6 @@ constexpr u32 kCallA = 0x02350000, kCallB = 0x02350100, kCallC = 0x02350200, kCo
               kQuadA = 0x02350400, kQuadB = 0x02350500;
 constexpr u32 kFull = 3200; // K, the full fade level
 
-void DivideS32() {
-    u32* r = recomp.regs;
-    u32 rem;
-    r[0] = fen::DivS32(r[0], r[1], &rem);
-    r[1] = rem;
-    fen::ReturnToLr();
-}
-
 class LayerPlayerTest : public GameTest {
 protected:
     void SetUp() override {
@@ -48,7 +41,7 @@ protected:
         Plant32(kWork + 32 + kScreenMap, kMap + 0x100);
         Plant32(0x02063E40, kCallA), Plant32(0x02063E94, kCallB), Plant32(0x02063EB0, kCallC);
         Plant32(0x02064078, kColoursLoad), Plant32(0x02063FC4, kQuadA), Plant32(0x02064098, kQuadB);
-        Double(0x0208FEA4, DivideS32);
+        Double(0x0208FEA4, ovcallstest::DivideS32);
         Fake(kPutCell, [this](u32* r) {
             if (r[2] != 0) drawn.push_back(r[2] - 0x1000);
         });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main/overlay_calls/layout.h"
+#include "game/main/overlay_calls/tests/division.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace quad_test {
@@ -16,14 +17,6 @@ using fen::u16;
 constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kQuad = kWork + 0x40, kImage = 0x021E0000;
 constexpr u32 kGlobal = 0x021DF000, kImageRecord = 0x021DF100;
 constexpr u32 kSlotCopy = 0x01FF8CDC, kQueue = 0x0201E050, kTarget = 0x02340000;
-
-void DivideS32() { // the runtime's division hook, as the program links it
-    u32* r = recomp.regs;
-    u32 rem;
-    r[0] = fen::DivS32(r[0], r[1], &rem);
-    r[1] = rem;
-    fen::ReturnToLr();
-}
 
 struct Quad {
     std::vector<fen::u8> bytes;
@@ -40,7 +33,7 @@ protected:
         Plant32(kGlobal, kImageRecord);
         Plant32(kImageRecord + 0xE0, 0x06800000);
         Plant32(0x02064F90, 0xABCD7FFF);
-        Double(0x0208FEA4, DivideS32);
+        Double(0x0208FEA4, ovcallstest::DivideS32);
         Fake(kSlotCopy, [this](u32* r) { quads.push_back({Bytes(r[0], 52)}); });
         Plant32(kQuad + 4, 0x06000000);
         Put16(kQuad + 8, 3);
