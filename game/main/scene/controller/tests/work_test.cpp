@@ -119,9 +119,9 @@ TEST_F(WorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
     struct Case {
         u32 mode, var50, teamCount, empty;
     } cases[] = {
-        {0, 0, 0, 0},  {1, 0, 0, 1},  {2, 0, 0, 0},  {3, 0, 0, 1},  {5, 0, 0, 0},  {8, 0, 0, 1},
-        {9, 0, 0, 0},  {10, 0, 0, 1}, {11, 0, 0, 0}, {12, 0, 0, 1}, {13, 0, 0, 1}, {14, 0, 0, 0},
-        {15, 0, 0, 0}, {16, 0, 0, 0}, {17, 0, 0, 0}, {17, 1, 2, 1}, {17, 1, 1, 0}, {17, 2, 2, 0},
+        {0, 0, 0, 0},  {1, 0, 0, 1},  {2, 0, 0, 0},  {3, 0, 0, 1},  {5, 0, 0, 0},          {8, 0, 0, 1},
+        {9, 0, 0, 0},  {10, 0, 0, 1}, {11, 0, 0, 0}, {12, 0, 0, 1}, {13, 0, 0, 1},         {14, 0, 0, 0},
+        {15, 0, 0, 0}, {16, 0, 0, 0}, {17, 0, 0, 0}, {17, 1, 2, 1}, {17, 1, 1, 0},         {17, 2, 2, 0},
         {18, 0, 0, 0}, {19, 0, 0, 0}, {20, 0, 0, 1}, {21, 0, 0, 1}, {0xFFFFFFFF, 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -145,8 +145,12 @@ TEST_F(WorkTest, MarksAndCursorReaders) {
         u32 count, capacity, result;
         std::vector<s32> copied;
     } cases[] = {
-        {5, 8, 1, {-3, 0x1FF, 9}}, {5, 3, 1, {-3, 0x1FF, 9}}, {5, 2, 0, {-3, 0x1FF}},
-        {4, 2, 1, {-3, 0x1FF}},    {0, 0, 1, {}},              {1, 0, 0, {}},
+        {5, 8, 1, {-3, 0x1FF, 9}},
+        {5, 3, 1, {-3, 0x1FF, 9}},
+        {5, 2, 0, {-3, 0x1FF}},
+        {4, 2, 1, {-3, 0x1FF}},
+        {0, 0, 1, {}},
+        {1, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.capacity);
@@ -162,7 +166,7 @@ TEST_F(WorkTest, MarksAndCursorReaders) {
 
 TEST_F(WorkTest, PromptResultMap) {
     const std::pair<u32, u32> cases[] = {{0xFFFFFFFE, 8}, {0xFFFFFFFD, 8}, {0xFFFFFFFF, 0}, {0xFFFFFFFC, 0xFFFFFFFC},
-                                         {0, 0},         {1, 1},         {7, 7},          {8, 8}};
+                                         {0, 0},          {1, 1},          {7, 7},          {8, 8}};
     for (auto [in, out] : cases) EXPECT_EQ(Call(SceneCtlPromptResultMap_routine, {in}).r0, out) << in;
 }
 

@@ -44,8 +44,16 @@ TEST_F(AreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
         SCOPED_TRACE(a.area);
         PlantAnchorPools({a.emptyPool});
         const u32 entry = kBlock + a.area;
-        PutEntry(entry, {.state = 5, .kind = 7, .variant = 2, .key = 9, .key2 = 3, .idA = -4, .paramKind = 3,
-                         .param = 700, .extra = 1, .extraValue = 55});
+        PutEntry(entry, {.state = 5,
+                         .kind = 7,
+                         .variant = 2,
+                         .key = 9,
+                         .key2 = 3,
+                         .idA = -4,
+                         .paramKind = 3,
+                         .param = 700,
+                         .extra = 1,
+                         .extraValue = 55});
         EXPECT_EQ(Call(*a.empty, {0}).r0, 0u);
         Call(Entry32Reset_routine, {entry, kBlock + a.area});
         EXPECT_EQ(Call(*a.empty, {0}).r0, 1u);
