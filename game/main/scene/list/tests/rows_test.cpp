@@ -58,8 +58,17 @@ TEST_F(RowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
 }
 
 TEST_F(RowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
-    const Entry e{.state = 4, .kind = 6, .variant = 1, .key = 20, .key2 = 3, .random = 0x123456,
-                  .idA = -5, .idB = 7, .idC = 9, .idD = 11, .paramKind = 2};
+    const Entry e{.state = 4,
+                  .kind = 6,
+                  .variant = 1,
+                  .key = 20,
+                  .key2 = 3,
+                  .random = 0x123456,
+                  .idA = -5,
+                  .idB = 7,
+                  .idC = 9,
+                  .idD = 11,
+                  .paramKind = 2};
     PutEntry(kScratch, e);
     struct Case {
         u32 state, flag, a, b;
