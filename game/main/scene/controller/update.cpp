@@ -31,30 +31,30 @@ void ClearMarks(const u32* r) {
 }
 } // namespace
 
-#define UPDATE_RETURN(value)            \
-    do {                                \
-        r[0] = (value);                 \
-        r[fen::SP] += kLocals;          \
-        FEN_POP_RETURN(kR4ToR7);        \
+#define UPDATE_RETURN(value)     \
+    do {                         \
+        r[0] = (value);          \
+        r[fen::SP] += kLocals;   \
+        FEN_POP_RETURN(kR4ToR7); \
     } while (0)
 // The area entry of modes 10 to 13 for the current entry index, into r0.
-#define UPDATE_AREA_ENTRY(nth)                                 \
-    do {                                                       \
-        r[0] = EntryIndex(r);                                  \
-        switch (Mode(r)) {                                     \
-        case 10: FEN_CALL_NTH(Area0EntryAt, nth); break;       \
-        case 11: FEN_CALL_NTH(Area512EntryAt, nth); break;     \
-        case 12: FEN_CALL_NTH(Area768EntryAt, nth); break;     \
-        default: FEN_CALL_NTH(Area800EntryAt, nth); break;     \
-        }                                                      \
+#define UPDATE_AREA_ENTRY(nth)                             \
+    do {                                                   \
+        r[0] = EntryIndex(r);                              \
+        switch (Mode(r)) {                                 \
+        case 10: FEN_CALL_NTH(Area0EntryAt, nth); break;   \
+        case 11: FEN_CALL_NTH(Area512EntryAt, nth); break; \
+        case 12: FEN_CALL_NTH(Area768EntryAt, nth); break; \
+        default: FEN_CALL_NTH(Area800EntryAt, nth); break; \
+        }                                                  \
     } while (0)
 // Stores the prompt's choice through +0xEF4 when it names a byte.
-#define UPDATE_STORE_CHOICE(nth)                               \
-    do {                                                       \
-        if (fen::Ld32(Work(r) + kWorkChoiceByte) != 0) {       \
-            FEN_CALL_NTH(ChoicePromptResult, nth);             \
+#define UPDATE_STORE_CHOICE(nth)                                  \
+    do {                                                          \
+        if (fen::Ld32(Work(r) + kWorkChoiceByte) != 0) {          \
+            FEN_CALL_NTH(ChoicePromptResult, nth);                \
             fen::St8(fen::Ld32(Work(r) + kWorkChoiceByte), r[0]); \
-        }                                                      \
+        }                                                         \
     } while (0)
 
 // One frame of the scene controller: 0 while it runs, else its result.
@@ -161,9 +161,7 @@ FEN_FUNC(SceneCtlUpdate) {
         }
         UPDATE_RETURN(0);
     }
-    case 2:
-        FEN_CALL(SceneCtlActionPromptOpen);
-        UPDATE_RETURN(0);
+    case 2: FEN_CALL(SceneCtlActionPromptOpen); UPDATE_RETURN(0);
     case 3: {
         FEN_CALL_NTH(ChoicePromptUpdate, 1);
         FEN_CALL_NTH(SceneCtlPromptResultMap, 1);
@@ -188,9 +186,7 @@ FEN_FUNC(SceneCtlUpdate) {
             FEN_CALL_NTH(SceneCtlPanelShowCurrent, 3);
             SetState(r, 0);
             UPDATE_RETURN(0);
-        case 3:
-            FEN_CALL(SceneCtlActionItem3);
-            UPDATE_RETURN(r[0]);
+        case 3: FEN_CALL(SceneCtlActionItem3); UPDATE_RETURN(r[0]);
         case 4:
             FEN_CALL_NTH(ChoicePromptClose, 1);
             r[0] = 6;

@@ -39,9 +39,9 @@ protected:
         Plant32(0x020674B0, kScratch + 0x800); // cursor entries
         Plant32(kScratch + 0x800 + 8 * 3, 0x2A);
         Put8(kSceneAnchor + 0x0D, 3);
-        for (u32 a : {kMenuShow, kMenuClose, kPanelOpen, kPanelRearm, kPanelClose, kPanelUpdate, kShowCurrent, kBuild,
-                      kActionOpen, kPromptClose, kPromptInit, kPromptA, kInfoClose, kSound, kCreate, kDestroy, kInsert,
-                      kCompact, kSort, kEmpty, kViewB})
+        for (u32 a : {kMenuShow, kMenuClose,  kPanelOpen,   kPanelRearm, kPanelClose, kPanelUpdate, kShowCurrent,
+                      kBuild,    kActionOpen, kPromptClose, kPromptInit, kPromptA,    kInfoClose,   kSound,
+                      kCreate,   kDestroy,    kInsert,      kCompact,    kSort,       kEmpty,       kViewB})
             Spy(a);
         Returns(kSwapA, 0x0A0A);
         Returns(kSwapB, 0x0B0B);
@@ -105,11 +105,11 @@ TEST_F(UpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
         u32 result, state;
         Calls calls;
     } cases[] = {
-        {4, 1, 0, 3, 0, 1, {}},                                                     // still open
-        {4, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose}},                    // cancel
-        {11, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose, kCompact, kSort}},  // cancel, area mode
-        {4, 0, 1, 3, 0, 1, {kMenuShow}},                                            // a move only
-        {2, 0, 2, 3, 1, 1, {kMenuClose}},                                           // pick, plain mode
+        {4, 1, 0, 3, 0, 1, {}},                                                    // still open
+        {4, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose}},                   // cancel
+        {11, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose, kCompact, kSort}}, // cancel, area mode
+        {4, 0, 1, 3, 0, 1, {kMenuShow}},                                           // a move only
+        {2, 0, 2, 3, 1, 1, {kMenuClose}},                                          // pick, plain mode
         {21, 0, 2, 3, 1, 1, {kMenuClose}},
         {4, 0, 2, 3, 0, 2, {kMenuClose}},
         {9, 0, 2, 3, 0, 2, {kMenuClose}},
@@ -312,7 +312,11 @@ TEST_F(UpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         {0xFFFFFFFF, 3, 0, 5, {}},
         {7, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose}},
         {5, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kBuild, kShowCurrent}},
-        {5, 0, 0xFFFFFFFF, 5, {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kMenuClose, kPanelClose}},
+        {5,
+         0,
+         0xFFFFFFFF,
+         5,
+         {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kMenuClose, kPanelClose}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.c));
