@@ -28,7 +28,7 @@ constexpr u32 kMenuShow = SceneCtlListMenuShow_routine.address, kMenuClose = Sce
 
 using Calls = std::vector<u32>;
 
-class UpdateTest : public SceneTest {
+class SceneUpdateTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -69,7 +69,7 @@ protected:
     u32 w = 0;
 };
 
-TEST_F(UpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
+TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
     struct Case {
         u32 mode, panel;
         Calls calls;
@@ -97,7 +97,7 @@ TEST_F(UpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
     }
 }
 
-TEST_F(UpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
+TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
     struct Case {
         u32 mode, open;
         s32 picked;
@@ -146,7 +146,7 @@ TEST_F(UpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
     }
 }
 
-TEST_F(UpdateTest, StateOneWithMarksAndThePanelStep) {
+TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
     w = PutWork(19, 4);
     Plant32(w + kWorkState, 1);
     Plant32(w + kWorkCursorByte, kScratch + 0x900);
@@ -172,7 +172,7 @@ TEST_F(UpdateTest, StateOneWithMarksAndThePanelStep) {
     EXPECT_EQ(Seen(), Calls{});
 }
 
-TEST_F(UpdateTest, StateThreeCarriesOutTheChosenItem) {
+TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
     struct Case {
         u32 mode, c; // c as the prompt returns it
         u32 used;
@@ -244,7 +244,7 @@ TEST_F(UpdateTest, StateThreeCarriesOutTheChosenItem) {
     EXPECT_EQ(Seen(), Calls{kItem3});
 }
 
-TEST_F(UpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
+TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     w = PutWork(19, 6);
     Plant32(w + kWorkState, 3);
     for (u32 i : {0u, 2u, 4u}) Put8(w + kWorkMarks + i, 1);
@@ -288,7 +288,7 @@ TEST_F(UpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     EXPECT_EQ(Frame(), 2u) << "the kept row itself is marked";
 }
 
-TEST_F(UpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
+TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 4);
     Plant32(w + kWorkChoiceByte, kScratch + 0x900);
@@ -340,7 +340,7 @@ TEST_F(UpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     }
 }
 
-TEST_F(UpdateTest, TextPromptAndUnknownStates) {
+TEST_F(SceneUpdateTest, TextPromptAndUnknownStates) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 6);
     Returns(kTextUpdate, 0);

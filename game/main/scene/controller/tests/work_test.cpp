@@ -7,7 +7,7 @@ namespace {
 using namespace scenetest;
 using namespace scene;
 
-class WorkTest : public SceneTest {
+class SceneWorkTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -31,7 +31,7 @@ protected:
     u32 teamCount = 0;
 };
 
-TEST_F(WorkTest, OpenBuildsAZeroedObjectInStateZero) {
+TEST_F(SceneWorkTest, OpenBuildsAZeroedObjectInStateZero) {
     BuildAnswers(1);
     EXPECT_EQ(Call(SceneCtlOpen_routine, {14}).r0, 1u);
     ASSERT_EQ(allocs.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(WorkTest, OpenBuildsAZeroedObjectInStateZero) {
                                              SceneCtlPanelOpenForMode_routine.address}));
 }
 
-TEST_F(WorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
+TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
     BuildAnswers(1);
     for (u32 mode : {19u, 20u, 21u}) {
         EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 0u) << mode;
@@ -71,7 +71,7 @@ TEST_F(WorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
     EXPECT_EQ(Peek32(allocs[0].address + kWorkValue), 0xFFFFFFFFu);
 }
 
-TEST_F(WorkTest, OpenListTakesTheCallersTable) {
+TEST_F(SceneWorkTest, OpenListTakesTheCallersTable) {
     BuildAnswers(1);
     EXPECT_EQ(Call(SceneCtlOpenList_routine, {20, kScratch, 5, 0xFFFFFFFF}).r0, 1u);
     const u32 w = Work();
@@ -88,7 +88,7 @@ TEST_F(WorkTest, OpenListTakesTheCallersTable) {
     EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
 }
 
-TEST_F(WorkTest, CloseReleasesEverythingOnceAndNothingWithoutAnObject) {
+TEST_F(SceneWorkTest, CloseReleasesEverythingOnceAndNothingWithoutAnObject) {
     Call(SceneCtlClose_routine, {});
     EXPECT_TRUE(callLog.calls.empty());
     const u32 w = PutWork(4);
@@ -100,7 +100,7 @@ TEST_F(WorkTest, CloseReleasesEverythingOnceAndNothingWithoutAnObject) {
     EXPECT_EQ(Work(), 0u);
 }
 
-TEST_F(WorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
+TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
     // Kinds 2 and 5 in slots 3 and 6 of the state table; area +0x100 holds two
     // entries, one of them of the current team (key 9).
     Put8(kStateTable + 3 * 176, 2);
@@ -132,7 +132,7 @@ TEST_F(WorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
     }
 }
 
-TEST_F(WorkTest, MarksAndCursorReaders) {
+TEST_F(SceneWorkTest, MarksAndCursorReaders) {
     const u32 w = PutWork(18, 5);
     const s16 list[] = {4, -3, 7, 0x1FF, 9};
     for (u32 i = 0; i < 5; i++) Put16(w + kWorkList + 2 * i, static_cast<u16>(list[i]));
@@ -164,7 +164,7 @@ TEST_F(WorkTest, MarksAndCursorReaders) {
     EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 0u);
 }
 
-TEST_F(WorkTest, PromptResultMap) {
+TEST_F(SceneWorkTest, PromptResultMap) {
     const std::pair<u32, u32> cases[] = {{0xFFFFFFFE, 8}, {0xFFFFFFFD, 8}, {0xFFFFFFFF, 0}, {0xFFFFFFFC, 0xFFFFFFFC},
                                          {0, 0},          {1, 1},          {7, 7},          {8, 8}};
     for (auto [in, out] : cases) EXPECT_EQ(Call(SceneCtlPromptResultMap_routine, {in}).r0, out) << in;

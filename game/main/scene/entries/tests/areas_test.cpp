@@ -7,7 +7,7 @@ namespace areas_test {
 namespace {
 using namespace scenetest;
 
-class AreasTest : public SceneTest {};
+class SceneAreasTest : public SceneTest {};
 
 struct Accessor {
     const fen::Routine* at;
@@ -22,7 +22,7 @@ const Accessor kAccessors[] = {
     {&Area800EntryAt_routine, &Area800EntryEmpty_routine, 0x0205EC4C, 0x0205EC74, 0x320},
 };
 
-TEST_F(AreasTest, EntryAddressesFollowTheBlockWordOfEveryCall) {
+TEST_F(SceneAreasTest, EntryAddressesFollowTheBlockWordOfEveryCall) {
     for (const Accessor& a : kAccessors) {
         SCOPED_TRACE(a.area);
         PlantAnchorPools({a.atPool});
@@ -39,7 +39,7 @@ TEST_F(AreasTest, EntryAddressesFollowTheBlockWordOfEveryCall) {
     EXPECT_EQ(Call(Area768EntryAt_routine, {1}).r0, kBlock + 0x320);
 }
 
-TEST_F(AreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
+TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
     for (const Accessor& a : kAccessors) {
         SCOPED_TRACE(a.area);
         PlantAnchorPools({a.emptyPool});
@@ -69,7 +69,7 @@ TEST_F(AreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
     }
 }
 
-TEST_F(AreasTest, ForwardersReachTheirPoolTargetsWithTheirShapes) {
+TEST_F(SceneAreasTest, ForwardersReachTheirPoolTargetsWithTheirShapes) {
     constexpr u32 kComparePool = 0x0205F734;
     Plant32(kComparePool, 0x02012345);
     struct Case {

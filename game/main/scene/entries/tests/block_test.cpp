@@ -10,7 +10,7 @@ using namespace scenetest;
 
 constexpr u32 kAreas[] = {0x000, 0x100, 0x200, 0x300, 0x320};
 
-class BlockTest : public SceneTest {
+class SceneBlockTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(BlockTest, ResetEmptiesEveryEntryAndTheHistory) {
+TEST_F(SceneBlockTest, ResetEmptiesEveryEntryAndTheHistory) {
     Fill(kBlock, 0x400, 0x33);
     Call(Entry32BlockReset_routine, {});
     for (u32 i = 0; i < 26; i++) {
@@ -49,7 +49,7 @@ TEST_F(BlockTest, ResetEmptiesEveryEntryAndTheHistory) {
     }
 }
 
-TEST_F(BlockTest, KeySearchMatchesByMode) {
+TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
     struct Case {
         u32 kind, variant, key, key2;
         s32 ask, ask2;
@@ -74,7 +74,7 @@ TEST_F(BlockTest, KeySearchMatchesByMode) {
     }
 }
 
-TEST_F(BlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
+TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     const u32 variantByte = kScratch + 0x800;
     Put8(variantByte, 3);
     PutEntry(kBlock + 0x320, {.state = 2, .kind = 9, .variant = 3});
@@ -87,7 +87,7 @@ TEST_F(BlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
     EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 0u);
 }
 
-TEST_F(BlockTest, KindPredicates) {
+TEST_F(SceneBlockTest, KindPredicates) {
     Plant32(0x0205E234, 1u << 2 | 1u << 13); // kinds 3 and 14 need no matching ids
     struct Case {
         u32 kind, variant, single, is14v2, idsMatch;
@@ -106,7 +106,7 @@ TEST_F(BlockTest, KindPredicates) {
     }
 }
 
-TEST_F(BlockTest, InsertCountAndCompact) {
+TEST_F(SceneBlockTest, InsertCountAndCompact) {
     struct Case {
         std::vector<u32> states;
         u32 insertResult, insertedAt; // insertedAt = n: nowhere
@@ -142,7 +142,7 @@ TEST_F(BlockTest, InsertCountAndCompact) {
     }
 }
 
-TEST_F(BlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
+TEST_F(SceneBlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
     constexpr u32 kCompare = 0x02300000;
     // Exchange when the earlier entry's state byte is the larger: ascending.
     Fake(kCompare, [this](u32* r) { return Peek8(r[0]) > Peek8(r[1]) ? 1u : 0u; });

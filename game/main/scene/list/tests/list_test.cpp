@@ -10,7 +10,7 @@ using namespace scene;
 
 constexpr u32 kFlagCallback = 0x02310000;
 
-class ListTest : public SceneTest {
+class SceneListTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -50,7 +50,7 @@ protected:
     using SceneTest::Fill;
 };
 
-TEST_F(ListTest, FillCollectsEachModesSlots) {
+TEST_F(SceneListTest, FillCollectsEachModesSlots) {
     using V = std::vector<s32>;
     struct Case {
         u32 mode;
@@ -90,7 +90,7 @@ TEST_F(ListTest, FillCollectsEachModesSlots) {
     EXPECT_EQ(Fill(18), (V{3, 5, 6, 31}));
 }
 
-TEST_F(ListTest, BuildSetsListViewCursorAndReceiverPerMode) {
+TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
     constexpr u32 kKeep = 0x77, kKeepByte = 0x99;
     struct Case {
         u32 mode, count;
@@ -141,7 +141,7 @@ TEST_F(ListTest, BuildSetsListViewCursorAndReceiverPerMode) {
     EXPECT_EQ(Peek8(kSceneAnchor + 1), 1u) << "mode 18 writes its cursor back";
 }
 
-TEST_F(ListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
+TEST_F(SceneListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
     const u32 w = PutWork(22);
     Plant32(w + kWorkCount, 5);
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
@@ -149,7 +149,7 @@ TEST_F(ListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
     EXPECT_TRUE(callLog.calls.empty());
 }
 
-TEST_F(ListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
+TEST_F(SceneListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
     struct Case {
         u32 remembered;
         u32 cursor;
@@ -173,7 +173,7 @@ TEST_F(ListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
     EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
 }
 
-TEST_F(ListTest, Mode17LeavesOutTheTeamsSettledEntries) {
+TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     Returns(GameVarMode50_routine.address, 1);
     Fake<GlobalArea632Addr_routine.address>([this](u32*) {
         Put8(kScratch + 0x900, 9);
@@ -189,7 +189,7 @@ TEST_F(ListTest, Mode17LeavesOutTheTeamsSettledEntries) {
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
 }
 
-TEST_F(ListTest, CursorReadersFollowTheMode) {
+TEST_F(SceneListTest, CursorReadersFollowTheMode) {
     const u32 table = kScratch + 0x1000;
     struct Case {
         u32 mode;

@@ -7,7 +7,7 @@ namespace {
 using namespace scenetest;
 using namespace scene;
 
-class RowsTest : public SceneTest {
+class SceneRowsTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -22,7 +22,7 @@ protected:
     u32 Row(u32 work, u32 n) { return work + kWorkRows + n * kRowBytes; }
 };
 
-TEST_F(RowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
+TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
     const u32 w = PutWork(0, 8);
     Returns(TextGlobalByte1_routine.address, 0xFFFFFFFE); // printer byte -2
     const u32 kinds[] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -57,7 +57,7 @@ TEST_F(RowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
     EXPECT_EQ(Peek32(w + kWorkListView + kViewFlags), w + kWorkRowFlags);
 }
 
-TEST_F(RowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
+TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     const Entry e{.state = 4,
                   .kind = 6,
                   .variant = 1,
@@ -101,7 +101,7 @@ TEST_F(RowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     EXPECT_EQ(param.back().r2, kBlock + 0x100 + 96 + 0x18);
 }
 
-TEST_F(RowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
+TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     constexpr u32 kCallback = 0x02310000;
     Spy(kCallback);
     const u32 w = PutWork(20, 2);
@@ -129,7 +129,7 @@ TEST_F(RowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     EXPECT_EQ(callLog.Count(kCallback), 0u);
 }
 
-TEST_F(RowsTest, FlagCallbacks) {
+TEST_F(SceneRowsTest, FlagCallbacks) {
     Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
     struct Case {
         u32 anyEqual, seen, used, before, full, heldOrSeen;
@@ -152,7 +152,7 @@ TEST_F(RowsTest, FlagCallbacks) {
     }
 }
 
-TEST_F(RowsTest, ListViewResetsZeroTheirRecordAndPointAtTheirFlags) {
+TEST_F(SceneRowsTest, ListViewResetsZeroTheirRecordAndPointAtTheirFlags) {
     const u32 w = PutWork(0);
     Fill(w + kWorkListView, 0x1A0, 0x77);
     Call(SceneCtlListViewReset_routine, {});

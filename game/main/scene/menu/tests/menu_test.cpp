@@ -13,7 +13,7 @@ constexpr u32 kCreate = MenuDCreate_routine.address, kSetArgs = MenuDSetDrawArgs
               kErase = WindowEraseCells_routine.address, kClose = MenuDClose_routine.address,
               kGClose = WinKindGClose_routine.address, kSound = SndPlayFromIdTable_routine.address;
 
-class MenuTest : public SceneTest {
+class SceneMenuTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(MenuTest, ShowCreatesOnceThenResetsOrRefills) {
+TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
     for (u32 marking : {0u, 1u}) {
         callLog.calls.clear();
         const u32 w = PutWork(4, 3);
@@ -64,7 +64,7 @@ TEST_F(MenuTest, ShowCreatesOnceThenResetsOrRefills) {
     }
 }
 
-TEST_F(MenuTest, ClosesDoNothingWithoutTheirWindow) {
+TEST_F(SceneMenuTest, ClosesDoNothingWithoutTheirWindow) {
     const u32 w = PutWork(9);
     Put8(w + kWorkMenu, kNoWindow);
     Put8(w + kWorkSideWindow, kNoWindow);
@@ -82,7 +82,7 @@ TEST_F(MenuTest, ClosesDoNothingWithoutTheirWindow) {
     EXPECT_EQ(Peek8(w + kWorkSideWindow), kNoWindow);
 }
 
-TEST_F(MenuTest, MarkToggleSoundsAndLimits) {
+TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
     struct Case {
         u32 pressed, highlighted, limit;
         std::vector<u32> marksBefore; // rows 0..3
@@ -126,7 +126,7 @@ TEST_F(MenuTest, MarkToggleSoundsAndLimits) {
     }
 }
 
-TEST_F(MenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
+TEST_F(SceneMenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
     const u32 w = PutWork(14, 3);
     Put8(w + kWorkMarks + 1, 1);
     PutEntry(kScratch, {.state = 5, .kind = 14, .variant = 2});
@@ -153,7 +153,7 @@ TEST_F(MenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
     }
 }
 
-TEST_F(MenuTest, WindowDrawsFormatTheirLine) {
+TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     PlantAnchorPools({0x0205ED9C});
     Fill(kBlock, 0x400, 0);
     for (u32 i : {0u, 3u, 5u}) Put8(kBlock + 0x100 + 32 * i, 5);
