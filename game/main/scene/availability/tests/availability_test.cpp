@@ -78,8 +78,7 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.kind));
-        EXPECT_EQ(Ask(KindAllowed_routine, {c.kind >= 600 && c.kind < 0x10000 ? c.kind - 600 : c.kind}),
-                  c.allowed);
+        EXPECT_EQ(Ask(KindAllowed_routine, {c.kind >= 600 && c.kind < 0x10000 ? c.kind - 600 : c.kind}), c.allowed);
         EXPECT_EQ(Ask(KindOfferable_routine, {c.kind, 0}), c.offerable);
         EXPECT_EQ(Ask(KindOfferable_routine, {c.kind, 1}), c.offerableWithList);
     }
@@ -96,8 +95,8 @@ TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
     Plant32(0x02062BB0, 500);
     Plant32(0x02062BB4, 12);
     Fake(KindIdValid_routine.address, [](u32* r) { return static_cast<s32>(r[0]) > 0 && r[0] != 300 ? 1u : 0u; });
-    const std::pair<u32, u32> reserved[] = {{0, 1},   {300, 1}, {499, 0}, {500, 1}, {552, 1}, {553, 0},
-                                            {384, 1}, {12, 1},  {13, 0},  {0xFFFFFFFF, 1}};
+    const std::pair<u32, u32> reserved[] = {{0, 1},   {300, 1}, {499, 0}, {500, 1}, {552, 1},
+                                            {553, 0}, {384, 1}, {12, 1},  {13, 0},  {0xFFFFFFFF, 1}};
     for (auto [id, yes] : reserved) EXPECT_EQ(Ask(RangeCheck384To552_routine, {id}), yes) << id;
     Plant32(0x02062BB0, 600); // 552 below L: only 384 and P stay reserved
     EXPECT_EQ(Ask(RangeCheck384To552_routine, {552}), 0u);
