@@ -38,8 +38,8 @@ TEST_F(ScenePromptWrappersTest, OpenersRebuildTheStackWords) {
 }
 
 TEST_F(ScenePromptWrappersTest, StepsMapTheResults) {
-    const std::pair<u32, u32> choice[] = {
-        {0xFFFFFFFE, 31}, {0xFFFFFFFD, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}, {3, 3}, {31, 31}};
+    const std::pair<u32, u32> choice[] = {{0xFFFFFFFE, 31}, {0xFFFFFFFD, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}, {3, 3},
+                                          {31, 31}};
     for (auto [in, out] : choice) {
         Returns(ChoicePromptUpdate_routine.address, in);
         EXPECT_EQ(Call(ScenePromptStep_routine, {}).r0, out) << in;
@@ -54,8 +54,10 @@ TEST_F(ScenePromptWrappersTest, PoolJumpsContinueAtTheirTargets) {
     struct Case {
         const fen::Routine* routine;
         u32 pool, r2;
-    } cases[] = {{&ScenePoolJumpA_routine, 0x02066464, 3}, {&ScenePoolJumpB_routine, 0x02066474, 0},
-                 {&ScenePoolJumpC_routine, 0x02066484, 0}, {&ScenePoolJumpD_routine, 0x02066490, 3},
+    } cases[] = {{&ScenePoolJumpA_routine, 0x02066464, 3},
+                 {&ScenePoolJumpB_routine, 0x02066474, 0},
+                 {&ScenePoolJumpC_routine, 0x02066484, 0},
+                 {&ScenePoolJumpD_routine, 0x02066490, 3},
                  {&ScenePoolJumpE_routine, 0x020664B4, 3}};
     u32 target = 0x02300000;
     for (const Case& c : cases) {
