@@ -185,25 +185,24 @@ FEN_FUNC(SceneCtlActionPromptOpen) {
 }
 
 // The refusal: list menu and extra panel closed, a text prompt (state 6).
-#define ITEM3_REFUSE(text, block)     \
-    do {                              \
-        r[7] = (text);                \
-        r[8] = (block);               \
-        goto refuse;                  \
+#define ITEM3_REFUSE(text, block) \
+    do {                          \
+        r[7] = (text);            \
+        r[8] = (block);           \
+        goto refuse;              \
     } while (0)
 // The level check of the entry's template group against the game's progress.
-#define ITEM3_LEVEL_CHECK(text, nth)                                          \
-    do {                                                                      \
-        FEN_CALL_NTH(RankTableScan, nth);                                     \
-        if (fen::Ld8(r[fen::SP] + kT1) > r[0]) ITEM3_REFUSE(text, 0);         \
-        FEN_CALL_NTH(GameVarDerived49, nth);                                  \
-        if (static_cast<s32>(fen::Ld32(r[fen::SP] + kT2)) > static_cast<s32>(r[0])) \
-            ITEM3_REFUSE(text, 0);                                            \
-        if (fen::Ld32(r[fen::SP] + kGate) != 0) {                             \
-            r[0] = kQueryGate;                                                \
-            FEN_CALL_NTH(GameVarQuery8, nth);                                 \
-            if (r[0] == 0) ITEM3_REFUSE(text, 0);                             \
-        }                                                                     \
+#define ITEM3_LEVEL_CHECK(text, nth)                                                                       \
+    do {                                                                                                   \
+        FEN_CALL_NTH(RankTableScan, nth);                                                                  \
+        if (fen::Ld8(r[fen::SP] + kT1) > r[0]) ITEM3_REFUSE(text, 0);                                      \
+        FEN_CALL_NTH(GameVarDerived49, nth);                                                               \
+        if (static_cast<s32>(fen::Ld32(r[fen::SP] + kT2)) > static_cast<s32>(r[0])) ITEM3_REFUSE(text, 0); \
+        if (fen::Ld32(r[fen::SP] + kGate) != 0) {                                                          \
+            r[0] = kQueryGate;                                                                             \
+            FEN_CALL_NTH(GameVarQuery8, nth);                                                              \
+            if (r[0] == 0) ITEM3_REFUSE(text, 0);                                                          \
+        }                                                                                                  \
     } while (0)
 
 // Item 3 of the follow-up prompt: takes the entry on (state 5) or refuses it;

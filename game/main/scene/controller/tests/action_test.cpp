@@ -20,8 +20,8 @@ protected:
         Fill(kBlock, 0x400, 0);
         for (u32 pool = 0x02067C04; pool <= 0x02067C88; pool += 4) Plant32(pool, 0xE0000 + (pool & 0xFFF));
         for (u32 pool = 0x02068300 - 0x1C; pool <= 0x02068304; pool += 4) Plant32(pool, 0xF0000 + (pool & 0xFFF));
-        for (u32 pool : {0x02067C0Cu, 0x02067C24u, 0x02067C30u, 0x02067C38u, 0x02067C4Cu, 0x02067C60u, 0x02067C74u,
-                         0x02067C80u})
+        for (u32 pool :
+             {0x02067C0Cu, 0x02067C24u, 0x02067C30u, 0x02067C38u, 0x02067C4Cu, 0x02067C60u, 0x02067C74u, 0x02067C80u})
             Plant32(pool, kTables);
         Plant32(0x02067C54, kTables + 0x100);
         Plant32(kTables + 0x100 + 12, 0x99);
@@ -34,8 +34,7 @@ protected:
                       SceneCtlPanelShowCurrent_routine.address, WinKindGUpdate_routine.address,
                       ChoicePromptClose_routine.address, SndPlayFromIdTable_routine.address,
                       WinHPanelClose_routine.address, SceneCtlListBuild_routine.address,
-                      ForwardArea24E_routine.address, ForwardArea24B_routine.address,
-                      GameVarSwitch4_routine.address})
+                      ForwardArea24E_routine.address, ForwardArea24B_routine.address, GameVarSwitch4_routine.address})
             Spy(a);
         Returns(WinKindGCreate_routine.address, 4);
         Returns(Area256AnyEqual_routine.address, 0);
@@ -174,8 +173,8 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         {{.state = 4, .kind = 12, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.entry.kind << "/" << c.entry.variant << " key "
-                                        << c.entry.key << " status " << c.status);
+        SCOPED_TRACE(testing::Message() << "kind " << c.entry.kind << "/" << c.entry.variant << " key " << c.entry.key
+                                        << " status " << c.status);
         callLog.calls.clear();
         PutEntry(kBlock + 0x100 + 64, c.entry);
         const u32 w = Work(14);
