@@ -4,6 +4,8 @@
 // and the register masks of the routines' frames.
 #pragma once
 
+#include <initializer_list>
+
 #include "game/declarations/main.h"
 #include "runtime/kit.h"
 
@@ -74,6 +76,18 @@ constexpr u32 kViewKeyPart = 0x08, kViewName = 0x0C, kViewS16s = 0x10, kViewDeta
 // StateRec176 fields a row shows.
 constexpr u32 kRecKind = 0x00, kRecPart = 0x04, kRecPrinter = 0x1C, kRecName = 0x1D, kRecName16 = 0x32,
               kRecLines = 0x56;
+
+// Whether two entries agree in the fields that make them the same entry, in
+// the order the game compares them, up to the parameter kind (the parameter
+// value and the extra part are compared by their own routines).
+inline bool EntryFieldsEqual(u32 a, u32 b) {
+    for (u32 at : {kEntryKind, kEntryVariant, kEntryKey, kEntryKey2})
+        if (fen::Ld8(a + at) != fen::Ld8(b + at)) return false;
+    if (fen::Ld32(a + kEntryRandom) != fen::Ld32(b + kEntryRandom)) return false;
+    for (u32 at : {kEntryIdA, kEntryIdB, kEntryIdC, kEntryIdD})
+        if (fen::LdS16(a + at) != fen::LdS16(b + at)) return false;
+    return fen::Ld8(a + kEntryParamKind) == fen::Ld8(b + kEntryParamKind);
+}
 
 // Copies `n` bytes of guest memory a word at a time, as the routines' LDM/STM
 // copies do (entries and history records are word-aligned).

@@ -1,8 +1,6 @@
 // The rows of the scene controller's list (one description record per list
 // position), the classification of an entry against area +0x100, the row-flag
 // callbacks, and the two list-view records the menus take.
-#include <initializer_list>
-
 #include "game/main/scene/layout.h"
 
 using namespace scene;
@@ -22,15 +20,6 @@ void AppendRow(u32 row) {
     const u32 n = fen::Ld32(work + kWorkRowCount);
     CopyWords(work + kWorkRows + n * kRowBytes, row, kRowBytes);
     fen::St32(work + kWorkRowCount, n + 1);
-}
-// Whether two entries agree in the fields an equal entry shares, up to the parameter kind.
-bool FieldsEqual(u32 a, u32 e) {
-    for (u32 at : {kEntryKind, kEntryVariant, kEntryKey, kEntryKey2})
-        if (fen::Ld8(a + at) != fen::Ld8(e + at)) return false;
-    if (fen::Ld32(a + kEntryRandom) != fen::Ld32(e + kEntryRandom)) return false;
-    for (u32 at : {kEntryIdA, kEntryIdB, kEntryIdC, kEntryIdD})
-        if (fen::LdS16(a + at) != fen::LdS16(e + at)) return false;
-    return fen::Ld8(a + kEntryParamKind) == fen::Ld8(e + kEntryParamKind);
 }
 } // namespace
 
@@ -177,7 +166,7 @@ FEN_FUNC(SceneCtlEntryMatchArea) {
         r[0] = r[8];
         FEN_CALL(Area256Entry32At);
         r[9] = r[0];
-        if (fen::Ld8(r[9] + kEntryState) == 0 || !FieldsEqual(r[9], r[4])) continue;
+        if (fen::Ld8(r[9] + kEntryState) == 0 || !EntryFieldsEqual(r[9], r[4])) continue;
         r[0] = fen::Ld8(r[4] + kEntryParamKind);
         r[1] = r[4] + kEntryParam;
         r[2] = r[9] + kEntryParam;

@@ -67,8 +67,10 @@ TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
         u32 kind, area, used256;
         u32 flag0, flag1, table, cursor;
     } cases[] = {
-        {0, 0x000, 1, 0, 0, kTables, 0x42},      {0, 0x200, 1, 3, 0, kTables, 0x42},
-        {1, 0x200, 0, 0, 3, kTables + 0x100, 0x52}, {1, 0x000, 0, 3, 3, kTables + 0x100, 0x52},
+        {0, 0x000, 1, 0, 0, kTables, 0x42},
+        {0, 0x200, 1, 3, 0, kTables, 0x42},
+        {1, 0x200, 0, 0, 3, kTables + 0x100, 0x52},
+        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x52},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.area);
@@ -99,8 +101,8 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
     struct Case {
         u32 prompt; // ChoicePromptUpdate
         u32 state, mode;
-    } prompts[] = {{0xFFFFFFFF, 1, 0}, {0, 1, 0}, {1, 3, 10}, {2, 3, 11}, {3, 3, 14},
-                   {5, 1, 0},          {4, 2, 0}, {0xFFFFFFFE, 2, 0},     {0xFFFFFFFD, 2, 0}};
+    } prompts[] = {{0xFFFFFFFF, 1, 0}, {0, 1, 0}, {1, 3, 10},         {2, 3, 11},        {3, 3, 14},
+                   {5, 1, 0},          {4, 2, 0}, {0xFFFFFFFE, 2, 0}, {0xFFFFFFFD, 2, 0}};
     for (const Case& c : prompts) {
         SCOPED_TRACE(static_cast<s32>(c.prompt));
         Plant32(Task(), 1);
