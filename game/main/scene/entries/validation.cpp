@@ -18,13 +18,13 @@ u32 S16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v)));
 } // namespace
 
 // Formats the diagnostic of a pool word with a value and fails the check.
-#define ENTRY_FAIL(pool, value, nth, mask)  \
-    do {                                    \
-        r[0] = fen::Ld32(pool);             \
-        r[1] = (value);                     \
-        FEN_CALL_NTH(DebugFormat256, nth);  \
-        r[0] = 0;                           \
-        FEN_POP_RETURN(mask);               \
+#define ENTRY_FAIL(pool, value, nth, mask) \
+    do {                                   \
+        r[0] = fen::Ld32(pool);            \
+        r[1] = (value);                    \
+        FEN_CALL_NTH(DebugFormat256, nth); \
+        r[0] = 0;                          \
+        FEN_POP_RETURN(mask);              \
     } while (0)
 
 // Entry32Validate of an entry that is staged (state 4); 0 otherwise.
@@ -190,7 +190,8 @@ FEN_FUNC(Entry32CheckKeys) {
     if (r[0] != 0) ENTRY_FAIL(0x0205CFFC, fen::Ld8(r[6]), 1, kR4ToR6);
     r[0] = r[4], r[1] = r[5], r[2] = fen::Ld8(r[6]);
     FEN_CALL(KeySecondaryCount);
-    if (static_cast<s32>(fen::Ld8(r[6] + 1)) > static_cast<s32>(r[0])) ENTRY_FAIL(0x0205D000, fen::Ld8(r[6] + 1), 2, kR4ToR6);
+    if (static_cast<s32>(fen::Ld8(r[6] + 1)) > static_cast<s32>(r[0]))
+        ENTRY_FAIL(0x0205D000, fen::Ld8(r[6] + 1), 2, kR4ToR6);
     r[0] = r[6];
     FEN_CALL(IdLevelPairListed);
     if (r[0] != 0) ENTRY_FAIL(0x0205D004, 0, 3, kR4ToR6);

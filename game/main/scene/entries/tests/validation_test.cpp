@@ -38,8 +38,18 @@ protected:
     }
 };
 
-const Entry kValid{.state = 4, .kind = 1, .variant = 2, .key = 10, .key2 = 1, .random = 0x123456, .idA = 20,
-                   .idB = 20, .idD = 30, .paramKind = 1, .param = 40, .extraValue = 5};
+const Entry kValid{.state = 4,
+                   .kind = 1,
+                   .variant = 2,
+                   .key = 10,
+                   .key2 = 1,
+                   .random = 0x123456,
+                   .idA = 20,
+                   .idB = 20,
+                   .idD = 30,
+                   .paramKind = 1,
+                   .param = 40,
+                   .extraValue = 5};
 
 TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
     using Change = std::function<void(Entry&)>;
@@ -102,7 +112,8 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 0xCF4C},
         {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50},
         {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54},
-        {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; }, 0},
+        {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,10 +150,10 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
         u32 offset, width, value;
         u32 equal;
     } cases[] = {
-        {0x00, 1, 9, 1},      {0x03, 1, 9, 1},      {0x06, 2, 9, 1},      {0x0C, 1, 9, 1},  {0x1B, 1, 9, 1},
-        {0x1E, 2, 9, 1},      {0x01, 1, 9, 0},      {0x02, 1, 9, 0},      {0x04, 1, 9, 0},  {0x05, 1, 9, 0},
-        {0x08, 4, 9, 0},      {0x0E, 2, 9, 0},      {0x10, 2, 9, 0},      {0x12, 2, 9, 0},  {0x14, 2, 9, 0},
-        {0x16, 1, 2, 0},      {0x18, 2, 9, 0},      {0x1A, 1, 1, 0},      {0x1C, 2, 9, 0},
+        {0x00, 1, 9, 1}, {0x03, 1, 9, 1}, {0x06, 2, 9, 1}, {0x0C, 1, 9, 1}, {0x1B, 1, 9, 1},
+        {0x1E, 2, 9, 1}, {0x01, 1, 9, 0}, {0x02, 1, 9, 0}, {0x04, 1, 9, 0}, {0x05, 1, 9, 0},
+        {0x08, 4, 9, 0}, {0x0E, 2, 9, 0}, {0x10, 2, 9, 0}, {0x12, 2, 9, 0}, {0x14, 2, 9, 0},
+        {0x16, 1, 2, 0}, {0x18, 2, 9, 0}, {0x1A, 1, 1, 0}, {0x1C, 2, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
