@@ -107,8 +107,9 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
     const u32 rec = kScratch + 0x800;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant << " state " << c.state);
-        PutEntry(kScratch, {.state = c.state, .kind = c.kind, .variant = c.variant, .key = 5, .idA = 21,
-                            .idB = 22, .idD = c.idD});
+        PutEntry(
+            kScratch,
+            {.state = c.state, .kind = c.kind, .variant = c.variant, .key = 5, .idA = 21, .idB = 22, .idD = c.idD});
         Fill(rec, 6, 0xEE);
         EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
         EXPECT_EQ(Peek8(rec), c.met);
