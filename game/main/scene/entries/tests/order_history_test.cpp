@@ -55,8 +55,20 @@ TEST_F(SceneOrderHistoryTest, DigestByHand) {
     // parameter kind 2 value 9, extra 1 value 3:
     //   (2<<11) + 1 + 3 + 4 + (0x10203<<8) + (5<<13) + (6<<12) + (-1<<16) + (7<<4)
     //   + (0x8001<<24) + (2<<2) + (9<<1) + (1<<21) + (3<<22)
-    Entry e{.state = 5, .kind = 1, .variant = 2, .key = 3, .key2 = 4, .random = 0x00010203, .idA = 6, .idB = -1,
-            .idC = 7, .idD = static_cast<s32>(0x8001), .paramKind = 2, .param = 9, .extra = 1, .extraValue = 3};
+    Entry e{.state = 5,
+            .kind = 1,
+            .variant = 2,
+            .key = 3,
+            .key2 = 4,
+            .random = 0x00010203,
+            .idA = 6,
+            .idB = -1,
+            .idC = 7,
+            .idD = static_cast<s32>(0x8001),
+            .paramKind = 2,
+            .param = 9,
+            .extra = 1,
+            .extraValue = 3};
     PutEntry(kScratch, e);
     Put8(kScratch + 0x0C, 5);
     const u32 expect = 0x1000u + 1 + 3 + 4 + 0x01020300u + 0xA000u + 0x6000u + 0xFFFF0000u + 0x70u + 0x01000000u +
@@ -80,7 +92,8 @@ TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
         PutEntry(kScratch + 32 * i, {.state = 4, .kind = 2, .key = 10 + i, .key2 = i, .random = 100 + i});
         Call(EntryHistoryPush_routine, {kScratch + 32 * i});
     }
-    for (u32 i = 0; i < 17; i++) EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * i}).r0, i ? 1u : 0u) << i;
+    for (u32 i = 0; i < 17; i++)
+        EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * i}).r0, i ? 1u : 0u) << i;
     const u32 newest = kBlock + 0x340;
     EXPECT_EQ(Peek8(newest), 26u);
     EXPECT_EQ(Peek32(newest + 4), 116u);
