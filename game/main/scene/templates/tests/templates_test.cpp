@@ -22,7 +22,7 @@ protected:
         for (u32 i = 0; i < 600; i++) Put16(kTemplates + 34 * i + 2, 9); // filler: every group closed
         for (u32 i = 0; i < 600; i++)
             for (u32 g : {8u, 14u, 20u, 26u}) Put16(kTemplates + 34 * i + g, 9);
-        const u32 fns[] = {TemplateMatchId6_routine.address,   TemplateMatchKey_routine.address,
+        const u32 fns[] = {TemplateMatchId6_routine.address, TemplateMatchKey_routine.address,
                            TemplateMatchKind1_routine.address, TemplateMatchKind2_routine.address,
                            TemplateMatchKind3_routine.address};
         for (u32 i = 0; i < 5; i++) Plant32(kMatchFns + 4 * i, fns[i]);
@@ -40,15 +40,42 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
     struct Case {
         u32 k, v, form, page, line, selector;
     } cases[] = {
-        {0, 9, 1, 1, 3, 0},           {1, 0, 4, 4, 4, 1},           {1, 1, 1, 1, 4, 5},          {1, 3, 1, 4, 4, 5},
-        {1, 7, kKeep, kKeep, 4, 0},   {2, 0, 4, 4, 5, 1},           {2, 1, 1, 4, 5, 5},          {2, 2, kKeep, kKeep, 5, 0},
-        {3, 0, 1, 8, 6, 1},           {3, 3, 1, 7, 6, 1},           {3, 4, kKeep, kKeep, 6, 1},  {4, 0, 1, 5, 7, 3},
-        {4, 1, kKeep, kKeep, 7, 0},   {5, 3, 5, 7, 8, 0},           {6, 0, 2, 2, 1, 1},          {6, 1, 1, 2, 1, 1},
-        {6, 3, 2, 2, 1, 1},           {6, 4, 1, 1, 1, 1},           {6, 5, kKeep, kKeep, 1, 1},  {7, 1, 2, 2, 2, 0},
-        {8, 0, 1, 4, 12, 0},          {9, 0, 1, 5, 10, 1},          {9, 1, 1, 6, 11, 1},         {9, 2, 1, 5, 11, 1},
-        {9, 3, kKeep, kKeep, kKeep, 1}, {10, 6, 4, 1, 13, 6},       {10, 7, 4, 1, 13, 4},        {10, 0, 4, 1, 13, 4},
-        {10, 8, kKeep, kKeep, 13, 0}, {11, 0, 3, 7, 14, 6},         {11, 5, 3, 7, 14, 4},        {11, 6, kKeep, kKeep, 14, 0},
-        {12, 2, 1, 1, 15, 7},         {13, 0, kKeep, kKeep, kKeep, 0}, {14, 1, 1, 1, 9, 7},      {14, 2, kKeep, kKeep, kKeep, 7},
+        {0, 9, 1, 1, 3, 0},
+        {1, 0, 4, 4, 4, 1},
+        {1, 1, 1, 1, 4, 5},
+        {1, 3, 1, 4, 4, 5},
+        {1, 7, kKeep, kKeep, 4, 0},
+        {2, 0, 4, 4, 5, 1},
+        {2, 1, 1, 4, 5, 5},
+        {2, 2, kKeep, kKeep, 5, 0},
+        {3, 0, 1, 8, 6, 1},
+        {3, 3, 1, 7, 6, 1},
+        {3, 4, kKeep, kKeep, 6, 1},
+        {4, 0, 1, 5, 7, 3},
+        {4, 1, kKeep, kKeep, 7, 0},
+        {5, 3, 5, 7, 8, 0},
+        {6, 0, 2, 2, 1, 1},
+        {6, 1, 1, 2, 1, 1},
+        {6, 3, 2, 2, 1, 1},
+        {6, 4, 1, 1, 1, 1},
+        {6, 5, kKeep, kKeep, 1, 1},
+        {7, 1, 2, 2, 2, 0},
+        {8, 0, 1, 4, 12, 0},
+        {9, 0, 1, 5, 10, 1},
+        {9, 1, 1, 6, 11, 1},
+        {9, 2, 1, 5, 11, 1},
+        {9, 3, kKeep, kKeep, kKeep, 1},
+        {10, 6, 4, 1, 13, 6},
+        {10, 7, 4, 1, 13, 4},
+        {10, 0, 4, 1, 13, 4},
+        {10, 8, kKeep, kKeep, 13, 0},
+        {11, 0, 3, 7, 14, 6},
+        {11, 5, 3, 7, 14, 4},
+        {11, 6, kKeep, kKeep, 14, 0},
+        {12, 2, 1, 1, 15, 7},
+        {13, 0, kKeep, kKeep, kKeep, 0},
+        {14, 1, 1, 1, 9, 7},
+        {14, 2, kKeep, kKeep, kKeep, 7},
         {15, 0, kKeep, kKeep, kKeep, 0},
     };
     for (const Case& c : cases) {
@@ -65,17 +92,18 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
 
 TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     PutEntry(kScratch, {.kind = 3, .variant = 1, .key = 0x21, .idA = 40, .idB = 41, .idC = 42, .idD = 43});
-    PutTemplate(10, 3, 1, {{2, 2}, {6, 43}});                  // id 6: group closed (mode 2)
-    PutTemplate(11, 3, 1, {{2, 1}, {6, 43}});                  // id 6: accepted
-    PutTemplate(12, 3, 1, {{2, 0}, {6, 43}});                  // a later match
-    PutTemplate(20, 3, 1, {{8, 0}, {12, 0x5521}});             // key: low byte
+    PutTemplate(10, 3, 1, {{2, 2}, {6, 43}});                                         // id 6: group closed (mode 2)
+    PutTemplate(11, 3, 1, {{2, 1}, {6, 43}});                                         // id 6: accepted
+    PutTemplate(12, 3, 1, {{2, 0}, {6, 43}});                                         // a later match
+    PutTemplate(20, 3, 1, {{8, 0}, {12, 0x5521}});                                    // key: low byte
     PutTemplate(30, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 99}}); // kind 3 fails at C
     PutTemplate(31, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 42}});
     PutTemplate(40, 3, 2, {{2, 0}, {6, 43}}); // another variant
     struct Case {
         u32 selector, found; // template index, 600 = none
     } cases[] = {{0, 11}, {1, 20}, {2, 30}, {3, 30}, {4, 31}};
-    for (const Case& c : cases) EXPECT_EQ(Call(TemplateFindMatch_routine, {c.selector, kScratch}).r0, Tpl(c.found)) << c.selector;
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(TemplateFindMatch_routine, {c.selector, kScratch}).r0, Tpl(c.found)) << c.selector;
 
     // No template for the predicate of selector 3: the search of selector 1; others give 0.
     PutTemplate(30, 0, 0, {});
