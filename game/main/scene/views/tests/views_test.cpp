@@ -52,7 +52,13 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
     const u32 view = kScratch + 0x100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        PutEntry(kScratch, {.state = c.state, .kind = 1, .idA = -2, .idB = 3, .idC = 4, .idD = 5, .extra = c.extra,
+        PutEntry(kScratch, {.state = c.state,
+                            .kind = 1,
+                            .idA = -2,
+                            .idB = 3,
+                            .idC = 4,
+                            .idD = 5,
+                            .extra = c.extra,
                             .extraValue = 0xFF85});
         Fill(view, 104, 0xAA);
         EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 0u);
@@ -81,8 +87,8 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
 TEST_F(SceneViewsTest, GradesAndLookups) {
     struct Case {
         u32 kind, grade, clamped;
-    } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 3, 3}, {5, 6, 6}, {9, 10, 10}, {10, 11, 11}, {11, 11, 11},
-                 {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
+    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
+                 {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
     for (const Case& c : cases) {
         EXPECT_EQ(Call(EntryGrade_routine, {kScratch, c.kind}).r0, c.grade) << c.kind;
         EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, c.kind}).r0, c.clamped) << c.kind;
