@@ -158,8 +158,8 @@ FEN_FUNC(EntryViewStatusText) {
         }
     }
     if (id == 0) {
-        const bool plain = line == 12 || (q != 0 && (qk == 14 || qk == 5 || (qk == 6 && qv == 4) ||
-                                                     (qk == 3 && qv == 3)));
+        const bool plain =
+            line == 12 || (q != 0 && (qk == 14 || qk == 5 || (qk == 6 && qv == 4) || (qk == 3 && qv == 3)));
         fen::St32(block + kParamNumber, r[7] | (plain ? 0 : 0x20000));
         r[0] = r[7];
         FEN_CALL_NTH(Def12Flag, 2);
@@ -192,7 +192,8 @@ FEN_FUNC(EntryKindLineText) {
     };
     // clang-format on
     const auto& line = kLines[r[6] <= 15 ? r[6] : 9];
-    if (line.param == 1) fen::St32(block + kParamNumber, static_cast<u32>(static_cast<s32>(static_cast<s16>(number))));
+    if (line.param == 1)
+        fen::St32(block + kParamNumber, static_cast<u32>(static_cast<s32>(static_cast<s16>(number))));
     if (line.param == 2) fen::St32(block + kParamId, r[7]);
     fen::OutArg(r, 0, block);
     r[0] = r[4], r[1] = r[5];

@@ -97,9 +97,9 @@ TEST_F(SceneTextsTest, KindLinesBySelector) {
     for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
     struct Case {
         u32 selector, id, id0, number;
-    } cases[] = {{0, 0x108, 0, 0},     {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB}, {3, 0x114, 77, 0},
-                 {8, 0x3C40, 77, 0},   {9, 0x140, 0, 0},          {15, 0x13C, 0, 0},         {200, 0x140, 0, 0},
-                 {14, 0x138, 77, 0}};
+    } cases[] = {{0, 0x108, 0, 0},  {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB},
+                 {3, 0x114, 77, 0}, {8, 0x3C40, 77, 0},        {9, 0x140, 0, 0},
+                 {15, 0x13C, 0, 0}, {200, 0x140, 0, 0},        {14, 0x138, 77, 0}};
     for (const Case& c : cases) {
         Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
         EXPECT_EQ(String(kScratch), "T" + std::to_string(c.id)) << c.selector;
@@ -116,8 +116,8 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         u32 obj, line, flag54, def12;
         u32 id, number, negated;
     } cases[] = {
-        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},           // object of another kind, key closed
-        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1},          // selector 15, flag clear: negated
+        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},  // object of another kind, key closed
+        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1}, // selector 15, flag clear: negated
         {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x204, 7, 0},
         {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 7, 0},
         {{.kind = 6, .variant = 4}, 0, 0, 0, 1, 0x208, 7, 0},
@@ -166,9 +166,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Returns(EntryViewStatusText_routine.address, 0);
     Fake(EntryViewStatusText_routine.address, [this](u32* r) { PlantString(r[1], "S"); });
     Returns(EntryGradeClamped_routine.address, 0);
-    Fake(TextCopyBounded_routine.address, [this](u32* r) {
-        PlantString(r[0], String(r[1]).substr(0, r[2]));
-    });
+    Fake(TextCopyBounded_routine.address, [this](u32* r) { PlantString(r[0], String(r[1]).substr(0, r[2])); });
     // The formatter as a double: the format with "%%" printed as "%".
     Fake(StrPrintFormatV_routine.address, [this](u32* r) {
         std::string text = String(r[1]);
