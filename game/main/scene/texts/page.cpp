@@ -17,19 +17,19 @@ u32 SignedKey2(u32 flag, u32 key2) { return flag != 0 ? key2 : 0u - key2; }
 } // namespace
 
 // Puts the entry's name, or the default name, into a name buffer.
-#define PAGE_NAME(buffer, nth)                                     \
-    do {                                                           \
-        r[0] = fen::Ld32(r[4] + kViewName);                        \
-        if (r[0] != 0 && fen::Ld8(r[0]) != 0) {                    \
-            r[0] = (buffer), r[1] = kNameBytes;                    \
-            FEN_CALL_NTH(MemZero8, nth);                           \
-            r[0] = (buffer), r[1] = fen::Ld32(r[4] + kViewName);   \
-            r[2] = kNameLimit;                                     \
-            FEN_CALL_NTH(TextCopyBounded, nth);                    \
-        } else {                                                   \
-            r[0] = (buffer), r[1] = fen::Ld32(0x02061BD0);         \
-            FEN_CALL_NTH(TextCopyByIdVeneer, nth);                 \
-        }                                                          \
+#define PAGE_NAME(buffer, nth)                                   \
+    do {                                                         \
+        r[0] = fen::Ld32(r[4] + kViewName);                      \
+        if (r[0] != 0 && fen::Ld8(r[0]) != 0) {                  \
+            r[0] = (buffer), r[1] = kNameBytes;                  \
+            FEN_CALL_NTH(MemZero8, nth);                         \
+            r[0] = (buffer), r[1] = fen::Ld32(r[4] + kViewName); \
+            r[2] = kNameLimit;                                   \
+            FEN_CALL_NTH(TextCopyBounded, nth);                  \
+        } else {                                                 \
+            r[0] = (buffer), r[1] = fen::Ld32(0x02061BD0);       \
+            FEN_CALL_NTH(TextCopyByIdVeneer, nth);               \
+        }                                                        \
     } while (0)
 
 // Draws the page of a shown entry into a window.
@@ -215,9 +215,12 @@ FEN_FUNC(EntryViewDrawPage) {
         if (d <= 4 || d == 6) {
             r[0] = sp + kP2;
             FEN_CALL_NTH(ParamBlockInit, 5);
-            if (d <= 1) fen::St32(sp + kP2 + kParamSigned, fen::Ld32(r[4] + 0x20));
-            else if (d <= 4) fen::St32(sp + kP2 + kParamNumber, fen::LdS16(r[4] + 0x2C));
-            else fen::St32(sp + kP2 + kParamId, fen::LdS16(r[4] + 0x3C));
+            if (d <= 1)
+                fen::St32(sp + kP2 + kParamSigned, fen::Ld32(r[4] + 0x20));
+            else if (d <= 4)
+                fen::St32(sp + kP2 + kParamNumber, fen::LdS16(r[4] + 0x2C));
+            else
+                fen::St32(sp + kP2 + kParamId, fen::LdS16(r[4] + 0x3C));
             r[0] = fen::Ld16(fen::Ld32(0x02061C44) + 2 * d);
             FEN_CALL_NTH(TextByIdToScratch, 1);
             r[2] = r[0];

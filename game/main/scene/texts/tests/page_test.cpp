@@ -30,12 +30,12 @@ protected:
         Fake(ShortCodeEncode_routine.address, [this](u32* r) {
             for (u32 i = 0; i < 34; i++) Put8(r[0] + i, 100 + i);
         });
-        for (u32 a : {ParamBlockInit_routine.address, TextFormatById_routine.address, TextCopyByIdVeneer_routine.address,
-                      PhraseChainDraw_routine.address, EntryKindLineText_routine.address,
-                      EntryViewStatusText_routine.address, EntryStrPrintFormat_routine.address,
-                      KindNameText_routine.address, EntryGrade_routine.address, EntryGradeClamped_routine.address,
-                      TextByIdToScratch_routine.address, TextTagFormat_routine.address, Def12Flag_routine.address,
-                      TextWideToChars_routine.address})
+        for (u32 a :
+             {ParamBlockInit_routine.address, TextFormatById_routine.address, TextCopyByIdVeneer_routine.address,
+              PhraseChainDraw_routine.address, EntryKindLineText_routine.address, EntryViewStatusText_routine.address,
+              EntryStrPrintFormat_routine.address, KindNameText_routine.address, EntryGrade_routine.address,
+              EntryGradeClamped_routine.address, TextByIdToScratch_routine.address, TextTagFormat_routine.address,
+              Def12Flag_routine.address, TextWideToChars_routine.address})
             Spy(a);
     }
     std::vector<Draw> draws, symbols;
