@@ -332,7 +332,8 @@ FEN_FUNC(KeyPairPickRandom) {
                 FEN_POP_RETURN(kR4ToR11);
             }
             r[11] += 1;
-            if (static_cast<s32>(r[11]) >= static_cast<s32>(fen::Ld32(r[fen::SP] + 8))) r[11] = fen::Ld32(r[fen::SP] + 12);
+            if (static_cast<s32>(r[11]) >= static_cast<s32>(fen::Ld32(r[fen::SP] + 8)))
+                r[11] = fen::Ld32(r[fen::SP] + 12);
             if (r[11] == r[10]) break;
         }
         r[8] += 1;

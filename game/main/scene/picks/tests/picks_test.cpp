@@ -32,7 +32,7 @@ TEST_F(ScenePicksTest, WeightedPicks) {
         std::vector<u32> weights;
         u32 draw;
         s32 picked;
-    } cases[] = {{{0, 5, 0}, 0, 1}, {{0, 5, 0}, 4, 1}, {{3, 0, 2}, 2, 0}, {{3, 0, 2}, 3, 2},
+    } cases[] = {{{0, 5, 0}, 0, 1}, {{0, 5, 0}, 4, 1},  {{3, 0, 2}, 2, 0}, {{3, 0, 2}, 3, 2},
                  {{3, 0, 2}, 4, 2}, {{0, 0, 0}, 0, -1}, {{}, 0, -1}};
     for (const Case& c : cases) {
         Weights(c.weights);
@@ -99,9 +99,9 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         u32 query, status, var4d, roster, kindExists, flag54, keyExists;
         bool taken;
     } cases[] = {
-        {3, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false}, {3, 2, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
-        {6, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false}, {6, 4, 1, 2, 1, 0xFFFFFFFF, 0, 0, 0, false},
-        {6, 4, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},  {11, 0, 1, 0, 1, 3, 1, 0, 0, true},
+        {3, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {3, 2, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {6, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {6, 4, 1, 2, 1, 0xFFFFFFFF, 0, 0, 0, false},
+        {6, 4, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},   {11, 0, 1, 0, 1, 3, 1, 0, 0, true},
         {11, 5, 1, 0, 0, 0xFFFFFFFF, 0, 0, 0, false}, {11, 3, 1, 0, 1, 3, 0, 0, 0, false},
         {11, 3, 1, 0, 1, 0xFFFFFFFF, 1, 0, 0, false}, {11, 3, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
         {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 3, 0, false}, {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 2, 1, true},
@@ -131,7 +131,7 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     Put8(kScratch + 1, 20);
     Put8(kScratch + 2, 30);
     Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 10 ? 3u : r[0] == 20 ? 0u : 5u; });
-    Returns(kDraw, 1);                                             // start at key 20
+    Returns(kDraw, 1);                                                    // start at key 20
     Fake(Rand16Between_routine.address, [](u32* r) { return r[1] - 1; }); // start at the top level
     std::vector<std::pair<u32, u32>> tried;
     Fake(IdLevelPairListed_routine.address, [&](u32* r) {
@@ -194,7 +194,7 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         u32 result, flag, value, totalDrawn;
     } cases[] = {
         {2, 4, {5, 1, 0}, 0, 0, 0, 3}, {2, 4, {5, 1, 1}, 0, 0, 5, 3}, {2, 4, {5, 1, 2}, 1, 1, 0xFFF0, 3},
-        {0, 4, {5, 1}, 0, 0, 5, 2}, {2, 2, {5, 0, 0}, 0, 0, 0, 1}, {2, 3, {0, 0, 0}, 0, 0, 0, 1},
+        {0, 4, {5, 1}, 0, 0, 5, 2},    {2, 2, {5, 0, 0}, 0, 0, 0, 1}, {2, 3, {0, 0, 0}, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " rank " << c.rank << " pick " << c.draws.back());
