@@ -94,7 +94,7 @@ FEN_FUNC(Entry32Validate) {
     r[6] = fen::Ld8(r[4] + kEntryVariant);
     if (r[5] > kLastKind || r[5] == 13) ENTRY_FAIL(0x0205CF10, r[5], 1, kR4ToR6);
     if (r[5] == 7) {
-        r[0] = r[4] + kEntryKey;
+        r[0] = fen::Ld8(r[4] + kEntryKey);
         FEN_CALL(Def12ByteA);
         if (r[0] == 0) ENTRY_FAIL(0x0205CF14, 0, 2, kR4ToR6);
     }

@@ -23,7 +23,7 @@ protected:
         Plant32(0x0205CF34, 700);
         Plant32(0x0205E234, 1u << 2); // kind 3 needs no matching ids
         Spy(kDiag);
-        Fake(Def12ByteA_routine.address, [this](u32* r) { return Peek8(r[0]) == 77 ? 0u : 1u; });
+        Fake(Def12ByteA_routine.address, [](u32* r) { return r[0] == 77 ? 0u : 1u; });
         Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 ? 1u : 0u; });
         Returns(KeySecondaryCount_routine.address, 3);
         Fake(IdLevelPairListed_routine.address, [this](u32* r) { return Peek8(r[0]) == 98 ? 1u : 0u; });
