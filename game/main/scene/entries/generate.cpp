@@ -9,8 +9,7 @@ namespace {
 constexpr u32 kTextHeap = 15;
 constexpr u32 kTplKind = 32, kTplVariant = 33;
 // Generate's locals: list count, key list, candidate pair, current list, special source, id list.
-constexpr u32 kLocCount = 0, kLocKey = 4, kLocPair = 5, kLocList = 8, kLocSpecial = 12, kLocIds = 16,
-              kLocals = 20;
+constexpr u32 kLocCount = 0, kLocKey = 4, kLocPair = 5, kLocList = 8, kLocSpecial = 12, kLocIds = 16, kLocals = 20;
 constexpr u32 kKindIdRepeat = 70, kKind9Forbidden = 73;
 
 u32 TplMode(u32 t, u32 group) { return fen::Ld16(t + 2 + 6 * group); }
@@ -45,28 +44,28 @@ FEN_FUNC(IdListFilter) {
 }
 
 // Frees the list held in the locals, if any.
-#define GEN_FREE_LIST(nth)                           \
-    do {                                             \
-        r[0] = fen::Ld32(r[fen::SP] + kLocList);     \
-        if (r[0] != 0) {                             \
-            FEN_CALL_NTH(MemFree, nth);              \
-            fen::St32(r[fen::SP] + kLocList, 0);     \
-        }                                            \
+#define GEN_FREE_LIST(nth)                       \
+    do {                                         \
+        r[0] = fen::Ld32(r[fen::SP] + kLocList); \
+        if (r[0] != 0) {                         \
+            FEN_CALL_NTH(MemFree, nth);          \
+            fen::St32(r[fen::SP] + kLocList, 0); \
+        }                                        \
     } while (0)
 // Stores an id into the entry, in its alternate form when the secondary key is even.
 #define GEN_STORE_ALT(at, id, nth)                    \
-    do {                                             \
-        r[0] = (id);                                 \
+    do {                                              \
+        r[0] = (id);                                  \
         if ((fen::Ld8(r[5] + kEntryKey2) & 1) == 0) { \
-            FEN_CALL_NTH(KindAltForm, nth);          \
-        }                                            \
-        fen::St16(r[5] + (at), r[0]);                \
+            FEN_CALL_NTH(KindAltForm, nth);           \
+        }                                             \
+        fen::St16(r[5] + (at), r[0]);                 \
     } while (0)
 // Empties the entry and returns a failure code.
-#define GEN_FAIL(code)                    \
-    do {                                  \
-        r[6] = (code);                    \
-        goto fail;                        \
+#define GEN_FAIL(code) \
+    do {               \
+        r[6] = (code); \
+        goto fail;     \
     } while (0)
 
 // Generates an entry from a template.
@@ -173,8 +172,8 @@ FEN_FUNC(Entry32Generate) {
     FEN_CALL(Mt19937Next);
     fen::St32(r[5] + kEntryRandom, r[0] & 0xFFFFFF);
     fen::St32(r[fen::SP] + kLocList, 0);
-    r[6] = 0;         // q
-    r[11] = 0;        // list count kept for the next group
+    r[6] = 0;  // q
+    r[11] = 0; // list count kept for the next group
     {
         const u32 m = TplMode(r[4], 2);
         if (m <= 1) {
@@ -422,7 +421,8 @@ FEN_FUNC(Entry32Generate) {
             fen::St8(r[5] + kEntryExtra, 0);
             fen::St16(r[5] + kEntryExtraValue, 0);
         } else {
-            r[0] = fen::Ld16(r[fen::SP] + kLocCount), r[1] = fen::Ld32(r[fen::SP] + kLocIds), r[2] = r[5] + kEntryExtra;
+            r[0] = fen::Ld16(r[fen::SP] + kLocCount), r[1] = fen::Ld32(r[fen::SP] + kLocIds),
+            r[2] = r[5] + kEntryExtra;
             FEN_CALL(ExtraPartRollDefault);
         }
         fen::St8(r[5] + kEntrySymbol, 0);

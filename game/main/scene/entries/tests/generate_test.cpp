@@ -51,9 +51,9 @@ protected:
         u32 modeD = 1, countD = 0, valueD = 30;
     };
     void Template(const Tpl& t) {
-        const u32 fields[][2] = {{2, t.modeD},  {4, t.countD},  {6, t.valueD}, {8, t.keyMode}, {12, t.key},
-                                 {14, t.modeA}, {16, t.countA}, {18, t.valueA}, {20, t.modeB}, {22, t.countB},
-                                 {24, t.valueB}, {26, t.modeC}, {28, t.countC}, {30, t.valueC}};
+        const u32 fields[][2] = {{2, t.modeD},   {4, t.countD},  {6, t.valueD},  {8, t.keyMode}, {12, t.key},
+                                 {14, t.modeA},  {16, t.countA}, {18, t.valueA}, {20, t.modeB},  {22, t.countB},
+                                 {24, t.valueB}, {26, t.modeC},  {28, t.countC}, {30, t.valueC}};
         for (auto [at, v] : fields) Put16(kTpl + at, v);
         Put8(kTpl + 32, t.kind);
         Put8(kTpl + 33, t.variant);
