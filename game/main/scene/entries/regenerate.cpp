@@ -16,45 +16,44 @@ u32 Anchor(u32 pool) { return fen::Ld32(pool); }
 // The fill loop of one area: entries 0..last from random templates, each
 // retried up to 30 times in a row; the area's parameter flag and whether it
 // publishes the entry's id.
-#define REGEN_FILL(area, last, flag, publish, nth)                                      \
-    do {                                                                               \
-        r[0] = (area);                                                                 \
-        FEN_CALL_NTH(TemplateWeightsBuild, nth);                                       \
-        if (r[0] != 0) {                                                               \
-            r[8] = 0;      /* i */                                                     \
-            r[9] = kTries; /* tries */                                                 \
-            while (static_cast<s32>(r[8]) <= static_cast<s32>(last)) {                 \
-                FEN_CYCLES(10);                                                        \
-                r[10] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kAreaOffset[area] + \
-                        fen::Lsl(r[8], 5);                                             \
-                r[0] = r[10];                                                          \
-                FEN_CALL_NTH(TemplatePickRandom, nth);                                 \
-                if (r[0] == 0) {                                                       \
-                    r[0] = 1;                                                          \
-                } else {                                                               \
-                    r[1] = r[10];                                                      \
-                    FEN_CALL_NTH(Entry32Generate, nth);                                \
-                    if (r[0] == 0) {                                                   \
-                        r[0] = r[10], r[1] = (flag);                                   \
-                        FEN_CALL_NTH(EntryParamPrepare, nth);                          \
-                        if (publish) {                                                 \
-                            r[0] = r[10];                                              \
-                            FEN_CALL(Entry32IdPublish);                                \
-                        }                                                              \
-                        r[0] = 0;                                                      \
-                    }                                                                  \
-                }                                                                      \
-                if (r[0] == 2) break;                                                  \
-                if (r[0] == 1) {                                                       \
-                    r[9] -= 1;                                                         \
-                    if (static_cast<s32>(r[9]) <= 0) break;                            \
-                    continue;                                                          \
-                }                                                                      \
-                r[9] = kTries;                                                         \
-                r[8] += 1;                                                             \
-            }                                                                          \
-        }                                                                              \
-        FEN_CALL_NTH(TemplateWeightsFree, nth);                                        \
+#define REGEN_FILL(area, last, flag, publish, nth)                                                            \
+    do {                                                                                                      \
+        r[0] = (area);                                                                                        \
+        FEN_CALL_NTH(TemplateWeightsBuild, nth);                                                              \
+        if (r[0] != 0) {                                                                                      \
+            r[8] = 0;      /* i */                                                                            \
+            r[9] = kTries; /* tries */                                                                        \
+            while (static_cast<s32>(r[8]) <= static_cast<s32>(last)) {                                        \
+                FEN_CYCLES(10);                                                                               \
+                r[10] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kAreaOffset[area] + fen::Lsl(r[8], 5); \
+                r[0] = r[10];                                                                                 \
+                FEN_CALL_NTH(TemplatePickRandom, nth);                                                        \
+                if (r[0] == 0) {                                                                              \
+                    r[0] = 1;                                                                                 \
+                } else {                                                                                      \
+                    r[1] = r[10];                                                                             \
+                    FEN_CALL_NTH(Entry32Generate, nth);                                                       \
+                    if (r[0] == 0) {                                                                          \
+                        r[0] = r[10], r[1] = (flag);                                                          \
+                        FEN_CALL_NTH(EntryParamPrepare, nth);                                                 \
+                        if (publish) {                                                                        \
+                            r[0] = r[10];                                                                     \
+                            FEN_CALL(Entry32IdPublish);                                                       \
+                        }                                                                                     \
+                        r[0] = 0;                                                                             \
+                    }                                                                                         \
+                }                                                                                             \
+                if (r[0] == 2) break;                                                                         \
+                if (r[0] == 1) {                                                                              \
+                    r[9] -= 1;                                                                                \
+                    if (static_cast<s32>(r[9]) <= 0) break;                                                   \
+                    continue;                                                                                 \
+                }                                                                                             \
+                r[9] = kTries;                                                                                \
+                r[8] += 1;                                                                                    \
+            }                                                                                                 \
+        }                                                                                                     \
+        FEN_CALL_NTH(TemplateWeightsFree, nth);                                                               \
     } while (0)
 
 namespace {

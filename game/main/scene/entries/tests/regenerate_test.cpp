@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         UseHeap();
-        PlantAnchorPools({0x0205E948, 0x0205F7C0, 0x0205F89C, 0x0205F908, 0x0205F7F0, 0x0205F8CC, 0x0205F938,
-                          0x0205F754});
+        PlantAnchorPools(
+            {0x0205E948, 0x0205F7C0, 0x0205F89C, 0x0205F908, 0x0205F7F0, 0x0205F8CC, 0x0205F938, 0x0205F754});
         Fill(kAnchor, 0x18, 0);
         Fill(kBlock, 0x400, 0x11);
         Plant32(0x0205E94C, 0x0A0A);
@@ -166,8 +166,8 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
     Returns(Rand16Next_routine.address, 17);
     struct Symbol {
         u32 kind, variant, query, symbol;
-    } symbols[] = {{3, 1, 0, 0xA5}, {3, 2, 0, 0x6F}, {3, 3, 0, 0}, {11, 3, 0, 0x93}, {11, 0, 0, 'R'},
-                   {10, 6, 0, 'R'}, {12, 0, 1, 'R'},  {12, 0, 0, 'C'}, {7, 0, 0, 0}};
+    } symbols[] = {{3, 1, 0, 0xA5}, {3, 2, 0, 0x6F}, {3, 3, 0, 0},    {11, 3, 0, 0x93}, {11, 0, 0, 'R'},
+                   {10, 6, 0, 'R'}, {12, 0, 1, 'R'}, {12, 0, 0, 'C'}, {7, 0, 0, 0}};
     for (const Symbol& s : symbols) {
         Returns(GameVarQuery8_routine.address, s.query);
         EXPECT_EQ(Call(EntrySymbolPick_routine, {s.kind, s.variant}).r0, s.symbol) << s.kind << "/" << s.variant;
