@@ -10,8 +10,8 @@ constexpr u32 kStreamBytes = 16, kStreamBit = 8;
 // The entry's fields up to the extra flag, in stream order: offset and width.
 constexpr struct {
     u32 at, bits;
-} kHead[] = {{kEntryState, 4}, {kEntryKind, 4},  {kEntryVariant, 4},   {kEntryIdA, 11}, {kEntryIdB, 11},
-             {kEntryIdC, 11},  {kEntryIdD, 10},  {kEntryParamKind, 4}, {kEntryParam, 11}};
+} kHead[] = {{kEntryState, 4}, {kEntryKind, 4}, {kEntryVariant, 4},   {kEntryIdA, 11},  {kEntryIdB, 11},
+             {kEntryIdC, 11},  {kEntryIdD, 10}, {kEntryParamKind, 4}, {kEntryParam, 11}};
 } // namespace
 
 // Appends an entry's 130 bits to a bit stream.

@@ -43,8 +43,20 @@ protected:
     }
 };
 
-const Entry kSample{.state = 5, .kind = 11, .variant = 3, .key = 0x9A, .key2 = 7, .random = 0x00ABCDEF, .idA = 600,
-                    .idB = 2047, .idC = 1, .idD = 1023, .paramKind = 6, .param = 1500, .extra = 1, .extraValue = 300};
+const Entry kSample{.state = 5,
+                    .kind = 11,
+                    .variant = 3,
+                    .key = 0x9A,
+                    .key2 = 7,
+                    .random = 0x00ABCDEF,
+                    .idA = 600,
+                    .idB = 2047,
+                    .idC = 1,
+                    .idD = 1023,
+                    .paramKind = 6,
+                    .param = 1500,
+                    .extra = 1,
+                    .extraValue = 300};
 
 TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
     Fill(kBlock, 0x400, 0);
@@ -81,9 +93,9 @@ TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
 TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     Fill(kBlock, 0x400, 0);
     Entry e = kSample;
-    e.idA = 3000;  // 11 bits keep 3000 - 2048
-    e.idD = -1;    // 10 bits: 1023
-    e.extra = 2;   // written as 0
+    e.idA = 3000; // 11 bits keep 3000 - 2048
+    e.idD = -1;   // 10 bits: 1023
+    e.extra = 2;  // written as 0
     PutEntry(kBlock + 0x100 + 64, e);
     Put8(kBlock + 0x100 + 64 + 0x0C, 0x77);
     Put8(kBlock + 0x100 + 64 + 0x0B, 0x5B);
