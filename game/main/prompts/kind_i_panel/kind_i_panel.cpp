@@ -1,7 +1,7 @@
 // Small services at the end of the storage-list module: a panel on a kind-I
 // window for overlay 26, a touch test of a screen rectangle, a forwarder for
 // overlays 1 and 8, and the message process that shows one text and ends.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

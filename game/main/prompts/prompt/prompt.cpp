@@ -1,7 +1,7 @@
 // The shared prompt block and its two prompts: the choice prompt (a menu of
 // kind A, optionally after a question in the prompt text box) and the text
 // prompt; panel H, two swapped globals and two forwarders of the same stretch.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
@@ -17,7 +17,7 @@ constexpr u32 kBoxPoolCreate = 0x020471e4, kBoxPoolFree = 0x0204721c, kBoxPoolOp
 
 constexpr u32 kChoiceBFlags = 51;
 constexpr u32 kMaxMeasured = 99;
-constexpr u32 kLabelBuffer = 1024, kTemplateBytes = 16;
+constexpr u32 kLabelBuffer = 1024;
 // The auto-sized menu sits with its right edge at tile column 30 and its
 // bottom at tile row 15, rows 14 pixels high.
 constexpr u32 kRightColumn = 28, kBottomRow = 15, kRowPixels = 14;

@@ -2,7 +2,7 @@
 // player marks several before an overlay acts on them; its key handler,
 // item-draw routine, the settle that keeps marks on their records, and the
 // 50-word mark array.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -1,7 +1,7 @@
 // The storage withdraw dialog: questions in a text box and two kinds of menu,
 // the storage list to pick a slot, a detail window, a confirmation, and the
 // entry taken out of the storage with its two values handed back.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

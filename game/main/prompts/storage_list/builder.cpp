@@ -1,7 +1,7 @@
 // The storage list's builder: the used slots a mode admits, kept by the
 // categories of the chosen order or by one kind; the mark array's life and the
 // reset of the remembered order.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

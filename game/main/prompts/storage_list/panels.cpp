@@ -2,7 +2,7 @@
 // records and storage entries against their limits), the value panel (a
 // caption by number), the extra panel (the current slot word), and the draw
 // routine of the marked-slot count.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
@@ -15,7 +15,7 @@ constexpr u32 kValueOpenPool = 0x02044468, kValueTemplatePool = 0x0204446c, kVal
               kValueClosePool = 0x020444ac, kValueSetPool = 0x020444ec, kValueDrawRecordPool = 0x02044564;
 constexpr u32 kExtraOpenPool = 0x020445bc, kExtraTemplatesPool = 0x020445c0, kExtraDrawPool = 0x020445c4,
               kExtraClosePool = 0x02044600, kExtraDrawRecordPool = 0x02044680, kExtraNumberTextPool = 0x02044684;
-constexpr u32 kPanelBytes = 8, kTemplateBytes = 16;
+constexpr u32 kPanelBytes = 8;
 constexpr u32 kParamBlockBytes = 80, kArgA = 36, kArgB = 40;
 constexpr u32 kTextMarked = 768, kTextRecords = 818, kTextSlotWord = 820, kCaptionBase = 12105;
 constexpr u32 kSlotWordDigits = 24;

@@ -1,6 +1,6 @@
 // The storage list's sub-screens, one state a frame: the order menu, the
 // notice shown when an order or kind lists nothing, and the kind menu.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

@@ -1,7 +1,7 @@
 // The storage-list screen's work object and its list window: creation and
 // tear-down, the item-draw routine and key handler the menu calls, the marks,
 // the selection and the remembered position, rebuilds and mode queries.
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 
 using namespace prompts;
 

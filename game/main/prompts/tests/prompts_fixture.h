@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "game/main/prompts/screen_records.h"
+#include "game/main/prompts/layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace promptstest {
