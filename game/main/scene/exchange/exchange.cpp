@@ -9,8 +9,8 @@ using namespace scene;
 namespace {
 constexpr u32 kWorkBytes = 0xC4;
 // ExchangeWork fields.
-constexpr u32 kXState = 0x00, kXRole = 0x0C, kXRoleByte = 0x10, kXBuffer = 0x14, kXEntryMsg = 0x58,
-              kXNameMsg = 0x90, kXXfer = 0xA8, kXSlot = 0xC0;
+constexpr u32 kXState = 0x00, kXRole = 0x0C, kXRoleByte = 0x10, kXBuffer = 0x14, kXEntryMsg = 0x58, kXNameMsg = 0x90,
+              kXXfer = 0xA8, kXSlot = 0xC0;
 constexpr u32 kEntryMsgBytes = 56, kNameMsgBytes = 24, kMsgKind = 0, kMsgPrinter = 2, kMsgSum = 3, kMsgName = 4,
               kMsgEntry = 0x18, kNameBytes = 20;
 constexpr u32 kKindEntryMsg = 18, kKindNameMsg = 17;
@@ -73,38 +73,38 @@ FEN_FUNC(ExchangeWorkFree) {
 
 // The message with the partner's name: the received name when the printers
 // match, else a fixed name text.
-#define X_NAME_MESSAGE(msg, textPool, initBlock, nth)                                     \
-    do {                                                                                 \
-        if (initBlock) {                                                                 \
-            r[0] = r[fen::SP] + kBlock;                                                  \
-            FEN_CALL_NTH(ParamBlockInit, nth);                                           \
-        }                                                                                \
-        r[0] = r[fen::SP] + kName, r[1] = 42;                                            \
-        FEN_CALL_NTH(MemZero8, nth);                                                     \
-        FEN_CALL_NTH(TextGlobalByte1, nth);                                              \
-        if (r[0] == fen::LdS8((msg) + kMsgPrinter)) {                                    \
-            r[0] = r[fen::SP] + kName, r[1] = (msg) + kMsgName, r[2] = kNameBytes;        \
-            FEN_CALL_NTH(TextCopyBounded, nth);                                          \
-        } else {                                                                         \
-            r[0] = r[fen::SP] + kName, r[1] = fen::Ld32(0x0206A600);                     \
-            FEN_CALL_NTH(TextCopyByIdVeneer, nth);                                       \
-        }                                                                                \
-        fen::St32(r[fen::SP] + kBlock + kBlockString, r[fen::SP] + kName);               \
-        r[0] = kPromptKind, r[1] = fen::Ld32(textPool), r[2] = r[fen::SP] + kBlock;        \
-        r[3] = r[fen::SP] + kName;                                                       \
-        FEN_CALL_ADDRESS_NTH(kPromptName, nth);                                          \
+#define X_NAME_MESSAGE(msg, textPool, initBlock, nth)                               \
+    do {                                                                            \
+        if (initBlock) {                                                            \
+            r[0] = r[fen::SP] + kBlock;                                             \
+            FEN_CALL_NTH(ParamBlockInit, nth);                                      \
+        }                                                                           \
+        r[0] = r[fen::SP] + kName, r[1] = 42;                                       \
+        FEN_CALL_NTH(MemZero8, nth);                                                \
+        FEN_CALL_NTH(TextGlobalByte1, nth);                                         \
+        if (r[0] == fen::LdS8((msg) + kMsgPrinter)) {                               \
+            r[0] = r[fen::SP] + kName, r[1] = (msg) + kMsgName, r[2] = kNameBytes;  \
+            FEN_CALL_NTH(TextCopyBounded, nth);                                     \
+        } else {                                                                    \
+            r[0] = r[fen::SP] + kName, r[1] = fen::Ld32(0x0206A600);                \
+            FEN_CALL_NTH(TextCopyByIdVeneer, nth);                                  \
+        }                                                                           \
+        fen::St32(r[fen::SP] + kBlock + kBlockString, r[fen::SP] + kName);          \
+        r[0] = kPromptKind, r[1] = fen::Ld32(textPool), r[2] = r[fen::SP] + kBlock; \
+        r[3] = r[fen::SP] + kName;                                                  \
+        FEN_CALL_ADDRESS_NTH(kPromptName, nth);                                     \
     } while (0)
-#define X_RETURN(value)                \
-    do {                               \
-        r[0] = (value);                \
-        r[fen::SP] += kLocals;         \
-        FEN_POP_RETURN(kR4ToR6);       \
+#define X_RETURN(value)          \
+    do {                         \
+        r[0] = (value);          \
+        r[fen::SP] += kLocals;   \
+        FEN_POP_RETURN(kR4ToR6); \
     } while (0)
 // Steps the open prompt; leaves with 0 until it has finished.
-#define X_WAIT_PROMPT(nth)                           \
-    do {                                             \
-        FEN_CALL_ADDRESS_NTH(kPromptStep, nth);      \
-        if (r[0] != kPromptDone) X_RETURN(0);        \
+#define X_WAIT_PROMPT(nth)                      \
+    do {                                        \
+        FEN_CALL_ADDRESS_NTH(kPromptStep, nth); \
+        if (r[0] != kPromptDone) X_RETURN(0);   \
     } while (0)
 
 // One frame of the exchange: 0 while it runs, then 1, 2 or 3.

@@ -39,11 +39,11 @@ protected:
             for (u32 i = 0; i < r[1]; i++) sum += Peek8(r[0] + i);
             return sum & 0xFF;
         });
-        for (u32 a : {kSend, kEnd, kPromptOpenId, kPromptName, kFullOpen, kFullClose,
-                      SceneCtlPanelCreate_routine.address, SceneCtlPanelFree_routine.address,
-                      SceneCtlPanelUpdate_routine.address, SleepModeEnable_routine.address,
-                      SleepModeDisable_routine.address, PointerSpriteShow_routine.address,
-                      PointerSpriteHide_routine.address, GameVar4BForward_routine.address})
+        for (u32 a :
+             {kSend, kEnd, kPromptOpenId, kPromptName, kFullOpen, kFullClose, SceneCtlPanelCreate_routine.address,
+              SceneCtlPanelFree_routine.address, SceneCtlPanelUpdate_routine.address, SleepModeEnable_routine.address,
+              SleepModeDisable_routine.address, PointerSpriteShow_routine.address, PointerSpriteHide_routine.address,
+              GameVar4BForward_routine.address})
             Spy(a);
         Fake(TextCopyBounded_routine.address, [this](u32* r) { PlantString(r[0], String(r[1]).substr(0, r[2])); });
         Spy(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "FIXED"); });
