@@ -173,7 +173,8 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%")) text.erase(at, 1);
         PlantString(r[0], text);
     });
-    // String doubles keep the expected text readable.
+    // The string copies as doubles: the real word-at-a-time copy needs its
+    // own pool constants, which this fixture does not plant.
     Fake(StrCopy_routine.address, [this](u32* r) { PlantString(r[0], String(r[1])); });
     Fake(StrConcat_routine.address, [this](u32* r) { PlantString(r[0], String(r[0]) + String(r[1])); });
     const u32 view = View(0, 7, 2, 0);
