@@ -75,64 +75,44 @@ FEN_FUNC(TemplateMatchId6) {
     FEN_RETURN_LR();
 }
 
+// Template accepted when groups 2 up to 2 + n - 1 are open and their kinds are
+// related to ids A, B, C in turn; the first unrelated kind stops the tests.
+#define TEMPLATE_KINDS_BODY(n)                                               \
+    FEN_CYCLES(8);                                                           \
+    fen::Push(r, kR4ToR5 | kLr);                                             \
+    r[4] = r[0], r[5] = r[1];                                                \
+    {                                                                        \
+        bool open = SameKind(r[4], r[5]);                                    \
+        for (u32 g = 0; g < (n); g++) open = open && Open(r[4], 14 + 6 * g); \
+        if (!open) {                                                         \
+            r[0] = 0;                                                        \
+            FEN_POP_RETURN(kR4ToR5);                                         \
+        }                                                                    \
+    }                                                                        \
+    for (u32 g = 0; g < (n); g++) {                                          \
+        FEN_CYCLES(6);                                                       \
+        r[0] = fen::LdS16(r[4] + 18 + 6 * g);                                \
+        r[1] = fen::LdS16(r[5] + kEntryIdA + 2 * g);                         \
+        switch (g) { /* one call site per kind test */                       \
+        case 0: FEN_CALL_NTH(KindsRelated, 1); break;                        \
+        case 1: FEN_CALL_NTH(KindsRelated, 2); break;                        \
+        default: FEN_CALL_NTH(KindsRelated, 3); break;                       \
+        }                                                                    \
+        if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);                              \
+    }                                                                        \
+    r[0] = 1;                                                                \
+    FEN_POP_RETURN(kR4ToR5)
+
 // Template accepted when group 2 is open and its kind is related to id A.
-FEN_FUNC(TemplateMatchKind1) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kLr);
-    if (!SameKind(r[0], r[1]) || !Open(r[0], 14)) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4);
-    }
-    r[0] = fen::LdS16(r[0] + 18);
-    r[1] = fen::LdS16(r[1] + kEntryIdA);
-    FEN_CALL(KindsRelated);
-    r[0] = r[0] != 0 ? 1 : 0;
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(TemplateMatchKind1) { TEMPLATE_KINDS_BODY(1); }
 
 // Template accepted when groups 2 and 3 are open and their kinds are related to ids A and B.
-FEN_FUNC(TemplateMatchKind2) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[4] = r[0], r[5] = r[1];
-    if (!SameKind(r[4], r[5]) || !Open(r[4], 14) || !Open(r[4], 20)) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4ToR5);
-    }
-    r[0] = fen::LdS16(r[4] + 18);
-    r[1] = fen::LdS16(r[5] + kEntryIdA);
-    FEN_CALL_NTH(KindsRelated, 1);
-    if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);
-    r[0] = fen::LdS16(r[4] + 24);
-    r[1] = fen::LdS16(r[5] + kEntryIdB);
-    FEN_CALL_NTH(KindsRelated, 2);
-    r[0] = r[0] != 0 ? 1 : 0;
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(TemplateMatchKind2) { TEMPLATE_KINDS_BODY(2); }
 
 // Template accepted when groups 2 to 4 are open and their kinds are related to ids A, B and C.
-FEN_FUNC(TemplateMatchKind3) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4ToR5 | kLr);
-    r[4] = r[0], r[5] = r[1];
-    if (!SameKind(r[4], r[5]) || !Open(r[4], 14) || !Open(r[4], 20) || !Open(r[4], 26)) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4ToR5);
-    }
-    r[0] = fen::LdS16(r[4] + 18);
-    r[1] = fen::LdS16(r[5] + kEntryIdA);
-    FEN_CALL_NTH(KindsRelated, 1);
-    if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);
-    r[0] = fen::LdS16(r[4] + 24);
-    r[1] = fen::LdS16(r[5] + kEntryIdB);
-    FEN_CALL_NTH(KindsRelated, 2);
-    if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);
-    r[0] = fen::LdS16(r[4] + 30);
-    r[1] = fen::LdS16(r[5] + kEntryIdC);
-    FEN_CALL_NTH(KindsRelated, 3);
-    r[0] = r[0] != 0 ? 1 : 0;
-    FEN_POP_RETURN(kR4ToR5);
-}
+FEN_FUNC(TemplateMatchKind3) { TEMPLATE_KINDS_BODY(3); }
+
+#undef TEMPLATE_KINDS_BODY
 
 // Template accepted when group 1 is open and its key is the entry's primary key.
 FEN_FUNC(TemplateMatchKey) {
