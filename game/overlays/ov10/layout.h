@@ -29,4 +29,35 @@ constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberRec = 62;
 // State-table entries (176 bytes).
 constexpr u32 kStateEntryCount = 0xAC;
 
+// Ov10FxSystem: 32 effect records, then the system's own words.
+constexpr u32 kFxRecords = 32, kFxRecordBytes = 316;
+constexpr u32 kFxHandleCounter = 0x2780, kFxMode = 0x2784, kFxSharedRes = 0x2788, kFxSharedOffset = 0x278C,
+              kFxPalette = 0x2790, kFxKind3Offset = 0x2794, kFxKind4Offset = 0x2798, kFxKind4Byte = 0x279C,
+              kFxRowBytes = 0x279E, kFxLowMemory = 0x27A0;
+
+// Ov10FxRecord.
+constexpr u32 kFxRow = 0, kFxOwner = 4, kFxKind = 8, kFxHandle = 12, kFxResProperty = 16, kFxParams = 20,
+              kFxSetupKind = 64, kFxFile = 68, kFxDisplay = 72, kFxKind4Value = 76, kFxAnim = 80, kFxGfxOffset = 84,
+              kFxSound = 88, kFxSoundCountdown = 92, kFxNoWait = 96, kFxSetupByte = 97, kFxResHandle = 100,
+              kFxObject = 104, kFxFileHandle = 228, kFxFileAnim = 232, kFxVelX = 310, kFxVelY = 312, kFxByte314 = 314;
+// Ov10FxParams, at record +20.
+constexpr u32 kFxParamsBytes = 44;
+constexpr u32 kPrmDef = 0, kPrmDelay = 4, kPrmVariant = 8, kPrmX = 12, kPrmY = 14, kPrmBaseX = 16, kPrmBaseY = 18,
+              kPrmPosMode = 20, kPrmPriority = 24, kPrmDisplay = 28, kPrmFlags = 40;
+
+// Ov10FxDef (28 bytes).
+constexpr u32 kFxDefBytes = 28;
+constexpr u32 kDefKind = 0, kDefFile = 4, kDefDisplay = 8, kDefAnim = 12, kDefSound = 16, kDefSoundDelay = 20,
+              kDefRowByte = 24, kDefPosMode = 25, kDefNoWait = 26, kDefSetupByte = 27;
+
+// Ov10Rec24, Ov10Rec6.
+constexpr u32 kRec24Bytes = 24, kRec24Default = 17, kRec24Count = 20, kRec24First = 22;
+constexpr u32 kRec6Bytes = 6, kRec6Key = 0, kRec6Value = 3;
+
+// Ov10FxRefTable: two rows of four (key, use count) entries.
+constexpr u32 kRefRowBytes = 32, kRefEntryBytes = 8, kRefKey = 0, kRefCount = 4;
+
+// Ov10FxRequestQueue: the mode word, then two rows of two 32-byte requests.
+constexpr u32 kQueueMode = 0, kQueueRows = 4, kQueueRowBytes = 64, kRequestBytes = 32;
+
 } // namespace ov10

@@ -25,18 +25,18 @@ constexpr u32 kSaveState = 0x55, kOutcomeMark = 0x7777;
 
 class ModeLoopTest : public fentest::GameTest {
 protected:
-    u32 modeVar = 3;        // game variable 0x2C at entry
-    u32 placeByte = 0;      // GlobalByte0Get
-    u32 placeClass = 0;     // IdClassify214
-    u32 saveState = 0;      // SaveStateQuery
-    u32 slotWord = 0;       // GameSlotWordGet
-    u32 word4 = 0;          // GlobalWord4Get
-    u32 byte13 = 9;         // GlobalByte13Get
-    u32 byte0B = 255;       // GlobalByte0GetB
-    u32 bit7 = 1;           // Def12Bit7
-    u32 exemptFlag = 0;     // GameVarFlag54
-    u32 exemptPlace = 0;    // IdSpecialCheck
-    s32 pick = -1;          // GameVarReadPair: the pick byte, -1 for none
+    u32 modeVar = 3;     // game variable 0x2C at entry
+    u32 placeByte = 0;   // GlobalByte0Get
+    u32 placeClass = 0;  // IdClassify214
+    u32 saveState = 0;   // SaveStateQuery
+    u32 slotWord = 0;    // GameSlotWordGet
+    u32 word4 = 0;       // GlobalWord4Get
+    u32 byte13 = 9;      // GlobalByte13Get
+    u32 byte0B = 255;    // GlobalByte0GetB
+    u32 bit7 = 1;        // Def12Bit7
+    u32 exemptFlag = 0;  // GameVarFlag54
+    u32 exemptPlace = 0; // IdSpecialCheck
+    s32 pick = -1;       // GameVarReadPair: the pick byte, -1 for none
     std::vector<u8> outcome = std::vector<u8>(232, 0);
     std::deque<u32> gridResults; // written to +0xB0; none leaves it untouched
     std::vector<std::vector<u8>> gridBlocks;
@@ -97,16 +97,16 @@ protected:
             gridBlocks.push_back(Bytes(r[0], 428));
         });
         for (const fen::Routine* routine :
-             {&CountdownPairReset_routine,   &SndStopAllFade_routine,        &ModeEntryParamsClearAll_routine,
-              &GameVarResetModeVars_routine, &GameVarSet_routine,            &StateEntryClear_routine,
-              &GlobalHalf2Get_routine,       &RosterTeamPrepare_routine,     &RosterTeamHeldBit3Clear_routine,
-              &GameRecsClearBit3_routine,    &ForwardRosterA_routine,        &GameRecClear_routine,
-              &GameRecMatchClearByte1_routine, &GameRecsCall_routine,        &GameSlotWordSet_routine,
-              &GlobalByte0InRange2To3_routine, &Area256Settle_routine,       &GameVar27Resolve_routine,
-              &ModeEntryParamsApply_routine, &ModeEntryParamsGet_routine,    &StateMemberCopyOut_routine,
-              &StateMemberExtraGet_routine,  &ModeEntryParamsSet_routine,    &TallyInc20_routine,
-              &ModeEntryAuxSet_routine, &DebugFormat256_routine,      &OverlayGroupLoad_routine,      &IdDispatch37B_routine,
-              &Ov34Head_routine,             &SaveModeSet_routine})
+             {&CountdownPairReset_routine,     &SndStopAllFade_routine,     &ModeEntryParamsClearAll_routine,
+              &GameVarResetModeVars_routine,   &GameVarSet_routine,         &StateEntryClear_routine,
+              &GlobalHalf2Get_routine,         &RosterTeamPrepare_routine,  &RosterTeamHeldBit3Clear_routine,
+              &GameRecsClearBit3_routine,      &ForwardRosterA_routine,     &GameRecClear_routine,
+              &GameRecMatchClearByte1_routine, &GameRecsCall_routine,       &GameSlotWordSet_routine,
+              &GlobalByte0InRange2To3_routine, &Area256Settle_routine,      &GameVar27Resolve_routine,
+              &ModeEntryParamsApply_routine,   &ModeEntryParamsGet_routine, &StateMemberCopyOut_routine,
+              &StateMemberExtraGet_routine,    &ModeEntryParamsSet_routine, &TallyInc20_routine,
+              &ModeEntryAuxSet_routine,        &DebugFormat256_routine,     &OverlayGroupLoad_routine,
+              &IdDispatch37B_routine,          &Ov34Head_routine,           &SaveModeSet_routine})
             Spy(routine->address);
     }
 
@@ -303,7 +303,8 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     Run(1);
     EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{4, 7}));
     EXPECT_EQ(Args(GameRecMatchClearByte1_routine), std::vector<u32>{kRecs + 6});
-    EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62}));
+    EXPECT_EQ(Args(GameRecClear_routine),
+              (std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62}));
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{0});
     EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(GameRecsCall_routine.address).size(), 1u);
@@ -334,7 +335,8 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6, kRecs + 24}));
     EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{3});
 
-    for (auto [before, after] : {std::pair<u32, u32>{100, 50}, {0xFFFFFFF9, 0xFFFFFFFD}, {1, 0}, {0x80000001, 0xC0000001}}) {
+    for (auto [before, after] :
+         {std::pair<u32, u32>{100, 50}, {0xFFFFFFF9, 0xFFFFFFFD}, {1, 0}, {0x80000001, 0xC0000001}}) {
         SetUp();
         slotWord = before;
         RunLoss();
@@ -376,7 +378,8 @@ TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
         exemptFlag = c.exemptFlag;
         slotWord = 8;
         RunLoss();
-        EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u) << int(c.place) << " " << c.placeByte;
+        EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u)
+            << int(c.place) << " " << c.placeByte;
         EXPECT_EQ(CallsTo(GameSlotWordSet_routine.address).size(), c.walked ? 1u : 0u);
         EXPECT_EQ(CallsTo(IdSpecialCheck_routine.address).size(), c.placeByte == 2 || c.placeByte == 3 ? 1u : 0u);
     }
