@@ -8,7 +8,8 @@ namespace {
 using namespace ov10;
 
 constexpr u32 kDefTablePool = 0x022BFEB0, kRec24Pool = 0x022BFEC4, kRec6Pool = 0x022BFED8, kTable2Pool = 0x022BFEEC,
-              kTable4Pool = 0x022BFF00, kTable4BPool = 0x022BFF14, kRec24BPool = 0x022BFF2C, kSpecialIdPool = 0x022BFE08;
+              kTable4Pool = 0x022BFF00, kTable4BPool = 0x022BFF14, kRec24BPool = 0x022BFF2C,
+              kSpecialIdPool = 0x022BFE08;
 constexpr u32 kModeSystemPool = 0x022BD758, kRowByteSystemPool = 0x022BF900, kIndexSystemPool = 0x022BE9E4,
               kPosModeSystemPool = 0x022BF008, kGetSystemPool = 0x022BF358, kSlotSystemPool = 0x022BF960;
 constexpr u32 kRefTablePool = 0x022C07E4, kRefInUsePool = 0x022C0810;
@@ -233,8 +234,9 @@ FEN_FUNC(Ov10FxRefEntry) {
 // 1 while the reference entry of column r0 in row r1 is used.
 FEN_FUNC(Ov10FxRefInUse) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(kRefInUsePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes + kRefCount) != 0
-               ? 1
-               : 0;
+    r[0] =
+        fen::Ld32(fen::Ld32(fen::Ld32(kRefInUsePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes + kRefCount) != 0
+            ? 1
+            : 0;
     FEN_RETURN_LR();
 }

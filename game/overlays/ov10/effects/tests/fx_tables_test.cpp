@@ -58,7 +58,8 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
         {Ov10FxRowMap_routine, 0xFFFFFFFF, 0xFFFFFFFF},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.arg}).r0, c.want) << std::hex << c.routine.address << " " << c.arg;
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(c.routine, {c.arg}).r0, c.want) << std::hex << c.routine.address << " " << c.arg;
     for (u32 kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0xFFFFFFFFu}) {
         EXPECT_EQ(Call(Ov10FxKindIsSprite_routine, {kind}).r0, kind >= 1 && kind <= 4 ? 1u : 0u) << kind;
         EXPECT_EQ(Call(Ov10FxKindIsFile_routine, {kind}).r0, kind == 5 || kind == 6 ? 1u : 0u) << kind;
