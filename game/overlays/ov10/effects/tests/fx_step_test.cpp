@@ -123,7 +123,9 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         Step();
         EXPECT_EQ(Peek16(E + 32), baseX == 99 ? 0u : 1u);
         EXPECT_EQ(Count(ObjRecTick_routine), baseX == 99 ? 0u : 1u);
-        if (baseX != 99) { EXPECT_EQ(Peek16(E + 104 + 28), 25u); }
+        if (baseX != 99) {
+            EXPECT_EQ(Peek16(E + 104 + 28), 25u);
+        }
     }
 }
 
@@ -186,8 +188,12 @@ TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
         EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
         if (!c.released) continue;
         EXPECT_EQ(c.kind == 3 ? RefCount(0, 1) : 2u, c.kind == 3 ? 1u : 2u);
-        if (c.kind == 4) { EXPECT_EQ(RefKey(1, 1), 0xFFFFFFFFu) << "count 1 to 0 empties the entry"; }
-        if (c.kind < 3) { EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu); }
+        if (c.kind == 4) {
+            EXPECT_EQ(RefKey(1, 1), 0xFFFFFFFFu) << "count 1 to 0 empties the entry";
+        }
+        if (c.kind < 3) {
+            EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
+        }
         fentest::callLog.calls.clear();
         EXPECT_EQ(Step(), 0u) << "a freed record does nothing";
         EXPECT_TRUE(fentest::callLog.calls.empty());
@@ -251,7 +257,9 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
         auto screens = CallsTo(SetScreenMode_routine.address);
         ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
-        if (mode == 0) { EXPECT_EQ(screens[0].r0, 13u); }
+        if (mode == 0) {
+            EXPECT_EQ(screens[0].r0, 13u);
+        }
     }
     // Destroying one resets row 0's screen whatever its row.
     SetUp();
@@ -274,9 +282,8 @@ TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {
         const fen::Routine* stop;
         u32 at;
     };
-    const Case cases[] = {{5, &LayerAnimPlayerHold_routine, E + 232},
-                          {3, &ObjRecSetPaused_routine, E + 104},
-                          {0, nullptr, 0}};
+    const Case cases[] = {
+        {5, &LayerAnimPlayerHold_routine, E + 232}, {3, &ObjRecSetPaused_routine, E + 104}, {0, nullptr, 0}};
     for (const Case& c : cases) {
         SetUp();
         Effect(c.kind, 0x24);
