@@ -13,8 +13,8 @@ using fen::u32;
 using namespace fxtest;
 
 constexpr u32 kSystemSize = 0x27A4;
-constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar = 0x02119054,
-              kResources = 0x02119400, kTargetVar = 0x02119058, kTarget = 0x02119800;
+constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar = 0x02119054, kResources = 0x02119400,
+              kTargetVar = 0x02119058, kTarget = 0x02119800;
 constexpr u32 kPalHandle = 5, kSceneHandle = 6, kGridHandle = 7;
 constexpr u32 kFiles[] = {0x02119A00, 0x02119B00}; // F of the palette file and the scene resource
 
@@ -58,7 +58,9 @@ protected:
         Fill(kQueue, 132, 0xCC);
         Fill(kRefTable, 64, 0xCC);
     }
-    void Init(u32 mode, u32 a, u32 b, u32 palette) { Call(Ov10FxSystemInit_routine, {mode, 0, 0, 0}, {a, b, palette}); }
+    void Init(u32 mode, u32 a, u32 b, u32 palette) {
+        Call(Ov10FxSystemInit_routine, {mode, 0, 0, 0}, {a, b, palette});
+    }
     std::vector<u32> R0s(const fen::Routine& routine) {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
