@@ -124,40 +124,40 @@ FEN_FUNC(Ov10FxLayerRegister) {
 
 // Shared body of the two animation-file registrations: kind `kind` needs the
 // file's parts word +`partsWord`.
-#define OV10_FILE_REGISTER(kind, partsWord)              \
-    FEN_CYCLES(6);                                       \
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);           \
-    r[4] = r[0];                                         \
-    r[5] = r[2];                                         \
-    r[6] = r[3];                                         \
-    if (r[1] != (kind)) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7); \
-    FEN_CALL(LayerAnimSlotData);                         \
-    FEN_CYCLES(2);                                       \
+#define OV10_FILE_REGISTER(kind, partsWord)                                        \
+    FEN_CYCLES(6);                                                                 \
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                                     \
+    r[4] = r[0];                                                                   \
+    r[5] = r[2];                                                                   \
+    r[6] = r[3];                                                                   \
+    if (r[1] != (kind)) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                     \
+    FEN_CALL(LayerAnimSlotData);                                                   \
+    FEN_CYCLES(2);                                                                 \
     if (fen::Ld32(r[0] + (partsWord)) == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7); \
-    FEN_CYCLES(3);                                       \
-    r[0] = (kind);                                       \
-    r[1] = r[5];                                         \
-    r[2] = r[6];                                         \
-    FEN_CALL(Ov10FxRefClaim);                            \
-    FEN_CYCLES(2);                                       \
-    r[7] = r[0];                                         \
-    if (r[7] == kNone) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7); \
-    if (r[7] != kHeld) {                                 \
-        FEN_CYCLES(3);                                   \
-        r[0] = r[7];                                     \
-        r[1] = r[5];                                     \
-        r[2] = r[6];                                     \
-        FEN_CALL(Ov10FxRefSetKey);                       \
-        FEN_CYCLES(3);                                   \
-        r[0] = r[7];                                     \
-        r[1] = r[4];                                     \
-        r[2] = r[6];                                     \
-        FEN_CALL(Ov10FxFileRequest);                     \
-    }                                                    \
-    FEN_CYCLES(3);                                       \
-    r[0] = r[5];                                         \
-    r[1] = r[6];                                         \
-    FEN_CALL(Ov10FxRefAddUse);                           \
+    FEN_CYCLES(3);                                                                 \
+    r[0] = (kind);                                                                 \
+    r[1] = r[5];                                                                   \
+    r[2] = r[6];                                                                   \
+    FEN_CALL(Ov10FxRefClaim);                                                      \
+    FEN_CYCLES(2);                                                                 \
+    r[7] = r[0];                                                                   \
+    if (r[7] == kNone) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                      \
+    if (r[7] != kHeld) {                                                           \
+        FEN_CYCLES(3);                                                             \
+        r[0] = r[7];                                                               \
+        r[1] = r[5];                                                               \
+        r[2] = r[6];                                                               \
+        FEN_CALL(Ov10FxRefSetKey);                                                 \
+        FEN_CYCLES(3);                                                             \
+        r[0] = r[7];                                                               \
+        r[1] = r[4];                                                               \
+        r[2] = r[6];                                                               \
+        FEN_CALL(Ov10FxFileRequest);                                               \
+    }                                                                              \
+    FEN_CYCLES(3);                                                                 \
+    r[0] = r[5];                                                                   \
+    r[1] = r[6];                                                                   \
+    FEN_CALL(Ov10FxRefAddUse);                                                     \
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7)
 
 // Counts one more user of kind 5 animation file r0 (file number r2, row r3).
