@@ -60,4 +60,25 @@ constexpr u32 kRefRowBytes = 32, kRefEntryBytes = 8, kRefKey = 0, kRefCount = 4;
 // Ov10FxRequestQueue: the mode word, then two rows of two 32-byte requests.
 constexpr u32 kQueueMode = 0, kQueueRows = 4, kQueueRowBytes = 64, kRequestBytes = 32;
 
+// TeamPanel.
+constexpr u32 kPanelShownCount = 0x000, kPanelGfxRes = 0x004, kPanelObj = 0x008, kPanelCardReload = 0x084,
+              kPanelCardObj = 0x088, kPanelObjBytes = 124, kPanelPortraitWin = 0x278, kPanelNameWin = 0x27C,
+              kPanelStatsWin = 0x280, kPanelAuxWin = 0x284, kPanelGridMode = 0x285, kPanelGridUpdated = 0x286,
+              kPanelTextParams = 0x288, kPanelTextScale = 0x2D4, kPanelCard = 0x2D8, kPanelIncoming = 0x310,
+              kPanelShown = 0x480, kPanelCardMode = 0x5F0, kPanelAnimPending = 0x5F2, kPanelAnimBlock = 0x5F3,
+              kPanelGridByte = 0x5F4, kPanelLayers = 0x5F8, kPanelScriptMode = 0x60C;
+constexpr u32 kPanelCards = 4, kNoWindow = 0xFE;
+
+// TeamPanelEntry (92 bytes).
+constexpr u32 kEntryBytes = 92;
+constexpr u32 kEntryUsed = 0x00, kEntryName = 0x01, kEntryNameBytes = 64, kEntryKind = 0x42, kEntryStamp = 0x44,
+              kEntryNumber = 0x48, kEntryValueA = 0x4A, kEntryValueB = 0x4C, kEntryForce = 0x4E, kEntryByte4F = 0x4F,
+              kEntryHalf52 = 0x52, kEntryHalf54 = 0x54, kEntryWord58 = 0x58;
+
+// TeamPanelLayers (20 bytes) and TeamCardGfx (56 bytes).
+constexpr u32 kLayersBytes = 20, kLayersMapA = 0x08, kLayersMapB = 0x0C, kLayersPalette = 0x10;
+constexpr u32 kCardHandleBytes = 20, kCardChars = 0x04, kCardSize = 0x08, kCardCellsCopy = 0x14,
+              kCardCharsCopy = 0x18, kCardPaletteCopy = 0x1C, kCardScene = 0x20, kCardAltFile = 0x21,
+              kCardLayers = 0x24;
+
 } // namespace ov10
