@@ -68,12 +68,13 @@ protected:
             for (u32 i = 0; i < 5; i++) Plant32(r[1] + 4 * i, 0x02150000 + 0x100 * i);
         });
         for (const fen::Routine* routine :
-             {&AnimObjActivate_routine, &AnimObjSetSequence_routine, &ObjRecSetAttrBits_routine,
-              &ObjRecSetupAndStart_routine, &ParamBlockInit_routine, &Rec16Init_routine, &Rec16InitId_routine,
-              &WindowMoveTo_routine, &AnimObjForward_routine, &GlobalByte0Get_routine, &PaletteWorkSetColour_routine,
-              &PaletteWorkMarkPending_routine, &DisplayLayerVramAddr_routine, &DisplayQueueTransfer_routine,
-              &ImageRecordFree_routine, &ObjRecVeneer1d72c_routine, &WindowEraseCells_routine, &WinKindGSet_routine,
-              &WinKindGClose_routine, &WinKindHClose_routine, &WinKindHCloseRedraw_routine})
+             {&AnimObjActivate_routine,      &AnimObjSetSequence_routine,   &ObjRecSetAttrBits_routine,
+              &ObjRecSetupAndStart_routine,  &ParamBlockInit_routine,       &Rec16Init_routine,
+              &Rec16InitId_routine,          &WindowMoveTo_routine,         &AnimObjForward_routine,
+              &GlobalByte0Get_routine,       &PaletteWorkSetColour_routine, &PaletteWorkMarkPending_routine,
+              &DisplayLayerVramAddr_routine, &DisplayQueueTransfer_routine, &ImageRecordFree_routine,
+              &ObjRecVeneer1d72c_routine,    &WindowEraseCells_routine,     &WinKindGSet_routine,
+              &WinKindGClose_routine,        &WinKindHClose_routine,        &WinKindHCloseRedraw_routine})
             Spy(routine->address);
         Spy(kFill);
     }
@@ -226,8 +227,8 @@ TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     EXPECT_EQ(Peek8(kPanel + 0x286), 0u);
     std::vector<u32> cleared;
     for (const fentest::Call& c : CallsTo(kFill)) cleared.push_back(c.r0 - 1);
-    EXPECT_EQ(cleared, (std::vector<u32>{kPanel + 0x310, kPanel + 0x480, kPanel + 0x36C, kPanel + 0x4DC, kPanel + 0x3C8,
-                                         kPanel + 0x538, kPanel + 0x424, kPanel + 0x594}));
+    EXPECT_EQ(cleared, (std::vector<u32>{kPanel + 0x310, kPanel + 0x480, kPanel + 0x36C, kPanel + 0x4DC,
+                                         kPanel + 0x3C8, kPanel + 0x538, kPanel + 0x424, kPanel + 0x594}));
     EXPECT_EQ(R0s(AnimObjForward_routine),
               (std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC}));
 }
@@ -238,7 +239,7 @@ TEST_F(TeamPanelTest, KindIsSpecial) {
     for (u32 id : {500u, 380u, 502u, 503u, 256u, 259u, 501u, 255u, 260u, 504u, 0x10100u})
         EXPECT_EQ(Call(Ov10KindIsSpecial_routine, {id}).r0,
                   id == 500 || id == 380 || id == 502 || id == 503 || id == 256 || id == 259 || id == 0x10100 ? 1u
-                                                                                                             : 0u)
+                                                                                                              : 0u)
             << id;
 }
 
