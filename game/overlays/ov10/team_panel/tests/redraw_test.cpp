@@ -283,8 +283,10 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         u32 pal, blockPal;
         size_t count;
     };
-    const Case cases[] = {{1, 0, 1, 0, 5, 0, 2 * 192},     {0, 0, 0, 0, 1, 0, 2 * (192 + 36)},
-                          {0, 0, 1, 0, 8, 7, 2 * (192 + 36)}, {0, 1, 1, 0, 1, 0, 2 * (192 + 36)},
+    const Case cases[] = {{1, 0, 1, 0, 5, 0, 2 * 192},
+                          {0, 0, 0, 0, 1, 0, 2 * (192 + 36)},
+                          {0, 0, 1, 0, 8, 7, 2 * (192 + 36)},
+                          {0, 1, 1, 0, 1, 0, 2 * (192 + 36)},
                           {0, 0, 1, 1, 8, 0, 2 * 192}};
     const u32 card = kPanel + 0x2D8;
     for (const Case& c : cases) {
