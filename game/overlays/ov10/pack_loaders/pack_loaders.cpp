@@ -63,56 +63,56 @@ FEN_FUNC(Ov10IdAtLeast170) {
 
 // The loaders that hand the content on and free the buffer: `index` leaves
 // the entry index in r1, `loaderArg` the loader's second argument in r6.
-#define OV10_LOAD_TEMPORARY(index, loaderArg, loader)               \
-    FEN_CYCLES(6);                                                 \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);                           \
-    r[fen::SP] -= 0x10; /* the FileBuffer, the content word */     \
-    r[4] = r[0];                                                   \
-    r[5] = r[1];                                                   \
-    r[6] = r[2];                                                   \
-    index;                                                         \
-    FEN_CYCLES(3);                                                 \
-    r[0] = kPack;                                                  \
-    r[2] = r[fen::SP];                                             \
-    r[3] = r[6];                                                   \
-    FEN_CALL(PackLoadEntry);                                       \
-    FEN_CYCLES(3);                                                 \
-    r[0] = r[fen::SP] + kFileBufferBytes;                          \
-    r[1] = fen::Ld32(r[fen::SP]);                                  \
-    FEN_CALL(RelocContainerOpen);                                  \
-    loaderArg;                                                     \
-    FEN_CYCLES(3);                                                 \
-    r[0] = r[4];                                                   \
-    r[1] = r[6];                                                   \
-    r[2] = fen::Ld32(r[fen::SP] + kFileBufferBytes);               \
-    FEN_CALL(loader);                                              \
-    FEN_CYCLES(1);                                                 \
-    r[0] = r[fen::SP];                                             \
-    FEN_CALL(FileBufferFree);                                      \
-    r[fen::SP] += 0x10;                                            \
+#define OV10_LOAD_TEMPORARY(index, loaderArg, loader)          \
+    FEN_CYCLES(6);                                             \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);                       \
+    r[fen::SP] -= 0x10; /* the FileBuffer, the content word */ \
+    r[4] = r[0];                                               \
+    r[5] = r[1];                                               \
+    r[6] = r[2];                                               \
+    index;                                                     \
+    FEN_CYCLES(3);                                             \
+    r[0] = kPack;                                              \
+    r[2] = r[fen::SP];                                         \
+    r[3] = r[6];                                               \
+    FEN_CALL(PackLoadEntry);                                   \
+    FEN_CYCLES(3);                                             \
+    r[0] = r[fen::SP] + kFileBufferBytes;                      \
+    r[1] = fen::Ld32(r[fen::SP]);                              \
+    FEN_CALL(RelocContainerOpen);                              \
+    loaderArg;                                                 \
+    FEN_CYCLES(3);                                             \
+    r[0] = r[4];                                               \
+    r[1] = r[6];                                               \
+    r[2] = fen::Ld32(r[fen::SP] + kFileBufferBytes);           \
+    FEN_CALL(loader);                                          \
+    FEN_CYCLES(1);                                             \
+    r[0] = r[fen::SP];                                         \
+    FEN_CALL(FileBufferFree);                                  \
+    r[fen::SP] += 0x10;                                        \
     FEN_POP_RETURN(kR4 | kR5 | kR6)
 
 // Loads section 3's resource of id r1 into target r0 (r2 the allocation kind).
 FEN_FUNC(Ov10PackRes3Load) { OV10_LOAD_TEMPORARY(r[1] = SectionIndex(r[5], 510, 738), r[6] = 0, ObjRecVeneer1ff4c); }
 
 // Loads section 4's resource of id r1 into resource record r0, which keeps the buffer.
-#define OV10_LOAD_INTO_RECORD(low, high)                      \
-    FEN_CYCLES(6);                                          \
-    fen::Push(r, kR4 | kR5 | kLr);                          \
-    r[fen::SP] -= 8;                                        \
-    r[4] = r[0];                                            \
-    r[3] = r[2];                                            \
-    r[2] = r[4];                                            \
-    r[1] = SectionIndex(r[1], low, high);                   \
-    r[0] = kPack;                                           \
-    FEN_CALL(PackLoadEntry);                                \
-    FEN_CYCLES(3);                                          \
-    r[0] = r[fen::SP];                                      \
-    r[1] = fen::Ld32(r[4]);                                 \
-    FEN_CALL(RelocContainerOpen);                           \
-    FEN_CYCLES(2);                                          \
-    fen::St32(r[4] + kResContent, fen::Ld32(r[fen::SP]));   \
-    r[fen::SP] += 8;                                        \
+#define OV10_LOAD_INTO_RECORD(low, high)                  \
+    FEN_CYCLES(6);                                        \
+    fen::Push(r, kR4 | kR5 | kLr);                        \
+    r[fen::SP] -= 8;                                      \
+    r[4] = r[0];                                          \
+    r[3] = r[2];                                          \
+    r[2] = r[4];                                          \
+    r[1] = SectionIndex(r[1], low, high);                 \
+    r[0] = kPack;                                         \
+    FEN_CALL(PackLoadEntry);                              \
+    FEN_CYCLES(3);                                        \
+    r[0] = r[fen::SP];                                    \
+    r[1] = fen::Ld32(r[4]);                               \
+    FEN_CALL(RelocContainerOpen);                         \
+    FEN_CYCLES(2);                                        \
+    fen::St32(r[4] + kResContent, fen::Ld32(r[fen::SP])); \
+    r[fen::SP] += 8;                                      \
     FEN_POP_RETURN(kR4 | kR5)
 
 FEN_FUNC(Ov10PackRes4Open) { OV10_LOAD_INTO_RECORD(680, 796); }
@@ -127,9 +127,9 @@ FEN_FUNC(Ov10PackRes2Load) {
 
 // Loads section 1's resource of id r1 into target r0; the loader's size depends on the id's run.
 FEN_FUNC(Ov10PackRes1Load) {
-    OV10_LOAD_TEMPORARY(r[0] = r[5]; FEN_CALL(Ov10PackRes1Index); r[1] = r[0],
-                        r[0] = r[5]; FEN_CALL(Ov10IdAtLeast170); r[6] = r[0] != 0 ? kSection1ArgHigh : kSection1ArgLow,
-                        Res56UnpackVeneer);
+    OV10_LOAD_TEMPORARY(r[0] = r[5]; FEN_CALL(Ov10PackRes1Index); r[1] = r[0], r[0] = r[5];
+                        FEN_CALL(Ov10IdAtLeast170);
+                        r[6] = r[0] != 0 ? kSection1ArgHigh : kSection1ArgLow, Res56UnpackVeneer);
 }
 
 // Pack 4's section-1 entry index of id r0.
