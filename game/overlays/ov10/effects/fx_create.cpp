@@ -392,31 +392,26 @@ FEN_FUNC(Ov10RecordInit44) {
     FEN_POP_RETURN(kR4);
 }
 
+// The two table creators: the creation record r0 takes its definition's
+// position mode, then `creator`(owner tag 7, record, row r1, that mode).
+#define OV10_CREATE_FROM_TABLE(creator)                               \
+    FEN_CYCLES(7);                                                    \
+    fen::Push(r, kR4 | kLr);                                          \
+    r[3] = fen::LdS8(FxDef(fen::Ld32(r[0] + kPrmDef)) + kDefPosMode); \
+    fen::St8(r[0] + kPrmPosMode, r[3]);                               \
+    r[2] = r[1];                                                      \
+    r[1] = r[0];                                                      \
+    r[0] = kOwnerTag;                                                 \
+    FEN_CALL(creator);                                                \
+    FEN_POP_RETURN(kR4)
+
 // Creates creation record r0's effect in row r1 for the grid mode, placed as its definition says.
-FEN_FUNC(Ov10RecordFromTable28) {
-    FEN_CYCLES(7);
-    fen::Push(r, kR4 | kLr);
-    r[3] = fen::LdS8(FxDef(fen::Ld32(r[0] + kPrmDef)) + kDefPosMode);
-    fen::St8(r[0] + kPrmPosMode, r[3]);
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = kOwnerTag;
-    FEN_CALL(Ov10FxCreateChecked);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(Ov10RecordFromTable28) { OV10_CREATE_FROM_TABLE(Ov10FxCreateChecked); }
 
 // The same for the scene mode: created without memory rule and left without set-up.
-FEN_FUNC(Ov10RecordFromTable28Raw) {
-    FEN_CYCLES(7);
-    fen::Push(r, kR4 | kLr);
-    r[3] = fen::LdS8(FxDef(fen::Ld32(r[0] + kPrmDef)) + kDefPosMode);
-    fen::St8(r[0] + kPrmPosMode, r[3]);
-    r[2] = r[1];
-    r[1] = r[0];
-    r[0] = kOwnerTag;
-    FEN_CALL(Ov10FxCreate);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(Ov10RecordFromTable28Raw) { OV10_CREATE_FROM_TABLE(Ov10FxCreate); }
+
+#undef OV10_CREATE_FROM_TABLE
 
 // 0 when the heap has a free block of r0 bytes; else marks memory low and gives 1.
 FEN_FUNC(Ov10FxMemoryCheck) {
