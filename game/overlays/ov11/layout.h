@@ -71,8 +71,8 @@ constexpr u32 kStartCodeBase = 0x00, kStartScript = 0x04, kStartDataBase = 0x08,
               kStartByteArg = 0x16, kStartMode = 0x18, kStartRecordSize = 0x1A;
 
 // ScriptOwnerKind: callback words (0 where the kind has none).
-constexpr u32 kKindId = 0x00, kKindValueFn = 0x04, kKindStartFn = 0x14, kKindFlagsFn = 0x18,
-              kKindResumeByteFn = 0x2C, kKindResumeHalfFn = 0x30;
+constexpr u32 kKindId = 0x00, kKindValueFn = 0x04, kKindStartFn = 0x14, kKindFlagsFn = 0x18, kKindResumeByteFn = 0x2C,
+              kKindResumeHalfFn = 0x30;
 
 // ScriptHost: 292 bytes, the global context at +0.
 constexpr u32 kHostBusy = 0x0EC;    // u8
@@ -87,21 +87,21 @@ constexpr u32 kReqKind = 0x00, kReqScriptId = 0x04, kReqAreaId = 0x06, kReqSetNa
 
 // A call inside a helper of a routine: the helper returns false when the call
 // diverted, and its caller leaves at once (`if (!Helper(f, r)) return;`).
-#define OV11_HELPER_CALL_NTH(callee, nth)     \
-    do {                                      \
-        bool fenWent = false;                 \
-        [&] {                                 \
-            FEN_CALL_NTH(callee, nth);        \
-            fenWent = true;                   \
-        }();                                  \
-        if (!fenWent) return false;           \
+#define OV11_HELPER_CALL_NTH(callee, nth) \
+    do {                                  \
+        bool fenWent = false;             \
+        [&] {                             \
+            FEN_CALL_NTH(callee, nth);    \
+            fenWent = true;               \
+        }();                              \
+        if (!fenWent) return false;       \
     } while (0)
-#define OV11_HELPER_CALL_ADDRESS(target)      \
-    do {                                      \
-        bool fenWent = false;                 \
-        [&] {                                 \
-            FEN_CALL_ADDRESS(target);         \
-            fenWent = true;                   \
-        }();                                  \
-        if (!fenWent) return false;           \
+#define OV11_HELPER_CALL_ADDRESS(target) \
+    do {                                 \
+        bool fenWent = false;            \
+        [&] {                            \
+            FEN_CALL_ADDRESS(target);    \
+            fenWent = true;              \
+        }();                             \
+        if (!fenWent) return false;      \
     } while (0)

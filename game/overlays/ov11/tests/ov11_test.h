@@ -14,9 +14,9 @@ class Ov11Test : public fentest::GameTest {
 protected:
     // Test data lives here; tests keep their own records further up.
     static constexpr u32 kData = 0x02180000;
-    static constexpr u32 kCtx = 0x02100000;   // a context
-    static constexpr u32 kOwner = 0x02101000; // its owner object
-    static constexpr u32 kKind = 0x02101100;  // its owner kind record
+    static constexpr u32 kCtx = 0x02100000;       // a context
+    static constexpr u32 kOwner = 0x02101000;     // its owner object
+    static constexpr u32 kKind = 0x02101100;      // its owner kind record
     static constexpr u32 kCallbacks = 0x02300000; // callback doubles, 0x100 apart
 
     void SetUp() override {
@@ -57,6 +57,18 @@ protected:
         Plant32(kKind + slot, address);
         return address;
     }
+
+    // A recording double in place of a written overlay-11 routine (a test row
+    // of overlay 11, so that it answers before the linked one).
+    void Ov11Double(u32 address, fentest::DoubleAction action = {}) {
+        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
+        ASSERT_NE(native, nullptr);
+        AddRows({RegistryEntry{address, 0, 11, 0, 0, native}});
+        recomp.directCallsViaRegistry = true;
+    }
+
+    // Forgets the calls the doubles saw; the doubles stay.
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
 private:
     u32 nextGlobal_ = 0;

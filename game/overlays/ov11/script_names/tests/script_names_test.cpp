@@ -44,8 +44,9 @@ TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoord
         u32 x, y;
     } cases[] = {
         {2, 0, 5, 1, 0x2C00, 0x800},
-        {4, 2, 0x7FFF, 0x8100, 0x11111111, 0x800 + 0x400}, // x kept even with a wild operand; y one tile in 1/256 units
-        {0, 6, 0x7FFF, 3, 0xFFFFF800, 0x22222222},          // -1 tile
+        {4, 2, 0x7FFF, 0x8100, 0x11111111,
+         0x800 + 0x400},                           // x kept even with a wild operand; y one tile in 1/256 units
+        {0, 6, 0x7FFF, 3, 0xFFFFF800, 0x22222222}, // -1 tile
         {0, 0, 0x8001, 0, 8, 0},
     };
     for (const Case& c : cases) {
