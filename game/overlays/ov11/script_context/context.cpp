@@ -221,7 +221,7 @@ FEN_FUNC(ScriptContextUsesScript) {
         FEN_CYCLES(6);
         if (fen::LdS16(frame + kFrState) == 0) continue;
         const u32 start = fen::Ld32(frame + kFrReturnPc) != 0 ? fen::Ld32(frame + kFrSavedScriptStart)
-                                                               : fen::Ld32(frame + kFrScriptStart);
+                                                              : fen::Ld32(frame + kFrScriptStart);
         if (start == script) {
             r[0] = 1;
             FEN_RETURN_LR();
@@ -328,8 +328,8 @@ FEN_FUNC(ScriptContextStart) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[6] = fen::LdS16(r[5] + kStartMode);
-    if (!TreatFrames(f, r, r[6], kStartDiagFormatPool, kStartDiagRunningPool, kStartDiagSavedPool,
-                     kStartDiagModePool, true))
+    if (!TreatFrames(f, r, r[6], kStartDiagFormatPool, kStartDiagRunningPool, kStartDiagSavedPool, kStartDiagModePool,
+                     true))
         return;
     FEN_CYCLES(20);
     const u32 running = r[4] + kCtxFrame;

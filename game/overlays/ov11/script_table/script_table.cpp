@@ -16,8 +16,8 @@ constexpr u32 kTableNamePool = 0x022E7F74, kTableFormatPool = 0x022E7F78, kInitT
 constexpr u32 kTableBase = 0, kTableData = 4;
 constexpr u32 kEntrySize = 6, kEntryStart = 4;
 // Member record fields written here.
-constexpr u32 kMemberValid = 0x00, kMemberByte1 = 0x01, kMemberByte2 = 0x02, kMemberKind = 0x04,
-              kMemberName = 0x3A, kMemberNameBytes = 10;
+constexpr u32 kMemberValid = 0x00, kMemberByte1 = 0x01, kMemberByte2 = 0x02, kMemberKind = 0x04, kMemberName = 0x3A,
+              kMemberNameBytes = 10;
 constexpr u32 kNameBufferSize = 20;
 } // namespace
 

@@ -38,16 +38,17 @@ TEST_F(ContextTest, FrameResetWritesItsResetValuesAndKeepsTheRest) {
     struct Field {
         u32 offset, width, value;
     } fields[] = {
-        {0x00, 2, 0xFFFF},     {0x02, 2, 0},          {0x04, 2, 0xFFFF}, {0x06, 1, 0xFF},
-        {0x07, 1, 0xAA},       {0x08, 4, 0},          {0x0C, 4, 0},      {0x10, 4, 0},
-        {0x14, 4, 0xAAAAAAAA}, {0x18, 4, 0xAAAAAAAA}, {0x1C, 4, 0},      {0x20, 4, 0},
-        {0x24, 4, 0xAAAAAAAA}, {0x28, 4, 0},          {0x2C, 4, 0xAAAAAAAA}, {0x30, 2, 0xAAAA},
-        {0x32, 2, 0xFFFF},     {0x34, 2, 0},          {0x36, 1, 0xFF},   {0x38, 2, 0},
-        {0x3A, 2, 0},          {0x3C, 2, 0},          {0x40, 4, 0},      {0x44, 4, 0xAAAAAAAA},
-        {0x58, 4, 0xAAAAAAAA}, {0x5C, 4, 0xAAAAAAAA}, {0x60, 4, 0},      {0x6C, 4, 0},
+        {0x00, 2, 0xFFFF},     {0x02, 2, 0},      {0x04, 2, 0xFFFF},     {0x06, 1, 0xFF},       {0x07, 1, 0xAA},
+        {0x08, 4, 0},          {0x0C, 4, 0},      {0x10, 4, 0},          {0x14, 4, 0xAAAAAAAA}, {0x18, 4, 0xAAAAAAAA},
+        {0x1C, 4, 0},          {0x20, 4, 0},      {0x24, 4, 0xAAAAAAAA}, {0x28, 4, 0},          {0x2C, 4, 0xAAAAAAAA},
+        {0x30, 2, 0xAAAA},     {0x32, 2, 0xFFFF}, {0x34, 2, 0},          {0x36, 1, 0xFF},       {0x38, 2, 0},
+        {0x3A, 2, 0},          {0x3C, 2, 0},      {0x40, 4, 0},          {0x44, 4, 0xAAAAAAAA}, {0x58, 4, 0xAAAAAAAA},
+        {0x5C, 4, 0xAAAAAAAA}, {0x60, 4, 0},      {0x6C, 4, 0},
     };
     for (const Field& fd : fields) {
-        const u32 v = fd.width == 1 ? Peek8(fr + fd.offset) : fd.width == 2 ? Peek16(fr + fd.offset) : Peek32(fr + fd.offset);
+        const u32 v = fd.width == 1   ? Peek8(fr + fd.offset)
+                      : fd.width == 2 ? Peek16(fr + fd.offset)
+                                      : Peek32(fr + fd.offset);
         EXPECT_EQ(v, fd.value) << std::hex << fd.offset;
     }
     Call(ScriptStartRecordInit_routine, {kRecord});
@@ -80,9 +81,10 @@ TEST_F(ContextTest, StartTreatsTheFramesByStartMode) {
         u32 savedPc; // after the start: 0x1111 saved, 0x2222 kept, 0 reset
         u32 diagnostics;
     } cases[] = {
-        {0, 0, 1, 0, 0},      {1, 0, -1, 0x1111, 0}, {1, 2, 1, 0, 0},      {1, 2, -1, 0, 0}, {1, 2, 0, 0x2222, 0},
-        {2, 2, 1, 0x2222, 0}, {2, 4, 0, 0x2222, 0},  {2, 1, -1, 0x1111, 0}, {2, 0, 3, 0x1111, 2},
-        {3, 0, 1, 0x1111, 0}, {3, 1, 1, 0x2222, 0},  {5, 0, 1, 0x2222, 1},  {-1, 0, 1, 0x2222, 1},
+        {0, 0, 1, 0, 0},       {1, 0, -1, 0x1111, 0}, {1, 2, 1, 0, 0},      {1, 2, -1, 0, 0},
+        {1, 2, 0, 0x2222, 0},  {2, 2, 1, 0x2222, 0},  {2, 4, 0, 0x2222, 0}, {2, 1, -1, 0x1111, 0},
+        {2, 0, 3, 0x1111, 2},  {3, 0, 1, 0x1111, 0},  {3, 1, 1, 0x2222, 0}, {5, 0, 1, 0x2222, 1},
+        {-1, 0, 1, 0x2222, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -131,8 +133,8 @@ TEST_F(ContextTest, HaltParksTheContextAfterItsSaveMode) {
         s32 running, saved;
         u32 savedPc, diagnostics;
     } cases[] = {
-        {0, 0, 1, 0, 0}, {1, 0, -1, 0x1111, 0}, {2, 1, -1, 0x1111, 0}, {2, 2, 1, 0x1111, 2}, {3, 2, 1, 0x2222, 0},
-        {7, 0, 1, 0x2222, 1},
+        {0, 0, 1, 0, 0},      {1, 0, -1, 0x1111, 0}, {2, 1, -1, 0x1111, 0},
+        {2, 2, 1, 0x1111, 2}, {3, 2, 1, 0x2222, 0},  {7, 0, 1, 0x2222, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -190,7 +192,10 @@ TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
         bool byteFn;
         u32 flagCalls, byteCalls;
     } cases[] = {
-        {0x10, 4, true, 1, 1}, {0x0F, 4, true, 1, 0}, {0x10, 0xFF, true, 0, 0}, {0x10, 4, false, 0, 0},
+        {0x10, 4, true, 1, 1},
+        {0x0F, 4, true, 1, 0},
+        {0x10, 0xFF, true, 0, 0},
+        {0x10, 4, false, 0, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -247,9 +252,9 @@ TEST_F(ContextTest, QueriesByModeAndState) {
         s32 mode, state;
         u32 active, busy, mode3, busyWaiting;
     } cases[] = {
-        {-1, 0, 0, 0, 0, 0}, {0, 2, 1, 0, 0, 0}, {0, 5, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0}, {1, 1, 1, 0, 0, 0},
-        {2, 4, 1, 1, 0, 1},  {3, 5, 1, 1, 1, 1}, {3, 0, 0, 0, 0, 0}, {3, 3, 1, 1, 1, 0}, {4, 1, 1, 1, 0, 0},
-        {4, 5, 1, 1, 0, 1},  {5, 2, 1, 0, 0, 0},
+        {-1, 0, 0, 0, 0, 0}, {0, 2, 1, 0, 0, 0}, {0, 5, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0},
+        {1, 1, 1, 0, 0, 0},  {2, 4, 1, 1, 0, 1}, {3, 5, 1, 1, 1, 1}, {3, 0, 0, 0, 0, 0},
+        {3, 3, 1, 1, 1, 0},  {4, 1, 1, 1, 0, 0}, {4, 5, 1, 1, 0, 1}, {5, 2, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SetFrame(kCtx, false, c.mode, c.state);
@@ -268,9 +273,8 @@ TEST_F(ContextTest, UsesScriptComparesTheCalledOrTheOwnScriptStart) {
         u32 start, savedStart, returnPc;
         u32 result;
     } cases[] = {
-        {false, 2, 0x02201000, 0, 0, 1},       {false, 0, 0x02201000, 0, 0, 0},
-        {false, 2, 0x02201000, 0x5, 0x10, 0},  {false, 2, 0x5, 0x02201000, 0x10, 1},
-        {true, 3, 0x02201000, 0, 0, 1},        {true, 0, 0x02201000, 0, 0, 0},
+        {false, 2, 0x02201000, 0, 0, 1},      {false, 0, 0x02201000, 0, 0, 0}, {false, 2, 0x02201000, 0x5, 0x10, 0},
+        {false, 2, 0x5, 0x02201000, 0x10, 1}, {true, 3, 0x02201000, 0, 0, 1},  {true, 0, 0x02201000, 0, 0, 0},
     };
     for (const Case& c : cases) {
         MakeContext();

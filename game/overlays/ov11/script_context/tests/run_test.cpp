@@ -16,9 +16,8 @@ protected:
     }
     // The interpreter returns `results` in turn (each its new state).
     void Interpreter(std::vector<u32> results) {
-        Ov11Double(ScriptInterpret_routine.address, [results, i = size_t(0)](u32* r) mutable {
-            r[0] = i < results.size() ? results[i++] : 2;
-        });
+        Ov11Double(ScriptInterpret_routine.address,
+                   [results, i = size_t(0)](u32* r) mutable { r[0] = i < results.size() ? results[i++] : 2; });
     }
     // A dispatcher that sets the state and returns the go-on flag.
     void Dispatcher(u32 address, s32 newState, u32 goOn) {
@@ -70,12 +69,12 @@ TEST_F(RunTest, ResultsOfTheInstruction) {
         s32 state;
         u32 passFlag;
     } cases[] = {
-        {{1}, 0, 1, 1, 7},       // stop: the pass flag stays
-        {{6}, 0, 6, 6, 7},       // finished
-        {{0}, 0, 0, 0, 0},       // ended, nothing saved: the frame is reset
-        {{2, 5}, 0, 2, 5, 0},    // suspended for the per-frame update
-        {{2}, 3, 1, 1, 7},       // a start-mode-3 script stops after each instruction
-        {{4}, 3, 2, 4, 0},       // ... but a wait is a wait
+        {{1}, 0, 1, 1, 7},    // stop: the pass flag stays
+        {{6}, 0, 6, 6, 7},    // finished
+        {{0}, 0, 0, 0, 0},    // ended, nothing saved: the frame is reset
+        {{2, 5}, 0, 2, 5, 0}, // suspended for the per-frame update
+        {{2}, 3, 1, 1, 7},    // a start-mode-3 script stops after each instruction
+        {{4}, 3, 2, 4, 0},    // ... but a wait is a wait
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -120,10 +119,10 @@ TEST_F(RunTest, DispatchersHandTheScriptBack) {
         u32 result;
         size_t instructions;
     } cases[] = {
-        {3, 0, 0, 2, 1, 2, 2},  // wait over: instructions run on (the double's second one waits)
-        {3, 0, 0, 2, 0, 2, 0},  // wait over, but the pass ends
-        {3, 3, 0, 2, 1, 1, 0},  // start mode 3 stops when handed back
-        {3, 0, 0, 3, 1, 2, 0},  // still waiting with go-on: the loop asks again, then the double ends it
+        {3, 0, 0, 2, 1, 2, 2}, // wait over: instructions run on (the double's second one waits)
+        {3, 0, 0, 2, 0, 2, 0}, // wait over, but the pass ends
+        {3, 3, 0, 2, 1, 1, 0}, // start mode 3 stops when handed back
+        {3, 0, 0, 3, 1, 2, 0}, // still waiting with go-on: the loop asks again, then the double ends it
         {4, 0, 1, 2, 1, 2, 2},
     };
     for (const Case& c : cases) {
