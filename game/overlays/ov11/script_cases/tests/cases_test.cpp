@@ -38,7 +38,7 @@ TEST_F(CasesTest, TheFirstMatchingCaseWins) {
         s32 selector;
         u32 target;
     } cases[] = {
-        {1, kCode + 20},  {2, kCode + 40},  {-7, kCode + 80}, // 0x8500 decodes to 5
+        {1, kCode + 20},  {2, kCode + 40},   {-7, kCode + 80}, // 0x8500 decodes to 5
         {7, kCode + 100}, {30, kCode + 120}, {31, kCode + 0x100 + 2 * 21},
     };
     for (const Case& c : cases) EXPECT_EQ(Select(static_cast<u32>(c.selector)), c.target) << c.selector;
