@@ -17,7 +17,8 @@ protected:
     static constexpr u32 kCtx = 0x02100000;       // a context
     static constexpr u32 kOwner = 0x02101000;     // its owner object
     static constexpr u32 kKind = 0x02101100;      // its owner kind record
-    static constexpr u32 kCallbacks = 0x02300000; // callback doubles, 0x100 apart
+    static constexpr u32 kCallbacks = 0x02300000; // callback doubles, 0x10 apart
+    static constexpr u32 kGlobals = 0x02190000;   // the globals of planted pool words
 
     void SetUp() override {
         GameTest::SetUp();
@@ -28,7 +29,7 @@ protected:
 
     // A pool word holding the address of a fresh global in the test area; returns that address.
     u32 PlantPool(u32 pool) {
-        const u32 global = kData + 0x40 * nextGlobal_++;
+        const u32 global = kGlobals + 0x40 * nextGlobal_++;
         Plant32(pool, global);
         return global;
     }
