@@ -16,22 +16,22 @@ protected:
     void SetUp() override {
         Ov11Test::SetUp();
         ptr_ = PlantPool(0x022F70C8);
-        for (u32 pool : {0x022F7100u, 0x022F713Cu, 0x022F7184u, 0x022F71E0u, 0x022F7228u, 0x022F729Cu, 0x022F7350u,
-                         0x022F7404u, 0x022F749Cu, 0x022F74FCu, 0x022F7590u, 0x022F75ECu, 0x022F764Cu, 0x022F7BB8u,
-                         0x022F7CB8u})
+        for (u32 pool :
+             {0x022F7100u, 0x022F713Cu, 0x022F7184u, 0x022F71E0u, 0x022F7228u, 0x022F729Cu, 0x022F7350u, 0x022F7404u,
+              0x022F749Cu, 0x022F74FCu, 0x022F7590u, 0x022F75ECu, 0x022F764Cu, 0x022F7BB8u, 0x022F7CB8u})
             Plant32(pool, ptr_);
         Plant32(0x022F70CC, kKind);
         Fill(kKind, 0x50, 0);
         Returns(MemAlloc_routine.address, kHost);
         Spy(DiagnosticFormat_routine.address);
         Returns(ReturnZeroB_routine.address, 0);
-        for (u32 a : {ScriptAreaCheck_routine.address, ScriptClass2AreaCheck_routine.address,
-                      ScriptClass3AreaCheck_routine.address, ScriptSharedCheck_routine.address,
-                      ScriptClass2Check_routine.address, ScriptAreaSet_routine.address,
-                      ScriptClass2Set_routine.address, ScriptClass3Set_routine.address,
-                      ScriptClass6Set_routine.address, ScriptClass45Set_routine.address,
-                      ScriptSharedHostStart_routine.address, ScriptSharedHostStartDefault_routine.address,
-                      EntityKind1SetControl_routine.address, ScriptFrameUpdate_routine.address})
+        for (u32 a :
+             {ScriptAreaCheck_routine.address, ScriptClass2AreaCheck_routine.address,
+              ScriptClass3AreaCheck_routine.address, ScriptSharedCheck_routine.address,
+              ScriptClass2Check_routine.address, ScriptAreaSet_routine.address, ScriptClass2Set_routine.address,
+              ScriptClass3Set_routine.address, ScriptClass6Set_routine.address, ScriptClass45Set_routine.address,
+              ScriptSharedHostStart_routine.address, ScriptSharedHostStartDefault_routine.address,
+              EntityKind1SetControl_routine.address, ScriptFrameUpdate_routine.address})
             Spy(a);
         Find(true);
         Interpreter(5);
@@ -122,14 +122,10 @@ TEST_F(HostTest, ThePostingRule) {
         std::vector<u32> args;
         u32 kind;
     } cases[] = {
-        {&ScriptHostPostScript_routine, {9, 1}, 2},
-        {&ScriptHostPostKind3_routine, {5}, 3},
-        {&ScriptHostPostKind4_routine, {5, 2, 1}, 4},
-        {&ScriptHostPostKind5_routine, {5, name, 2, 1}, 5},
-        {&ScriptHostPostKind6_routine, {5, name, 2, 0}, 6},
-        {&ScriptHostPostKind7_routine, {name, 1}, 7},
-        {&ScriptHostPostKind8_routine, {3, 4}, 8},
-        {&ScriptHostPostKind9_routine, {5, name}, 9},
+        {&ScriptHostPostScript_routine, {9, 1}, 2},         {&ScriptHostPostKind3_routine, {5}, 3},
+        {&ScriptHostPostKind4_routine, {5, 2, 1}, 4},       {&ScriptHostPostKind5_routine, {5, name, 2, 1}, 5},
+        {&ScriptHostPostKind6_routine, {5, name, 2, 0}, 6}, {&ScriptHostPostKind7_routine, {name, 1}, 7},
+        {&ScriptHostPostKind8_routine, {3, 4}, 8},          {&ScriptHostPostKind9_routine, {5, name}, 9},
     };
     for (const Case& c : cases) {
         Plant32(kHost + kHostPending, 1);
