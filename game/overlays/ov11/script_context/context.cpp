@@ -290,11 +290,11 @@ FEN_FUNC(ScriptContextFinish) {
 FEN_FUNC(ScriptActorsFinishAll) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    FEN_CALL_OVERLAY(EntityKind1EndAllScripts);
+    FEN_CALL(EntityKind1EndAllScripts);
     r[4] = r[0];
-    FEN_CALL_OVERLAY(EntityKind2EndAllScripts);
+    FEN_CALL(EntityKind2EndAllScripts);
     r[4] |= r[0];
-    FEN_CALL_OVERLAY(EntityKind3EndAllScripts);
+    FEN_CALL(EntityKind3EndAllScripts);
     FEN_CYCLES(2);
     r[0] |= r[4];
     FEN_POP_RETURN(kR4);

@@ -15,9 +15,9 @@ constexpr u32 kAltFormatPool = 0x022E48A4, kAltVariantPool = 0x022E48A8, kReadFo
 constexpr u32 kLayoutClass2FormatPool = 0x022E4CB8, kLayoutClass2PairPool = 0x022E4CBC,
               kLayoutClass3FormatPool = 0x022E4CC0, kLayoutClass3PairPool = 0x022E4CC4,
               kLayoutAreaFormatPool = 0x022E4CC8, kLayoutAreaPairPool = 0x022E4CCC, kLayoutDiagPool = 0x022E4CD0;
-constexpr u32 kCodeClass3FormatPool = 0x022E512C, kCodeSharedPairPool = 0x022E5130,
-              kCodeNamedFormatPool = 0x022E5134, kCodeNumberFormatPool = 0x022E5138,
-              kCodeClass6FormatPool = 0x022E513C, kCodeClass2PairPool = 0x022E5140, kCodeAreaPairPool = 0x022E5144;
+constexpr u32 kCodeClass3FormatPool = 0x022E512C, kCodeSharedPairPool = 0x022E5130, kCodeNamedFormatPool = 0x022E5134,
+              kCodeNumberFormatPool = 0x022E5138, kCodeClass6FormatPool = 0x022E513C,
+              kCodeClass2PairPool = 0x022E5140, kCodeAreaPairPool = 0x022E5144;
 
 constexpr u32 kBufferHeap = 6, kImageHeap = 1;
 // The buffers in the order they are allocated and freed: {offset of the pair, size}.
@@ -70,8 +70,8 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(12);
     const u32 hdr = r[fen::SP] + kFrameHdr;
-    r[6] = fen::LdS8(fen::Ld32(variantPool) + variantOffset); // n
-    r[7] = fen::Ld16(hdr + kHdrVariantLengths + fen::Lsl(r[6], 1)); // L(n)
+    r[6] = fen::LdS8(fen::Ld32(variantPool) + variantOffset);                                       // n
+    r[7] = fen::Ld16(hdr + kHdrVariantLengths + fen::Lsl(r[6], 1));                                 // L(n)
     r[8] = fen::Lsl(r[7] + fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrCommonLength), 1); // size
     if (fen::Ld32(r[4] + kPairData) == 0) {
         fen::St32(r[4] + kPairSize, r[8]);
@@ -113,10 +113,10 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
         FEN_CALL_NTH(FileReadExact, 4);
         FEN_CYCLES(6);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(r[4] + kPairData) + fen::Lsl(fen::Ld16(hdr + kHdrCodeLength) +
-                                                          fen::Ld16(hdr + kHdrVariantHead) +
-                                                          fen::Ld16(hdr + kHdrCommonLength),
-                                                      1);
+        r[1] = fen::Ld32(r[4] + kPairData) +
+               fen::Lsl(fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrVariantHead) +
+                            fen::Ld16(hdr + kHdrCommonLength),
+                        1);
         r[2] = fen::Lsl(r[7] - fen::Ld16(hdr + kHdrVariantHead), 1);
         FEN_CALL_NTH(FileReadExact, 5);
     }

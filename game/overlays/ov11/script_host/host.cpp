@@ -12,7 +12,8 @@ constexpr u32 kCreatePool = 0x022F70C8, kOwnerKindPool = 0x022F70CC, kDestroyPoo
               kResetPool = 0x022F713C, kPost72Pool = 0x022F7184, kPostScriptPool = 0x022F71E0,
               kPost3Pool = 0x022F7228, kPost4Pool = 0x022F729C, kPost5Pool = 0x022F7350, kPost6Pool = 0x022F7404,
               kPost7Pool = 0x022F749C, kPost8Pool = 0x022F74FC, kPost9Pool = 0x022F7590, kIsBusyPool = 0x022F75EC,
-              kIsWaitingPool = 0x022F764C, kStepPool = 0x022F7BB8, kFramePool = 0x022F7CB8;
+              kIsWaitingPool = 0x022F764C, kStepPool = 0x022F7BB8, kFramePool = 0x022F7CB8,
+              kStartRecordPool = 0x022F75BC;
 constexpr u32 kHostHeap = 6;
 constexpr u32 kScript72 = 72;
 constexpr u32 kNameBytes = 8;
@@ -461,4 +462,14 @@ FEN_FUNC(ScriptHostFrame) {
         FEN_CALL(ScriptFrameUpdate);
     }
     FEN_POP_RETURN(kR4);
+}
+
+// Starts the host's context on a start record and marks the host busy.
+FEN_FUNC(ScriptHostStartRecord) {
+    FEN_CYCLES(6);
+    r[2] = r[0];
+    r[0] = Host(kStartRecordPool);
+    fen::St8(r[0] + kHostBusy, 1);
+    r[1] = 0;
+    FEN_TAIL(ScriptContextStart);
 }

@@ -145,7 +145,9 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
     struct Case {
         u32 cls, format, pair;
         bool named;
-    } cases[] = {{1, 0x02150001, area, false}, {9, 0x02150001, area, false}, {2, 0x02150002, set2, true},
+    } cases[] = {{1, 0x02150001, area, false},
+                 {9, 0x02150001, area, false},
+                 {2, 0x02150002, set2, true},
                  {3, 0x02150003, set3, true}};
     for (const Case& c : cases) {
         ForgetCalls();
