@@ -167,22 +167,22 @@ FEN_FUNC(ScriptGroupSpawnClass2) {
 
 namespace {
 // Calls the three entity managers' routines of a group operation with (class, r4 = group).
-#define OV11_GROUP_OP(cls, a, b, c, orResults)  \
-    FEN_CYCLES(4);                              \
-    fen::Push(r, kR4 | kR5 | kLr);              \
-    r[4] = r[0];                                \
-    r[0] = (cls);                               \
-    r[1] = r[4];                                \
-    FEN_CALL(a);                                \
-    r[5] = r[0];                                \
-    r[0] = (cls);                               \
-    r[1] = r[4];                                \
-    FEN_CALL(b);                                \
-    if (orResults) r[5] |= r[0];                \
-    r[0] = (cls);                               \
-    r[1] = r[4];                                \
-    FEN_CALL(c);                                \
-    FEN_CYCLES(2);                              \
+#define OV11_GROUP_OP(cls, a, b, c, orResults) \
+    FEN_CYCLES(4);                             \
+    fen::Push(r, kR4 | kR5 | kLr);             \
+    r[4] = r[0];                               \
+    r[0] = (cls);                              \
+    r[1] = r[4];                               \
+    FEN_CALL(a);                               \
+    r[5] = r[0];                               \
+    r[0] = (cls);                              \
+    r[1] = r[4];                               \
+    FEN_CALL(b);                               \
+    if (orResults) r[5] |= r[0];               \
+    r[0] = (cls);                              \
+    r[1] = r[4];                               \
+    FEN_CALL(c);                               \
+    FEN_CYCLES(2);                             \
     if (orResults) r[0] |= r[5]
 } // namespace
 
@@ -212,22 +212,19 @@ FEN_FUNC(ScriptGroupRemoveClass3) {
 
 // Starts the scripts of group r0 of the area in every entity manager.
 FEN_FUNC(ScriptGroupStartClass1) {
-    OV11_GROUP_OP(1, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts,
-                  true);
+    OV11_GROUP_OP(1, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts, true);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
 // The same for the class-2 set.
 FEN_FUNC(ScriptGroupStartClass2) {
-    OV11_GROUP_OP(2, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts,
-                  true);
+    OV11_GROUP_OP(2, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts, true);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
 // The same for the class-3 set.
 FEN_FUNC(ScriptGroupStartClass3) {
-    OV11_GROUP_OP(3, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts,
-                  true);
+    OV11_GROUP_OP(3, EntityKind1StartGroupScripts, EntityKind2StartGroupScripts, EntityKind3StartGroupScripts, true);
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -32,14 +32,14 @@ protected:
               ScriptClass3Set_routine.address, ScriptClass6Set_routine.address, ScriptClass45Set_routine.address,
               ScriptSharedHostStart_routine.address, ScriptSharedHostStartDefault_routine.address,
               EntityKind1SetControl_routine.address, ScriptFrameUpdate_routine.address})
-            Spy(a);
+            Ov11Double(a);
         Find(true);
         Interpreter(5);
         Call(ScriptHostCreate_routine, {});
         ForgetCalls();
     }
     void Find(bool found) {
-        Spy(ScriptEntryFind_routine.address, [found](u32* r) {
+        Ov11Double(ScriptEntryFind_routine.address, [found](u32* r) {
             if (found) fen::St32(r[0] + kStartScript, kFound);
             r[0] = found;
         });
