@@ -217,7 +217,8 @@ FEN_FUNC(ScriptAreaSet) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(10);
-    for (u32 field : {kSetAreaPlacementId, kSetAreaCodeId, kSetClass2Id, kSetClass3Id}) fen::St16(r[5] + field, kNone16);
+    for (u32 field : {kSetAreaPlacementId, kSetAreaCodeId, kSetClass2Id, kSetClass3Id})
+        fen::St16(r[5] + field, kNone16);
     fen::St8(fen::Ld32(kAreaSet.nameA), 0);
     fen::St8(fen::Ld32(kAreaSet.nameB), 0);
     if (static_cast<s32>(r[4]) < 0) {

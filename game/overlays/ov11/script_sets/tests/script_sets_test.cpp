@@ -25,12 +25,14 @@ protected:
         Spy(DebugPrintStub_routine.address);
         Returns(ReturnZeroB_routine.address, 0);
         // Names compare over 8 characters.
-        Ov11Double(ScriptNameEquals_routine.address,
-                   [](u32* r) { r[0] = fen::Ld32(r[0]) == fen::Ld32(r[1]) && fen::Ld32(r[0] + 4) == fen::Ld32(r[1] + 4); });
-        for (u32 a : {ScriptActorsFinishAll_routine.address, ScriptAreaObjectsClear_routine.address,
-                      EntityKind1UnbindGroup_routine.address, EntityKind2UnbindGroup_routine.address,
-                      EntityKind3UnbindGroup_routine.address, AreaUnbindGroup_routine.address,
-                      ScriptLayoutLoad_routine.address, ScriptCodeLoad_routine.address, ScriptImageRead_routine.address})
+        Ov11Double(ScriptNameEquals_routine.address, [](u32* r) {
+            r[0] = fen::Ld32(r[0]) == fen::Ld32(r[1]) && fen::Ld32(r[0] + 4) == fen::Ld32(r[1] + 4);
+        });
+        for (u32 a :
+             {ScriptActorsFinishAll_routine.address, ScriptAreaObjectsClear_routine.address,
+              EntityKind1UnbindGroup_routine.address, EntityKind2UnbindGroup_routine.address,
+              EntityKind3UnbindGroup_routine.address, AreaUnbindGroup_routine.address,
+              ScriptLayoutLoad_routine.address, ScriptCodeLoad_routine.address, ScriptImageRead_routine.address})
             Ov11Double(a, [](u32* r) { r[0] = 1; });
         Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0]; });
         Returns(OvlRecord12At_routine.address, 0x5000);
