@@ -6,8 +6,7 @@
 using namespace ov11;
 
 namespace {
-constexpr u32 kTurnConstantPool = 0x022E7E80, kTaskZeroPool = 0x0230CFFC,
-              kJumpDPool = 0x022E7F30;
+constexpr u32 kTurnConstantPool = 0x022E7E80, kTaskZeroPool = 0x0230CFFC, kJumpDPool = 0x022E7F30;
 constexpr u32 kWaitFrames = kCtxFrame + kFrWaitFrames;
 constexpr u32 kMoverModeTarget = 13;
 constexpr u32 kActorA = 46, kActorB = 47, kPartnerKind = 3, kPartnerFlag = 8;

@@ -50,7 +50,8 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
         EXPECT_EQ(Step(c.kind), 0u);
         const auto starts = CallsTo(SceneParticlePlace_routine.address);
         ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}), std::vector<u32>({0x700, 0x900, c.mode}));
+        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}),
+                  std::vector<u32>({0x700, 0x900, c.mode}));
         EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
         EXPECT_EQ(Peek32(kPos), 0x12300u);
@@ -128,11 +129,11 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
 }
 
 TEST_F(ScriptMotionTest, TaskStartersByNumber) {
-    const u32 starters[] = {TaskObjStartByKind_routine.address,    0x02320000,
-                            SceneTaskStart1_routine.address,       SceneTaskDefaultKind1_routine.address,
-                            SceneTaskStart3_routine.address,       SceneTaskStart4_routine.address,
-                            SceneTaskStart5_routine.address,       SceneTaskStart6_routine.address,
-                            SceneTaskStart7_routine.address,       SceneTaskStart8_routine.address};
+    const u32 starters[] = {TaskObjStartByKind_routine.address, 0x02320000,
+                            SceneTaskStart1_routine.address,    SceneTaskDefaultKind1_routine.address,
+                            SceneTaskStart3_routine.address,    SceneTaskStart4_routine.address,
+                            SceneTaskStart5_routine.address,    SceneTaskStart6_routine.address,
+                            SceneTaskStart7_routine.address,    SceneTaskStart8_routine.address};
     Plant32(0x0230CFFC, 0x02320000);
     for (u32 a : starters) Ov11Double(a);
     for (s32 k = -2; k <= 9; k++) {
