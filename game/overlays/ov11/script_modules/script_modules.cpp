@@ -5,8 +5,8 @@
 using namespace ov11;
 
 namespace {
-constexpr u32 kInitSharedPool = 0x022DC710, kFlagPool = 0x022DC714, kDescAPool = 0x022DC788,
-              kDescBPool = 0x022DC78C, kParamsPool = 0x022DC790, kMarksPool = 0x022DC794, kMarkBytesPool = 0x022DC798,
+constexpr u32 kInitSharedPool = 0x022DC710, kFlagPool = 0x022DC714, kDescAPool = 0x022DC788, kDescBPool = 0x022DC78C,
+              kParamsPool = 0x022DC790, kMarksPool = 0x022DC794, kMarkBytesPool = 0x022DC798,
               kMarkWordsPool = 0x022DC79C, kFreeSharedPool = 0x022DC804;
 // ScriptObjShared: a heap block, and the 1024-byte shared buffer.
 constexpr u32 kSharedBlock = 0x00, kSharedBuffer = 0x04, kSharedBufferSize = 1024, kSharedHeap = 6;

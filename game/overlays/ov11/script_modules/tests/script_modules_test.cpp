@@ -11,10 +11,14 @@ class ScriptModulesTest : public Ov11Test {};
 TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
     const u32 shared = PlantPool(0x022DC710), flag = PlantPool(0x022DC714);
     Plant32(0x022DC804, shared);
-    const u32 init[] = {ScriptObjModule1Init_routine.address, ScriptObjModule7Init_routine.address,
-                        Ov11NopA_routine.address,             ScriptObjModule6Init_routine.address,
-                        ScriptObjModule2Init_routine.address, ScriptObjModule3Init_routine.address,
-                        ScriptObjModule4Init_routine.address, ScriptObjModule5Init_routine.address,
+    const u32 init[] = {ScriptObjModule1Init_routine.address,
+                        ScriptObjModule7Init_routine.address,
+                        Ov11NopA_routine.address,
+                        ScriptObjModule6Init_routine.address,
+                        ScriptObjModule2Init_routine.address,
+                        ScriptObjModule3Init_routine.address,
+                        ScriptObjModule4Init_routine.address,
+                        ScriptObjModule5Init_routine.address,
                         ScriptObjSharedReset_routine.address};
     const u32 free[] = {ScriptObjModule5Free_routine.address, ScriptObjModule4Free_routine.address,
                         ScriptObjModule3Free_routine.address, ScriptObjModule2Free_routine.address,
@@ -70,8 +74,8 @@ TEST_F(ScriptModulesTest, SharedResetClearsAllTwentyOneMarks) {
     EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(0).r0, descA);
     EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(1).r0, descB);
     EXPECT_EQ(CallsTo(ParamBlockInit_routine.address).at(0).r0, params);
-    EXPECT_EQ(Bytes(marks, 0x14), (std::vector<u8>{0x5A, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(marks, 0x14), (std::vector<u8>{0x5A, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     std::vector<u8> byteTable(21, 0), wordTable(84, 0);
     byteTable.push_back(0x5A);
     wordTable.insert(wordTable.end(), 4, 0x5A);
