@@ -13,7 +13,7 @@ constexpr u32 kCreatePool = 0x022F70C8, kOwnerKindPool = 0x022F70CC, kDestroyPoo
               kPost3Pool = 0x022F7228, kPost4Pool = 0x022F729C, kPost5Pool = 0x022F7350, kPost6Pool = 0x022F7404,
               kPost7Pool = 0x022F749C, kPost8Pool = 0x022F74FC, kPost9Pool = 0x022F7590, kIsBusyPool = 0x022F75EC,
               kIsWaitingPool = 0x022F764C, kStepPool = 0x022F7BB8, kFramePool = 0x022F7CB8,
-              kStartRecordPool = 0x022F75BC;
+              kStartRecordPool = 0x022F75BC, kSignalPool = 0x022F7664, kSignalTargetPool = 0x022F7668;
 constexpr u32 kHostHeap = 6;
 constexpr u32 kScript72 = 72;
 constexpr u32 kNameBytes = 8;
@@ -472,4 +472,12 @@ FEN_FUNC(ScriptHostStartRecord) {
     fen::St8(r[0] + kHostBusy, 1);
     r[1] = 0;
     FEN_TAIL(ScriptContextStart);
+}
+
+// Hands signal slot r0 to the ROM routine of the pool word with the live host.
+FEN_FUNC(ScriptHostSignal) {
+    FEN_CYCLES(5);
+    r[1] = r[0];
+    r[0] = Host(kSignalPool);
+    FEN_JUMP(fen::Ld32(kSignalTargetPool));
 }

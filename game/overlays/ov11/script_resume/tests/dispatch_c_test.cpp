@@ -36,9 +36,9 @@ protected:
 };
 
 TEST_F(DispatchCTest, MapStepMachines) {
-    for (u32 a : {MapCallVeneer2748_routine.address, MapCallVeneer2790_routine.address,
-                  MapCallVeneer276c_routine.address, MapCallVeneer27b4_routine.address,
-                  Ov11CallWithObjB_routine.address})
+    for (u32 a :
+         {MapCallVeneer2748_routine.address, MapCallVeneer2790_routine.address, MapCallVeneer276c_routine.address,
+          MapCallVeneer27b4_routine.address, Ov11CallWithObjB_routine.address})
         Ov11Double(a);
     struct Case {
         u32 opcode, veneer, r0, r1;
@@ -88,10 +88,14 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
         u32 opcode, service;
         bool whenZero;
     } cases[] = {
-        {23, TaskObjPoll_routine.address, true},           {26, TaskObjPoll_routine.address, true},
-        {352, EntityKind1ScriptBusy_routine.address, true}, {354, EntityKind3ScriptBusy_routine.address, true},
-        {357, EntityKind2ScriptWaitsFor_routine.address, false}, {368, ScreenFxBusy_routine.address, true},
-        {369, TaskObjPoll_routine.address, true},          {370, SceneFxIsBusy_routine.address, true},
+        {23, TaskObjPoll_routine.address, true},
+        {26, TaskObjPoll_routine.address, true},
+        {352, EntityKind1ScriptBusy_routine.address, true},
+        {354, EntityKind3ScriptBusy_routine.address, true},
+        {357, EntityKind2ScriptWaitsFor_routine.address, false},
+        {368, ScreenFxBusy_routine.address, true},
+        {369, TaskObjPoll_routine.address, true},
+        {370, SceneFxIsBusy_routine.address, true},
     };
     for (const Case& c : cases) {
         for (u32 answer : {0u, 1u}) {
