@@ -123,8 +123,7 @@ FEN_FUNC(Ov11PanelRefresh) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = Work(kRefreshPool);
-    if (r[4] == 0 || fen::Ld8(r[4] + kShown) == 0 || fen::Ld8(r[4] + kRefreshPending) == 0)
-        FEN_POP_RETURN(kR4);
+    if (r[4] == 0 || fen::Ld8(r[4] + kShown) == 0 || fen::Ld8(r[4] + kRefreshPending) == 0) FEN_POP_RETURN(kR4);
     fen::St8(r[4] + kRefreshPending, 0);
     FEN_CALL_OVERLAY(TeamPanelUpdate);
     FEN_POP_RETURN(kR4);
@@ -181,9 +180,9 @@ FEN_FUNC(Ov11TeamEntriesBuild) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= kBuildFrame;
-    r[4] = r[0];                                   // block
+    r[4] = r[0];                                                // block
     r[9] = static_cast<u32>(fen::LdS16(fen::Ld32(kBonusPool))); // bonus value
-    r[5] = 0;                                      // count
+    r[5] = 0;                                                   // count
     for (r[6] = 0; static_cast<s32>(r[6]) < 4; r[6]++) {
         FEN_CYCLES(6);
         r[0] = r[6];
@@ -216,9 +215,8 @@ FEN_FUNC(Ov11TeamEntriesBuild) {
         FEN_CYCLES(8);
         {
             const u32 sum = r[0] + fen::Ld32(r[fen::SP] + kBuildName);
-            u32 value = static_cast<u32>(static_cast<s16>((static_cast<u32>(static_cast<s16>(sum)) +
-                                                            static_cast<u32>(fen::LdS16(r[7] + kRecAdd))) &
-                                                           0xFFFF));
+            u32 value = static_cast<u32>(static_cast<s16>(
+                (static_cast<u32>(static_cast<s16>(sum)) + static_cast<u32>(fen::LdS16(r[7] + kRecAdd))) & 0xFFFF));
             const u32 limit = fen::Ld32(kLimitPool);
             if (static_cast<s32>(limit) < static_cast<s32>(value)) value = limit;
             fen::St32(r[fen::SP] + kBuildStats, value); // the value, kept over the name call

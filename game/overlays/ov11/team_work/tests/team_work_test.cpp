@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         Ov11Test::SetUp();
         ptr_ = PlantPool(0x022DC364);
-        for (u32 pool : {0x022DC39Cu, 0x022DC3F8u, 0x022DC430u, 0x022DC468u, 0x022DC490u, 0x022DC4FCu, 0x022DC530u,
-                         0x022DC6C0u})
+        for (u32 pool :
+             {0x022DC39Cu, 0x022DC3F8u, 0x022DC430u, 0x022DC468u, 0x022DC490u, 0x022DC4FCu, 0x022DC530u, 0x022DC6C0u})
             Plant32(pool, ptr_);
         for (u32 a : {TeamPanelLayersInit_routine.address, TeamPanelCreate_routine.address,
                       TeamPanelDestroy_routine.address, TeamPanelEntrySet_routine.address,
@@ -50,8 +50,8 @@ TEST_F(TeamWorkTest, HeadCreatesTheBlockOnce) {
                   std::vector<u32>({kBlock + 0x170, 0x11, 0x22, 0x33, 0x44, 0x55}));
         EXPECT_EQ(CallsTo(TeamPanelCreate_routine.address).at(0).r1, c.flag) << c.level;
         EXPECT_EQ(Bytes(kBlock + 0x184, 0x18),
-                  (std::vector<u8>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0xAA}));
+                  (std::vector<u8>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0, 0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0xAA}));
     }
     ForgetCalls();
     Call(Ov11Head_routine, {1, 2, 3, 4}, {5, 6});
@@ -61,9 +61,9 @@ TEST_F(TeamWorkTest, HeadCreatesTheBlockOnce) {
 TEST_F(TeamWorkTest, ShowHideRefreshAndScroll) {
     // Nothing happens without a block.
     Plant32(ptr_, 0);
-    for (const fen::Routine* r : {&Ov11PanelShow_routine, &Ov11PanelHide_routine, &Ov11PanelRefresh_routine,
-                                  &Ov11PanelStep_routine, &Ov11PanelScrollReset_routine, &Ov11WorkFlagSet_routine,
-                                  &Ov11WorkRelease_routine})
+    for (const fen::Routine* r :
+         {&Ov11PanelShow_routine, &Ov11PanelHide_routine, &Ov11PanelRefresh_routine, &Ov11PanelStep_routine,
+          &Ov11PanelScrollReset_routine, &Ov11WorkFlagSet_routine, &Ov11WorkRelease_routine})
         Call(*r, {});
     EXPECT_TRUE(CallOrder().empty());
     Plant32(ptr_, kBlock);
@@ -144,9 +144,9 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Call(Ov11TeamEntriesBuild_routine, {kBlock});
     const auto sets = CallsTo(TeamPanelEntrySet_routine.address);
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({sets[0].r0, sets[0].r1, sets[0].r3, sets[0].stack[0], sets[0].stack[1],
-                                sets[0].stack[2]}),
-              std::vector<u32>({kBlock, 1, 0x21, 0x41, 67, 67})); // 50 + 7 + 10
+    EXPECT_EQ(
+        std::vector<u32>({sets[0].r0, sets[0].r1, sets[0].r3, sets[0].stack[0], sets[0].stack[1], sets[0].stack[2]}),
+        std::vector<u32>({kBlock, 1, 0x21, 0x41, 67, 67})); // 50 + 7 + 10
     EXPECT_EQ(std::vector<u32>({sets[1].r0, sets[1].r1, sets[1].stack[1]}),
               std::vector<u32>({kBlock + 92, 3, 120})); // 257 over the limit
     EXPECT_EQ(CallsTo(GameStatsBlock_routine.address).at(0).r2, 1u);
