@@ -228,14 +228,16 @@ FEN_FUNC(ScriptGroupStartClass3) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
-// Starts the host's context on the shared buffer's key-1 script (start mode r0)
-// and the scripts of its class in every entity manager.
-FEN_FUNC(ScriptSharedHostStart) {
+namespace {
+// Starts the host's context on the shared buffer's key-1 script with start
+// mode r0, reading the set state through `statePool`, and the scripts of its
+// class in every entity manager.
+void SharedHostStart(fen::Frame& f, u32* r, u32 statePool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kSharedFrame;
     r[6] = r[0];
-    r[4] = fen::Ld32(kSharedStatePool);
+    r[4] = fen::Ld32(statePool);
     fen::OutArg(r, 0, 0);
     r[0] = r[fen::SP] + kSharedRecord;
     r[1] = 1;
@@ -267,43 +269,15 @@ FEN_FUNC(ScriptSharedHostStart) {
     r[fen::SP] += kSharedFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
+} // namespace
+
+// Starts the shared buffer's script in the host's context with start mode r0.
+FEN_FUNC(ScriptSharedHostStart) { SharedHostStart(f, r, kSharedStatePool); }
 
 // The same with start mode 1.
 FEN_FUNC(ScriptSharedHostStartDefault) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= kSharedFrame;
-    r[4] = fen::Ld32(kSharedDefaultStatePool);
-    fen::OutArg(r, 0, 0);
-    r[0] = r[fen::SP] + kSharedRecord;
-    r[1] = 1;
-    r[2] = ~0u;
-    r[3] = fen::LdS16(r[4] + kSetSharedClass);
-    FEN_CALL(ScriptEntryFind);
-    FEN_CYCLES(3);
-    if (r[0] == 0) {
-        r[fen::SP] += kSharedFrame;
-        FEN_POP_RETURN(kR4 | kR5);
-    }
-    fen::St16(r[fen::SP] + kSharedRecord + kStartMode, 1);
-    r[0] = r[fen::SP] + kSharedRecord;
-    FEN_CALL(ScriptHostStartRecord);
-    r[5] = r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
-    r[1] = kAllObjects;
-    FEN_CALL(EntityKind1StartGroupScripts);
-    r[5] |= r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
-    r[1] = kAllObjects;
-    FEN_CALL(EntityKind2StartGroupScripts);
-    r[5] |= r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
-    r[1] = kAllObjects;
-    FEN_CALL(EntityKind3StartGroupScripts);
-    FEN_CYCLES(2);
-    r[0] |= r[5];
-    r[fen::SP] += kSharedFrame;
-    FEN_POP_RETURN(kR4 | kR5);
+    r[0] = 1;
+    SharedHostStart(f, r, kSharedDefaultStatePool);
 }
 
 // Stops the class-3 set's scripts of group r0 and tells the first actor.

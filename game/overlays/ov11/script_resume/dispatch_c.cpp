@@ -28,6 +28,19 @@ bool Item(fen::Frame& f, u32* r, u32 k) {
     return true;
 }
 
+// The three operands of a request (op0 as a signed halfword) in r0 to r2.
+bool RequestOperands(fen::Frame& f, u32* r) {
+    if (!Op(f, r, 0)) return false;
+    r[6] = Sext16(r[0]);
+    if (!Op(f, r, 1)) return false;
+    r[7] = r[0];
+    if (!Op(f, r, 2)) return false;
+    r[2] = r[0];
+    r[0] = r[6];
+    r[1] = r[7];
+    return true;
+}
+
 // The two completion rules on a service's result r0: go on with state 2, or wait for the next frame.
 inline void ResumeWhenZero(u32* r) {
     if (r[0] != 0) {
@@ -207,14 +220,7 @@ FEN_FUNC(ScriptDispatchC) {
         if (Step(r[4]) == 0) {
             FEN_CALL_NTH(ScreenFxBusy, 1);
             if (r[0] == 0) {
-                if (!Op(f, r, 0)) return;
-                r[6] = Sext16(r[0]);
-                if (!Op(f, r, 1)) return;
-                r[7] = r[0];
-                if (!Op(f, r, 2)) return;
-                r[2] = r[0];
-                r[0] = r[6];
-                r[1] = r[7];
+                if (!RequestOperands(f, r)) return;
                 FEN_CALL(ScreenFxRequest);
                 NextStep(r[4]);
             }
@@ -229,14 +235,7 @@ FEN_FUNC(ScriptDispatchC) {
             FEN_CALL_NTH(TaskObjPoll, 2);
             if (r[0] == 0) FEN_CALL_NTH(SceneFxIsBusy, 1);
             if (r[0] == 0) {
-                if (!Op(f, r, 0)) return;
-                r[6] = Sext16(r[0]);
-                if (!Op(f, r, 1)) return;
-                r[7] = r[0];
-                if (!Op(f, r, 2)) return;
-                r[2] = r[0];
-                r[0] = r[6];
-                r[1] = r[7];
+                if (!RequestOperands(f, r)) return;
                 FEN_CALL(SceneFxRequest);
                 NextStep(r[4]);
             }
