@@ -15,6 +15,12 @@ constexpr u32 kCaption1Pool = 0x022E7100, kCaption2Pool = 0x022E7104, kCaption3P
 constexpr u32 kCaption0Text = 600, kCaption4Text = 604;
 constexpr u32 kCaptionValueBase = 169; // value ids 169 to 172 for captions 2 to 5
 constexpr u32 kCaptionSize = 64, kCaptionFlags = 1024;
+constexpr u32 kExitDefaultPool = 0x022E6FB4;
+// The exit's parameter block on the stack: the value and a zero at +132 and +136.
+constexpr u32 kExitBlockValue = 132, kExitBlockZero = 136, kExitFrame = 0x90;
+constexpr u32 kVarExitMode = 44, kVarExitFlag = 43, kVarSavedFrom = 28, kVarSavedTo = 30, kVarExitCount = 29,
+              kVarExitList = 92;
+constexpr u32 kModeNoProcess = 1, kModeKinds = 4, kModeFive = 5, kProcParam = 256;
 constexpr u32 kParamFirstNumber = 36, kParamBlockSize = 80, kCaptionFrame = kParamBlockSize + 8;
 } // namespace
 
@@ -53,6 +59,60 @@ FEN_FUNC(ScriptObjHelperB) {
     FEN_CYCLES(4);
     r[0] = fen::Ld8(fen::Ld32(kAskReadyPool)) == 0;
     FEN_RETURN_LR();
+}
+
+// Prepares the scene's exit into another game mode; r0 is handed to the
+// next process (0: the default value).
+FEN_FUNC(ScriptSceneExitPrepare) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[fen::SP] -= kExitFrame;
+    r[4] = r[0];
+    FEN_CALL(GlobalByte0Get);
+    FEN_CYCLES(6);
+    r[5] = r[0];
+    if (r[4] == 0) r[4] = fen::Ld32(kExitDefaultPool);
+    fen::St32(r[fen::SP] + kExitBlockValue, r[4]);
+    fen::St32(r[fen::SP] + kExitBlockZero, 0);
+    r[0] = 0;
+    r[1] = kVarExitMode;
+    r[2] = 5;
+    FEN_CALL_NTH(GameVarSet, 1);
+    r[0] = 0;
+    r[1] = kVarExitFlag;
+    r[2] = 0;
+    FEN_CALL_NTH(GameVarSet, 2);
+    r[0] = 0;
+    r[1] = kVarSavedFrom;
+    FEN_CALL(GameVarGet);
+    r[2] = r[0];
+    r[0] = 0;
+    r[1] = kVarSavedTo;
+    FEN_CALL_NTH(GameVarSet, 3);
+    r[0] = 0;
+    r[1] = kVarExitCount;
+    r[2] = 0;
+    FEN_CALL_NTH(GameVarSet, 4);
+    r[0] = 0;
+    r[1] = kVarExitList;
+    FEN_CALL(GameVarClear);
+    FEN_CYCLES(2);
+    if (r[5] == kModeKinds) {
+        FEN_CALL(ForwardTeamIndexB);
+        r[0] = 0;
+        FEN_CALL_NTH(RosterTeamRecordsRefill, 1);
+        r[0] = 1;
+        FEN_CALL_NTH(RosterTeamRecordsRefill, 2);
+    }
+    FEN_CYCLES(2);
+    if (r[5] != kModeNoProcess) {
+        r[0] = r[5] == kModeFive ? 5 : 6;
+        r[1] = kProcParam;
+        r[2] = r[fen::SP];
+        FEN_CALL(ProcParamSetDefault);
+    }
+    r[fen::SP] += kExitFrame;
+    FEN_POP_RETURN(kR4 | kR5);
 }
 
 // Writes caption r1 (0 to 5) into buffer r0; any other number leaves it empty.

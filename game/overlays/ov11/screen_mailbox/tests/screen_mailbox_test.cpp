@@ -66,3 +66,58 @@ TEST_F(ScreenMailboxTest, Captions) {
 
 } // namespace
 } // namespace screen_mailbox_test
+
+namespace screen_mailbox_test {
+namespace {
+using namespace ov11test;
+
+class SceneExitTest : public Ov11Test {};
+
+TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
+    Plant32(0x022E6FB4, 0x77);
+    struct Case {
+        u32 mode, value;
+        bool kinds;
+        u32 process; // 0: none
+        u32 passed;
+    } cases[] = {{2, 0, false, 6, 0x77}, {5, 9, false, 5, 9}, {4, 3, true, 6, 3}, {1, 0, false, 0, 0x77}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Returns(GlobalByte0Get_routine.address, c.mode);
+        Returns(GameVarGet_routine.address, 0x1234);
+        Spy(GameVarSet_routine.address);
+        Spy(GameVarClear_routine.address);
+        Spy(ForwardTeamIndexB_routine.address);
+        Spy(RosterTeamRecordsRefill_routine.address);
+        u32 seen[2] = {};
+        Spy(ProcParamSetDefault_routine.address, [&seen](u32* r) {
+            seen[0] = fen::Ld32(r[2] + 132);
+            seen[1] = fen::Ld32(r[2] + 136);
+        });
+        Call(ScriptSceneExitPrepare_routine, {c.value});
+        const auto sets = CallsTo(GameVarSet_routine.address);
+        ASSERT_EQ(sets.size(), 4u);
+        const u32 expected[4][2] = {{44, 5}, {43, 0}, {30, 0x1234}, {29, 0}};
+        for (u32 i = 0; i < 4; i++) {
+            EXPECT_EQ(sets[i].r0, 0u);
+            EXPECT_EQ(sets[i].r1, expected[i][0]);
+            EXPECT_EQ(sets[i].r2, expected[i][1]);
+        }
+        EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 28u);
+        EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
+        const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
+        EXPECT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
+        if (c.kinds) EXPECT_EQ(refills[1].r0, 1u);
+        const auto process = CallsTo(ProcParamSetDefault_routine.address);
+        EXPECT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
+        if (c.process) {
+            EXPECT_EQ(process[0].r0, c.process);
+            EXPECT_EQ(process[0].r1, 256u);
+            EXPECT_EQ(seen[0], c.passed);
+            EXPECT_EQ(seen[1], 0u);
+        }
+    }
+}
+
+} // namespace
+} // namespace screen_mailbox_test
