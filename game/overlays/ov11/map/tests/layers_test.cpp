@@ -62,9 +62,9 @@ TEST_F(LayersTest, UnloadFreesTheLoadedFilesAndKeepsTheMapId) {
     Plant32(FileSlot(3) + 4, 0x40);
     Call(MapLayerUnload_routine, {kLayer});
     EXPECT_EQ(FreedBlocks(), (std::vector<u32>{0x02201000, 0x02203000, 0x02204000, 0x02207000}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{MemFree_routine.address, MemFree_routine.address,
-                                             PalSeqTableFree_routine.address, FileBufRelease_routine.address,
-                                             MemFree_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{MemFree_routine.address, MemFree_routine.address, PalSeqTableFree_routine.address,
+                                FileBufRelease_routine.address, MemFree_routine.address, MemFree_routine.address}));
     EXPECT_EQ(CallsTo(PalSeqTableFree_routine.address)[0].r0, kLayer + kLayerFxTable);
     EXPECT_EQ(CallsTo(FileBufRelease_routine.address)[0].r0, kLayer + kLayerGenerator);
     for (u32 c = 0; c < 4; c++) EXPECT_EQ(Peek32(Channel(c)) | Peek32(Channel(c) + 4), 0u) << c;
