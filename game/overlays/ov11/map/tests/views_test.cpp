@@ -12,8 +12,16 @@ constexpr u32 kDefaultRecord = 0x02180000;
 constexpr s32 kDefaultX = 48, kDefaultY = 72;
 constexpr u32 kAttr = 0x02200000;
 // The redraw cells of the mode setter and the routine address planted in each.
-enum Cell : u32 { None = 0x022EE8AC, Kept = 0x022EE8B0, PlainTwo = 0x022EE8B8, Wrap = 0x022EE8BC, One = 0x022EE8C0,
-                  TwoWrap = 0x022EE8C4, Two = 0x022EE8C8, Unchanged = 0 };
+enum Cell : u32 {
+    None = 0x022EE8AC,
+    Kept = 0x022EE8B0,
+    PlainTwo = 0x022EE8B8,
+    Wrap = 0x022EE8BC,
+    One = 0x022EE8C0,
+    TwoWrap = 0x022EE8C4,
+    Two = 0x022EE8C8,
+    Unchanged = 0
+};
 u32 RoutineIn(u32 cell) { return 0x02300000 + (cell & 0xFF); }
 
 class ViewsTest : public MapTest {
