@@ -52,11 +52,11 @@ void Group(std::vector<u8>& s, u32 a, u32 b) {
 TEST_F(GridsTest, RunsAgainstTheRowAboveWithOddColumnsAndZeroRows) {
     Shape(1, 11, 3, 5);
     std::vector<u8> s;
-    s.push_back(0xC0), Group(s, 0x123, 0x456);  // row 0: one group
-    s.push_back(0x84), Group(s, 0x001, 0x002);  //        one group five times: 12 cells
-    s.push_back(0x05);                          // row 1: six pairs copied from above
-    s.push_back(0x80), Group(s, 0x003, 0x000);  // row 2: a pair XOR the cells above
-    s.push_back(0x04);                          //        five pairs copied
+    s.push_back(0xC0), Group(s, 0x123, 0x456); // row 0: one group
+    s.push_back(0x84), Group(s, 0x001, 0x002); //        one group five times: 12 cells
+    s.push_back(0x05);                         // row 1: six pairs copied from above
+    s.push_back(0x80), Group(s, 0x003, 0x000); // row 2: a pair XOR the cells above
+    s.push_back(0x04);                         //        five pairs copied
     EXPECT_EQ(Decode(s), kSource + static_cast<u32>(s.size()));
     const std::vector<u32> row0 = Cells({0x123, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2});
     EXPECT_EQ(Row(kGrid0, 0), row0);
@@ -138,8 +138,8 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
     Put16(kLayer + kLayerKind, 1);
     Put16(kLayer + kLayerPlaneCount, 1);
     Put16(kLayer + kLayerMapId, 2);
-    Put16(kLayer + 0x2D0, 1);  // grid rows allocated
-    Put16(kLayer + 0x2CE, 6);  // attribute rows
+    Put16(kLayer + 0x2D0, 1); // grid rows allocated
+    Put16(kLayer + 0x2CE, 6); // attribute rows
     Put8(kLayer + 0x1C0, 1);
     Plant32(kLayer + 0x2D4, kAfterLoad);
     Plant32(kLayer + kLayerAttr, kAttr);
