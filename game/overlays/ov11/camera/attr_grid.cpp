@@ -18,10 +18,10 @@ bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 FEN_FUNC(AttrGridBuild) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
-    r[4] = r[0];                                  // row start
-    r[5] = r[1];                                  // stream
-    r[6] = fen::Ld8(r[2] + kHeaderWidth);         // W
-    r[7] = fen::Ld8(r[2] + kHeaderHeight);        // H
+    r[4] = r[0];                                                       // row start
+    r[5] = r[1];                                                       // stream
+    r[6] = fen::Ld8(r[2] + kHeaderWidth);                              // W
+    r[7] = fen::Ld8(r[2] + kHeaderHeight);                             // H
     r[8] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[3]))); // N
     const bool basePlane = static_cast<s32>(fen::LdS16(r[2] + kHeaderBasePlane)) > 0;
     const bool flagPlanes = static_cast<s32>(fen::LdS16(r[2] + kHeaderFlagPlanes)) > 0;
@@ -59,7 +59,8 @@ FEN_FUNC(AttrGridBuild) {
                         cell = fen::Ld8(r[5]);
                         r[5] += 1;
                     }
-                    if (y != 0) cell = c >= kRunRepeat ? cell ^ fen::Ld8(r[9] - kRowBytes) : fen::Ld8(r[9] - kRowBytes);
+                    if (y != 0)
+                        cell = c >= kRunRepeat ? cell ^ fen::Ld8(r[9] - kRowBytes) : fen::Ld8(r[9] - kRowBytes);
                     fen::St8(r[9], cell);
                 }
             }

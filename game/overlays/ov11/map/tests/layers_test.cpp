@@ -108,5 +108,22 @@ TEST_F(LayersTest, SetMapIdRecordsTheIdAfterTheReset) {
     }
 }
 
+// Without palette-animation data a start changes nothing and the layer never
+// reports busy; with it the start arms both repeat flags and the busy byte.
+TEST_F(LayersTest, PaletteAnimationStartPauseAndBusy) {
+    for (u32 table : {0u, 0x02240000u}) {
+        SCOPED_TRACE(table);
+        Fill(kLayer, 0x300, 0);
+        Plant32(kLayer + 0x1F4, table);
+        Call(MapLayerStartPalAnim_routine, {kLayer, 1, 0x100 + 2});
+        EXPECT_EQ(Bytes(kLayer + 0x1F8, 4), table ? (std::vector<u8>{1, 2, 2, 1}) : std::vector<u8>(4, 0));
+        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 1u : 0u);
+        Put8(kLayer + 0x1FB, 7);
+        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 7u : 0u);
+    }
+    Call(MapLayerSetPalAnimPause_routine, {kLayer, 0x1FF});
+    EXPECT_EQ(Peek8(kLayer + 0x1EE), 0xFFu);
+}
+
 } // namespace
 } // namespace layers_test
