@@ -57,8 +57,12 @@ TEST_F(ScreenCommandsTest, LayersResetSetsTheScreensDefaults) {
     ASSERT_EQ(calls.size(), 6u);
     const u32 set = DispGridSet10_routine.address, clear = DispGridClear5_routine.address;
     const std::vector<std::array<u32, 4>> want = {
-        {DispScreenDefaults_routine.address, 1, 0, 0}, {set, 2, 2, 1}, {set, 3, 2, 1}, {set, 4, 2, 1},
-        {clear, 2, 1, 0},                              {clear, 3, 1, 0},
+        {DispScreenDefaults_routine.address, 1, 0, 0},
+        {set, 2, 2, 1},
+        {set, 3, 2, 1},
+        {set, 4, 2, 1},
+        {clear, 2, 1, 0},
+        {clear, 3, 1, 0},
     };
     for (size_t i = 0; i < want.size(); i++) {
         SCOPED_TRACE(i);
