@@ -14,8 +14,20 @@ constexpr u32 kFirstBasePool = 0x022F11D4, kSecondBasePool = 0x022F11D8;
 // The decoration state, through the decoration command's pool word.
 constexpr u32 kDecorStatePool = 0x022F2B24;
 
-enum Behaviour { kNone, kOffsetView0, kOwnView1, kOwnView0, kHeldRemainders, kFixedOffset, kApart, kRowsX, kRowsY,
-                 kFoldedStrip, kDecorEighths, kDecorQuarters };
+enum Behaviour {
+    kNone,
+    kOffsetView0,
+    kOwnView1,
+    kOwnView0,
+    kHeldRemainders,
+    kFixedOffset,
+    kApart,
+    kRowsX,
+    kRowsY,
+    kFoldedStrip,
+    kDecorEighths,
+    kDecorQuarters
+};
 
 Behaviour BehaviourOf(u32 id, u32 a, u32 b) {
     // Ids relative to the first base word (0x16A as written), the second (0x156), and constants.
