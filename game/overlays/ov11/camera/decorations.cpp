@@ -16,8 +16,8 @@ constexpr u32 kPeriodPool = 0x022F2F08, kPlaceSlotsPool = 0x022F2F0C, kKind1Tabl
               kKind2TablePool = 0x022F2F14, kKind3TablePool = 0x022F2F18, kResetSlotsPool = 0x022F2F54;
 // DecorSprite slots: x, y and the graphics-parameter record.
 constexpr u32 kSlotSize = 72, kSlotCount = 48, kSlotX = 0, kSlotY = 4, kSlotRecord = 8;
-constexpr u32 kRecX = 0x00, kRecY = 0x02, kRecSize = 0x2A, kRecOpacity = 0x2F, kRecRoutine = 0x3C,
-              kRecFlags = 0x3D, kRecPriority = 0x3E;
+constexpr u32 kRecX = 0x00, kRecY = 0x02, kRecSize = 0x2A, kRecOpacity = 0x2F, kRecRoutine = 0x3C, kRecFlags = 0x3D,
+              kRecPriority = 0x3E;
 constexpr u32 kHidden = 2, kRecSizeValue = 0x7E, kRecPriorityValue = 0x3F;
 constexpr u32 kParked = 300, kFieldEdge = 256;
 constexpr u32 kKind1Sprites = 35, kGridSprites = 25, kGridColumns = 5;
@@ -63,9 +63,9 @@ FEN_FUNC(DecorPlace) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[fen::SP] -= 8;
-    r[4] = r[0];                         // state
-    r[5] = r[1];                         // position
-    r[6] = fen::Ld32(kPlaceSlotsPool);   // slots
+    r[4] = r[0];                       // state
+    r[5] = r[1];                       // position
+    r[6] = fen::Ld32(kPlaceSlotsPool); // slots
     const u32 kind = fen::Ld32(r[4] + kStateKind);
     u32 count = 0, periodX = 0, periodY = kGridPeriodY, opacity = kKind2Opacity, low = 0;
     u32 columnsX = 0, rowsY = fen::Ld32(kKind2TablePool) + 4 * kGridColumns;
