@@ -12,12 +12,12 @@ constexpr u32 kScrollWords = 7;
 constexpr s32 kNone = -1;
 
 struct Action {
-    s32 palRepeat;        // MapLayerStartPalAnim(layer, palRepeat, 0), or none
-    s32 viewMode;         // MapLayerSetViewMode(layer, viewMode), or none
-    s32 layer2;           // layering (2 -> layer2, 3 -> 2, 4 -> 2), or none
-    s32 pairA, pairB;     // DispPairSet(pairA, pairB, screen), or none
-    bool gridEntry2;      // DispGridSet5(2, screen)
-    s32 decorKind;        // DecorLoad(decorKind), or none
+    s32 palRepeat;    // MapLayerStartPalAnim(layer, palRepeat, 0), or none
+    s32 viewMode;     // MapLayerSetViewMode(layer, viewMode), or none
+    s32 layer2;       // layering (2 -> layer2, 3 -> 2, 4 -> 2), or none
+    s32 pairA, pairB; // DispPairSet(pairA, pairB, screen), or none
+    bool gridEntry2;  // DispGridSet5(2, screen)
+    s32 decorKind;    // DecorLoad(decorKind), or none
 };
 // clang-format off
 constexpr Action kA{kNone, 2, kNone, kNone, kNone, false, kNone};
@@ -79,8 +79,8 @@ FEN_FUNC(MapLayerConfigure) {
     fen::St32(r[0], r[4]);
     for (u32 i = 1; i < kScrollWords; i++) fen::St32(r[0] + 4 * i, 0);
     r[5] = fen::Ld8(r[4] + kLayerSet) != 0 ? 1 : 0; // screen
-    const Action* action = ActionOf(fen::LdS16(r[4] + kLayerMapId), fen::Ld32(kBaseAPool), fen::Ld32(kBaseBPool),
-                                    fen::Ld32(kBaseCPool));
+    const Action* action =
+        ActionOf(fen::LdS16(r[4] + kLayerMapId), fen::Ld32(kBaseAPool), fen::Ld32(kBaseBPool), fen::Ld32(kBaseCPool));
     if (action == nullptr) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (action->palRepeat != kNone) {
         FEN_CYCLES(4);

@@ -16,8 +16,8 @@ protected:
         Plant32(0x022F03B8, 0x113);
         Plant32(0x022F03BC, 0x123);
         Plant32(0x022F03C0, 0x195);
-        for (u32 a : {MapLayerSetViewMode_routine.address, MapLayerStartPalAnim_routine.address,
-                      DecorLoad_routine.address})
+        for (u32 a :
+             {MapLayerSetViewMode_routine.address, MapLayerStartPalAnim_routine.address, DecorLoad_routine.address})
             Ov11Double(a);
         for (u32 a : {DispScreenDefaults_routine.address, DispGridSet10_routine.address, DispPairSet_routine.address,
                       DispGridSet5_routine.address})
