@@ -1,5 +1,6 @@
 // The screen-effect manager's record: creation, release and reset, the
 // script's request and its two busy queries, and the command bookkeeping.
+#include "game/declarations/ov10.h"
 #include "game/overlays/ov11/map/map_records.h"
 
 using namespace ov11map;
@@ -15,6 +16,10 @@ constexpr u32 kFxState = 0x000, kFxCommand = 0x004, kFxStarted = 0x006, kFxTaskO
 constexpr u32 kFxCopiesSize = 16;
 constexpr u32 kCreateFlags[] = {kFxTaskOpen, kFxLoadedA, kFxLoadedB, kFxLoadedC, kFxLoadedD, kFxSlotHeld, kFxCleared};
 constexpr u32 kStateLoading = 1, kStateRunning = 2;
+constexpr u32 kFxSlotId = 0x328;
+// The four display objects by loaded flag, in release order (A, B, C, D), and the effect array.
+constexpr u32 kFxObjects[4][2] = {{kFxLoadedA, 0x1A0}, {kFxLoadedB, 0x264}, {kFxLoadedC, 0x018}, {kFxLoadedD, 0x0DC}};
+constexpr u32 kGlobalArray = 4, kArrayObjects = 64, kObjectSize = 196;
 
 u32 Manager() { return fen::Ld32(fen::Ld32(kScreenFxPool)); }
 } // namespace
@@ -97,6 +102,44 @@ FEN_FUNC(ScreenFxRequest) {
     fen::St32(r[3] + kFxPending1, r[1]);
     fen::St32(r[3] + kFxPending2, r[2]);
     FEN_RETURN_LR();
+}
+
+// Releases the display objects an effect loaded, the overlay-10 slot object
+// it holds and the object array.
+FEN_FUNC(ScreenFxFreeObjects) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = Manager();
+    for (r[5] = 0; r[5] < 4; r[5]++) {
+        FEN_CYCLES(5);
+        if (fen::Ld8(r[4] + kFxObjects[r[5]][0]) != 0) {
+            FEN_CYCLES(4);
+            fen::St8(r[4] + kFxObjects[r[5]][0], 0);
+            r[0] = r[4] + kFxObjects[r[5]][1];
+            FEN_CALL_NTH(Ov11Veneer6efc, 1);
+        }
+    }
+    FEN_CYCLES(4);
+    if (fen::Ld8(r[4] + kFxSlotHeld) != 0) {
+        FEN_CYCLES(4);
+        fen::St8(r[4] + kFxSlotHeld, 0);
+        r[0] = fen::LdS16(r[4] + kFxSlotId);
+        FEN_CALL_OVERLAY(Ov10FxRelease);
+    }
+    FEN_CYCLES(4);
+    r[6] = fen::Ld32(kScreenFxPool);
+    if (fen::Ld32(r[6] + kGlobalArray) != 0) {
+        for (r[5] = 0; r[5] < kArrayObjects; r[5]++) {
+            FEN_CYCLES(5);
+            r[0] = fen::Ld32(r[6] + kGlobalArray) + r[5] * kObjectSize;
+            FEN_CALL_NTH(Ov11Veneer6efc, 2);
+        }
+        FEN_CYCLES(4);
+        r[0] = fen::Ld32(r[6] + kGlobalArray);
+        FEN_CALL(MemFree);
+        fen::St32(r[6] + kGlobalArray, 0);
+    }
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Records the current command as started, ending it at once when asked.

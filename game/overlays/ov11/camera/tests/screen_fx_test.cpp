@@ -47,8 +47,8 @@ TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
         u32 state, busy, loading;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0}, {3, 0, 0, 1, 1}, {0, 5, 0, 1, 0}, {0, 5, 1, 1, 1}, {0, 5, 2, 1, 1}, {0, 5, 3, 1, 0},
-        {0, 0, 2, 0, 0},
+        {0, 0, 0, 0, 0}, {3, 0, 0, 1, 1}, {0, 5, 0, 1, 0}, {0, 5, 1, 1, 1},
+        {0, 5, 2, 1, 1}, {0, 5, 3, 1, 0}, {0, 0, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pending << " " << c.command << " " << c.state);
@@ -75,6 +75,40 @@ TEST_F(ScreenFxTest, RequestStartAndEnd) {
         EXPECT_EQ(Peek16(kFx + 0x004), end ? 0u : 7u);
         EXPECT_EQ(Peek32(kFx), end ? 0u : 2u);
     }
+}
+
+TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
+    constexpr u32 kArray = 0x021F0000;
+    Ov11Double(Ov11Veneer6efc_routine.address);
+    const u32 slotRelease = Ov10FxRelease_routine.address;
+    RemoveRow(slotRelease);
+    AddRows({RegistryEntry{slotRelease, 0, 10, 0, 0, fentest::callLog.Recorder(slotRelease, {})}});
+    // Overlay 10 stays loaded beside overlay 11.
+    const OverlaySignatureRow& row = kOverlaySignatures[10];
+    for (int i = 0; i < row.count; i++)
+        Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    Fill(kFx, 0x20, 0);
+    Put8(kFx + 0x012, 1); // B
+    Put8(kFx + 0x014, 1); // D
+    Put8(kFx + 0x016, 1);
+    Put16(kFx + 0x328, 0xFFFE);
+    Plant32(kGlobal + 4, kArray);
+    Call(ScreenFxFreeObjects_routine, {});
+    const auto released = CallsTo(Ov11Veneer6efc_routine.address);
+    ASSERT_EQ(released.size(), 66u);
+    EXPECT_EQ(released[0].r0, kFx + 0x264);
+    EXPECT_EQ(released[1].r0, kFx + 0x0DC);
+    EXPECT_EQ(released[2].r0, kArray);
+    EXPECT_EQ(released[65].r0, kArray + 63 * 196);
+    ASSERT_EQ(CallsTo(slotRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(slotRelease)[0].r0, 0xFFFFFFFEu);
+    EXPECT_EQ(FreedBlocks(), std::vector<u32>{kArray});
+    EXPECT_EQ(Peek32(kGlobal + 4), 0u);
+    EXPECT_EQ(Bytes(kFx + 0x11, 6), std::vector<u8>(6, 0));
+
+    fentest::callLog.calls.clear();
+    Call(ScreenFxFreeObjects_routine, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing left to release";
 }
 
 } // namespace
