@@ -84,9 +84,7 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     RemoveRow(slotRelease);
     AddRows({RegistryEntry{slotRelease, 0, 10, 0, 0, fentest::callLog.Recorder(slotRelease, {})}});
     // Overlay 10 stays loaded beside overlay 11.
-    const OverlaySignatureRow& row = kOverlaySignatures[10];
-    for (int i = 0; i < row.count; i++)
-        Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    LoadOverlay(10);
     Fill(kFx, 0x20, 0);
     Put8(kFx + 0x012, 1); // B
     Put8(kFx + 0x014, 1); // D

@@ -16,11 +16,16 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        const OverlaySignatureRow& row = kOverlaySignatures[11];
-        for (int i = 0; i < row.count; i++)
-            Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+        LoadOverlay(11);
         Spy(MemFree_routine.address);
         Fill(kLayer, 0x300, 0);
+    }
+
+    // Plants an overlay's signature words, as if it were loaded.
+    void LoadOverlay(int overlay) {
+        const OverlaySignatureRow& row = kOverlaySignatures[overlay];
+        for (int i = 0; i < row.count; i++)
+            Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
     }
 
     // A recording double in place of an overlay-11 routine.
