@@ -125,7 +125,7 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
 
 TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
     Insn({314, 0x7FFF, 2, 3});
-    Script<ScreenFxBusy_routine.address>({1, 0});
+    Ov11Double(ScreenFxBusy_routine.address, [busy = 1u](u32* r) mutable { r[0] = busy, busy = 0; });
     Ov11Double(ScreenFxRequest_routine.address);
     Waiting(0);
     EXPECT_EQ(Dispatch(), 0u);
