@@ -9,7 +9,7 @@ namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kMode3 = 3, kFirstOrdinary = 5;
 inline bool InUse(u32 block, u32 member) { return (fen::Ld8(block + kMemberSize * Sx16(member)) & kInUse) != 0; }
-inline bool SpecialOfMode(u32 mode, u32 member) {
+inline bool RoleMemberOfMode(u32 mode, u32 member) {
     return mode == kMode3 ? member == 2 || member == 3 || member == 4 : member == 0 || member == 1;
 }
 } // namespace
@@ -17,7 +17,7 @@ inline bool SpecialOfMode(u32 mode, u32 member) {
 // An index test: 0 for an entry not in use (the mode is not asked), `early`
 // for an ordinary member when the test answers those at once, else `answer`
 // (r0 holding the mode, r4 the member).
-#define SPECIAL_INDEX_TEST(pool, early, answer)             \
+#define MEMBER_INDEX_TEST(pool, early, answer)              \
     FEN_CYCLES(6);                                          \
     fen::Push(r, kR4 | kLr);                                \
     r[4] = r[0];                                            \
@@ -36,35 +36,35 @@ inline bool SpecialOfMode(u32 mode, u32 member) {
 
 // A role's entry of the current mode (ordinary, mode 3; kNone for none):
 // `inUse` when the entry is in use (r1 the block, r4 the entry), else `none`.
-#define SPECIAL_ROLE(pool, ordinary, mode3, inUse, none) \
-    FEN_CYCLES(4);                                       \
-    fen::Push(r, kR4 | kLr);                             \
-    FEN_CALL(GlobalByte0Get);                            \
-    FEN_CYCLES(5);                                       \
-    r[4] = r[0] == kMode3 ? (mode3) : (ordinary);        \
-    if (r[4] == kNone) {                                 \
-        r[0] = (none);                                   \
-        FEN_POP_RETURN(kR4);                             \
-    }                                                    \
-    r[1] = Block(pool);                                  \
-    r[0] = InUse(r[1], r[4]) ? (inUse) : (none);         \
+#define MODE_ROLE_ENTRY(pool, ordinary, mode3, inUse, none) \
+    FEN_CYCLES(4);                                          \
+    fen::Push(r, kR4 | kLr);                                \
+    FEN_CALL(GlobalByte0Get);                               \
+    FEN_CYCLES(5);                                          \
+    r[4] = r[0] == kMode3 ? (mode3) : (ordinary);           \
+    if (r[4] == kNone) {                                    \
+        r[0] = (none);                                      \
+        FEN_POP_RETURN(kR4);                                \
+    }                                                       \
+    r[1] = Block(pool);                                     \
+    r[0] = InUse(r[1], r[4]) ? (inUse) : (none);            \
     FEN_POP_RETURN(kR4)
 
 
 // Whether a member may be used now: any ordinary member in use, or a special member of the mode.
-FEN_FUNC(RosterMemberUsable) { SPECIAL_INDEX_TEST(0x0205540C, 1, SpecialOfMode(r[0], r[4])); }
+FEN_FUNC(RosterMemberUsable) { MEMBER_INDEX_TEST(0x0205540C, 1, RoleMemberOfMode(r[0], r[4])); }
 
 // Whether a member is role A's entry and in use.
-FEN_FUNC(RosterIdScanA) { SPECIAL_INDEX_TEST(0x02055470, kNone, r[4] == (r[0] == kMode3 ? 2u : 0u)); }
+FEN_FUNC(RosterIdScanA) { MEMBER_INDEX_TEST(0x02055470, kNone, r[4] == (r[0] == kMode3 ? 2u : 0u)); }
 
 // Whether a member is role B's entry and in use.
-FEN_FUNC(RosterIdScanB) { SPECIAL_INDEX_TEST(0x020554D4, kNone, r[4] == (r[0] == kMode3 ? 3u : 1u)); }
+FEN_FUNC(RosterIdScanB) { MEMBER_INDEX_TEST(0x020554D4, kNone, r[4] == (r[0] == kMode3 ? 3u : 1u)); }
 
 // Whether a member is role C's entry (mode 3 only) and in use.
-FEN_FUNC(RosterIdScanC) { SPECIAL_INDEX_TEST(0x02055524, kNone, r[0] == kMode3 && r[4] == 4); }
+FEN_FUNC(RosterIdScanC) { MEMBER_INDEX_TEST(0x02055524, kNone, r[0] == kMode3 && r[4] == 4); }
 
 // Whether a member is in use and a special member of the current mode.
-FEN_FUNC(RosterSpecialActive) { SPECIAL_INDEX_TEST(0x020555A4, 0, SpecialOfMode(r[0], r[4])); }
+FEN_FUNC(RosterSpecialActive) { MEMBER_INDEX_TEST(0x020555A4, 0, RoleMemberOfMode(r[0], r[4])); }
 
 // Entry 0's index when it is in use, else -1.
 FEN_FUNC(RosterMember0Index) {
@@ -81,13 +81,13 @@ FEN_FUNC(RosterMember1Index) {
 }
 
 // Role A's index (0, or 2 in mode 3) when in use, else -1.
-FEN_FUNC(RosterModeAdjustA) { SPECIAL_ROLE(0x020556E8, 0, 2, r[4], kNone); }
+FEN_FUNC(RosterModeAdjustA) { MODE_ROLE_ENTRY(0x020556E8, 0, 2, r[4], kNone); }
 
 // Role B's index (1, or 3 in mode 3) when in use, else -1.
-FEN_FUNC(RosterModeAdjustB) { SPECIAL_ROLE(0x0205572C, 1, 3, r[4], kNone); }
+FEN_FUNC(RosterModeAdjustB) { MODE_ROLE_ENTRY(0x0205572C, 1, 3, r[4], kNone); }
 
 // Role C's index, 4, in mode 3 when in use; -1 otherwise.
-FEN_FUNC(RosterFlag272) { SPECIAL_ROLE(0x0205576C, kNone, 4, r[4], kNone); }
+FEN_FUNC(RosterFlag272) { MODE_ROLE_ENTRY(0x0205576C, kNone, 4, r[4], kNone); }
 
 // Entry 0's address when it is in use, else 0.
 FEN_FUNC(RosterMember0Ptr) {
@@ -106,13 +106,13 @@ FEN_FUNC(RosterMember1Ptr) {
 }
 
 // Role A's entry when in use, else 0.
-FEN_FUNC(RosterModeAdjustPtrA) { SPECIAL_ROLE(0x02055808, 0, 2, r[1] + kMemberSize * r[4], 0); }
+FEN_FUNC(RosterModeAdjustPtrA) { MODE_ROLE_ENTRY(0x02055808, 0, 2, r[1] + kMemberSize * r[4], 0); }
 
 // Role B's entry when in use, else 0.
-FEN_FUNC(RosterModeAdjustPtrB) { SPECIAL_ROLE(0x02055850, 1, 3, r[1] + kMemberSize * r[4], 0); }
+FEN_FUNC(RosterModeAdjustPtrB) { MODE_ROLE_ENTRY(0x02055850, 1, 3, r[1] + kMemberSize * r[4], 0); }
 
 // Entry 4's address in mode 3 when in use, else 0.
-FEN_FUNC(RosterFlag272Ptr) { SPECIAL_ROLE(0x02055890, kNone, 4, r[1] + kMemberSize * r[4], 0); }
+FEN_FUNC(RosterFlag272Ptr) { MODE_ROLE_ENTRY(0x02055890, kNone, 4, r[1] + kMemberSize * r[4], 0); }
 
-#undef SPECIAL_INDEX_TEST
-#undef SPECIAL_ROLE
+#undef MEMBER_INDEX_TEST
+#undef MODE_ROLE_ENTRY

@@ -4,7 +4,7 @@
 // panel list and every literal-pool word of the window module, planted in
 // flat main RAM. Routines of other modules that are built run for real (maps,
 // memory, touch tests, palettes); the rest are recording doubles or small host
-// models of what their Parts give (the list core's paging, the list input
+// models of those routines (the list core's paging, the list input
 // sampler, the text drawing, the object records).
 #pragma once
 
@@ -61,7 +61,7 @@ inline void BumpAlloc() {
     fen::ReturnToLr();
 }
 
-// GfxParams64Init as its Part gives it.
+// GfxParams64Init modelled on the host.
 inline void GfxInit(u32* r) {
     for (u32 i = 0; i < 64; i += 4) RecompWrite32(r[0] + i, 0);
     for (u32 i = 44; i < 48; i++) RecompWrite8(r[0] + i, 255);
@@ -253,8 +253,8 @@ inline std::vector<Pool> WindowPools() {
     // clang-format on
 }
 
-// The list core routines of the list core's own issue, as host models of
-// what its Parts give (the window module only calls them).
+// The list core routines of another module, as host models of
+// what they do (the window module only calls them).
 namespace model {
 inline u32 L(u32 list, u32 field) { return RecompRead32(list + field); }
 inline void S(u32 list, u32 field, u32 v) { RecompWrite32(list + field, v); }

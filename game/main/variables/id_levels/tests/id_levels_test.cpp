@@ -1,4 +1,4 @@
-// Id-level pairs: the group mapping on the Part's worked pairs, the group
+// Id-level pairs: the group mapping on hand-worked pairs, the group
 // tables, the fixed lists and the random outcomes, over doubles of the id
 // table readers of the game-variable module.
 #include "game/main/variables/tests/shared_tables_fixture.h"
