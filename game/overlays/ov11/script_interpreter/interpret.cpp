@@ -24,8 +24,8 @@ constexpr std::array<u8, kTableSize> MakeTable() {
     auto range = [&t](Family family, u32 from, u32 to) {
         for (u32 op = from; op <= to; op++) t[op] = family;
     };
-    set(kFlow, {42, 43, 54, 55, 56, 111, 112, 129, 130, 135, 136, 137, 139, 150, 151, 155, 157, 172, 173, 201, 203, 204,
-                213, 314, 318, 342, 343, 350, 355, 363});
+    set(kFlow, {42,  43,  54,  55,  56,  111, 112, 129, 130, 135, 136, 137, 139, 150, 151,
+                155, 157, 172, 173, 201, 203, 204, 213, 314, 318, 342, 343, 350, 355, 363});
     range(kFlow, 319, 331);
     range(kFlow, 344, 349);
     range(kFlow, 352, 354);
@@ -64,8 +64,8 @@ bool SecondTree(fen::Frame& f, u32* r) {
     if (op > e) {
         const u32 top = fen::Ld32(kTreeFPool);
         if (op == top) return ServiceOp(f, r, 377);
-        const bool served = op > top ? (op == 378 || op == 379 || op == 381 || op == 382)
-                                     : (op == 296 || (op >= 371 && op <= 376));
+        const bool served =
+            op > top ? (op == 378 || op == 379 || op == 381 || op == 382) : (op == 296 || (op >= 371 && op <= 376));
         if (served) return ServiceOp(f, r, op);
     } else {
         const bool served = (op >= 30 && op <= 39) || op == 97 || op == 98 || (op >= 131 && op <= 134) || op == 140 ||

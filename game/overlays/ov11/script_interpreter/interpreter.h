@@ -25,8 +25,8 @@ constexpr u32 kKindExtentFn = 0x08, kKindPositionFn = 0x0C, kKindLevelFn = 0x10,
               kKindValueAFn = 0x38, kKindValueBFn = 0x3C, kKindPairFn = 0x40, kKindMoveByFn = 0x44;
 
 // ScriptSceneState fields.
-constexpr u32 kSceneDest = 0x02, kSceneDestCopy = 0x04, kSceneCurrent = 0x06, kSceneEntered = 0x08,
-              kSceneArea = 0x0A, kSceneStyle = 0x0C, kSceneStyle2 = 0x10;
+constexpr u32 kSceneDest = 0x02, kSceneDestCopy = 0x04, kSceneCurrent = 0x06, kSceneEntered = 0x08, kSceneArea = 0x0A,
+              kSceneStyle = 0x0C, kSceneStyle2 = 0x10;
 
 // Pool words of ScriptInterpret's own.
 constexpr u32 kDescTablePool = 0x022DED08, kTableBoundPool = 0x022DED0C, kScenePool = 0x022DED18,
@@ -43,7 +43,7 @@ constexpr u32 kDescTablePool = 0x022DED08, kTableBoundPool = 0x022DED0C, kSceneP
               kStopIdPool = 0x022E229C;
 
 // The stack work area (offsets from SP inside ScriptInterpret).
-constexpr u32 kWOut = 0x00,      // outgoing stack arguments
+constexpr u32 kWOut = 0x00,                         // outgoing stack arguments
     kWP = 0x08, kWQ = 0x10, kWT = 0x18, kWU = 0x20, // pairs
     kWWord = 0x28,                                  // a result word or byte handed to a callee
     kWRecord = 0x30,                                // a start record (0x1A bytes)
@@ -59,7 +59,9 @@ inline u32 Work(const u32* r, u32 offset) { return r[fen::SP] + offset; }
 // Operand word k of the running instruction, as stored.
 inline u32 Raw(const u32* r, u32 k) { return fen::Ld16(fen::Ld32(r[4] + kRunInsnAddr) + 2 + 2 * k); }
 // pc = the target of label word w.
-inline void JumpTo(const u32* r, u32 w) { fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunCodeBase) + 2 * (w & 0xFFFF)); }
+inline void JumpTo(const u32* r, u32 w) {
+    fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunCodeBase) + 2 * (w & 0xFFFF));
+}
 // The ScriptSceneState record.
 inline u32 Scene() { return fen::Ld32(kScenePool); }
 
@@ -76,14 +78,14 @@ inline u32 Group(const u32* r, u32 value) {
 }
 
 // Handler families, one file each.
-bool FlowOp(fen::Frame& f, u32* r);    // jumps, calls, branches, ends and waits
-bool VarOp(fen::Frame& f, u32* r);     // game-variable tests and changes
-bool TextOp(fen::Frame& f, u32* r);    // speakers, texts and choice menus
-bool SceneOp(fen::Frame& f, u32* r);   // scene, map, camera and task opcodes
-bool FadeOp(fen::Frame& f, u32* r);    // fades and colour effects
-bool GroupOp(fen::Frame& f, u32* r);   // object groups and host requests
-bool OwnerOp(fen::Frame& f, u32* r, u32 key); // owner callbacks, facings and wait set-ups (first tree)
-bool MoverOp(fen::Frame& f, u32* r);   // the two movers (first tree)
+bool FlowOp(fen::Frame& f, u32* r);             // jumps, calls, branches, ends and waits
+bool VarOp(fen::Frame& f, u32* r);              // game-variable tests and changes
+bool TextOp(fen::Frame& f, u32* r);             // speakers, texts and choice menus
+bool SceneOp(fen::Frame& f, u32* r);            // scene, map, camera and task opcodes
+bool FadeOp(fen::Frame& f, u32* r);             // fades and colour effects
+bool GroupOp(fen::Frame& f, u32* r);            // object groups and host requests
+bool OwnerOp(fen::Frame& f, u32* r, u32 key);   // owner callbacks, facings and wait set-ups (first tree)
+bool MoverOp(fen::Frame& f, u32* r);            // the two movers (first tree)
 bool ServiceOp(fen::Frame& f, u32* r, u32 key); // sound, points, scene requests and task group 3 (second tree)
 } // namespace ov11::interp
 

@@ -39,7 +39,7 @@ bool TilePoint(fen::Frame& f, u32* r, u32 first) {
 namespace ov11::interp {
 bool MoverOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
-    r[10] = r[11] >= kSecondBank ? 1 : 0;    // the mover
+    r[10] = r[11] >= kSecondBank ? 1 : 0;     // the mover
     const u32 op = r[11] - kBankSize * r[10]; // the bank-0 opcode
     switch (op) {
     case 57:

@@ -46,7 +46,9 @@ bool PointOp(fen::Frame& f, u32* r) {
 }
 
 // Ramp levels: the first opcode of each pair passes x - 256, the second 256 - x.
-inline u32 Level(u32 op, u32 x) { return Sext16(op == 224 || op == 225 || op == 239 ? kLevelFull - x : x - kLevelFull); }
+inline u32 Level(u32 op, u32 x) {
+    return Sext16(op == 224 || op == 225 || op == 239 ? kLevelFull - x : x - kLevelFull);
+}
 } // namespace
 
 namespace ov11::interp {

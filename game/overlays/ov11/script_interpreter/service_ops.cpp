@@ -129,8 +129,14 @@ bool SceneRequest(fen::Frame& f, u32* r) {
 // The sound opcodes 30 to 39, 148, 149 and 245 to 252.
 bool Sound(fen::Frame& f, u32* r, u32 key) {
     switch (key) {
-    case 30: r[0] = SoundValue(r[5]); SI_CALL(SndVeneer17b7c); break;
-    case 35: r[0] = SoundValue(r[5]); SI_CALL(SndVeneer17bf8); break;
+    case 30:
+        r[0] = SoundValue(r[5]);
+        SI_CALL(SndVeneer17b7c);
+        break;
+    case 35:
+        r[0] = SoundValue(r[5]);
+        SI_CALL(SndVeneer17bf8);
+        break;
     case 31:
         if (IsStop(r[5])) {
             SI_CALL_NTH(SndVeneer17b70, 1);
@@ -178,7 +184,10 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
             SI_CALL(SndVeneer17c04);
         }
         break;
-    case 148: r[0] = r[5] & 0xFFFF; SI_CALL(SndVeneer17c50); break;
+    case 148:
+        r[0] = r[5] & 0xFFFF;
+        SI_CALL(SndVeneer17c50);
+        break;
     case 149: SI_CALL(SndVeneer17c5c); break;
     case 245:
         r[0] = r[5] & 0xFFFF;
@@ -197,7 +206,10 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         r[1] = SoundValue(r[6]);
         SI_CALL(SndVeneer17cc0);
         break;
-    case 248: r[0] = r[5] & 0xFFFF; SI_CALL(SndVeneer17c80); break;
+    case 248:
+        r[0] = r[5] & 0xFFFF;
+        SI_CALL(SndVeneer17c80);
+        break;
     case 249:
     case 250:
         r[0] = r[5] & 0xFFFF;
@@ -211,7 +223,10 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         r[1] = r[6] & 0xFFFF;
         SI_CALL(SndVeneer17c74);
         break;
-    default: r[0] = r[5] & 0xFFFF; SI_CALL(SndVeneer17cb4); break; // 252
+    default:
+        r[0] = r[5] & 0xFFFF;
+        SI_CALL(SndVeneer17cb4);
+        break; // 252
     }
     r[0] = kStateRunning;
     return true;
@@ -283,13 +298,34 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
             SI_CALL(TaskGroup3SetPage);
         }
         break;
-    case 373: r[0] = 0xFFFFFFFF; SI_CALL_NTH(TaskGroup3SetHalfwordA, 1); break;
-    case 376: r[0] = Sext16(r[5]); SI_CALL_NTH(TaskGroup3SetHalfwordA, 2); break;
-    case 374: r[0] = Sext16(r[5]); SI_CALL(TaskGroup3MoveViewTo); break;
-    case 375: r[0] = 0xFFFFFFFF; SI_CALL_NTH(TaskGroup3ShowText, 1); break;
-    case 381: r[0] = Sext16(r[5]); SI_CALL_NTH(TaskGroup3ShowText, 2); break;
-    case 377: r[0] = Sext16(r[5]); SI_CALL(TaskGroup3SetHalfwordB); break;
-    default: r[0] = r[5]; SI_CALL(TaskGroup3SetCurrent); break; // 382
+    case 373:
+        r[0] = 0xFFFFFFFF;
+        SI_CALL_NTH(TaskGroup3SetHalfwordA, 1);
+        break;
+    case 376:
+        r[0] = Sext16(r[5]);
+        SI_CALL_NTH(TaskGroup3SetHalfwordA, 2);
+        break;
+    case 374:
+        r[0] = Sext16(r[5]);
+        SI_CALL(TaskGroup3MoveViewTo);
+        break;
+    case 375:
+        r[0] = 0xFFFFFFFF;
+        SI_CALL_NTH(TaskGroup3ShowText, 1);
+        break;
+    case 381:
+        r[0] = Sext16(r[5]);
+        SI_CALL_NTH(TaskGroup3ShowText, 2);
+        break;
+    case 377:
+        r[0] = Sext16(r[5]);
+        SI_CALL(TaskGroup3SetHalfwordB);
+        break;
+    default:
+        r[0] = r[5];
+        SI_CALL(TaskGroup3SetCurrent);
+        break; // 382
     }
     r[0] = kStateRunning;
     return true;
@@ -342,7 +378,10 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
         r[0] = r[5];
         SI_CALL_NTH(SceneLeaveRequest4, 2);
         break;
-    case 295: r[0] = SoundValue(r[5]); SI_CALL(SndStopAllFade); break;
+    case 295:
+        r[0] = SoundValue(r[5]);
+        SI_CALL(SndStopAllFade);
+        break;
     case 296: SI_CALL(SndStopAllNow); break;
     default:
         if (key >= 371) return TaskGroup(f, r, key);
