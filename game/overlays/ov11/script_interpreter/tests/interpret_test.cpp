@@ -10,24 +10,6 @@ using namespace interpreter_fixture;
 
 using InterpretTest = ScriptInterpreterTest;
 
-struct Expect {
-    u32 address;
-    std::vector<u32> args; // r0 onwards, as many as the service takes
-};
-std::vector<u32> Args(const fentest::Call& call, size_t n) {
-    const u32 regs[] = {call.r0, call.r1, call.r2, call.r3};
-    return std::vector<u32>(regs, regs + n);
-}
-// The doubles saw exactly these calls, in this order.
-void ExpectCalls(const std::vector<Expect>& want, const std::string& what) {
-    const auto& calls = fentest::callLog.calls;
-    ASSERT_EQ(calls.size(), want.size()) << what;
-    for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(calls[i].address, want[i].address) << what << " call " << i;
-        EXPECT_EQ(Args(calls[i], want[i].args.size()), want[i].args) << what << " call " << i;
-    }
-}
-
 TEST_F(InterpretTest, DecodingAndTheOpcodesWithoutHandler) {
     EXPECT_EQ(Run(0, {1, 2, 3}), 2u);
     EXPECT_EQ(Pc(), kCode + 8);
@@ -44,8 +26,9 @@ TEST_F(InterpretTest, DecodingAndTheOpcodesWithoutHandler) {
     EXPECT_EQ(Field32(kFrOperandAddr), kCode + 4);
     EXPECT_EQ(Field16(kFrOperandCount), 2);
 
-    for (u32 opcode : {0u, 16u, 17u, 21u, 25u, 27u, 28u, 29u, 44u, 65u, 85u, 99u, 100u, 102u, 105u, 110u, 114u,
-                       115u, 184u, 186u, 207u, 221u, 226u, 231u, 244u, 254u, 281u, 283u, 380u, 383u, 400u, 0xFFFFu}) {
+    for (u32 opcode :
+         {0u,   16u,  17u,  21u,  25u,  27u,  28u,  29u,  44u,  65u,  85u,  99u,  100u, 102u, 105u, 110u,
+          114u, 115u, 184u, 186u, 207u, 221u, 226u, 231u, 244u, 254u, 281u, 283u, 380u, 383u, 400u, 0xFFFFu}) {
         ForgetCalls();
         EXPECT_EQ(Run(opcode, {0x7FFF}), 2u) << opcode;
         EXPECT_EQ(Pc(), kCode + 4) << opcode;
@@ -63,8 +46,9 @@ TEST_F(InterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
     Insn(121, {0x0401, 9});
     Insn(213);
     EXPECT_EQ(Call(ScriptContextRun_routine, {kCtx}).r0, 0u) << "the script ended; no saved frame";
-    ExpectCalls({{GameVarSet_routine.address, {kLocals, 0x401, 9}}, {GameVarSet_routine.address, {kLocals, 0x400, 7}}},
-                "subroutine first");
+    ExpectCalls(
+        {{GameVarSet_routine.address, {kLocals, 0x401, 9}}, {GameVarSet_routine.address, {kLocals, 0x400, 7}}},
+        "subroutine first");
     EXPECT_EQ(StateOf(kCtx), 0);
 }
 
@@ -76,13 +60,12 @@ TEST_F(InterpretTest, JumpsEndsAndWaits) {
         std::vector<u32> operands;
         u32 result, pc; // pc relative to kCode
     } cases[] = {
-        {42, {0, 5}, 2, 10},     {42, {1, 5}, 2, 6},      {54, {0x8000, 5}, 2, 10}, {43, {0, 7}, 2, 14},
-        {43, {3, 7}, 2, 6},      {135, {4}, 2, 8},        {111, {}, 6, 2},          {112, {}, 0, 2},
-        {130, {}, 1, 2},         {14, {}, 5, 2},          {150, {}, 5, 2},          {151, {}, 5, 2},
-        {155, {3}, 5, 4},        {314, {1}, 4, 4},        {318, {}, 4, 2},          {352, {1}, 4, 4},
-        {356, {1, 2}, 4, 6},     {359, {1}, 4, 4},        {368, {}, 4, 2},          {370, {}, 4, 2},
-        {344, {1}, 3, 4},        {349, {1}, 3, 4},        {350, {}, 3, 2},          {355, {1}, 3, 4},
-        {360, {}, 3, 2},         {362, {}, 3, 2},         {364, {}, 3, 2},          {367, {}, 3, 2},
+        {42, {0, 5}, 2, 10}, {42, {1, 5}, 2, 6},  {54, {0x8000, 5}, 2, 10}, {43, {0, 7}, 2, 14}, {43, {3, 7}, 2, 6},
+        {135, {4}, 2, 8},    {111, {}, 6, 2},     {112, {}, 0, 2},          {130, {}, 1, 2},     {14, {}, 5, 2},
+        {150, {}, 5, 2},     {151, {}, 5, 2},     {155, {3}, 5, 4},         {314, {1}, 4, 4},    {318, {}, 4, 2},
+        {352, {1}, 4, 4},    {356, {1, 2}, 4, 6}, {359, {1}, 4, 4},         {368, {}, 4, 2},     {370, {}, 4, 2},
+        {344, {1}, 3, 4},    {349, {1}, 3, 4},    {350, {}, 3, 2},          {355, {1}, 3, 4},    {360, {}, 3, 2},
+        {362, {}, 3, 2},     {364, {}, 3, 2},     {367, {}, 3, 2},
     };
     for (const Case& c : cases) {
         Org(kCode);
@@ -179,11 +162,8 @@ TEST_F(InterpretTest, SkipsAndCaseTexts) {
         u32 value, last, result, pc;
         s32 moveActive;
     } cases[] = {
-        {2, 110, 5, kCode + 4 + 6, 2},
-        {1, 110, 5, kCode + 4, 1},
-        {9, 110, 5, kCode + 4 + 18, -1},
-        {9, 0, 2, kCode + 4 + 18, 9},
-        {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
+        {2, 110, 5, kCode + 4 + 6, 2}, {1, 110, 5, kCode + 4, 1},         {9, 110, 5, kCode + 4 + 18, -1},
+        {9, 0, 2, kCode + 4 + 18, 9},  {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
     };
     for (const Case& c : cases) {
         for (u32 opcode : {172u, 173u}) {
@@ -275,7 +255,8 @@ TEST_F(InterpretTest, BranchByDirection) {
     struct Case {
         u32 opcode, boxA, boxB, value;
         bool fallback;
-    } cases[] = {{321, 1, 0, 1, false}, {322, 1, 0, 1, false}, {321, 0xFF, 1, 1, true}, {322, 0xFFFFFFFF, 1, 1, true}};
+    } cases[] = {
+        {321, 1, 0, 1, false}, {322, 1, 0, 1, false}, {321, 0xFF, 1, 1, true}, {322, 0xFFFFFFFF, 1, 1, true}};
     for (const Case& c : cases) {
         ForgetCalls();
         StubReturning(EntityKind1FindSlot_routine.address, 4);

@@ -16,6 +16,24 @@ constexpr u32 kScene = 0x02202000; // ScriptSceneState
 constexpr u32 kSpare = 0x02203000; // records of the tests' own
 constexpr u32 kNeg1 = 0xFFFFFFFF;
 
+struct Expect {
+    u32 address;
+    std::vector<u32> args; // r0 onwards, as many as the service takes
+};
+inline std::vector<u32> Args(const fentest::Call& call, size_t n) {
+    const u32 regs[] = {call.r0, call.r1, call.r2, call.r3};
+    return std::vector<u32>(regs, regs + n);
+}
+// The doubles saw exactly these calls since the last ForgetCalls, in this order.
+inline void ExpectCalls(const std::vector<Expect>& want, const std::string& what) {
+    const auto& calls = fentest::callLog.calls;
+    ASSERT_EQ(calls.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(calls[i].address, want[i].address) << what << " call " << i;
+        EXPECT_EQ(Args(calls[i], want[i].args.size()), want[i].args) << what << " call " << i;
+    }
+}
+
 class ScriptInterpreterTest : public Ov11Test {
 protected:
     static constexpr u32 kLocals = kCtx + kRunLocals;
@@ -87,6 +105,16 @@ protected:
         const auto calls = CallsTo(address);
         EXPECT_EQ(calls.size(), 1u) << std::hex << address;
         return calls.empty() ? fentest::Call{} : calls[0];
+    }
+    // Assembles one instruction from a table row at kCode, followed by `after`, and runs it.
+    u32 RunRow(u32 opcode, const std::vector<u32>& operands, std::initializer_list<u32> after = {}) {
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Put8(kDesc + 8 * opcode, static_cast<u32>(operands.size()));
+        Words({opcode});
+        for (u32 w : operands) Words({w});
+        Words(after);
+        return Step();
     }
     // The value-comparing double that case selection calls: operator 2 is equality.
     void CaseEquality() {
