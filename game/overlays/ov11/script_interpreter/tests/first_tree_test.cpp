@@ -8,8 +8,8 @@ namespace first_tree_test {
 namespace {
 using namespace interpreter_fixture;
 
-constexpr u32 kFacing = 3;                  // the owner's facing, as its callback +0x14 writes it
-constexpr u32 kX = 0x1000, kY = 0x2000;     // its position (callback +0x0C)
+constexpr u32 kFacing = 3;                     // the owner's facing, as its callback +0x14 writes it
+constexpr u32 kX = 0x1000, kY = 0x2000;        // its position (callback +0x0C)
 constexpr u32 kTileX = 0x800, kTileY = 0x1000; // tile point (1, 2)
 
 class FirstTreeTest : public ScriptInterpreterTest {
@@ -39,11 +39,20 @@ TEST_F(FirstTreeTest, WaitSetUps) {
         std::vector<u32> operands;
         s32 moveSpeed, waitFrames, moveActive, consumed;
     } cases[] = {
-        {60, {0x0002, 9}, 0x200, 0, 0, 1},    {81, {0x8002, 9}, 2, 0, 0, 1},     {175, {0x0002}, 0x200, 0, 0, 1},
-        {278, {0x8002}, 2, 0, 0, 1},          {70, {0x0002}, 0x200, 7, 7, 1},     {91, {0x0002}, 0x200, 7, 7, 1},
-        {182, {0x8300}, 256, 3, 0, 1},        {285, {0x0004}, 256, 4, 0, 1},      {191, {0x0002}, 0x200, -1, 0, 1},
-        {294, {0x8002}, 2, -1, 0, 1},         {190, {0x0002, 0x0003}, 0x200, -1, 7, 0},
-        {286, {0x8002, 0x0003}, 2, -1, 7, 0}, {333, {}, 7, 0, 7, 0},              {335, {}, 7, 0, 7, 0},
+        {60, {0x0002, 9}, 0x200, 0, 0, 1},
+        {81, {0x8002, 9}, 2, 0, 0, 1},
+        {175, {0x0002}, 0x200, 0, 0, 1},
+        {278, {0x8002}, 2, 0, 0, 1},
+        {70, {0x0002}, 0x200, 7, 7, 1},
+        {91, {0x0002}, 0x200, 7, 7, 1},
+        {182, {0x8300}, 256, 3, 0, 1},
+        {285, {0x0004}, 256, 4, 0, 1},
+        {191, {0x0002}, 0x200, -1, 0, 1},
+        {294, {0x8002}, 2, -1, 0, 1},
+        {190, {0x0002, 0x0003}, 0x200, -1, 7, 0},
+        {286, {0x8002, 0x0003}, 2, -1, 7, 0},
+        {333, {}, 7, 0, 7, 0},
+        {335, {}, 7, 0, 7, 0},
     };
     for (const Case& c : cases) {
         Plant32(kCtx + kCtxFrame + kFrMoveSpeed, 7);
@@ -190,9 +199,12 @@ TEST_F(FirstTreeTest, PositionsPathsAndSavedFrames) {
         u32 slot;
         std::pair<u32, u32> pair;
     } cases[] = {
-        {264, {1, 0x8002}, 0x24, {0x100, 2}},     {268, {1, 0x8002}, 0x44, {0x100, 2}},
-        {266, {7}, 0x24, {5, 6}},                 {267, {0, 0, 1, 2}, 0x24, {kTileX, kTileY}},
-        {267, {4, 0, 1, 2}, 0x24, {kX, kTileY}}, {269, {3, 4}, 0x44, {4 * 256, 5 * 256}},
+        {264, {1, 0x8002}, 0x24, {0x100, 2}},
+        {268, {1, 0x8002}, 0x44, {0x100, 2}},
+        {266, {7}, 0x24, {5, 6}},
+        {267, {0, 0, 1, 2}, 0x24, {kTileX, kTileY}},
+        {267, {4, 0, 1, 2}, 0x24, {kX, kTileY}},
+        {269, {3, 4}, 0x44, {4 * 256, 5 * 256}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -211,8 +223,8 @@ TEST_F(FirstTreeTest, PositionsPathsAndSavedFrames) {
         u32 opcode, value;
         s32 savedMode;
         bool dropped;
-    } saved[] = {{208, 0x10, 0, true}, {208, 0x08, 0, false}, {208, 0x10, 1, false},
-                 {265, 0, 0, true},    {265, 0, 2, false}};
+    } saved[] = {
+        {208, 0x10, 0, true}, {208, 0x08, 0, false}, {208, 0x10, 1, false}, {265, 0, 0, true}, {265, 0, 2, false}};
     for (const SavedCase& c : saved) {
         SetFrame(kCtx, true, c.savedMode, 5);
         ForgetCalls();
@@ -301,8 +313,8 @@ TEST_F(FirstTreeTest, MoverBanks) {
             for (size_t i = 0; i < c.args.size(); i++) {
                 if (c.args[i] == kAtOwner || c.args[i] == kAtTile) {
                     const std::pair<u32, u32> want = c.args[i] == kAtOwner ? std::make_pair(kX, kY)
-                                                     : c.opcode == 76   ? std::make_pair(kTileX, kY)
-                                                                        : std::make_pair(kTileX, kTileY);
+                                                     : c.opcode == 76      ? std::make_pair(kTileX, kY)
+                                                                           : std::make_pair(kTileX, kTileY);
                     EXPECT_EQ(PairIn(call, static_cast<u32>(i + 1)), want) << opcode;
                 } else {
                     EXPECT_EQ(got[i + 1], c.args[i]) << opcode << " argument " << i + 1;
