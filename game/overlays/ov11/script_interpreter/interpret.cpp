@@ -112,6 +112,22 @@ bool Op(fen::Frame& f, u32* r, u32 k) {
     return true;
 }
 
+bool Operands(fen::Frame& f, u32* r, u32 count) {
+    for (u32 k = 0; k < count; k++) {
+        if (!Op(f, r, k)) return false;
+        r[5 + k] = r[0];
+    }
+    return true;
+}
+
+bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value) {
+    r[0] = context;
+    r[1] = id;
+    r[2] = value;
+    SI_CALL(GameVarSet);
+    return true;
+}
+
 bool Fixed(fen::Frame& f, u32* r, u32 k) {
     r[0] = Raw(r, k);
     SI_CALL(ScriptOperandDecodeFixed);

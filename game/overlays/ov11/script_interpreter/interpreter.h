@@ -66,11 +66,13 @@ inline void JumpTo(const u32* r, u32 w) {
 inline u32 Scene() { return fen::Ld32(kScenePool); }
 
 // Shared steps (interpret.cpp).
-bool Op(fen::Frame& f, u32* r, u32 k);       // r0 = operand k decoded
-bool Fixed(fen::Frame& f, u32* r, u32 k);    // r0 = operand k in 1/256 units
-bool Item(fen::Frame& f, u32* r, u32 k);     // r0 = the data item of operand k
-bool Owner(fen::Frame& f, u32* r, u32 slot); // the owner kind's callback at `slot` with r1-r3 as set
-bool Branch(fen::Frame& f, u32* r);          // pc = ScriptSelectCase(context, r1); r0 = 2
+bool Op(fen::Frame& f, u32* r, u32 k);           // r0 = operand k decoded
+bool Fixed(fen::Frame& f, u32* r, u32 k);        // r0 = operand k in 1/256 units
+bool Item(fen::Frame& f, u32* r, u32 k);         // r0 = the data item of operand k
+bool Owner(fen::Frame& f, u32* r, u32 slot);     // the owner kind's callback at `slot` with r1-r3 as set
+bool Branch(fen::Frame& f, u32* r);              // pc = ScriptSelectCase(context, r1); r0 = 2
+bool Operands(fen::Frame& f, u32* r, u32 count); // r5, r6 ... = operands 0 to count - 1, decoded in order
+bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value); // GameVarSet(context, id, value)
 // A group operand's value r0 as a group number (-1 is the script's own).
 inline u32 Group(const u32* r, u32 value) {
     const u32 g = Sext8(value);

@@ -85,14 +85,6 @@ bool OwnerPair(fen::Frame& f, u32* r, u32 slot, u32 x, u32 y) {
     fen::St32(Work(r, kWP) + 4, y);
     return OwnerValue(f, r, slot, Work(r, kWP));
 }
-// r5 .. r5+count-1 = operands 0 to count - 1.
-bool Operands(fen::Frame& f, u32* r, u32 count) {
-    for (u32 k = 0; k < count; k++) {
-        if (!Op(f, r, k)) return false;
-        r[5 + k] = r[0];
-    }
-    return true;
-}
 // The saved frame is dropped when it holds an ordinary script.
 bool DropSavedOrdinary(fen::Frame& f, u32* r) {
     if (fen::Ld16(r[4] + kSavedStartMode) != 0) return true;

@@ -65,14 +65,11 @@ bool SceneOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 0)) return false;
         fen::St16(Scene() + kSceneEntered, r[0]);
         fen::St16(Scene() + kSceneCurrent, fen::Ld16(Scene() + kSceneEntered));
-        r[0] = 0;
-        r[1] = kSceneVar;
-        r[2] = Sext16(fen::Ld16(Scene() + kSceneEntered));
-        SI_CALL_NTH(GameVarSet, 1);
-        r[0] = 0;
-        r[1] = kSceneRowVar;
-        r[2] = fen::LdS16(fen::Ld32(kSceneTablePool) + kSceneRowSize * Sext16(fen::Ld16(Scene() + kSceneEntered)));
-        SI_CALL_NTH(GameVarSet, 2);
+        if (!SetVar(f, r, 0, kSceneVar, Sext16(fen::Ld16(Scene() + kSceneEntered)))) return false;
+        if (!SetVar(
+                f, r, 0, kSceneRowVar,
+                fen::LdS16(fen::Ld32(kSceneTablePool) + kSceneRowSize * Sext16(fen::Ld16(Scene() + kSceneEntered)))))
+            return false;
         if (!Teardown(f, r)) return false;
         r[0] = kStateSuspended;
         return true;

@@ -10,14 +10,6 @@ constexpr u32 kQuietSound = 30;
 constexpr u32 kIdNone = 0xFFFFFFFF, kIdScript = 251, kIdWait = 250;
 constexpr u32 kHostScriptC3 = 664, kHostScriptOther = 660;
 
-// r5, r6, r7 = operands 0 to `count - 1`, decoded.
-bool Operands(fen::Frame& f, u32* r, u32 count) {
-    for (u32 k = 0; k < count; k++) {
-        if (!Op(f, r, k)) return false;
-        r[5 + k] = r[0];
-    }
-    return true;
-}
 // How many operands an opcode of the tree decodes.
 u32 OperandCount(u32 key) {
     switch (key) {
@@ -100,14 +92,8 @@ bool SceneRequest(fen::Frame& f, u32* r) {
     r[0] = r[5];
     SI_CALL(IdByteTableGet);
     r[6] = r[0];
-    r[0] = 0;
-    r[1] = 39;
-    r[2] = r[5];
-    SI_CALL_NTH(GameVarSet, 1);
-    r[0] = 0;
-    r[1] = 41;
-    r[2] = r[5];
-    SI_CALL_NTH(GameVarSet, 2);
+    if (!SetVar(f, r, 0, 39, r[5])) return false;
+    if (!SetVar(f, r, 0, 41, r[5])) return false;
     r[0] = r[5];
     SI_CALL_NTH(ModeEntryParamsBuild, 1);
     if (r[11] == 140) {
@@ -117,10 +103,7 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         r[1] = (flags & 0x20) ? 7 : (flags & 0x40) ? 8 : (flags & 0x01) ? 18 : flags != 0 ? 19 : 0;
         return Branch(f, r);
     }
-    r[0] = 0;
-    r[1] = 38;
-    r[2] = r[5];
-    SI_CALL_NTH(GameVarSet, 3);
+    if (!SetVar(f, r, 0, 38, r[5])) return false;
     fen::St16(r[4] + kRunMoveActive, 1);
     r[0] = kStateSuspended;
     return true;

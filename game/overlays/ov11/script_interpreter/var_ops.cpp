@@ -9,14 +9,6 @@ using namespace ov11::interp;
 namespace {
 constexpr u32 kOperatorEquals = 2, kProgressSplit = 1000;
 
-// r5, r6, r7 = operands 0 to `count - 1`, decoded in order.
-bool Operands(fen::Frame& f, u32* r, u32 count) {
-    for (u32 k = 0; k < count; k++) {
-        if (!Op(f, r, k)) return false;
-        r[5 + k] = r[0];
-    }
-    return true;
-}
 
 // Takes the jump of label word `label` when r0 is non-zero; result 2.
 void JumpIf(u32* r, u32 label) {
@@ -148,10 +140,7 @@ bool VarOp(fen::Frame& f, u32* r) {
         break;
     case 121:
         if (!Operands(f, r, 2)) return false;
-        r[0] = r[4] + kRunLocals;
-        r[1] = r[5];
-        r[2] = r[6];
-        SI_CALL_NTH(GameVarSet, 1);
+        if (!SetVar(f, r, r[4] + kRunLocals, r[5], r[6])) return false;
         break;
     case 122:
     case 126:
@@ -161,14 +150,8 @@ bool VarOp(fen::Frame& f, u32* r) {
             r[5] = 0xFFFFFFFF;
             r[6] = 0;
         }
-        r[0] = r[4] + kRunLocals;
-        r[1] = 39;
-        r[2] = r[5];
-        SI_CALL_NTH(GameVarSet, 2);
-        r[0] = r[4] + kRunLocals;
-        r[1] = 44;
-        r[2] = r[6];
-        SI_CALL_NTH(GameVarSet, 3);
+        if (!SetVar(f, r, r[4] + kRunLocals, 39, r[5])) return false;
+        if (!SetVar(f, r, r[4] + kRunLocals, 44, r[6])) return false;
         break;
     case 123:
     case 128:
@@ -198,18 +181,9 @@ bool VarOp(fen::Frame& f, u32* r) {
         break;
     case 147:
         if (!Operands(f, r, 1)) return false;
-        r[0] = 0;
-        r[1] = 30;
-        r[2] = r[5];
-        SI_CALL_NTH(GameVarSet, 4);
-        r[0] = 0;
-        r[1] = 28;
-        r[2] = r[5];
-        SI_CALL_NTH(GameVarSet, 5);
-        r[0] = 0;
-        r[1] = 29;
-        r[2] = 0;
-        SI_CALL_NTH(GameVarSet, 6);
+        if (!SetVar(f, r, 0, 30, r[5])) return false;
+        if (!SetVar(f, r, 0, 28, r[5])) return false;
+        if (!SetVar(f, r, 0, 29, 0)) return false;
         break;
     default: break;
     }

@@ -83,16 +83,20 @@ TEST_F(TableOpsTest, SpeakersAndTexts) {
     Spy(ScriptMsgPrintString_routine.address);
     struct TextCase {
         u32 opcode, speaker, flags;
-    } texts[] = {{154, kSpeaker2, 0x4}, {156, kSpeaker2, 0x8}, {158, kSpeaker, 0x8}, {160, kSpeaker2, 0x408},
+    } texts[] = {{154, kSpeaker2, 0x4},
+                 {156, kSpeaker2, 0x8},
+                 {158, kSpeaker, 0x8},
+                 {160, kSpeaker2, 0x408},
                  {174, kSpeaker, 0x3008}};
     for (const TextCase& c : texts) {
         for (u32 style : {0xFFFFC001u, 5u}) {
             Plant32(kScene + 0x0C, style);
             ForgetCalls();
             EXPECT_EQ(RunRow(c.opcode, {1}), 5u);
-            ExpectCalls({{ScriptMsgSetRec16_routine.address, {c.speaker}},
-                         {ScriptMsgPrintString_routine.address, {c.flags | (style == 5 ? 0x20u : 0), kItem1, kParams}}},
-                        std::to_string(c.opcode));
+            ExpectCalls(
+                {{ScriptMsgSetRec16_routine.address, {c.speaker}},
+                 {ScriptMsgPrintString_routine.address, {c.flags | (style == 5 ? 0x20u : 0), kItem1, kParams}}},
+                std::to_string(c.opcode));
         }
     }
     Plant32(kScene + 0x10, 9);
@@ -218,13 +222,11 @@ TEST_F(TableOpsTest, SceneChangesMapsAndTasks) {
     const u32 table = PlantPool(0x022DED24), points = PlantPool(0x022DED30);
     Put16(table + 36, 0xFFF0); // row 3
     Plant32(points + 0x34, 0x111), Plant32(points + 0x38, 0x222);
-    const std::vector<Expect> teardown = {{SpritePrioOverride1Set_routine.address, {3}},
-                                          {Ov11Record84Op_routine.address, {0}},
-                                          {AreaManagerReset_routine.address, {}},
-                                          {EntityKind1Reset_routine.address, {}},
-                                          {EntityKind2Reset_routine.address, {}},
-                                          {EntityKind3Reset_routine.address, {}},
-                                          {Ov11TaskGroup4Cleanup_routine.address, {}}};
+    const std::vector<Expect> teardown = {
+        {SpritePrioOverride1Set_routine.address, {3}}, {Ov11Record84Op_routine.address, {0}},
+        {AreaManagerReset_routine.address, {}},        {EntityKind1Reset_routine.address, {}},
+        {EntityKind2Reset_routine.address, {}},        {EntityKind3Reset_routine.address, {}},
+        {Ov11TaskGroup4Cleanup_routine.address, {}}};
     for (const Expect& e : teardown) Stub(e.address);
     Spy(GameVarSet_routine.address);
     EXPECT_EQ(RunRow(9, {3}), 5u);
@@ -281,9 +283,10 @@ TEST_F(TableOpsTest, SceneChangesMapsAndTasks) {
     EXPECT_EQ(Peek16(kScene + 0x02), 6);
     EXPECT_EQ(Peek16(kScene + 0x04), 6);
     // Points: the record's pair under the operands.
-    for (auto [opcode, service] : {std::pair{3u, CameraPointA_routine.address}, std::pair{4u, CameraPointB_routine.address},
-                                   std::pair{19u, MapBackdropViewCallB_routine.address},
-                                   std::pair{20u, MapBackdropViewCallA_routine.address}}) {
+    for (auto [opcode, service] :
+         {std::pair{3u, CameraPointA_routine.address}, std::pair{4u, CameraPointB_routine.address},
+          std::pair{19u, MapBackdropViewCallB_routine.address},
+          std::pair{20u, MapBackdropViewCallA_routine.address}}) {
         ForgetCalls();
         Stub(service);
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
@@ -351,7 +354,8 @@ TEST_F(TableOpsTest, ObjectGroups) {
         {317, {ScriptGroupStopClass3_routine.address}},
     };
     for (const Case& c : cases) {
-        for (auto [operand, group] : {std::pair{0x00FFu, 9u}, std::pair{0x007Fu, 127u}, std::pair{0x0180u, kNeg1 - 127}}) {
+        for (auto [operand, group] :
+             {std::pair{0x00FFu, 9u}, std::pair{0x007Fu, 127u}, std::pair{0x0180u, kNeg1 - 127}}) {
             fentest::callLog.Reset();
             std::vector<Expect> want;
             for (u32 a : c.calls) Stub(a), want.push_back({a, {group}});
@@ -367,10 +371,10 @@ TEST_F(TableOpsTest, HostRequestsAndTheirEndings) {
     Put8(kCtx + kRunStartByteArg, 9);
     std::string name;
     const auto namer = [this, &name](u32* r) { name = String(r[1], 16); };
-    for (u32 a : {ScriptAreaCheck_routine.address, ScriptHostPostKind3_routine.address,
-                  ScriptHostPostKind4_routine.address, ScriptHostPostKind5_routine.address,
-                  ScriptHostPostKind6_routine.address, ScriptHostPostKind9_routine.address,
-                  ScriptHostPostScript_routine.address})
+    for (u32 a :
+         {ScriptAreaCheck_routine.address, ScriptHostPostKind3_routine.address, ScriptHostPostKind4_routine.address,
+          ScriptHostPostKind5_routine.address, ScriptHostPostKind6_routine.address,
+          ScriptHostPostKind9_routine.address, ScriptHostPostScript_routine.address})
         Stub(a);
     Stub(ScriptClass2AreaCheck_routine.address, namer);
     Stub(ScriptClass3AreaCheck_routine.address, namer);
@@ -383,9 +387,9 @@ TEST_F(TableOpsTest, HostRequestsAndTheirEndings) {
         s32 half;
         u32 current, area, result, waitFrames;
     } cases[] = {
-        {305, 0, 0, 4, 5, 6, 0}, {305, 1, 0, 4, 5, 2, 0}, {306, 1, 1, 4, 5, 6, 0}, {305, 0, 2, 5, 5, 3, 1},
-        {306, 1, 2, 5, 5, 6, 0}, {305, 1, 0, 5, 5, 3, 1}, {304, 0, 0, 4, 5, 6, 0}, {307, 1, 0, 5, 5, 3, 1},
-        {300, 0, 0, 4, 5, 6, 0}, {301, 0, 0, 5, 5, 2, 0}, {300, 1, 1, 4, 5, 6, 0}, {300, 1, 0, 5, 5, 3, 1},
+        {305, 0, 0, 4, 5, 6, 0},       {305, 1, 0, 4, 5, 2, 0}, {306, 1, 1, 4, 5, 6, 0}, {305, 0, 2, 5, 5, 3, 1},
+        {306, 1, 2, 5, 5, 6, 0},       {305, 1, 0, 5, 5, 3, 1}, {304, 0, 0, 4, 5, 6, 0}, {307, 1, 0, 5, 5, 3, 1},
+        {300, 0, 0, 4, 5, 6, 0},       {301, 0, 0, 5, 5, 2, 0}, {300, 1, 1, 4, 5, 6, 0}, {300, 1, 0, 5, 5, 3, 1},
         {301, 1, 1, 21, 0x7FFF, 6, 0},
     };
     for (const Case& c : cases) {
