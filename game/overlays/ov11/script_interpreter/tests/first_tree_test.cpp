@@ -12,7 +12,7 @@ constexpr u32 kFacing = 3;                     // the owner's facing, as its cal
 constexpr u32 kX = 0x1000, kY = 0x2000;        // its position (callback +0x0C)
 constexpr u32 kTileX = 0x800, kTileY = 0x1000; // tile point (1, 2)
 
-class FirstTreeTest : public ScriptInterpreterTest {
+class ScriptFirstTreeTest : public ScriptInterpreterTest {
 protected:
     void SetUp() override {
         ScriptInterpreterTest::SetUp();
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(FirstTreeTest, WaitSetUps) {
+TEST_F(ScriptFirstTreeTest, WaitSetUps) {
     struct Case {
         u32 opcode;
         std::vector<u32> operands;
@@ -100,7 +100,7 @@ TEST_F(FirstTreeTest, WaitSetUps) {
     ExpectCalls({{Cb(0x30), {kOwner, 2048}}}, "351");
 }
 
-TEST_F(FirstTreeTest, OwnerCallbacks) {
+TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     const u32 byteArg = kCtx + kCtxFrame + kFrOwnerByteArg;
     Fake(GameVarGetAt_routine.address, [](u32* r) { return r[1] * 10 + r[2]; });
     Spy(GameVarSetAt_routine.address);
@@ -189,7 +189,7 @@ TEST_F(FirstTreeTest, OwnerCallbacks) {
     EXPECT_EQ(Peek8(byteArg), 5);
 }
 
-TEST_F(FirstTreeTest, PositionsPathsAndSavedFrames) {
+TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
     Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
     Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], 5), fen::St32(r[1] + 4, 6); });
     Fake(Rand16Below_routine.address, [](u32* r) { return r[0] + 1; });
@@ -235,7 +235,7 @@ TEST_F(FirstTreeTest, PositionsPathsAndSavedFrames) {
     }
 }
 
-TEST_F(FirstTreeTest, TurnsTowardsATarget) {
+TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
     const u32 second = PlantPool(0x022E122C), fallback = PlantPool(0x022E2274);
     Plant32(second + 0x1C, 0x11), Plant32(second + 0x20, 0x22);
     Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
@@ -274,7 +274,7 @@ TEST_F(FirstTreeTest, TurnsTowardsATarget) {
     EXPECT_TRUE(CallsTo(BoxDirection8_routine.address).empty());
 }
 
-TEST_F(FirstTreeTest, MoverBanks) {
+TEST_F(ScriptFirstTreeTest, MoverBanks) {
     constexpr u32 kAtOwner = 0xF0000001, kAtTile = 0xF0000002;
     const u32 kinds = PlantPool(0x022E2278);
     Plant32(kinds + 8, 0x55);

@@ -8,9 +8,9 @@ namespace interpret_test {
 namespace {
 using namespace interpreter_fixture;
 
-using InterpretTest = ScriptInterpreterTest;
+using ScriptInterpretTest = ScriptInterpreterTest;
 
-TEST_F(InterpretTest, DecodingAndTheOpcodesWithoutHandler) {
+TEST_F(ScriptInterpretTest, DecodingAndTheOpcodesWithoutHandler) {
     EXPECT_EQ(Run(0, {1, 2, 3}), 2u);
     EXPECT_EQ(Pc(), kCode + 8);
     EXPECT_EQ(Field32(kFrOperandAddr), kCode + 2);
@@ -36,7 +36,7 @@ TEST_F(InterpretTest, DecodingAndTheOpcodesWithoutHandler) {
     }
 }
 
-TEST_F(InterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
+TEST_F(ScriptInterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
     Spy(GameVarSet_routine.address);
     const u32 sub = kCode + 0x40;
     Insn(55, {Label(sub)});
@@ -52,7 +52,7 @@ TEST_F(InterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
     EXPECT_EQ(StateOf(kCtx), 0);
 }
 
-TEST_F(InterpretTest, JumpsEndsAndWaits) {
+TEST_F(ScriptInterpretTest, JumpsEndsAndWaits) {
     Returns(ReturnZero_routine.address, 0);
     Put16(kCtx + kRunState + kFrWaitFrames - kFrState, 9);
     struct Case {
@@ -87,7 +87,7 @@ TEST_F(InterpretTest, JumpsEndsAndWaits) {
     EXPECT_EQ(Field16(kFrWaitFrames), 17);
 }
 
-TEST_F(InterpretTest, CallsReturnsAndTableScripts) {
+TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     Plant32(kCtx + kCtxFrame + kFrScriptStart, kCode);
     const u32 first = kCode + 0x40, second = kCode + 0x80;
     Insn(55, {Label(first)});
@@ -138,7 +138,7 @@ TEST_F(InterpretTest, CallsReturnsAndTableScripts) {
     EXPECT_EQ(Field32(kFrReturnPc), kCode + 4) << "the call area keeps the caller";
 }
 
-TEST_F(InterpretTest, SkipsAndCaseTexts) {
+TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
     for (u32 opcode : {137u, 201u, 203u}) {
         Org(kCode);
         Plant32(kCtx + kRunPc, kCode);
@@ -180,7 +180,7 @@ TEST_F(InterpretTest, SkipsAndCaseTexts) {
     }
 }
 
-TEST_F(InterpretTest, BranchByValue) {
+TEST_F(ScriptInterpretTest, BranchByValue) {
     CaseEquality();
     const u32 one = kCode + 0x40, two = kCode + 0x60;
     // Each opcode computes 2 from its service, and the case after it branches.
@@ -233,7 +233,7 @@ TEST_F(InterpretTest, BranchByValue) {
     EXPECT_EQ(Only(facing).r0, kOwner);
 }
 
-TEST_F(InterpretTest, BranchByDirection) {
+TEST_F(ScriptInterpretTest, BranchByDirection) {
     CaseEquality();
     const u32 pair = PlantPool(0x022DFE10), one = kCode + 0x40;
     const u32 position = Callback(0x0C, [](u32* r) { fen::St32(r[1], 0x1000), fen::St32(r[1] + 4, 0x2000); });
@@ -288,7 +288,7 @@ TEST_F(InterpretTest, BranchByDirection) {
     EXPECT_TRUE(CallsTo(position).empty());
 }
 
-TEST_F(InterpretTest, SignalsAndScreens) {
+TEST_F(ScriptInterpretTest, SignalsAndScreens) {
     EXPECT_EQ(Run(139, {5}), 4u) << "the signal wait's routine returns 1";
     EXPECT_EQ(Field16(kFrMoveActive), 5);
     EXPECT_EQ(Field16(kFrWaitId), 5);
@@ -314,7 +314,7 @@ TEST_F(InterpretTest, SignalsAndScreens) {
     EXPECT_EQ(Pc(), kCode + 0x60);
 }
 
-TEST_F(InterpretTest, GameVariableTestsJumpOnTheirResult) {
+TEST_F(ScriptInterpretTest, GameVariableTestsJumpOnTheirResult) {
     const u32 jump = kCode + 0x40;
     struct Case {
         u32 opcode;
@@ -363,7 +363,7 @@ TEST_F(InterpretTest, GameVariableTestsJumpOnTheirResult) {
                 "51");
 }
 
-TEST_F(InterpretTest, GameVariableChanges) {
+TEST_F(ScriptInterpretTest, GameVariableChanges) {
     const u32 set = GameVarSet_routine.address, pair = GameVarUpdatePair_routine.address;
     struct Case {
         u32 opcode;

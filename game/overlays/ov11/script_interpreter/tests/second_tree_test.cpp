@@ -9,7 +9,7 @@ using namespace interpreter_fixture;
 
 constexpr u32 kStopId = 0x1FF;
 
-class SecondTreeTest : public ScriptInterpreterTest {
+class ScriptSecondTreeTest : public ScriptInterpreterTest {
 protected:
     void SetUp() override {
         ScriptInterpreterTest::SetUp();
@@ -17,7 +17,7 @@ protected:
     }
 };
 
-TEST_F(SecondTreeTest, SoundsSceneBytesAndTheThirdTaskGroup) {
+TEST_F(ScriptSecondTreeTest, SoundsSceneBytesAndTheThirdTaskGroup) {
     struct Case {
         u32 opcode;
         std::vector<u32> operands;
@@ -79,7 +79,7 @@ TEST_F(SecondTreeTest, SoundsSceneBytesAndTheThirdTaskGroup) {
     EXPECT_EQ(RunRow(133, {}), 5u);
 }
 
-TEST_F(SecondTreeTest, TheTreesCompareAgainstTheirWords) {
+TEST_F(ScriptSecondTreeTest, TheTreesCompareAgainstTheirWords) {
     // With the second tree's first word at 296, opcode 296 takes 295's sound handler and 295 does nothing.
     Stub(SndStopAllFade_routine.address);
     Plant32(0x022E227C, 296);
@@ -97,7 +97,7 @@ TEST_F(SecondTreeTest, TheTreesCompareAgainstTheirWords) {
     EXPECT_EQ(CallsTo(half).size(), 1u);
 }
 
-TEST_F(SecondTreeTest, PointTableAndLocalVariables) {
+TEST_F(ScriptSecondTreeTest, PointTableAndLocalVariables) {
     Stub(PointPairLoad_routine.address, [](u32* r) { fen::St16(r[1], 0xFFFE), fen::St16(r[1] + 2, 0x8001); });
     Spy(GameVarSetAt_routine.address);
     EXPECT_EQ(RunRow(131, {3, 0x0400}), 2u);
@@ -121,7 +121,7 @@ TEST_F(SecondTreeTest, PointTableAndLocalVariables) {
     EXPECT_EQ(stored, 0x00110010u);
 }
 
-TEST_F(SecondTreeTest, SceneRequestsById) {
+TEST_F(ScriptSecondTreeTest, SceneRequestsById) {
     const u32 pick = TaskListPickRequest_routine.address, post = ScriptHostPostScript_routine.address;
     Plant32(0x022E228C, 900), Plant32(0x022E2290, 901), Plant32(0x022E2294, 902), Plant32(0x022E2298, 903);
     u32 globalByte = 0, recordClass = 0, query = 0, flags = 0;

@@ -15,7 +15,7 @@ constexpr u32 kSpeaker2 = kSpare + 0x140;
 constexpr u32 kList = kSpare + 0x400; // the choice list MemAlloc gives
 constexpr u32 kItem1 = kItems + 0x200;
 
-class TableOpsTest : public ScriptInterpreterTest {
+class ScriptTableOpsTest : public ScriptInterpreterTest {
 protected:
     void SetUp() override {
         ScriptInterpreterTest::SetUp();
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(TableOpsTest, SpeakersAndTexts) {
+TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
     Fake(ScriptRosterSwitchArgs_routine.address, [](u32*) { return 0x33u; });
     struct Case {
         u32 opcode;
@@ -108,7 +108,7 @@ TEST_F(TableOpsTest, SpeakersAndTexts) {
     EXPECT_EQ(Args(Only(TaskFadeMessageRequest_routine.address), 4), std::vector<u32>({kItem1, kParams, 6, 5}));
 }
 
-TEST_F(TableOpsTest, ChoiceLists) {
+TEST_F(ScriptTableOpsTest, ChoiceLists) {
     Plant32(0x022DFE40, 0x1000);
     const u32 holder = PlantPool(0x022DFE44);
     Plant32(0x022DFE48, 0x77);
@@ -166,7 +166,7 @@ TEST_F(TableOpsTest, ChoiceLists) {
     EXPECT_TRUE(CallsTo(ScriptMsgMenuOpen_routine.address).empty());
 }
 
-TEST_F(TableOpsTest, MemberRemarks) {
+TEST_F(ScriptTableOpsTest, MemberRemarks) {
     Plant32(0x022DFE2C, 0xABCD);
     Plant32(0x022DFE30, 0x515);
     u32 member = kNeg1, scanA = 0, scanB = 0, roster = 0;
@@ -218,7 +218,7 @@ TEST_F(TableOpsTest, MemberRemarks) {
     }
 }
 
-TEST_F(TableOpsTest, SceneChangesMapsAndTasks) {
+TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
     const u32 table = PlantPool(0x022DED24), points = PlantPool(0x022DED30);
     Put16(table + 36, 0xFFF0); // row 3
     Plant32(points + 0x34, 0x111), Plant32(points + 0x38, 0x222);
@@ -296,7 +296,7 @@ TEST_F(TableOpsTest, SceneChangesMapsAndTasks) {
     }
 }
 
-TEST_F(TableOpsTest, FadesAndColours) {
+TEST_F(ScriptTableOpsTest, FadesAndColours) {
     const u32 colourTemplate = PlantPool(0x022E1218);
     Plant32(colourTemplate, 0xAABBCCDD);
     struct Case {
@@ -338,7 +338,7 @@ TEST_F(TableOpsTest, FadesAndColours) {
     }
 }
 
-TEST_F(TableOpsTest, ObjectGroups) {
+TEST_F(ScriptTableOpsTest, ObjectGroups) {
     Put8(kCtx + kRunStartByteArg, 9);
     struct Case {
         u32 opcode;
@@ -365,7 +365,7 @@ TEST_F(TableOpsTest, ObjectGroups) {
     }
 }
 
-TEST_F(TableOpsTest, HostRequestsAndTheirEndings) {
+TEST_F(ScriptTableOpsTest, HostRequestsAndTheirEndings) {
     Plant32(0x022DED3C, 306), Plant32(0x022DED40, 307), Plant32(0x022DED44, 301), Plant32(0x022DED38, 309);
     Put16(kScene + 0x08, 21);
     Put8(kCtx + kRunStartByteArg, 9);
