@@ -19,8 +19,7 @@ constexpr u32 kMenuId = 0x00, kValueWinId = 0x01, kInfoWinId = 0x02, kMenuState 
 constexpr u32 kMenuPoll = 0, kMenuChoosing = 1, kMenuClosing = 2, kMenuWaitClosed = 3, kMenuDispatch = 4,
               kMenuDone = 5;
 // Chosen actions that start another task rather than leave the scene.
-constexpr u32 kActionCloseWindows = 1, kActionRecList = 2, kActionPicker = 3, kActionSceneCtl = 4,
-              kActionSubMenu = 5;
+constexpr u32 kActionCloseWindows = 1, kActionRecList = 2, kActionPicker = 3, kActionSceneCtl = 4, kActionSubMenu = 5;
 
 // SceneInfoWinObj: the info window's kind object.
 constexpr u32 kInfoPictureId = 0x004, kInfoState = 0x370, kInfoPhase = 0x374;

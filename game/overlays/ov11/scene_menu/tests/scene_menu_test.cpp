@@ -113,8 +113,7 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
                       TaskSceneCtlRequest_routine.address})
             EXPECT_EQ(CallsTo(a).size(), a == c.startedBy ? 1u : 0u) << std::hex << a;
-        if (c.startedBy == TaskSceneCtlRequest_routine.address)
-            EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
+        if (c.startedBy == TaskSceneCtlRequest_routine.address) EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
         EXPECT_EQ(Requested(kSubDesc), c.action == 5);
         EXPECT_EQ(CallsTo(TaskObjStartByKind_routine.address).size(), 1u);
     }
