@@ -55,9 +55,9 @@ TEST_F(Ov11SubMenuTest, EachActionEndsTheTaskInItsDispatchFrame) {
         u32 leadsTo; // the descriptor requested on the way out, 0 for none
         u32 exitCode;
     } cases[] = {
-        {0, 0, 1},           {1, kMenuDesc, 0}, // the main menu's request clears the code
-        {2, 0, 0x55},        {3, 0, 0x55},      {4, 0, 1}, {5, 0, 1}, {6, 0, 1},
-        {7, kBlock12Desc, 0x55}, {8, 0, 1},     {100, 0, 1},
+        {0, 0, 1},    {1, kMenuDesc, 0}, // the main menu's request clears the code
+        {2, 0, 0x55}, {3, 0, 0x55},      {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, kBlock12Desc, 0x55},
+        {8, 0, 1},    {100, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -92,8 +92,9 @@ TEST_F(Ov11SubMenuTest, EachActionEndsTheTaskInItsDispatchFrame) {
         RunFrame();
         const u32 block = Peek32(kSubRec + kSubBlock);
         ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
-        EXPECT_EQ(std::vector<u32>({CallsTo(MemAlloc_routine.address)[0].r0, CallsTo(MemAlloc_routine.address)[0].r1}),
-                  std::vector<u32>({8, 8}));
+        EXPECT_EQ(
+            std::vector<u32>({CallsTo(MemAlloc_routine.address)[0].r0, CallsTo(MemAlloc_routine.address)[0].r1}),
+            std::vector<u32>({8, 8}));
         const auto create = CallsTo(MenuAOpenTextIds_routine.address);
         ASSERT_EQ(create.size(), 1u);
         EXPECT_EQ(std::vector<u32>({create[0].r0, create[0].r1, create[0].r3}),
