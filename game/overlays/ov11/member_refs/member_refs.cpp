@@ -9,16 +9,12 @@ using namespace ov11::member_refs;
 
 // Formats into r0 with the format r1 and the arguments that follow it.
 FEN_FUNC(StrFormat) {
-    FEN_CYCLES(7);
+    FEN_CYCLES(6);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     fen::Push(r, kR3 | kLr);
     // r2's spill: the walk runs on into r3's and then into the caller's stack words.
     r[2] = r[fen::SP] + 16;
-    FEN_CALL(StrPrintFormatV);
-    FEN_CYCLES(4);
-    fen::Pop(r, kR3 | kLr);
-    r[fen::SP] += 16;
-    FEN_RETURN_LR();
+    FEN_TAIL(Ov11Entry_02308ECC); // the code runs on into the call
 }
 
 // The rest of StrFormat from its call, on a frame laid out as StrFormat lays it.

@@ -17,8 +17,14 @@ TEST_F(TaskQueriesTest, RecByte1AtCapFromOneHundred) {
 
 TEST_F(TaskQueriesTest, PromptResultMap) {
     constexpr u32 kPrompt = 0x02181000;
-    for (auto [prompt, task] : {std::pair{0xFFFFFFFFu, 0u}, {0xFFFFFFFEu, 6u}, {0xFFFFFFFDu, 6u}, {0xFFFFFFFCu, 0xFFFFFFFCu},
-                                {0u, 0u}, {1u, 1u}, {6u, 6u}, {0x80000000u, 0x80000000u}}) {
+    for (auto [prompt, task] : {std::pair{0xFFFFFFFFu, 0u},
+                                {0xFFFFFFFEu, 6u},
+                                {0xFFFFFFFDu, 6u},
+                                {0xFFFFFFFCu, 0xFFFFFFFCu},
+                                {0u, 0u},
+                                {1u, 1u},
+                                {6u, 6u},
+                                {0x80000000u, 0x80000000u}}) {
         ForgetCalls();
         Returns(ChoicePromptUpdate_routine.address, prompt);
         EXPECT_EQ(Call(PromptResultMap_routine, {kPrompt}).r0, task) << static_cast<s32>(prompt);
