@@ -393,8 +393,9 @@ TEST_P(ArmRandomStreams, MatchQemu) {
         Patch(elf, elfRuns, code);
     }
 
-    std::string path =
-        ::testing::TempDir() + program + "_" + std::to_string(s.cpu) + "_" + std::to_string(s.seed) + ".elf";
+    // The process id keeps test runs of other checkouts from writing the same file at once.
+    std::string path = ::testing::TempDir() + program + "_" + std::to_string(getpid()) + "_" + std::to_string(s.cpu) +
+                       "_" + std::to_string(s.seed) + ".elf";
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(elf.data()), std::streamsize(elf.size()));

@@ -129,6 +129,11 @@ constexpr u32 kLargeGlyphRows = 11;
 constexpr u32 kFlagPaletteB = 0, kFlagPaletteC = 1, kFlag3 = 3, kFlagPaletteA = 4, kFlag5 = 5, kFlag6 = 6;
 constexpr u32 kFlag8 = 8, kFlag10 = 10;
 
+// Coordinates are guest words: sums wrap as on the console and compare signed.
+inline s32 SignedWord(u32 v) { return static_cast<s32>(v); }
+// The cycles of n passes of a loop that a routine steps over at once.
+inline u32 PassCycles(u32 n, u32 perPass) { return n > 0xFFFFFFFFu / perPass ? 0xFFFFFFFFu : n * perPass; }
+
 // Pixel offset of (x, y) inside window content of w tiles per tile row.
 inline u32 ContentOffset(u32 x, u32 y, u32 w) {
     return ((fen::Asr(x, 3) + fen::Asr(y, 3) * w) << 6) + ((y & 7) << 3) + (x & 7);

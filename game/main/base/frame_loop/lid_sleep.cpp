@@ -193,3 +193,9 @@ FEN_FUNC(FrameTerminate) {
     FEN_CALL(ThreadHaltOrStop);
     FEN_POP_RETURN(0x70u);
 }
+
+// The last start-up step before the frame loop: returns at once.
+FEN_FUNC(MainLoopPreInit) {
+    FEN_CYCLES(1);
+    FEN_RETURN_LR();
+}

@@ -22,7 +22,14 @@ constexpr u32 kTickFrame = 40, kTickHeld = 0, kTickSnapshot = 4;
 // The tick thread and the V-blank handler read FrameControl and FrameTickSync
 // through MainLoop's pool words for them (their own words are not known).
 constexpr u32 kPoolVBlankDtcm = 0x0200374C;
+constexpr u32 kPoolInitRoutine = 0x02003224;
 } // namespace
+
+// Start-up step: goes on to the initialiser its pool word names.
+FEN_FUNC(InitRoutineVeneer) {
+    FEN_CYCLES(3);
+    FEN_JUMP(fen::Ld32(kPoolInitRoutine));
+}
 
 // Start-up of the frame services, then the endless frame loop: wait for the
 // tick, hand over to the mode thread, sample input, run the frame routine,

@@ -27,6 +27,7 @@ constexpr u32 kTakeLocationWords = 24; // the array-full location pair in the ta
 constexpr u32 kMemAllocTargetPool = 0x02001184, kMemFreeTargetPool = 0x02001198;
 constexpr u32 kDefaultStartPool = 0x02000E54, kDefaultSizePool = 0x02000E58, kInitFormatPool = 0x02000E5C,
               kDefaultHeapPool = 0x02000E64, kDefaultEntriesPool = 0x02000E68, kHeapMutexPool = 0x02000E6C;
+constexpr u32 kSyncMutexPool = 0x02001804;
 constexpr u32 kDefaultCapacity = 256;
 // The heap mutex's ceiling: the game lock's priority.
 constexpr u32 kHeapMutexCeiling = 7;
@@ -323,8 +324,7 @@ FEN_FUNC(HeapHasBlock) {
 FEN_FUNC(PrioMutexSync) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    // The heap mutex through HeapSystemInit's pool word: this routine's is not known.
-    r[4] = fen::Ld32(kHeapMutexPool);
+    r[4] = fen::Ld32(kSyncMutexPool);
     r[0] = r[4];
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(2);

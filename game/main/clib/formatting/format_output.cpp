@@ -6,6 +6,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
+using Tessarin::s64;
 constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR8 = 0x01F0, kR4ToR11 = 0x0FF0, kR3ToR11 = 0x0FF8, kR3ToR10 = 0x07F8;
 
@@ -535,6 +536,10 @@ namespace {
 constexpr u32 kDecFrameSize = 44, kDecRequest = 0, kDecRecord = 4;
 constexpr u32 kClassUpper = 0x200;
 inline s32 Max0(s32 v) { return v > 0 ? v : 0; }
+// The precision is a guest word (any value up to the limit gets here, and the
+// alternate form's precision - 1 wraps): sums and differences wrap as on the console.
+inline s32 Plus(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) + static_cast<u32>(b)); }
+inline s32 Minus(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) - static_cast<u32>(b)); }
 } // namespace
 
 // e, E, f, F, g and G: a double to text through its 32 significant decimal digits.
@@ -617,20 +622,20 @@ FEN_FUNC(ClibFormatDecFloat) {
         if (exponent < -4 || exponent >= precision) {
             form = 1;
             letter = r[7] == 'g' ? 'e' : 'E';
-            q = alternate ? precision - 1 : count - 1;
+            q = alternate ? Minus(precision, 1) : count - 1;
         } else {
             form = 2;
             letter = 0;
-            q = alternate ? precision - (exponent + 1) : Max0(count - (exponent + 1));
+            q = alternate ? Minus(precision, exponent + 1) : Max0(count - (exponent + 1));
         }
         break;
     }
     default: r[0] = r[5]; goto leave;
     }
     if (form == 1) {
-        if (count > q + 1) {
+        if (count > Plus(q, 1)) {
             r[0] = r[8];
-            r[1] = static_cast<u32>(q + 1);
+            r[1] = static_cast<u32>(q) + 1;
             FEN_CALL_NTH(ClibDecimalRound, 2);
             count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
             exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
@@ -650,11 +655,11 @@ FEN_FUNC(ClibFormatDecFloat) {
         if (stored < 2) fen::St8(--r[5], '0');
         fen::St8(--r[5], r[10]);
         fen::St8(--r[5], letter);
-        if (q + static_cast<s32>(r[4] - r[5]) > static_cast<s32>(fen::Ld32(0x02088C48))) {
+        if (Plus(q, static_cast<s32>(r[4] - r[5])) > static_cast<s32>(fen::Ld32(0x02088C48))) {
             r[0] = 0;
             goto leave;
         }
-        for (s32 i = count; i < q + 1; i++) fen::St8(--r[5], '0');
+        for (s32 i = count; i < Plus(q, 1); i++) fen::St8(--r[5], '0');
         for (s32 i = count - 1; i >= 1; i--) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + i));
         if (q != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
         fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits));
@@ -662,7 +667,7 @@ FEN_FUNC(ClibFormatDecFloat) {
         fraction = Max0(count - exponent - 1);
         if (fraction > q) {
             r[0] = r[8];
-            r[1] = static_cast<u32>(count - (fraction - q));
+            r[1] = static_cast<u32>(count) - static_cast<u32>(Minus(fraction, q));
             FEN_CALL_NTH(ClibDecimalRound, 3);
             count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
             exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
@@ -673,7 +678,7 @@ FEN_FUNC(ClibFormatDecFloat) {
         // The area holds 512 bytes: a text that the limit word lets through but the area
         // cannot hold fails like the limit test.
         if (whole + fraction > static_cast<s32>(fen::Ld32(0x02088C48)) ||
-            (q > fraction ? q : fraction) + whole + 3 > 512) {
+            s64{q > fraction ? q : fraction} + whole + 3 > 512) {
             r[0] = 0;
             goto leave;
         }

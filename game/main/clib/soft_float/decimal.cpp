@@ -240,8 +240,8 @@ FEN_FUNC(DecimalPow2) {
         r[2] = static_cast<u32>(exponent);
         FEN_CALL(DecimalFromDigitText);
     } else {
-        const s32 half = n >= 0 ? n >> 1 : -((-n) >> 1);
-        r[0] = t, r[1] = static_cast<u32>(half);
+        // n / 2 toward zero, as the ARM forms it: (n + the sign bit) >> 1.
+        r[0] = t, r[1] = fen::Asr(r[5] + (r[5] >> 31), 1);
         FEN_CALL(DecimalPow2);
         r[0] = r[4], r[1] = t, r[2] = t;
         FEN_CALL(DecimalMultiply);

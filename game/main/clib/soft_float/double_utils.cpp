@@ -125,7 +125,7 @@ FEN_FUNC(DoubleScalePow2) {
         FEN_RETURN(leave());
     }
     k = static_cast<s32>(static_cast<u32>(k) + static_cast<u32>(n));
-    if (k > allOnes - 1) {
+    if (k > static_cast<s32>(static_cast<u32>(allOnes) - 1)) {
         // huge x copysign(huge, x): an infinity of x's sign.
         r[2] = fen::Ld32(argBase), r[3] = fen::Ld32(argBase + 4);
         r[0] = fen::Ld32(kHugeLow), r[1] = fen::Ld32(kHugeHigh);

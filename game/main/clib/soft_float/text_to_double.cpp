@@ -369,14 +369,16 @@ FEN_FUNC(ClibTextFloat) {
 
     if (sub != 0) {
         // The hexadecimal double, assembled from the nibbles without rounding.
-        s32 e = static_cast<s32>(4 * hexDigits + hexExtra) + (hexExpNegative ? -hexExp : hexExp);
+        // The exponent digits accumulate with wrap-around: so does the sum.
+        const u32 hexExpWord = static_cast<u32>(hexExp);
+        s32 e = static_cast<s32>(4 * hexDigits + hexExtra + (hexExpNegative ? 0u - hexExpWord : hexExpWord));
         if (nibbles == 0) {
             x = negative ? 0x8000000000000000ull : 0;
         } else {
             const u32 zeros = static_cast<u32>(__builtin_clzll(nibbles));
-            e -= static_cast<s32>(zeros);
+            e = static_cast<s32>(static_cast<u32>(e) - zeros);
             const u64 fraction = zeros + 1 >= 64 ? 0 : nibbles << (zeros + 1);
-            const u32 biased = static_cast<u32>(e + 0x3FE);
+            const u32 biased = static_cast<u32>(e) + 0x3FE;
             if (biased >= 0x800) {
                 fen::St32(rangeFlag, 1);
                 x = 0;
@@ -388,7 +390,7 @@ FEN_FUNC(ClibTextFloat) {
         fen::St32(frame + kAssembly + 4, static_cast<u32>(x >> 32));
         r[0] = static_cast<u32>(x), r[1] = static_cast<u32>(x >> 32);
     } else {
-        if (expNegative) expValue = -expValue;
+        if (expNegative) expValue = static_cast<s32>(0u - static_cast<u32>(expValue));
         while (digits > 0 && fen::Ld8(frame + kRecord + kRecDigits + digits - 1) == '0') digits--, expAdjust++;
         if (digits == 0) {
             fen::St8(frame + kRecord + kRecDigits, '0');

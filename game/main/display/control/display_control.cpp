@@ -10,6 +10,7 @@ using Tessarin::u32;
 constexpr u32 kDispCntA = 0x04000000;
 constexpr u32 kDispCntB = 0x04001000;
 constexpr u32 kDispStat = 0x04000004;
+constexpr u32 kVCountMatchDispStatPool = 0x020761E4; // DISPSTAT's address, in that routine's pool
 constexpr u32 kDisplayModeBits = 0x30000;
 constexpr u32 kVBlankIrq = 0x0008;
 // SysLockIdAlloc's answer when every hardware lock id is taken.
@@ -82,7 +83,8 @@ FEN_FUNC(SysGxInit) {
 // Sets or clears the V-count match line (bit 8 of the line sits in bit 7).
 FEN_FUNC(SysDispSetVCountMatch) {
     FEN_CYCLES(7);
-    fen::St16(kDispStat, (fen::Ld16(kDispStat) & 0x003F) | (r[0] & 0xFF) << 8 | (r[0] & 0x100) >> 1);
+    r[1] = fen::Ld32(kVCountMatchDispStatPool);
+    fen::St16(r[1], (fen::Ld16(r[1]) & 0x003F) | (r[0] & 0xFF) << 8 | (r[0] & 0x100) >> 1);
     FEN_RETURN_LR();
 }
 

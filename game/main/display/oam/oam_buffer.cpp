@@ -160,11 +160,11 @@ FEN_FUNC(OamBufferAdd) {
     const u32 used = fen::Ld32(r[0] + kOamUsed);
     if (static_cast<s32>(used) >= static_cast<s32>(fen::Ld32(r[0] + kOamCapacity))) FEN_RETURN_LR();
     FEN_CYCLES(16);
-    const s32 levels = static_cast<s32>(fen::Ld32(r[0] + kOamLevels));
-    s32 level = static_cast<s32>(r[2]);
-    if (level < 0) level = 0;
-    if (level >= levels) level = levels - 1;
-    const u32 head = fen::Ld32(r[0] + kOamHeads) + fen::Lsl(static_cast<u32>(level), 1);
+    const u32 levels = fen::Ld32(r[0] + kOamLevels);
+    u32 level = r[2];
+    if (static_cast<s32>(level) < 0) level = 0;
+    if (static_cast<s32>(level) >= static_cast<s32>(levels)) level = levels - 1;
+    const u32 head = fen::Ld32(r[0] + kOamHeads) + fen::Lsl(level, 1);
     const u32 entry = fen::Ld32(r[0] + kOamEntries) + fen::Lsl(used, 3);
     fen::St16(entry + 0, fen::Ld16(r[1] + 0));
     fen::St16(entry + 2, fen::Ld16(r[1] + 2));

@@ -129,8 +129,8 @@ void MoveGroup(fen::Frame& f, u32* r, bool later) {
     FEN_POP_RETURN(kR4ToR6);
 }
 
-inline bool UsedJoining(u32 block, s32 i) {
-    const u32 flags = fen::Ld8(block + static_cast<u32>(i) * kInstSize + kInstFlags);
+inline bool UsedJoining(u32 block, u32 i) {
+    const u32 flags = fen::Ld8(block + i * kInstSize + kInstFlags);
     return (flags & kUsed) && (flags & kJoinsPrevious);
 }
 } // namespace
@@ -224,15 +224,17 @@ FEN_FUNC(DefInstGroupMoveEarlier) { MoveGroup(f, r, false); }
 // with count 0 or a pending flag breaks the group up and gives 0.
 FEN_FUNC(DefInstGroupMinCount) {
     FEN_CYCLES(4);
-    s32 first = static_cast<s32>(r[1]);
+    // Entry indexes are guest words: they step with wrap-around and compare signed.
+    auto S = [](u32 v) { return static_cast<s32>(v); };
+    u32 first = r[1];
     // Entry 0 never continues a group; the walk stops there whatever its flags say.
-    while (first > 0 && UsedJoining(r[0], first)) {
+    while (S(first) > 0 && UsedJoining(r[0], first)) {
         FEN_CYCLES(5);
         first--;
     }
-    s32 end = first + 1;
+    u32 end = first + 1;
     bool multi = false;
-    while (end <= 3 && UsedJoining(r[0], end)) {
+    while (S(end) <= 3 && UsedJoining(r[0], end)) {
         FEN_CYCLES(5);
         multi = true;
         end++;
@@ -242,13 +244,13 @@ FEN_FUNC(DefInstGroupMinCount) {
         r[0] = kCountCap;
         FEN_RETURN_LR();
     }
-    s32 least = static_cast<s32>(kCountCap);
+    u32 least = kCountCap;
     bool breakUp = false;
-    for (s32 t = end - 1; t >= first; t--) {
+    for (u32 t = end - 1; S(t) >= S(first); t--) {
         FEN_CYCLES(9);
-        const u32 e = r[0] + static_cast<u32>(t) * kInstSize;
+        const u32 e = r[0] + t * kInstSize;
         if (!(fen::Ld8(e + kInstFlags) & kUsed)) break;
-        const s32 count = static_cast<s32>(fen::Ld8(e + kInstCount));
+        const u32 count = fen::Ld8(e + kInstCount);
         if (count < least) least = count;
         if (count == 0) breakUp = true;
         const u32 flags2 = fen::Ld16(e + kInstFlags2);
@@ -259,17 +261,17 @@ FEN_FUNC(DefInstGroupMinCount) {
     }
     FEN_CYCLES(2);
     if (!breakUp) {
-        r[0] = static_cast<u32>(least);
+        r[0] = least;
         FEN_RETURN_LR();
     }
     bool changed = false;
-    for (s32 t = first + 1; t <= 3 && UsedJoining(r[0], t); t++) {
+    for (u32 t = first + 1; S(t) <= 3 && UsedJoining(r[0], t); t++) {
         FEN_CYCLES(6);
-        const u32 e = r[0] + static_cast<u32>(t) * kInstSize;
+        const u32 e = r[0] + t * kInstSize;
         fen::St8(e + kInstFlags, fen::Ld8(e + kInstFlags) & ~kJoinsPrevious);
         changed = true;
     }
     FEN_CYCLES(2);
-    r[0] = changed ? 0 : static_cast<u32>(least);
+    r[0] = changed ? 0 : least;
     FEN_RETURN_LR();
 }

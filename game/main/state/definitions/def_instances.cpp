@@ -6,6 +6,8 @@
 using namespace gamestate;
 
 namespace {
+// The descriptor of the active definition table, through DefInstCount's own word.
+constexpr u32 kCountDescPool = 0x02013AC0, kDefRecCount = 8;
 // Signed halfwords that raise an instance's count while flag 0x100, 0x200 or
 // 0x400 of its +2 word is set.
 constexpr u32 kAdjustPools[3] = {0x02013AC4, 0x02013AC8, 0x02013ACC};
@@ -62,11 +64,11 @@ FEN_FUNC(DefInstInitB) {
 
 // A definition's base count with the adjustments the instance selects, capped at 99.
 FEN_FUNC(DefInstCount) {
-    FEN_CYCLES(3);
+    FEN_CYCLES(9);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(DefInstByte8);
-    FEN_CYCLES(2);
+    r[0] = fen::Ld8(fen::Ld32(fen::Ld32(kCountDescPool) + kDefDescRecords) +
+                    fen::Ld16(r[4] + kInstId) * kDefRecBytes + kDefRecCount);
     r[1] = fen::Ld16(r[4] + kInstFlags2);
     for (u32 i = 0; i < 3; i++) {
         FEN_CYCLES(2);

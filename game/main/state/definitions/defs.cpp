@@ -10,8 +10,12 @@ using namespace gamestate;
 using fen::u32;
 constexpr u32 kRatedPlain = 0, kRatedPercent = 99, kRatedWhole = 125;
 constexpr u32 kSecondTextBase = 3860, kNameTextBase = 8174;
-inline u32 Records() { return fen::Ld32(fen::Ld32(kDefDescPool) + kDefDescRecords); }
-inline u32 RecOfInst(u32 inst) { return Records() + fen::Ld16(inst + kDefInstId) * kDefRecBytes; }
+// Routines given a descriptor word of their own read it; the others read DefInstHalf0's.
+constexpr u32 kHalf4AtDescPool = 0x02013860, kByte15DescPool = 0x02013B2C, kByte20DescPool = 0x02013B6C;
+inline u32 Records(u32 pool = kDefDescPool) { return fen::Ld32(fen::Ld32(pool) + kDefDescRecords); }
+inline u32 RecOfInst(u32 inst, u32 pool = kDefDescPool) {
+    return Records(pool) + fen::Ld16(inst + kDefInstId) * kDefRecBytes;
+}
 inline u32 RecOfSlot(u32 slot) { return Records() + fen::Ld16(slot + kDefSlotId) * kDefRecBytes; }
 inline u32 RecOfId(u32 id) { return Records() + id * kDefRecBytes; }
 } // namespace
@@ -45,7 +49,7 @@ FEN_FUNC(DefTablesLoadAlt) {
 // One of the two signed halfwords +4 and +6 (k is not checked).
 FEN_FUNC(DefInstHalf4At) {
     FEN_CYCLES(8);
-    r[0] = fen::LdS16(RecOfInst(r[0]) + 4 + 2 * r[1]);
+    r[0] = fen::LdS16(RecOfInst(r[0], kHalf4AtDescPool) + 4 + 2 * r[1]);
     FEN_RETURN_LR();
 }
 
@@ -115,7 +119,7 @@ FEN_FUNC(DefSlotByte14) {
 // The byte +15 of the instance's definition.
 FEN_FUNC(DefInstByte15) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld8(RecOfInst(r[0]) + 15);
+    r[0] = fen::Ld8(RecOfInst(r[0], kByte15DescPool) + 15);
     FEN_RETURN_LR();
 }
 
@@ -129,7 +133,7 @@ FEN_FUNC(DefInstByte19) {
 // The byte +20 of the instance's definition.
 FEN_FUNC(DefInstByte20) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld8(RecOfInst(r[0]) + 20);
+    r[0] = fen::Ld8(RecOfInst(r[0], kByte20DescPool) + 20);
     FEN_RETURN_LR();
 }
 

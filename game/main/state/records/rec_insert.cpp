@@ -8,6 +8,7 @@ using namespace gamestate;
 using fen::s32;
 using fen::u32;
 constexpr u32 kMaskUsed = 0x01, kMaskUsedApartMark = 0x0B;
+constexpr u32 kRemapStatePool = 0x0200FA64; // GameRecsRemapByte1In's own word for the state cell
 inline u32 CurrentArray() { return fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray); }
 inline void CopyRec(u32 dst, u32 src) {
     fen::St16(dst + 0, fen::Ld16(src + 0));
@@ -112,7 +113,7 @@ FEN_FUNC(GameRecsRemapByte1) {
 // The same on array a, whichever array is current.
 FEN_FUNC(GameRecsRemapByte1In) {
     FEN_CYCLES(6);
-    r[2] = GameStateVia(kGameStatePool) + r[1] * kArrayBytes;
+    r[2] = GameStateVia(kRemapStatePool) + r[1] * kArrayBytes;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
         r[3] = r[2] + r[1] * kRecBytes;

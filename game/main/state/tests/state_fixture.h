@@ -25,7 +25,7 @@ constexpr u32 kRandState = 0x0210F000;
 constexpr u32 kScratch = 0x02120000; // a few records or pairs of a test
 
 // Pool words that lead to the GameState pointer cell.
-constexpr u32 kGameStatePools[] = {0x0200D30C, 0x0200FDAC, 0x0201005C};
+constexpr u32 kGameStatePools[] = {0x0200D30C, 0x0200FDAC, 0x0201005C, 0x0200FA64};
 // Pool words that hold the DefRec16 table block.
 constexpr u32 kRec16Pools[] = {0x0200E7E4, 0x0200EB54, 0x0200E9D4, 0x0200E9F4, 0x0200E824, 0x0200EA14,
                                0x0200EA9C, 0x0200EA7C, 0x0200EA34, 0x0200EA54, 0x0200EB2C};

@@ -54,11 +54,11 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
         r[0] = records + index * kGlyphSize;
         FEN_RETURN_LR();
     }
-    s32 lo = 0, hi = static_cast<s32>(count) - 1;
-    while (lo < hi) {
+    u32 lo = 0, hi = count - 1;
+    while (SignedWord(lo) < SignedWord(hi)) {
         FEN_CYCLES(9);
-        const s32 mid = static_cast<s32>(fen::DivS32(static_cast<u32>(lo + hi), 2));
-        const u32 at = fen::Ld16(records + static_cast<u32>(mid) * kGlyphSize);
+        const u32 mid = fen::DivS32(lo + hi, 2);
+        const u32 at = fen::Ld16(records + mid * kGlyphSize);
         if (at == code) {
             lo = mid;
             break;
@@ -69,7 +69,7 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
             lo = mid + 1;
     }
     FEN_CYCLES(4);
-    const u32 found = records + static_cast<u32>(lo) * kGlyphSize;
+    const u32 found = records + lo * kGlyphSize;
     r[0] = fen::Ld16(found) == code ? found : fen::Ld32(kNotFoundPool);
     FEN_RETURN_LR();
 }
@@ -142,59 +142,63 @@ FEN_FUNC(TextGlyphDraw) {
     FEN_CALL(TextWindowContent);
     r[10] = r[0]; // content
     FEN_CYCLES(10);
-    const s32 width = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + kSizeWidth));
-    const s32 height = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + kSizeHeight));
-    const u32 tilesPerRow = static_cast<u32>(width) >> 3;
-    s32 rows = static_cast<s32>(fen::Ld32(fen::Ld32(kDrawRowsPool) + 4 * mode));
-    s32 x = static_cast<s32>(r[5]), y = static_cast<s32>(r[6]);
+    const u32 width = fen::Ld32(r[fen::SP] + kSize + kSizeWidth);
+    const u32 height = fen::Ld32(r[fen::SP] + kSize + kSizeHeight);
+    const u32 tilesPerRow = width >> 3;
+    u32 rows = fen::Ld32(fen::Ld32(kDrawRowsPool) + 4 * mode);
+    u32 x = r[5], y = r[6];
     u32 bits = r[9] + kGlyphRows;
     const bool shadow = fen::Ld8(state + kFontShadow) != 0 && (fen::Ld8(r[9] + kGlyphFlags) & kGlyphShadowFlag) != 0;
     bool clipped = false;
-    while (y < 0) {
-        FEN_CYCLES(4);
-        bits += 2;
-        y++;
-        rows--;
+    if (SignedWord(y) < 0) {
+        // The rows above the content, stepped over one at a time.
+        const u32 hidden = 0u - y;
+        FEN_CYCLES(PassCycles(hidden, 4));
+        bits += 2 * hidden;
+        rows -= hidden;
+        y = 0;
         clipped = true;
     }
     if (!shadow) clipped = false;
     // The row above the first drawn one casts its shadow only when it was hidden.
     bool hasPrevious = clipped;
     u32 previous = clipped ? bits - 2 : bits;
-    if (y + rows >= height) rows = height - y;
+    if (SignedWord(y + rows) >= SignedWord(height)) rows = height - y;
 
-    // Columns past the content's edges are not drawn: the content has no pixels there.
-    auto pixel = [&](s32 px, s32 py) {
-        return r[10] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow);
+    // Pixels past the content's edges are not drawn: the content has no pixels there
+    // (rows reach past them only when y + rows wraps around).
+    auto pixel = [&](u32 px, u32 py) { return r[10] + ContentOffset(px, py, tilesPerRow); };
+    auto inside = [&](u32 px, u32 py) {
+        return SignedWord(px) >= 0 && SignedWord(px) < SignedWord(width) && SignedWord(py) >= 0 &&
+               SignedWord(py) < SignedWord(height);
     };
-    auto inside = [&](s32 px) { return px >= 0 && px < width; };
-    auto shade = [&](s32 px, s32 py) {
-        if (inside(px) && fen::Ld8(pixel(px, py)) == 0) fen::St8(pixel(px, py), kShadowColour);
+    auto shade = [&](u32 px, u32 py) {
+        if (inside(px, py) && fen::Ld8(pixel(px, py)) == 0) fen::St8(pixel(px, py), kShadowColour);
     };
-    for (s32 row = 0; row < rows; row++) {
+    for (u32 row = 0; SignedWord(row) < SignedWord(rows); row++) {
         FEN_CYCLES(12);
         const u32 line = fen::Ld16(bits);
         const u32 above = shadow && hasPrevious ? fen::Ld16(previous) : 0;
         for (u32 col = 0; col < kGlyphColumns; col++) {
             FEN_CYCLES(4);
-            const s32 px = x + static_cast<s32>(col);
+            const u32 px = x + col;
             if (line >> col & 1) {
-                if (inside(px)) fen::St8(pixel(px, y), r[8]);
+                if (inside(px, y)) fen::St8(pixel(px, y), r[8]);
             } else if (shadow && ((col > 0 && (line >> (col - 1) & 1)) || (above >> col & 1))) {
                 shade(px, y);
             }
         }
-        if (shadow && (line >> (kGlyphColumns - 1) & 1)) shade(x + static_cast<s32>(kGlyphColumns), y);
+        if (shadow && (line >> (kGlyphColumns - 1) & 1)) shade(x + kGlyphColumns, y);
         previous = bits;
         hasPrevious = true;
         bits += 2;
         y++;
     }
-    if (shadow && rows > 0 && y + rows < height) {
+    if (shadow && SignedWord(rows) > 0 && SignedWord(y + rows) < SignedWord(height)) {
         FEN_CYCLES(8);
         const u32 last = fen::Ld16(previous);
         for (u32 col = 0; col < kGlyphColumns; col++)
-            if (last >> col & 1) shade(x + static_cast<s32>(col), y);
+            if (last >> col & 1) shade(x + col, y);
     }
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r[9] + kGlyphAdvance);
@@ -228,39 +232,38 @@ FEN_FUNC(TextSmallGlyphDraw) {
     FEN_CALL(TextWindowContent);
     r[8] = r[0];
     FEN_CYCLES(10);
-    const s32 width = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + kSizeWidth));
-    const s32 height = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + kSizeHeight));
-    const s32 w = static_cast<s32>(fen::Ld8(r[7])), h = static_cast<s32>(fen::Ld8(r[7] + 1));
-    s32 x = static_cast<s32>(r[5]), y = static_cast<s32>(r[6]);
-    s32 yEnd = y + h;
-    r[0] = static_cast<u32>(w);
-    if (y < 0) {
-        if (yEnd < 0) {
+    const u32 width = fen::Ld32(r[fen::SP] + kSize + kSizeWidth);
+    const u32 height = fen::Ld32(r[fen::SP] + kSize + kSizeHeight);
+    const u32 w = fen::Ld8(r[7]), h = fen::Ld8(r[7] + 1);
+    u32 x = r[5], y = r[6];
+    u32 yEnd = y + h;
+    r[0] = w;
+    if (SignedWord(y) < 0) {
+        if (SignedWord(yEnd) < 0) {
             r[fen::SP] += kFrame;
             FEN_POP_RETURN(kR4ToR9);
         }
-        pixels += static_cast<u32>(-y * w);
+        pixels += (0u - y) * w;
         y = 0;
-    } else if (yEnd > height) {
-        if (y > height) {
+    } else if (SignedWord(yEnd) > SignedWord(height)) {
+        if (SignedWord(y) > SignedWord(height)) {
             r[fen::SP] += kFrame;
             FEN_POP_RETURN(kR4ToR9);
         }
         yEnd = height;
     }
-    if (x < 0) x = 0;
-    s32 xEnd = x + w;
-    if (xEnd > width) {
+    if (SignedWord(x) < 0) x = 0;
+    u32 xEnd = x + w;
+    if (SignedWord(xEnd) > SignedWord(width)) {
         x = width - w;
         xEnd = width;
     }
-    const u32 tilesPerRow = static_cast<u32>(width) >> 3;
-    for (s32 py = y; py < yEnd; py++) {
+    const u32 tilesPerRow = width >> 3;
+    for (u32 py = y; SignedWord(py) < SignedWord(yEnd); py++) {
         FEN_CYCLES(5);
-        for (s32 px = x; px < xEnd; px++) {
+        for (u32 px = x; SignedWord(px) < SignedWord(xEnd); px++) {
             FEN_CYCLES(4);
-            fen::St8(r[8] + ContentOffset(static_cast<u32>(px), static_cast<u32>(py), tilesPerRow),
-                     fen::Ld8(pixels++));
+            fen::St8(r[8] + ContentOffset(px, py, tilesPerRow), fen::Ld8(pixels++));
         }
     }
     r[0] = static_cast<u32>(w);

@@ -42,7 +42,7 @@ FEN_FUNC(TextKindNameByCode) {
     switch (RefKind(r[5])) {
     case 0:
         FEN_CYCLES(4);
-        r[0] = SignedId(r[6]);
+        r[0] = r[6];
         FEN_CALL_NTH(KindNameText, 1);
         TEXT_HANDLER_PRINT(1, kKindFormatPool, r[0]);
         break;
@@ -86,10 +86,10 @@ FEN_FUNC(TextKindNameByCode) {
         break;
     case 8:
         FEN_CYCLES(4);
-        r[0] = SignedId(r[6]);
+        r[0] = r[6];
         FEN_CALL_NTH(KindNameText, 4);
         TEXT_HANDLER_PRINT(4, kKindFormatPool, r[0]);
-        r[0] = SignedId(r[6]);
+        r[0] = r[6];
         FEN_CALL(KindDefByte18);
         FEN_CYCLES(4);
         if (r[0] == 1) {

@@ -53,7 +53,7 @@ void PlaceWord(u32 bitmap, s32 tileOffset, s32 px, s32 py, u32 word, bool masked
     const u32 shift0 = fen::Ld32(entry + 8), shift1 = fen::Ld32(entry + 12);
     const u32 first = masked ? fen::Lsl(word & mask0, shift0) : fen::Lsl(mask0, shift0);
     const u32 spill = masked ? fen::Lsr(word & mask1, shift1) : fen::Lsr(mask1, shift1);
-    const u32 rowBase = static_cast<u32>((py >> 3) * kTileColumns + tileOffset);
+    const u32 rowBase = static_cast<u32>(py >> 3) * static_cast<u32>(kTileColumns) + static_cast<u32>(tileOffset);
     const u32 within = static_cast<u32>(py & 7) * 4;
     if (column >= 0 && column < kTileColumns) {
         const u32 a = bitmap + (rowBase + static_cast<u32>(column)) * canvas::kTileBytes + within;

@@ -176,7 +176,7 @@ FEN_FUNC(TextWideToCharCodeSorted) {
     bool found = false;
     while (low < high) {
         FEN_CYCLES(9);
-        const s32 mid = static_cast<s32>(fen::DivS32(static_cast<u32>(low + high), 2));
+        const s32 mid = static_cast<s32>(fen::DivS32(static_cast<u32>(low) + static_cast<u32>(high), 2));
         const u32 key = fen::Ld16(keys + 4 * static_cast<u32>(mid));
         if (key == r[0]) {
             low = mid;

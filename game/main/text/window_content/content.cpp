@@ -50,27 +50,38 @@ FEN_FUNC(TextFillRectTransparent) {
     FEN_CALL(TextWindowContent);
     r[8] = r[0];
     FEN_CYCLES(8);
-    const s32 width = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize));
-    const s32 height = static_cast<s32>(fen::Ld32(r[fen::SP] + kSize + 4));
-    const u32 tilesPerRow = static_cast<u32>(width) >> 3;
-    const s32 h = fen::InArg<s32>(f, 0);
+    const u32 width = fen::Ld32(r[fen::SP] + kSize);
+    const u32 height = fen::Ld32(r[fen::SP] + kSize + 4);
+    const u32 tilesPerRow = width >> 3;
+    const u32 h = fen::InArg(f, 0);
     const u32 colour = fen::InArg(f, 1);
-    const s32 y0 = static_cast<s32>(r[6]);
-    for (s32 yy = y0; yy < y0 + h; yy++) {
+    const u32 yEnd = r[6] + h;
+    u32 yy = r[6];
+    if (SignedWord(yy) < 0 && SignedWord(yy) < SignedWord(yEnd)) {
+        // The rows above the window, passed over one at a time.
+        const u32 first = SignedWord(yEnd) < 0 ? yEnd : 0;
+        FEN_CYCLES(PassCycles(first - yy, 6));
+        yy = first;
+    }
+    for (; SignedWord(yy) < SignedWord(yEnd); yy++) {
         FEN_CYCLES(6);
-        if (yy < 0 || yy >= height) continue;
-        s32 xs = static_cast<s32>(r[5]), xe = static_cast<s32>(r[5] + r[7]);
-        if (xs < 0) {
-            if (xe < 0) continue;
+        if (SignedWord(yy) >= SignedWord(height)) {
+            // So are all the rows after it.
+            FEN_CYCLES(PassCycles(yEnd - yy - 1, 6));
+            break;
+        }
+        u32 xs = r[5], xe = r[5] + r[7];
+        if (SignedWord(xs) < 0) {
+            if (SignedWord(xe) < 0) continue;
             xs = 0;
         }
-        if (xe >= width) {
-            if (xs >= width) continue;
+        if (SignedWord(xe) >= SignedWord(width)) {
+            if (SignedWord(xs) >= SignedWord(width)) continue;
             xe = width - 1;
         }
-        for (s32 xx = xs; xx <= xe; xx++) {
+        for (u32 xx = xs; SignedWord(xx) <= SignedWord(xe); xx++) {
             FEN_CYCLES(4);
-            const u32 at = r[8] + ContentOffset(static_cast<u32>(xx), static_cast<u32>(yy), tilesPerRow);
+            const u32 at = r[8] + ContentOffset(xx, yy, tilesPerRow);
             if (fen::Ld8(at) == 0) fen::St8(at, colour);
         }
     }

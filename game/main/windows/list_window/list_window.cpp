@@ -344,7 +344,7 @@ FEN_FUNC(WinKindIPageFirstIndex) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(1);
     r[0] += kLwCore;
-    FEN_CALL(ListCorePageFirstIndex);
+    FEN_CALL(MenuListPageFirstIndex);
     FEN_POP_RETURN(0);
 }
 

@@ -451,11 +451,11 @@ FEN_FUNC(MenuERedraw) {
     r[4] = fen::Ld32(r[0] + kSlotObject);
     r[5] = fen::LdS8(r[0] + kSlotId);
     r[0] = r[4] + kMeCore;
-    FEN_CALL(ListCorePageFirstIndex);
+    FEN_CALL(MenuListPageFirstIndex);
     FEN_CYCLES(2);
     r[6] = r[0];
     r[0] = r[4] + kMeCore;
-    FEN_CALL(ListCoreRowsOnPage);
+    FEN_CALL(MenuListRowsGet);
     FEN_CYCLES(5);
     r[7] = r[0];
     r[9] = (fen::Ld32(r[4] + kMeFlags) & kLfAttrTable) != 0 ? fen::Ld32(r[4] + kMeAttrTable) + r[6] : 0;

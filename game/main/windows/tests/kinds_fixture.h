@@ -116,7 +116,7 @@ protected:
             {&MenuListXyCallbacks_routine, &ListCoreBRunHooks_routine},
             {&MenuListCanConfirm_routine, &ListCoreBCanConfirm_routine},
             {&MenuSelectedIndexGet_routine, &ListCoreBSelectedIndex_routine},
-            {&ListCorePageFirstIndex_routine, &ListCoreBPageFirstIndex_routine},
+            {&MenuListPageFirstIndex_routine, &ListCoreBPageFirstIndex_routine},
             {&MenuListHighlightStep_routine, &ListCoreBMarkStep_routine},
             {&MenuListTouchReset_routine, &ListCoreBClearMark_routine},
             {&MenuListSetIndex_routine, &ListCoreBSelect_routine},
@@ -139,7 +139,7 @@ protected:
             CallFromDouble(ListCoreBRowHit_routine.address, {fen::StackArg(0), fen::StackArg(1)});
         });
         Fake(MenuCursorGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreCursor); });
-        Fake(ListCoreRowsOnPage_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreRows); });
+        Fake(MenuListRowsGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreRows); });
         Fake(MenuListRowY_routine.address, [](u32* r) {
             return RecompRead32(r[0] + kCoreRow0) + fen::DivS32(RecompRead32(r[0] + kCorePitch) * r[1], 256);
         });

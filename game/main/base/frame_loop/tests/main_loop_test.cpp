@@ -448,5 +448,19 @@ TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
     }
 }
 
+TEST_F(MainLoopTest, StartUpStepsAroundTheLoop) {
+    // The veneer goes on to the initialiser its pool word names, arguments and return intact.
+    Plant32(0x02003224, kFrameRoutine);
+    gRoutineResult = 0x5A;
+    EXPECT_EQ(Call(InitRoutineVeneer_routine, {7, 8}).r0, 0x5Au);
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0].what, "FrameRoutine");
+    EXPECT_EQ(gLog[0].r0, 7u);
+    EXPECT_EQ(gLog[0].r1, 8u);
+    gLog.clear();
+    EXPECT_EQ(Call(MainLoopPreInit_routine, {9}).r0, 9u);
+    EXPECT_TRUE(gLog.empty());
+}
+
 } // namespace
 } // namespace main_loop_test

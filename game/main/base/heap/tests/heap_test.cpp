@@ -380,7 +380,9 @@ TEST_F(GameHeapTest, SyncTakesAndReleasesTheHeapMutex) {
     calls.clear();
     Double(PrioMutexLock_routine.address, Record<PrioMutexLock_routine.address>);
     Double(PrioMutexUnlock_routine.address, Record<PrioMutexUnlock_routine.address>);
-    Plant32(0x02000E6C, kMutex);
+    // Its own pool word; the start-up routine's word for the same mutex is left alone.
+    Plant32(0x02000E6C, 0);
+    Plant32(0x02001804, kMutex);
     Call(PrioMutexSync_routine, {});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].address, PrioMutexLock_routine.address);

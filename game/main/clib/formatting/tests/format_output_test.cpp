@@ -255,9 +255,20 @@ TEST_F(FormatOutputTest, DecimalRoundingOfRecordDigits) {
         std::string want;
         s16 exponentChange;
     } cases[] = {
-        {"999", 2, "1", 1},  {"1204", 3, "12", 0}, {"1299", 3, "13", 0}, {"125", 2, "12", 0},
-        {"135", 2, "14", 0}, {"1251", 2, "13", 0}, {"123", 3, "123", 0}, {"123", 7, "123", 0},
-        {"5", 0, "1", 1},    {"4", 0, "0", 0},     {"6", 0, "1", 1},
+        {"999", 2, "1", 1},
+        {"1204", 3, "12", 0},
+        {"1299", 3, "13", 0},
+        {"125", 2, "12", 0},
+        {"135", 2, "14", 0},
+        {"1251", 2, "13", 0},
+        {"123", 3, "123", 0},
+        {"123", 7, "123", 0},
+        {"5", 0, "1", 1},
+        {"4", 0, "0", 0},
+        {"6", 0, "1", 1},
+        // A 5 followed by zeros only is a tie; a non-zero digit further on is not.
+        {"12500", 2, "12", 0},
+        {"12501", 2, "13", 0},
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.digits + " to " + std::to_string(c.n));
@@ -391,6 +402,21 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
     Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
     Expect({"%hhe", Words(1.0), "%hhe"});
+}
+
+// Precisions whose digits wrap past 2^31 read as negative words: the sums and
+// differences on them wrap as on the console, and the text stays inside the area.
+TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {
+    for (const char* f : {"%.2147483648e", "%.4294967295f", "%#.2147483648g", "%.2147483648f", "%.2147483648g",
+                          "%#.2147483649G", "%#.4294967295g"}) {
+        SCOPED_TRACE(f);
+        for (double x : {1.5, -2.5e-7, 6.02e23}) {
+            const u32 n = Format(f, Words(x));
+            EXPECT_LE(n, kTextLimit);
+            EXPECT_EQ(String(kBuffer).size(), n);
+            EXPECT_EQ(Reg(13), callSp);
+        }
+    }
 }
 
 } // namespace

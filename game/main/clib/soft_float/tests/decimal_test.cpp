@@ -118,6 +118,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     } roundCases[] = {
         {"12345", 3, "123", 4}, {"12350", 3, "124", 4}, {"12450", 3, "124", 4},
         {"124501", 3, "125", 4}, {"99951", 3, "100", 5}, {"12345", 0, "12345", 4}, {"12345", 5, "12345", 4},
+        {"1245001", 3, "125", 4}, {"1245000", 3, "124", 4},
     };
     // clang-format on
     for (const RoundCase& c : roundCases) {
@@ -157,6 +158,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
     } textCases[] = {
         {d32 + "24", d32 + "2"}, {d32 + "26", d32 + "3"}, {d32 + "25", d32 + "2"},
         {d32 + "35", d32 + "4"}, {d32 + "2501", d32 + "3"}, {"99", "99"},
+        {d32 + "25001", d32 + "3"}, {d32 + "25000", d32 + "2"},
     };
     // clang-format on
     for (const TextCase& c : textCases) {

@@ -1,6 +1,7 @@
 // Sign, class, exponent split and power-of-two scaling of doubles, checked
 // against the host's frexp and ldexp (both exact or correctly rounded), and
 // the veneers' jumps through their literal words.
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +113,12 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), static_cast<u32>(-60000)}).d(), 0u);
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), 60000}).d(), 0x7FF0000000000000ull);
     EXPECT_EQ(Call(kDoubleScalePow2, {0, 0x80000000, 5}).d(), 0x8000000000000000ull);
+    // Exponents near the word limits: the exponent sum wraps as on the console
+    // and still ends in the infinity or zero of x's sign.
+    for (u64 x : {Bits(1.0), Bits(-3.5), small, Bits(1e300), Bits(-1e-300)})
+        for (int n : {INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1})
+            EXPECT_EQ(Call(kDoubleScalePow2, {Lo(x), Hi(x), static_cast<u32>(n)}).d(), Bits(std::ldexp(D(x), n)))
+                << std::hex << x << " " << std::dec << n;
 }
 
 TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {

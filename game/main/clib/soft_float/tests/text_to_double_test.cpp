@@ -73,6 +73,11 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"1e-400", 0, 6, 0},
         {"1e999999", 0x7FF0000000000000ull, 8, 34},     // exponent above the limit word
         {"1e-999999", 0, 9, 34},
+        {"1e4294967297", 0x7FF0000000000000ull, 12, 34},  // the digits wrap the exponent word past 2^32
+        {"1e-4294967297", 0, 13, 34},
+        {"0x1p4294967297", Bits(2.0), 14, 34}, // flagged, yet built from the wrapped exponent 1
+        {"0x1p-4294967297", Bits(0.5), 15, 34},
+        {"0x1p2147483648", 0, 14, 34},
         {"-", 0, 0, 0},
         {".x", 0, 0, 0},
         {"- -5", Bits(-5.0), 4, 0},

@@ -82,6 +82,13 @@ TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
 }
 
 TEST_F(DisplayControlTest, DisplayStatusFieldsReachTheEngine) {
+    // The match setter reaches the register through its pool word.
+    constexpr u32 kStand = 0x02100000;
+    Plant32(0x020761E4, kStand);
+    nds->ARM9Write16(kStand, 0xFFFF);
+    Call(SysDispSetVCountMatch_routine, {0x123});
+    EXPECT_EQ(nds->ARM9Read16(kStand), 0x23BFu);
+    Plant32(0x020761E4, kDispStat);
     SetIo16(kDispStat, 0x0038); // all three requests on
     Call(SysDispSetVCountMatch_routine, {0x1FF});
     EXPECT_EQ(nds->gpu.VCountMatch[0], 0x1FFu);

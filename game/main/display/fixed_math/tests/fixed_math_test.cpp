@@ -234,6 +234,30 @@ TEST_F(AtanTest, AxesAndDiagonalsAreExact) {
     for (const Case& c : cases) EXPECT_EQ(Angle(c.y, c.x), c.angle) << c.y << " " << c.x;
 }
 
+// With a table of distinct marks the angle shows the index each octant reads:
+// the ratio a / b in 20.12 by SysFxDiv, shifted right by 5.
+TEST_F(AtanTest, EachOctantReadsTheTableAtTheRatioIndex) {
+    auto mark = [](u32 k) { return 0x100 + 7 * k; };
+    for (u32 k = 0; k <= 128; k++) nds->Poke16(kTable + 2 * k, static_cast<u16>(mark(k)));
+    // clang-format off
+    struct Case {
+        s32 y, x;
+        u32 base, index;
+        bool add;
+    } cases[] = {
+        {1000, 4000, 0x0000, 32, true},     {3000, 1000, 0x4000, 42, false},  // 1/4 exactly; 1/3 is 1365 >> 5
+        {4000, -1000, 0x4000, 32, true},    {1000, -3000, 0x8000, 42, false},
+        {-4096, 4095, 0xC000, 127, true},   {-1, 3, 0x0000, 42, false},
+        {-1000, -4000, 0x8000, 32, true},   {-3000, -1000, 0xC000, 42, false},
+        {31, 4096, 0x0000, 0, true},        {32, 4096, 0x0000, 1, true},      // the step of the index
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const u32 want = (c.add ? c.base + mark(c.index) : c.base - mark(c.index)) & 0xFFFF;
+        EXPECT_EQ(Angle(c.y, c.x), want) << c.y << " " << c.x;
+    }
+}
+
 TEST_F(AtanTest, EveryOctantFollowsTheHostArctangent) {
     Lcg rng;
     for (int i = 0; i < 64; i++) {

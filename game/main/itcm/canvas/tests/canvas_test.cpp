@@ -98,6 +98,14 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
         {0, -1, 3, 1, 0},
         {0, 16, 3, 1, 0},    // below the last row
         {9, 7, 0, 9, 9},
+        // Near the word limits: x + n wraps and compares signed.
+        {0x7FFFFFFF, 3, 4, 1, 0},
+        {0x7FFFFFFF - 2, 3, 0x7FFFFFFF, 1, 0},
+        {-0x7FFFFFFF - 1, 3, 0x7FFFFFFF, 1, 0},   // ends at -1
+        {-0x7FFFFFFF - 1, 3, -0x7FFFFFFB, 0, 5},  // ends at 5
+        {0, 3, 0x7FFFFFFF, 0, 31},
+        {0, 0x7FFFFFFF, 3, 1, 0},
+        {0, -0x7FFFFFFF - 1, 3, 1, 0},
     };
     // clang-format on
     const u32 width = 4, height = 2;

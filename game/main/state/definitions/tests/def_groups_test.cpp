@@ -155,6 +155,9 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         {{{0x03, 1, 8}, {0x03, 2, 6}, {0x01, 3}, {0x01, 4}}, 1, 6, {}, "the walk back stops at entry 0"},
         {{{0x01, 1, 9}, {0x03, 2, 6, 0x0020}, {0x01, 3}, {0x01, 4}}, 1, 0,
          {{0x01, 1, 9}, {0x01, 2, 6}, {0x01, 3}, {0x01, 4}}, "breaking up a pair"},
+        // Indexes step as words: 2^31 entries on from the block wrap back onto entry 0.
+        {{{0x01, 1, 5}, {0x03, 2, 3}, {0x01, 3}, {0x01, 4}}, 0x80000000, 3, {}, "index 2^31 reaches entries 0 and 1"},
+        {{{0x03, 1, 5}, {0x03, 2, 3}, {0x01, 3}, {0x01, 4}}, 0x7FFFFFFF, 99, {}, "the largest index: no entry lies below it"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -10,6 +10,8 @@ using namespace state2test;
 
 constexpr u32 kAdjust = 0x02140000, kInst = 0x02141000, kSlots = 0x02142000, kIds = 0x02143000, kEight = 0x02144000;
 constexpr u32 kBits = 0x02145000;
+// The definition descriptor DefInstCount names by its own word, and its records.
+constexpr u32 kDesc = 0x02146000, kRecs = 0x02147000;
 
 struct Slot {
     u32 flags, id, extra;
@@ -26,6 +28,13 @@ protected:
         for (u32 i = 0; i < 3; i++) Plant32(0x02013AC4 + 4 * i, kAdjust + 2 * i);
         Adjust(0, 0, 0);
         Fake<DefInstByte8_routine.address>([this](u32* r) { return base[Peek16(r[0] + 4)]; });
+        Plant32(0x02013AC0, kDesc);
+        Plant32(kDesc + 8, kRecs);
+    }
+    // The base count of a definition: byte +8 of its 26-byte record.
+    void Base(u32 id, u32 count) {
+        base[id] = count;
+        Put8(kRecs + 26 * id + 8, count);
     }
     void Adjust(s16 a, s16 b, s16 c) {
         Put16(kAdjust, static_cast<u16>(a));
@@ -74,7 +83,7 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << " flags " << std::hex << c.flags2);
-        base[12] = c.base;
+        Base(12, c.base);
         Adjust(c.a, c.b, c.c);
         PutInst(kInst, 1, c.flags2, 12, 0, 0);
         EXPECT_EQ(static_cast<s32>(Call(DefInstCount_routine, {kInst}).r0), c.want);
@@ -82,8 +91,8 @@ TEST_F(DefInstanceBlockTest, CountAddsTheSelectedAdjustmentsAndCapsAt99) {
 }
 
 TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {
-    base[30] = 150;
-    base[31] = 12;
+    Base(30, 150);
+    Base(31, 12);
     Adjust(5, 5, 5);
     PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
     Call(DefInstInit_routine, {kInst, 30});
@@ -135,7 +144,7 @@ TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     EXPECT_EQ(Slots(), (std::vector<Slot>{{0x01, 100, 60}, {0x03, 101, 61}, {0x0C, 102, 62}, {0x07, 103, 63}}));
     EXPECT_EQ(Peek8(kSlots + 1), 0xA0u);
     // And back: the counts come from the records, +2 is cleared, unused ones keep their bytes.
-    base[100] = 120, base[101] = 5, base[103] = 0;
+    Base(100, 120), Base(101, 5), Base(103, 0);
     for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, 0xFF, 0xFFFF, 0xFFFF, 0xEE, 0xEE);
     Put8(kInst + 32, 0x99);
     Call(DefInstsFromSlots_routine, {kInst, kSlots});

@@ -8,6 +8,8 @@ namespace {
 using namespace statetest;
 
 constexpr u32 kDesc = 0x02160000, kTable0 = 0x02160100, kTable1 = 0x02168000;
+// The routines given a descriptor word of their own, as the game image holds them.
+constexpr u32 kOwnDescWords[] = {0x02013860, 0x02013B2C, 0x02013B6C};
 STATE_DOUBLE(DefTableLoad, 0)
 void DefTableSelectDouble() {
     // Stands in for the selection: table n's records become the active array.
@@ -29,6 +31,7 @@ protected:
     void SetUp() override {
         StateTest::SetUp();
         Plant32(0x020139E8, kDesc);
+        for (u32 word : kOwnDescWords) Plant32(word, kDesc);
         Plant32(kDesc + 8, kTable0);
         Double(DefTableLoad_routine.address, DefTableLoadDouble);
         Double(DefTableSelect_routine.address, DefTableSelectDouble);
@@ -81,6 +84,18 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
     SetDef(300, 21, 19);
     Call(DefTablesLoadMain_routine, {});
     EXPECT_EQ(Call(DefInstByte21Is19_routine, {inst}).r0, 1u);
+}
+
+TEST_F(DefsTest, AccessorsWithWordsOfTheirOwnReadTheDescriptorThere) {
+    constexpr u32 kOtherDesc = 0x02160040;
+    for (u32 word : kOwnDescWords) Plant32(word, kOtherDesc);
+    Plant32(kOtherDesc + 8, kTable1);
+    const u32 inst = kScratch;
+    EXPECT_EQ(Call(DefInstHalf4At_routine, {inst, 1}).r0, 0xFFFF8786u);
+    EXPECT_EQ(Call(DefInstByte15_routine, {inst}).r0, 0x80u + 15);
+    EXPECT_EQ(Call(DefInstByte20_routine, {inst}).r0, 0x80u + 20);
+    // The others still read DefInstHalf0's word.
+    EXPECT_EQ(Call(DefInstByte19_routine, {inst}).r0, 0x40u + 19);
 }
 
 TEST_F(DefsTest, LoadingSetsTheIndexThenLoadsAndSelects) {

@@ -246,7 +246,9 @@ TEST_F(RecEditTest, OwnerRemapsAndSetByte1) {
     EXPECT_EQ(Head(5), (std::vector<Rec>{R(1, 12), R(2, 0), {0, 3, 3, 30}, R(4, 0), R(5, 4)}));
     // Array 2 while array 1 is current.
     for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 ? R(i, 7) : kFree);
+    Plant32(0x0200D30C, 0); // it reaches the state through its own pool word
     Call(GameRecsRemapByte1In_routine, {map, 2});
+    Plant32(0x0200D30C, kStateCell);
     EXPECT_EQ(GetArray(2, 2), (std::vector<Rec>{R(0, 17), R(1, 17)}));
     EXPECT_EQ(Head(1)[0], R(1, 12));
 

@@ -130,4 +130,31 @@ TEST_F(CpuCopyTest, UncompressLzDecodesPlainAndExtendedStreams) {
     }
 }
 
+// References that reach far back: every length form with displacement bits in
+// each of its bytes, copied from a pattern planted before the output.
+TEST_F(CpuCopyTest, UncompressLzReadsTheDisplacementOfEveryForm) {
+    // clang-format off
+    struct Case {
+        const char* what;
+        std::vector<u8> stream;
+        u32 length, displacement;
+    } cases[] = {
+        {"plain form", {0x10, 6, 0, 0, 0x80, 0x3C, 0x21}, 6, 0xC22},
+        {"extended, short form", {0x11, 5, 0, 0, 0x80, 0x4C, 0x21}, 5, 0xC22},
+        {"extended, one extra byte", {0x11, 38, 0, 0, 0x80, 0x01, 0x5A, 0xBC}, 38, 0xABD},
+        {"extended, two extra bytes", {0x11, 0x14, 0x01, 0, 0x80, 0x10, 0x00, 0x3F, 0xED}, 276, 0xFEE},
+    };
+    // clang-format on
+    constexpr u32 kBefore = 0x1000;
+    for (const Case& c : cases) {
+        SetUp();
+        for (u32 k = 1; k <= kBefore; k++) nds->ARM9Write8(kDst - k, static_cast<u8>(k * 13 + (k >> 8)));
+        const u32 stream = kSrc + 0x300;
+        for (u32 i = 0; i < c.stream.size(); i++) nds->ARM9Write8(stream + i, c.stream[i]);
+        ASSERT_TRUE(Call(0x0207C650, {stream, kDst}).returned) << c.what;
+        EXPECT_EQ(Bytes(kDst, c.length), Bytes(kDst - c.displacement, c.length)) << c.what;
+        EXPECT_EQ(Bytes(kDst + c.length, 1)[0], 0xEE) << c.what;
+    }
+}
+
 } // namespace

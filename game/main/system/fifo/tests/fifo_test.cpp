@@ -189,6 +189,25 @@ TEST_F(FifoTest, ReceiveDispatchesByTagAndReturnsUnclaimedWordsOnce) {
     EXPECT_EQ(irqDepth, 0);
 }
 
+// A pending error is acknowledged before the words are read; an unclaimed word
+// that meets a full send FIFO is dropped, not waited for.
+TEST_F(FifoTest, ReceiveAcknowledgesAnErrorAndDropsAReplyToAFullFifo) {
+    EnableBothEnds();
+    Wr(kCallbacks + 4 * 7, kHandler + 0x10);
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Send(7, i, 0), 0u);
+    nds->ARM9IORead32(0x04100000); // reading the empty FIFO raises the error bit
+    ASSERT_TRUE(nds->ARM9IORead16(kFifoCnt) & 0x4000);
+    Arm7Push(7 | 0x55u << 6);
+    Arm7Push(9 | 0x66u << 6); // unclaimed, but the way back is full
+    Arm7Push(7 | 0x44u << 6);
+    Run(SysFifoReceiveIrq_routine.address, {});
+    EXPECT_FALSE(nds->ARM9IORead16(kFifoCnt) & 0x4000);
+    EXPECT_EQ(received, (std::vector<Received>{{1, 7, 0x55, 0}, {1, 7, 0x44, 0}}));
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(Arm7Pop(), 7 | i << 6);
+    EXPECT_TRUE(Arm7Empty());
+    EXPECT_EQ(irqDepth, 0);
+}
+
 TEST_F(FifoTest, ReceiveOnAnEmptyFifoReturnsAtOnce) {
     EnableBothEnds();
     Run(SysFifoReceiveIrq_routine.address, {});

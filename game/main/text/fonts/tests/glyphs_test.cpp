@@ -215,6 +215,69 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     EXPECT_EQ(Pixel(0, 0), 1u);
 }
 
+TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
+    // Sums of a coordinate and a size wrap to negative words and compare signed:
+    // such a draw lands outside the window and never wraps into it. A fill whose
+    // rows end below the window stops there rather than stepping over 2^31 rows.
+    Glyph(0, std::vector<u32>(11, 0xFFF), true);
+    Put8(kSmall + 4 * 6, 6); // small entry 6: 6 x 2, pixels 1 to 12
+    Put8(kSmall + 4 * 6 + 1, 2);
+    Put16(kSmall + 4 * 6 + 2, 0x400);
+    for (u32 p = 0; p < 12; p++) Put8(kSmall + 0x400 + p, p + 1);
+    enum Draw { kLarge, kSmallDraw, kFill };
+    // clang-format off
+    const struct Case {
+        Draw draw;
+        u32 x, y, w, h;      // w and h for the fill only
+        s32 atX, atY, cols, rows; // where pixels are expected; cols 0 for none
+    } cases[] = {
+        {kLarge, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0, 0},
+        {kLarge, 0x7FFFFFF8, 0, 0, 0, 0, 0, 0, 0},  // the columns wrap past the limit
+        {kLarge, 0x80000000, 0, 0, 0, 0, 0, 0, 0},
+        {kLarge, 0, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0},
+        {kLarge, 0, 0x7FFFFFF8, 0, 0, 0, 0, 0, 0},  // y + rows wraps: no clip at the bottom
+        {kLarge, 0, 0x80000000, 0, 0, 0, 0, 0, 0},  // 2^31 hidden rows
+        {kLarge, 0, 0x80000001, 0, 0, 0, 0, 0, 0},
+        {kSmallDraw, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0, 0},  // x + w wraps: no move inside
+        {kSmallDraw, 0x7FFFFFF0, 4, 0, 0, 18, 4, 6, 2}, // far right: moved inside
+        {kSmallDraw, 0x80000000, 4, 0, 0, 0, 4, 6, 2},  // far left: drawn at 0
+        {kSmallDraw, 0, 0x7FFFFFFF, 0, 0, 0, 0, 0, 0},
+        {kSmallDraw, 0, 0x7FFFFFF0, 0, 0, 0, 0, 0, 0},
+        {kSmallDraw, 0, 0x80000000, 0, 0, 0, 0, 0, 0},
+        {kFill, 0x7FFFFFFF, 0, 4, 4, 0, 0, 0, 0},
+        {kFill, 0x7FFFFFF0, 0, 4, 4, 0, 0, 0, 0},
+        {kFill, 0x80000000, 0, 0x80000002, 2, 0, 0, 3, 2},
+        {kFill, 0, 0x7FFFFFFF, 3, 4, 0, 0, 0, 0},
+        {kFill, 0, 0x80000000, 3, 0x80000002, 0, 0, 4, 2},
+        {kFill, 0, 0x80000000, 3, 0x7FFFFFFF, 0, 0, 0, 0},
+        {kFill, 0, 0x80000000, 0, 0xFFFFFFFF, 0, 0, 1, 32}, // ends at 0x7FFFFFFF
+        {kFill, 20, 0, 1, 0x7FFFFFFF, 20, 0, 2, 32},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.draw << " " << std::hex << c.x << "," << c.y << " " << c.w << "x"
+                                        << c.h);
+        Fill(kContent, 3 * 4 * 64, 0);
+        if (c.draw == kLarge) {
+            Plant32(kFontState + kFontMode, 0);
+            Call(TextGlyphDraw_routine, {2, c.x, c.y, 0x21}, {5});
+        } else if (c.draw == kSmallDraw) {
+            Plant32(kFontState + kFontMode, 2);
+            EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, c.x, c.y, 6}).r0, 6u);
+        } else {
+            Call(TextFillRectTransparent_routine, {2, c.x, c.y, c.w}, {c.h, 4});
+        }
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 24; x++) {
+                const s32 dx = x - c.atX, dy = y - c.atY;
+                const bool set = dx >= 0 && dx < c.cols && dy >= 0 && dy < c.rows;
+                const u32 want = !set ? 0 : c.draw == kSmallDraw ? static_cast<u32>(dy * 6 + dx + 1) : 4;
+                ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+            }
+        EXPECT_EQ(Bytes(kContent + 3 * 4 * 64, 64), std::vector<u8>(64, kGuard));
+    }
+}
+
 TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     Plant32(kFontState + kFontMode, 0);
     EXPECT_EQ(Call(TextGlyphWidth_routine, {codes[3]}).r0, 5u + 3);

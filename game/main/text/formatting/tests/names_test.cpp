@@ -12,8 +12,12 @@ class TextNamesTest : public Text2Test {
 protected:
     void SetUp() override {
         Text2Test::SetUp();
-        for (u32 k = 0; k < 16; k++) PlantString(kKindNames + 16 * k, "kind" + std::to_string(k));
-        Fake<KindNameText_routine.address>([](u32* r) { return kKindNames + 16 * (r[0] & 15); });
+        // The kind's name shows the id as the handler passed it (sign-extended or not).
+        Fake<KindNameText_routine.address>([this](u32* r) {
+            const u32 at = kKindNames + 16 * (r[0] & 15);
+            PutString(at, "kind" + std::to_string(static_cast<s32>(r[0])));
+            return at;
+        });
         Plant32(kRosterCell, kRoster);
         Plant32(kRoster + kStateRecordsWord, kStateRecords);
         Plant32(0x02024FC4, kRecordsA);
@@ -78,6 +82,7 @@ TEST_F(TextNamesTest, NameByCodeCoversEveryKind) {
         {0x20003, "DEFAULT"},   {0x30000, "T(CARL)"},  {0x30001, "O(DORA)"},      {0x30002, "DEFAULT"},
         {0x40000, "DEFAULT"},   {0x50002, "record two"}, {0x60000, "SPEAKER"},    {0x70000, "<none>"},
         {0x80001, "DEFAULT"},   {0xF0000, "DEFAULT"},  {0x100005, "K(kind5)"}, // bits above 19 are no kind
+        {0x08005, "K(kind-32763)"}, {0x18005, "char-32763"}, // both kinds read the id as signed
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
@@ -97,7 +102,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     Record(5, false, 0, 9, "D");
     Member(kRoster + kSecondMembers, 3, true, 11, "E");
     Member(kRoster + kSecondMembers, 4, false, 11, "F");
-    Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] & 3; });
+    Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] > 0xFFFF ? 0 : r[0] & 3; });
     Fake<TextKindNameBySelector_routine.address>([this](u32* r) {
         PutString(r[0], "sel" + std::to_string(static_cast<s32>(r[1])));
         return r[0];
@@ -111,6 +116,8 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
         {0x30004, "K(kind9)"}, {0x30005, "DEFAULT"},  {0x40000, "DEFAULT"},   {0x50000, "DEFAULT"},
         {0x60000, "FIXED"},    {0x70000, "<none>"},   {0x80004, "K(kind4)"},  {0x80005, "K(kind5)+one"},
         {0x80006, "K(kind6)+two"}, {0x90003, "S(kind11)"}, {0x90004, "DEFAULT"}, {0xA0000, "DEFAULT"},
+        // Kinds 0 and 8 take the id as it stands, kind 1 as signed 16 bits.
+        {0x08005, "K(kind32773)"}, {0x18005, "sel-32763"}, {0x88005, "K(kind32773)+one"},
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextKindNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;

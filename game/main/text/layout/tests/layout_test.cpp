@@ -72,6 +72,21 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
     }
 }
 
+TEST_F(TextCanvasTest, LayoutPositionsNearTheWordLimitsLandOffTheScreen) {
+    // x + advance and y + row wrap to negative words: dropped, never wrapped onto the canvas.
+    const std::pair<u32, u32> at[] = {{0x80000000, 10}, {0x7FFFFFFC, 10}, {0x7FFFFFF0, 100},
+                                      {0, 0x7FFFFFF8},  {0, 0x80000000},  {0x7FFFFFFC, 0x7FFFFFF0}};
+    for (auto [x, y] : at) {
+        SCOPED_TRACE(testing::Message() << std::hex << x << "," << y);
+        ClearBitmap();
+        PlantString(kLayoutText, "AB[CR]A");
+        EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, x, y, kLayoutText}, {0}).r0, 2u);
+        ExpectScreen(Blank());
+        EXPECT_EQ(Bytes(kBitmap, kTiles * 32), std::vector<u8>(kTiles * 32, 0));
+        EXPECT_EQ(Bytes(kBitmap + (kTiles + 768) * 32, 64), std::vector<u8>(64, 0));
+    }
+}
+
 TEST_F(TextCanvasTest, RuleTagDrawsTwoRowsOfWholeSteps) {
     PlantString(kLayoutText, "A[RULE:0:12]B");
     Call(TextLayoutLines_routine, {kBitmap, 3, 40, kLayoutText}, {0});

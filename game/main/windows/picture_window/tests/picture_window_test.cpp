@@ -15,7 +15,7 @@ protected:
         KindsTest::SetUp();
         Plant32(0x0202F648, Template(kFixedTemplate, 1, 2, 10, 6, 0, 0));
         Plant32(0x0202F64C, WinKindGHandler_routine.address);
-        // The descriptor routines as their own Part gives them.
+        // The descriptor routines, modelled on the host.
         Fake(Rec16Init_routine.address, [](u32* r) {
             RecompWrite16(r[0], 0);
             RecompWrite8(r[0] + 2, 0xFE);

@@ -1,0 +1,259 @@
+// The character-entry dialog: opening by mode, driven by buttons and by the
+// stylus to a result, the close sequence, and the touch hit test.
+#include "game/main/dialogs/char_entry/tests/keyboard_fixture.h"
+
+namespace char_entry_dialog_test {
+namespace {
+
+using namespace keyboardtest;
+
+constexpr u32 kNone = dialogs::kNone;
+constexpr u32 kTemplateA = 0x02107050, kTemplateC = 0x02107000, kFieldValue = 0x02107010, kThirdTemplate = 0x02107020,
+              kValueC = 0x02107030, kValueB = 0x02107040, kKeysTemplate = 0x02107060, kKeysValue = 0x02107070;
+
+class CharEntryTest : public KeyboardTest {};
+
+TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
+    struct Case {
+        u32 mode, flag;
+        u32 key, max, restricted, layout, title;
+        std::vector<std::pair<u32, u32>> windows; // (template, value) in order
+    } cases[] = {
+        {0, 0, 6, 10, 0, 0, 280, {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+        {3, 1, 6, 10, 0, 0, 283, {{kTemplateA, kFieldValue}, {kKeysTemplate, kKeysValue}}},
+        {4, 0, 6, 1, 0, 0, 284, {{kTemplateA, kFieldValue}, {kKeysTemplate, kKeysValue}}},
+        {5, 0, 9, 54, 1, 2, 285, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueC}, {kKeysTemplate, kKeysValue}}},
+        {6, 0, 9, 34, 1, 2, 286, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueC}, {kKeysTemplate, kKeysValue}}},
+        {7, 0, 6, 54, 0, 0, 287, {{kTemplateC, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+        {8, 1, 6, 54, 1, 3, 287, {{kTemplateC, kFieldValue}, {kKeysTemplate, kKeysValue}}},
+        {9, 0, 6, 1, 0, 4, 284, {{kTemplateA, kFieldValue}, {kKeysTemplate, kKeysValue}}},
+        {10,
+         0,
+         6,
+         10,
+         0,
+         0,
+         281,
+         {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+        {0x10B,
+         0,
+         6,
+         10,
+         0,
+         0,
+         291,
+         {{kTemplateA, kFieldValue}, {kThirdTemplate, kValueB}, {kKeysTemplate, kKeysValue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ClearCalls();
+        nextWindow = kTextWindow;
+        const u32 w = Open(c.mode, "", c.flag);
+        EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{488, 8}));
+        EXPECT_EQ(Peek32(w + 12), c.mode == 10 ? 1 : c.mode & 0xFF);
+        EXPECT_EQ(Peek8(w + 24), c.key);
+        EXPECT_EQ(Peek8(w + 27), c.max);
+        EXPECT_EQ(Peek8(w + 16), c.restricted);
+        EXPECT_EQ(Peek8(w + 22), c.layout);
+        EXPECT_EQ(Peek8(w + 23), c.layout);
+        EXPECT_EQ(Peek16(w + 422), c.title);
+        EXPECT_EQ(Peek8(w + 17), c.flag);
+        EXPECT_EQ(Peek8(w + 18), c.flag);
+        std::vector<std::pair<u32, u32>> windows;
+        for (const fentest::Call& call : Calls(WinKindHOpen_routine)) windows.push_back({call.r0, call.r1});
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(Peek8(w + 0), kTextWindow);
+        EXPECT_EQ(Peek8(w + 1), kTextWindow + c.windows.size() - 1);
+        EXPECT_EQ(Peek8(w + 2), c.windows.size() == 3 ? kTextWindow + 1 : 0xFEu);
+        EXPECT_EQ(Peek32(w + 248), w + 252);
+        EXPECT_EQ(Peek32(w + 308), w + 312);
+        EXPECT_EQ(Peek32(w + 4), 0u);
+        EXPECT_EQ(Peek8(w + 366), 0u);
+    }
+}
+
+TEST_F(CharEntryTest, InitialAndDefaultTexts) {
+    // Bytes behind the terminator are cleared in the text but kept in the saved copy.
+    u32 w = Open(0, std::string("AB\0CD", 5), 0, "DEF");
+    EXPECT_EQ(Bytes(w + 252, 6), (std::vector<u8>{'A', 'B', 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(w + 312, 6), (std::vector<u8>{'A', 'B', 0, 'C', 'D', 0}));
+    EXPECT_EQ(Peek8(w + 28), 2u);
+    EXPECT_EQ(String(w + 366), "DEF");
+    EXPECT_EQ(Peek16(w + 32 + 4), 12u) << "offsets measured";
+    EXPECT_EQ(Peek16(w + 140 + 4), 8u) << "the first empty position is 8 wide";
+    // A text as long as the maximum leaves the cursor on the last position.
+    w = Open(0, "ABCDEFGHIJKL");
+    EXPECT_EQ(Text(), "ABCDEFGHIJ");
+    EXPECT_EQ(Peek8(w + 28), 9u);
+    w = Open(4, "Q");
+    EXPECT_EQ(Peek8(w + 28), 0u);
+}
+
+TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
+    const u32 w = Open(0);
+    struct Step {
+        Input in;
+        u32 result;
+        std::string text;
+        u32 cursor, key;
+    } steps[] = {
+        {{.pressed = 0x1}, 0, "A", 1, 6},                // A types the selected key 'A'
+        {{.repeat = 0x80}, 0, "A", 1, 7},                // Down moves the key cursor
+        {{.pressed = 0x1}, 0, "AB", 2, 7},               //
+        {{.pressed = 0x2}, 0, "A", 1, 7},                // B deletes before the cursor
+        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7}, // R + Left moves the text cursor
+        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7}, // R + Right up to the text's end
+        {{.repeat = 0x10, .held = 0x100}, 0, "A", 1, 7}, // refused behind the text
+        {{.repeat = 0x40, .held = 0x100}, 0, "A", 1, 7}, // mode 0 has no rows: nothing
+        {{.repeat = 0x20, .held = 0x100}, 0, "A", 0, 7}, //
+        {{.pressed = 0x1}, 0, "B", 1, 7},                // overwrite
+        {{.pressed = 0x3}, 0, "B", 1, 7},                // A and B at once: nothing
+        {{.repeat = 0x90}, 0, "B", 1, 7},                // two directions at once: nothing
+        {{.pressed = 0x8}, 0, "B", 1, 5},                // Start selects the confirm key
+        {{.pressed = 0x4}, 0, "B", 1, 2},                // Select switches to layout 1, its default key
+        {{.pressed = 0x4}, 0, "B", 1, 1},                // and back to layout 0
+        {{.pressed = 0x8}, 0, "B", 1, 5},                //
+        {{.pressed = 0x1}, 3, "B", 1, 5},                // confirmed
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(Frame(s.in), s.result);
+        EXPECT_EQ(Text(), s.text);
+        EXPECT_EQ(Peek8(w + 28), s.cursor);
+        EXPECT_EQ(Peek8(w + 24), s.key);
+    }
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 3, 0, 1, 3, 3, 2, 3, 0, 3, 4, 4, 3, 0}));
+    EXPECT_EQ(Peek8(w + 22), 0u);
+    EXPECT_EQ(String(w + 312), "B") << "the saved copy takes the confirmed text";
+    EXPECT_EQ(Run(DlgA488Result_routine), w + 252);
+    // Every frame places both cursors: the text cursor on the keyboard window, the key cursor on the field.
+    const auto markers = Calls(WindowCursorSet_routine);
+    ASSERT_EQ(markers.size(), 2 * std::size(steps));
+    EXPECT_EQ(markers[0].r0, kTextWindow + 2) << "the keyboard window";
+    EXPECT_EQ(markers[0].r1, 5u);
+    EXPECT_EQ(markers[0].r2, 40u + 0 + 8 / 2 + 31) << "X + offset + width / 2 + 31";
+    EXPECT_EQ(markers[0].r3, 50u + 36);
+    EXPECT_EQ(markers[1].r0, kTextWindow);
+    EXPECT_EQ(markers[1].r1, 3u);
+    EXPECT_EQ(markers[1].r2, 15u * 1 + 2 + 2) << "key 6's x + 2";
+    EXPECT_EQ(markers[1].r3, 3u + 97);
+}
+
+TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
+    const u32 w = Open(0);
+    // Key 13: column 2, row 1; key 19: column 3, row 1; key 5 (confirm): column 0, row 5.
+    const Input key13{.touchFlags = 1, .x = 66, .y = 113}, press13{.touchFlags = 3, .x = 66, .y = 113},
+        press19{.touchFlags = 3, .x = 81, .y = 113}, lifted{}, field0{.touchFlags = 1, .x = 20, .y = 40},
+        press5{.touchFlags = 3, .x = 40, .y = 165};
+    struct Step {
+        Input in;
+        u32 result;
+        std::string text;
+        u32 key, cooldown;
+    } steps[] = {
+        {key13, 0, "", 13, 0},     // hover selects, no sound
+        {press13, 0, "H", 13, 5},  // press types it and starts the cooldown
+        {press19, 0, "H", 13, 4},  // neither selected nor pressed
+        {press19, 0, "H", 13, 3},  //
+        {press19, 0, "H", 13, 2},  //
+        {press19, 0, "H", 13, 1},  //
+        {press19, 0, "HH", 13, 5}, // hover still refused, the press acts on the old selection
+        {lifted, 0, "HH", 13, 4},  //
+        {lifted, 0, "HH", 13, 3},  //
+        {lifted, 0, "HH", 13, 2},  //
+        {lifted, 0, "HH", 13, 1},  //
+        {field0, 0, "HH", 13, 0},  // the text field follows the stylus
+        {press5, 3, "HH", 5, 0},   // confirm: no cooldown
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(Frame(s.in), s.result);
+        EXPECT_EQ(Text(), s.text);
+        EXPECT_EQ(Peek8(w + 24), s.key);
+        EXPECT_EQ(Peek8(w + 30), s.cooldown);
+    }
+    EXPECT_EQ(Peek8(w + 28), 0u);
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 0, 3, 0}));
+    // The press highlights: the key's place on the keyboard window (tile 4, 12), 36 wide for keys 0-5.
+    std::vector<std::vector<u32>> boxes;
+    for (const fentest::Call& c : Calls(FadeBoxAdd_routine))
+        boxes.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
+    const std::vector<std::vector<u32>> want = {
+        {32 + 32, 96 + 16, 12, 12, kPressRecord, 64},
+        {32 + 47, 96 + 16, 12, 12, kPressRecord, 64},
+        {16 + 4 + 0, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus
+        {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};
+    EXPECT_EQ(boxes, want);
+}
+
+TEST_F(CharEntryTest, CloseTakesSixSteps) {
+    const u32 w = Open(5);
+    std::vector<u32> results;
+    for (int i = 0; i < 7; i++) results.push_back(Run(DlgA488Close_routine));
+    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 1, 1}));
+    std::vector<u32> setA, closed;
+    for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
+    for (const fentest::Call& c : Calls(WinKindHClose_routine)) closed.push_back(c.r0);
+    // Field, keyboard, third: the keyboard window was created last.
+    EXPECT_EQ(setA, (std::vector<u32>{kTextWindow, kTextWindow + 2, kTextWindow + 1}));
+    EXPECT_EQ(closed, setA);
+    EXPECT_EQ(PeekS8(w + 2), -2);
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(Peek32(kGlobals), 0u);
+}
+
+TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
+    Plant32(0x02039078, 0x1000); // the no-touch value; outside points answer it less 0x10000
+    const u32 outside = 0x1000 - 0x10000;
+    struct Case {
+        u32 mode;
+        std::string text;
+        u32 x, y, result;
+    } cases[] = {
+        {0, "AB", 36, 104, 0},                      // y1 + 8: the keyboard's first row
+        {0, "AB", 36, 103, kNone},                  // one pixel above: the text field, outside its lines
+        {0, "AB", 244, 176, 83},                    // the last column and row
+        {0, "AB", 10, 120, 1},                      // left of 36 clamps to the first column
+        {0, "AB", 200, 110, 66},                    // (165 / 15) x 6 + 0
+        {0, "AB", 40, 152, kNone},                  // key 4: blank
+        {0, "AB", 40, 186, kNone},                  // below the keyboard rows
+        {0, "AB", 250, 120, outside},               // right of 248
+        {0, "AB", 0x1000, 120, kNone},              // the no-touch value
+        {0, "AB", 20, 40, 100},                     // first character
+        {0, "AB", 26, 40, 101},                     //
+        {0, "AB", 32, 40, 102},                     // the first empty position
+        {0, "AB", 124, 62, 102},                    // behind the text: the first empty position
+        {0, "AB", 15, 40, kNone},                   // left of the line
+        {0, "AB", 20, 63, kNone},                   // below the line
+        {5, std::string(54, 'A'), 3, 20, outside},  // left of x0 - 4
+        {5, std::string(54, 'A'), 11, 20, 100},     // c clamps to 1
+        {5, std::string(54, 'A'), 60, 39, 118 + 3}, // (49 / 13) + 18
+        {5, std::string(54, 'A'), 60, 54, 136 + 3}, // + 36
+        {5, "ABC", 73, 20, kNone},                  // two behind the text
+        {5, "ABC", 50, 20, 103},                    // the first empty cell
+        {6, std::string(34, 'A'), 89, 20, 105},     // c = 75
+        {6, std::string(34, 'A'), 90, 20, 105},     // c = 76 - 4
+        {6, std::string(34, 'A'), 184, 20, 112},    // c = 170 - 4
+        {6, std::string(34, 'A'), 185, 20, 112},    // c = 171 - 8
+        {6, std::string(34, 'A'), 242, 44, 116},    // c = 228 - 8, first row
+        {6, std::string(34, 'A'), 242, 45, 133},    // second row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+        Open(c.mode, c.text);
+        EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
+        if (static_cast<s32>(c.result) >= 100) {
+            EXPECT_EQ(Peek8(Work() + 29), c.result - 100);
+        }
+    }
+    // The cooldown refuses every key.
+    Open(0, "AB");
+    Put8(Work() + 30, 1);
+    EXPECT_EQ(Run(DlgA488HitTest_routine, {36, 104}), kNone);
+    EXPECT_EQ(Run(DlgA488HitTest_routine, {20, 40}), 100u) << "the text field still answers";
+}
+
+} // namespace
+} // namespace char_entry_dialog_test

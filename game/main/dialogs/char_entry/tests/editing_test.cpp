@@ -1,0 +1,253 @@
+// The character-entry dialog's key actions and its drawing: a table of edits
+// (typing, insert mode, the mode-7 first row, refusals, layout keys, confirm
+// rules, deletion) checked against hand-worked texts, and the labels and
+// text-field characters handed to the drawing routines.
+#include "game/main/dialogs/char_entry/tests/keyboard_fixture.h"
+
+namespace char_entry_editing_test {
+namespace {
+
+using namespace keyboardtest;
+
+const std::string kFirst = "ABCDEFGHIJKLMNOPQR", kSecond = "abcdefghijklmnopqr", kThird = "0123456789012345";
+
+class CharEditTest : public KeyboardTest {
+protected:
+    // Presses key 6 carrying `code` with the text cursor and insert mode set.
+    u32 Press(u32 code, u32 cursor, u32 insert) {
+        const u32 w = Work();
+        Put8(w + 28, cursor);
+        Put8(w + 21, insert);
+        Put8(w + 24, 6);
+        Put16(KeyAddress(Peek8(w + 22), 6) + 8, code);
+        ClearCalls();
+        return Run(DlgA488PressKey_routine);
+    }
+};
+
+TEST_F(CharEditTest, KeysEditTheText) {
+    struct Case {
+        const char* what;
+        u32 mode;
+        std::string text;
+        const char* dflt;
+        u32 cursor, insert, code;
+        u32 result;
+        std::string after;
+        u32 cursorAfter;
+        std::vector<u32> sounds;
+    } cases[] = {
+        {"overwrite", 0, "ABC", nullptr, 1, 0, 'X', 0, "AXC", 2, {0}},
+        {"insert", 0, "ABC", nullptr, 1, 1, 'X', 0, "AXBC", 2, {0}},
+        {"insert into a full text drops its end", 0, "ABCDEFGHIJ", nullptr, 0, 1, 'X', 0, "XABCDEFGHI", 1, {0}},
+        {"mode 7 inserts within the first row",
+         7,
+         kFirst + kSecond,
+         nullptr,
+         3,
+         1,
+         'X',
+         0,
+         "ABCXDEFGHIJKLMNOPQ" + kSecond,
+         4,
+         {0}},
+        {"mode 7 at position 17 moves nothing",
+         7,
+         kFirst + kSecond,
+         nullptr,
+         17,
+         1,
+         'X',
+         0,
+         "ABCDEFGHIJKLMNOPQX" + kSecond,
+         18,
+         {0}},
+        {"mode 7 second row shifts to the end",
+         7,
+         kFirst + kSecond,
+         nullptr,
+         18,
+         1,
+         'X',
+         0,
+         kFirst + "X" + kSecond,
+         19,
+         {0}},
+        {"mode 9 takes capitals only", 9, "", nullptr, 0, 0, 'a', 0, "", 0, {2}},
+        {"mode 9 capital", 9, "", nullptr, 0, 0, 'Q', 0, "Q", 0, {0}},
+        {"restricted: the character table refuses", 5, "", nullptr, 0, 0, '!', 0, "", 0, {2}},
+        {"mode 8 skips the table", 8, "", nullptr, 0, 0, '!', 0, "!", 1, {0}},
+        {"code 262 types its low byte", 0, "", nullptr, 0, 0, 262, 0, "\x06", 1, {0}},
+        {"back in mode 8 on an empty text ends it", 8, "", nullptr, 0, 0, 263, 2, "", 0, {2}},
+        {"back in mode 0 on an empty text", 0, "", nullptr, 0, 0, 263, 0, "", 0, {2}},
+        {"back deletes", 0, "ABC", nullptr, 1, 0, 263, 0, "AC", 1, {1}},
+        {"the shown layout's key is refused", 0, "", nullptr, 0, 0, 260, 0, "", 0, {2}},
+        {"insert toggles", 0, "", nullptr, 0, 0, 265, 0, "", 0, {4}},
+        {"confirm an empty text takes the default", 0, "", "DEF", 0, 0, 264, 3, "DEF", 0, {0}},
+        {"confirm an empty text without default", 0, "", nullptr, 0, 0, 264, 2, "", 0, {2}},
+        {"confirm a restricted text of the wrong length", 5, "ABC", nullptr, 3, 0, 264, 3, "ABC", 3, {2}},
+        {"confirm an empty restricted text", 5, "", "DEF", 0, 0, 264, 2, "", 0, {2}},
+        {"confirm in mode 8 needs no full length", 8, "ABC", nullptr, 3, 0, 264, 3, "ABC", 3, {0}},
+        {"confirm a name over 60 pixels", 0, "WWWWWA", nullptr, 6, 0, 264, 0, "WWWWWA", 6, {2}},
+        {"confirm a name of 60 pixels", 0, "AAAAAAAAAA", nullptr, 9, 0, 264, 3, "AAAAAAAAAA", 9, {0}},
+        {"mode 7 pads a short first row", 7, "ABCDE", nullptr, 5, 0, 264, 0, "ABCDE" + std::string(13, ' '), 18, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 w = Open(c.mode, c.text, 0, c.dflt);
+        Fill(w + 312, 54, 0x5A);
+        EXPECT_EQ(Press(c.code, c.cursor, c.insert), c.result);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Peek8(w + 28), c.cursorAfter);
+        EXPECT_EQ(Sounds(), c.sounds);
+        const bool saved = c.result == 3 && c.sounds == std::vector<u32>{0};
+        EXPECT_EQ(Peek8(w + 312), saved ? static_cast<u32>(c.after[0]) : 0x5Au) << "the saved copy";
+    }
+}
+
+TEST_F(CharEditTest, TypingTheLastPositionMovesTheKeyCursor) {
+    const u32 w = Open(0, "ABCDEFGHIJ");
+    EXPECT_EQ(Press('Z', 9, 0), 0u);
+    EXPECT_EQ(Text(), "ABCDEFGHIZ");
+    EXPECT_EQ(Peek8(w + 28), 9u);
+    EXPECT_EQ(Peek8(w + 24), 5u);
+    // The layout keys: layout 1 with its default key, then back.
+    EXPECT_EQ(Press(261, 0, 0), 0u);
+    EXPECT_EQ(Peek8(w + 22), 1u);
+    EXPECT_EQ(Peek8(w + 24), 2u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kTextWindow + 2) << "the keyboard redrawn";
+    EXPECT_EQ(Press(260, 0, 0), 0u);
+    EXPECT_EQ(Peek8(w + 22), 0u);
+    EXPECT_EQ(Peek8(w + 24), 1u);
+    Put8(w + 30, 2);
+    EXPECT_EQ(Press(264, 0, 0), 0u) << "confirm waits out the cooldown";
+    EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(CharEditTest, DeletingClosesUpTheText) {
+    struct Case {
+        const char* what;
+        u32 mode;
+        std::string text;
+        u32 cursor;
+        u32 result;
+        std::string after;
+        u32 cursorAfter;
+    } cases[] = {
+        {"under the cursor", 0, "ABC", 1, 0, "AC", 1},
+        {"behind the text: the one before", 0, "ABC", 3, 0, "AB", 2},
+        {"nothing at position 0 of an empty text", 0, "", 0, 1, "", 0},
+        {"mode 7: only the first row closes up", 7, kFirst + kSecond, 3, 0, "ABCEFGHIJKLMNOPQR " + kSecond, 3},
+        {"mode 7: a first row the text did not reach", 7, "ABCDE", 1, 0, "ACDE", 1},
+        {"mode 7 in the second row", 7, kFirst + kSecond, 20, 0, kFirst + "abdefghijklmnopqr", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 w = Open(c.mode, c.text);
+        Put8(w + 28, c.cursor);
+        ClearCalls();
+        EXPECT_EQ(Run(DlgA488DeleteChar_routine), c.result);
+        EXPECT_EQ(String(w + 252, 54), c.after);
+        EXPECT_EQ(Peek8(w + 28), c.cursorAfter);
+        EXPECT_EQ(Sounds(), std::vector<u32>{c.result ? 2u : 1u});
+        EXPECT_EQ(Count(DlgA488DrawTextField_routine) + Count(WindowRewind_routine), c.result ? 0u : 1u);
+    }
+}
+
+TEST_F(CharEditTest, KeyboardLabels) {
+    struct Case {
+        u32 mode, layout, insert;
+        std::vector<std::pair<u32, std::string>> firstLabels; // (x, label) of the first keys drawn
+        u32 drawn;
+    } cases[] = {
+        // Layout 0 starts at key 1; layout 1's key 261 is shown highlighted; the end marker is skipped.
+        {0, 0, 0, {{2, "T502"}, {2, "T504"}, {2, "T295"}, {2, "T506"}}, 81},
+        {0, 1, 1, {{2, "T503"}, {2, "T504"}, {2, "T294"}, {2, "T506"}}, 82},
+        // Layout 2 from key 3; single characters are centred in 12 pixels.
+        {5, 2, 0, {{2, "T295"}, {2, "T506"}, {17 + 3, "0"}, {17 + 3, "1"}}, 80},
+        // Other layouts from key 0.
+        {9, 4, 0, {{2, "T500"}, {2, "T502"}, {2, "T504"}, {2, "T295"}}, 83},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const u32 w = Open(c.mode);
+        Put8(w + 22, c.layout);
+        Put8(w + 21, c.insert);
+        ClearCalls();
+        drawn.clear();
+        Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+        const auto draws = Calls(TextDrawString_routine);
+        ASSERT_EQ(draws.size(), c.drawn);
+        for (size_t i = 0; i < c.firstLabels.size(); i++) {
+            EXPECT_EQ(draws[i].r0, kTextWindow + 2);
+            EXPECT_EQ(draws[i].r1, c.firstLabels[i].first) << i;
+            EXPECT_EQ(drawn[i], c.firstLabels[i].second) << i;
+        }
+        EXPECT_EQ(Count(WindowRewind_routine), 1u);
+    }
+    // Refused and accepted characters, the blank without an argument.
+    Open(9);
+    Put8(Work() + 22, 0);
+    Put16(KeyAddress(0, 7) + 8, ' ');
+    Put16(KeyAddress(0, 8) + 8, 'a');
+    ClearCalls();
+    drawn.clear();
+    Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+    const std::vector<std::string> labels = drawn;
+    EXPECT_EQ(labels.at(4), "A");  // key 6
+    EXPECT_EQ(labels.at(5), "-");  // key 7: refused blank
+    EXPECT_EQ(labels.at(6), "-a"); // key 8: refused
+    // A label wider than 12 pixels is not centred.
+    EXPECT_EQ(Calls(TextDrawString_routine).at(0).r1, 2u);
+}
+
+TEST_F(CharEditTest, TextFieldCharacters) {
+    // A short name, too wide: every position with the too-wide format, one rule per position.
+    u32 w = Open(0, "WWWWWW");
+    ClearCalls();
+    drawn.clear();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    auto draws = Calls(TextDrawString_routine);
+    ASSERT_EQ(draws.size(), 1u + 34);
+    EXPECT_EQ(drawn[0], "T280") << "the title";
+    EXPECT_EQ(draws[0].r1, (8u * 28 - 24) / 2);
+    EXPECT_EQ(drawn[1], "!W");
+    EXPECT_EQ(draws[2].r1, 11u + 4);
+    EXPECT_EQ(drawn[7], "!") << "empty positions too";
+    EXPECT_EQ(Count(TextDrawRule_routine), 34u);
+    // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
+    w = Open(7, "AB CD");
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    EXPECT_EQ(Peek16(w + 422), 0u);
+    EXPECT_EQ(Count(TextDrawString_routine), 0u);
+    const auto chars = Calls(TextDrawInWindow_routine);
+    ASSERT_EQ(chars.size(), 53u);
+    EXPECT_EQ(chars[2].r3, 'C');
+    EXPECT_EQ(chars[4].r3, '*');
+    EXPECT_EQ(chars[20].r1, 10u + 13 * 3) << "position 21";
+    EXPECT_EQ(chars[20].r2, 20u + 15) << "the second row's y";
+    EXPECT_EQ(chars[4].stack[0], 68u);
+    const auto rules = Calls(TextDrawRule_routine);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
+              (std::vector<u32>{3, 29, 234, 0x31}));
+    // Mode 6: groups of five, seven and five; the underline colour follows the group.
+    Open(6, std::string(34, 'K'));
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    const auto six = Calls(TextDrawInWindow_routine);
+    const auto sixRules = Calls(TextDrawRule_routine);
+    ASSERT_EQ(six.size(), 34u);
+    ASSERT_EQ(sixRules.size(), 34u);
+    for (u32 i = 0; i < 34; i++) {
+        const bool middle = i % 17 >= 5 && i % 17 < 12;
+        EXPECT_EQ(six[i].stack[0], middle ? 67u : 68u) << i;
+        EXPECT_EQ(sixRules[i].stack[0], middle ? 0x32u : 0x31u) << i;
+        EXPECT_EQ(sixRules[i].r1, 12u + 13 * (i % 17) - 1) << i;
+    }
+}
+
+} // namespace
+} // namespace char_entry_editing_test

@@ -1,0 +1,248 @@
+// Dialog D: the opening, the state machine step by step (the keys on the open
+// menu, the choice prompt's answers, switching with the fixed codes refused,
+// the description's waits and the menu rebuilt on the same row, the end) and
+// the row texts.
+#include <array>
+#include <set>
+
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace codes_test {
+namespace {
+
+using namespace dialogtest;
+using namespace dialogs;
+
+constexpr u32 kBlock = 0x02100000, kBits = 0x02100010, kRowTable = 0x02100100, kPrefixes = 0x02100200,
+              kOut = 0x02100300;
+constexpr u32 kMenuId = 6, kDetailId = 7;
+
+struct Answers {
+    u32 menuOpen = 1, pressed = 0, item = 0, choice = 0xFFFFFFFF, detailOpen = 1, query3 = 0;
+};
+Answers in;
+std::set<u32> bits;                    // the caller's bit array, as a host set
+std::vector<std::array<u32, 4>> menus; // MenuCCreate: record +0, +4, +8, row count
+
+class CodesTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        in = {};
+        bits = {9};
+        menus.clear();
+        for (u32 pool : {0x02041B6Cu, 0x020420BCu, 0x02042138u, 0x02042248u}) Plant32(pool, kBlock);
+        Fill(kBlock, 8, 0);
+        Plant32(0x020420C0, kRowTable);
+        for (u32 pool = 0x02041B70; pool <= 0x02041B78; pool += 4) Plant32(pool, 0x01000000 | pool);
+        for (u32 pool = 0x020420C4; pool <= 0x020420F0; pool += 4) Plant32(pool, 0x01000000 | pool);
+        PlantString(kPrefixes, "*"), PlantString(kPrefixes + 8, "+"), PlantString(kPrefixes + 16, "-");
+        Plant32(0x0204224C, kPrefixes), Plant32(0x02042250, kPrefixes + 8), Plant32(0x02042254, kPrefixes + 16);
+        // The group's codes: 24 (fixed, on through variable 3), 5, 57 (fixed), 9.
+        Stub(IdRowListBuild_routine, [](u32* r) {
+            const u8 codes[] = {24, 5, 57, 9};
+            for (u32 i = 0; i < 69; i++) fen::St8(r[0] + i, i < 4 ? codes[i] : 0);
+            return 4u;
+        });
+        Stub(MenuCCreate_routine, [](u32* r) {
+            menus.push_back({fen::Ld32(r[2]), fen::Ld32(r[2] + 4), fen::Ld16(r[2] + 8), fen::StackArg(0)});
+            return kMenuId;
+        });
+        Stub(MenuCIsOpen_routine, [](u32*) { return in.menuOpen; });
+        Stub(MaskRecordStep_routine, [](u32* r) { fen::St16(r[1], in.pressed); });
+        Stub(MenuCSelectedItem_routine, [](u32*) { return in.item; });
+        Stub(ChoicePromptUpdate_routine, [](u32*) { return in.choice; });
+        Answer(ChoicePromptResult_routine, 2);
+        Stub(WinKindEIsOpen_routine, [](u32*) { return in.detailOpen; });
+        Answer(WinKindECreate_routine, kDetailId);
+        Stub(BitSetToggleInGroup_routine, [](u32* r) {
+            if (!bits.erase(r[1])) bits.insert(r[1]);
+        });
+        Stub(BitArrayTest_routine, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
+        Stub(GameVarQuery8_routine, [](u32*) { return in.query3; });
+        for (const fen::Routine* rt :
+             {&SndVeneer17c80_routine, &MenuCChooseCurrent_routine, &ChoicePromptInit_routine, &MenuCReset_routine,
+              &WindowHide_routine, &MenuCClose_routine, &WinKindEClose_routine})
+            Stub(*rt);
+    }
+    u32 W() { return Peek32(kBlock + 4); }
+    u32 State() { return Peek32(W() + 1776); }
+    u32 Step() { return Run(DlgD840Update_routine); }
+    void Open(u32 noSwitch = 0) { Call(DlgD840Open_routine, {0x10042, kBits, 0x55, noSwitch | 0x100}); }
+};
+
+TEST_F(CodesTest, OpeningAndTheEnd) {
+    Open();
+    const u32 w = W();
+    EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{0x840, 8}));
+    EXPECT_EQ((std::vector<u32>{Peek32(w + 1936), Peek16(w + 1940), Peek32(w + 1944), Peek16(w + 1932)}),
+              (std::vector<u32>{kBits, 0x42, 0x55, 4}));
+    EXPECT_EQ(Calls(IdRowListBuild_routine).at(0).r1, 0x42u);
+    EXPECT_EQ(Bytes(w + 100, 5), (std::vector<u8>{24, 5, 57, 9, 0}));
+    EXPECT_EQ(menus, (std::vector<std::array<u32, 4>>{{0, 13, 2675, 4}}));
+    const fentest::Call create = Calls(MenuCCreate_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[1]}),
+              (std::vector<u32>{0x01000000 | 0x02041B74, 0x01000000 | 0x02041B70, 0x01000000 | 0x02041B78, 8}));
+    EXPECT_EQ((std::vector<u32>{Peek8(w), Peek32(w + 1776), Peek8(w + 2108), Peek32(w + 2044)}),
+              (std::vector<u32>{kMenuId, 0, 0, w + 2100}));
+    EXPECT_EQ(Peek32(w + 20 + 76), 0x60000u) << "the row texts' parameter block initialised";
+    // A cancelled menu: state 8, then 1 once, then nothing.
+    in.menuOpen = 0, in.item = 0xFFFFFFFF;
+    EXPECT_EQ((std::vector<u32>{Step(), Step(), Step()}), (std::vector<u32>{0, 1, 0}));
+    Call(DlgD840Close_routine, {});
+    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(W(), 0u);
+}
+
+TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
+    Open();
+    const u32 w = W();
+    // Select on the open menu: switch the row's code.
+    in.pressed = 0x4, in.item = 1;
+    Step();
+    EXPECT_EQ(State(), 2u);
+    Step();
+    EXPECT_EQ(bits, (std::set<u32>{5, 9}));
+    EXPECT_EQ(Calls(SndVeneer17c80_routine).back().r0, 0x01000000u | 0x020420D8);
+    EXPECT_EQ(State(), 0u);
+    // The fixed codes are refused with sound 2.
+    for (u32 row : {0u, 2u}) {
+        in.item = row;
+        ClearCalls();
+        Step();
+        Step();
+        EXPECT_EQ(Sounds(), std::vector<u32>{2}) << row;
+        EXPECT_EQ(bits, (std::set<u32>{5, 9}));
+    }
+    // Start wins over Select: the description path.
+    in.pressed = 0xC, in.item = 3;
+    Step();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(w + 2104), 3u);
+    // The prompt: an ended menu on row 3 opens the three-way choice.
+    Plant32(w + 1776, 0);
+    in.pressed = 0, in.menuOpen = 0;
+    ClearCalls();
+    Step();
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    EXPECT_EQ((std::vector<u32>{Peek8(w + 2100), Peek8(w + 2101), Peek32(w + 1948), Peek32(w + 2044)}),
+              (std::vector<u32>{0, 0, 0, w + 2100}));
+    const fentest::Call prompt = Calls(ChoicePromptInit_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{prompt.r0, prompt.r1, prompt.r2, prompt.r3, prompt.stack[0], prompt.stack[1],
+                                prompt.stack[2]}),
+              (std::vector<u32>{0x01000000 | 0x020420C8, 0, 0x01000000 | 0x020420CC, w + 1948,
+                                0x01000000 | 0x020420C4, 0, 0}));
+    // The answers: running, cancel, back, switch, describe.
+    struct Case {
+        u32 choice, state;
+        std::vector<u32> sounds;
+        u32 resets;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 1, {}, 0}, {0xFFFFFFFE, 0, {}, 1}, {2, 0, {0}, 1}, {0, 2, {}, 0}, {1, 3, {0}, 0}};
+    for (const Case& c : cases) {
+        Plant32(w + 1776, 1);
+        in.choice = c.choice;
+        ClearCalls();
+        Step();
+        EXPECT_EQ(State(), c.state) << c.choice;
+        EXPECT_EQ(Sounds(), c.sounds) << c.choice;
+        EXPECT_EQ(Count(MenuCReset_routine), c.resets) << c.choice;
+        EXPECT_EQ(Peek8(kBlock), 2u);
+    }
+    // A fixed code or the no-switch flag bars the prompt's first item.
+    in.item = 2;
+    Plant32(w + 1776, 0);
+    Step();
+    EXPECT_EQ(Peek8(w + 2100), 3u);
+}
+
+TEST_F(CodesTest, NoSwitchFlag) {
+    Open(1);
+    const u32 w = W();
+    EXPECT_EQ(Peek8(w + 2108), 1u);
+    in.pressed = 0x4, in.item = 1;
+    ClearCalls();
+    Step();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x020420D4);
+    EXPECT_EQ(Count(MenuCChooseCurrent_routine), 0u);
+    in.pressed = 0, in.menuOpen = 0;
+    Step();
+    EXPECT_EQ(Peek8(w + 2100), 3u);
+}
+
+TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
+    Open();
+    const u32 w = W();
+    in.pressed = 0x8, in.item = 3;
+    Step();
+    in.pressed = 0;
+    std::vector<u32> states;
+    for (u32 i = 0; i < 8; i++) {
+        Step();
+        states.push_back(State());
+    }
+    // 3 -> 5 (refresh), six steps in 5, then 4 (menu closed), then 6.
+    EXPECT_EQ(states, (std::vector<u32>{5, 5, 5, 5, 5, 5, 4, 6}));
+    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
+    EXPECT_EQ(PeekS8(w), -2);
+    const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, Peek32(detail.stack[0] + 16),
+                                detail.stack[1], detail.stack[2]}),
+              (std::vector<u32>{0x01000000 | 0x020420DC, 0x01000000 | 0x020420E0, 0, 0x01000000 | 0x020420E4, 9,
+                                9 + 10026, 0}));
+    EXPECT_EQ(Peek8(w + 1), kDetailId);
+    Step();
+    EXPECT_EQ(State(), 6u) << "while the description is open";
+    in.detailOpen = 0;
+    states.clear();
+    for (u32 i = 0; i < 11; i++) {
+        Step();
+        states.push_back(State());
+    }
+    EXPECT_EQ(states, (std::vector<u32>{7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0}));
+    EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
+    EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
+    EXPECT_EQ(Calls(IdRowListBuild_routine).size(), 2u);
+    EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
+    EXPECT_EQ(Peek8(w), kMenuId);
+}
+
+TEST_F(CodesTest, RowTexts) {
+    Open();
+    const u32 w = W();
+    Stub(TextCopyByIdN_routine, [](u32* r) {
+        const std::string s = "N" + std::to_string(r[1]);
+        for (u32 i = 0; i <= s.size(); i++) fen::St8(r[0] + i, i < s.size() ? s[i] : 0);
+    });
+    static u32 code;
+    Stub(TextTagFormat_routine, [](u32* r) {
+        code = fen::Ld32(fen::StackArg(0) + 16);
+        for (u32 i = 0;; i++) {
+            fen::St8(r[0] + i, fen::Ld8(r[2] + i));
+            if (fen::Ld8(r[2] + i) == 0) break;
+        }
+    });
+    struct Case {
+        u32 row, query3;
+        const char* text;
+    };
+    const Case cases[] = {{0, 1, "*N9981"}, {0, 0, "-N9981"}, {1, 0, "-N9962"}, {2, 0, "-N10014"}, {3, 0, "+N9966"}};
+    for (const Case& c : cases) {
+        in.query3 = c.query3;
+        EXPECT_EQ(Run(DlgD840RowText_routine, {kOut, c.row}), kOut);
+        EXPECT_EQ(String(kOut), c.text) << c.row;
+        EXPECT_EQ(code, Peek8(w + 100 + c.row));
+        EXPECT_EQ(Peek32(w + 36), Peek8(w + 100 + c.row));
+    }
+    bits.insert(57);
+    Run(DlgD840RowText_routine, {kOut, 2});
+    EXPECT_EQ(String(kOut), "*N10014");
+}
+
+} // namespace
+} // namespace codes_test

@@ -1,0 +1,495 @@
+// The 77-state dialog driver: the opening, and whole runs frame by frame with
+// every collaborator doubled from a host script: the state sequence of each
+// path by mode (hand-written), the prompts' texts, sounds and handed values.
+#include <map>
+
+#include "game/declarations/ov11.h"
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace driver_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLookup = 0x02100300,
+              kRankRows = 0x02100400, kResultText = 0x02100500;
+constexpr u32 kMenuAId = 3, kMenuBId = 5, kPictureId = 9, kV105 = 2;
+
+// What the doubles answer.
+struct Script {
+    std::map<u32, u32> query8;      // GameVarQuery8(n)
+    u32 range = 0, half5028 = 0;    // RangeCheck384To552, GameHalf5028Get
+    std::map<u32, u32> byte4;       // Rec16Byte4Cur(id)
+    u32 kindItem = 0, nameItem = 1; // the two menus' items
+    u32 record = kRecord;           // the member lookup
+    u32 chooser = 0;                // the chooser's record
+    std::vector<u32> entryResults;  // TextEntryUpdate, one per round
+    std::vector<u32> stores;        // GameStoreAddRec, in order (then 1)
+    std::vector<u32> promptSteps;   // StorageDlgUpdate, in order (then 1)
+    u32 promptRecordId = 0;         // StorageDlgClose writes this id
+    std::vector<u32> scans;         // RankTableScan, in order (then the last)
+    u32 rand = 3;
+};
+Script script;
+u32 entryRound = 0;
+
+u32 Next(std::vector<u32>& list, u32 otherwise) {
+    if (list.empty()) return otherwise;
+    const u32 v = list.front();
+    list.erase(list.begin());
+    return v;
+}
+
+class DriverTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        script = {};
+        entryRound = 0;
+        for (u32 pool : {0x0203D534u, 0x0203E4B0u, 0x0203F008u, 0x0203F058u}) Plant32(pool, kCell);
+        Plant32(kCell, 0);
+        // Text words: their own low halfword plus 0x10000, so a prompt names its word.
+        for (u32 pool = 0x0203E4B4; pool <= 0x0203E514; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
+        for (u32 pool = 0x0203EFA8; pool <= 0x0203EFD0; pool += 4) Plant32(pool, 0x10000 | (pool & 0xFFFF));
+        Plant32(0x0203E4B8, 0x55); // options
+        Plant32(0x0203E4D0, 0x66); // kind-offer options
+        Plant32(0x0203E4D8, kLookup);
+        Plant32(0x0203E504, 400); // the id bound
+        for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
+        PlantString(kRecord + 58, "OLDNAME");
+        PlantString(kResultText, "NEWNAME");
+        Stub(TextPromptInit_routine);
+        Answer(TextPromptUpdate_routine, 1);
+        Answer(TaskObjPoll_routine, 0);
+        for (const fen::Routine* rt :
+             {&SndVeneer17c50_routine,      &GameSlotWordCall_routine,    &MenuAClose_routine,
+              &TextBoxClose_routine,        &WinKindGClose_routine,       &ForwardPromptA_routine,
+              &WinKindGUpdate_routine,      &KindListAGatherBase_routine, &RosterMemberInitA_routine,
+              &KindRecordEvaluate_routine,  &KindNameFormat_routine,      &KindNameCopy_routine,
+              &MenuBClose_routine,          &SceneTaskStart1_routine,     &SceneTaskStart9_routine,
+              &DlgA488Open_routine,         &TextEntryOpen_routine,       &MemberOfferDlgOpenA_routine,
+              &MemberOfferDlgOpenB_routine, &GameRecFormatNameA_routine,  &StorageDlgOpen_routine,
+              &GameHalf5028Set_routine,     &GameHalf5032Set_routine,     &RankPointsAdd_routine,
+              &Rec16Init_routine,           &Rec16InitId_routine})
+            Stub(*rt);
+        Answer(WinKindGCreate_routine, kPictureId);
+        Answer(GameVarGet_routine, kV105);
+        Stub(GameVarQuery8_routine, [](u32* r) { return script.query8.count(r[0]) ? script.query8[r[0]] : 1u; });
+        Stub(RangeCheck384To552_routine, [](u32*) { return script.range; });
+        Stub(GameHalf5028Get_routine, [](u32*) { return script.half5028; });
+        Stub(Rec16Byte4Cur_routine, [](u32* r) { return script.byte4.count(r[0]) ? script.byte4[r[0]] : 0u; });
+        Answer(MenuAOpenTextIds_routine, kMenuAId);
+        Answer(MenuAIsOpen_routine, 0);
+        Stub(MenuASelectedItem_routine, [](u32*) { return script.kindItem; });
+        Stub(RosterMemberAddPtr_routine, [](u32*) { return script.record; });
+        Answer(MenuBCreate_routine, kMenuBId);
+        Answer(MenuBIsOpen_routine, 0);
+        Stub(MenuBSelectedItem_routine, [](u32*) { return script.nameItem; });
+        Answer(DlgA488Update_routine, 3);
+        Answer(DlgA488Close_routine, 1);
+        Answer(DlgA488Result_routine, kResultText);
+        Stub(TextEntryUpdate_routine, [](u32*) { return Next(script.entryResults, 0); });
+        Answer(TextEntryClose_routine, 1);
+        Answer(MemberOfferDlgUpdate_routine, 3);
+        Stub(MemberOfferDlgRelease_routine, [](u32*) { return script.chooser; });
+        Stub(Rec16IsClass0or1_routine, [](u32* r) { return r[0] == 7 ? 1u : 0u; });
+        Stub(GameStoreAddRec_routine, [](u32*) { return Next(script.stores, 1); });
+        Stub(StorageDlgUpdate_routine, [](u32*) { return Next(script.promptSteps, 1); });
+        Stub(StorageDlgClose_routine, [](u32* r) {
+            fen::St16(r[0] + 2, 0x99);
+            fen::St16(r[0] + 4, script.promptRecordId);
+        });
+        Stub(Rand16BelowAlt_routine, [](u32*) { return script.rand; });
+        Stub(RankTableScan_routine, [](u32*) {
+            const u32 v = script.scans.empty() ? 0 : script.scans.front();
+            if (script.scans.size() > 1) script.scans.erase(script.scans.begin());
+            return v;
+        });
+        Stub(RankRowAddr_routine, [](u32* r) { return kRankRows + 16 * r[0]; });
+    }
+
+    struct Args {
+        s32 desc = 0x1234, eval = 0, amount = 0;
+        std::vector<std::pair<u32, u32>> entries; // (value, id)
+        u32 kindFlag = 0;
+        s32 kindId = 0;
+        u32 closing = 0;
+    };
+    u32 Open(const Args& a, u32 mode, u32 flags = 0) {
+        Fill(kArgs, 44, 0xCC);
+        Put16(kArgs, static_cast<u32>(a.desc));
+        Plant32(kArgs + 4, static_cast<u32>(a.eval));
+        Plant32(kArgs + 8, static_cast<u32>(a.amount));
+        Plant32(kArgs + 12, static_cast<u32>(a.entries.size()));
+        for (u32 i = 0; i < a.entries.size() && i < 3; i++) {
+            Put8(kArgs + 16 + 6 * i, 0);
+            Put16(kArgs + 18 + 6 * i, a.entries[i].first);
+            Put16(kArgs + 20 + 6 * i, a.entries[i].second);
+        }
+        Put8(kArgs + 34, a.kindFlag);
+        Put16(kArgs + 36, static_cast<u32>(a.kindId));
+        Plant32(kArgs + 40, a.closing);
+        EXPECT_EQ(Run(StateDispatch77Open_routine, {kArgs, mode, flags}), 1u);
+        return Peek32(kCell);
+    }
+    // Runs to the end; the states in order, repeats folded.
+    std::vector<u32> Run77(u32 limit = 400) {
+        const u32 w = Peek32(kCell);
+        std::vector<u32> states{Peek32(w)};
+        for (u32 i = 0; i < limit; i++) {
+            const u32 done = Run(StateDispatch77_routine);
+            if (Peek32(w) != states.back()) states.push_back(Peek32(w));
+            if (done) return states;
+        }
+        ADD_FAILURE() << "no end";
+        return states;
+    }
+    static std::vector<u32> Texts() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : Calls(TextPromptInit_routine)) out.push_back(c.r1);
+        return out;
+    }
+    static std::vector<u32> SoundNumbers() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : Calls(SndVeneer17c50_routine)) out.push_back(c.r0);
+        return out;
+    }
+    static std::vector<u32> Range(u32 a, u32 b) {
+        std::vector<u32> out;
+        for (u32 s = a; s <= b; s++) out.push_back(s);
+        return out;
+    }
+    static std::vector<u32> Cat(std::initializer_list<std::vector<u32>> parts) {
+        std::vector<u32> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+    static u32 Word(u32 pool) { return 0x10000 | (pool & 0xFFFF); }
+};
+
+TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
+    Args a;
+    a.desc = -5, a.amount = 30, a.entries = {{1, 2}}, a.kindId = 77, a.closing = 9;
+    const u32 w = Open(a, 3, 0x1F);
+    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{960, 8}}));
+    EXPECT_EQ(Bytes(w + 20, 44), Bytes(kArgs, 44));
+    EXPECT_EQ(Peek32(w + 8), 3u);
+    EXPECT_EQ(Peek32(w + 228), 0x1Fu);
+    EXPECT_EQ(PeekS32(w + 140), -5);
+    EXPECT_EQ(Peek32(w + 216), 0x70000u);
+    EXPECT_EQ(Peek32(w + 144), 0u) << "the rest of the parameter block as ParamBlockInit leaves it";
+    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r0, w + 400);
+    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r1, 0xFFFFFFFBu);
+    EXPECT_EQ((std::vector<u32>{Peek8(w + 4), Peek8(w + 5), Peek8(w + 6), Peek8(w + 416)}),
+              (std::vector<u32>{0xFE, 0xFE, 0xFE, 0xFE}));
+    EXPECT_EQ(Peek32(w), 0u);
+    EXPECT_EQ(Peek32(w + 952), 0u) << "zeroed";
+    // A state above 76 runs nothing; 76 returns 1.
+    Plant32(w, 90);
+    EXPECT_EQ(Run(StateDispatch77_routine), 0u);
+    Plant32(w, 76);
+    EXPECT_EQ(Run(StateDispatch77_routine), 1u);
+    EXPECT_EQ(Peek32(w), 76u);
+    // The close: teardown of what is open, then the free.
+    Put8(w + 4, 3), Put8(w + 6, 9);
+    Call(StateDispatch77Close_routine, {});
+    EXPECT_EQ(Calls(MenuAClose_routine).at(0).r0, 3u);
+    EXPECT_EQ(Count(TextBoxClose_routine), 0u);
+    EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, 9u);
+    EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(Peek32(kCell), 0u);
+    Call(StateDispatch77Close_routine, {});
+    EXPECT_EQ(Freed().size(), 1u);
+}
+
+TEST_F(DriverTest, AmountAndKindPathsByMode) {
+    struct Case {
+        const char* what;
+        u32 mode;
+        s32 amount, kindId;
+        u32 kindItem, nameItem, record;
+        bool window;
+        std::vector<u32> states;
+        std::vector<u32> texts;
+    };
+    const std::vector<u32> amount = Range(0, 7), tail = {41, 58, 64, 76};
+    const std::vector<u32> kept = Cat({Range(15, 17), Range(32, 34)});
+    const std::vector<Case> cases = {
+        {"mode 0 skips its prompts",
+         0,
+         5,
+         77,
+         0,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1, 4, 5, 6, 7, 11, 12}, kept, tail}),
+         {Word(0x0203E4C4), Word(0x0203E4E8), Word(0x0203E4FC)}},
+        {"other mode, name kept",
+         1,
+         5,
+         77,
+         0,
+         1,
+         kRecord,
+         false,
+         Cat({amount, Range(8, 12), kept, tail}),
+         {648, Word(0x0203E4C4), Word(0x0203E4CC), Word(0x0203E4E8), Word(0x0203E4FC)}},
+        {"mode 2 announces the evaluated record",
+         2,
+         0,
+         77,
+         0,
+         1,
+         kRecord,
+         true,
+         Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
+         {Word(0x0203E4C8), Word(0x0203E4E0), Word(0x0203E4E8), Word(0x0203E4F8)}},
+        {"mode 3 declined",
+         3,
+         -4,
+         77,
+         1,
+         1,
+         kRecord,
+         false,
+         Cat({{0, 1}, Range(7, 10), Range(35, 40), tail}),
+         {Word(0x0203E4CC), 644, Word(0x0203E500)}},
+        {"mode 4, no record, chooser gives none",
+         4,
+         7,
+         77,
+         0,
+         1,
+         0,
+         true,
+         Cat({amount, Range(8, 11), {30, 31}, Range(35, 40), tail}),
+         {651 + kV105, Word(0x0203E4C0), 667 + kV105, 644, Word(0x0203E500)}},
+        {"no kind", 2, 3, 0, 0, 1, kRecord, true, Cat({amount, tail}), {Word(0x0203E4B4), Word(0x0203E4BC)}},
+    };
+    for (const Case& c : cases) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.kindItem = c.kindItem, script.nameItem = c.nameItem, script.record = c.record;
+        Args a;
+        a.amount = c.amount, a.kindId = c.kindId;
+        const u32 w = Open(a, c.mode);
+        EXPECT_EQ(Run77(), c.states) << c.what;
+        EXPECT_EQ(Texts(), c.texts) << c.what;
+        if (c.amount > 0) {
+            EXPECT_EQ(Calls(GameSlotWordCall_routine).at(0).r0, static_cast<u32>(c.amount)) << c.what;
+            EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;
+        }
+        if (c.kindItem != 0) {
+            EXPECT_EQ(Calls(GameSlotWordCall_routine).back().r0, 1000u) << c.what;
+            EXPECT_EQ(Peek32(w + 176), 1000u);
+        }
+        // The kind window comes with the prompts of modes 2 to 4 only.
+        EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
+        if (c.mode == 3) {
+            const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
+            EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r2, menu.r3}),
+                      (std::vector<u32>{0, 17, 0, Word(0x0203E4D4)}));
+            EXPECT_EQ(Peek32(w + 396), 1u);
+        }
+    }
+}
+
+TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
+    script.entryResults = {0xFFFFFFFF, 1, 0xFFFFFFFF, 0}; // running, "edit again", running, "keep"
+    script.nameItem = 0;
+    Args a;
+    a.kindId = 77, a.eval = 9;
+    const u32 w = Open(a, 1);
+    const std::vector<u32> round = Range(18, 29);
+    EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
+    EXPECT_EQ(Calls(KindRecordEvaluate_routine).at(0).r1, 9u);
+    EXPECT_EQ(String(kRecord + 58), "NEWNAME");
+    EXPECT_EQ(String(w + 417), "OLDNAME") << "the default name";
+    EXPECT_EQ(Bytes(w + 417 + 7, 3), (std::vector<u8>{0, 0, 0}));
+    EXPECT_EQ(String(w + 437), "NEWNAME");
+    const fentest::Call open = Calls(DlgA488Open_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{2, w + 427, 0, w + 417}));
+    EXPECT_EQ(Calls(TextEntryOpen_routine).at(0).r0, w + 437);
+    EXPECT_EQ(Count(SceneTaskStart1_routine), 6u);
+    EXPECT_EQ(Count(SceneTaskStart9_routine), 2u);
+    EXPECT_EQ(Peek32(w + 140), 77u | 0x80000u);
+    EXPECT_EQ(Peek32(w + 196), w + 437);
+    EXPECT_EQ(SoundNumbers(), std::vector<u32>{5});
+    // The chooser picks a record in mode 2.
+    ClearCalls();
+    Fill(kCell, 4, 0);
+    script.record = 0;
+    script.chooser = kRecord;
+    script.nameItem = 1;
+    const u32 w2 = Open(a, 2);
+    EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
+    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r0, w2 + 64);
+    EXPECT_EQ(Calls(MemberOfferDlgOpenA_routine).at(0).r1, 1u);
+    EXPECT_EQ(Peek32(w2 + 952), kRecord);
+}
+
+TEST_F(DriverTest, SignInversionsInStateZero) {
+    struct Case {
+        u32 flag;
+        s32 kindId;
+        u32 q29, q30, q31, range, half5028, flags;
+        std::vector<u32> byte4Ids; // entries whose class is 15
+        s32 amount;                // after state 0
+        s32 kindAfter;
+    };
+    const Case cases[] = {
+        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
+        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},   {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
+        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},   {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
+        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, 6}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, 6}, 10, 0},
+        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(kCell, 4, 0);
+        script.query8 = {{29, c.q29}, {30, c.q30}, {31, c.q31}};
+        script.range = c.range, script.half5028 = c.half5028;
+        script.byte4 = {};
+        for (u32 id : c.byte4Ids) script.byte4[id] = 15;
+        Args a;
+        a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, 6}};
+        const u32 w = Open(a, 0, c.flags);
+        Run(StateDispatch77_routine);
+        EXPECT_EQ(PeekS32(w + 28), c.amount) << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range;
+        EXPECT_EQ(PeekS16(w + 56), c.kindAfter);
+        EXPECT_EQ(Peek8(w + 54), c.kindAfter != 0 ? c.flag : 0u);
+        for (u32 i = 0; i < 2; i++) {
+            const bool cleared = (c.flags & 0x10) == 0 && c.q31 == 0 && script.byte4.count(5 + i);
+            EXPECT_EQ(Peek16(w + 40 + 6 * i), cleared ? 0u : 5 + i);
+        }
+        EXPECT_EQ(Peek32(w), 1u);
+    }
+}
+
+TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
+    // Entry 0 (id 7: its value kept) is stored; entry 1 (id 183) is skipped; entry 2 (id 300, below
+    // the 364..400 range: value 0) cannot be stored, the choice dialog returns 2, and the retry stores it.
+    script.stores = {1, 0, 1};
+    script.promptSteps = {1, 1, 2};
+    script.promptRecordId = 44;
+    Args a;
+    a.entries = {{11, 7}, {12, 183}, {13, 300}};
+    const u32 w = Open(a, 1);
+    EXPECT_EQ(Run77(), Cat({{0, 1, 7},
+                            Range(41, 44),
+                            {46, 47, 51, 41, 51},
+                            Range(41, 44),
+                            Range(52, 55),
+                            {46, 47, 51},
+                            {58, 64, 76}}));
+    // The entries as handed to the store: flags 1 and the value kept only where allowed.
+    EXPECT_EQ(Bytes(w + 36, 6), (std::vector<u8>{1, 0, 11, 0, 7, 0}));
+    EXPECT_EQ(Bytes(w + 48, 6), (std::vector<u8>{1, 0, 0, 0, 44, 1}));
+    const std::vector<fentest::Call> stores = Calls(GameStoreAddRec_routine);
+    ASSERT_EQ(stores.size(), 3u);
+    EXPECT_EQ((std::vector<u32>{stores[1].r0, stores[1].r1, stores[1].r2}), (std::vector<u32>{w + 48, 2, w + 36}));
+    const fentest::Call choice = Calls(StorageDlgOpen_routine).at(0);
+    EXPECT_EQ(choice.r1, 1u);
+    EXPECT_EQ(Peek16(w + 224), 0x99u);
+    EXPECT_EQ(Peek16(w + 226), 44u);
+    EXPECT_EQ(Texts(), (std::vector<u32>{Word(0x0203E514), Word(0x0203EFA8), Word(0x0203E514), Word(0x0203EFAC)}));
+    EXPECT_EQ(Peek32(w + 204), w + 312);
+    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 4}));
+
+    // Dropped by the dialog (4): states 45 to 47; quiet flags; bit 2 with and without bit 3.
+    struct Case {
+        u32 flags;
+        std::vector<u32> stores, steps, states, sounds;
+    };
+    const Case cases[] = {
+        {0x1, {0}, {4}, Cat({{0, 1, 7, 41, 44, 52, 53}, Range(45, 47), {51, 41, 58, 64, 76}}), {}},
+        {0x2, {1}, {}, {0, 1, 7, 41, 44, 46, 47, 51, 41, 58, 64, 76}, {}},
+        {0x4, {1}, {}, {0, 1, 7, 41, 44, 51, 41, 58, 64, 76}, {4}},
+        {0xC, {1}, {}, Cat({{0, 1, 7, 41, 44}, Range(48, 51), {41, 58, 64, 76}}), {4}},
+        {0x0, {0}, {3}, {0, 1, 7, 41, 44, 52, 53, 56, 57, 46, 47, 51, 41, 58, 64, 76}, {4}},
+    };
+    for (const Case& c : cases) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.stores = c.stores, script.promptSteps = c.steps;
+        Args b;
+        b.entries = {{5, 7}};
+        Open(b, 0, c.flags);
+        EXPECT_EQ(Run77(), c.states) << c.flags;
+        EXPECT_EQ(SoundNumbers(), c.sounds) << c.flags;
+        if (!Calls(StorageDlgOpen_routine).empty()) {
+            EXPECT_EQ(Calls(StorageDlgOpen_routine).at(0).r1, (c.flags & 1) ? 0u : 1u);
+        }
+    }
+    // A count above 3 stops after entry 2; values are kept for the class or within 364 to the bound.
+    ClearCalls();
+    Fill(kCell, 4, 0);
+    Args c;
+    c.entries = {{1, 7}, {2, 364}, {3, 401}};
+    const u32 w3 = Open(c, 0);
+    Plant32(w3 + 32, 9);
+    Run77();
+    EXPECT_EQ(Count(GameStoreAddRec_routine), 3u);
+    EXPECT_EQ((std::vector<u32>{Peek16(w3 + 38), Peek16(w3 + 44), Peek16(w3 + 50)}), (std::vector<u32>{1, 2, 0}));
+}
+
+TEST_F(DriverTest, KindAssignmentAndClosingValue) {
+    Args a;
+    a.kindFlag = 1, a.kindId = 77, a.closing = 25;
+    script.scans = {2, 2};
+    const u32 w = Open(a, 4);
+    EXPECT_EQ(Run77(), Cat({{0, 1, 7, 41}, Range(58, 65), {76}}));
+    EXPECT_EQ(Calls(GameHalf5028Set_routine).at(0).r0, 77u);
+    EXPECT_EQ(Calls(GameHalf5032Set_routine).at(0).r0, 9u);
+    EXPECT_EQ(Calls(RankPointsAdd_routine).at(0).r0, 25u);
+    EXPECT_EQ(Peek8(w + 12), 2u);
+    EXPECT_EQ(Texts(), (std::vector<u32>{660, Word(0x0203EFC4), Word(0x0203EFC8)}));
+    EXPECT_EQ(SoundNumbers(), (std::vector<u32>{5, 4}));
+    // A new rank whose row names record 5: shown, stored at the second try after the dialog.
+    for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 100 * row);
+    Put16(kRankRows + 16 * 3 + 12, 5);
+    struct Case {
+        std::vector<u32> stores, steps, states;
+    };
+    const Case cases[] = {
+        {{1}, {}, Cat({Range(64, 72), {76}})},
+        {{0, 1}, {1, 2}, Cat({Range(64, 74), {72, 76}})},
+        {{0}, {4}, Cat({Range(64, 76)})},
+    };
+    for (const Case& c : cases) {
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.scans = {2, 3};
+        script.stores = c.stores, script.promptSteps = c.steps;
+        script.promptRecordId = 0;
+        Args b;
+        b.closing = 1;
+        const u32 w2 = Open(b, 1);
+        Plant32(w2, 64);
+        EXPECT_EQ(Run77(), c.states);
+        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 5, 0}));
+        EXPECT_EQ(Calls(GameStoreAddRec_routine).at(0).r0, w2 + 132);
+        EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
+        if (c.steps == std::vector<u32>{4}) {
+            // The dropped record's text is the closing record (the dialog gave no id).
+            const fentest::Call text = Calls(GameRecFormatNameA_routine).back();
+            EXPECT_EQ(text.r0, w2 + 232);
+            EXPECT_EQ(Texts().back(), Word(0x0203EFB4));
+        }
+    }
+    // A rank row without a record id ends at state 70.
+    ClearCalls();
+    Fill(kCell, 4, 0);
+    script.scans = {2, 4};
+    Args d;
+    d.closing = 1;
+    const u32 w4 = Open(d, 1);
+    Plant32(w4, 64);
+    EXPECT_EQ(Run77(), Cat({Range(64, 70), {76}}));
+    EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+}
+
+} // namespace
+} // namespace driver_test

@@ -1,0 +1,233 @@
+// The id-list entry checks and the shown-list builder: the filter-flag decision
+// table, the emptiness check by mode, the swap partition of the filters, the
+// pins, the stable sorts in all four orders, and the list moves.
+#include "game/main/dialogs/id_list/tests/id_list_fixture.h"
+
+namespace id_list_arrange_test {
+namespace {
+
+using namespace idlisttest;
+
+class IdListArrangeTest : public IdListTest {};
+
+TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
+    // Record 3: in team lists 0 and 2, in an active slot. Record 4: in no list.
+    teams[0] = {3}, teams[2] = {3};
+    slotIds = {3, -1, -1, -1};
+    members[5].valid = false;
+    members[6].kind = 532;
+    members[7].kind = 535;
+    // Record 8's used slot holds an id DefIdValidB refuses.
+    Stub(DefIdValidB_routine, [](u32* r) { return r[0] == 99 ? 0u : 1u; });
+    Stub(KindIdIs534To536_routine, [](u32* r) { return static_cast<s32>(r[0]) >= 534 && r[0] <= 536 ? 1u : 0u; });
+    Stub(KindIdInPoolPair_routine, [](u32* r) { return r[0] == 700 || r[0] == 701 ? 1u : 0u; });
+    members[9].kind = 701;
+    Write();
+    Put8(kRoster + 68 * 8 + 34, 1), Put16(kRoster + 68 * 8 + 36, 99);
+    const u32 w = WorkWith({});
+    struct Case {
+        std::vector<u32> flags; // offsets set to 1
+        u32 record, allowed;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {{}, 3, 1}, {{}, 4, 1}, {{}, 6, 1},
+        {{8, 11, 12, 13, 16}, 5, 0},        // invalid before any flag
+        {{12}, 6, 0}, {{12}, 7, 1},         // L = 532
+        {{16}, 7, 0}, {{16}, 8, 0}, {{16}, 4, 1},
+        {{13}, 9, 0}, {{13}, 4, 1},         // the kind pair
+        {{11}, 3, 0}, {{11}, 4, 1},         // F13 = 0: slot membership
+        {{8}, 3, 1}, {{8}, 4, 0},
+        {{13, 11}, 3, 0}, {{13, 11}, 4, 1}, // F13: team lists
+        {{13, 8}, 3, 0},                    // in list 0 but not list 1
+        {{13, 11, 15}, 4, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Fill(w + 8, 9, 0);
+        for (u32 flag : c.flags) Put8(w + flag, 1);
+        EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
+    }
+    // With F13, F8 and F15, membership means all three lists.
+    teams[1] = {3};
+    Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 8, 1);
+    EXPECT_EQ(Run(IdListRecordAllowed_routine, {3}), 1u);
+    Put8(w + 15, 1);
+    teams[2] = {};
+    EXPECT_EQ(Run(IdListRecordAllowed_routine, {3}), 0u);
+}
+
+TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
+    Plant32(0x0203AF08, 8);
+    std::set<u32> usable;
+    static std::set<u32>* usableNow;
+    usableNow = &usable;
+    Stub(RosterMemberUsable_routine, [](u32* r) { return usableNow->count(r[0]) ? 1u : 0u; });
+    Stub(RosterSpecialActive_routine, [](u32* r) { return r[0] == 6 ? 1u : 0u; });
+    Stub(KindIdIs534To536_routine, [](u32* r) { return r[0] == 534 ? 1u : 0u; });
+    Stub(KindIdInPoolPair_routine, [](u32*) { return 0u; });
+    Answer(GameVarMode50_routine, 0);
+    members[7].kind = 534;
+    Write();
+    struct Case {
+        std::set<u32> usable, slots;
+        u32 mode, empty;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, 0, 1},
+        {{4}, {}, 0, 0},
+        {{4}, {}, 5, 0},
+        {{4}, {}, 2, 1},
+        {{4}, {4}, 2, 0},
+        {{4}, {4}, 3, 1},
+        {{0, 1, 2, 3, 4}, {}, 4, 1}, // indexes to 4 never qualify
+        {{5}, {5}, 4, 1},
+        {{5}, {}, 4, 0},
+        {{6}, {}, 4, 1}, // special
+        {{7}, {}, 7, 0},
+        {{7}, {}, 8, 1},
+        {{6, 7}, {}, 8, 1},
+    };
+    for (const Case& c : cases) {
+        usable = c.usable;
+        slotIds = {-1, -1, -1, -1};
+        u32 k = 0;
+        for (u32 s : c.slots) slotIds[k++] = static_cast<s32>(s);
+        Write();
+        EXPECT_EQ(Run(IdListModeEmpty_routine, {c.mode}), c.empty) << "mode " << c.mode;
+    }
+    // Modes 7 and 8: a team member never qualifies; team list 2 counts only in the save mode.
+    usable = {5};
+    teams[2] = {5};
+    EXPECT_EQ(Run(IdListModeEmpty_routine, {7}), 0u);
+    Answer(GameVarMode50_routine, 2);
+    Answer(SaveModeCheck_routine, 1);
+    EXPECT_EQ(Run(IdListModeEmpty_routine, {7}), 1u);
+    teams[2] = {};
+    teams[1] = {5};
+    EXPECT_EQ(Run(IdListModeEmpty_routine, {7}), 1u);
+
+    EXPECT_EQ(Run(IdListModeForFlag_routine, {0}), 8u);
+    EXPECT_EQ(Run(IdListModeForFlag_routine, {0xFFFFFFFF}), 7u);
+    Put16(kOwner, 4), Put16(kOwner + 2, 9);
+    Call(HalfPairReset_routine, {});
+    EXPECT_EQ(PeekS16(kOwner), -1);
+    EXPECT_EQ(Peek16(kOwner + 2), 0u);
+}
+
+TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
+    // a b c X d e f Y: X and Y are the only names starting with 'X'.
+    const char* names[] = {"a", "b", "c", "Xa", "d", "e", "f", "Xb"};
+    for (u32 i = 0; i < 8; i++) members[i].name = names[i];
+    Write();
+    const u32 w = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
+    Order(3, 0);
+    Put8(kValueCell, 'X');
+    Call(IdListArrange_routine, {});
+    EXPECT_EQ(Ids(w, 8), (std::vector<u32>{3, 7, 2, 0, 4, 5, 6, 1}));
+    EXPECT_EQ(Peek16(w + kShown), 2u);
+    EXPECT_EQ(Count(WinKindHSetB_routine), 0u) << "no side window";
+
+    // No match: everything shown, order as it was.
+    Put8(kValueCell, 'Z');
+    Put8(w + 1129, 4);
+    Call(IdListArrange_routine, {});
+    EXPECT_EQ(Ids(w, 8), (std::vector<u32>{3, 7, 2, 0, 4, 5, 6, 1}));
+    EXPECT_EQ(Peek16(w + kShown), 8u);
+    EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 4u);
+
+    // The other three kinds, by their any-match routine and by the builder.
+    members[2].type1 = 9, members[2].kind = 20;
+    members[5].half4 = -3, members[5].kind = 21;
+    members[6].kind = 22;
+    members[6].name = "Kq";
+    Write();
+    struct Case {
+        u32 kind, value;
+        const fen::Routine& any;
+        u32 match;
+    };
+    const Case cases[] = {{1, 9, IdListAnyTypeMatch_routine, 2},
+                          {2, 0xFFFD, IdListAnyHalf4Match_routine, 5},
+                          {4, 'K', IdListAnyKindInitial_routine, 6}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.any, {c.value}), 1u) << c.kind;
+        EXPECT_EQ(Run(c.any, {c.value + 1}), 0u) << c.kind;
+        Order(c.kind, 0);
+        Put16(kValueCell, c.value);
+        Call(IdListArrange_routine, {});
+        EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
+        EXPECT_EQ(Peek16(w + kIds), c.match) << c.kind;
+    }
+    EXPECT_EQ(Run(IdListAnyNameInitial_routine, {'d'}), 1u);
+    EXPECT_EQ(Run(IdListAnyNameInitial_routine, {'q'}), 0u);
+}
+
+TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
+    // Kinds descend with the index so that the sort reverses the unpinned rest.
+    for (u32 i = 0; i < 12; i++) members[i].kind = static_cast<s32>(100 - i);
+    slotIds = {9, -1, 11, 2}; // 11 is not shown
+    lookups[0] = 9;           // already pinned: moved to the front, prefix unchanged
+    lookups[1] = 7;           // grows the prefix
+    Write();
+    const u32 w = WorkWith({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Plant32(w + kCount, 10);
+    Order(0, 1);
+    Call(IdListArrange_routine, {});
+    // Pins: 9 2 | 1 3 4 5 6 7 8 10 -> 9 to the front: 9 2 -> 7: 7 9 2 | 1 3 4 5 6 8 10.
+    // Sorted by kind ascending (index descending): 10 8 6 5 4 3 1.
+    EXPECT_EQ(Ids(w, 10), (std::vector<u32>{7, 9, 2, 10, 8, 6, 5, 4, 3, 1}));
+    EXPECT_EQ(Peek16(w + kShown), 10u);
+}
+
+TEST_F(IdListArrangeTest, EverySortIsStable) {
+    // Keys: records 1 to 6 with equal pairs; the insertion order must keep 1 before 2, 3 before 4.
+    struct Key {
+        s32 kind;
+        u32 second;
+        s32 itcm;
+        const char* name;
+    };
+    const Key keys[7] = {
+        {}, {50, 7, 3, "m"}, {51, 7, 3, "m"}, {40, 9, 1, "c"}, {41, 9, 1, "c"}, {60, 2, 8, "x"}, {30, 8, 0, "a"}};
+    for (u32 i = 1; i < 7; i++) {
+        members[i].kind = keys[i].kind, members[i].second = keys[i].second;
+        members[i].itcm = keys[i].itcm, members[i].name = keys[i].name;
+    }
+    // Order 1 reads KindBaseForm of the kind: make pairs equal through it.
+    Stub(KindBaseForm_routine, [](u32* r) { return r[0] >= 30 ? r[0] / 10 * 10 : r[0]; });
+    Write();
+    struct Case {
+        u32 order;
+        std::vector<u32> expected;
+    };
+    const Case cases[] = {{1, {6, 3, 4, 1, 2, 5}},  // 30 40 40 50 50 60
+                          {2, {3, 4, 6, 1, 2, 5}},  // 9 9 8 7 7 2
+                          {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
+                          {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
+    for (const Case& c : cases) {
+        const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+        Order(0, c.order);
+        Call(IdListArrange_routine, {});
+        EXPECT_EQ(Ids(w, 6), c.expected) << "order " << c.order;
+    }
+    const u32 w = WorkWith({5, 1, 2, 3, 4, 6});
+    Order(0, 0);
+    Call(IdListArrange_routine, {});
+    EXPECT_EQ(Ids(w, 6), (std::vector<u32>{5, 1, 2, 3, 4, 6})) << "no order";
+}
+
+TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
+    const u32 w = WorkWith({4, 5, 6, 7, 8}, 4);
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
+    EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {8})), -1) << "not shown";
+    EXPECT_EQ(Run(IdListMoveToFront_routine, {6}), 2u);
+    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 4, 5, 7, 8}));
+    Call(IdListInsertAt_routine, {9, 1, 3});
+    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 9, 4, 5, 8}));
+    Call(IdListInsertAt_routine, {3, 4, 4});
+    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 9, 4, 5, 3}));
+}
+
+} // namespace
+} // namespace id_list_arrange_test

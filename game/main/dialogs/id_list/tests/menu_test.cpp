@@ -1,0 +1,588 @@
+// The id-list menu and its options: collection by mode and the layouts, the
+// two saved ids across closings, suspend and resume, the item texts, and the
+// option flows frame by frame through the step table, with the windows and
+// the sub-dialogs as doubles.
+#include "game/main/dialogs/id_list/tests/id_list_fixture.h"
+
+namespace id_list_menu_test {
+namespace {
+
+using namespace idlisttest;
+
+constexpr u32 kListId = 7, kSideId = 4, kOptionsId = 11, kValueId = 12, kBoxId = 13, kNumberId = 14;
+constexpr u32 kFormats = 0x02104000, kKeyboardText = 0x02104100, kSortNames = 0x02104200;
+
+// The list window's and the sub-dialogs' answers.
+struct Answers {
+    u32 listOpen = 1, listIndex = 0, listResult = 0xFFFFFFFF, slotByte = 3;
+    u32 bOpen = 1, bItem = 0, cOpen = 1, cItem = 0, boxBusy = 0, number = 0, keyboard = 1, keyboardClosed = 1;
+};
+Answers answers;
+
+class IdListMenuTest : public IdListTest {
+protected:
+    void SetUp() override {
+        IdListTest::SetUp();
+        answers = {};
+        Plant32(0x0203A4DC, 10);
+        Plant32(0x0203AF08, 10);
+        for (u32 i = 0; i < 10; i++) members[i].kind = static_cast<s32>(100 + i);
+        slotIds = {6, -1, -1, -1};
+        lookups[3] = 1; // RosterModeAdjustA
+        lookups[1] = 3; // RosterFlag272
+        Write();
+        Answer(RosterMemberUsable_routine, 1);
+        Answer(RosterSpecialActive_routine, 0);
+        Answer(KindIdInPoolPair_routine, 0);
+        Answer(KindIdIs534To536_routine, 0);
+        Answer(GameVarMode50_routine, 0);
+        Answer(RosterForwardR0Ten_routine, 0);
+        // The literal words the opener reads, each a distinct value.
+        for (u32 pool = 0x0203A4E8; pool <= 0x0203A518; pool += 4)
+            if (pool != 0x0203A4FC) Plant32(pool, pool + 0x100000);
+        Plant32(0x0203A4FC, IdListItemText_routine.address);
+        Plant32(0x02039C60, 0x02240000);
+        Plant32(0x0203A754, 0x02240010);
+        Plant32(0x0203A758, 0x02240020);
+        Answer(MenuECreate_routine, kListId);
+        Answer(WinKindHOpen_routine, kSideId);
+        for (const fen::Routine* rt :
+             {&MenuESetFrameRoutine_routine, &MenuESetSelectRoutine_routine, &MenuEClose_routine,
+              &WinKindHClose_routine, &MenuEFinish_routine, &WindowHide_routine, &WindowOpenVeneer_routine,
+              &MenuEReset_routine, &MenuESetCount_routine, &MenuESetIndex_routine, &MenuERefresh_routine})
+            Stub(*rt);
+        Stub(MenuEIsOpen_routine, [](u32*) { return answers.listOpen; });
+        Stub(MenuEIsInteractive_routine, [](u32*) { return 1u; });
+        Stub(MenuESelectedIndex_routine, [](u32*) { return answers.listIndex; });
+        Stub(MenuEResult_routine, [](u32*) { return answers.listResult; });
+        Stub(WindowSlotByteGet_routine, [](u32*) { return answers.slotByte; });
+    }
+    u32 Open(u32 mode, u32 b = 0) { return Run(IdListMenuOpen_routine, {mode, 0, b}); }
+    u32 W() { return Peek32(kOwner + kWork); }
+    std::vector<u32> Shown() { return Ids(W(), Peek16(W() + kShown)); }
+};
+
+TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
+    // Mode 5's evaluation passes for records 0 and 7.
+    Answer(RosterForwardR0Ten_routine, 1);
+    Answer(RosterMember0Ptr_routine, kRoster);
+    Answer(RosterMember1Ptr_routine, kRoster + 68);
+    Answer(RosterMember0Index_routine, 0);
+    Answer(RosterMember1Index_routine, 1);
+    Stub(KindSuccessorScan_routine,
+         [](u32* r) { fen::St16(r[1] + 8, r[0] == kRoster || r[0] == kRoster + 68 * 7 ? 1 : 0); });
+    struct Case {
+        u32 mode;
+        std::vector<u32> shown;
+        u32 flagsPool, rows, title;
+        bool side;
+    };
+    // Pins: slot member 6, then 3 (RosterFlag272) and 1 (RosterModeAdjustA) to the front.
+    const std::vector<Case> cases = {
+        {0, {1, 3, 6, 5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true},
+        {3, {5, 7, 8, 9}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true}, // not members, no lookups
+        {5, {0, 7}, 0x0203A50C, 8, 0x0203A4F0 + 0x100000, true},
+        {6, {1, 3, 6}, 0x0203A500, 6, 0x0203A4EC + 0x100000, false},
+        {9, {1, 3, 6}, 0x0203A4F8, 6, 0x0203A4E8 + 0x100000, false},
+        {10, {1, 3, 6}, 0x0203A500, 6, 0x2B8, false},
+    };
+    for (const Case& c : cases) {
+        ClearCalls();
+        EXPECT_EQ(Open(c.mode, 0x55), kListId) << c.mode;
+        const u32 w = W();
+        EXPECT_EQ(Shown(), c.shown) << c.mode;
+        EXPECT_EQ(Peek32(w), 0x55u);
+        EXPECT_EQ(PeekS16(w + kIds + 2 * c.shown.size()), -1);
+        const fentest::Call create = Calls(MenuECreate_routine).at(0);
+        EXPECT_EQ(create.r0, 0x0203A4F4u + 0x100000);
+        EXPECT_EQ(create.r1, c.flagsPool + 0x100000) << c.mode;
+        EXPECT_EQ(create.r2, w + 1132);
+        EXPECT_EQ(create.r3, IdListItemText_routine.address);
+        EXPECT_EQ(create.stack[0], c.shown.size());
+        EXPECT_EQ(create.stack[1], c.rows);
+        EXPECT_EQ(Peek16(w + 1140), c.title & 0xFFFF) << c.mode;
+        EXPECT_EQ(Peek32(w + 1136), 13u);
+        EXPECT_EQ(Peek32(w + 1144), 16u);
+        EXPECT_EQ(PeekS8(w + 1128), static_cast<s32>(kListId));
+        EXPECT_EQ(PeekS8(w + 1129), c.side ? static_cast<s32>(kSideId) : -2) << c.mode;
+        EXPECT_EQ(Peek8(w + 1130), c.side ? 1u : 0u);
+        EXPECT_EQ(Count(MenuESetSelectRoutine_routine), c.side ? 1u : 0u);
+        if (c.side) {
+            EXPECT_EQ(Peek32(w + 1248), 0x0203A504u + 0x100000);
+            EXPECT_EQ(Peek32(w + 1256), 0x0203A508u + 0x100000);
+            EXPECT_EQ(Peek32(w + 1288), 0u);
+            EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, 0x0203A518u + 0x100000);
+        }
+        if (c.mode == 9) {
+            EXPECT_EQ(Peek32(w + 1228), w + 1650);
+        }
+        for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) EXPECT_EQ(PeekS8(w + id), -2);
+        EXPECT_EQ(Allocations().size(), 1u);
+        Call(IdListMenuClose_routine, {});
+    }
+}
+
+TEST_F(IdListMenuTest, ModeFlagsAreSetByTheOpener) {
+    // clang-format off
+    const std::vector<std::vector<u32>> flags = {
+        {}, {14}, {8}, {9, 10, 11}, {9, 10, 11, 12}, {}, {8}, {9, 10, 11, 12, 13}, {9, 10, 11, 12, 13, 16},
+        {8}, {8}, {8}, {8}, {},
+    };
+    // clang-format on
+    for (u32 mode = 0; mode < flags.size(); mode++) {
+        Open(mode);
+        std::vector<u32> set;
+        for (u32 f = 8; f <= 16; f++)
+            if (Peek8(W() + f) != 0) set.push_back(f);
+        EXPECT_EQ(set, flags[mode]) << mode;
+        Call(IdListMenuClose_routine, {});
+    }
+    // F15 of modes 7 and 8 comes from the save mode.
+    Answer(GameVarMode50_routine, 2);
+    Answer(SaveModeCheck_routine, 1);
+    Open(8);
+    EXPECT_EQ(Peek8(W() + 15), 1u);
+}
+
+TEST_F(IdListMenuTest, CollectionStopsAtTheArraysEnd) {
+    // A record count past 557 would run the id array into the window bytes after it.
+    Plant32(0x0203A4DC, 700);
+    for (u32 i = 10; i < 700; i++) Put8(kRoster + 68 * i, 1), Put16(kRoster + 68 * i + 4, 100 + i);
+    Plant32(kOwner + 4, 0), Plant32(kOwner + 12, 0); // the same mode, unsorted: no quadratic sort here
+    EXPECT_EQ(Open(0), kListId);
+    EXPECT_EQ(Peek32(W() + kCount), 555u);
+    EXPECT_EQ(Peek16(W() + kShown), 555u);
+    EXPECT_EQ(PeekS8(W() + 1128), static_cast<s32>(kListId));
+    EXPECT_EQ(Calls(MenuECreate_routine).at(0).stack[0], 555u);
+}
+
+TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
+    Answer(RosterMemberUsable_routine, 0);
+    EXPECT_EQ(static_cast<s32>(Open(0)), -2);
+    EXPECT_TRUE(Allocations().empty());
+    Answer(RosterMemberUsable_routine, 1);
+    Run(IdListMenuOpenEx_routine, {0, 0});
+    const u32 w = W();
+    EXPECT_EQ(Peek32(w), 2u);
+    EXPECT_EQ(Calls(MenuESetFrameRoutine_routine).at(0).r1, 0x02240000u);
+    EXPECT_EQ(PeekS32(w + 1132), -1) << "a new mode starts on id 0, not shown";
+    EXPECT_EQ(Peek32(kOwner + 12), 1u);
+    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 1u);
+    EXPECT_EQ(Run(IdListMenuIsActive_routine), 1u);
+    EXPECT_EQ(Run(IdListMenuIsInteractive_routine), 1u);
+    // Shown: 1 3 6 5 7 8 9; the cursor on 6 while running.
+    answers.listIndex = 2;
+    EXPECT_EQ(Run(IdListMenuCursor_routine), 6u);
+    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(Run(IdListMenuFindId_routine, {5}), 3u);
+    EXPECT_EQ(static_cast<s32>(Run(IdListMenuFindId_routine, {2})), -1);
+    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 1u);
+    // Finished without a choice.
+    answers.listOpen = 0;
+    EXPECT_EQ(static_cast<s32>(Run(IdListMenuCursor_routine)), -1);
+    answers.listResult = 4;
+    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
+    Call(IdListMenuFinish_routine, {});
+    EXPECT_EQ(Calls(MenuEFinish_routine).at(0).r0, kListId);
+    Call(IdListMenuClose_routine, {});
+    EXPECT_EQ(Calls(MenuEClose_routine).at(0).r0, kListId);
+    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(Peek32(kOwner + kWork), 0u);
+    // Closed: the saved ids answer.
+    EXPECT_EQ(Run(IdListMenuCursor_routine), 7u);
+    EXPECT_EQ(Run(IdListMenuSelectedId_routine), 6u);
+    EXPECT_EQ(Run(IdListMenuSaveIds_routine), 0u);
+    EXPECT_EQ(Run(IdListMenuIsOpen_routine), 0u);
+    EXPECT_EQ(Run(IdListMenuIsActive_routine), 0u);
+    Call(IdListMenuFinish_routine, {});
+    EXPECT_EQ(Count(MenuEFinish_routine), 1u);
+    // The same mode starts on the saved id, with the chosen id reset to it.
+    Open(0);
+    EXPECT_EQ(Peek32(W() + 1132), 2u);
+    EXPECT_EQ(Peek16(kOwner), 6u);
+    Call(IdListMenuClose_routine, {});
+    // Another mode: cursor id 0, order 1, no filter.
+    Plant32(kOwner + 8, 3), Plant32(kOwner + 12, 4);
+    Open(3);
+    EXPECT_EQ(Peek16(kOwner + 2), 0u);
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    EXPECT_EQ(Peek32(kOwner + 12), 1u);
+    EXPECT_EQ(Peek32(kOwner + 4), 3u);
+}
+
+TEST_F(IdListMenuTest, SuspendAndResume) {
+    Open(0);
+    const u32 w = W();
+    answers.listIndex = 1;
+    Call(IdListMenuSuspendIfOpen_routine, {});
+    EXPECT_EQ(Calls(WindowHide_routine).at(0).r0, kListId);
+    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSideId);
+    EXPECT_EQ(PeekS8(w + 1129), -2);
+    EXPECT_EQ(Peek16(kOwner + 2), 3u);
+    ClearCalls();
+    Call(IdListMenuResumeIfOpen_routine, {});
+    EXPECT_EQ(Calls(WindowOpenVeneer_routine).at(0).r0, kListId);
+    EXPECT_EQ(Calls(MenuEReset_routine).at(0).r0, kListId);
+    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, 0x02240010u);
+    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, 0x02240020u);
+    EXPECT_EQ(PeekS8(w + 1129), static_cast<s32>(kSideId));
+    // Side window present and the list not shown: only a redraw request.
+    answers.slotByte = 1;
+    ClearCalls();
+    Call(IdListMenuResume_routine, {});
+    EXPECT_EQ(Count(WindowOpenVeneer_routine), 0u);
+    EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, kSideId);
+    Call(IdListMenuClose_routine, {});
+    ClearCalls();
+    Call(IdListMenuSuspendIfOpen_routine, {});
+    Call(IdListMenuResumeIfOpen_routine, {});
+    EXPECT_EQ(Count(WindowHide_routine) + Count(MenuEReset_routine), 0u);
+}
+
+TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
+    PlantString(kFormats, "%s%c%s");
+    PlantString(kFormats + 16, "%s-%s");
+    Plant32(0x0203A968, kFormats);
+    Plant32(0x0203A96C, kFormats + 16);
+    PlantString(kFormats + 32, "%d");
+    PlantString(kFormats + 48, "%*s");
+    Plant32(0x02023784, kFormats + 32);
+    Plant32(0x02023788, kFormats + 48);
+    for (u32 i = 0; i < 10; i++)
+        members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
+    Write();
+    static u32 selected, canJoin, listsHave;
+    Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
+    Stub(RosterMemberCanJoin_routine, [](u32*) { return canJoin; });
+    Stub(KindListsHaveId_routine, [](u32*) { return listsHave; });
+    Stub(Rec16Half8CurU_routine, [](u32* r) { return r[0] + 0x10000; });
+    struct Case {
+        u32 mode, item, sel, join, have;
+        const char* text;
+        u32 mark;
+    };
+    // Shown in modes 0 and 9: 1 3 6 5 7 8 9, resp. 1 3 6; record 6 holds an active slot.
+    const Case cases[] = {
+        {0, 2, 1, 0, 0, "126YNm6", 0}, {0, 2, 0, 0, 0, "126FNm6", 0}, {0, 3, 0, 0, 0, "125WNm5", 0},
+        {0, 3, 0, 1, 0, "125DNm5", 0}, {3, 0, 0, 0, 0, "125DNm5", 0}, // mode 3 lists 5 7 8 9
+        {9, 2, 1, 0, 1, "126YNm6", 0}, {9, 1, 1, 0, 1, "123DNm3", 0}, {9, 2, 1, 0, 0, "126-Nm6", 3},
+    };
+    for (const Case& c : cases) {
+        selected = c.sel, canJoin = c.join, listsHave = c.have;
+        Open(c.mode);
+        const u32 buffer = 0x02104400;
+        Put8(W() + 1650 + c.item, 9);
+        EXPECT_EQ(Run(IdListItemText_routine, {buffer, c.item}), buffer);
+        EXPECT_EQ(String(buffer), c.text) << c.mode << " " << c.item;
+        EXPECT_EQ(Peek8(W() + 1650 + c.item), c.mark);
+        Call(IdListMenuClose_routine, {});
+    }
+    // Mode 9: a used entry holding V marks the item whatever the kind lists say.
+    listsHave = 1;
+    Open(9);
+    Put16(W() + 1648, 0x33);
+    Put8(kRoster + 68 * 6 + 46, 1), Put16(kRoster + 68 * 6 + 48, 0x33);
+    Run(IdListItemText_routine, {0x02104400, 2});
+    EXPECT_EQ(String(0x02104400), "126-Nm6");
+    EXPECT_EQ(Peek8(W() + 1652), 3u);
+    EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x33u);
+    Put8(kRoster + 68 * 6 + 46, 0);
+    Run(IdListItemText_routine, {0x02104400, 2});
+    EXPECT_EQ(Peek8(W() + 1652), 0u) << "the entry is not in use";
+}
+
+class IdListOptionsTest : public IdListMenuTest {
+protected:
+    void SetUp() override {
+        IdListMenuTest::SetUp();
+        Plant32(0x0203BA78, kStepTable);
+        const fen::Routine* steps[22] = {
+            &IdListStep00_routine, &IdListStep01_routine, &IdListStep02_routine, &IdListStep03_routine,
+            &IdListStep04_routine, &IdListStep05_routine, &IdListStep06_routine, &IdListStep07_routine,
+            &IdListStep08_routine, &IdListStep09_routine, &IdListStep10_routine, &IdListStep11_routine,
+            &IdListStep12_routine, &IdListStep13_routine, &IdListStep14_routine, &IdListStep15_routine,
+            &IdListStep16_routine, &IdListStep17_routine, &IdListStep18_routine, &IdListStep19_routine,
+            &IdListStep20_routine, &IdListStep21_routine};
+        for (u32 i = 0; i < 22; i++) Plant32(kStepTable + 4 * i, steps[i]->address);
+        for (u32 pool : {0x0203BA1Cu, 0x0203BA20u, 0x0203BE10u, 0x0203BE14u, 0x0203BED0u, 0x0203BED4u, 0x0203BED8u,
+                         0x0203C078u, 0x0203C080u, 0x0203C084u, 0x0203C1ECu, 0x0203C1F0u, 0x0203C1F4u})
+            Plant32(pool, pool + 0x100000);
+        Plant32(0x0203C7E0, kSortNames);
+        Answer(MenuBCreate_routine, kOptionsId);
+        Stub(MenuBIsOpen_routine, [](u32*) { return answers.bOpen; });
+        Stub(MenuBSelectedItem_routine, [](u32*) { return answers.bItem; });
+        Answer(MenuCCreate_routine, kValueId);
+        Stub(MenuCIsOpen_routine, [](u32*) { return answers.cOpen; });
+        Stub(MenuCSelectedItem_routine, [](u32*) { return answers.cItem; });
+        Answer(TextBoxCreate_routine, kBoxId);
+        Stub(TextBoxBusy_routine, [](u32*) { return answers.boxBusy; });
+        Answer(WinKindIFn305b4_routine, kNumberId);
+        Stub(NumEntryInput_routine, [](u32*) { return answers.number; });
+        Stub(DlgA488Update_routine, [](u32*) { return answers.keyboard; });
+        Stub(DlgA488Close_routine, [](u32*) { return answers.keyboardClosed; });
+        Answer(DlgA488Result_routine, kKeyboardText);
+        for (const fen::Routine* rt :
+             {&MenuBClose_routine, &MenuCClose_routine, &TextBoxPrintId_routine, &TextBoxStepA_routine,
+              &TextBoxClose_routine, &NumEntryLayout_routine, &WinKindISet450_routine, &WinKindISetState5_routine,
+              &WinKindIClose_routine, &DlgA488Open_routine, &CursorIdRecSetId_routine})
+            Stub(*rt);
+        members[5].type0 = 17;
+        members[7].half4 = 300;
+        members[8].name = "Kx";
+        Write();
+        Open(0); // shown: 1 3 6 5 7 8 9
+    }
+    u32 Step() { return Peek32(W() + 1288); }
+    // Runs the dispatcher for n frames; the step index after each.
+    std::vector<u32> Frames(u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) {
+            Call(IdListStepDispatch_routine, {});
+            out.push_back(Step());
+        }
+        return out;
+    }
+    // The options menu: opened, then item `item` reported.
+    void Choose(u32 item) {
+        answers.bOpen = 1;
+        EXPECT_EQ(Frames(2), (std::vector<u32>{0, 0}));
+        EXPECT_EQ(PeekS8(W() + 1287), static_cast<s32>(kOptionsId));
+        answers.bOpen = 0;
+        answers.bItem = item;
+        Frames(1);
+        EXPECT_EQ(PeekS8(W() + 1287), -2);
+    }
+};
+
+TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
+    const u32 w = W();
+    const u32 cycle[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {7, 7}};
+    for (const auto& c : cycle) {
+        Plant32(kOwner + 12, c[0]);
+        Call(IdListSortCycle_routine, {});
+        EXPECT_EQ(Peek32(kOwner + 12), c[1]);
+    }
+    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
+    EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
+    EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 7u);
+    // The sort menu: created, waited on, item 3 picks order 3.
+    Plant32(kOwner + 12, 1);
+    answers.bOpen = 1;
+    Call(IdListSortMenuStep_routine, {});
+    const fentest::Call create = Calls(MenuBCreate_routine).at(0);
+    EXPECT_EQ(create.r0, 0x0203BA1Cu + 0x100000);
+    EXPECT_EQ(create.r1, 19u);
+    EXPECT_EQ(create.r3, 0x0203BA20u + 0x100000);
+    EXPECT_EQ(create.stack[0], 5u);
+    EXPECT_EQ(PeekS8(w + 1286), static_cast<s32>(kOptionsId));
+    Call(IdListSortMenuStep_routine, {});
+    EXPECT_EQ(Count(MenuBClose_routine), 0u);
+    answers.bOpen = 0;
+    for (const auto& [item, order] : std::vector<std::pair<u32, u32>>{{3, 3}, {2, 3}, {0, 1}, {4, 4}, {1, 2}}) {
+        answers.bItem = item;
+        Put8(w + 1286, kOptionsId);
+        Call(IdListSortMenuStep_routine, {});
+        EXPECT_EQ(Peek32(kOwner + 12), order) << item;
+        EXPECT_EQ(PeekS8(w + 1286), -2);
+    }
+    EXPECT_EQ(Count(MenuEReset_routine), 5u);
+    // The label: the name of the current order.
+    Put16(kSortNames + 8, 0x777);
+    Answer(TextByIdToScratch_routine, 0x02104800);
+    Stub(WindowClearContent_routine);
+    Stub(WindowRewind_routine);
+    static u32 slot56;
+    Stub(TextDrawIdB_routine, [](u32*) { slot56 = fen::Ld32(fen::StackArg(0) + 56); });
+    Plant32(kOwner + 12, 4);
+    Call(IdListSortLabelDraw_routine, {kSideId});
+    EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kSideId);
+    EXPECT_EQ(Calls(TextByIdToScratch_routine).at(0).r0, 0x777u);
+    const fentest::Call draw = Calls(TextDrawIdB_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2, draw.r3}), (std::vector<u32>{kSideId, 10, 2, 0x30C}));
+    EXPECT_EQ(slot56, 0x02104800u);
+    EXPECT_EQ(Calls(WindowRewind_routine).at(0).r0, kSideId);
+    // Clear and the cursor preview.
+    Plant32(kOwner + 8, 2);
+    Call(IdListFilterClear_routine, {});
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    answers.listIndex = 3;
+    Call(IdListCursorPreview_routine, {});
+    EXPECT_EQ(Calls(CursorIdRecSetId_routine).at(0).r0, 5u);
+}
+
+TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
+    answers.listIndex = 3; // id 5
+    Plant32(kOwner + 12, 0);
+    Call(IdListRearrange_routine, {});
+    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 3u);
+    // Filter by type 17: only record 5 is shown; then by a name initial that record 5 lacks.
+    Plant32(kOwner + 8, 1), Put8(kValueCell, 17);
+    Call(IdListRearrange_routine, {});
+    EXPECT_EQ(Shown(), std::vector<u32>{5});
+    EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 1u);
+    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0u);
+    answers.listIndex = 0;
+    Plant32(kOwner + 8, 2), Put16(kValueCell, 300);
+    Call(IdListRearrange_routine, {});
+    EXPECT_EQ(Shown(), std::vector<u32>{7});
+    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0xFFFFFFFFu) << "id 5 is gone";
+}
+
+TEST_F(IdListOptionsTest, ValueMenuFlow) {
+    const u32 w = W();
+    // Items 1 and 5 only resume the list.
+    for (u32 item : {1u, 5u}) {
+        ClearCalls();
+        Choose(item);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Count(MenuEReset_routine), 1u);
+    }
+    Choose(2);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Frames(1), std::vector<u32>{2});
+    EXPECT_EQ(Peek16(w + 1304), 0x308u);
+    EXPECT_EQ(Peek32(w + 1308), 16u);
+    const fentest::Call create = Calls(MenuCCreate_routine).at(0);
+    EXPECT_EQ(create.r2, w + 1296);
+    EXPECT_EQ((std::vector<u32>{create.stack[0], create.stack[1]}), (std::vector<u32>{17, 8}));
+    EXPECT_EQ(Frames(2), (std::vector<u32>{2, 2}));
+    answers.cOpen = 0;
+    answers.cItem = 16; // value 17: record 5's type
+    EXPECT_EQ(Frames(2), (std::vector<u32>{3, 0}));
+    EXPECT_EQ(Peek32(kOwner + 8), 1u);
+    EXPECT_EQ(Peek8(kValueCell), 17u);
+    EXPECT_EQ(Shown(), std::vector<u32>{5});
+    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kValueId);
+    EXPECT_EQ(PeekS8(w + 1292), -2);
+    // A reported 0xFF: value 0, no change.
+    Choose(2);
+    Frames(1);
+    answers.cItem = 0xFF;
+    EXPECT_EQ(Frames(2), (std::vector<u32>{3, 0}));
+    EXPECT_EQ(Peek32(kOwner + 8), 1u);
+    // A value nobody has: filter cleared, the no-match text, back to the list.
+    Choose(2);
+    Frames(1);
+    answers.cItem = 3;
+    ClearCalls();
+    EXPECT_EQ(Frames(2), (std::vector<u32>{3, 4}));
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    EXPECT_EQ(Shown().size(), 7u);
+    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    answers.boxBusy = 1;
+    EXPECT_EQ(Frames(3), (std::vector<u32>{5, 5, 5}));
+    EXPECT_EQ(Calls(TextBoxCreate_routine).at(0).r0, 0x0203C078u + 0x100000);
+    const fentest::Call print = Calls(TextBoxPrintId_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{print.r0, print.r1, print.r2, print.r3}),
+              (std::vector<u32>{kBoxId, 0x0203C080 + 0x100000, 0x0203C084 + 0x100000, 0}));
+    answers.boxBusy = 0;
+    EXPECT_EQ(Frames(2), (std::vector<u32>{6, 0}));
+    EXPECT_EQ(Calls(TextBoxStepA_routine).at(0).r0, kBoxId);
+    EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBoxId);
+    EXPECT_EQ(PeekS8(w + 1285), -2);
+    // An index outside the table does nothing.
+    Plant32(w + 1288, 22);
+    ClearCalls();
+    Frames(1);
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(IdListOptionsTest, NumberFlow) {
+    const u32 w = W();
+    Choose(0);
+    EXPECT_EQ(Frames(1), std::vector<u32>{8});
+    EXPECT_EQ((std::vector<u32>{Peek32(w + 1452), Peek32(w + 1456), Peek32(w + 1460), Peek32(w + 1464),
+                                Peek32(w + 1480), Peek32(w + 1484), Peek16(w + 1504), Peek32(w + 1508)}),
+              (std::vector<u32>{1, 1, 492, 3, 80, 22, 0x304, 16}));
+    const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
+    EXPECT_EQ(create.r2, w + 1496);
+    EXPECT_EQ(create.r3, 0x0203C1F4u + 0x100000);
+    EXPECT_EQ(PeekS8(w + 1468), static_cast<s32>(kNumberId));
+    EXPECT_EQ(Calls(NumEntryLayout_routine).at(0).r0, w + 1448);
+    answers.number = 1;
+    EXPECT_EQ(Frames(1), std::vector<u32>{8});
+    EXPECT_EQ(Count(WinKindISet450_routine), 1u);
+    // Cancel: sound 1, closed one frame later.
+    answers.number = 2;
+    EXPECT_EQ(Frames(1), std::vector<u32>{9});
+    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    EXPECT_EQ(Count(WinKindIClose_routine), 0u);
+    EXPECT_EQ(Frames(1), std::vector<u32>{0});
+    EXPECT_EQ(Calls(WinKindIClose_routine).at(0).r0, kNumberId);
+    EXPECT_EQ(PeekS8(w + 1468), -2);
+    // Confirm: sound 0, closed at once, filtered by the kind value.
+    Choose(0);
+    Frames(1);
+    ClearCalls();
+    answers.number = 3;
+    Plant32(w + 1448, 300);
+    EXPECT_EQ(Frames(1), std::vector<u32>{0});
+    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    EXPECT_EQ(Count(WinKindIClose_routine), 1u);
+    EXPECT_EQ(Peek32(kOwner + 8), 2u);
+    EXPECT_EQ(Peek16(kValueCell), 300u);
+    EXPECT_EQ(Shown(), std::vector<u32>{7});
+    // No match: the no-match text.
+    Choose(0);
+    Frames(1);
+    Plant32(w + 1448, 301);
+    EXPECT_EQ(Frames(1), std::vector<u32>{4});
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+}
+
+TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
+    const u32 w = W();
+    PlantString(kKeyboardText, "Kq");
+    Choose(3);
+    EXPECT_EQ(Step(), 10u);
+    EXPECT_EQ(Frames(1), std::vector<u32>{11});
+    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    EXPECT_EQ(Frames(10), (std::vector<u32>{11, 11, 11, 11, 11, 11, 11, 11, 11, 12}));
+    const fentest::Call open = Calls(DlgA488Open_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{9, 0, 0, 0}));
+    answers.keyboard = 1;
+    EXPECT_EQ(Frames(1), std::vector<u32>{12});
+    answers.keyboard = 3;
+    EXPECT_EQ(Frames(1), std::vector<u32>{13});
+    EXPECT_EQ(Peek32(kOwner + 8), 4u);
+    EXPECT_EQ(Peek16(kValueCell), u32{'K'});
+    EXPECT_EQ(Shown(), std::vector<u32>{8}); // kind names are the records' names here
+    answers.keyboardClosed = 0;
+    EXPECT_EQ(Frames(1), std::vector<u32>{13});
+    answers.keyboardClosed = 1;
+    EXPECT_EQ(Frames(1), std::vector<u32>{14});
+    ClearCalls();
+    EXPECT_EQ(Frames(10), (std::vector<u32>{14, 14, 14, 14, 14, 14, 14, 14, 14, 0}));
+    EXPECT_EQ(Count(MenuEReset_routine), 1u);
+    // The record-name flow: a name whose first byte nobody has closes the keyboard, then the text.
+    Choose(4);
+    Frames(11);
+    EXPECT_EQ(Calls(DlgA488Open_routine).back().r0, 4u);
+    PlantString(kKeyboardText, "Zed");
+    answers.keyboard = 3;
+    EXPECT_EQ(Frames(1), std::vector<u32>{21});
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    EXPECT_EQ(Frames(1), std::vector<u32>{4});
+    // A name that matches, then cancel clears the filter.
+    Plant32(w + 1288, 17);
+    PlantString(kKeyboardText, "Kx");
+    EXPECT_EQ(Frames(1), std::vector<u32>{18});
+    EXPECT_EQ(Peek32(kOwner + 8), 3u);
+    EXPECT_EQ(Peek8(kValueCell), u32{'K'});
+    EXPECT_EQ(Shown(), std::vector<u32>{8});
+    Plant32(w + 1288, 17);
+    answers.keyboard = 2;
+    EXPECT_EQ(Frames(1), std::vector<u32>{18});
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+    EXPECT_EQ(Frames(11).back(), 0u);
+    // Item 6 clears the filter.
+    Plant32(kOwner + 8, 3);
+    Choose(6);
+    EXPECT_EQ(Step(), 20u);
+    EXPECT_EQ(Frames(1), std::vector<u32>{0});
+    EXPECT_EQ(Peek32(kOwner + 8), 0u);
+}
+
+} // namespace
+} // namespace id_list_menu_test

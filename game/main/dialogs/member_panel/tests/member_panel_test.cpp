@@ -1,0 +1,289 @@
+// The member panel: the step chain frame by frame on a real cursor-id record
+// (entry, shown with the 30-frame refresh, stop in each state, exit), the
+// refresh of its windows, and the two draw routines checked by the rows they
+// hand to the text routines (formatting and drawing doubled: no font here).
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
+#include "game/declarations/ov11.h"
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace member_panel_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kCell = 0x02100000, kRoster = 0x02110000, kRosterCell = 0x02100010, kSteps = 0x02100100,
+              kFinished = 0x02300000, kTexts = 0x02310000, kPictures = 0x02100200;
+constexpr u32 kPictureId = 20, kHeaderId = 21, kSummaryId = 22;
+
+u32 pollBusy = 0;                         // TaskObjPoll answers non-zero this many times
+std::vector<std::string> drawn;           // "x,y:text" of TextDrawString, "x,y#id" of TextDrawId
+std::map<u32, std::array<u32, 3>> params; // text id -> B0, B1, C0 of its last formatting
+
+class MemberPanelTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        pollBusy = 0;
+        drawn.clear();
+        for (u32 pool :
+             {0x0203C870u, 0x0203C8DCu, 0x0203C90Cu, 0x0203C93Cu, 0x0203C980u, 0x0203C99Cu, 0x0203C9C0u, 0x0203C9E0u,
+              0x0203CA38u, 0x0203CA68u, 0x0203CA8Cu, 0x0203CAC8u, 0x0203CAECu, 0x0203CB54u, 0x0203CB80u, 0x0203CC5Cu,
+              0x0203CC80u, 0x0203CCACu, 0x0203CCD0u, 0x0203CE04u, 0x0203CF8Cu, 0x0203D400u})
+            Plant32(pool, kCell);
+        Plant32(kCell, 0);
+        for (u32 pool : {0x0203CE00u, 0x0203CF90u, 0x0203D404u}) Plant32(pool, kRosterCell);
+        Plant32(kRosterCell, kRoster);
+        Plant32(0x0203CA3C, kSteps);
+        const fen::Routine* steps[10] = {&MemberPanelStep0_routine, &MemberPanelStep1_routine,
+                                         &MemberPanelStep2_routine, &MemberPanelStep3_routine,
+                                         &MemberPanelStep4_routine, &MemberPanelStep5_routine,
+                                         &MemberPanelStep6_routine, &MemberPanelStep7_routine,
+                                         &MemberPanelStep8_routine, &MemberPanelStep9_routine};
+        for (u32 i = 0; i < 10; i++) Plant32(kSteps + 4 * i, steps[i]->address);
+        Plant32(kSteps + 40, kFinished);
+        Spy(kFinished);
+        Plant32(0x0203CE08, 0x02240000);
+        Plant32(0x0203CE0C, MemberPanelDrawLine_routine.address);
+        Plant32(0x0203CE10, 0x02240010);
+        Plant32(0x0203CE14, MemberPanelDrawSummary_routine.address);
+        Plant32(0x0203CE18, kPictures);
+        Stub(TaskObjPoll_routine, [](u32*) { return pollBusy ? (pollBusy--, 1u) : 0u; });
+        for (const fen::Routine* rt :
+             {&SceneTaskStart1_routine, &Ov11PanelHook_routine, &TaskObjStartByKind_routine, &WinKindGUpdate_routine,
+              &WinKindHSetB_routine, &WinKindGSet_routine, &WinKindGClose_routine, &WinKindHSetA_routine,
+              &WinKindHClose_routine, &Rec16Init_routine, &Rec16InitId_routine, &Rec16SetEntry_routine,
+              &Rec16SetFromTable_routine, &Rec16SetByte2_routine})
+            Stub(*rt);
+        Answer(WinKindGCreate_routine, kPictureId);
+        Stub(WinKindHOpen_routine, [](u32* r) { return r[0] == 0x02240000 ? kHeaderId : kSummaryId; });
+        for (u32 n = 0; n < 8; n++) Put16(kRoster + 68 * n + 4, 300 + n);
+    }
+    u32 Rec() { return Peek32(kCell); }
+    u32 State() { return Peek32(Rec() + 12); }
+    // Frames of the dispatcher; the states after each, repeats folded.
+    std::vector<u32> Frames(u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) {
+            Call(MemberPanelFrame_routine, {});
+            if (out.empty() || out.back() != State()) out.push_back(State());
+        }
+        return out;
+    }
+};
+
+TEST_F(MemberPanelTest, StepsFromEntryToExit) {
+    Call(MemberPanelFrame_routine, {});
+    EXPECT_TRUE(CallOrder().empty() || Count(TaskObjPoll_routine) == 0) << "no record, no step";
+    Run(CursorIdRecOpen_routine, {5});
+    pollBusy = 2; // the entry transition is waited for
+    EXPECT_EQ(Frames(3), (std::vector<u32>{0, 1}));
+    EXPECT_EQ(Count(SceneTaskStart1_routine), 1u);
+    EXPECT_EQ(Frames(3), (std::vector<u32>{2, 3, 4}));
+    EXPECT_EQ(PeekS16(Rec() + 6), 5);
+    EXPECT_EQ((std::vector<u32>{Peek8(Rec()), Peek8(Rec() + 1), Peek8(Rec() + 2)}),
+              (std::vector<u32>{kPictureId, kHeaderId, kSummaryId}));
+    EXPECT_EQ(Count(Ov11PanelHook_routine), 1u);
+    // Shown: the same id never refreshes; a new one after the counter passes 29.
+    ClearCalls();
+    Frames(40);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 0u);
+    Put16(Rec() + 4, 6);
+    Frames(1);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 1u) << "the counter ran on past 29";
+    EXPECT_EQ(PeekS16(Rec() + 6), 6);
+    EXPECT_EQ(Peek16(Rec() + 8), 0u);
+    Put16(Rec() + 4, 7);
+    Frames(29);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 1u);
+    Frames(1);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "30 frames after the last refresh";
+    Call(CursorIdRecResetCount_routine, {});
+    Put16(Rec() + 4, 2);
+    Frames(29);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 2u) << "the list's reset restarts the count";
+    // Stop: exit transition, the windows closed, finished.
+    Call(CursorIdRecStop_routine, {});
+    EXPECT_EQ(State(), 5u);
+    ClearCalls();
+    EXPECT_EQ(Frames(2), (std::vector<u32>{6, 10}));
+    EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPictureId);
+    EXPECT_EQ(Calls(WinKindHClose_routine).at(0).r0, kSummaryId);
+    EXPECT_EQ(Calls(WinKindHClose_routine).at(1).r0, kHeaderId);
+    EXPECT_EQ(Bytes(Rec(), 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
+    Frames(1);
+    EXPECT_EQ(callLog.Count(kFinished), 1u) << "state 10 runs the table's own word";
+}
+
+TEST_F(MemberPanelTest, StopBeforeTheWindowsAndTheOtherEnds) {
+    for (u32 stopAt = 0; stopAt <= 3; stopAt++) {
+        ClearCalls();
+        Plant32(kCell, 0);
+        Run(CursorIdRecOpen_routine, {5});
+        Frames(stopAt);
+        Call(CursorIdRecStop_routine, {});
+        // States 0 to 2 end through 7 (one frame), 3 goes on through the exit.
+        const std::vector<u32> expected = stopAt < 3 ? std::vector<u32>{10} : std::vector<u32>{4, 5, 6, 10};
+        EXPECT_EQ(Frames(stopAt < 3 ? 2 : 4), expected) << stopAt;
+        EXPECT_EQ(Count(WinKindGCreate_routine), stopAt == 3 ? 1u : 0u) << stopAt;
+    }
+    Plant32(Rec() + 12, 8);
+    EXPECT_EQ(Frames(2), (std::vector<u32>{9, 10}));
+    EXPECT_EQ(Calls(TaskObjStartByKind_routine).at(0).r0, 0u);
+    // Clearing the index: both -1.
+    Put16(Rec() + 4, 3), Put16(Rec() + 6, 4);
+    Call(MemberPanelClearIndex_routine, {});
+    EXPECT_EQ(PeekS16(Rec() + 4), -1);
+    EXPECT_EQ(PeekS16(Rec() + 6), -1);
+}
+
+TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
+    Run(CursorIdRecOpen_routine, {1});
+    Put8(Rec() + 1, 33);
+    Call(MemberPanelRefresh_routine, {0xFFFF0003});
+    EXPECT_EQ(PeekS16(Rec() + 6), 3);
+    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r0, 1u);
+    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r1, 3u);
+    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r2, 0u);
+    ASSERT_EQ(Calls(WinKindHOpen_routine).size(), 1u);
+    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, MemberPanelDrawSummary_routine.address);
+    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r1, 303u);
+    EXPECT_EQ(Calls(Rec16SetEntry_routine).at(0).r1, 2u);
+    EXPECT_EQ(Calls(Rec16SetFromTable_routine).at(0).r1, kPictures);
+    EXPECT_EQ(Calls(Rec16SetByte2_routine).at(0).r1, 0u);
+    const u32 descriptor = Calls(Rec16Init_routine).at(0).r0;
+    EXPECT_EQ(Calls(WinKindGUpdate_routine).at(0).r0, kPictureId);
+    EXPECT_EQ(Calls(WinKindGUpdate_routine).at(0).r1, descriptor);
+    EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 33u);
+    EXPECT_EQ(Calls(WinKindHSetB_routine).at(1).r0, kSummaryId);
+    ClearCalls();
+    Call(MemberPanelRefresh_routine, {4});
+    EXPECT_EQ(Count(WinKindGCreate_routine) + Count(WinKindHOpen_routine), 0u);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 1u);
+    EXPECT_EQ(Count(WinKindHSetB_routine), 2u);
+}
+
+class MemberPanelDrawTest : public MemberPanelTest {
+protected:
+    void SetUp() override {
+        MemberPanelTest::SetUp();
+        Run(CursorIdRecOpen_routine, {1});
+        Put16(Rec() + 6, 2);
+        PlantString(kRoster + 68 * 2 + 58, "Nameabcdefgh"); // longer than the 10-byte field
+        // Drawing records what it is handed; the text formatter writes what it was asked.
+        Stub(WindowFillZeroVeneer_routine);
+        Stub(WindowRewind_routine);
+        Stub(TextDrawString_routine, [](u32* r) {
+            drawn.push_back(std::to_string(r[1]) + "," + std::to_string(r[2]) + ":" + GuestString(r[3]));
+        });
+        Stub(TextDrawId_routine, [](u32* r) {
+            drawn.push_back(std::to_string(r[1]) + "," + std::to_string(r[2]) + "#" + std::to_string(r[3]));
+        });
+        Stub(TextByIdToScratch_routine, [](u32* r) { return kTexts + r[0]; });
+        Stub(TextTagFormat_routine, [](u32* r) {
+            const u32 p = fen::StackArg(0);
+            params[r[2] - kTexts] = {fen::Ld32(p + 36), fen::Ld32(p + 40), fen::Ld32(p + 56)};
+            const std::string s = "T" + std::to_string(r[2] - kTexts) + " " + std::to_string(fen::Ld32(p + 36));
+            for (u32 i = 0; i <= s.size(); i++) fen::St8(r[0] + i, i < s.size() ? s[i] : 0);
+        });
+        Stub(TextFormatById_routine, [](u32* r) {
+            const u32 p = fen::StackArg(0);
+            const std::string s = "F" + std::to_string(r[2]) + " " + std::to_string(fen::Ld32(p + 16));
+            for (u32 i = 0; i <= s.size(); i++) fen::St8(r[0] + i, i < s.size() ? s[i] : 0);
+        });
+    }
+};
+
+TEST_F(MemberPanelDrawTest, HeaderLine) {
+    PlantString(0x02104000, "%c%s");
+    PlantString(0x02104010, "%s|%s");
+    Plant32(0x0203CF9C, 0x02104000);
+    Plant32(0x0203CFA0, 0x02104010);
+    Plant32(0x0203CF94, kTexts + 7);
+    Stub(KindDefHalf4_routine, [](u32* r) { return r[0] + 1000; });
+    Stub(KindNameSpecial_routine, [](u32* r) { fen::St8(r[0], 'Q'), fen::St8(r[0] + 1, 0); });
+    Stub(TextShortCodeByCode_routine, [](u32* r) {
+        const std::string s = std::to_string(r[1]);
+        for (u32 i = 0; i <= s.size(); i++) fen::St8(r[0] + i, i < s.size() ? s[i] : 0);
+    });
+    static u32 slot, team, join;
+    Stub(RosterSlotContains_routine, [](u32*) { return slot; });
+    Stub(RosterMemberIsSelected_routine, [](u32*) { return team; });
+    Stub(RosterMemberCanJoin_routine, [](u32*) { return join; });
+    struct Case {
+        u32 slot, team, join;
+        char colour;
+    };
+    const Case cases[] = {{1, 1, 0, 'Y'}, {1, 0, 1, 'F'}, {0, 1, 1, 'D'}, {0, 1, 0, 'W'}};
+    for (const Case& c : cases) {
+        slot = c.slot, team = c.team, join = c.join;
+        drawn.clear();
+        Call(MemberPanelDrawLine_routine, {kHeaderId});
+        EXPECT_EQ(drawn, (std::vector<std::string>{"32,0:T7 1302", std::string("76,0:") + c.colour + "Nameabcdef|KQ",
+                                                   "208,0:" + std::to_string(0x10000 + 302)}))
+            << c.colour;
+    }
+    EXPECT_EQ(Calls(WindowRewind_routine).back().r0, kHeaderId);
+    drawn.clear();
+    ClearCalls();
+    Call(MemberPanelDrawLine_routine, {0xFFFFFFFE});
+    Call(MemberPanelDrawSummary_routine, {0xFFFFFFFE});
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(Count(WindowFillZeroVeneer_routine), 0u);
+}
+
+TEST_F(MemberPanelDrawTest, SummaryRows) {
+    for (u32 pool = 0x0203D408; pool <= 0x0203D434; pool += 4) Plant32(pool, 0x400 + (pool - 0x0203D408) / 4);
+    static u32 bonus52, bonus54, second, rank;
+    static s32 value62;
+    Stub(RosterMemberSummary_routine, [](u32* r) {
+        for (u32 i = 0; i < 120; i++) fen::St8(r[0] + i, 0);
+        fen::St16(r[0], 301);
+        fen::St32(r[0] + 36, 36), fen::St32(r[0] + 40, 40), fen::St32(r[0] + 44, 44);
+        fen::St8(r[0] + 52, 52), fen::St8(r[0] + 53, 53), fen::St8(r[0] + 54, 54), fen::St8(r[0] + 55, 55);
+        fen::St8(r[0] + 57, bonus52), fen::St8(r[0] + 59, bonus54), fen::St8(r[0] + 60, 1);
+        fen::St16(r[0] + 62, static_cast<u32>(value62));
+    });
+    Stub(KindDefByte20At_routine, [](u32* r) { return r[1] == 0 ? 3u : second; });
+    Stub(RosterForwardConstFirst_routine, [](u32* r) { return 0x02200000 + r[0]; });
+    Stub(IdRowNextAbove_routine, [](u32*) { return rank; });
+    struct Case {
+        u32 bonus52, bonus54, second, rank;
+        s32 value62;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, -7, {"4,4#1024", "56,4#" + std::to_string(0x35CB + 3), "4,40:T1028 52"}},
+        {2, 5, 4, 9, 990, {"104,4#" + std::to_string(0x35CB + 4), "4,40:T1029 54", "4,40:T2432 59"}},
+        {0, 0, 0, 0, 125, {"4,64:T1033 125"}},
+    };
+    for (const Case& c : cases) {
+        bonus52 = c.bonus52, bonus54 = c.bonus54, second = c.second, rank = c.rank, value62 = c.value62;
+        drawn.clear();
+        Call(MemberPanelDrawSummary_routine, {kSummaryId});
+        for (const std::string& row : c.rows)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row;
+        const size_t types = std::count_if(drawn.begin(), drawn.end(), [](const std::string& s) {
+            return s.rfind("56,4#", 0) == 0 || s.rfind("104,4#", 0) == 0;
+        });
+        EXPECT_EQ(types, c.second ? 2u : 1u);
+        // The rank text of a tenth of the value, held to 0..99 (text 1033 is drawn last by the rank row).
+        EXPECT_EQ(params[1033][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
+        if (c.rank) {
+            EXPECT_EQ(drawn.back(), "4,76:F1035 " + std::to_string(c.rank));
+        } else {
+            EXPECT_EQ(drawn.back().rfind("4,76:F1034 ", 0), 0u) << drawn.back();
+        }
+    }
+    // Every row in order for the last case: the rows of y 16 to 52 with their values.
+    EXPECT_EQ(std::vector<std::string>(drawn.begin() + 2, drawn.begin() + 10),
+              (std::vector<std::string>{"4,16:T1025 44", "4,28:T1026 36", "4,40:T1027 36", "4,40:T1028 52",
+                                        "4,40:T1029 54", "4,52:T1030 54", "4,52:T1031 53", "4,52:T1033 56"}));
+    EXPECT_EQ(params[1026][1], 40u);
+}
+
+} // namespace
+} // namespace member_panel_test

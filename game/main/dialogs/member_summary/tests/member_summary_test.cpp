@@ -1,0 +1,257 @@
+// The member summary dialog: opening by layout kind, the page and list-page
+// steps frame by frame (scrolling, held keys without sound, the scroll marks,
+// the detail window and its heap test) and the window's callbacks.
+#include <map>
+
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace member_summary_test {
+namespace {
+
+using namespace dialogtest;
+using namespace dialogs;
+
+constexpr u32 kCell = 0x02100000, kLayouts = 0x02100100, kTitles = 0x02100200, kBlock = 0x02100300,
+              kDetailA = 0x02100400, kDetailB = 0x02100500;
+constexpr u32 kWindowId = 12, kDetailId = 13;
+
+struct Window {
+    u32 page = 0, open = 1, slotByte = 0, keyWord = 0, cursor = 0, choice = 0, heap = 0x10000, pressed = 0,
+        detailOpen = 1;
+};
+Window win;
+std::map<u32, u32> coreFlags; // flag -> 1 set, 0 cleared (last call)
+
+class MemberSummaryTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        win = {};
+        coreFlags.clear();
+        for (u32 pool :
+             {0x0203F148u, 0x0203F340u, 0x0203F394u, 0x0203F8D4u, 0x0203F924u, 0x0203F970u, 0x0203F988u, 0x0203F9C8u})
+            Plant32(pool, kCell);
+        Plant32(kCell, 0);
+        Plant32(0x0203F344, kLayouts);
+        Plant32(0x0203F34C, kTitles), Plant32(0x0203F14C, kTitles);
+        Plant32(0x0203F8DC, kDetailA), Plant32(0x0203F8E0, kDetailB);
+        for (u32 pool : {0x0203F348u, 0x0203F350u, 0x0203F354u, 0x0203F358u, 0x0203F35Cu, 0x0203F360u, 0x0203F364u,
+                         0x0203F8D8u, 0x0203F8E4u, 0x0203F8E8u})
+            Plant32(pool, 0x01000000 | pool);
+        // Layout 0: pages 3, 1 and 5; layout 1: none.
+        Fill(kLayouts, 96, 0);
+        Plant32(kLayouts, 3), Plant32(kLayouts + 4, 1), Plant32(kLayouts + 8, 5);
+        for (u32 p = 0; p < 8; p++) Put16(kTitles + 2 * p, 0x700 + p);
+        for (u32 e = 0; e < 64; e++) Put16(kDetailA + 4 * e, 0x800 + e), Put16(kDetailB + 4 * e, 0x900 + e);
+        Fill(kBlock, 120, 0);
+        Answer(WinKindIFn305b4_routine, kWindowId);
+        for (const fen::Routine* rt :
+             {&WinKindISet440_routine, &TextCopyByIdVeneer_routine, &WinKindISet444_routine,
+              &WindowOpenVeneer_routine, &WinKindISet436_routine, &WinKindISetCursor_routine, &WinKindISet450_routine,
+              &WindowCursorRequestVeneer_routine, &WindowHide_routine, &WinKindIPlaySound_routine,
+              &WinKindIFinish_routine, &WinKindISetMark_routine, &WinKindEClose_routine, &WinKindIClose_routine})
+            Stub(*rt);
+        Stub(WinKindIPageFirstIndex_routine, [](u32*) { return win.page; });
+        Stub(WinKindIIsOpen_routine, [](u32*) { return win.open; });
+        Stub(WindowSlotByteGet_routine, [](u32*) { return win.slotByte; });
+        Stub(WinKindIGet432_routine, [](u32*) { return win.keyWord; });
+        Stub(WinKindIGetCursor_routine, [](u32*) { return win.cursor; });
+        Stub(WinKindICursorResult_routine, [](u32*) { return win.choice; });
+        Stub(HeapLargestFreeBlock_routine, [](u32*) { return win.heap; });
+        Stub(InputPressedOrRepeat_routine, [](u32* r) { fen::St16(r[1], win.pressed); });
+        Stub(WinKindISetCoreFlags_routine, [](u32* r) { coreFlags[r[1]] = 1; });
+        Stub(WinKindIClearCoreFlags_routine, [](u32* r) { coreFlags[r[1]] = 0; });
+        Answer(WinKindECreate_routine, kDetailId);
+        Stub(WinKindEIsOpen_routine, [](u32*) { return win.detailOpen; });
+    }
+    u32 W() { return Peek32(kCell); }
+    u32 Step() { return Run(DlgB252Update_routine); }
+    // Open on layout 0 and go to the list page (page 1) with n entries.
+    u32 OnListPage(u32 entries) {
+        for (u32 i = 0; i < 30; i++) Put8(kBlock + 88 + i, i < entries ? 40 + i : 0);
+        Run(DlgB252Open_routine, {kBlock, 0});
+        win.page = 1;
+        Step(); // the page change
+        Step(); // the redraw
+        ClearCalls();
+        return W();
+    }
+};
+
+TEST_F(MemberSummaryTest, OpeningByLayout) {
+    EXPECT_EQ(Run(DlgB252Update_routine), 1u) << "no dialog";
+    Put8(kBlock + 5, 0x5E);
+    EXPECT_EQ(Run(DlgB252Open_routine, {kBlock, 0}), kWindowId);
+    const u32 w = W();
+    EXPECT_EQ((std::vector<u32>{Peek32(w + 20), Peek32(w + 24), Peek32(w + 28), Peek32(w + 32), Peek16(w + 14)}),
+              (std::vector<u32>{3, 1, 5, 0, 3}));
+    EXPECT_EQ((std::vector<s32>{PeekS16(w + 12), PeekS16(w + 16), PeekS16(w + 18), static_cast<s32>(Peek8(w + 44)),
+                                static_cast<s32>(Peek32(w + 8))}),
+              (std::vector<s32>{0, -1, 0, 1, 1}));
+    EXPECT_EQ(Bytes(w + 100, 120), Bytes(kBlock, 120));
+    const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[0], create.stack[1]}),
+              (std::vector<u32>{0x01000000 | 0x0203F354, 0x01000000 | 0x0203F358, 0x01000000 | 0x0203F35C, 3, 1}));
+    EXPECT_EQ((std::vector<u32>{Peek32(create.r2), Peek32(create.r2 + 4), Peek16(create.r2 + 8),
+                                Peek32(create.r2 + 12), Peek32(create.r2 + 72)}),
+              (std::vector<u32>{0, 12, 0xF348, 16, w + 220}));
+    EXPECT_EQ(Calls(TextCopyByIdVeneer_routine).at(0).r1, 0x703u);
+    EXPECT_EQ(Calls(WinKindISet440_routine).at(0).r1, 0x01000000u | 0x0203F360);
+    // Layouts 1 to 3 and above.
+    const std::pair<u32, u32> flags[] = {{1, 0x0203F350}, {2, 0x0203F364}, {3, 0x0203F364}};
+    for (auto [kind, pool] : flags) {
+        ClearCalls();
+        Run(DlgB252Open_routine, {kBlock, kind});
+        EXPECT_EQ(Calls(WinKindIFn305b4_routine).at(0).r1, 0x01000000u | pool) << kind;
+        EXPECT_EQ(Count(WinKindISet440_routine), kind == 1 ? 1u : 0u) << kind;
+    }
+    EXPECT_EQ(Peek16(W() + 14), 0u) << "layout 3's row starts with 0";
+    ClearCalls();
+    EXPECT_EQ(static_cast<s8>(Run(DlgB252Open_routine, {kBlock, 4})), -2);
+    EXPECT_EQ(Count(WinKindIFn305b4_routine), 0u);
+    Call(DlgB252Close_routine, {});
+    EXPECT_EQ(Peek32(kCell), 0u);
+    Call(DlgB252Close_routine, {});
+    EXPECT_EQ(Freed().size(), 1u);
+}
+
+TEST_F(MemberSummaryTest, PagesAndTheEnd) {
+    Run(DlgB252Open_routine, {kBlock, 0});
+    const u32 w = W();
+    // First frame: page 0 differs from the shown -1: a redraw next frame.
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek8(w + 44), 1u);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Calls(WinKindISetCursor_routine).at(0).r1, 0u);
+    EXPECT_EQ(Count(WinKindISet450_routine), 2u) << "at the opening's request and at the page's";
+    EXPECT_EQ(Count(WindowCursorRequestVeneer_routine), 1u);
+    EXPECT_EQ(coreFlags, (std::map<u32, u32>{{0x20000000, 1}, {0x40000000, 1}}));
+    win.open = 0;
+    EXPECT_EQ(Step(), 1u);
+    // States 0 and 2, then an unknown state.
+    Plant32(w + 8, 0);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 8), 1u);
+    EXPECT_EQ(Count(WindowOpenVeneer_routine), 1u);
+    Plant32(w + 8, 2);
+    EXPECT_EQ(Step(), 0u);
+    Plant32(w + 8, 9);
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(MemberSummaryTest, ListPageScrolling) {
+    const u32 w = OnListPage(12);
+    struct Case {
+        const char* what;
+        u32 pressed, keyWord, cursor;
+        s32 line, first;
+        s32 lineAfter, firstAfter;
+        std::vector<u32> sounds;
+    };
+    const Case cases[] = {
+        {"up at the top", kKeyUp, 0, 0, 0, 0, 0, 0, {}},
+        {"up scrolls the list", kKeyUp, 0, 0, 0, 2, 0, 1, {3}},
+        {"held up scrolls silently", 0, 0x40000, 0, 0, 2, 0, 1, {}},
+        {"up moves the cursor", kKeyUp, 0, 0, 4, 0, 3, 0, {3}},
+        {"up with the window's cursor moving", kKeyUp, 0, 2, 4, 0, 3, 0, {}},
+        {"down scrolls at the last line", kKeyDown, 0, 0, 8, 0, 8, 1, {3}},
+        {"down at the end of the entries", kKeyDown, 0, 0, 8, 3, 8, 3, {}},
+        {"down moves the cursor", kKeyDown, 0, 0, 3, 0, 4, 0, {}},
+        {"down with the window's cursor at 8", kKeyDown, 0, 8, 3, 0, 4, 0, {3}},
+        {"held down: no sound", 0, 0x80000, 8, 3, 0, 4, 0, {}},
+    };
+    for (const Case& c : cases) {
+        win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
+        Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
+        ClearCalls();
+        EXPECT_EQ(Step(), 0u) << c.what;
+        EXPECT_EQ(PeekS16(w + 18), c.lineAfter) << c.what;
+        EXPECT_EQ(PeekS16(w + 186), c.firstAfter) << c.what;
+        EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        const fentest::Call cursor = Calls(WinKindISetMark_routine).at(0);
+        EXPECT_EQ((std::vector<u32>{cursor.r1, cursor.r2, cursor.r3}),
+                  (std::vector<u32>{1, 3, static_cast<u32>(12 * c.lineAfter + 17)}));
+        // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
+        EXPECT_EQ(coreFlags[0x20000000], c.firstAfter == 0 ? 1u : 0u) << c.what;
+        EXPECT_EQ(coreFlags[0x40000000], c.firstAfter + 9 >= 12 ? 1u : 0u) << c.what;
+    }
+    // While the window is shown (slot byte 3) the keys do nothing.
+    win = {};
+    win.page = 1, win.slotByte = 3, win.pressed = kKeyDown;
+    Put16(w + 18, 3);
+    ClearCalls();
+    Step();
+    EXPECT_EQ(PeekS16(w + 18), 3);
+    EXPECT_EQ(Count(WindowCursorRequestVeneer_routine), 1u);
+}
+
+TEST_F(MemberSummaryTest, DetailWindow) {
+    const u32 w = OnListPage(12);
+    Put16(w + 186, 2), Put16(w + 18, 3);
+    // Start with too little heap: a sound, no detail.
+    win.pressed = kKeyStart, win.heap = 0x9FFF;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 8), 1u);
+    EXPECT_EQ(Calls(WinKindIPlaySound_routine).at(0).r1, 0u);
+    win.heap = 0xA000;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 8), 3u);
+    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    EXPECT_EQ(Count(WindowHide_routine), 1u);
+    EXPECT_EQ(Step(), 0u);
+    const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],
+                                detail.stack[2]}),
+              (std::vector<u32>{0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x900 + 45, 0, 0x800 + 45, 0}));
+    EXPECT_EQ(Peek8(w + 1), kDetailId);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 8), 4u);
+    win.detailOpen = 0;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
+    EXPECT_EQ(Peek32(w + 8), 0u);
+    // The window ended: a choice opens the detail, no choice or no entries end the dialog.
+    Plant32(w + 8, 1);
+    win = {};
+    win.page = 1, win.open = 0, win.choice = 2;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 8), 3u);
+    Plant32(w + 8, 1);
+    win.choice = 0xFFFFFFFF;
+    EXPECT_EQ(Step(), 1u);
+    Plant32(w + 8, 1);
+    win.choice = 0;
+    Fill(w + 188, 30, 0);
+    EXPECT_EQ(Run(DlgB252HasEntries_routine), 0u);
+    EXPECT_EQ(Step(), 1u);
+}
+
+TEST_F(MemberSummaryTest, Callbacks) {
+    const u32 w = OnListPage(5);
+    // The list size: the visible count and the line height.
+    Answer(SummaryListCountVisible_routine, 5);
+    EXPECT_EQ(Run(DlgB252ListSize_routine, {0x02100600, 0x02100604}), 12u);
+    EXPECT_EQ(Calls(SummaryListCountVisible_routine).at(0).r0, w + 100);
+    EXPECT_EQ((std::vector<u32>{Peek32(0x02100600), Peek32(0x02100604)}), (std::vector<u32>{5, 12}));
+    // The page content: title of the selected page, then the page drawn.
+    Answer(MemberInfoPageDraw_routine, 77);
+    Put16(w + 12, 2);
+    EXPECT_EQ(Run(DlgB252PageContent_routine), 77u);
+    EXPECT_EQ(Calls(TextCopyByIdVeneer_routine).back().r1, 0x705u);
+    const fentest::Call draw = Calls(MemberInfoPageDraw_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{5, w + 100, w + 48}));
+    // The cursor follows the window's chosen line only when asked.
+    win.choice = 4;
+    Call(DlgB252CursorPlace_routine, {kWindowId, 0});
+    EXPECT_EQ(Count(WinKindISetMark_routine), 0u);
+    Call(DlgB252CursorPlace_routine, {kWindowId, 1});
+    EXPECT_EQ(PeekS16(w + 18), 4);
+    EXPECT_EQ(Calls(WinKindISetMark_routine).at(0).r3, 12u * 4 + 17);
+    // The forwarder hands the window id on.
+    Plant32(0x0203F98C, 0x02300000);
+    Fake(0x02300000, [](u32* r) { return r[0] + 1000; });
+    EXPECT_EQ(Run(DlgB252ForwardId_routine), kWindowId + 1000);
+}
+
+} // namespace
+} // namespace member_summary_test

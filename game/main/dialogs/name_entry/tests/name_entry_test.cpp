@@ -1,0 +1,194 @@
+// The name-entry sequence: the opener and its 13-step close, and the states
+// of the update frame by frame with the keyboard and the confirmation doubled,
+// down to the text stored by mode.
+#include "game/declarations/ov11.h"
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace name_entry_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kGlobals = 0x02100000, kText = 0x02100100, kRec68 = 0x02100200, kRec104 = 0x02100300;
+constexpr u32 kMember = 7, kSlot = 2;
+
+class NameEntryTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        for (u32 pool : {0x020376E0u, 0x02037774u, 0x02037C28u, 0x02037C74u, 0x02038A88u}) Plant32(pool, kGlobals);
+        Plant32(kGlobals, 0);
+        // Templates and draw routines: the window ids say which opened.
+        const u32 pools[] = {0x020376E4, 0x020376E8, 0x02037C30, 0x02037C34, 0x02037C38,
+                             0x02037C3C, 0x02037C40, 0x02037C44, 0x02037C48};
+        for (u32 i = 0; i < 9; i++) Plant32(pools[i], 0x02107000 + 0x10 * i);
+        Stub(WinKindHOpen_routine, [](u32* r) { return (r[0] - 0x02107000) / 0x10; });
+        for (const fen::Routine* rt : {&WinKindHSetA_routine, &WinKindHClose_routine, &TextEntrySetAltFormat_routine,
+                                       &GameVarWriteBytes_routine, &NameBufferSet_routine})
+            Stub(*rt);
+        Stub(TextEntryOpen_routine, [](u32* r) { opened.push_back(GuestString(r[0])); });
+        Spy(ScriptObjDeliverZero_routine.address);
+        Spy(SceneTaskDefaultKindOther_routine.address);
+        Answer(RosterModeAdjustA_routine, kMember);
+        Answer(StateBlockEntryAt_routine, kRec68);
+        Answer(RosterSlotIndex_routine, kSlot);
+        Stub(StateRecord104At_routine, [](u32* r) { return r[0] == kSlot ? kRec104 : 0u; });
+        opened.clear();
+    }
+    // A work object as the keyboard leaves it after an opening.
+    u32 Prepare(u32 mode, const std::string& text, u32 flag = 0) {
+        PlantString(kText, text);
+        EXPECT_EQ(Run(NameEntryOpen_routine, {0, 0, 0, kText}, {300}), 1u);
+        const u32 w = Peek32(kGlobals);
+        Plant32(w + 12, mode);
+        Put8(w + 27, mode <= 3 ? 10 : mode == 4 || mode == 9 ? 1 : 54);
+        Put8(w + 17, flag);
+        Put8(w + 1, 20);
+        Put8(w + 2, mode == 4 || mode == 9 ? 0xFE : 21);
+        Put8(w + 23, 1);
+        return w;
+    }
+    static inline std::vector<std::string> opened; // the texts the confirmation was opened on
+};
+
+TEST_F(NameEntryTest, OpenAndClose) {
+    PlantBytes(kText, std::vector<u8>(60, 'x'));
+    PlantBytes(kText, {'A', 'B', 0, 'C'});
+    for (u32 variant : {0u, 1u}) {
+        Plant32(kGlobals, 0);
+        EXPECT_EQ(Run(NameEntryOpen_routine, {variant, 0x55, 0x66, kText}, {0x12345}), 1u);
+        const u32 w = Peek32(kGlobals);
+        EXPECT_EQ(Peek32(w + 12), variant ? 6u : 5u);
+        EXPECT_EQ(Peek8(w + 27), variant ? 34u : 54u);
+        EXPECT_EQ(Peek16(w + 422), 0x2345u);
+        EXPECT_EQ(Peek8(w + 420), 1u);
+        EXPECT_EQ(Peek32(w + 308), 0u);
+        EXPECT_EQ(Peek32(w + 248), w + 252);
+        EXPECT_EQ(Bytes(w + 252, 5), (std::vector<u8>{'A', 'B', 0, 0, 0})) << "cleared behind the terminator";
+        EXPECT_EQ(Peek8(w), 0u) << "the window from the first template";
+        EXPECT_EQ(Peek32(w + 4), 0u);
+    }
+    // Another variant leaves mode, length and title at 0: nothing is copied.
+    Plant32(kGlobals, 0);
+    Run(NameEntryOpen_routine, {2, 0, 0, kText}, {9});
+    EXPECT_EQ(Peek32(Peek32(kGlobals) + 12), 0u);
+    EXPECT_EQ(Peek8(Peek32(kGlobals) + 252), 0u);
+    const u32 w = Peek32(kGlobals);
+    ClearCalls();
+    std::vector<u32> results;
+    for (int i = 0; i < 14; i++) results.push_back(Run(NameEntryClose_routine));
+    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WinKindHClose_routine.address,
+                                             MemFree_routine.address}));
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    // NameEntryFree with and without an object.
+    Run(NameEntryOpen_routine, {0, 0, 0, kText}, {9});
+    const u32 w2 = Peek32(kGlobals);
+    ClearCalls();
+    Call(NameEntryFree_routine, {});
+    Call(NameEntryFree_routine, {});
+    EXPECT_EQ(Freed(), std::vector<u32>{w2});
+    EXPECT_EQ(Peek32(kGlobals), 0u);
+}
+
+TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
+    const u32 w = Prepare(0, "Bob");
+    Fill(kRec68, 68, 0x77);
+    Fill(kRec104, 104, 0x77);
+    Answers(DlgA488Update_routine, {0, 2, 3, 3});
+    Answers(TextEntryUpdate_routine, {0xFFFFFFFF, 1, 0});
+    Answers(TextEntryClose_routine, {0, 1, 0, 1});
+    struct Frame {
+        u32 result, state;
+    } frames[] = {
+        {1, 1}, {1, 1}, {1, 1}, {1, 2},                 // the keyboard: 2 (cancelled) does not leave it
+        {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 5}, // its windows close over six frames
+        {1, 6},                                         // the confirmation opens
+        {1, 6}, {1, 9},                                 // edit again
+        {1, 9}, {1, 0},                                 // the windows come back
+        {1, 1}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 5}, {1, 6}, {1, 8}, // confirmed
+        {1, 8}, {1, 3},                                                                 // closed
+        {4, 3}, {4, 3},                                                                 // stored; rests
+    };
+    int n = 0;
+    for (const Frame& fr : frames) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(Run(NameEntryUpdate_routine), fr.result);
+        EXPECT_EQ(Peek32(w + 4), fr.state);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"Bob", "Bob"}));
+    EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 0u);
+    EXPECT_EQ(CallsTo(ScriptObjDeliverZero_routine.address).size(), 1u) << "+17 is 0";
+    // The windows closed twice and opened again in between.
+    std::vector<u32> setA;
+    for (const fentest::Call& c : Calls(WinKindHSetA_routine)) setA.push_back(c.r0);
+    EXPECT_EQ(setA.size(), 6u);
+    std::vector<u32> reopened;
+    for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
+    EXPECT_EQ(reopened, (std::vector<u32>{0, 4, 5, 7})) << "opener, then field, third and keyboard";
+    EXPECT_EQ(Peek8(w + 24), 6u);
+    EXPECT_EQ(Peek8(w + 22), 1u);
+    EXPECT_EQ(Peek8(w + 28), 3u);
+    // Stored twice: member record name, game variable 63, the roster record's name.
+    std::vector<u8> name = {'B', 'o', 'b', 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Bytes(kRec68 + 58, 10), name);
+    EXPECT_EQ(Bytes(kRec104 + 94, 10), name);
+    EXPECT_EQ(Peek8(kRec68 + 57), 0x77u);
+    const auto var = Calls(GameVarWriteBytes_routine);
+    ASSERT_EQ(var.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{var[0].r0, var[0].r1, var[0].r2}), (std::vector<u32>{63, kRec68 + 58, 10}));
+}
+
+TEST_F(NameEntryTest, OtherModes) {
+    // Mode 1: the overlay's forwarder and the name buffer; the second format.
+    u32 w = Prepare(1, "Al", 1);
+    Plant32(w + 4, 5);
+    Run(NameEntryUpdate_routine);
+    EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 1u);
+    Plant32(w + 4, 3);
+    EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
+    EXPECT_EQ(CallsTo(SceneTaskDefaultKindOther_routine.address).size(), 1u);
+    EXPECT_EQ(Calls(NameBufferSet_routine).at(0).r0, w + 252);
+    EXPECT_EQ(Count(GameVarWriteBytes_routine), 0u);
+    // With +17 set the overlay flag is not set after the confirmation.
+    Plant32(w + 4, 8);
+    Answer(TextEntryClose_routine, 1);
+    Run(NameEntryUpdate_routine);
+    EXPECT_EQ(CallsTo(ScriptObjDeliverZero_routine.address).size(), 0u);
+    // Mode 8 and modes above 9 rest in state 4 after the windows close.
+    for (u32 mode : {8u, 11u, 6u}) {
+        Plant32(kGlobals, 0);
+        w = Prepare(mode, "Z");
+        Plant32(w + 4, 2);
+        Put16(w + 8, 5);
+        Run(NameEntryUpdate_routine);
+        EXPECT_EQ(Peek32(w + 4), mode == 6 ? 5u : 4u) << mode;
+        Run(NameEntryUpdate_routine);
+        EXPECT_EQ(Peek32(w + 4), mode == 6 ? 6u : 4u) << mode;
+    }
+    // Modes 5 and 6 reopen only the code window and the keyboard; a full text puts the cursor last elsewhere.
+    ClearCalls();
+    Plant32(kGlobals, 0);
+    w = Prepare(6, "CODE");
+    Plant32(w + 4, 9);
+    Answer(TextEntryClose_routine, 1);
+    Run(NameEntryUpdate_routine);
+    std::vector<u32> reopened;
+    for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
+    EXPECT_EQ(reopened, (std::vector<u32>{0, 2, 7}));
+    ClearCalls();
+    Plant32(kGlobals, 0);
+    w = Prepare(4, "Q");
+    Plant32(w + 4, 9);
+    Run(NameEntryUpdate_routine);
+    EXPECT_EQ(PeekS8(w + 2), -2);
+    EXPECT_EQ(Peek8(w + 28), 0u) << "a full one-letter text: the last position";
+    Plant32(kGlobals, 0);
+    w = Prepare(0, "ABCDEFGHIJ");
+    Plant32(w + 4, 9);
+    Run(NameEntryUpdate_routine);
+    EXPECT_EQ(Peek8(w + 28), 9u);
+}
+
+} // namespace
+} // namespace name_entry_test

@@ -1,0 +1,233 @@
+// The number-entry dialog: digits, the layout of cursor and range, the input
+// step by buttons and touch, the touch hit test, drawing, and the frame that
+// ends the dialog.
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace number_entry_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kRec = 0x02100000, kCell = 0x02100100, kDigits = 0x02100200, kSteps = 0x02100300,
+              kTemplates = 0x02100400;
+constexpr u32 kWindow = 9, kNoTouch = 0x1000, kNone = dialogs::kNone;
+// The window's pixel rectangle: top 40, bottom 88, left 64, right 192.
+constexpr u32 kTop = 40, kBottom = 88, kLeft = 64, kRight = 192;
+
+struct Input {
+    u32 repeat = 0, pressed = 0, touchFlags = 0, x = kNoTouch, y = kNoTouch;
+};
+Input input;
+
+class NumberEntryTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        input = {};
+        for (u32 pool : {0x02039514u, 0x020395C8u, 0x0203967Cu}) Plant32(pool, kCell);
+        for (u32 i = 0, p = 1; i < 10; i++, p *= 10) Plant32(kSteps + 4 * i, p);
+        Plant32(0x02039948, kSteps);
+        Plant32(0x020399F8, kNoTouch);
+        Plant32(0x02039B08, kNoTouch);
+        Stub(HookDivS32_routine, SignedDivide);
+        Stub(InputRepeatStep_routine, [](u32* r) { RecompWrite16(r[1], input.repeat); });
+        Stub(MaskRecordStep_routine, [](u32* r) { RecompWrite16(r[1], input.pressed); });
+        Stub(ListInputSample_routine, [](u32* r) {
+            RecompWrite16(r[0], input.touchFlags);
+            RecompWrite32(r[0] + 4, input.x);
+            RecompWrite32(r[0] + 8, input.y);
+            return 0u;
+        });
+        Stub(WindowGetPixelRect_routine, [](u32* r) {
+            RecompWrite32(r[1], kTop), RecompWrite32(r[1] + 4, kBottom);
+            RecompWrite32(r[1] + 8, kLeft), RecompWrite32(r[1] + 12, kRight);
+        });
+        Answer(WinKindIIsOpen_routine, 1);
+        for (const fen::Routine* rt :
+             {&WinKindISetMark2_routine, &WinKindISet450_routine, &WindowEraseCells_routine,
+              &WinKindISetState5_routine, &WinKindIClose_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
+            Stub(*rt);
+        Answer(WinKindIFn305b4_routine, kWindow);
+    }
+    // A record: value range, digits, the digit row's right edge x 96 and top y 8 in the window.
+    void Record(s32 initial, s32 min, s32 max, u32 digits) {
+        Plant32(kRec + 4, static_cast<u32>(initial));
+        Plant32(kRec + 8, static_cast<u32>(min));
+        Plant32(kRec + 12, static_cast<u32>(max));
+        Plant32(kRec + 16, digits);
+        Put8(kRec + 20, kWindow);
+        Plant32(kRec + 32, 96);
+        Plant32(kRec + 36, 8);
+        Call(NumEntryLayout_routine, {kRec});
+    }
+    u32 Cursor() { return Peek8(kRec + 40); }
+    u32 Step(const Input& in) {
+        input = in;
+        return Run(NumEntryInput_routine, {kRec});
+    }
+};
+
+TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
+    struct Case {
+        s32 value;
+        u32 n;
+        std::vector<u32> digits;
+        u32 sign;
+    } cases[] = {
+        {492, 3, {2, 9, 4}, 1},     {492, 5, {2, 9, 4, 0, 0}, 1}, {0, 2, {0, 0}, kNone},
+        {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},         {7, 0, {}, 1},
+    };
+    for (const Case& c : cases) {
+        Fill(kDigits, 40, 0xEE);
+        EXPECT_EQ(Run(DigitsSplit_routine, {kDigits, static_cast<u32>(c.value), c.n}), c.sign) << c.value;
+        for (u32 i = 0; i < c.n; i++) EXPECT_EQ(Peek32(kDigits + 4 * i), c.digits[i]) << c.value << " digit " << i;
+        EXPECT_EQ(Peek32(kDigits + 4 * c.n), 0xEEEEEEEEu) << "no more than n digits";
+    }
+}
+
+TEST_F(NumberEntryTest, LayoutSetsTheRangeAndTheCursor) {
+    struct Case {
+        s32 initial, max;
+        u32 digits, range, cursor;
+    } cases[] = {
+        {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0}, {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        Record(c.initial, 0, c.max, c.digits);
+        EXPECT_EQ(Peek8(kRec + 41), c.range) << c.max;
+        EXPECT_EQ(Cursor(), c.cursor) << c.initial;
+        EXPECT_EQ(PeekS32(kRec), c.initial);
+        EXPECT_EQ(Peek32(kCell), kRec);
+    }
+}
+
+TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
+    Record(1, 1, 492, 3);
+    struct Frame {
+        Input in;
+        u32 result;
+        s32 value;
+        u32 cursor;
+        std::vector<u32> sounds;
+    } frames[] = {
+        {{.repeat = 0x80}, 0, 1, 0, {2}},   // down at the minimum
+        {{.repeat = 0x40}, 1, 2, 0, {3}},   // up by 1
+        {{.repeat = 0x10}, 0, 2, 2, {3}},   // right from digit 0 wraps to the top digit
+        {{.repeat = 0x40}, 1, 102, 2, {3}}, // up by 100
+        {{.repeat = 0x40}, 1, 202, 2, {3}}, {{.repeat = 0x40}, 1, 302, 2, {3}},
+        {{.repeat = 0x40}, 1, 402, 2, {3}}, {{.repeat = 0x40}, 1, 492, 2, {3}}, // lands on the maximum
+        {{.repeat = 0x40}, 0, 492, 2, {2}},                                     // up at the maximum
+        {{.repeat = 0x20}, 0, 492, 0, {3}},                                     // left from the top digit wraps to 0
+        {{.repeat = 0x20}, 0, 492, 1, {3}}, {{.repeat = 0x80}, 1, 482, 1, {3}},
+        {{.pressed = 0x3}, 3, 482, 1, {}}, // A and B: A
+        {{.pressed = 0x2}, 2, 482, 1, {}},
+    };
+    int n = 0;
+    for (const Frame& fr : frames) {
+        SCOPED_TRACE(++n);
+        ClearCalls();
+        EXPECT_EQ(Step(fr.in), fr.result);
+        EXPECT_EQ(PeekS32(kRec), fr.value);
+        EXPECT_EQ(Cursor(), fr.cursor);
+        EXPECT_EQ(Sounds(), fr.sounds);
+    }
+    // The cursor mark: x = right edge - 12 (cursor + 1) + 3, from y - 1 to y + 15.
+    const auto mark = Calls(WinKindISetMark2_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
+              (std::vector<u32>{kWindow, 7, 96 - 24 + 3, 7, 96 - 24 + 3, 23}));
+    // The window no longer open: the kind-I result decides.
+    Answer(WinKindIIsOpen_routine, 0);
+    Answer(WinKindIIndexResult_routine, 1);
+    EXPECT_EQ(Step({}), 3u);
+    Answer(WinKindIIndexResult_routine, kNone);
+    EXPECT_EQ(Step({}), 2u);
+}
+
+TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
+    // The digit row: O = 64 + 96 = 160, three digits: P = 124, T = 40 + 8 = 48.
+    Record(5, 0, 999, 3);
+    struct Case {
+        u32 x, y, hit;
+    } cases[] = {
+        {kNoTouch, 50, kNone},
+        {50, 50, 0xFFFFFFFE},
+        {200, 50, 0xFFFFFFFE},
+        {100, 50, kNoTouch - 0x10000},
+        {159, 50, 0},
+        {148, 38, 1},
+        {125, 70, 2},
+        {120, 50, 2},
+        {164, 50, 0},
+        {165, 50, kNoTouch - 0x10000},
+        {164, 37, kNoTouch - 0x10000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;
+    // A touch on the selected digit: above counts up, below down; elsewhere it selects.
+    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 44}), 1u);
+    EXPECT_EQ(PeekS32(kRec), 6);
+    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 61}), 1u);
+    EXPECT_EQ(PeekS32(kRec), 5);
+    EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 52}), 0u) << "on the digit itself";
+    ClearCalls();
+    EXPECT_EQ(Step({.touchFlags = 1, .x = 130, .y = 52}), 0u);
+    EXPECT_EQ(Cursor(), 2u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{3});
+    EXPECT_EQ(Step({.touchFlags = 0, .x = 155, .y = 44}), 0u) << "no touch bit: no count";
+    EXPECT_EQ(PeekS32(kRec), 5);
+}
+
+TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
+    Record(0, 0, 999, 3);
+    Call(NumEntryDraw_routine, {kRec});
+    std::vector<std::vector<u32>> chars;
+    for (const fentest::Call& c : Calls(TextDrawInWindow_routine)) chars.push_back({c.r1, c.r2, c.r3, c.stack[0]});
+    EXPECT_EQ(chars, (std::vector<std::vector<u32>>{{84, 8, '0', 0x44}, {72, 8, '*', 0x44}, {60, 8, '*', 0x44}}));
+    const auto rules = Calls(TextDrawRule_routine);
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ((std::vector<u32>{rules[2].r1, rules[2].r2, rules[2].r3, rules[2].stack[0]}),
+              (std::vector<u32>{59, 20, 11, 23}));
+    // Opening: the wide template for a digit count of 16 or more.
+    Plant32(0x02039518, kTemplates);
+    Plant32(0x02039524, kTemplates + 16);
+    Plant32(0x0203951C, 0xF1);
+    Plant32(0x02039520, 0x02300000);
+    Fill(kTemplates, 32, 0x11);
+    Plant32(kRec + 16, 0x13);
+    Plant32(kRec + 24, 0x1AB);
+    Plant32(kRec + 28, 0xCD);
+    Stub(WinKindIFn305b4_routine, [](u32* r) {
+        EXPECT_EQ(RecompRead32(r[0] + 8), 0x11111111u) << "the wide template";
+        EXPECT_EQ(RecompRead8(r[0] + 12), 0xABu);
+        EXPECT_EQ(RecompRead8(r[0] + 13), 0xCDu);
+        return kWindow;
+    });
+    Call(NumEntryOpen_routine, {kRec});
+    EXPECT_EQ(Peek32(kRec + 16), 3u);
+    const auto create = Calls(WinKindIFn305b4_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
+              (std::vector<u32>{0xF1, 0, 0x02300000, 0, 0}));
+    EXPECT_EQ(Peek8(kRec + 20), kWindow);
+    // The frame that ends it: confirm returns the value, cancel -1; the window goes either way.
+    Plant32(kRec, 42);
+    input = {.pressed = 1};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 42u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    EXPECT_EQ(CallOrder().back(), WinKindIClose_routine.address);
+    input = {.pressed = 2};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), kNone);
+    EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
+    input = {.repeat = 0x40};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 0xFFFFFFFEu);
+    EXPECT_EQ(Count(WinKindISet450_routine), 1u) << "a changed value is redrawn";
+    input = {};
+    ClearCalls();
+    EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 0xFFFFFFFEu);
+    EXPECT_EQ(Count(WinKindISet450_routine), 0u);
+}
+
+} // namespace
+} // namespace number_entry_test

@@ -1,0 +1,239 @@
+// The script message process on the real sequencer: posts from the script
+// entries, the process's start, per-frame update and exit, with the text box,
+// the picture window and the choice menu as recording doubles.
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace script_message_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kRecord = 0x02100000, kDesc = 0x02100020, kIdle = 0x02100040, kCell = 0x02100060, kParams = 0x02100100,
+              kString = 0x02100200, kList = 0x02100300, kRec16 = 0x02100400;
+constexpr u32 kWorkSize = 1156;
+constexpr u32 kPicture = 5, kBox = 6, kMenu = 7;
+std::vector<u32> templateWords; // the menus' stack templates, four words each
+
+class ScriptMessageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        for (u32 pool :
+             {0x02034D08u, 0x02034D4Cu, 0x02034DA0u, 0x02034E20u, 0x02034E5Cu, 0x02034E6Cu, 0x02034EB0u, 0x02034F18u,
+              0x02034F90u, 0x0203501Cu, 0x02035090u, 0x020350D0u, 0x02035150u, 0x020351D8u, 0x02035598u})
+            Plant32(pool, kRecord);
+        for (u32 pool : {0x02034E24u, 0x02034F1Cu, 0x02034F94u, 0x02035020u, 0x02035094u}) Plant32(pool, kDesc);
+        Plant32(0x02034DA4, kWorkSize);
+        Fill(kRecord, 20, 0);
+        Plant32(kDesc, 0);
+        Plant32(kDesc + 4, ScriptMsgStart_routine.address);
+        Plant32(kDesc + 8, ScriptMsgExit_routine.address);
+        Plant32(kDesc + 12, ScriptMsgUpdate_routine.address);
+        for (u32 i = 0; i < 16; i += 4) Plant32(kIdle + i, 0);
+        // The real sequencer.
+        for (u32 pool :
+             {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu, 0x02034C9Cu})
+            Plant32(pool, kCell);
+        for (u32 pool : {0x0203470Cu, 0x0203479Cu, 0x020347ECu, 0x020348E0u, 0x02034CA0u}) Plant32(pool, kIdle);
+        Stub(PromptSystemCreate_routine);
+        Answer(IdDispatch37A_routine, 1);
+        Call(ProcMgrCreate_routine, {});
+        mgr = Peek32(kCell);
+        Answer(WinKindGCreate_routine, kPicture);
+        Answer(TextBoxCreate_routine, kBox);
+        Answer(MenuBCreate_routine, kMenu);
+        templateWords.clear();
+        Stub(MenuBCreateEx_routine, [](u32* r) {
+            for (u32 i = 0; i < 16; i += 4) templateWords.push_back(RecompRead32(r[2] + i));
+            return kMenu;
+        });
+        for (const fen::Routine* rt :
+             {&TextBoxPrintId_routine, &TextBoxPrintString_routine, &TextBoxStepA_routine, &TextBoxStepB_routine,
+              &TextBoxStepC_routine, &TextBoxStepD_routine, &TextBoxPrinterPair_routine, &TextBoxClose_routine,
+              &WinKindGSet_routine, &WinKindGUpdate_routine, &WinKindGClose_routine, &MenuBClose_routine,
+              &MenuCSetDrawArg_routine})
+            Stub(*rt);
+        Stub(ParamBlockCopyOrInit_routine);
+        Stub(Rec16Init_routine, [](u32* r) { RecompWrite16(r[0], 0); });
+        Stub(Rec16HasPicture_routine, [](u32* r) { return RecompRead16(r[0]) != 0 ? 1u : 0u; });
+    }
+    u32 Work() { return Peek32(kRecord + 12); }
+    u32 Windows() { return Peek32(kRecord + 8); }
+    void Frame() { Call(ProcMgrRun_routine, {}); }
+    u32 mgr = 0;
+};
+
+TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
+    PlantString(kString, "Hello");
+    Plant32(kParams, 0x1234);
+    Run(ScriptMsgSetTextPair_routine, {0xAA, 0xBB});
+    Call(ScriptMsgPrintString_routine, {0x20, kString, kParams});
+    const u32 work = Work();
+    ASSERT_NE(work, 0u);
+    EXPECT_EQ(Allocations().at(1), (std::pair<u32, u32>{kWorkSize, 8}));
+    EXPECT_EQ(String(work + 104), "Hello");
+    EXPECT_EQ(Calls(ParamBlockCopyOrInit_routine).at(0).r0, work + 24);
+    EXPECT_EQ(Calls(ParamBlockCopyOrInit_routine).at(0).r1, kParams);
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u) << "posted, not yet running";
+    Frame(); // the request becomes current
+    EXPECT_EQ(Windows(), 0u);
+    Answers(TextBoxBusy_routine, {1, 1, 0});
+    Answers(TextBoxFn2f16c_routine, {4, 16});
+    Answers(WindowSlotWordGet_routine, {0xFFFFFFFF, 0xFFFFFFFA});
+    Frame(); // start, then the first update prints
+    const u32 win = Windows();
+    ASSERT_NE(win, 0u);
+    EXPECT_EQ(Peek8(win + 1), kBox);
+    EXPECT_EQ(Peek8(win + 2), kPicture);
+    EXPECT_EQ(Peek8(win), 0xFEu);
+    const auto print = Calls(TextBoxPrintString_routine);
+    ASSERT_EQ(print.size(), 1u);
+    EXPECT_EQ(print[0].r0, kBox);
+    EXPECT_EQ(print[0].r1, 0x20u);
+    EXPECT_EQ(print[0].r2, work + 104);
+    EXPECT_EQ(print[0].r3, work + 24);
+    ASSERT_EQ(Calls(TextBoxPrinterPair_routine).size(), 1u) << "flag 0x20 hands the pair on";
+    EXPECT_EQ(Calls(TextBoxPrinterPair_routine)[0].r1, 0xAAu);
+    EXPECT_EQ(Calls(TextBoxPrinterPair_routine)[0].r2, 0xBBu);
+    EXPECT_EQ(Peek32(work + 16), 0u) << "the post is taken";
+    EXPECT_EQ(Count(WinKindGSet_routine), 1u) << "no picture: the kind-G window is withdrawn";
+    EXPECT_EQ(Peek8(win + 10), 0u);
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    Frame(); // box busy
+    EXPECT_EQ(Peek32(win + 4), 0u);
+    Frame(); // box busy
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    Frame(); // box idle, printer ended: closing
+    EXPECT_EQ(Peek32(win + 4), 1u);
+    EXPECT_EQ(Count(WinKindGSet_routine), 2u);
+    Frame(); // the slot word is not yet -6
+    EXPECT_EQ(Windows(), win);
+    Frame(); // -6: the process ends and is exited
+    EXPECT_EQ(Windows(), 0u);
+    EXPECT_EQ(Work(), 0u);
+    EXPECT_EQ(Freed(), (std::vector<u32>{win, work}));
+    EXPECT_EQ(Calls(TextBoxClose_routine).at(0).r0, kBox);
+    EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, kPicture);
+    EXPECT_EQ(Count(MenuBClose_routine), 0u);
+    EXPECT_EQ(Peek32(mgr + 212), 0u);
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 0u);
+}
+
+TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
+    // Command 3 without the process drops the work object.
+    Call(ScriptMsgPrintId_routine, {1, 300, 0});
+    const u32 work = Work();
+    EXPECT_EQ(Peek16(work + 22), 300u);
+    EXPECT_EQ(Peek32(work + 16), 1u);
+    Call(ScriptMsgPrintId_routine, {2, 301, 0});
+    EXPECT_EQ(Peek16(work + 22), 301u) << "a second print overwrites the first";
+    EXPECT_EQ(Count(ProcRequest_routine), 0u);
+    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u);
+    EXPECT_EQ(Work(), 0u);
+    EXPECT_EQ(Freed(), std::vector<u32>{work});
+    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u) << "nothing left to free";
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u) << "no work object";
+    // Command 4 waits while a post is pending.
+    Call(ScriptMsgWorkEnsure_routine, {});
+    const u32 w2 = Work();
+    Plant32(w2 + 16, 1);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 0u);
+    Plant32(w2 + 16, 0);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u);
+    EXPECT_EQ(Peek32(w2 + 16), 4u);
+    Put8(w2 + 1152, 1);
+    Plant32(w2 + 16, 1);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u) << "close requested";
+    // Rec16: a copy, or the defaults for null.
+    Fill(kRec16, 16, 0x33);
+    Call(ScriptMsgSetRec16_routine, {kRec16});
+    EXPECT_EQ(Bytes(w2, 16), Bytes(kRec16, 16));
+    Call(ScriptMsgSetRec16_routine, {0});
+    EXPECT_EQ(Peek16(w2), 0u);
+    EXPECT_EQ(Work(), w2) << "one work object";
+    Call(ScriptMsgClose_routine, {});
+    EXPECT_EQ(Work(), 0u);
+}
+
+TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
+    Run(ScriptMsgMenuOpen_routine, {0x8001, kList, 0x11223344, 2});
+    const u32 work = Work();
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u) << "pending";
+    Frame();
+    Answer(TextBoxBusy_routine, 0);
+    Answer(TextBoxFn2f16c_routine, 4);
+    Answers(MenuBSelectedItem_routine, {0, 9});
+    Answers(MenuBIsOpen_routine, {0});
+    Plant32(kRecord + 16, 0x55);
+    Frame(); // start and build
+    const u32 win = Windows();
+    const auto create = Calls(MenuBCreateEx_routine);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].r0, 0u);
+    EXPECT_EQ(create[0].r1, 0x8001u | 0x20 | 0x41800);
+    EXPECT_EQ(create[0].r3, kList);
+    EXPECT_EQ(create[0].stack[0], 5u) << "bit 15: last argument 5";
+    EXPECT_EQ(Peek32(work + 1132), 0x8001u | 0x20 | 0x41800) << "the flags are kept";
+    EXPECT_EQ(Calls(MenuCSetDrawArg_routine).at(0).r1, 2u);
+    EXPECT_EQ(Peek8(win), kMenu);
+    EXPECT_EQ(Peek32(work + 1128), 0u);
+    EXPECT_EQ(Count(TextBoxStepC_routine), 1u);
+    EXPECT_EQ(Run(ScriptMsgMenuSelection_routine), 0u) << "the menu shows no choice yet";
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u);
+    Frame(); // polled: choice 9 and the menu closes itself
+    EXPECT_EQ(Peek32(kRecord + 16), 9u);
+    EXPECT_EQ(PeekS8(win), -2);
+    EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
+    EXPECT_EQ(Peek8(win + 9), 1u);
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "no menu window, though shown";
+    EXPECT_EQ(Run(ScriptMsgMenuSelection_routine), 9u);
+    // A template without bit 15, start value 0: last argument 8, the menu's default start.
+    ClearCalls();
+    Run(ScriptMsgMenuOpen_routine, {0x1, kList, 0x77, 0});
+    EXPECT_EQ(Peek32(kRecord + 16), 0u) << "a new request clears the selection";
+    Frame();
+    ASSERT_EQ(Calls(MenuBCreateEx_routine).size(), 1u);
+    EXPECT_EQ(Calls(MenuBCreateEx_routine)[0].r1, 0x21u);
+    EXPECT_EQ(Calls(MenuBCreateEx_routine)[0].stack[0], 8u);
+    EXPECT_EQ(Count(MenuCSetDrawArg_routine), 0u);
+    EXPECT_EQ(templateWords, (std::vector<u32>{0x11223344, 0, 0, 16, 0x77, 0, 0, 0})) << "both stack templates";
+    // A close request: step B, the picture withdrawn, closing.
+    Call(ScriptMsgClose_routine, {});
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 1u);
+    Frame();
+    EXPECT_EQ(Count(TextBoxStepB_routine), 1u);
+    EXPECT_EQ(Peek32(win + 4), 1u);
+}
+
+TEST_F(ScriptMessageTest, TextCommandsAndThePictureFollowThePrint) {
+    Call(ScriptMsgPrintId_routine, {0x218, 0x125, kParams});
+    Put16(Work(), 0x44);
+    Frame();
+    Answer(TextBoxBusy_routine, 1);
+    Answers(TextBoxFn2f16c_routine, {12, 4});
+    Frame(); // start; print by id; the printer waits (12): the picture is not updated yet
+    const u32 work = Work();
+    const u32 win = Windows();
+    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r2, 0x125u);
+    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r1, 0x218u);
+    EXPECT_EQ(Count(TextBoxPrinterPair_routine), 0u) << "flag 0x20 clear";
+    EXPECT_EQ(Peek8(win + 10), 1u);
+    EXPECT_EQ(Count(WinKindGUpdate_routine), 0u);
+    Frame(); // now the picture follows
+    ASSERT_EQ(Count(WinKindGUpdate_routine), 1u);
+    EXPECT_EQ(Calls(WinKindGUpdate_routine)[0].r1, work);
+    EXPECT_EQ(Peek8(win + 10), 0u);
+    // Commands 3 and 4 step the box.
+    EXPECT_EQ(Run(ScriptMsgPostCommand3_routine), 1u);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 0u) << "command 3 still pending";
+    Frame();
+    EXPECT_EQ(Count(TextBoxStepA_routine), 1u);
+    EXPECT_EQ(Run(ScriptMsgPostCommand4_routine), 1u);
+    Frame();
+    EXPECT_EQ(Count(TextBoxStepD_routine), 1u);
+    EXPECT_EQ(Peek8(win + 8), 1u) << "a command makes the text active";
+}
+
+} // namespace
+} // namespace script_message_test

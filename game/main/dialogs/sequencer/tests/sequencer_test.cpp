@@ -1,0 +1,248 @@
+// The process sequencer over several frames: descriptors built here whose
+// start, exit and update routines are recording doubles, the real overlay-group
+// routines over doubles of the system library's overlay calls (group k loads
+// overlay 100 + k and unloads overlay 200 + k), and a per-frame trace of what
+// ran, written out by hand from the order a switch must follow.
+#include <deque>
+#include <map>
+
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace sequencer_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kCell = 0x02100000, kIdle = 0x02100010, kDescA = 0x02100020, kDescB = 0x02100030, kDescC = 0x02100040,
+              kParams = 0x02100100, kOut = 0x02100200, kGroupSlots = 0x02100400, kGroupLocation = 0x02100500,
+              kGroupMessage = 0x02100600;
+constexpr u32 kStartA = 0x02300000, kExitA = 0x02300010, kUpdateA = 0x02300020, kExitB = 0x02300030,
+              kUpdateB = 0x02300040, kStartC = 0x02300050, kExitC = 0x02300060, kUpdateC = 0x02300070,
+              kIdleUpdate = 0x02300080;
+constexpr u32 kMgr = kHeapBase;
+
+std::vector<std::string> trace;
+std::map<u32, std::deque<u32>> results;        // per routine, in order; 1 when none is left
+std::map<u32, std::function<void()>> sideWork; // run inside a routine before it returns
+
+class SequencerTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        trace.clear(), results.clear(), sideWork.clear();
+        for (u32 pool :
+             {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu, 0x02034C9Cu})
+            Plant32(pool, kCell);
+        for (u32 pool : {0x0203470Cu, 0x0203479Cu, 0x020347ECu, 0x020348E0u, 0x02034CA0u}) Plant32(pool, kIdle);
+        Desc(kIdle, 0, 0, 0, kIdleUpdate);
+        Desc(kDescA, 2, kStartA, kExitA, kUpdateA);
+        Desc(kDescB, 0, 0, kExitB, kUpdateB);
+        Desc(kDescC, 3, kStartC, kExitC, kUpdateC);
+        const std::pair<u32, const char*> routines[] = {
+            {kStartA, "start A"},   {kExitA, "exit A"},   {kUpdateA, "update A"}, {kExitB, "exit B"},
+            {kUpdateB, "update B"}, {kStartC, "start C"}, {kExitC, "exit C"},     {kUpdateC, "update C"}};
+        for (auto [address, name] : routines)
+            Fake(address, [address, name = std::string(name)](u32*) {
+                trace.push_back(name);
+                if (auto w = sideWork.find(address); w != sideWork.end()) w->second();
+                auto& q = results[address];
+                if (q.empty()) return 1u;
+                const u32 v = q.front();
+                q.pop_front();
+                return v;
+            });
+        Stub(PromptSystemCreate_routine);
+        // The overlay groups: the real routines, the system library's overlay calls doubled.
+        for (u32 pool : {0x020040A0u, 0x020047CCu, 0x02004ED8u}) Plant32(pool, kGroupSlots);
+        for (u32 pool : {0x020040A4u, 0x020047D0u, 0x02004EDCu}) Plant32(pool, kGroupLocation);
+        for (u32 pool : {0x020040A8u, 0x020047D4u, 0x02004EE0u}) Plant32(pool, kGroupMessage);
+        for (u32 k = 1; k <= 36; k++) {
+            Plant32(0x020047D8 + 4 * (k - 1), 100 + k);
+            Plant32(0x02004EE4 + 4 * (k - 1), 200 + k);
+        }
+        for (const fen::Routine* rt :
+             {&FileAccessBegin_routine, &FileAccessEnd_routine, &SysICacheInvalidateAll_routine,
+              &SysDCacheFlushAll_routine, &FsOverlayStart_routine, &FatalErrorCheck_routine})
+            Stub(*rt);
+        Stub(FsOverlayInfoGet_routine, [](u32* r) {
+            trace.push_back("load " + std::to_string(r[2] - 100));
+            return 1u;
+        });
+        Stub(FsOverlayLoadImage_routine, [](u32*) { return 1u; });
+        Stub(FsOverlayUnloadById_routine, [](u32* r) {
+            trace.push_back("unload " + std::to_string(r[1] - 200));
+            return 1u;
+        });
+        Double(OverlayGroupLoad_routine.address, OverlayGroupLoad);
+        Call(ProcMgrCreate_routine, {});
+    }
+    void Desc(u32 at, u32 group, u32 start, u32 exit, u32 update) {
+        Plant32(at, group), Plant32(at + 4, start), Plant32(at + 8, exit), Plant32(at + 12, update);
+    }
+    u32 Current() {
+        for (u32 d : {kIdle, kDescA, kDescB, kDescC}) {
+            bool same = true;
+            for (u32 i = 0; i < 16; i += 4) same = same && Peek32(kMgr + 196 + i) == Peek32(d + i);
+            if (same) return d;
+        }
+        return 0;
+    }
+    u32 State() { return Peek32(kMgr + 212); }
+};
+
+TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
+    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{220, 1}}));
+    EXPECT_EQ(Peek32(kCell), kMgr);
+    EXPECT_EQ(Count(PromptSystemCreate_routine), 1u);
+    EXPECT_EQ(Current(), kIdle);
+    EXPECT_EQ(State(), 0u);
+    for (u32 i = 0; i < 16; i += 4) {
+        EXPECT_EQ(Peek32(kMgr + i), Peek32(kIdle + i)) << "spare";
+        EXPECT_EQ(Peek32(kMgr + 20 + i), Peek32(kIdle + i)) << "pending";
+    }
+    EXPECT_EQ(Peek8(kMgr + 16), 0u);
+    EXPECT_EQ(Peek32(kMgr + 36), 0u);
+    EXPECT_EQ(Peek8(kMgr + 192), 0u);
+    EXPECT_EQ(Peek8(kMgr + 216), 0u);
+    EXPECT_TRUE(trace.empty()) << "nothing to exit at creation";
+}
+
+// One frame: the requests of the game thread, the sequencer's step, and what ran.
+struct Frame {
+    std::vector<std::pair<u32, u32>> requests; // (descriptor, expected answer)
+    bool stop;
+    u32 residentBase; // planted as the resident base group before the step, when non-zero
+    std::vector<std::string> ran;
+    u32 current, state;
+};
+
+TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
+    results[kUpdateA] = {1, 1, 4, 1};
+    results[kUpdateB] = {3, 0};
+    results[kStartC] = {0};
+    // B's second update requests A from inside the step and returns 0.
+    u32 bUpdates = 0;
+    sideWork[kUpdateB] = [&] {
+        if (++bUpdates != 2) return;
+        u32* r = recomp.regs;
+        const u32 saved[] = {r[0], r[1], r[2], r[3], r[4], r[5], r[fen::LR]};
+        r[0] = kDescA;
+        r[fen::LR] = fen::kFallbackReturn;
+        RecompCallAddress(ProcRequest_routine.address);
+        EXPECT_EQ(r[0], 1u) << "request from inside an update";
+        r[0] = saved[0], r[1] = saved[1], r[2] = saved[2], r[3] = saved[3], r[4] = saved[4], r[5] = saved[5];
+        r[fen::LR] = saved[6];
+    };
+    // clang-format off
+    const Frame frames[] = {
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},                            // pending becomes current, start due
+        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2},        // group, start and first update at once
+        {{{kDescB, 1}, {kDescB, 0}}, false, 0,                               // the pending one again is ignored
+             {"update A", "exit A", "unload 2"}, kDescB, 1},                 // exit at the end of the same step
+        {{{kDescB, 0}}, false, 0, {"update B"}, kDescB, 3},                  // no start routine; result 3 ends it
+        {{{kDescB, 0}}, false, 0, {}, kDescB, 3},                            // ended stays current, nothing runs
+        {{{kDescC, 1}, {kDescA, 1}}, false, 0, {"exit B"}, kDescA, 1},       // A replaces C; B never loaded a group
+        {{{kDescC, 1}}, false, 3, {"start C"}, kDescC, 3},                   // A never started: no exit; start 0
+        {{}, true, 0, {"exit C"}, kIdle, 0},                                 // stop exits; the resident group stays
+        {{{kDescA, 1}}, false, 0, {}, kDescA, 1},
+        {{}, false, 0, {"load 2", "start A", "update A", "exit A", "unload 2"}, kIdle, 0}, // result 4
+        {{}, true, 0, {}, kIdle, 0},                                         // stop while idle only clears it
+        {{{kDescB, 1}}, false, 0, {}, kDescB, 1},
+        {{}, false, 0, {"update B", "exit B"}, kDescA, 1},                   // requested from inside: switch now
+        {{}, false, 0, {"load 2", "start A", "update A"}, kDescA, 2},
+    };
+    // clang-format on
+    int n = 0;
+    for (const Frame& fr : frames) {
+        SCOPED_TRACE(++n);
+        trace.clear();
+        for (auto [desc, answer] : fr.requests) EXPECT_EQ(Run(ProcRequest_routine, {desc}), answer);
+        if (fr.stop) Put8(kMgr + 192, 1);
+        if (fr.residentBase) Plant32(kGroupSlots + 8, fr.residentBase); // C neither loads nor unloads it
+        Call(ProcMgrRun_routine, {});
+        if (fr.residentBase) {
+            EXPECT_EQ(Peek32(kGroupSlots + 8), fr.residentBase);
+        }
+        EXPECT_EQ(trace, fr.ran);
+        EXPECT_EQ(Current(), fr.current);
+        EXPECT_EQ(State(), fr.state);
+        EXPECT_EQ(Peek8(kMgr + 192), 0u) << "the stop flag is consumed";
+    }
+    EXPECT_EQ(Peek32(kGroupSlots + 8), 2u);
+    trace.clear();
+    Call(ProcMgrReset_routine, {});
+    EXPECT_EQ(trace, (std::vector<std::string>{"exit A", "unload 2"}));
+    EXPECT_EQ(Current(), kIdle);
+    EXPECT_EQ(State(), 0u);
+    trace.clear();
+    Call(ProcMgrReset_routine, {});
+    EXPECT_TRUE(trace.empty()) << "a reset while idle exits nothing";
+}
+
+TEST_F(SequencerTest, RequestWithAStopPendingCancelsTheStop) {
+    Run(ProcRequest_routine, {kDescB});
+    Call(ProcMgrRun_routine, {});
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(State(), 2u);
+    Put8(kMgr + 192, 1);
+    EXPECT_EQ(Run(ProcRequest_routine, {kDescA}), 1u);
+    EXPECT_EQ(Peek8(kMgr + 192), 0u);
+    trace.clear();
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(trace, (std::vector<std::string>{"update B", "exit B"}));
+    EXPECT_EQ(Current(), kDescA);
+    EXPECT_EQ(State(), 1u);
+}
+
+TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
+    auto asked = [&](u32 desc) { return Run(ProcIsRequested_routine, {desc}); };
+    EXPECT_EQ(asked(0), 0u);
+    EXPECT_EQ(asked(kIdle), 1u) << "the idle descriptor is current";
+    EXPECT_EQ(asked(kDescA), 0u);
+    Run(ProcRequest_routine, {kDescA});
+    EXPECT_EQ(asked(0), 1u) << "pending";
+    EXPECT_EQ(asked(kDescA), 1u);
+    EXPECT_EQ(asked(kDescB), 0u);
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(asked(0), 1u) << "start due";
+    results[kUpdateA] = {3};
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(asked(0), 1u) << "ended";
+    EXPECT_EQ(asked(kDescA), 1u);
+    // A pending idle descriptor does not count.
+    Call(ProcMgrReset_routine, {});
+    Put8(kMgr + 16, 1);
+    EXPECT_EQ(asked(0), 0u);
+    // Desc16Equal: null is the idle descriptor, all four words count.
+    EXPECT_EQ(Run(Desc16Equal_routine, {0, kIdle}), 1u);
+    EXPECT_EQ(Run(Desc16Equal_routine, {kIdle, 0}), 1u);
+    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, kDescA}), 1u);
+    Desc(0x02100080, 2, kStartA, kExitA, kUpdateB);
+    EXPECT_EQ(Run(Desc16Equal_routine, {kDescA, 0x02100080}), 0u);
+}
+
+TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
+    for (u32 i = 0; i < 152; i += 4) Plant32(kParams + i, 0x1000 + i);
+    Fill(kOut, 152, 0x77);
+    // A plain request carries no parameter: the destination stays untouched.
+    Run(ProcRequest_routine, {kDescA});
+    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 0u);
+    EXPECT_EQ(Peek32(kOut), 0x77777777u);
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescB, 0x105, kParams}), 1u);
+    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 0x105u);
+    EXPECT_EQ(Bytes(kOut, 152), Bytes(kParams, 152));
+    // A null block with a non-zero word hands on the block left by the earlier request.
+    Fill(kOut, 152, 0x77);
+    Plant32(kParams, 0xDEAD);
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 7, 0}), 1u);
+    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
+    EXPECT_EQ(Peek32(kOut), 0x1000u);
+    // Refused requests change nothing.
+    EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 9, kParams}), 0u);
+    EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
+    EXPECT_EQ(Peek32(kOut), 0x1000u);
+}
+
+} // namespace
+} // namespace sequencer_test

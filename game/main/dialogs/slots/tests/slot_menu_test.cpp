@@ -1,0 +1,307 @@
+// The slot menu: the opening by mode, the rows built from the entries (barred
+// chains, the new entry's row, dim and mark bits handed to the formatter), the
+// drawing, and the update's result codes frame by frame from scripted buttons
+// and touches, with the entry operations and chain moves running for real.
+#include <array>
+
+#include "game/main/dialogs/slots/tests/slot_fixture.h"
+
+namespace slot_menu_test {
+namespace {
+
+using namespace slottest;
+using namespace dialogs;
+
+constexpr u32 kWindowId = 30, kTextBuffer = 0x02105000, kNewEntry = 0x02100700, kIdList = 0x02100720;
+
+struct Input {
+    u32 held = 0, pressed = 0, repeat = 0, touchFlags = 0, x = 0, y = 0, touchOn = 1;
+    u32 windowOpen = 1, chosen = 0, cancelled = 0, page = 0;
+};
+Input in;
+std::vector<std::array<u32, 4>> records; // {id, word 0, dim, mark} of each formatted row
+
+class SlotMenuTest : public SlotTest {
+protected:
+    void SetUp() override {
+        SlotTest::SetUp();
+        in = {};
+        records.clear();
+        for (u32 pool :
+             {0x02040154u, 0x020402BCu, 0x02040274u, 0x020407ACu, 0x020407E8u, 0x02040F94u, 0x02040FF8u, 0x02041720u})
+            Plant32(pool, kModule);
+        for (u32 pool : {0x020407B4u, 0x02040F90u, 0x02040FFCu}) Plant32(pool, kEntries);
+        for (u32 pool : {0x020407B8u, 0x02040278u, 0x02040FF4u}) Plant32(pool, kSummary);
+        Plant32(0x020407BC, kNewEntry);
+        for (u32 pool = 0x02040158; pool <= 0x02040188; pool += 4) Plant32(pool, 0x01000000 | pool);
+        for (u32 pool : {0x020407B0u, 0x02040F98u, 0x02040F9Cu, 0x02040FA0u, 0x02040FA4u})
+            Plant32(pool, 0x01000000 | pool);
+        Plant32(0x02024FE4, kTextBuffer);
+        Answer(WinKindIFn305b4_routine, kWindowId);
+        Stub(WinKindIPageFirstIndex_routine, [](u32*) { return in.page; });
+        Stub(WinKindIIsOpen_routine, [](u32*) { return in.windowOpen; });
+        Stub(WinKindIIndexResult_routine, [](u32*) { return in.chosen; });
+        Stub(WinKindIWasCancelled_routine, [](u32*) { return in.cancelled; });
+        Stub(InputGetHeld_routine, [](u32* r) { fen::St16(r[1], in.held); });
+        Stub(MaskRecordStep_routine, [](u32* r) { fen::St16(r[1], in.pressed); });
+        Stub(InputRepeatStep_routine, [](u32* r) { fen::St16(r[1], in.repeat); });
+        Stub(GlobalFlagIsSet_routine, [](u32*) { return in.touchOn; });
+        Stub(TouchSnapshotGet_routine,
+             [](u32* r) { fen::St32(r[0], in.touchFlags), fen::St32(r[0] + 4, in.x), fen::St32(r[0] + 8, in.y); });
+        for (const fen::Routine* rt :
+             {&WinKindISet444_routine, &WinKindISet450_routine, &WinKindISetMark_routine, &WinKindIFinish_routine,
+              &FadeBoxAdd_routine, &SndVeneer17c74_routine, &SndVeneer17c80_routine, &WindowClearContent_routine,
+              &TextDrawString_routine, &TextDrawRule_routine, &WindowRewind_routine})
+            Stub(*rt);
+        Stub(DefIdInSetA_routine, [](u32* r) { return r[0] == 12 ? 1u : 0u; });
+        Stub(EntryUsable_routine, [](u32* r) { return fen::Ld16(r[1] + 4) == 13 ? 0u : 1u; });
+        Stub(DefInstNameToSlot_routine, [](u32* r) {
+            records.push_back({fen::Ld16(r[2] + 4), fen::Ld32(r[3]), fen::Ld8(r[3] + 8), fen::Ld8(r[3] + 9)});
+            const std::string s = "E" + std::to_string(fen::Ld16(r[2] + 4));
+            for (u32 i = 0; i <= s.size(); i++) fen::St8(kTextBuffer + i, i < s.size() ? s[i] : 0);
+        });
+        Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+        for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5); // capped counts
+        Put8(kSummary + 44, 0);
+        Fill(kNewEntry, 8, 0), Put8(kNewEntry, 0x0D), Put16(kNewEntry + 4, 14);
+    }
+    u32 Work() { return Peek32(kModule + 8); }
+    u32 Open(u32 mode, u32 length = 0, u32 index = 0, u32 list = 0) {
+        records.clear();
+        return Run(MenuC3F8Open_routine, {mode, length, index, list});
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> out;
+        for (u32 n = 0; n < Peek16(Work() + 164); n++) out.push_back(String(Peek32(Work() + 168 + 8 * n)));
+        return out;
+    }
+    u32 Step() { return Run(MenuC3F8Update_routine); }
+    s32 Sel() { return PeekS16(kModule + 2); }
+};
+
+TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
+    struct Case {
+        u32 mode, length;
+        u32 templatePool, flagsPool, count, flag, bars;
+    };
+    const Case cases[] = {
+        {0, 1, 0x02040160, 0x02040188, 0, 0, 0}, {0, 3, 0x02040160, 0x02040184, 3, 1, 0},
+        {2, 0, 0x02040174, 0x02040164, 0, 0, 1}, {3, 0, 0x0204017C, 0x02040180, 0, 0, 1},
+        {6, 0, 0x02040174, 0x02040178, 0, 0, 1}, {7, 0, 0x0204016C, 0x02040170, 0, 0, 0},
+        {5, 0, 0x02040160, 0x02040164, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearCalls();
+        EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
+        const u32 w = Work();
+        const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
+        EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
+                  (std::vector<u32>{0x01000000 | c.templatePool, 0x01000000 | c.flagsPool, w + 4,
+                                    0x01000000 | 0x02040168, c.count, c.flag}))
+            << c.mode;
+        EXPECT_EQ(Peek8(w + 1016), c.bars);
+        EXPECT_EQ(Peek32(w + 100), c.bars ? w + 992 : 0u);
+        EXPECT_EQ(Peek32(w + 76), 0x01000000u | 0x020407B0) << "the title after the build";
+        EXPECT_EQ((std::vector<u32>{Peek32(w + 8), Peek32(w + 16), Peek32(w + 152), Peek16(w + 12)}),
+                  (std::vector<u32>{16, 16, 23, 0x0158}));
+        if (c.mode == 0) {
+            EXPECT_EQ(Peek32(w + 4), c.length > 1 ? 2u : 0u);
+        }
+        // Four present entries: a fifth row for the new entry in the learning modes.
+        EXPECT_EQ(Rows().size(), c.bars ? 5u : 4u) << c.mode;
+        Call(MenuC3F8Close_routine, {});
+        EXPECT_EQ(Work(), 0u);
+    }
+    EXPECT_EQ(Rows().size(), 0u);
+    // The rows' records: team word, the mark of class-mapped ids in modes 1 and 5, dim when unusable.
+    Open(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E11", "E12", "E13"}));
+    EXPECT_EQ(records, (std::vector<std::array<u32, 4>>{{10, 4, 0, 0}, {11, 4, 0, 0}, {12, 4, 0, 1}, {13, 4, 1, 0}}));
+    EXPECT_EQ(Peek32(Work() + 168 + 8 * 4 + 4), 0xFFFFFFFFu) << "the row table's end";
+    // Mode 4: capped count 0 dims; mode 2 with a team flag: the new entry loses mark B.
+    Put8(kEntries + 8 * 2 + 6, 0);
+    Put8(kSummary + 44, 1);
+    Put8(kNewEntry, 0x0D);
+    Open(2);
+    EXPECT_EQ(records[2], (std::array<u32, 4>{12, 2, 1, 0}));
+    EXPECT_EQ(records[4], (std::array<u32, 4>{14, 2, 0, 0}));
+    EXPECT_EQ(Peek8(kNewEntry), 0x05u);
+    // Absent entries give no row and drop a selection that pointed at them.
+    Entries({{1, 10}, {0, 11}, {1, 12}, {0, 13}});
+    Put16(kModule + 2, 1);
+    Call(MenuC3F8BuildItems_routine, {});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E12"}));
+    EXPECT_EQ(Sel(), 0);
+}
+
+TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
+    Put16(kIdList, 11), Put16(kIdList + 2, 0);
+    Entries({{1, 10}, {3, 11}, {3, 12}, {1, 13}});
+    Open(3, 0, 0, kIdList);
+    EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{3, 3, 3, 0}));
+    EXPECT_EQ(records[0][2], 1u) << "barred rows are dim";
+    // Choosing a barred row: sound 2, nothing reported.
+    ClearCalls();
+    in.pressed = kKeyA;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    // Without a list nothing is barred.
+    Open(3, 0, 0, 0);
+    EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{0, 0, 0, 0}));
+}
+
+TEST_F(SlotMenuTest, UpdateResultCodes) {
+    // Chains: [0, 1], [2], [3].
+    Open(4);
+    struct Case {
+        const char* what;
+        u32 held, pressed, repeat;
+        s32 selBefore;
+        u32 code;
+        s32 selAfter;
+        std::vector<u32> sounds;
+        u32 finishes = 0; // the window ended by the menu
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 0, 0, 0, {}},
+        {"down to the next chain", 0, 0, kKeyDown, 0, 9, 2, {3}},
+        {"down past the last row", 0, 0, kKeyDown, 3, 9, 0, {3}},
+        {"up to a chain's start", 0, 0, kKeyUp, 2, 9, 0, {3}},
+        {"up from 0 to the last row", 0, 0, kKeyUp, 0, 9, 3, {3}},
+        {"R+down moves the chain", kKeyR, 0, kKeyDown, 0, 3, 1, {3}},
+        {"R+up at the top refuses", kKeyR, 0, kKeyUp, 0, 0, 0, {2}},
+        {"B cancels", 0, kKeyB, 0, 2, 1, 2, {1}},
+        {"A chooses", 0, kKeyA, 0, 2, 2, 2, {0}},
+        {"X chooses and ends the window", 0, kKeyX, 0, 3, 2, 3, {0}, 1},
+        {"Start", 0, kKeyStart, 0, 0, 7, 0, {}},
+        {"Select toggles the mark", 0, kKeySelect, 0, 2, 6, 2, {}},
+    };
+    for (const Case& c : cases) {
+        Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+        Put16(kModule + 2, static_cast<u32>(c.selBefore));
+        in.held = c.held, in.pressed = c.pressed, in.repeat = c.repeat;
+        ClearCalls();
+        EXPECT_EQ(Step(), c.code) << c.what;
+        EXPECT_EQ(Sel(), c.selAfter) << c.what;
+        EXPECT_EQ(Sounds(), c.sounds) << c.what;
+        EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
+    }
+    EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
+    // The moved chain: [2] [0, 1] [3].
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    Put16(kModule + 2, 0);
+    in = {};
+    in.held = kKeyR, in.repeat = kKeyDown;
+    Step();
+    EXPECT_EQ(Ids(), (std::vector<u32>{12, 10, 11, 13}));
+    // A window that ended with no choice reports a cancel.
+    in = {};
+    in.windowOpen = 0, in.chosen = 0xFFFFFFFF;
+    ClearCalls();
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    // A page change resets the selection.
+    in = {};
+    in.page = 3;
+    Put16(kModule + 2, 2);
+    EXPECT_EQ(Step(), 5u);
+    EXPECT_EQ(Sel(), 0);
+    // Modes 0 to 3: Select ends the window.
+    in = {};
+    Open(1);
+    in.pressed = kKeySelect;
+    ClearCalls();
+    EXPECT_EQ(Step(), 6u);
+    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    // Mode 7: the pressed buttons are ignored.
+    Open(7);
+    in.pressed = kKeyA | kKeyB | kKeyStart;
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
+    Open(4);
+    in.touchFlags = 0x42, in.x = 100, in.y = 32 + 16 * 2 + 5;
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sel(), 2);
+    const fentest::Call mark = Calls(FadeBoxAdd_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
+              (std::vector<u32>{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}));
+    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    in = {};
+    std::vector<u32> codes;
+    for (u32 i = 0; i < 6; i++) codes.push_back(Step());
+    EXPECT_EQ(codes, (std::vector<u32>{0, 0, 0, 0, 0, 2}));
+    // A linked row, below the rows, or with the touch panel off: nothing.
+    struct Case {
+        u32 y, touchOn;
+    };
+    for (const Case& c : {Case{32 + 16 * 1, 1}, Case{32 + 16 * 4, 1}, Case{32, 0}}) {
+        in = {};
+        in.touchFlags = 0x42, in.x = 100, in.y = c.y, in.touchOn = c.touchOn;
+        Put16(kModule + 2, 3);
+        ClearCalls();
+        EXPECT_EQ(Step(), 0u) << c.y;
+        EXPECT_EQ(Sel(), 3) << c.y;
+        EXPECT_EQ(Count(FadeBoxAdd_routine), 0u) << c.y;
+    }
+}
+
+TEST_F(SlotMenuTest, LinksWithL) {
+    // Mode 5: L+A links entry 2's chain to entry 3, then unlinks it.
+    Open(5);
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    Put16(kModule + 2, 2);
+    in.held = kKeyL, in.pressed = kKeyA;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 3}));
+    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x02040FA4);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    // The last chain cannot link or unlink: sound 2.
+    Put16(kModule + 2, 3);
+    ClearCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    // Mode 1: a link request ends the window.
+    Open(1);
+    Put16(kModule + 2, 2);
+    ClearCalls();
+    EXPECT_EQ(Step(), 8u);
+    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    Put16(kModule + 2, 3);
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
+    Open(4);
+    Call(MenuC3F8Draw_routine, {kWindowId});
+    std::vector<std::array<u32, 3>> strings;
+    for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r1, c.r2, 0});
+    EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{{8, 18, 0}, {13, 34, 0}, {8, 50, 0}, {8, 66, 0}}));
+    std::vector<u32> rules;
+    for (const fentest::Call& c : Calls(TextDrawRule_routine)) rules.push_back(c.r2);
+    EXPECT_EQ(rules, (std::vector<u32>{48, 64}));
+    EXPECT_EQ(Calls(TextDrawRule_routine).at(0).stack[0], 23u);
+    // The mark of the selection: mark A without the team flag, mark B with it.
+    Entries({{5, 10}, {9, 11}, {1, 12}, {1, 13}});
+    Put8(kSummary + 44, 0), Put16(kModule + 2, 0);
+    EXPECT_EQ(Run(SlotMarkTest_routine), 1u);
+    Put8(kSummary + 44, 1);
+    EXPECT_EQ(Run(SlotMarkTest_routine), 0u);
+    Put16(kModule + 2, 1);
+    EXPECT_EQ(Run(SlotMarkTest_routine), 1u);
+    // Resume: running again, cursor modes, rebuild request.
+    ClearCalls();
+    Put8(Work() + 997, 0);
+    Call(SlotMenuResume_routine, {});
+    EXPECT_EQ(Calls(WinKindISet444_routine).at(0).r0, kWindowId);
+    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(Peek8(Work() + 997), 1u);
+    Call(MenuC3F8CursorMode_routine, {0});
+    EXPECT_EQ((std::vector<u32>{Peek32(Work() + 1004), Peek32(Work() + 1008)}), (std::vector<u32>{1, 2}));
+}
+
+} // namespace
+} // namespace slot_menu_test

@@ -1,0 +1,262 @@
+// The slot summary from its three sources and back, the entry operations
+// (links, marks, removal, addition, selection) on hand-written entry tables,
+// and the slot list window's listing of a chain.
+#include "game/main/dialogs/slots/tests/slot_fixture.h"
+
+namespace slots_test {
+namespace {
+
+using namespace slottest;
+
+class SlotsTest : public SlotTest {};
+
+TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
+    const u32 rec = kRoster + 68 * 3;
+    Fill(rec, 68, 0);
+    Put8(rec, 1);
+    Put16(rec + 4, 50);
+    for (u32 i = 0; i < 12; i++) Put8(rec + 20 + i, 0x40 + i);
+    const u32 slots[4][3] = {{1, 100, 7}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
+    for (u32 i = 0; i < 4; i++) {
+        Put8(rec + 34 + 6 * i, slots[i][0]), Put16(rec + 36 + 6 * i, slots[i][1]);
+        Put8(rec + 38 + 6 * i, slots[i][2]), Put8(rec + 39 + 6 * i, 0xEE);
+    }
+    PlantBytes(rec + 58, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'});
+    Put8(rec + 68, 0x77); // the next record's first byte: no terminator in the field
+    struct Case {
+        u32 slot, team, join;
+        char code;
+    };
+    const Case cases[] = {{1, 1, 0, 'Y'}, {1, 0, 1, 'F'}, {0, 1, 1, 'D'}, {0, 0, 0, 'W'}};
+    for (const Case& c : cases) {
+        inSlot = c.slot, selected = c.team, canJoin = c.join;
+        EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 1u);
+        EXPECT_EQ(String(kName), std::string(1, c.code) + ":ABCDEFGHIJ");
+        EXPECT_EQ(Peek8(kSummary + 44), c.team);
+    }
+    EXPECT_EQ(Peek32(kSummary), 0u);
+    EXPECT_EQ(Peek16(kSummary + 90), 50u);
+    EXPECT_EQ(Peek8(kSummary + 88), 1u);
+    EXPECT_EQ(Bytes(kBits, 12), Bytes(rec + 20, 12));
+    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r1, rec + 20);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 s = kEntries + 8 * i;
+        EXPECT_EQ(
+            (std::vector<u32>{Peek8(s), Peek16(s + 2), Peek16(s + 4), Peek8(s + 6), Peek8(s + 7)}),
+            (std::vector<u32>{slots[i][0], 0x300, slots[i][1], (slots[i][1] + slots[i][2]) & 0xFF, slots[i][2]}))
+            << i;
+    }
+    // Back: flags, id and raw count only.
+    Put8(kEntries, 0x0B), Put16(kEntries + 4, 200), Put8(kEntries + 7, 4), Put8(kEntries + 6, 55);
+    Put16(kModule + 2, 2);
+    EXPECT_EQ(Run(Rec68SlotsLoad_routine, {3}), 2u);
+    EXPECT_EQ(Bytes(rec + 34, 6), (std::vector<u8>{0x0B, 0, 200, 0, 4, 0xEE}));
+    // A record not in use: 0 and nothing written.
+    Put8(rec, 0);
+    Fill(kSummary, 96, 0xAA);
+    EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 0u);
+    EXPECT_EQ(Bytes(kSummary, 96), std::vector<u8>(96, 0xAA));
+}
+
+TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
+    const u32 q = kTeamRecords + 104 * 2;
+    Fill(q, 104, 0);
+    Put16(q + 8, 0xFFFF);
+    Put16(q + 12, 51);
+    PlantString(q + 94, "Tm");
+    for (u32 i = 0; i < 4; i++)
+        PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
+    selected = 1;
+    EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
+    EXPECT_EQ(Peek8(kSummary + 44), 0u);
+    EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
+    EXPECT_EQ(String(kName), "F:Tm");
+    EXPECT_EQ(Peek16(kSummary + 90), 51u);
+    EXPECT_EQ(Peek8(kSummary + 88), 0u);
+    EXPECT_EQ(Bytes(kEntries + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
+    Put16(q + 8, 6);
+    Run(StateRecord104SlotsStore_routine, {2});
+    EXPECT_EQ(String(kName), "Y:Tm");
+    Answer(StateRecord104At_routine, 0x02140000);
+    Put16(kModule + 2, 1);
+    EXPECT_EQ(Run(StateRecord104SlotsLoad_routine, {2}), 1u);
+    EXPECT_EQ(Bytes(0x02140000 + 28 + 8, 8), (std::vector<u8>{1, 0, 0x00, 0x03, 11, 0, 15, 4}));
+    // A grid entity: name through overlay 29, 34 bytes saved, the leader byte, no entries written.
+    Plant32(kEntity + 0xB4, kEntityData);
+    Put16(kEntityData + 2, 77), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);
+    for (u32 i = 0; i < 34; i++) Put8(kEntityData + 292 + i, i + 1);
+    Stub(FormatKind1NameAlt_routine);
+    Fill(kEntries, 32, 0x5A);
+    EXPECT_EQ(Run(EntitySlotsStore_routine, {kEntity}), 1u);
+    EXPECT_EQ(Calls(FormatKind1NameAlt_routine).at(0).r1, kEntityData);
+    EXPECT_EQ(Peek32(kSummary), kEntity);
+    EXPECT_EQ((std::vector<u32>{Peek8(kSummary + 44), Peek8(kSummary + 88), Peek16(kSummary + 90)}),
+              (std::vector<u32>{1, 1, 77}));
+    EXPECT_EQ(Bytes(kSave, 34), Bytes(kEntityData + 292, 34));
+    EXPECT_EQ(Bytes(kEntries, 32), std::vector<u8>(32, 0x5A));
+    Fill(kEntityData + 292, 34, 0), Put8(kEntityData + 7, 0);
+    EXPECT_EQ(Run(EntitySlotsLoad_routine, {kEntity}), 1u);
+    EXPECT_EQ(Bytes(kEntityData + 292, 34), Bytes(kSave, 34));
+    EXPECT_EQ(Peek8(kEntityData + 7), 1u);
+}
+
+TEST_F(SlotsTest, LinksAndChains) {
+    struct Case {
+        std::initializer_list<std::pair<u32, u32>> entries;
+        u32 n, possible;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 0, 1},
+        {{{1, 10}, {1, 11}, {1, 12}, {1, 13}}, 3, 0},             // no next chain
+        {{{1, 10}, {0, 11}, {1, 12}, {1, 13}}, 0, 0},             // the next entry is absent
+        {{{1, 10}, {3, 11}, {1, 12}, {3, 13}}, 0, 1},             // chains 0-1 and 2-3
+        {{{1, 10}, {3, 11}, {1, 10}, {3, 13}}, 0, 0},             // a shared id
+        {{{1, 10}, {1, 11}, {3, 10}, {1, 13}}, 0, 0},             // the shared id in the next chain's tail
+        {{{1, 138}, {1, 11}, {1, 12}, {1, 13}}, 0, 0},            // n not linkable
+        {{{1, 10}, {1, 950}, {1, 12}, {1, 13}}, 0, 0},            // the next start not linkable
+        {{{1, 10}, {1, 11}, {3, 950}, {1, 13}}, 0, 1},            // its tail is not tested
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Entries(c.entries);
+        EXPECT_EQ(Run(SlotLinkPossible_routine, {c.n}), c.possible) << c.n << " " << FlagBytes()[1];
+    }
+    // Linking: bit 1 set on the next start, its mark A cleared, mark B too with the team flag.
+    Entries({{1, 10}, {0x0D, 11}, {1, 12}, {1, 13}});
+    Put8(kSummary + 44, 1);
+    Put8(kMade, 0);
+    Plant32(kModule + 8, kMenu);
+    Put8(kMenu + 997, 0);
+    Call(SlotLink_routine, {0});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 1, 1}));
+    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 1u);
+    EXPECT_EQ(Peek8(kMenu + 997), 1u) << "rebuild requested";
+    Call(SlotLinkMadeClear_routine, {});
+    EXPECT_EQ(Run(SlotLinkMadeGet_routine), 0u);
+    Call(SlotLink_routine, {0}); // 0-1 and 2: joined again
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 3, 3, 1}));
+    EXPECT_EQ((std::vector<u32>{Run(Rec8FlagBit1_routine, {0}), Run(Rec8FlagBit1_routine, {2}),
+                                Run(Rec8FlagBit1_routine, {3})}),
+              (std::vector<u32>{1, 0, 0}));
+    Call(SlotUnlink_routine, {0});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 1, 1}));
+    // Moves keep chains together (the routines of the definitions layer run for real).
+    Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
+    EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);
+    EXPECT_EQ(Ids(), (std::vector<u32>{12, 10, 11, 13}));
+    EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveUp_routine, {1})), 0);
+    EXPECT_EQ(Ids(), (std::vector<u32>{10, 11, 12, 13}));
+    // Reorder possible: n > 0, or a second chain.
+    EXPECT_EQ(Run(SlotReorderPossible_routine, {2}), 1u);
+    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 1u);
+    Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
+    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u);
+    Entries({{1, 10}, {3, 11}, {0, 12}, {1, 13}});
+    EXPECT_EQ(Run(SlotReorderPossible_routine, {0}), 0u) << "an absent entry ends the scan";
+}
+
+TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
+    // Mark A without the team flag; mark B a single choice with it.
+    Entries({{1, 10}, {1, 11}, {1, 12}, {1, 13}});
+    Put8(kSummary + 44, 0);
+    Call(SlotMarkToggle_routine, {2});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
+    Put8(kSummary + 44, 1);
+    Call(SlotMarkToggle_routine, {1});
+    Call(SlotMarkToggle_routine, {3});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 9}));
+    Call(SlotMarkToggle_routine, {3});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 5, 1}));
+    // Selection.
+    struct Case {
+        u32 mode;
+        s32 value, selected;
+    };
+    Entries({{1, 10}, {3, 11}, {3, 12}, {1, 13}});
+    const Case cases[] = {{1, -5, 0}, {1, 9, 3}, {1, 2, 0}, {1, 1, 0}, {2, 9, 0}, {6, 4, 4}, {6, 5, 0}, {3, 3, 3}};
+    for (const Case& c : cases) {
+        Plant32(kModule + 12, c.mode);
+        Call(Rec68SelectedSet_routine, {static_cast<u32>(c.value)});
+        EXPECT_EQ(PeekS16(kModule + 2), c.selected) << c.mode << " " << c.value;
+        EXPECT_EQ(static_cast<s32>(Run(Rec68CountGet_routine)), c.selected);
+    }
+    // Removal of the chain at the selection, then packing.
+    Entries({{1, 10}, {1, 11}, {3, 12}, {1, 13}});
+    Put16(kModule + 2, 1);
+    Call(Rec8TableReset_routine, {});
+    EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 0, 0}));
+    EXPECT_EQ(Ids()[1], 13u);
+    EXPECT_EQ(PeekS16(kModule + 2), 1);
+    // Addition into the first free entry.
+    Put16(kSummary + 90, 50);
+    EXPECT_EQ(Run(Rec8TableFill_routine, {321}), 2u);
+    EXPECT_EQ(Bytes(kEntries + 16, 8), (std::vector<u8>{5, 0, 0x00, 0x03, 0x41, 0x01, 0x41, 0}));
+    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r0, 50u);
+    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r1, kBits);
+    EXPECT_EQ(Run(SlotTableFull_routine), 0u);
+    Run(Rec8TableFill_routine, {322});
+    EXPECT_EQ(Run(SlotTableFull_routine), 1u);
+    EXPECT_EQ(static_cast<s32>(Run(Rec8TableFill_routine, {323})), -1);
+    // Small accessors.
+    Put8(kSummary + 88, 0);
+    EXPECT_EQ(Run(SlotKindFlagIsClear_routine), 1u);
+    Plant32(0x02041174, kEntries + 4), Plant32(0x02041170, kExtra);
+    Put16(kExtra + 84, 999);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {1}), 13u);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 999u);
+    Plant32(kModule + 8, 0);
+    Call(Rec68ModuleFlagSet_routine, {}); // no menu: nothing
+    Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);
+    EXPECT_EQ(Run(Rec68TableAddr_routine), 0x1234u);
+    EXPECT_EQ(Run(Rec68TableAddrB_routine), 0x5678u);
+}
+
+TEST_F(SlotsTest, ListWindowListsAChain) {
+    static std::vector<u32> pages;
+    Stub(WinKindECreate_routine, [](u32*) { return 40u; });
+    Stub(WinKindECreatePages_routine, [](u32* r) {
+        pages.assign({r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
+        return 41u;
+    });
+    Stub(DefInstByte21_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 1000; });
+    Stub(DefByteAt2_routine, [](u32* r) { return fen::Ld16(r[0] + 4) + 2000; });
+    Answer(WinKindEIsOpen_routine, 1);
+    Plant32(0x020419F0, 0x777);
+    Plant32(kList, 0x02109999);
+    // Start 1: entry 2 absent (skipped), entry 3 linked: listed 1 and 3.
+    Entries({{1, 10}, {1, 11}, {0, 12}, {3, 13}});
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 1, 0xBEEF}), 41u);
+    const u32 l = Peek32(kList);
+    EXPECT_EQ(Peek32(l + 4), 0xBEEFu);
+    EXPECT_EQ(Peek16(l + 40), 2u);
+    EXPECT_EQ(Bytes(l + 8, 8), Bytes(kEntries + 8, 8));
+    EXPECT_EQ(Bytes(l + 16, 8), Bytes(kEntries + 24, 8));
+    EXPECT_EQ(pages, (std::vector<u32>{2, l + 684, l + 44, l + 692, l + 364}));
+    EXPECT_EQ((std::vector<u32>{Peek16(l + 684), Peek16(l + 686), Peek16(l + 692), Peek16(l + 694)}),
+              (std::vector<u32>{0x777, 0x777, 11 + 10146, 13 + 10146}));
+    EXPECT_EQ((std::vector<u32>{Peek32(l + 44 + 16), Peek32(l + 364 + 80 + 16), Peek32(l + 364 + 80 + 20),
+                                Peek32(l + 364 + 80 + 24)}),
+              (std::vector<u32>{11, 13, 1013, 2013}));
+    EXPECT_EQ(PeekS8(l), 41);
+    EXPECT_EQ(Run(Rec68ListDone_routine), 0u);
+    Answer(WinKindEIsOpen_routine, 0);
+    EXPECT_EQ(Run(Rec68ListDone_routine), 1u);
+    // Nothing listed: start at the end, or an absent start.
+    EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 2, 2, 0})), -2);
+    EXPECT_EQ(static_cast<s32>(Run(Rec68ListBuild_routine, {kEntries, 4, 2, 0})), -2);
+    EXPECT_EQ(Peek32(kList), l);
+    // One entry: the one-page window; the name id in 16 bits.
+    Put16(kEntries + 4, 60000);
+    EXPECT_EQ(Run(Rec68ListBuild_routine, {kEntries, 4, 0, 0}), 40u);
+    const fentest::Call one = Calls(WinKindECreate_routine).at(0);
+    const u32 l2 = Peek32(kList);
+    EXPECT_EQ((std::vector<u32>{one.r3, one.stack[0], one.stack[1], one.stack[2]}),
+              (std::vector<u32>{0x777, l2 + 44, (60000 + 10146) & 0xFFFF, l2 + 364}));
+    EXPECT_EQ(Run(Rec68ListBuildOne_routine, {kEntries + 24, 5}), 40u);
+    EXPECT_EQ(Peek16(Peek32(kList) + 40), 1u);
+    EXPECT_EQ(Peek32(Peek32(kList) + 4), 5u);
+}
+
+} // namespace
+} // namespace slots_test

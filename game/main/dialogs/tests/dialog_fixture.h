@@ -1,0 +1,120 @@
+// The dialog tests' fixture: a GameTest with a bump allocator behind MemAlloc
+// (blocks come filled with 0xA5 so that a field a routine forgets to set shows),
+// recording doubles put in front of routines by name, the interface sounds as
+// a list, and helpers for the signed bytes and halfwords of the records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/main/dialogs/layout.h"
+#include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace dialogtest {
+
+using namespace fentest;
+using fen::s32;
+using fen::u16;
+using fen::u32;
+using fen::u8;
+
+// The guest heap of the tests: blocks handed out from here upwards.
+inline constexpr u32 kHeapBase = 0x02280000, kHeapEnd = 0x022F0000;
+inline u32 heapNext = kHeapBase;
+
+class DialogTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        heapNext = kHeapBase;
+        Fake(MemAlloc_routine.address, [](u32* r) {
+            const u32 block = heapNext;
+            heapNext += (r[0] + 15) & ~15u;
+            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
+            return block;
+        });
+        Spy(MemFree_routine.address);
+        Spy(SndPlayFromIdTable_routine.address);
+        // The C library's word-at-a-time zero-byte test: addend and mask.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool, 0xFEFEFEFF);
+            Plant32(pool + 4, 0x80808080);
+        }
+        UseFormatter();
+    }
+
+    // The C library's formatted print runs for real: its pool words (character
+    // classes, width and text limits, the null texts, the string sinks) and the
+    // division routines it calls.
+    void UseFormatter() {
+        constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
+        Spy(HookDivU32_routine.address, UnsignedDivide);
+        Spy(HookDivU64_routine.address, [](u32* r) {
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 q = d ? n / d : 0;
+            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+        });
+        Spy(HookModU64_routine.address, [](u32* r) {
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 m = d ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+        });
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kClassTable);
+        Plant32(0x020879C4, 100);
+        Plant32(0x02087C10, 509);
+        Plant32(0x02087F0C, 509);
+        Plant32(0x02089490, kNullWide);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        PlantString(kNullText, "(null)");
+        Plant32(kNullWide, 0);
+    }
+
+    // A recording double in front of a routine; the body, when given, sets results.
+    void Stub(const fen::Routine& routine) { Spy(routine.address); }
+    template <class Body>
+    void Stub(const fen::Routine& routine, Body body) {
+        Fake(routine.address, std::move(body));
+    }
+    void Answer(const fen::Routine& routine, u32 value) { Returns(routine.address, value); }
+    void Answers(const fen::Routine& routine, std::vector<u32> results, u32 after = 0) {
+        Spy(routine.address, Scripted(std::move(results), after));
+    }
+    static std::vector<fentest::Call> Calls(const fen::Routine& routine) { return CallsTo(routine.address); }
+    static u32 Count(const fen::Routine& routine) { return callLog.Count(routine.address); }
+
+    // The interface sounds played so far, in order.
+    static std::vector<u32> Sounds() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(SndPlayFromIdTable_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    // The blocks MemAlloc handed out: (size, kind).
+    static std::vector<std::pair<u32, u32>> Allocations() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(MemAlloc_routine.address)) out.push_back({c.r0, c.r1});
+        return out;
+    }
+    static std::vector<u32> Freed() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(MemFree_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    void ClearCalls() { callLog.calls.clear(); }
+
+    s32 PeekS8(u32 a) { return static_cast<s8>(Peek8(a)); }
+    s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
+    s32 PeekS32(u32 a) { return static_cast<s32>(Peek32(a)); }
+    u32 Run(const fen::Routine& routine, std::initializer_list<u32> args = {},
+            std::initializer_list<u32> stackArgs = {}) {
+        return Call(routine, args, stackArgs).r0;
+    }
+
+    using s8 = fen::s8;
+    using s16 = fen::s16;
+};
+
+} // namespace dialogtest

@@ -1,0 +1,314 @@
+// The value and byte-list dialog processes, requested through the real
+// sequencer (request, parameter block) and then started, stepped frame by
+// frame and ended as the sequencer would, with the windows as doubles that
+// answer from host state: edits, questions, write-back, end and follow-up.
+#include "game/main/dialogs/tests/dialog_fixture.h"
+
+namespace value_dialogs_test {
+namespace {
+
+using namespace dialogtest;
+
+constexpr u32 kMgrCell = 0x02100000, kIdle = 0x02100010, kRecord = 0x02100020, kDescriptor = 0x02100040,
+              kBlock = 0x02100100, kEnd = 0x02300000, kFollowUp = 0x02300010;
+constexpr u32 kValueWindow = 7, kBoxId = 8, kMenuId = 9;
+
+// The windows' answers.
+struct Windows {
+    u32 choosing = 1, open = 1, confirmed = 1, cursor = 0, edited = 0, boxBusy = 0, menuOpen = 0, menuResult = 0,
+        item = 0, followUp = 0;
+};
+Windows windows;
+std::vector<std::string> log;
+
+class ValueDialogTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        windows = {};
+        log.clear();
+        for (u32 pool :
+             {0x02034708u, 0x02034798u, 0x0203483Cu, 0x020348DCu, 0x02034970u, 0x02034A34u, 0x02034A7Cu, 0x02034C9Cu})
+            Plant32(pool, kMgrCell);
+        for (u32 pool : {0x0203470Cu, 0x0203479Cu, 0x020347ECu, 0x020348E0u, 0x02034CA0u}) Plant32(pool, kIdle);
+        Fill(kIdle, 16, 0);
+        Plant32(kMgrCell, 0);
+        Stub(PromptSystemCreate_routine);
+        Call(ProcMgrCreate_routine, {});
+        // Every module's record and descriptor word points at the same two places.
+        for (u32 pool :
+             {0x020355D4u, 0x02035638u, 0x02035764u, 0x020357ECu, 0x02035CCCu, 0x02035DACu, 0x02035E34u, 0x0203630Cu,
+              0x02036354u, 0x0203642Cu, 0x02036474u, 0x02036568u, 0x0203659Cu, 0x02036674u, 0x020366BCu, 0x020367B0u})
+            Plant32(pool, kRecord);
+        for (u32 pool : {0x020355D8u, 0x0203563Cu, 0x02035DA8u, 0x02036350u, 0x02036598u, 0x020367ECu})
+            Plant32(pool, kDescriptor);
+        Fill(kDescriptor, 16, 0);
+        Plant32(kDescriptor + 12, 0x02300100); // unlike the idle descriptor
+        Fill(kRecord, 8, 0xEE);
+        for (u32 pool = 0x02035CD0; pool <= 0x02035CE0; pool += 4) Plant32(pool, 0x01000000 | pool);
+        for (u32 pool = 0x02036310; pool <= 0x02036320; pool += 4) Plant32(pool, 0x01000000 | pool);
+        for (u32 pool : {0x02036430u, 0x02036434u, 0x02036438u, 0x02036678u, 0x0203667Cu, 0x02036680u})
+            Plant32(pool, 0x01000000 | pool);
+        // The request's block: end routine and its argument.
+        Fill(kBlock, 152, 0x11);
+        Plant32(kBlock + 132, kEnd);
+        Plant32(kBlock + 136, 0xA7);
+        Fake(kEnd, [](u32* r) { log.push_back("end " + std::to_string(r[0]) + " " + std::to_string(r[1])); });
+        Fake(kFollowUp, [](u32* r) {
+            log.push_back("follow " + std::to_string(r[0]));
+            return windows.followUp;
+        });
+        const std::pair<const fen::Routine*, const char*> logged[] = {
+            {&MenuOptClose_routine, "close window"}, {&TextBoxClose_routine, "close box"},
+            {&MenuAClose_routine, "close menu"},     {&TextBoxStepB_routine, "step box"},
+            {&TextBoxPrintId_routine, "print"},      {&MenuToggleClose_routine, "close list"}};
+        for (auto [rt, name] : logged) Stub(*rt, [name = std::string(name)](u32*) { log.push_back(name); });
+        Stub(StoreByteArg_routine, [](u32* r) { log.push_back("store " + std::to_string(r[0])); });
+        Stub(MsgLogSetRecording_routine, [](u32* r) { log.push_back("recording " + std::to_string(r[0])); });
+        Stub(TextFrameStyleSet_routine, [](u32* r) { log.push_back("style " + std::to_string(r[0])); });
+        Stub(MenuOptCreate_routine, [](u32*) {
+            log.push_back("window " + std::to_string(fen::StackArg(0)));
+            return kValueWindow;
+        });
+        Stub(MenuToggleCreate_routine, [](u32*) { return kValueWindow; });
+        Stub(MenuOptIsChoosing_routine, [](u32*) { return windows.choosing; });
+        Stub(MenuToggleIsChoosing_routine, [](u32*) { return windows.choosing; });
+        Stub(MenuOptIsOpen_routine, [](u32*) { return windows.open; });
+        Stub(MenuToggleIsOpen_routine, [](u32*) { return windows.open; });
+        Stub(MenuOptConfirmed_routine, [](u32*) { return windows.confirmed; });
+        Stub(MenuToggleConfirmed_routine, [](u32*) { return windows.confirmed; });
+        Stub(MenuOptCursorGet_routine, [](u32*) { return windows.cursor; });
+        Stub(MenuOptValuesGet_routine, [](u32* r) { fen::St32(r[1], windows.edited); });
+        Answer(TextBoxCreate_routine, kBoxId);
+        Stub(TextBoxBusy_routine, [](u32*) { return windows.boxBusy; });
+        Answer(MenuAOpenTextIds_routine, kMenuId);
+        Stub(MenuAIsOpen_routine, [](u32*) { return windows.menuOpen; });
+        Stub(MenuAResult_routine, [](u32*) { return windows.menuResult; });
+        Stub(MenuASelectedItem_routine, [](u32*) { return windows.item; });
+        Stub(OptionsCopyOut_routine, [](u32* r) {
+            for (u32 i = 0; i < 10; i++) fen::St8(r[0] + i, 10 + i);
+        });
+        Stub(OptionsCopyIn_routine);
+        Stub(GlobalByte9Copy_routine, [](u32* r) { fen::St8(r[0], 5); });
+        Stub(GlobalByte9Store_routine, [](u32* r) { log.push_back("byte9 " + std::to_string(fen::Ld8(r[0]))); });
+        Stub(ProcParamSetDefault_routine);
+    }
+    u32 Work() { return Peek32(kRecord + 4); }
+    // Update frames until one returns 4 (at most n); the results.
+    std::vector<u32> Frames(const fen::Routine& update, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) {
+            out.push_back(Run(update));
+            if (out.back() == 4) break;
+        }
+        return out;
+    }
+};
+
+TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
+    Call(ValueArrayDlgRequest_routine, {0x104, kBlock});
+    EXPECT_EQ(Peek8(kRecord), 0u);
+    EXPECT_EQ(Peek8(kRecord + 1), 0u) << "accepted";
+    EXPECT_EQ(Run(ValueArrayDlgStart_routine), 1u);
+    const u32 w = Work();
+    EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
+    EXPECT_EQ(Peek32(w + 8), 0x104u);
+    EXPECT_EQ(Peek32(w + 144), kEnd);
+    // The nine values: bytes 0, 2, 1, 3 .. 8; the same as the start copy.
+    std::vector<u32> values;
+    for (u32 k = 0; k < 9; k++) values.push_back(Peek32(w + 176 + 4 * k));
+    EXPECT_EQ(values, (std::vector<u32>{10, 12, 11, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(Bytes(w + 212, 36), Bytes(w + 176, 36));
+    // Editing: the window is created in the first frame, then waited on.
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    const fentest::Call create = Calls(MenuOptCreate_routine).at(0);
+    EXPECT_EQ(
+        (std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
+        (std::vector<u32>{0x01000000 | 0x02035CD0, 0x104 | 0x1833, w + 12, 0x01000000 | 0x02035CD4, 9, w + 176}));
+    EXPECT_EQ((std::vector<u32>{Peek32(w + 12), Peek16(w + 20), Peek32(w + 24)}), (std::vector<u32>{0, 388, 16}));
+    Plant32(w + 176 + 4, 99), Plant32(w + 176 + 8, 77); // bytes 2 and 1
+    windows.choosing = 0;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 1), std::vector<u32>{1});
+    EXPECT_EQ(Peek32(w + 4), 2u);
+    EXPECT_EQ(Peek8(kRecord + 1), 1u);
+    // Ask: the window closes first, then the question.
+    log.clear();
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    windows.open = 0;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    EXPECT_EQ(log, (std::vector<std::string>{"close window", "print"}));
+    EXPECT_EQ(Calls(MenuAOpenTextIds_routine).at(0).r3, 0x01000000u | 0x02035CE0);
+    EXPECT_EQ(Calls(TextBoxPrintId_routine).at(0).r2, 0x01000000u | 0x02035CDC);
+    // The answer: wait while the menu reports a result byte, then item 0 keeps the edit.
+    windows.menuResult = 1;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 1), std::vector<u32>{1});
+    windows.menuResult = 0, windows.item = 0;
+    log.clear();
+    windows.boxBusy = 1, windows.menuOpen = 1;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 3), (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1"}));
+    EXPECT_EQ(Peek32(w + 4), 4u) << "the close waits for the text box";
+    windows.boxBusy = 0;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), (std::vector<u32>{1, 1}));
+    windows.menuOpen = 0;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 4), (std::vector<u32>{1, 1, 4}));
+    EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1", "close box", "close menu", "end 167 1"}));
+    // Written back: bytes 1 and 2 edited, byte 9 as it was.
+    const u32 copy = Calls(OptionsCopyIn_routine).at(0).r0;
+    EXPECT_EQ(Bytes(copy, 10), (std::vector<u8>{10, 77, 99, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(Run(ValueArrayDlgUpdate_routine), 1u) << "state 7";
+    Call(ValueArrayDlgExit_routine, {});
+    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    EXPECT_EQ(Work(), 0u);
+    EXPECT_EQ(log.back(), "recording 1");
+}
+
+TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
+    // Opened at once with a follow-up, no end routine (bit 8 clear).
+    Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
+    const u32 w = Work();
+    EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
+    EXPECT_EQ(Peek8(kRecord), 1u);
+    EXPECT_EQ(Peek32(w + 248), kFollowUp);
+    // A change, then item 1: back to editing with the edit kept.
+    Frames(ValueArrayDlgUpdate_routine, 1);
+    Plant32(w + 176, 50);
+    windows.choosing = 0, windows.open = 0;
+    Frames(ValueArrayDlgUpdate_routine, 3);
+    EXPECT_EQ(Peek32(w + 4), 3u);
+    windows.item = 1;
+    Frames(ValueArrayDlgUpdate_routine, 1);
+    EXPECT_EQ(Peek32(w + 4), 0u);
+    EXPECT_EQ(Peek32(w + 176), 50u);
+    windows.choosing = 1;
+    log.clear();
+    Frames(ValueArrayDlgUpdate_routine, 3);
+    EXPECT_EQ(log, (std::vector<std::string>{"close box", "close menu", "window 9"}));
+    // Now unchanged: confirmed but equal values count as 0: no question, no write-back.
+    Plant32(w + 176, 10);
+    windows.choosing = 0;
+    log.clear();
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 5), (std::vector<u32>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(Peek8(kRecord + 1), 0u);
+    EXPECT_EQ(Count(OptionsCopyIn_routine), 0u);
+    EXPECT_EQ(Peek32(w + 4), 6u);
+    windows.followUp = 1;
+    EXPECT_EQ(Frames(ValueArrayDlgUpdate_routine, 2), std::vector<u32>{4});
+    EXPECT_EQ(log, (std::vector<std::string>{"close window", "follow 167", "follow 167"}));
+    EXPECT_EQ(Peek32(w + 4), 7u);
+}
+
+TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
+    struct Case {
+        u32 mode, word, confirmed, edited;
+        std::vector<std::string> tail; // what state 5 does
+    };
+    const Case cases[] = {
+        {0, 0x100, 0, 9, {"style 5", "end 167 0"}}, // cancelled: the start value back
+        {0, 0x100, 1, 5, {"style 5", "end 167 0"}}, // unchanged counts as 0
+        {0, 0x000, 1, 9, {"byte9 9", "style 9"}},   // stored; no end routine
+        {1, 0x100, 1, 9, {"byte9 9", "style 9"}},   // handed over instead
+    };
+    for (const Case& c : cases) {
+        Plant32(kMgrCell, 0);
+        Call(ProcMgrCreate_routine, {});
+        ClearCalls();
+        log.clear();
+        windows = {};
+        windows.edited = 5; // the window holds the start value
+        Call(ValueByteDlgOpen_routine, {c.mode, c.word, kBlock});
+        const u32 w = Work();
+        EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
+                  (std::vector<u32>{5, 5, 5, 5}));
+        Frames(ValueByteDlgUpdate_routine, 1);
+        EXPECT_EQ(Calls(MenuOptCreate_routine).at(0).stack[1], w + 176);
+        EXPECT_EQ(Peek16(w + 20), 424u);
+        // Previews: only a settled cursor with a new value.
+        windows.edited = 7, windows.cursor = 1;
+        Frames(ValueByteDlgUpdate_routine, 1);
+        windows.cursor = 0;
+        Frames(ValueByteDlgUpdate_routine, 2);
+        windows.edited = c.edited;
+        Frames(ValueByteDlgUpdate_routine, 1);
+        windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
+        const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
+        EXPECT_EQ(results.back(), 4u);
+        EXPECT_EQ(
+            std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
+        EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != 5 ? 1u : 0u) << "asked only after a change";
+        EXPECT_EQ(Peek8(w + 164), c.confirmed && c.edited != 5 ? c.edited : 5u) << c.mode << c.word;
+        EXPECT_EQ(Count(ProcParamSetDefault_routine), c.mode == 1 ? 1u : 0u);
+        if (c.mode == 1) {
+            const fentest::Call h = Calls(ProcParamSetDefault_routine).at(0);
+            EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2}), (std::vector<u32>{2, 0x100, w + 12}));
+        }
+        EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.mode << c.word;
+        EXPECT_EQ(Run(ValueByteDlgUpdate_routine), 1u) << "state 6";
+        Call(ValueByteDlgExit_routine, {});
+        EXPECT_EQ(Work(), 0u);
+    }
+}
+
+TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
+    struct Case {
+        const fen::Routine &request, &start, &update, &exit;
+        u32 bytes, entries, halfwordPool, windowPool;
+    };
+    const Case cases[] = {
+        {ByteListDlgARequest_routine, ByteListDlgAStart_routine, ByteListDlgAUpdate_routine, ByteListDlgAExit_routine,
+         176, 12, 0x02036430, 0x02036434},
+        {ByteListDlgBRequest_routine, ByteListDlgBStart_routine, ByteListDlgBUpdate_routine, ByteListDlgBExit_routine,
+         180, 16, 0x02036678, 0x0203667C},
+    };
+    for (const Case& c : cases) {
+        for (u32 word : {0x100u, 0x2u}) {
+            for (u32 confirmed : {0u, 1u}) {
+                Plant32(kMgrCell, 0);
+                Call(ProcMgrCreate_routine, {});
+                ClearCalls();
+                log.clear();
+                windows = {};
+                windows.confirmed = confirmed;
+                Call(c.request, {word, kBlock});
+                EXPECT_EQ(Peek8(kRecord), 0u);
+                EXPECT_EQ(Run(c.start), 1u);
+                const u32 w = Work();
+                EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{c.bytes, 8}));
+                EXPECT_EQ(Bytes(w + 164, c.entries), std::vector<u8>(c.entries, 0));
+                EXPECT_EQ(Peek16(w + 20), (0x01000000u | c.halfwordPool) & 0xFFFF);
+                const fentest::Call create = Calls(MenuToggleCreate_routine).at(0);
+                EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.stack[0], create.stack[1]}),
+                          (std::vector<u32>{0x01000000 | c.windowPool, word | 0x9833, w + 12, 8, w + 164}));
+                EXPECT_EQ(Run(c.update), 1u);
+                windows.choosing = 0;
+                EXPECT_EQ(Run(c.update), 1u);
+                EXPECT_EQ(Run(c.update), 1u) << "open";
+                windows.open = 0;
+                EXPECT_EQ(Run(c.update), 1u);
+                EXPECT_EQ(Peek8(kRecord), confirmed);
+                EXPECT_EQ(Run(c.update), 4u);
+                EXPECT_EQ(log, word == 0x100 ? std::vector<std::string>{"end 167 " + std::to_string(confirmed)}
+                                             : std::vector<std::string>{});
+                EXPECT_EQ(Run(c.update), 1u);
+                Call(c.exit, {});
+                EXPECT_EQ(log.back(), "close list");
+                EXPECT_EQ(Work(), 0u);
+            }
+        }
+    }
+    // The keyboard's process: opened only when the request is taken.
+    Plant32(kMgrCell, 0);
+    Call(ProcMgrCreate_routine, {});
+    Stub(DlgA488Open_routine);
+    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    ASSERT_EQ(Calls(DlgA488Open_routine).size(), 1u);
+    const fentest::Call open = Calls(DlgA488Open_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}),
+              (std::vector<u32>{4, 0x02100300, 0, 0x02100400}));
+    Call(DlgA488ProcOpen_routine, {4, 0x02100300, 0x02100400});
+    EXPECT_EQ(Calls(DlgA488Open_routine).size(), 1u) << "already pending";
+}
+
+} // namespace
+} // namespace value_dialogs_test

@@ -1,0 +1,163 @@
+// Band effect items frame by frame against hand-worked positions: the drift
+// wait, scale and late release; the orbit spiral with a host sine table as the
+// ROM's stand-in, its rotation mirror and release; the object tick's gates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace band_items_test {
+namespace {
+
+using namespace fentest;
+using fen::s16;
+using fen::u16;
+
+constexpr u32 kPool = 0x021C4000, kItem = 0x021C0000, kRecord = 0x021C0100, kAnchor = 0x021C0200, kWork = 0x021C0300,
+              kBlock = 0x021C1000;
+constexpr u32 kPoolGet = 0x0201F324, kVisible = 0x0201F348, kRelease = 0x0201F2AC, kEnded = 0x022C24DC,
+              kSin = 0x020018D0, kCos = 0x02001980, kTick = 0x0201CF5C, kDebug = 0x0200C1FC;
+
+s32 Sine(u32 angle) { return static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * (angle & 0xFFF) / 4096.0))); }
+
+class BandItemsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Fake(kPoolGet, [](u32* r) { return kPool + 68 * r[0]; });
+        Fake(kVisible, [this](u32* r) { Put8(kPool + 68 * r[0] + 65, r[1]); });
+        Fake(kSin, [](u32* r) { return static_cast<u32>(Sine(r[0])); });
+        Fake(kCos, [](u32* r) { return static_cast<u32>(Sine(r[0] + 1024)); });
+        Spy(kRelease), Spy(kEnded), Spy(kDebug), Spy(kTick);
+        Plant32(kRecord + 4, kItem);
+        Fill(kItem, 88, 0);
+        Put16(kItem, 3);
+        Fill(kPool + 68 * 3, 68, 0);
+        Plant32(0x0206C0D4, 0xFFF);
+    }
+    s16 Sprite(u32 at) { return static_cast<s16>(Peek16(kPool + 68 * 3 + at)); }
+};
+
+TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
+    Plant32(kItem + 8, 0x8000), Plant32(kItem + 12, 0x6000);
+    Plant32(kItem + 24, 0x380), Plant32(kItem + 28, 0xFFFFFE80);
+    Plant32(kItem + 64, 4);
+    Put16(kPool + 68 * 3 + 0, 128), Put16(kPool + 68 * 3 + 2, 96);
+    for (int frame = 0; frame < 4; frame++) {
+        Call(BandFxDriftStep_routine, {kRecord});
+        EXPECT_EQ(Peek8(kPool + 68 * 3 + 65), 0u);
+        EXPECT_EQ(Peek32(kItem + 8), 0x8000u);
+    }
+    EXPECT_EQ(Peek32(kItem + 64), 0u);
+    std::vector<u32> scales;
+    for (int frame = 0; frame < 18; frame++) {
+        Call(BandFxDriftStep_routine, {kRecord});
+        scales.push_back(Peek16(kPool + 68 * 3 + 16));
+        EXPECT_EQ(Peek16(kPool + 68 * 3 + 18), scales.back());
+    }
+    EXPECT_EQ(scales[0], 0x100u);
+    EXPECT_EQ(scales[14], 0xF00u);
+    EXPECT_EQ(scales[15], 0x1000u); // the 16th shown frame
+    EXPECT_EQ(scales[17], 0x1000u);
+    EXPECT_EQ(Peek8(kPool + 68 * 3 + 65), 1u);
+    EXPECT_EQ(Peek32(kItem + 8), 0x8000u + 18 * 0x380);
+    EXPECT_EQ(Sprite(0), static_cast<s16>((0x8000 + 18 * 0x380) / 256));
+    EXPECT_EQ(Sprite(2), static_cast<s16>((0x6000 - 18 * 0x180) / 256));
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+}
+
+TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
+    struct Case {
+        bool orbit;
+        s16 x, y;
+        bool ends;
+    } cases[] = {
+        {false, 320, 256, false}, {false, 321, 0, true},   {false, 0, 257, true},
+        {false, -64, -64, false}, {false, -65, 0, true},   {true, 0, 320, false},
+        {true, 0, 321, true},     {true, 320, -64, false}, {true, 0, -65, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orbit * 1000000 + c.x * 1000 + c.y);
+        callLog.calls.clear();
+        Put16(kItem, 3);
+        Fill(kItem + 4, 84, 0);
+        Put16(kPool + 68 * 3 + 0, static_cast<u16>(c.x)), Put16(kPool + 68 * 3 + 2, static_cast<u16>(c.y));
+        Call(c.orbit ? BandFxOrbitStep_routine : BandFxDriftStep_routine, {kRecord});
+        EXPECT_EQ(CallsTo(kRelease).size(), c.ends ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kEnded).size(), c.ends ? 1u : 0u);
+        if (c.ends) {
+            EXPECT_EQ(CallsTo(kRelease)[0].r0, 3u);
+            EXPECT_EQ(CallsTo(kEnded)[0].r0, kRecord);
+            EXPECT_EQ(Peek16(kItem), 0xFFFFu);
+        }
+    }
+}
+
+TEST_F(BandItemsTest, OrbitSpiralsOutward) {
+    struct Case {
+        s32 angleStep;
+        u32 angle;
+    } cases[] = {{40, 0}, {-40, 1000}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angleStep);
+        Fill(kItem + 4, 84, 0);
+        Fill(kPool + 68 * 3, 68, 0);
+        Plant32(kItem + 32, c.angle), Plant32(kItem + 36, 0x400);
+        Plant32(kItem + 48, 0x8000), Plant32(kItem + 52, 0x6000);
+        Plant32(kItem + 56, static_cast<u32>(c.angleStep)), Plant32(kItem + 60, 0x100);
+        Put16(kPool + 68 * 3 + 16, 0x800), Put16(kPool + 68 * 3 + 18, 0x800);
+        u32 angle = c.angle, radius = 0x400, step = 0x100;
+        for (int frame = 0; frame < 3; frame++) {
+            Call(BandFxOrbitStep_routine, {kRecord});
+            // Fixed-point products of a 4096-scaled sine and a 24.8 radius, rounded as the multiplier rounds.
+            const s64 cx = static_cast<s64>(Sine(angle + 1024)) * static_cast<s32>(radius);
+            const s64 cy = -static_cast<s64>(Sine(angle)) * static_cast<s32>(radius);
+            auto round8 = [](s64 v) {
+                return static_cast<s32>((v < 0 ? -1 : 1) * ((std::llabs(v) >> 8) + ((std::llabs(v) >> 7) & 1)));
+            };
+            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 8)), 0x8000 + round8(cx));
+            EXPECT_EQ(static_cast<s32>(Peek32(kItem + 12)), 0x6000 + round8(cy));
+            angle = (angle + static_cast<u32>(c.angleStep)) & 0xFFF;
+            radius += step;
+            step += 8;
+            EXPECT_EQ(Peek32(kItem + 32), angle);
+            EXPECT_EQ(Peek32(kItem + 36), radius);
+            EXPECT_EQ(Peek32(kItem + 60), step);
+            EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0x800u + 128 * (frame + 1));
+            const u32 rotation = c.angleStep < 0 ? angle << 4 : 0x10000 - (angle << 4);
+            EXPECT_EQ(Peek16(kPool + 68 * 3 + 40), rotation & 0xFFFF);
+            EXPECT_EQ(Sprite(0), static_cast<s16>(static_cast<s32>(Peek32(kItem + 8)) / 256));
+        }
+    }
+    // The scale stops once at 0xFFF or more.
+    Put16(kPool + 68 * 3 + 16, 0xFFF), Put16(kPool + 68 * 3 + 18, 0xFFF);
+    Put16(kPool + 68 * 3 + 0, 0), Put16(kPool + 68 * 3 + 2, 0);
+    Call(BandFxOrbitStep_routine, {kRecord});
+    EXPECT_EQ(Peek16(kPool + 68 * 3 + 16), 0xFFFu);
+}
+
+TEST_F(BandItemsTest, ObjectsTickOnlyOnceTheSpawnersRun) {
+    Plant32(0x0206BA58, kAnchor);
+    Plant32(kAnchor + 8, 0);
+    EXPECT_EQ(Call(BandFxObjectsTick_routine, {}).r0, 0u);
+    Plant32(kAnchor + 8, kWork);
+    Fill(kWork, 64, 0);
+    struct Case {
+        u32 items, active, pending, hold, ticks;
+    } cases[] = {
+        {0, 0, 0, 0, 0}, {kBlock, 0, 0, 0, 0}, {kBlock, 1, 0, 0, 7}, {kBlock, 1, 1, 0, 0}, {kBlock, 1, 0, 1, 0}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        Plant32(kWork + 40, c.items), Put8(kBlock + 8032, c.active), Put8(kWork + 48, c.pending);
+        Plant32(kWork + 44, c.hold);
+        EXPECT_EQ(Call(BandFxObjectsTick_routine, {}).r0, 1u);
+        std::vector<fentest::Call> ticks = CallsTo(kTick);
+        ASSERT_EQ(ticks.size(), c.ticks);
+        for (u32 j = 0; j < c.ticks; j++) EXPECT_EQ(ticks[j].r0, kBlock + 7160 + 124 * j);
+    }
+}
+
+} // namespace
+} // namespace band_items_test

@@ -1,0 +1,197 @@
+// The band effect's records over a bump heap double: open in both modes,
+// loading the three files with their graphics offsets, the accessors with and
+// without an effect, and the release of everything on close.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace band_records_test {
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kAnchor = 0x021C0000, kHeap = 0x02200000, kItemsSize = 8036;
+constexpr u32 kAllocTarget = 0x02380000, kFreeTarget = 0x02380100, kOverlayOpen = 0x022C2340,
+              kOverlayClose = 0x022C23B0;
+constexpr u32 kLoadByName = 0x0201DE4C, kLoadAlloc = 0x0201DF38, kHandOver = 0x0201E12C, kBufferDone = 0x0201E13C,
+              kRes56Load = 0x0201D3DC, kRes56Set = 0x0201D9C8, kContainerFree = 0x0201E020, kResDrop = 0x0201D72C,
+              kPoolFull = 0x0201F248, kPoolRelease = 0x0201F2AC, kDebug = 0x0200C1FC;
+constexpr u32 kNames1 = 0x021C0100, kNames2 = 0x021C0200, kResTableWord = 0x021C0300;
+
+class BandRecordsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x0206AB90u, 0x0206ABACu, 0x0206AD28u, 0x0206AD7Cu, 0x0206AD9Cu, 0x0206ADB4u, 0x0206BB8Cu})
+            Plant32(pool, kAnchor);
+        Plant32(kAnchor + 8, 0);
+        Plant32(0x0206AB94, kItemsSize);
+        Plant32(0x02001184, kAllocTarget);
+        Plant32(0x02001198, kFreeTarget);
+        Plant32(0x0206AD2C, kNames1), Plant32(0x0206AD30, kNames2);
+        Plant32(0x0206AD34, 0x021C0400), Plant32(0x0206AD38, 0x021C0500);
+        Plant32(0x0206AD3C, 0x021C0600), Plant32(0x0206AD40, 0x021C0700);
+        Plant32(0x0206AD44, 0x021C0800), Plant32(0x021C0800, kResTableWord), Plant32(0x0206AD48, 0x99);
+        Plant32(0x0206BB90, 0x021C0900), Plant32(0x021C0900, 0x0ABC);
+        Plant32(0x0206BBDC, 0x021C0A00);
+        next = kHeap;
+        Fake(kAllocTarget, [this](u32* r) {
+            const u32 at = next;
+            next += (r[1] + 0xFF) & ~0xFFu;
+            Fill(at, r[1], 0xEE);
+            return at;
+        });
+        for (u32 a : {kFreeTarget, kOverlayOpen, kOverlayClose, kLoadByName, kHandOver, kBufferDone, kRes56Set,
+                      kContainerFree, kResDrop, kPoolFull, kPoolRelease, kDebug})
+            Spy(a);
+        Fake(kLoadAlloc, [](u32* r) { return 0xC0000000 | r[0]; });
+        Returns(kRes56Load, 0x12345);
+    }
+    u32 Work() { return Peek32(kAnchor + 8); }
+    std::vector<u32> R0s(u32 address) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(address)) out.push_back(c.r0);
+        return out;
+    }
+    u32 next = kHeap;
+};
+
+TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
+    for (u32 mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        callLog.calls.clear();
+        Plant32(kAnchor + 8, 0);
+        Call(BandFxOpen_routine, {mode});
+        const u32 w = Work();
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(Peek32(w), mode);
+        EXPECT_EQ(Bytes(w + 4, 32), std::vector<fen::u8>(32, 0));
+        EXPECT_EQ(Bytes(w + 44, 20), std::vector<fen::u8>(20, 0));
+        EXPECT_EQ(CallsTo(kAllocTarget).at(0).r1, 64u);
+        EXPECT_EQ(CallsTo(kAllocTarget).at(0).r2, 1u);
+        const u32 list = Peek32(w + 36), count = mode == 1 ? 5 : 4;
+        EXPECT_EQ(Peek32(list + 724), count);
+        EXPECT_EQ(Peek32(list + 728), w + 4);
+        for (u32 i = 0; i < count; i++) {
+            EXPECT_EQ(Peek16(Peek32(list) + 88 * i), 0xFFFFu);
+            EXPECT_EQ(Peek16(Peek32(list + 4) + 88 * i), 0xFFFFu);
+        }
+        const u32 items = Peek32(w + 40);
+        if (mode == 1) {
+            for (u32 i = 0; i < 80; i++) EXPECT_EQ(Peek16(items + 88 * i), 0xFFFFu);
+            EXPECT_EQ(Peek16(items + 88), 0xFFFFu);
+            EXPECT_EQ(Peek32(items + 88 + 4), 0u);
+            EXPECT_EQ(Peek16(items + 7044), 0xFFFFu);
+            EXPECT_EQ(Peek32(items + 8028), w + 4);
+            EXPECT_EQ(Peek8(items + 8032), 0u);
+        } else {
+            EXPECT_EQ(items, 0u);
+        }
+        EXPECT_EQ(R0s(kOverlayOpen), std::vector<u32>{128});
+        EXPECT_EQ(Call(BandFxIsRunning_routine, {}).r0, 1u);
+    }
+}
+
+TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
+    for (u32 mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        Plant32(kAnchor + 8, 0);
+        Call(BandFxOpen_routine, {mode});
+        callLog.calls.clear();
+        Call(BandFxLoad_routine, {});
+        EXPECT_TRUE(CallsTo(kLoadByName).empty()); // not asked yet
+        Call(BandFxMarkLoadPending_routine, {});
+        EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
+        const u32 row = mode == 1 ? 0 : 8, gfx = Work() + 4;
+        std::vector<fentest::Call> names = CallsTo(kLoadByName), handed = CallsTo(kHandOver);
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0].r1, kNames1 + row);
+        EXPECT_EQ(names[1].r1, 0x021C0400u);
+        EXPECT_EQ(names[2].r1, 0x021C0600u);
+        EXPECT_EQ(names[1].r0, names[2].r0); // buffer record 2 twice
+        EXPECT_NE(names[0].r0, names[1].r0);
+        ASSERT_EQ(handed.size(), 3u);
+        for (u32 k = 0; k < 3; k++) {
+            EXPECT_EQ(handed[k].r0, names[k].r0);
+            EXPECT_EQ(handed[k].r1, (std::vector<u32>{0, 0x8000, 0xA000})[k]);
+            EXPECT_EQ(handed[k].r2, k);
+            EXPECT_EQ(names[k].r2, 6u);
+        }
+        EXPECT_EQ(R0s(kBufferDone), (std::vector<u32>{names[0].r0, names[1].r0, names[1].r0}));
+        EXPECT_EQ(Peek32(gfx + 16), 0xC0000000 | (kNames2 + row));
+        EXPECT_EQ(Peek32(gfx + 0), 0xC21C0500u);
+        EXPECT_EQ(Peek32(gfx + 8), 0xC21C0700u);
+        EXPECT_EQ(Peek32(gfx + 20), 0u);
+        EXPECT_EQ(Peek32(gfx + 4), 0x8000u);
+        EXPECT_EQ(Peek32(gfx + 12), 0xA000u);
+        EXPECT_EQ(Peek32(gfx + 28), 0xE000u);
+        EXPECT_EQ(Peek16(gfx + 24), 0x2345u);
+        EXPECT_EQ(CallsTo(kRes56Load).at(0).r0, kResTableWord);
+        EXPECT_EQ(CallsTo(kRes56Load).at(0).r1, 0x99u);
+        fentest::Call set = CallsTo(kRes56Set).at(0);
+        EXPECT_EQ(std::vector<u32>({set.r0, set.r1, set.r2, set.r3, set.stack[0], set.stack[1]}),
+                  std::vector<u32>({0x2345, 704, 0, 1, 1, 0}));
+        Call(BandFxLoad_routine, {});
+        EXPECT_EQ(CallsTo(kLoadByName).size(), 3u);
+    }
+}
+
+TEST_F(BandRecordsTest, AccessorsWithAndWithoutAnEffect) {
+    Call(BandFxSetDelay_routine, {45});
+    Call(BandFxCountBump_routine, {});
+    Call(BandFxMarkLoadPending_routine, {});
+    EXPECT_EQ(Call(BandFxIsRunning_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
+    Call(BandFxClose_routine, {});
+    EXPECT_TRUE(CallsTo(kOverlayClose).empty());
+    Call(BandFxOpen_routine, {2});
+    const u32 w = Work();
+    Call(BandFxSetDelay_routine, {45});
+    Call(BandFxCountBump_routine, {});
+    Call(BandFxCountBump_routine, {});
+    EXPECT_EQ(Peek32(w + 56), 45u);
+    EXPECT_EQ(Peek32(w + 52), 2u);
+    Put8(w + 49, 1);
+    EXPECT_EQ(Call(BandFxIsRunning_routine, {}).r0, 0u);
+}
+
+TEST_F(BandRecordsTest, CloseReleasesEverything) {
+    for (u32 mode : {1u, 2u}) {
+        for (bool live : {false, true}) {
+            SCOPED_TRACE(mode * 10 + live);
+            Plant32(kAnchor + 8, 0);
+            Call(BandFxOpen_routine, {mode});
+            const u32 w = Work(), list = Peek32(w + 36), items = Peek32(w + 40);
+            const u32 arrays[2] = {Peek32(list), Peek32(list + 4)};
+            Plant32(w + 20, 0xF1), Plant32(w + 4, 0xF2), Plant32(w + 12, 0xF3);
+            Put16(w + 28, 0xFFF0);
+            if (live) {
+                Put16(Peek32(list + 4), 0);  // band end 0: index 0 is reported
+                Put16(Peek32(list) + 88, 7); // band 1
+                if (items) Put16(items + 7044, 9);
+            }
+            callLog.calls.clear();
+            Call(BandFxClose_routine, {});
+            EXPECT_EQ(R0s(kOverlayClose), std::vector<u32>{w});
+            std::vector<u32> released = live ? std::vector<u32>{0, 7} : std::vector<u32>{};
+            if (live && items) released.push_back(9);
+            EXPECT_EQ(R0s(kPoolRelease), released);
+            EXPECT_EQ(CallsTo(kDebug).size(), live ? 1u : 0u);
+            std::vector<u32> blocks;
+            for (const fentest::Call& c : CallsTo(kFreeTarget)) blocks.push_back(c.r1);
+            std::vector<u32> freed = {arrays[0], arrays[1], list};
+            if (items) freed.push_back(items);
+            freed.push_back(w);
+            EXPECT_EQ(blocks, freed);
+            EXPECT_EQ(R0s(kContainerFree), (std::vector<u32>{0xF1, 0xF2, 0xF3}));
+            EXPECT_EQ(CallsTo(kResDrop).at(0).r0, 0x0ABCu);
+            EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFFF0u);
+            EXPECT_EQ(callLog.Count(kPoolFull), 1u);
+            EXPECT_EQ(Work(), 0u);
+        }
+    }
+}
+
+} // namespace
+} // namespace band_records_test

@@ -1,0 +1,87 @@
+// The globals overlay 11 reaches: halfword copies and stores, the 8-byte
+// block both ways, the heap free that returns its block, and the sound
+// manager's parameter defaults over a record of stale bytes.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace globals_test {
+namespace {
+
+using namespace fentest;
+using fen::u8;
+
+constexpr u32 kGlobalA = 0x021C1000, kGlobalB = 0x021C1100, kBlockA = 0x021C1200, kBlockB = 0x021C1300;
+constexpr u32 kCaller = 0x021C1400, kSound = 0x021C1500, kRecord = 0x021C1600, kHeapFree = 0x0207A8F4;
+
+class OverlayGlobalsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x0206C0E8u, 0x0206C0F8u, 0x0206C10Cu, 0x0206C11Cu}) Plant32(pool, kGlobalA);
+        for (u32 pool : {0x0206C130u, 0x0206C140u}) Plant32(pool, kGlobalB);
+        Plant32(0x0206C160, kBlockA);
+        Plant32(0x0206C180, kBlockB);
+        Plant32(0x0206C248, kSound);
+        Plant32(0x0206C24C, 0xAAAA0001), Plant32(0x0206C250, 0xBBBB0002), Plant32(0x0206C254, 0xCCCC0003);
+    }
+};
+
+TEST_F(OverlayGlobalsTest, Halfwords) {
+    Plant32(kGlobalA, 0x22221111), Plant32(kGlobalB, 0x44443333);
+    struct Case {
+        const fen::Routine& routine;
+        u32 expected;
+    } gets[] = {{HalfGet0CopyA_routine, 0x1111}, {HalfGet2Copy_routine, 0x2222}, {HalfGet0CopyB_routine, 0x3333}};
+    for (const Case& c : gets) {
+        Plant32(kCaller, 0xEEEEEEEE);
+        Call(c.routine, {kCaller});
+        EXPECT_EQ(Peek32(kCaller), 0xEEEE0000 | c.expected);
+    }
+    Call(HalfSet0A_routine, {0x12345});
+    Call(HalfSet2_routine, {0xFFFF9876});
+    Call(HalfSet0B_routine, {0x5});
+    EXPECT_EQ(Peek32(kGlobalA), 0x98762345u);
+    EXPECT_EQ(Peek32(kGlobalB), 0x44440005u);
+}
+
+TEST_F(OverlayGlobalsTest, BlockCopiesMoveEightBytes) {
+    for (u32 i = 0; i < 12; i++) Put8(kBlockA + i, 0xA0 + i), Put8(kBlockB + i, 0xB0 + i);
+    Fill(kCaller, 12, 0xEE);
+    Call(Bytes8CopyOut_routine, {kCaller});
+    Call(Bytes8CopyIn_routine, {kCaller});
+    EXPECT_EQ(Bytes(kBlockB, 8), Bytes(kBlockA, 8));
+    EXPECT_EQ(Peek8(kBlockB + 8), 0xB8u);
+    EXPECT_EQ(Peek8(kCaller + 8), 0xEEu);
+}
+
+TEST_F(OverlayGlobalsTest, HeapFreeReturnsTheBlock) {
+    Spy(kHeapFree);
+    EXPECT_EQ(Call(SysHeapFreeReturn_routine, {0x777, 0x02250000}).r0, 0x02250000u);
+    std::vector<fentest::Call> seen = CallsTo(kHeapFree);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2}), std::vector<u32>({0, 0xFFFFFFFF, 0x02250000}));
+}
+
+TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
+    Fill(kRecord, 72, 0x5A);
+    Put8(kSound + 61, 0);
+    EXPECT_EQ(Call(SndParamDefaults_routine, {kRecord}).r0, 0u);
+    std::vector<u8> expected(64, 0);
+    expected[16] = 8, expected[18] = 20, expected[22] = 15, expected[24] = 4, expected[26] = 4;
+    auto word = [&](u32 at, u32 v) {
+        for (u32 k = 0; k < 4; k++) expected[at + k] = static_cast<u8>(v >> (8 * k));
+    };
+    word(28, 0xAAAA0001), word(32, 0xBBBB0002), word(40, 0xCCCC0003), word(44, 0xCCCC0003);
+    EXPECT_EQ(Bytes(kRecord, 64), expected);
+    EXPECT_EQ(Peek8(kRecord + 64), 0x5Au);
+    EXPECT_EQ(Peek8(kSound + 61), 1u);
+    // No record: the global's byte still set, -255.
+    Put8(kSound + 61, 0);
+    EXPECT_EQ(Call(SndParamDefaults_routine, {0}).r0, 0xFFFFFF01u);
+    EXPECT_EQ(Peek8(kSound + 61), 1u);
+}
+
+} // namespace
+} // namespace globals_test

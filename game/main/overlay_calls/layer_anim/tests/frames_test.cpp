@@ -1,0 +1,251 @@
+// Sheet frames drawn into a recording map double: run-length streams, the
+// 32 x 24 clip that still consumes the stream, loops and one-shot ends; block
+// and colour copies; the forwarders seen at their pool targets.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace frames_test {
+namespace {
+
+using namespace fentest;
+using namespace ovcalls;
+using fen::u16;
+
+constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kMap = 0x021D3000, kSheet = 0x021D4000;
+constexpr u32 kFrameTable = kSheet + 0x40, kLoop = kSheet + 0x80, kFrames = 0x021D5000, kDelay = 0x021D3F00;
+constexpr u32 kPutCell = 0x0200B3FC, kRange = 0x0200A5B0, kBufWrite = 0x0200A29C, kStageCell = 0x0201E380;
+constexpr u32 kTarget = 0x02330000;
+
+using Cell = std::tuple<s32, s32, u32>; // column, row, value
+
+class LayerFramesTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool :
+             {0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu, 0x02063F2Cu, 0x02064048u, 0x02064074u})
+            Plant32(pool, kAnchor);
+        Plant32(kAnchor, kWork);
+        Plant32(0x020648F8, 0x0FFF);
+        for (u32 s = 0; s < 2; s++) Plant32(kWork + 32 * s + kScreenMap, kMap + 0x100 * s);
+        Fake(kPutCell, [this](u32* r) {
+            EXPECT_EQ(r[0], map);
+            cells.push_back({static_cast<s32>(Peek32(r[1])), static_cast<s32>(Peek32(r[1] + 4)), r[2]});
+        });
+        Plant32(kSheet + 0x04, kFrameTable);
+        Plant32(kSheet + 0x14, kLoop);
+        Sheet(3, 0, 0, 0);
+    }
+    void Sheet(u32 frames, u32 loop, u32 start, u32 end) {
+        Plant32(kSheet, frames);
+        Put8(kLoop + 8, loop), Put8(kLoop + 9, start), Put8(kLoop + 10, end);
+    }
+    // Frame i: w x h, delay, parameters 0x11i0.., then its stream.
+    void Frame(u32 i, s16 w, s16 h, s16 delay, const std::vector<u16>& stream) {
+        const u32 at = kFrames + 0x1000 * i;
+        Plant32(kFrameTable + 4 * i, at);
+        Put16(at + 4, static_cast<u16>(w)), Put16(at + 6, static_cast<u16>(h)),
+            Put16(at + 8, static_cast<u16>(delay));
+        for (u32 k = 0; k < 4; k++) Put16(at + 0x0C + 2 * k, 0x1100 + 0x10 * i + k);
+        for (size_t k = 0; k < stream.size(); k++) Put16(at + 0x24 + 2 * static_cast<u32>(k), stream[k]);
+    }
+    u32 Draw(u32 index, u32 x0, s16 y0, u32 clear = 0, u32 delay = kDelay) {
+        Plant32(kIndex, index);
+        return Call(LayerMapFrameDraw_routine, {kWork, kSheet, kIndex, x0}, {static_cast<u16>(y0), clear, delay}).r0;
+    }
+    static constexpr u32 kIndex = 0x021D3F10;
+    u32 map = kMap;
+    std::vector<Cell> cells;
+};
+
+TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
+    Frame(0, 3, 2, -7, {0x1001, 0x0003, 0x2002, 0x0000});
+    Put8(kMap + 1, 0);
+    EXPECT_EQ(Draw(0, 5, 2), 1u);
+    EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0x2002}, {7, 3, 0}}));
+    EXPECT_EQ(Peek32(kDelay), 0xFFFFFFF9u);
+    for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek16(kWork + kScreenFrameParams + 2 * k), 0x1100 + k);
+    EXPECT_EQ(Peek8(kMap + 1), 1u);
+    // No delay word: nothing written there.
+    Plant32(kDelay, 0x5555);
+    Draw(0, 0, 0, 0, 0);
+    EXPECT_EQ(Peek32(kDelay), 0x5555u);
+}
+
+TEST_F(LayerFramesTest, ClipToTheDrawnAreaStillConsumesTheStream) {
+    std::vector<u16> stream;
+    for (u32 k = 0; k < 120; k++) stream.push_back(0x1000 + k);
+    Frame(1, 40, 3, 1, stream);
+    struct Case {
+        s32 x0, y0;
+        std::vector<Cell> sample; // cells expected among those drawn
+        size_t count;
+    } cases[] = {
+        {0, 0, {{0, 0, 0x1000}, {31, 0, 0x101F}, {0, 1, 0x1028}, {31, 2, 0x106F}}, 96},
+        {-2, 0, {{0, 0, 0x1002}, {31, 0, 0x1021}, {0, 1, 0x102A}}, 96},
+        {0, 22, {{0, 22, 0x1000}, {0, 23, 0x1028}}, 64}, // row 24 stops the frame
+        {0, -1, {{0, 0, 0x1028}, {0, 1, 0x1050}}, 64},   // row -1 consumed, not drawn
+        {30, 0, {{30, 0, 0x1000}, {31, 0, 0x1001}, {30, 1, 0x1028}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x0 * 100 + c.y0);
+        cells.clear();
+        EXPECT_EQ(Draw(1, static_cast<u32>(c.x0), static_cast<s16>(c.y0)), 1u);
+        EXPECT_EQ(cells.size(), c.count);
+        for (const Cell& want : c.sample) EXPECT_NE(std::find(cells.begin(), cells.end(), want), cells.end());
+        for (const Cell& got : cells) {
+            EXPECT_GE(std::get<0>(got), 0);
+            EXPECT_LE(std::get<0>(got), 31);
+            EXPECT_GE(std::get<1>(got), 0);
+            EXPECT_LE(std::get<1>(got), 23);
+        }
+    }
+}
+
+TEST_F(LayerFramesTest, OneShotEndsAndLoopsRestart) {
+    for (u32 i = 0; i < 5; i++) Frame(i, 1, 1, static_cast<s16>(10 + i), {static_cast<u16>(0x1000 + i)});
+    // One-shot sheet of 3 frames: index 3 draws nothing and changes nothing but the clear.
+    Plant32(kDelay, 0x5555);
+    Fill(kWork + kScreenFrameParams, 8, 0xEE);
+    EXPECT_EQ(Draw(3, 0, 0, 1), 0u);
+    EXPECT_EQ(cells.size(), 64u * 32u);
+    for (const Cell& c : cells) EXPECT_EQ(std::get<2>(c), 0u);
+    EXPECT_EQ(Peek32(kDelay), 0x5555u);
+    EXPECT_EQ(Bytes(kWork + kScreenFrameParams, 8), std::vector<fen::u8>(8, 0xEE));
+    EXPECT_EQ(Peek32(kIndex), 3u);
+    // Looping from 2 up to 5: index 5 restarts at 2; index 4 is drawn as it is.
+    Sheet(5, 1, 2, 5);
+    for (auto [index, drawn] : {std::pair{5u, 2u}, std::pair{4u, 4u}, std::pair{1u, 1u}}) {
+        cells.clear();
+        EXPECT_EQ(Draw(index, 0, 0), 1u);
+        EXPECT_EQ(Peek32(kIndex), drawn);
+        EXPECT_EQ(cells, (std::vector<Cell>{{0, 0, 0x1000 + drawn}}));
+        EXPECT_EQ(Peek32(kDelay), 10 + drawn);
+    }
+}
+
+TEST_F(LayerFramesTest, FrameDrawThroughASlotAndLayerClears) {
+    Frame(2, 1, 1, 3, {0x1234});
+    Plant32(kWork + kWorkTable + 3 * kSlotSize + kSlotSheet, kSheet);
+    Plant32(kIndex, 2);
+    map = kMap + 0x100;
+    // The slot id and the row offset are halfwords.
+    EXPECT_EQ(Call(LayerFrameDraw_routine, {0x10003, kIndex, 4, 0x50006}, {0, kDelay, 1}).r0, 1u);
+    EXPECT_EQ(cells, (std::vector<Cell>{{4, 6, 0x1234}}));
+    EXPECT_EQ(Peek16(kWork + 32 + kScreenFrameParams), 0x1120u);
+    // Clears: layer 2 has no map; layer 1's whole 64 x 32 map gets cell 0.
+    cells.clear();
+    Call(LayerAnimScreenClear_routine, {2});
+    EXPECT_TRUE(cells.empty());
+    Put8(kMap + 0x101, 0);
+    Call(LayerAnimScreenClear_routine, {1});
+    ASSERT_EQ(cells.size(), 2048u);
+    EXPECT_EQ(cells.front(), (Cell{0, 0, 0}));
+    EXPECT_EQ(cells[64], (Cell{0, 1, 0}));
+    EXPECT_EQ(cells.back(), (Cell{63, 31, 0}));
+    EXPECT_EQ(Peek8(kMap + 0x101), 1u);
+}
+
+TEST_F(LayerFramesTest, BlocksAndParametersCopy) {
+    constexpr u32 kBlocks = 0x021D6000, kDest = 0x021D7000, kParams = 0x021D3F40;
+    for (u32 k = 0; k < 32; k++) Plant32(kBlocks + 4 * k, 0xB0000000 + k);
+    Plant32(kWork + 32 + kScreenBlocks, kDest);
+    Fill(kDest, 0x100, 0xEE);
+    Plant32(kWork + kWorkTable + 5 * kSlotSize + kSlotSheet, kSheet);
+    Plant32(kSheet + 0x0C, kBlocks);
+    for (u32 last : {0u, 2u}) {
+        SCOPED_TRACE(last);
+        Fill(kDest, 0x100, 0xEE);
+        Plant32(kSheet + 0x08, last);
+        Call(LayerBlocksLoad_routine, {5, 0x20, 1});
+        for (u32 k = 0; k < 8 * (last + 1); k++) EXPECT_EQ(Peek32(kDest + 0x20 + 4 * k), 0xB0000000 + k);
+        EXPECT_EQ(Peek32(kDest + 0x20 + 32 * (last + 1)), 0xEEEEEEEEu);
+        EXPECT_EQ(Peek32(kDest + 0x1C), 0xEEEEEEEEu);
+    }
+    for (u32 k = 0; k < 4; k++) Put16(kWork + kScreenFrameParams + 2 * k, 0x700 + k);
+    Fill(kParams, 8, 0xEE);
+    Call(LayerFrameParamsGet_routine, {kParams, 3, 0});
+    EXPECT_EQ(Bytes(kParams, 8), (std::vector<fen::u8>{0, 7, 1, 7, 2, 7, 0xEE, 0xEE}));
+}
+
+TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
+    constexpr u32 kBufA = 0x021D8000, kBufB = 0x021D8100, kColours = 0x021D8200;
+    Spy(kRange), Spy(kBufWrite);
+    struct Case {
+        u32 a, b, n, writes;
+    } cases[] = {{kBufA, kBufB, 3, 3}, {kBufA, 0, 3, 0}, {0, kBufB, 2, 2}, {0, kBufB, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + c.b + c.n);
+        callLog.calls.clear();
+        Plant32(kWork + kScreenPaletteA, c.a), Plant32(kWork + kScreenPaletteB, c.b);
+        Put8(kBufA + 8, 0), Put8(kBufB + 8, 0);
+        Call(LayerColoursWrite_routine, {kWork, kColours, c.n});
+        std::vector<fentest::Call> range = CallsTo(kRange), each = CallsTo(kBufWrite);
+        ASSERT_EQ(range.size(), c.a ? 1u : 0u);
+        if (c.a) {
+            EXPECT_EQ(range[0].r0, c.a);
+            EXPECT_EQ(range[0].r1, 0xE0u);
+            EXPECT_EQ(range[0].r2, kColours);
+            EXPECT_EQ(range[0].r3, c.n);
+            EXPECT_EQ(Peek8(kBufA + 8), 1u);
+        }
+        ASSERT_EQ(each.size(), c.writes);
+        for (u32 i = 0; i < c.writes; i++) {
+            EXPECT_EQ(each[i].r0, c.b);
+            EXPECT_EQ(each[i].r1, 0xE0 + i);
+            EXPECT_EQ(each[i].r2, kColours + 4 * i);
+        }
+        EXPECT_EQ(Peek8(kBufB + 8), c.writes ? 1u : 0u);
+    }
+}
+
+TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
+    constexpr u32 kGlobal = 0x021D9000, kBuffers = 0x021DA000, kRecord = 0x021D9100, kSource = 0x021D9200;
+    Spy(kStageCell);
+    Plant32(0x02064FE0, kGlobal);
+    Plant32(kGlobal, kBuffers);
+    Put16(kRecord + 8, 0xFFFE);
+    Call(LayerMapRowWrite_routine, {kRecord, kSource, 3});
+    std::vector<fentest::Call> row = CallsTo(kStageCell);
+    ASSERT_EQ(row.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(row[i].r0, kBuffers + 0xCC);
+        EXPECT_EQ(row[i].r1, kSource + 4 * i);
+        EXPECT_EQ(row[i].r2, 0xFFFFFFFEu);
+        EXPECT_EQ(row[i].r3, i);
+    }
+
+    Spy(kTarget);
+    Plant32(kWork + kWorkTable + 2 * kSlotSize + kSlotSheet, kSheet);
+    Plant32(kSheet + 0x10, 0x021DB000);
+    struct Case {
+        const fen::Routine& routine;
+        u32 pool;
+        std::initializer_list<u32> args;
+        u32 r0, r1, r2;
+    } cases[] = {
+        {LayerAnimScreenCallA_routine, 0x02063E40, {0xAA, 1}, kWork + 32, 0xAA, 0},
+        {LayerAnimScreenCallB_routine, 0x02063E94, {2}, kWork + 64, kWork, 0},
+        {LayerAnimScreenCallC_routine, 0x02063EB0, {1}, kWork + 32, kWork, 0},
+        {LayerColoursLoad_routine, 0x02064078, {2, 1}, kWork + 32, 0x021DB000, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pool);
+        callLog.calls.clear();
+        Plant32(c.pool, kTarget);
+        Call(c.routine, c.args);
+        std::vector<fentest::Call> seen = CallsTo(kTarget);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].r0, c.r0);
+        EXPECT_EQ(seen[0].r1, c.r1);
+        if (c.r2) EXPECT_EQ(seen[0].r2, c.r2);
+        EXPECT_EQ(seen[0].lr, 0x01FFFF40u);
+    }
+}
+
+} // namespace
+} // namespace frames_test

@@ -1,0 +1,215 @@
+// The player over the module's own routines (slots, frames, presets, quad
+// layer), with the display, palette and map services and the pool targets of
+// the forwarders as doubles: a sheet played to its end, the interpolated blend
+// pair, fades, a looping quad image, and the saved settings.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/main/overlay_calls/tests/division.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace player_test {
+namespace {
+
+using namespace fentest;
+using namespace ovcalls;
+using fen::u16;
+
+constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kTable = kWork + kWorkTable, kMap = 0x021D3000;
+constexpr u32 kSheet = 0x021E0000, kFrameTable = kSheet + 0x40, kLoop = kSheet + 0x80, kFrames = 0x021E1000;
+constexpr u32 kColours = 0x021E8000, kImage = 0x021F0000, kPlayer = 0x021F8000, kPos = 0x021F8100,
+              kPalette = 0x021F8200;
+constexpr u32 kPutCell = 0x0200B3FC, kGridSet = 0x02009454, kPairSet = 0x020094C4, kOrderSet = 0x020090A0;
+constexpr u32 kGridGet = 0x02009498, kPairGet = 0x020094E8, kOrderGet = 0x020090F4, kGridRestore = 0x0200946C,
+              kOrderRestore = 0x020090C0, kScaled = 0x0200C020, kMarkDirty = 0x0200A504, kSlotCopy = 0x01FF8CDC;
+constexpr u32 kCallA = 0x02350000, kCallB = 0x02350100, kCallC = 0x02350200, kColoursLoad = 0x02350300,
+              kQuadA = 0x02350400, kQuadB = 0x02350500;
+constexpr u32 kFull = 3200; // K, the full fade level
+
+class LayerPlayerTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool :
+             {0x02063A30u, 0x02063BB4u, 0x02063DE0u, 0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu,
+              0x02063F2Cu, 0x02063F74u, 0x02063FA0u, 0x02063FC0u, 0x02064074u, 0x02064094u, 0x020640B8u})
+            Plant32(pool, kAnchor);
+        Plant32(kAnchor, kWork);
+        Plant32(0x02064660, kFull);
+        Plant32(0x020648F8, 0x0FFF);
+        Plant32(kWork + kScreenMap, kMap);
+        Plant32(kWork + 32 + kScreenMap, kMap + 0x100);
+        Plant32(0x02063E40, kCallA), Plant32(0x02063E94, kCallB), Plant32(0x02063EB0, kCallC);
+        Plant32(0x02064078, kColoursLoad), Plant32(0x02063FC4, kQuadA), Plant32(0x02064098, kQuadB);
+        Double(0x0208FEA4, ovcallstest::DivideS32);
+        Fake(kPutCell, [this](u32* r) {
+            if (r[2] != 0) drawn.push_back(r[2] - 0x1000);
+        });
+        for (u32 a : {kGridSet, kPairSet, kOrderSet, kGridGet, kPairGet, kOrderGet, kGridRestore, kOrderRestore,
+                      kScaled, kMarkDirty, kSlotCopy, kCallA, kColoursLoad, kQuadA, kQuadB})
+            Spy(a);
+        Returns(kCallB, kPalette);
+        Returns(kCallC, kPos);
+        // Slot 1: the sheet; slot 2: the quad image (plain data).
+        Plant32(kTable + kSlotSize + kSlotSheet, kSheet);
+        Plant32(kTable + 2 * kSlotSize + kSlotPlain, kImage);
+        Plant32(kSheet + 0x04, kFrameTable);
+        Plant32(kSheet + 0x10, kColours);
+        Plant32(kSheet + 0x14, kLoop);
+        Fill(kPlayer, 64, 0);
+    }
+    // A one-shot sheet: frame i is one cell 0x1000 + i.
+    void Sheet(std::vector<std::tuple<s16, u32, s16, s16>> frames) { // duration, level, q0, q1
+        Plant32(kSheet, static_cast<u32>(frames.size()));
+        for (u32 i = 0; i < frames.size(); i++) {
+            const u32 at = kFrames + 0x100 * i;
+            auto [duration, level, q0, q1] = frames[i];
+            Plant32(kFrameTable + 4 * i, at);
+            Put16(at + 4, 1), Put16(at + 6, 1), Put16(at + 8, static_cast<u16>(duration));
+            Put16(at + 0x0C, static_cast<u16>(q0)), Put16(at + 0x0E, static_cast<u16>(q1));
+            Plant32(at + 0x1C, level);
+            Put16(at + 0x24, static_cast<u16>(0x1000 + i));
+        }
+    }
+    void Open(u32 id, u32 layer) {
+        Call(LayerAnimPlayerSetId_routine, {kPlayer, id});
+        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, layer}).r0, 1u);
+    }
+    u32 Step() { return Call(LayerAnimPlayerStep_routine, {kPlayer}).r0; }
+    // The blend pairs set since the log was cleared, as (a, b).
+    std::vector<std::pair<s32, s32>> Pairs() {
+        std::vector<std::pair<s32, s32>> out;
+        for (const fentest::Call& c : CallsTo(kPairSet))
+            out.push_back({static_cast<s16>(c.r0), static_cast<s16>(c.r1)});
+        return out;
+    }
+    std::vector<u32> drawn;
+};
+
+TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
+    Sheet({{2, 0xFF00, 0, 0}, {2, 0xFF00, 0, 0}, {2, 0xFF00, 0, 0}});
+    Plant32(kPos + 4, 0x1234), Plant32(kPos + 8, 0xFFFF8765);
+    Open(1, 0);
+    EXPECT_EQ(Peek32(kPos + 4), 0u);
+    EXPECT_EQ(Peek32(kPos + 8), 0u);
+    std::vector<u32> results, frames;
+    for (int step = 1; step <= 8; step++) {
+        drawn.clear();
+        results.push_back(Step());
+        frames.push_back(drawn.empty() ? 99 : drawn.back());
+    }
+    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(frames, (std::vector<u32>{0, 99, 1, 99, 2, 99, 99, 99}));
+    EXPECT_EQ(Peek8(kPlayer + 0x3E), 1u);
+    // Closing put the position words back (sign-extended halfwords).
+    EXPECT_EQ(Peek32(kPos + 4), 0x1234u);
+    EXPECT_EQ(Peek32(kPos + 8), 0xFFFF8765u);
+}
+
+TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
+    Sheet({{4, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}});
+    Open(1, 1);
+    std::vector<std::pair<s32, s32>> pairs;
+    for (int step = 0; step < 4; step++) {
+        callLog.calls.clear();
+        Step();
+        ASSERT_FALSE(Pairs().empty());
+        pairs.push_back(Pairs().front());
+        EXPECT_EQ(CallsTo(kPairSet).front().r2, 1u); // layer 1 is on display 1
+        EXPECT_EQ(Peek8(kWork + 0x663), 2u);
+    }
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{0x40, 0x40}, {0x48, 0x38}, {0x50, 0x30}, {0x58, 0x28}}));
+    for (int step = 0; step < 4; step++) Step(); // frame 1 toward 0xFF00: no pair, preset 0
+    callLog.calls.clear();
+    Step(); // the last frame: its own level, then blend preset 0's pair
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x40, 0x40}}));
+    EXPECT_EQ(Peek8(kWork + 0x663), 0u);
+}
+
+TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
+    struct Case {
+        s16 q1;
+        u32 v, levelAfter;
+    } cases[] = {{99, kFull / 100, kFull}, {4, kFull / 4 / 100, kFull / 2}, {-4, kFull / 100, kFull - kFull / 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.q1);
+        Fill(kPlayer, 64, 0);
+        Sheet({{3, 0x8000, 1, c.q1}, {3, 0xC000, 0, 0}});
+        Open(1, 0);
+        callLog.calls.clear();
+        Step();
+        std::vector<fentest::Call> scaled = CallsTo(kScaled);
+        ASSERT_EQ(scaled.size(), 16u);
+        for (u32 i = 0; i < 16; i++) {
+            EXPECT_EQ(scaled[i].r0, kPalette);
+            EXPECT_EQ(scaled[i].r1, kColours + 0x380 + 4 * i);
+            EXPECT_EQ(scaled[i].r2, 0xE0 + i);
+            EXPECT_EQ(scaled[i].r3, c.v);
+            EXPECT_EQ(scaled[i].stack[0], 0u);
+        }
+        EXPECT_EQ(CallsTo(kMarkDirty).size(), 1u);
+        EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x50, 0x50}})); // preset 3, then the fade's
+        EXPECT_EQ(Peek32(kPlayer + 0x20), c.levelAfter);
+        callLog.calls.clear();
+        Step(); // no frame change: no blend pair while the fade is on
+        EXPECT_TRUE(Pairs().empty());
+    }
+}
+
+TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
+    // Quad image: frames of durations 2, 1, 1; tiles 128 x 96 (4 x 4 quads).
+    Plant32(kImage + 8, 0x100), Plant32(kImage + 0x0C, 3), Plant32(kImage + 0x28, 0x80);
+    Put16(kImage + 0x84, 128), Put16(kImage + 0x86, 96);
+    for (u32 i = 0; i < 3; i++) Put16(kImage + 0x100 + 44 * i + 8, i == 0 ? 2 : 1);
+    Open(2, 1);
+    EXPECT_EQ(CallsTo(kGridGet).at(0).r1, 1u); // the settings of layer 1's display are saved
+    EXPECT_EQ(CallsTo(kCallA).at(0).r0, kWork + 64);
+    EXPECT_EQ(CallsTo(kQuadA).at(0).r1, kImage);
+    EXPECT_EQ(Peek32(kPlayer + 0x14), 2u);
+    std::vector<u32> indices;
+    for (int step = 0; step < 5; step++) {
+        EXPECT_EQ(Step(), 1u);
+        indices.push_back(Peek32(kPlayer + 0x10));
+    }
+    EXPECT_EQ(indices, (std::vector<u32>{0, 0, 1, 2, 0}));
+    EXPECT_EQ(callLog.Count(kSlotCopy), 5u * 16u);
+    Call(LayerAnimPlayerHold_routine, {kPlayer, 1});
+    const u32 delay = Peek32(kPlayer + 0x14);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Peek32(kPlayer + 0x14), delay);
+    EXPECT_EQ(Peek8(kWork + 0x40 + 0x16), 1u);
+    // An empty player has nothing to play.
+    Fill(kPlayer, 64, 0);
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
+    for (u32 layer : {0u, 2u}) {
+        SCOPED_TRACE(layer);
+        callLog.calls.clear();
+        Fill(kPlayer, 64, 0);
+        Plant32(kPlayer + 0x0C, layer);
+        Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x20);
+        Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 7);
+        Call(LayerAnimPlayerClose_routine, {kPlayer});
+        EXPECT_EQ(CallsTo(kCallC).size(), layer == 2 ? 0u : 1u);
+        if (layer != 2) {
+            EXPECT_EQ(Peek32(kPos + 4), 0xFFFF8001u);
+            EXPECT_EQ(Peek32(kPos + 8), 7u);
+        }
+        ASSERT_EQ(CallsTo(kGridRestore).size(), 1u);
+        EXPECT_EQ(CallsTo(kGridRestore)[0].r0, kPlayer + 0x2C);
+        EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{-16, 0x20}}));
+        ASSERT_EQ(CallsTo(kOrderRestore).size(), 1u);
+        EXPECT_EQ(CallsTo(kOrderRestore)[0].r0, kPlayer + 0x28);
+        EXPECT_EQ(CallsTo(kOrderRestore)[0].r1, 0u);
+    }
+    // Clearing goes to the routine of the pool word with the player's size.
+    Spy(0x02350600);
+    Plant32(0x020640C8, 0x02350600);
+    Call(LayerAnimPlayerClear_routine, {kPlayer});
+    EXPECT_EQ(CallsTo(0x02350600).at(0).r1, 0x40u);
+}
+
+} // namespace
+} // namespace player_test

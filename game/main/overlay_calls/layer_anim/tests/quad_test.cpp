@@ -1,0 +1,182 @@
+// The quad layer over a planted quad image: the grid of records handed to the
+// ITCM slot list (captured whole), blend bytes, the signed scroll remainder
+// and hold, frame delays and image copies.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/main/overlay_calls/tests/division.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace quad_test {
+namespace {
+
+using namespace fentest;
+using namespace ovcalls;
+using fen::u16;
+
+constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kQuad = kWork + 0x40, kImage = 0x021E0000;
+constexpr u32 kGlobal = 0x021DF000, kImageRecord = 0x021DF100;
+constexpr u32 kSlotCopy = 0x01FF8CDC, kQueue = 0x0201E050, kTarget = 0x02340000;
+
+struct Quad {
+    std::vector<fen::u8> bytes;
+    s16 Half(u32 at) const { return static_cast<s16>(bytes[at] | bytes[at + 1] << 8); }
+};
+
+class QuadLayerTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x02063F74u, 0x02063FA0u, 0x02063FC0u, 0x02064094u}) Plant32(pool, kAnchor);
+        Plant32(kAnchor, kWork);
+        Plant32(0x02064F8C, kGlobal);
+        Plant32(kGlobal, kImageRecord);
+        Plant32(kImageRecord + 0xE0, 0x06800000);
+        Plant32(0x02064F90, 0xABCD7FFF);
+        Double(0x0208FEA4, ovcallstest::DivideS32);
+        Fake(kSlotCopy, [this](u32* r) { quads.push_back({Bytes(r[0], 52)}); });
+        Plant32(kQuad + 4, 0x06000000);
+        Put16(kQuad + 8, 3);
+        // Image: attribute 0xFFFF, 3 frames at +0x100, data at +0x1000 (size 0x200, stride 0x400), tiles at +0x80.
+        Put16(kImage + 4, 0xFFFF);
+        Plant32(kImage + 8, 0x100), Plant32(kImage + 0x0C, 3), Plant32(kImage + 0x10, 0x1000);
+        Plant32(kImage + 0x14, 0x200), Plant32(kImage + 0x18, 0x400), Plant32(kImage + 0x28, 0x80);
+        Tile(0, 64, 64);
+        Tile(1, 60, 50);
+        for (u32 i = 0; i < 3; i++) FrameAt(i, static_cast<s16>(5 + i), static_cast<u16>(0x4000 * (i + 1)), 0, 0, 0);
+    }
+    void Tile(u32 k, s16 w, s16 h) {
+        const u32 at = kImage + 0x80 + 8 * k;
+        Put16(at, 0x11 + k), Put16(at + 2, 0x22 + k), Put16(at + 4, static_cast<u16>(w)),
+            Put16(at + 6, static_cast<u16>(h));
+    }
+    void FrameAt(u32 i, s16 delay, u16 level, s16 dx, s16 dy, s16 image) {
+        const u32 at = kImage + 0x100 + 44 * i;
+        Put16(at + 8, static_cast<u16>(delay)), Put16(at + 0x0A, level);
+        Put16(at + 0x14, static_cast<u16>(dx)), Put16(at + 0x16, static_cast<u16>(dy));
+        Put16(at + 0x18, static_cast<u16>(image));
+    }
+    void Scroll(s16 x, s16 y) { Put16(kQuad + 0x12, static_cast<u16>(x)), Put16(kQuad + 0x14, static_cast<u16>(y)); }
+    std::vector<Quad> quads;
+};
+
+TEST_F(QuadLayerTest, GridCoversTheScreen) {
+    struct Case {
+        s16 image, x0, y0;
+        u32 columns, rows;
+        s16 w, h;
+    } cases[] = {{0, 0, 0, 6, 5, 64, 64}, {1, -7, 9, 7, 6, 60, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        quads.clear();
+        FrameAt(0, 5, 0x4000, 0, 0, c.image);
+        Scroll(c.x0, c.y0);
+        EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 0, 5}).r0, 1u);
+        ASSERT_EQ(quads.size(), c.columns * c.rows);
+        for (u32 n = 0; n < quads.size(); n++) {
+            const Quad& q = quads[n];
+            const s32 col = static_cast<s32>(n % c.columns) - 1, row = static_cast<s32>(n / c.columns) - 1;
+            EXPECT_EQ(q.bytes[0x30], 34 + n);
+            const s32 left = c.x0 + c.w * col, right = left + c.w, top = c.y0 + c.h * row, bottom = top + c.h;
+            const s32 corners[8] = {left, top, right, top, left, bottom, right, bottom};
+            for (u32 k = 0; k < 8; k++) EXPECT_EQ(q.Half(0x16 + 2 * k), corners[k]) << n << " corner " << k;
+        }
+        const Quad& q = quads[0];
+        EXPECT_EQ(q.Half(0x02), 57);
+        EXPECT_EQ(static_cast<u32>(q.bytes[4] | q.bytes[5] << 8 | q.bytes[6] << 16 | q.bytes[7] << 24), 0x06000000u);
+        EXPECT_EQ(static_cast<u32>(q.bytes[8] | q.bytes[9] << 8 | q.bytes[10] << 16 | q.bytes[11] << 24),
+                  0x06800000u + 3 * 512);
+        EXPECT_EQ(q.Half(0x0C), 0x11 + c.image);
+        EXPECT_EQ(q.Half(0x0E), 0x22 + c.image);
+        EXPECT_EQ(q.Half(0x10), c.w);
+        EXPECT_EQ(q.Half(0x12), c.h);
+        EXPECT_EQ(static_cast<u16>(q.Half(0x14)), 0xE7FFu);
+        for (u32 k = 0; k < 4; k++) EXPECT_EQ(static_cast<u16>(q.Half(0x26 + 2 * k)), 0x7FFFu);
+        EXPECT_EQ(q.Half(0x2E), 0);
+        EXPECT_EQ(q.bytes[0x32], 0u);
+    }
+}
+
+TEST_F(QuadLayerTest, BlendFromTheNextFrameAndTheLastOwn) {
+    // Levels 0x4000, 0x8000, 0xC000: frame 0 blends toward 0x80 >> 3, the last to its own.
+    struct Case {
+        u32 frame, blend;
+    } cases[] = {{0, 0x80 >> 3}, {1, 0xC0 >> 3}, {2, 0xC0 >> 3}};
+    for (const Case& c : cases) {
+        quads.clear();
+        Call(QuadLayerRender_routine, {kQuad, kImage, c.frame, 0});
+        EXPECT_EQ(quads.at(0).bytes[0x31], c.blend) << c.frame;
+    }
+    // A next level of 0: the frame's own level.
+    FrameAt(1, 5, 0, 0, 0, 0);
+    quads.clear();
+    Call(QuadLayerRender_routine, {kQuad, kImage, 0, 0});
+    EXPECT_EQ(quads.at(0).bytes[0x31], 0x40 >> 3);
+    // Past the frame count: nothing.
+    quads.clear();
+    EXPECT_EQ(Call(QuadLayerRender_routine, {kQuad, kImage, 3, 0}).r0, 0u);
+    EXPECT_TRUE(quads.empty());
+}
+
+TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
+    struct Case {
+        s16 x, y, dx, dy;
+        u32 hold;
+        s16 x1, y1;
+    } cases[] = {
+        {1, 0, -3, 0, 0, -2, 0},
+        {60, 10, 5, 60, 0, 1, 6},
+        {-63, 0, -1, -64, 0, 0, 0},
+        {1, 2, 9, 9, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 100 + c.dx);
+        FrameAt(0, 5, 0x4000, c.dx, c.dy, 0);
+        Scroll(c.x, c.y);
+        Call(QuadLayerDraw_routine, {kImage, 0, 5, c.hold});
+        EXPECT_EQ(Peek8(kQuad + 0x16), c.hold);
+        EXPECT_EQ(static_cast<s16>(Peek16(kQuad + 0x12)), c.x1);
+        EXPECT_EQ(static_cast<s16>(Peek16(kQuad + 0x14)), c.y1);
+    }
+}
+
+TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
+    constexpr u32 kDelay = 0x021DF200;
+    FrameAt(2, -4, 0, 0, 0, 1);
+    Plant32(kDelay, 0x5555);
+    EXPECT_EQ(Call(QuadFrameDelayGet_routine, {kImage, 2, kDelay}).r0, 1u);
+    EXPECT_EQ(Peek32(kDelay), 0xFFFFFFFCu);
+    Plant32(kDelay, 0x5555);
+    for (u32 i : {3u, 0xFFFFFFFFu}) EXPECT_EQ(Call(QuadFrameDelayRead_routine, {0, kImage, i, kDelay}).r0, 0u);
+    EXPECT_EQ(Peek32(kDelay), 0x5555u);
+
+    Spy(kQueue);
+    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 2}).r0, 1u);
+    EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 3}).r0, 0u);
+    Call(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2});
+    std::vector<fentest::Call> copies = CallsTo(kQueue);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].r0, kImage + 0x1000 + 0x400);
+    EXPECT_EQ(copies[0].r1, 0x06000000u);
+    EXPECT_EQ(copies[1].r0, kImage + 0x1000 + 0x800);
+    EXPECT_EQ(copies[1].r1, 0x06000040u);
+    for (const fentest::Call& c : copies) {
+        EXPECT_EQ(c.r2, 0x200u);
+        EXPECT_EQ(c.r3, 0u);
+    }
+
+    Spy(kTarget);
+    Plant32(0x02063FC4, kTarget);
+    Plant32(0x02064098, kTarget);
+    Call(QuadLayerCallA_routine, {kImage, 7});
+    Call(QuadLayerCallB_routine, {kImage});
+    std::vector<fentest::Call> seen = CallsTo(kTarget);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2, seen[0].r3}),
+              std::vector<u32>({kQuad, kImage, 7, kWork}));
+    EXPECT_EQ(seen[1].r0, kQuad);
+    EXPECT_EQ(seen[1].r1, kImage);
+}
+
+} // namespace
+} // namespace quad_test

@@ -1,0 +1,153 @@
+// The work block and the resource table with the heap veneers, the pack
+// loader and the container opener behind doubles: create and release, find or
+// load with sharing, the rover's walk and the release of kept slots.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace resources_test {
+namespace {
+
+using namespace fentest;
+using namespace ovcalls;
+
+constexpr u32 kAnchor = 0x021D0000, kWork = 0x021D1000, kTable = kWork + kWorkTable, kWorkSize = 0x668;
+constexpr u32 kAllocTarget = 0x02320000, kFreeTarget = 0x02320100, kOpener = 0x02320200, kPackLoad = 0x0200C388;
+constexpr u32 kDebug = 0x0200C1FC, kFormatLoaded = 0x021D2000, kFormatOther = 0x021D2100;
+constexpr u32 kContainerBit = 0x00100000; // data addresses with this bit stand for containers here
+constexpr u32 kNone = 0xFFFFFFFF;
+
+class LayerResourcesTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x020639B0u, 0x020639E4u, 0x02063E1Cu, 0x02063FF0u, 0x020640B8u}) Plant32(pool, kAnchor);
+        Plant32(0x020639AC, kWorkSize);
+        Plant32(0x02064AD8, 0x604);
+        Plant32(0x02001184, kAllocTarget);
+        Plant32(0x02001198, kFreeTarget);
+        Plant32(0x0201F594, kOpener);
+        Plant32(0x020649EC, kFormatLoaded);
+        Plant32(0x020649F0, kFormatOther);
+        Fake(kAllocTarget, [](u32* r) { return r[0] == 0 && r[1] == kWorkSize && r[2] == 0 ? kWork : 0xBAD; });
+        Spy(kFreeTarget);
+        Spy(kDebug);
+        // Entry e of pack p loads to 0x02200000 + 0x1000 * e, size e + 1; even entries are containers.
+        Fake(kPackLoad, [this](u32* r) {
+            u32 data = 0x02200000 + 0x1000 * r[1] + (r[1] % 2 == 0 ? kContainerBit : 0);
+            Plant32(r[2], data);
+            Plant32(r[2] + 4, r[1] + 1);
+        });
+        Fake(kOpener, [this](u32* r) {
+            bool container = r[1] & kContainerBit;
+            Plant32(r[0], container ? r[1] + 0x20 : r[1]);
+            return container ? 1u : 0u;
+        });
+        Fill(kWork, kWorkSize, 0xEE);
+        Plant32(kAnchor, 0);
+    }
+    u32 Slot(u32 i) { return kTable + kSlotSize * i; }
+    u32 Load(u32 pack, u32 entry) { return Call(LayerAnimResLoad_routine, {pack, entry, 15}).r0; }
+};
+
+TEST_F(LayerResourcesTest, CreateSetsUpTheTableAndReleaseFreesTheBlock) {
+    Call(LayerAnimCreate_routine, {});
+    EXPECT_EQ(Peek32(kAnchor), kWork);
+    EXPECT_EQ(Bytes(kWork, kTable + 0x600 - kWork), std::vector<fen::u8>(kTable + 0x600 - kWork, 0));
+    EXPECT_EQ(Peek16(kTable + kTableCount), 16u);
+    EXPECT_EQ(Peek16(kTable + kTableRover), 1u);
+    EXPECT_EQ(Peek8(kTable + kTableInit), 1u);
+    EXPECT_EQ(Peek8(kWork + kWorkOrderFlag), 0u);
+
+    Call(LayerAnimScreenInit_routine, {0xA, 0xB, 0xC, 1});
+    EXPECT_EQ(Peek32(kWork + 32 + kScreenBlocks), 0xAu);
+    EXPECT_EQ(Peek32(kWork + 32 + kScreenMap), 0xBu);
+    EXPECT_EQ(Peek32(kWork + 32 + kScreenPaletteB), 0u);
+    EXPECT_EQ(Peek32(kWork + 32 + kScreenPaletteA), 0xCu);
+
+    EXPECT_EQ(Load(3, 4), 1u);
+    Call(LayerAnimRelease_routine, {});
+    EXPECT_EQ(Peek32(kAnchor), 0u);
+    EXPECT_EQ(Peek16(kTable + kTableCount), 0u);
+    ASSERT_EQ(CallsTo(kFreeTarget).size(), 1u); // the block, not the slot's data
+    EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, kWork);
+    Call(LayerAnimRelease_routine, {});
+    EXPECT_EQ(CallsTo(kFreeTarget).size(), 1u);
+}
+
+TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
+    Call(LayerAnimCreate_routine, {});
+    EXPECT_EQ(Load(3, 4), 1u);
+    EXPECT_EQ(Load(3, 5), 2u);
+    EXPECT_EQ(Load(3, 4), 1u);
+    EXPECT_EQ(Load(2, 4), 3u); // another pack
+    EXPECT_EQ(CallsTo(kPackLoad).size(), 3u);
+    EXPECT_EQ(CallsTo(kPackLoad)[0].r3, 15u);
+    EXPECT_EQ(Peek16(Slot(1) + kSlotRefs), 2u);
+    EXPECT_EQ(Peek16(Slot(2) + kSlotRefs), 1u);
+    // Entry 4 is a container: its content; entry 5 plain data: the data itself.
+    EXPECT_EQ(Peek32(Slot(1) + kSlotSheet), 0x02204000 + kContainerBit + 0x20);
+    EXPECT_EQ(Peek32(Slot(1) + kSlotPlain), 0u);
+    EXPECT_EQ(Peek32(Slot(2) + kSlotSheet), 0u);
+    EXPECT_EQ(Peek32(Slot(2) + kSlotPlain), 0x02205000u);
+    EXPECT_EQ(Peek8(Slot(2) + kSlotState), kSlotLoaded);
+    EXPECT_EQ(Peek32(Slot(2) + kSlotSizeWord), 6u);
+    EXPECT_EQ(Call(LayerAnimSlotData_routine, {0x10002}).r0, Slot(2) + kSlotData);
+}
+
+TEST_F(LayerResourcesTest, RoverWalksOnAndWrapsPastLoadedSlots) {
+    Call(LayerAnimCreate_routine, {});
+    for (u32 e = 1; e <= 5; e++) EXPECT_EQ(Load(3, 100 + e), e);
+    EXPECT_EQ(Peek16(kTable + kTableRover), 6u);
+    Call(LayerAnimSlotRelease_routine, {kTable, 5});
+    for (u32 e = 6; e <= 15; e++) EXPECT_EQ(Load(3, 100 + e), e);
+    EXPECT_EQ(Peek16(kTable + kTableRover), 1u);
+    EXPECT_EQ(Load(3, 200), 5u); // past 1..4 to the released slot
+    EXPECT_EQ(Peek16(kTable + kTableRover), 6u);
+    // All fifteen loaded: no free slot, and a sixteenth entry loads nothing.
+    EXPECT_EQ(Call(LayerAnimTableFreeSlot_routine, {kTable}).r0, kNone);
+    const size_t loads = CallsTo(kPackLoad).size();
+    const std::vector<fen::u8> quadEntry = Bytes(kWork + 0x40, 0x18);
+    EXPECT_EQ(Load(3, 300), kNone);
+    EXPECT_EQ(CallsTo(kPackLoad).size(), loads);
+    EXPECT_EQ(Bytes(kWork + 0x40, 0x18), quadEntry);
+}
+
+TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
+    struct Case {
+        const char* name;
+        u32 keep, state, data;
+        bool frees;
+        u32 format;
+    } cases[] = {
+        {"loaded", 0, 2, 0x02204000, true, kFormatLoaded},
+        {"other state", 0, 1, 0x02204000, true, kFormatOther},
+        {"kept: zeroed, not freed", 1, 2, 0x02204000, false, 0},
+        {"free slot untouched", 0, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        Fill(Slot(3), kSlotSize, 0x44);
+        Put8(Slot(3) + kSlotKeep, c.keep);
+        Put8(Slot(3) + kSlotState, c.state);
+        Plant32(Slot(3) + kSlotData, c.data);
+        Plant32(Slot(3) + kSlotPack, 3);
+        Plant32(Slot(3) + kSlotEntry, 9);
+        const std::vector<fen::u8> before = Bytes(Slot(3), kSlotSize);
+        Call(LayerAnimSlotRelease_routine, {kTable, 3});
+        EXPECT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
+        if (c.frees) {
+            EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, c.data);
+            ASSERT_EQ(CallsTo(kDebug).size(), 1u);
+            EXPECT_EQ(CallsTo(kDebug)[0].r0, c.format);
+            EXPECT_EQ(CallsTo(kDebug)[0].r1, c.state == 2 ? 3u : Slot(3));
+        }
+        const bool zeroed = c.keep || c.data;
+        EXPECT_EQ(Bytes(Slot(3), kSlotSize), zeroed ? std::vector<fen::u8>(kSlotSize, 0) : before);
+    }
+}
+
+} // namespace
+} // namespace resources_test

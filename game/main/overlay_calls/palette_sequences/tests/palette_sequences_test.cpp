@@ -1,0 +1,174 @@
+// Palette sequences over planted source streams, with the heap's targets and
+// the palette writers as recording doubles: creation and load, the slot form,
+// frame-by-frame writes (hand-worked), force, hold, wrap and free.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace palette_sequences_test {
+namespace {
+
+using namespace fentest;
+using fen::u16;
+using fen::u8;
+
+constexpr u32 kTable = 0x021C8000, kArray = 0x021C9000, kSources = 0x021CA000, kStreams = 0x021CB000;
+constexpr u32 kBufA = 0x021CC000, kBufB = 0x021CC100, kModeA = 0x021CC200, kRecB = 0x021CC300, kModeB = 0x021CC400;
+constexpr u32 kAllocTarget = 0x02360000, kFreeTarget = 0x02360100, kWriteA = 0x0200A29C, kWriteB = 0x0200A590;
+
+class PaletteSequencesTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Plant32(0x02001184, kAllocTarget);
+        Plant32(0x02001198, kFreeTarget);
+        Fake(kAllocTarget, [](u32* r) { return r[2] == 0 ? kArray : 0xBAD; });
+        Spy(kFreeTarget), Spy(kWriteA), Spy(kWriteB);
+        Fill(kTable, 24, 0xEE);
+        Fill(kArray, 24 * 4, 0xEE);
+        Plant32(kBufB, kRecB);
+        Plant32(kRecB, kModeB);
+        Plant32(kModeB, 2);
+    }
+    // Source stream i: period, then steps of four bytes 'a'.. per step.
+    void Source(u32 i, s16 period, std::vector<u32> steps) {
+        const u32 at = kStreams + 0x100 * i;
+        Plant32(kSources + 4 * i, at);
+        Put16(at, static_cast<u16>(steps.size()));
+        Put16(at + 2, static_cast<u16>(period));
+        for (size_t k = 0; k < steps.size(); k++) Plant32(at + 4 + 4 * static_cast<u32>(k), steps[k]);
+    }
+    void CreateAndLoad(u32 n) {
+        Call(OvlTable24Create_routine, {kTable, kBufB, n});
+        Call(OvlTable24Walk_routine, {kTable, kSources, n});
+    }
+    u32 Entry(u32 i) { return kArray + 24 * i; }
+    // The (buffer, slot, step word) of each write since the log was cleared.
+    std::vector<std::tuple<u32, u32, u32>> Writes() {
+        std::vector<std::tuple<u32, u32, u32>> out;
+        for (const fentest::Call& c : callLog.calls)
+            if (c.address == kWriteA || c.address == kWriteB) out.push_back({c.r0, c.r1, Peek32(c.r2)});
+        return out;
+    }
+};
+
+TEST_F(PaletteSequencesTest, CreateAndLoad) {
+    Source(0, 3, {0x11111111, 0x22222222});
+    Source(1, 5, {});
+    CreateAndLoad(2);
+    EXPECT_EQ(Peek32(kTable + 0x00), 0u);
+    EXPECT_EQ(Peek32(kTable + 0x04), kBufB);
+    EXPECT_EQ(Peek32(kTable + 0x08), kArray);
+    EXPECT_EQ(Peek32(kTable + 0x0C), 2u);
+    EXPECT_EQ(Peek32(kTable + 0x10), 31u);
+    EXPECT_EQ(Peek8(kTable + 0x14), 1u); // mode 2 behind buffer B
+    EXPECT_EQ(CallsTo(kAllocTarget).at(0).r1, 48u);
+    EXPECT_EQ(Peek16(Entry(0)), 0x8000u);
+    EXPECT_EQ(Peek16(Entry(0) + 2), 3u);
+    EXPECT_EQ(Peek16(Entry(0) + 4), 3u);
+    EXPECT_EQ(Peek32(Entry(0) + 8), kStreams + 4);
+    EXPECT_EQ(Peek32(Entry(0) + 0x0C), kStreams + 4);
+    EXPECT_EQ(Peek32(Entry(0) + 0x10), kStreams + 12);
+    EXPECT_EQ(Peek32(Entry(0) + 0x14), 0x11111111u);
+    EXPECT_EQ(Bytes(Entry(1), 24), std::vector<u8>(24, 0)); // no steps: inactive, the rest as cleared
+}
+
+TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {
+    struct Case {
+        u32 bufA, mode, before, form;
+    } cases[] = {{0, 0, 1, 0}, {0, 3, 0, 1}, {0, 5, 0, 0}, {0, 5, 1, 1}, {kBufA, 4, 0, 1}, {kBufA, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bufA + c.mode * 10 + c.before);
+        Plant32(kTable, c.bufA);
+        Plant32(kTable + 4, kBufB);
+        Plant32(c.bufA ? kBufA : kModeB, c.mode);
+        Plant32(kBufA == c.bufA ? kModeB : kBufA, 1); // the other source says 1
+        Put8(kTable + 0x14, c.before);
+        Call(PalSeqFlagUpdate_routine, {kTable});
+        EXPECT_EQ(Peek8(kTable + 0x14), c.form);
+    }
+}
+
+TEST_F(PaletteSequencesTest, FramesWriteChangedEntriesAndTheRestAfterThem) {
+    Source(0, 2, {0xA, 0xB, 0xC});
+    Source(1, 1, {0xD});
+    Source(2, 3, {0xE, 0xF});
+    CreateAndLoad(3);
+    Plant32(kTable, kBufA);
+    Put16(Entry(1), 0xA000); // held
+    using W = std::vector<std::tuple<u32, u32, u32>>;
+    // Slots h x 256 + s + i with h = 1, s = 0x10 (form 1).
+    auto both = [](u32 i, u32 step) { return W{{kBufA, 0x110 + i, step}, {kBufB, 0x110 + i, step}}; };
+    auto cat = [](W a, const W& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const W frames[] = {
+        {},                              // 1
+        cat(both(0, 0xA), both(2, 0xE)), // 2: entry 0 changes; entry 2 follows with its step
+        both(2, 0xE),                    // 3: entry 2 changes alone
+        cat(both(0, 0xB), both(2, 0xE)), // 4
+        {},                              // 5
+        cat(both(0, 0xC), both(2, 0xF)), // 6
+        {},                              // 7
+        cat(both(0, 0xA), both(2, 0xF)), // 8: entry 0 wraps
+    };
+    for (u32 frame = 0; frame < 8; frame++) {
+        SCOPED_TRACE(frame + 1);
+        callLog.calls.clear();
+        Call(PalSeqStep_routine, {kTable, 1, 0x10, 3}, {0});
+        EXPECT_EQ(Writes(), frames[frame]);
+        EXPECT_EQ(Peek8(kBufA + 8), frames[frame].empty() && frame == 0 ? 0u : 1u);
+    }
+    EXPECT_EQ(Peek16(Entry(1) + 4), 1u); // the held entry never counted
+    // Only entry 0 stepped: the wrap flag is its own.
+    for (u32 frame = 0; frame < 2; frame++) Call(PalSeqStep_routine, {kTable, 1, 0x10, 1}, {0});
+    EXPECT_EQ(Peek8(kTable + 0x15), 0u);
+    for (u32 frame = 0; frame < 4; frame++) Call(PalSeqStep_routine, {kTable, 1, 0x10, 1}, {0});
+    EXPECT_EQ(Peek8(kTable + 0x15), 1u);
+    // Force writes every active entry that is not held, in the low-part form.
+    Put8(kTable + 0x14, 0);
+    Plant32(kTable + 4, 0);
+    callLog.calls.clear();
+    Call(PalSeqStep_routine, {kTable, 1, 0x10, 3}, {1});
+    EXPECT_EQ(Writes().size(), 2u);
+    EXPECT_EQ(std::get<1>(Writes()[0]), 0x10u);
+    EXPECT_EQ(std::get<1>(Writes()[1]), 0x12u);
+}
+
+TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
+    Source(0, 0, {1, 2, 3});
+    CreateAndLoad(1);
+    std::vector<u32> steps;
+    for (int frame = 0; frame < 4; frame++) {
+        Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
+        steps.push_back(Peek32(Entry(0) + 0x14));
+    }
+    EXPECT_EQ(steps, (std::vector<u32>{1, 2, 3, 1}));
+}
+
+TEST_F(PaletteSequencesTest, FlagsAndFree) {
+    Source(0, 1, {1});
+    CreateAndLoad(1);
+    struct Case {
+        u16 flags;
+        u32 active, held;
+    } cases[] = {{0x8000, 1, 0}, {0xA000, 1, 1}, {0x2000, 0, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Put16(Entry(0), c.flags);
+        EXPECT_EQ(Call(PalSeqEntryActive_routine, {kTable, 0}).r0, c.active);
+        EXPECT_EQ(Call(PalSeqEntryHeld_routine, {kTable, 0}).r0, c.held);
+    }
+    Call(PalSeqTableFree_routine, {kTable});
+    EXPECT_EQ(CallsTo(kFreeTarget).at(0).r1, kArray);
+    EXPECT_EQ(Bytes(kTable, 24), std::vector<u8>(24, 0));
+    Fill(kTable, 24, 0x33);
+    Plant32(kTable + 8, 0);
+    Call(PalSeqTableFree_routine, {kTable});
+    EXPECT_EQ(CallsTo(kFreeTarget).size(), 1u);
+    EXPECT_EQ(Peek32(kTable), 0x33333333u);
+}
+
+} // namespace
+} // namespace palette_sequences_test

@@ -1,0 +1,52 @@
+// The point-pair table: a store and load round trip that leaves the other
+// entries alone, and the forwarder seen at its pool target.
+#include <gtest/gtest.h>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace point_pairs_test {
+namespace {
+
+using namespace fentest;
+
+constexpr u32 kTable = 0x021C0000, kBuffer = 0x021C0100, kTarget = 0x02370000;
+
+class PointPairsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (u32 pool : {0x02065CD4u, 0x02065CF0u, 0x02065D18u}) Plant32(pool, kTable);
+        for (u32 n = 0; n < 4; n++) Plant32(kTable + 4 * n, 0x11111111 * (n + 1));
+    }
+};
+
+TEST_F(PointPairsTest, StoreThenLoadRoundTrip) {
+    Put16(kBuffer, 5), Put16(kBuffer + 2, 0xFFF9);
+    Call(PointPairStore_routine, {2, kBuffer});
+    EXPECT_EQ(Peek32(kTable + 8), 0xFFF90005u);
+    for (u32 n : {0u, 1u, 3u}) EXPECT_EQ(Peek32(kTable + 4 * n), 0x11111111 * (n + 1));
+    Plant32(kBuffer + 0x10, 0xEEEEEEEE);
+    Call(PointPairLoad_routine, {2, kBuffer + 0x10});
+    EXPECT_EQ(static_cast<fen::s16>(Peek16(kBuffer + 0x10)), 5);
+    EXPECT_EQ(static_cast<fen::s16>(Peek16(kBuffer + 0x12)), -7);
+    Call(PointPairLoad_routine, {3, kBuffer + 0x10});
+    EXPECT_EQ(Peek32(kBuffer + 0x10), 0x44444444u);
+}
+
+TEST_F(PointPairsTest, EntryCallAndNop) {
+    Spy(kTarget);
+    Plant32(0x02065CF4, kTarget);
+    Call(PointPairEntryCall_routine, {3, 0xAB});
+    std::vector<fentest::Call> seen = CallsTo(kTarget);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({seen[0].r0, seen[0].r1, seen[0].r2, seen[0].r3}),
+              std::vector<u32>({0xAB, kTable + 12, kTable, 3}));
+    EXPECT_EQ(seen[0].lr, 0x01FFFF40u);
+    GuestCallResult out = Call(ScriptModuleFreeNop_routine, {7, 8});
+    EXPECT_EQ(out.r0, 7u);
+    EXPECT_EQ(out.r1, 8u);
+}
+
+} // namespace
+} // namespace point_pairs_test

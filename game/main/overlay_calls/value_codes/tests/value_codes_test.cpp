@@ -1,0 +1,249 @@
+// Value codes against planted descriptors, the value record and member lists:
+// resolution in place, the value behind a code and the member it designates.
+// Game variables are real; the roster routines, the overlay-group test and the
+// overlay's list answer are doubles.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/main/overlay_calls/layout.h"
+#include "game/main/variables/tests/vars_fixture.h"
+
+namespace value_codes_test {
+namespace {
+
+using namespace varstest;
+using fen::u16;
+
+constexpr u32 kRec12 = 0x021C0000, kValueRec = 0x021C1000, kListTableA = 0x021C1100, kKindBaseWord = 0x021C1200,
+              kKindTable = 0x021C2000, kRecords = 0x021C3000;
+constexpr u32 kGroupLoaded = 0x02003ED0, kListsBusy = 0x022E96E4, kScanA = 0x02056E04, kScanB = 0x02056D70;
+constexpr u32 kTeam = 0x020568A4, kAdjA = 0x020556A8, kAdjB = 0x020556EC, kIdScanA = 0x02055410,
+              kIdScanB = 0x02055474, kIdScanC = 0x020554D8, kFlag272 = 0x02055730, kMember0 = 0x02055650,
+              kMember1 = 0x0205567C, kFindNth = 0x020555D0;
+// The record routines of the value table, each with its record's value at +4.
+constexpr u32 kPtrRoutines[] = {0x020557C4, 0x0205580C, 0x02055854, 0x02056914, 0x02055770, 0x02055798};
+constexpr u32 kNone = 0xFFFFFFFF, kSlot = 0x021C4000, kOut = 0x021C4010;
+constexpr u32 kAdjAId = 100, kAdjBId = 200;
+
+class ValueCodesTest : public VarsTest {
+protected:
+    void SetUp() override {
+        VarsTest::SetUp();
+        for (u32 pool : {0x02065498u, 0x02065964u}) Plant32(pool, kRec12);
+        for (u32 pool : {0x02065494u, 0x02065970u}) Plant32(pool, kValueRec);
+        Plant32(0x02065968, kListTableA);
+        Plant32(0x0206596C, kKindBaseWord);
+        Plant32(kKindBaseWord, kKindTable);
+        Fill(kRec12, 300 * 12, 0);
+        for (u32 code = 0; code < 300; code++) Put16(kRec12 + 12 * code + 2, 0x4000 + code); // defaults
+        for (u32 code : {0u, 5u}) Kind(code, 1);
+        for (u32 code : {10u, 11u, 12u, 13u, 15u, 16u, 21u}) Kind(code, 2);
+        for (u32 code = 22; code <= 30; code++) Kind(code, 3);
+        for (u32 id : {52u, 53u, 54u, 62u, 64u, 68u}) Define(id, gamevars::kKindWord, static_cast<s16>(4 * id));
+        Fake(kGroupLoaded, [this](u32* r) { return r[0] == 13 ? groupLoaded : 0xBAD; });
+        Fake(kListsBusy, [this](u32*) { return busy; });
+        Fake(kScanA, [this](u32* r) { return PlantList(r[0], listA); });
+        Fake(kScanB, [this](u32* r) { return PlantList(r[0], listB); });
+        Fake(kTeam, [this](u32*) { return team; });
+        Returns(kAdjA, kAdjAId);
+        Returns(kAdjB, kAdjBId);
+        Fake(kIdScanA, [this](u32* r) { return r[0] == team && scans == 1 ? 1u : 0u; });
+        Fake(kIdScanB, [this](u32* r) { return r[0] == team && scans == 2 ? 1u : 0u; });
+        Fake(kIdScanC, [this](u32* r) { return r[0] == team && scans == 3 ? 1u : 0u; });
+        Returns(kFlag272, 0x272);
+        Returns(kMember0, 0x60);
+        Returns(kMember1, 0x61);
+        Fake(kFindNth, [](u32* r) { return r[0] == 532 && r[1] == 0 ? 0x153u : 0xBAD; });
+        for (u32 i = 0; i < 6; i++) {
+            Returns(kPtrRoutines[i], kRecords + 0x100 * i);
+            Put16(kRecords + 0x100 * i + 4, 0x8100 + i);
+        }
+    }
+    void Kind(u32 code, s16 kind) { Put16(kRec12 + 12 * code, static_cast<u16>(kind)); }
+    u32 PlantList(u32 at, const std::vector<u16>& list) {
+        for (size_t i = 0; i < list.size(); i++) Put16(at + 2 * static_cast<u32>(i), list[i]);
+        return static_cast<u32>(list.size());
+    }
+    // Resolves `code` in the slot; the slot after and the result.
+    std::pair<u32, u32> Resolve(u32 code) {
+        Put16(kSlot, code);
+        u32 result = Call(OverlayCallValueRead_routine, {kSlot}).r0;
+        return {static_cast<u32>(static_cast<s32>(static_cast<s16>(Peek16(kSlot)))), result};
+    }
+
+    u32 groupLoaded = 0, busy = 0, team = 7, scans = 0;
+    std::vector<u16> listA, listB;
+};
+
+TEST_F(ValueCodesTest, ResolutionInPlace) {
+    struct Case {
+        const char* name;
+        u32 code, slot, result;
+        u32 v52 = 0, v53 = 0, v54 = 0, team = 7, scans = 0, groupLoaded = 0, busy = 0;
+        u32 stored = 0; // the value record's field for codes 46 to 49
+        std::vector<u16> listA = {}, listB = {};
+    } cases[] = {
+        {.name = "none", .code = kNone, .slot = kNone, .result = kNone},
+        {.name = "46 storing 46 is not resolved twice", .code = 46, .slot = 46, .result = kNone, .stored = 46},
+        {.name = "47 storing none", .code = 47, .slot = kNone, .result = kNone, .stored = 0xFFFF},
+        {.name = "48 storing a kind-1 code", .code = 48, .slot = 5, .result = 0, .stored = 5},
+        {.name = "49 storing 0, var 52 = 0", .code = 49, .slot = 1, .result = 0, .stored = 0},
+        {.name = "kind 1 nonzero kept", .code = 5, .slot = 5, .result = 0, .v52 = 2},
+        {.name = "var 52 = 1", .code = 0, .slot = 2, .result = 0, .v52 = 1},
+        {.name = "var 52 = 2", .code = 0, .slot = kNone, .result = kNone, .v52 = 2},
+        {.name = "var 52 = 9", .code = 0, .slot = kNone, .result = kNone, .v52 = 9},
+        {.name = "var 52 = 3, no team member", .code = 0, .slot = 1, .result = 0, .v52 = 3, .team = kNone},
+        {.name = "var 52 = 3, member A", .code = 0, .slot = 1, .result = 0, .v52 = 3, .team = kAdjAId},
+        {.name = "var 52 = 3, member B", .code = 0, .slot = 2, .result = 0, .v52 = 3, .team = kAdjBId},
+        {.name = "var 52 = 3, other member", .code = 0, .slot = 4, .result = 0, .v52 = 3},
+        {.name = "var 52 = 4", .code = 0, .slot = 5, .result = 0, .v52 = 4},
+        {.name = "var 52 = 8", .code = 0, .slot = 9, .result = 0, .v52 = 8},
+        {.name = "10 by var 54 when 53 is 0", .code = 10, .slot = 12, .result = 2, .v53 = 0, .v54 = 1},
+        {.name = "10 by var 53", .code = 10, .slot = 13, .result = 1, .v53 = 2, .v54 = 1},
+        {.name = "11 when 53 is 0", .code = 11, .slot = kNone, .result = kNone, .v53 = 0, .v54 = 2},
+        {.name = "11 by var 54", .code = 11, .slot = 21, .result = 2, .v53 = 5, .v54 = 10},
+        {.name = "10 to 17 is dropped", .code = 10, .slot = kNone, .result = kNone, .v53 = 6},
+        {.name = "10, m 4, member B", .code = 10, .slot = 13, .result = 1, .v53 = 4, .team = kAdjBId},
+        {.name = "10, m 4, other", .code = 10, .slot = 15, .result = 2, .v53 = 4},
+        {.name = "10, m 4, none", .code = 10, .slot = 12, .result = 2, .v53 = 4, .team = kNone},
+        {.name = "10, m 3", .code = 10, .slot = kNone, .result = kNone, .v53 = 3},
+        {.name = "direct 12", .code = 12, .slot = 12, .result = 2},
+        {.name = "direct 13", .code = 13, .slot = 13, .result = 1},
+        {.name = "direct 16", .code = 16, .slot = kNone, .result = kNone},
+        {.name = "list A within", .code = 23, .slot = 23, .result = kNone, .listA = {1, 2}},
+        {.name = "list A beyond", .code = 23, .slot = kNone, .result = kNone, .listA = {1}},
+        {.name = "list B within", .code = 27, .slot = 27, .result = kNone, .listB = {1, 2}},
+        {.name = "list B beyond", .code = 29, .slot = kNone, .result = kNone, .listB = {1, 2, 3}},
+        {.name = "lists busy", .code = 27, .slot = 27, .result = kNone, .groupLoaded = 1, .busy = 1},
+        {.name = "group loaded, not busy", .code = 27, .slot = kNone, .result = kNone, .groupLoaded = 1},
+        {.name = "kind 3 not a list", .code = 30, .slot = kNone, .result = kNone},
+        {.name = "63 no member", .code = 63, .slot = 60, .result = kNone, .team = kNone},
+        {.name = "63 scan A", .code = 63, .slot = 60, .result = kNone, .scans = 1},
+        {.name = "63 scan B", .code = 63, .slot = 61, .result = kNone, .scans = 2},
+        {.name = "63 scan C", .code = 63, .slot = 62, .result = kNone, .scans = 3},
+        {.name = "63 kept", .code = 63, .slot = 63, .result = kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(52, c.v52), Set(53, c.v53), Set(54, c.v54);
+        team = c.team, scans = c.scans, groupLoaded = c.groupLoaded, busy = c.busy;
+        listA = c.listA, listB = c.listB;
+        for (u32 off : {0x12u, 0x14u, 0x16u, 0x18u}) Put16(kValueRec + off, 0x3333);
+        if (c.code >= 46 && c.code <= 49) Put16(kValueRec + 0x18 - 2 * (c.code - 46), c.stored);
+        auto [slot, result] = Resolve(c.code);
+        EXPECT_EQ(slot, c.slot);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(ValueCodesTest, ValueBehindACode) {
+    for (u32 off = 0; off < 0x12; off += 2) Put16(kValueRec + off, 0x7000 + off);
+    Set(62, 0x1062), Set(64, 0x1064), Set(68, 0x1068);
+    Plant32(kKindTable + 68 * 3 + 4, 0x0000ABCD);
+    struct Case {
+        const char* name;
+        u32 code, out, slot, result;
+        u32 zeroField = 0xFF; // a value-record field set to 0 first
+        u32 groupLoaded = 0, busy = 0, var68 = 0x1068;
+        std::vector<u16> listA = {};
+    } cases[] = {
+        {.name = "1", .code = 1, .out = 0x8100, .slot = 1, .result = kNone},
+        {.name = "12 keeps its resolution result", .code = 12, .out = 0x8100, .slot = 12, .result = 2},
+        {.name = "60", .code = 60, .out = 0x8100, .slot = 60, .result = kNone},
+        {.name = "2", .code = 2, .out = 0x8101, .slot = 2, .result = kNone},
+        {.name = "14", .code = 14, .out = 0x8102, .slot = 14, .result = kNone},
+        {.name = "63", .code = 63, .out = 0x8103, .slot = 63, .result = kNone},
+        {.name = "64", .code = 64, .out = 0x8104, .slot = 64, .result = kNone},
+        {.name = "65", .code = 65, .out = 0x8105, .slot = 65, .result = kNone},
+        {.name = "66", .code = 66, .out = 0x1062, .slot = 66, .result = kNone},
+        {.name = "67", .code = 67, .out = 0x1064, .slot = 67, .result = kNone},
+        {.name = "52", .code = 52, .out = 0x1068, .slot = 52, .result = kNone},
+        {.name = "52 zero", .code = 52, .out = 0, .slot = kNone, .result = kNone, .var68 = 0},
+        {.name = "50", .code = 50, .out = 0x7010, .slot = 50, .result = kNone},
+        {.name = "51 zero", .code = 51, .out = 0, .slot = kNone, .result = kNone, .zeroField = 0x0E},
+        {.name = "53", .code = 53, .out = 0x7002, .slot = 53, .result = kNone},
+        {.name = "54", .code = 54, .out = 0x7000, .slot = 54, .result = kNone},
+        {.name = "55", .code = 55, .out = 0x7008, .slot = 55, .result = kNone},
+        {.name = "56", .code = 56, .out = 0x7006, .slot = 56, .result = kNone},
+        {.name = "57 zero", .code = 57, .out = 0, .slot = kNone, .result = kNone, .zeroField = 0x0C},
+        {.name = "58 zero keeps the slot", .code = 58, .out = 0, .slot = 58, .result = kNone, .zeroField = 0x0A},
+        {.name = "59", .code = 59, .out = 0x7004, .slot = 59, .result = kNone},
+        {.name = "default", .code = 40, .out = 0x4028, .slot = 40, .result = kNone},
+        {.name = "kind 1 default", .code = 5, .out = 0x4005, .slot = 5, .result = 0},
+        {.name = "list entry", .code = 22, .out = 0xABCD, .slot = 22, .result = kNone, .listA = {3}},
+        {.name = "list beyond", .code = 23, .out = 0, .slot = kNone, .result = kNone, .listA = {3}},
+        {.name = "busy: table A",
+         .code = 23,
+         .out = 0x0A01,
+         .slot = 23,
+         .result = kNone,
+         .groupLoaded = 1,
+         .busy = 1},
+        {.name = "busy: table A zero",
+         .code = 24,
+         .out = 0,
+         .slot = kNone,
+         .result = kNone,
+         .groupLoaded = 1,
+         .busy = 1},
+        {.name = "none", .code = kNone, .out = 0, .slot = kNone, .result = kNone},
+    };
+    Put16(kListTableA + 2, 0x0A01);
+    Put16(kListTableA + 4, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (u32 off = 0; off < 0x12; off += 2) Put16(kValueRec + off, 0x7000 + off);
+        if (c.zeroField != 0xFF) Put16(kValueRec + c.zeroField, 0);
+        Set(68, c.var68);
+        groupLoaded = c.groupLoaded, busy = c.busy, listA = c.listA, team = 5;
+        Put16(kSlot, c.code);
+        Put16(kOut, 0x5555);
+        EXPECT_EQ(Call(ScriptRosterSwitch_routine, {kSlot, kOut}).r0, c.result);
+        EXPECT_EQ(Peek16(kOut), c.out);
+        EXPECT_EQ(static_cast<u32>(static_cast<s32>(static_cast<s16>(Peek16(kSlot)))), c.slot);
+    }
+    // The register form: the value sign-extended, the code's high bits ignored.
+    Put16(kValueRec + 0x00, 0xFFFF);
+    EXPECT_EQ(Call(ScriptRosterSwitchArgs_routine, {0x70036, 1, 2, 3}).r0, kNone);
+    EXPECT_EQ(Call(ScriptRosterSwitchArgs_routine, {59, 1, 2, 3}).r0, 0x7004u);
+}
+
+TEST_F(ValueCodesTest, MemberACodeDesignates) {
+    struct Case {
+        u32 code, member;
+        u32 groupLoaded = 0, busy = 0;
+        std::vector<u16> listA = {}, listB = {};
+    } cases[] = {
+        {.code = 1, .member = kAdjAId},
+        {.code = 12, .member = kAdjAId},
+        {.code = 60, .member = kAdjAId},
+        {.code = 13, .member = kAdjBId},
+        {.code = 61, .member = kAdjBId},
+        {.code = 3, .member = 0x272},
+        {.code = 62, .member = 0x272},
+        {.code = 4, .member = 5},
+        {.code = 15, .member = 5},
+        {.code = 64, .member = 0x60},
+        {.code = 65, .member = 0x61},
+        {.code = 153, .member = 0x153},
+        {.code = 5, .member = kNone},
+        {.code = 30, .member = kNone},
+        {.code = 45, .member = kNone},
+        {.code = 154, .member = kNone},
+        {.code = kNone, .member = kNone},
+        {.code = 23, .member = 0xFFFF8002, .listA = {1, 0x8002}},
+        {.code = 23, .member = kNone, .listA = {1}},
+        {.code = 29, .member = 44, .listB = {1, 2, 3, 44}},
+        {.code = 26, .member = kNone, .groupLoaded = 1, .busy = 1, .listB = {9}},
+        {.code = 26, .member = 9, .groupLoaded = 1, .busy = 0, .listB = {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        team = 5, groupLoaded = c.groupLoaded, busy = c.busy, listA = c.listA, listB = c.listB;
+        EXPECT_EQ(Call(OverlayCallRosterCheck_routine, {c.code, 0x11, 0x22, 0x33}).r0, c.member);
+    }
+}
+
+} // namespace
+} // namespace value_codes_test

@@ -1,0 +1,372 @@
+// The member menu from the roster and from grid entities, its point markers,
+// poll, close and id checks, and the member choice screen's frames.
+#include "game/main/prompts/tests/prompts_fixture.h"
+
+namespace member_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kModeVar = kGlobals + 0x400, kMode = 0x02150000, kRoster = 0x02170000, kMembers = 0x02190000;
+constexpr u32 kEntities = 0x02160000, kTemplate = 0x02155000, kRecord = 0x021A0000, kTexts = 0x021B0000;
+constexpr u32 kMenuWindow = 70, kTitleWindow = 71, kDetailWindow = 72;
+constexpr u32 kMarkerPools[] = {0x020451a8, 0x020451b0, 0x020451b4, 0x020451b8,
+                                0x020451bc, 0x020451c0, 0x020451c4, 0x020451c8};
+
+class MemberTest : public PromptsTest {
+protected:
+    void SetUp() override {
+        PromptsTest::SetUp();
+        PlantGlobal({0x020451a0, 0x020453f4, 0x02044adc, 0x02044bf4}, kModeVar);
+        Plant32(kModeVar, kMode);
+        Fill(kMode + 0x12B28, 16, 0);
+        Plant32(0x020451ac, kRoster);
+        Plant32(kRoster + 0x984C, kMembers);
+        Fill(kMembers, 4 * 104, 0);
+        Plant32(0x0204519c, 0x728), Plant32(0x020451a4, 999), Plant32(0x020451d0, 0x30123);
+        Plant32(0x020451d4, kTemplate);
+        for (u32 i = 0; i < 8; i++) {
+            PlantString(kTexts + 16 * i, "M" + std::to_string(kMarkerPools[i] & 0xFF));
+            Plant32(kMarkerPools[i], kTexts + 16 * i);
+        }
+        PlantString(kTexts + 0x100, "F");
+        Plant32(0x020451cc, kTexts + 0x100);
+        Returns(MenuAOpenStrings_routine.address, kMenuWindow);
+        Returns(MenuCursorMemoryGet_routine.address, 2);
+        Fake<StateRecord104At_routine.address>([](u32* r) { return kMembers + 104 * r[0]; });
+        Fake<RosterTeamNameFlagFormat_routine.address>(
+            [this](u32* r) { PlantString(r[0], "R" + std::to_string(r[1])); });
+        Fake<MemberNameColoured_routine.address>([this](u32* r) {
+            PlantString(r[0], std::string("E") + static_cast<char>(r[2]) + std::to_string((r[1] - kEntities) >> 8));
+        });
+        Fake<RosterIndexNoEntry_routine.address>([](u32* r) { return r[0] == 600 ? 1u : 0u; });
+        Fake<TextTagFormat_routine.address>([this](u32* r) {
+            const u32 block = fen::StackArg(0);
+            EXPECT_EQ(String(r[2]), "F");
+            EXPECT_EQ(r[1], 256u);
+            lines.push_back(String(Peek32(block + 56)) + "/" + String(Peek32(block + 60)));
+            PlantString(r[0], "L" + std::to_string(lines.size()));
+        });
+        for (u32 a : {ChooserRowPrepare_routine.address, SelectedRecordUsable_routine.address}) Spy(a);
+        Fake<StrCopy_routine.address>([this](u32* r) {
+            PlantString(r[0], String(r[1]));
+            return r[0];
+        });
+    }
+    // A grid entity in a slot: in play, its data block, points and choice flag.
+    u32 Entity(u32 slot, bool inPlay, u32 choosable, s32 base = 10, s32 bonus = 0, s32 cur = 10, u32 member = 0) {
+        const u32 e = kEntities + 0x400 * slot, d = e + 0x100 * (slot + 1);
+        Plant32(kMode + 0x12B28 + 4 * slot, e);
+        Plant32(e, inPlay ? 1 : 0);
+        Plant32(e + 0xB4, d);
+        Put16(d + 0x0C, member), Put16(d + 0x10, static_cast<u32>(cur));
+        Put16(d + 0x12, static_cast<u32>(base)), Put16(d + 0x16, static_cast<u32>(bonus));
+        Put8(d + 0x161, choosable), Put8(d + 0xBC, 0);
+        return e;
+    }
+    void Build(u32 reevaluate, u32 title, u32 option, u32 source) {
+        lines.clear();
+        callLog.calls.clear();
+        Call(MemberMenuBuild_routine, {kRecord, reevaluate, title, option}, {source});
+    }
+    std::vector<s32> Ids() {
+        std::vector<s32> out;
+        for (u32 i = 0; i < 4; i++) out.push_back(PeekS32(kRecord + 0x60C + 8 + 4 * i));
+        return out;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
+    Put16(kMembers + 8, 5);
+    Put16(kMembers + 104 + 8, 600); // member 1 is of a special kind
+    const struct {
+        s32 base, bonus, cur;
+        u32 member;
+        u32 pool;
+    } cases[] = {
+        // max 7: q = 1, thresholds 1, 2, 3
+        {5, 2, 1, 0, 0x020451b0},
+        {5, 2, 2, 0, 0x020451b4},
+        {5, 2, 3, 0, 0x020451b8},
+        {5, 2, 4, 0, 0x020451bc},
+        // max 1200 capped at 999: q = 249
+        {1000, 200, 249, 0, 0x020451b0},
+        {1000, 200, 250, 0, 0x020451b4},
+        {1000, 200, 747, 0, 0x020451b8},
+        {1000, 200, 748, 0, 0x020451bc},
+        {5, 2, -3, 1, 0x020451c0},
+        {5, 2, 2, 1, 0x020451c4},
+        {5, 2, 3, 1, 0x020451c8},
+        {5, 2, 9, 1, 0x020451a8},
+    };
+    for (auto c : cases) {
+        Entity(0, true, 1, c.base, c.bonus, c.cur, c.member);
+        Build(0, 0, 0, 2);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "ED1/M" + std::to_string(c.pool & 0xFF)) << c.base + c.bonus << " " << c.cur;
+    }
+}
+
+TEST_F(MemberTest, RosterMenuListsMembersWithBothBitsSet) {
+    const u8 flags[] = {3, 1, 7, 2};
+    for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, flags[i]);
+    Build(0, 1, 1, 0);
+    EXPECT_EQ(Ids(), (std::vector<s32>{0, 2, -1, -1}));
+    EXPECT_EQ(Bytes(kRecord + 0x624, 4), (std::vector<u8>{0, 0, 0, 0}));
+    EXPECT_EQ(Peek32(kRecord + 0x60C + 28), 2u);
+    EXPECT_EQ(Peek32(kRecord + 0x6EC), 2u);
+    EXPECT_EQ(Peek32(kRecord + 0x6F0), 2u);
+    EXPECT_EQ(lines, (std::vector<std::string>{"R0/M168", "R2/M168"}));
+    EXPECT_EQ(Peek32(kRecord + 0x0C), kRecord + 0x3C);
+    EXPECT_EQ(Peek32(kRecord + 0x10), 1u);
+    EXPECT_EQ(Peek32(kRecord + 0x14), kRecord + 0x13C);
+    EXPECT_EQ(Peek32(kRecord + 0x18), 2u);
+    EXPECT_EQ(Peek32(kRecord + 0x1C), 0u);
+    EXPECT_EQ(Peek32(kRecord + 0x20), kNoChoice);
+    EXPECT_EQ(String(kRecord + 0x3C), "L1");
+    const auto open = To(MenuAOpenStrings_routine.address).at(0);
+    EXPECT_EQ(open.r0, kTemplate);
+    EXPECT_EQ(open.r1, 0x1233u | 0x800 | 0x400000);
+    EXPECT_EQ(open.r3, kRecord + 0x0C);
+    EXPECT_EQ(Peek32(open.r2 + 0), 1u) << "the cursor plus 1";
+    EXPECT_EQ(Peek16(open.r2 + 8), 0x0123u);
+    EXPECT_EQ(Peek32(open.r2 + 12), 16u);
+    EXPECT_EQ(Peek32(open.r2 + 96), kRecord + 0x624);
+    EXPECT_EQ(Peek32(open.r2 + 116) | Peek32(open.r2 + 124), 0u);
+    EXPECT_EQ(PeekS8(kRecord + 8), static_cast<s32>(kMenuWindow));
+    EXPECT_EQ(Count(MenuCursorMemoryGet_routine.address), 0u);
+    EXPECT_EQ(Count(ChooserRowPrepare_routine.address), 0u);
+    Build(0, 0, 0, 0);
+    EXPECT_EQ(To(MenuAOpenStrings_routine.address).at(0).r1, 0x1233u);
+    EXPECT_EQ(Peek16(To(MenuAOpenStrings_routine.address).at(0).r2 + 8), 0u);
+    // No member at all: only the terminator.
+    for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 1);
+    Build(0, 0, 0, 0);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Peek32(kRecord + 0x0C), 0u);
+    EXPECT_EQ(Peek32(kRecord + 0x10), kNoChoice);
+    EXPECT_EQ(Peek32(kRecord + 0x60C + 28), 0u);
+}
+
+TEST_F(MemberTest, GridMenuFlagsMembersThatCannotBeChosen) {
+    const u32 e0 = Entity(0, true, 0), e3 = Entity(3, true, 1);
+    Plant32(kMode + 0x12B28 + 4, 0); // slot 1 empty
+    Entity(2, false, 1);             // slot 2 not in play
+    Build(0, 0, 0, 1);
+    EXPECT_EQ(Ids(), (std::vector<s32>{0, 3, -1, -1}));
+    EXPECT_EQ(Bytes(kRecord + 0x624, 4), (std::vector<u8>{3, 0, 0, 0}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"EW1/M188", "ED16/M188"}));
+    EXPECT_EQ(Peek32(kRecord + 0x6E8), 2u) << "the grid's remembered cursor";
+    EXPECT_EQ(To(MenuCursorMemoryGet_routine.address).at(0).r0, 11u);
+    EXPECT_EQ(Peek32(To(MenuAOpenStrings_routine.address).at(0).r2), 3u);
+    const auto reg = To(ChooserRowPrepare_routine.address);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(reg[0].r0, kMenuWindow);
+    EXPECT_EQ(reg[0].r1, 1u);
+    // Source 2 lists the same but registers nothing; re-evaluation asks the
+    // grid mode again and stores its answer.
+    Fake<SelectedRecordUsable_routine.address>([e0](u32* r) { return r[0] == e0 ? 0x105u : 0u; });
+    Build(1, 0, 0, 2);
+    EXPECT_EQ(Count(ChooserRowPrepare_routine.address), 0u);
+    EXPECT_EQ(Count(SelectedRecordUsable_routine.address), 2u);
+    EXPECT_EQ(Peek8(Peek32(e0 + 0xB4) + 0x161), 5u);
+    EXPECT_EQ(Peek8(Peek32(e3 + 0xB4) + 0x161), 0u);
+    EXPECT_EQ(Bytes(kRecord + 0x624, 2), (std::vector<u8>{0, 3}));
+}
+
+TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
+    for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
+    Build(0, 0, 0, 0);
+    Put8(kRecord + 0x624 + 2, 3); // line 2 flagged
+    const struct { u32 selected, cursor, outcome; } cases[] = {{2, 1, 2}, {3, 2, 1}, {0, 9, 1}, {0xFFFFFFFF, 9, 1}};
+    for (auto c : cases) {
+        Plant32(kRecord, 0);
+        Script<MenuAIsOpen_routine.address>({0, 1, 1, 0});
+        Returns(MenuACursor_routine.address, 9);
+        Returns(MenuASelectedItem_routine.address, c.selected);
+        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u);
+        EXPECT_EQ(Peek32(kRecord), 0u) << "waits for the menu to open";
+        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u);
+        EXPECT_EQ(Peek32(kRecord + 0x6E8), 9u);
+        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u) << "the closing call reports nothing";
+        EXPECT_EQ(Peek32(kRecord + 0x6E8), c.cursor) << c.selected;
+        for (int i = 0; i < 2; i++) EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, c.outcome);
+    }
+    // Close: nothing to close, the answer still pending, closed now.
+    Spy(MenuAClose_routine.address);
+    Put8(kRecord + 8, 0xFE);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01MenuAClose_routine, {kRecord}).r0, 1u);
+    EXPECT_EQ(Call(G01MenuAClose_routine, {0}).r0, 1u);
+    EXPECT_TRUE(callLog.calls.empty());
+    const struct {
+        u32 cancel, word, result;
+    } closes[] = {{1, 0, 0}, {1, static_cast<u32>(-5), 2}, {1, static_cast<u32>(-4), 2}, {0, 0, 2}};
+    for (auto c : closes) {
+        Put8(kRecord + 8, kMenuWindow);
+        Returns(MenuACancel_routine.address, c.cancel);
+        Returns(WindowSlotWordGet_routine.address, c.word);
+        EXPECT_EQ(Call(G01MenuAClose_routine, {kRecord}).r0, c.result);
+        EXPECT_EQ(PeekS8(kRecord + 8), c.result == 2 ? -2 : static_cast<s32>(kMenuWindow));
+    }
+    EXPECT_EQ(Count(MenuAClose_routine.address), 3u);
+    EXPECT_EQ(Call(S16FromWord_routine, {0x00018000}).r0, 0xFFFF8000u);
+}
+
+TEST_F(MemberTest, ListIdsStayValidOnlyWhileTheirMemberDoes) {
+    const u32 list = kRecord + 0x60C;
+    Plant32(list + 8, 1), Plant32(list + 12, 2), Plant32(list + 16, kNoChoice);
+    const struct {
+        u32 source;
+        u32 index;
+        std::function<void()> setup;
+        u32 id;
+    } cases[] = {
+        {0, 0, [&] { Put8(kMembers + 104, 3); }, 1},
+        {0, 0, [&] { Put8(kMembers + 104, 1); }, kNoChoice},
+        {0, 0, [&] { Put8(kMembers + 104, 2); }, kNoChoice},
+        {0, 2, [] {}, kNoChoice},
+        {1, 1, [&] { Entity(2, true, 1); }, 2},
+        {1, 1, [&] { Entity(2, false, 1); }, kNoChoice},
+        {1, 1, [&] { Plant32(kMode + 0x12B28 + 8, 0); }, kNoChoice},
+    };
+    for (const auto& c : cases) {
+        Plant32(list, c.source);
+        c.setup();
+        EXPECT_EQ(Call(G01ListIdIfValid_routine, {list, c.index}).r0, c.id) << c.source << " " << c.index;
+    }
+    EXPECT_EQ(Call(G01WordPtrNonZero_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(G01MenuAListSource_routine, {kRecord}).r0, 1u);
+}
+
+class MemberScreenTest : public MemberTest {
+protected:
+    void SetUp() override {
+        MemberTest::SetUp();
+        Plant32(0x020447e8, 0x950);
+        Plant32(0x020447ec, 0x02156000), Plant32(0x020447f0, 0x02156100), Plant32(0x020447f4, 0x10200);
+        Plant32(0x020447f8, 0x02156200), Plant32(0x020447fc, 0x02156300);
+        Plant32(0x02044ae0, 0x701), Plant32(0x02044ae4, 0x702), Plant32(0x02044ae8, 0x703);
+        // The game's id lookup behind the item-take forwarder.
+        Plant32(0x020452b4, 0x02156400);
+        Fake<0x02156400>([this](u32* r) { return Peek32(r[0] + 8 + 4 * r[1]); });
+        Returns(WinKindHOpenEx_routine.address, kTitleWindow);
+        Returns(WinKindIOpenEx_routine.address, kDetailWindow);
+        Fake<GameRecAt_routine.address>([](u32* r) { return kScratch + 6 * r[0]; });
+        for (u32 a :
+             {GameRecFormatName_routine.address, TextCopyByIdVeneer_routine.address, WinKindISet450_routine.address,
+              RosterTeamHeldGiveAt_routine.address, WinKindIClose_routine.address, WinKindHClose_routine.address,
+              MenuAClose_routine.address, FormatNameByKind_routine.address, EntityHasStatus250_routine.address,
+              FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address})
+            Spy(a);
+        for (u32 i = 0; i < 4; i++) Put8(kMembers + 104 * i, 3);
+        Put8(kMembers + 0x3E, 1); // member 0 holds a record, the others none
+        Put16(kScratch + 18, 0x1111), Put16(kScratch + 20, 0x2222), Put16(kScratch + 22, 0x3333);
+    }
+    u32 Create(u32 mode, u32 source = 0) {
+        callLog.calls.clear();
+        return Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
+    }
+    u32 Update(u32 screen) { return Call(MemberScreenUpdate_routine, {screen}).r0; }
+};
+
+TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
+    const u32 s = Create(2);
+    EXPECT_EQ(Block(0x950), s);
+    EXPECT_EQ(Peek16(s + 0x92E), 0x202u);
+    const auto title = To(WinKindHOpenEx_routine.address).at(0);
+    EXPECT_EQ(title.r1, 0x02156100u);
+    EXPECT_EQ(title.r2, s);
+    const auto detail = To(WinKindIOpenEx_routine.address).at(0);
+    EXPECT_EQ(detail.r1, 0x800u);
+    EXPECT_EQ(Peek16(detail.r2 + 8), 0x200u);
+    EXPECT_EQ(Peek32(detail.r2 + 12), 16u);
+    EXPECT_EQ(Peek32(detail.r2 + 72), s + 0x72E);
+    EXPECT_EQ(detail.stack[0], s);
+    EXPECT_EQ(Bytes(s + 0x938, 6), Bytes(kScratch + 18, 6));
+    EXPECT_EQ(Peek32(s + 0x934), 3u);
+    EXPECT_EQ(To(MenuAOpenStrings_routine.address).at(0).r1, 0x1233u | 0x800) << "the option is the word's low byte";
+    // The member under the first cursor is shown: member 0 with its record.
+    EXPECT_EQ(String(s + 0x72E), "R0");
+    const auto held = To(GameRecFormatName_routine.address).at(0);
+    EXPECT_EQ(held.r0, s + 0x82E);
+    EXPECT_EQ(held.r1, kMembers + 0x3E);
+    EXPECT_EQ(held.r2, 0x703u);
+    EXPECT_EQ(held.r3, 1u);
+    EXPECT_EQ(held.stack[0], 1u);
+    EXPECT_EQ(To(WinKindISet450_routine.address).at(0).r0, kDetailWindow);
+
+    Script<MenuAIsOpen_routine.address>({1, 1, 0});
+    Returns(MenuACursor_routine.address, 2);
+    Returns(MenuASelectedItem_routine.address, 3);
+    callLog.calls.clear();
+    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Peek32(s + 0x930), 2u) << "followed to member 2";
+    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x702u) << "member 2 holds nothing";
+    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(Count(TextCopyByIdVeneer_routine.address), 1u) << "same member: nothing redrawn";
+    EXPECT_EQ(Update(s), 0u);
+    const auto give = To(RosterTeamHeldGiveAt_routine.address);
+    ASSERT_EQ(give.size(), 1u);
+    EXPECT_EQ(give[0].r0, 3u);
+    EXPECT_EQ(give[0].r1, 3u) << "id 2 is position number 3";
+    Returns(MenuACancel_routine.address, 0);
+    EXPECT_EQ(Update(s), 0u);
+    EXPECT_EQ(To(WinKindIClose_routine.address).at(0).r0, kDetailWindow);
+    EXPECT_EQ(To(WinKindHClose_routine.address).at(0).r0, kTitleWindow);
+    EXPECT_EQ(Update(s), 1u);
+    EXPECT_EQ(Update(s), 1u);
+    const u32 word = kScratch + 0x200;
+    Plant32(word, s);
+    callLog.calls.clear();
+    Call(MemberScreenDestroy_routine, {word});
+    EXPECT_EQ(Peek32(word), 0u);
+    EXPECT_EQ(frees.back(), s);
+    EXPECT_EQ(Count(WinKindIClose_routine.address) + Count(WinKindHClose_routine.address), 0u);
+    Call(MemberScreenDestroy_routine, {word});
+    EXPECT_EQ(frees.back(), s);
+}
+
+TEST_F(MemberScreenTest, CancelGivesNothingAndOtherModesHaveNoDetailWindow) {
+    const u32 s = Create(5);
+    EXPECT_EQ(Peek16(s + 0x92E), 0x203u);
+    EXPECT_EQ(Count(WinKindIOpenEx_routine.address), 0u);
+    EXPECT_EQ(PeekS8(s + 0x72D), -2);
+    EXPECT_EQ(Count(WinKindISet450_routine.address), 0u);
+    Script<MenuAIsOpen_routine.address>({1, 0});
+    Returns(MenuACursor_routine.address, 1);
+    Returns(MenuASelectedItem_routine.address, 0);
+    Returns(MenuACancel_routine.address, 0);
+    for (int i = 0; i < 4; i++) Update(s);
+    EXPECT_EQ(Count(RosterTeamHeldGiveAt_routine.address), 0u);
+    EXPECT_EQ(Count(WinKindHClose_routine.address), 1u);
+    EXPECT_EQ(Count(WinKindIClose_routine.address), 0u);
+    EXPECT_EQ(Update(s), 1u);
+}
+
+TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
+    const u32 e0 = Entity(0, true, 1), e1 = Entity(1, true, 1);
+    Put8(Peek32(e0 + 0xB4) + 0xBC, 7);
+    Returns(MenuCursorMemoryGet_routine.address, 0);
+    const u32 s = Create(3, 2);
+    EXPECT_EQ(Peek16(s + 0x92E), 0x203u);
+    EXPECT_EQ(To(FormatNameByKind_routine.address).at(0).r1, e0);
+    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
+    EXPECT_EQ(Count(EntityHasStatus250_routine.address), 0u);
+    EXPECT_EQ(To(FocusViewOnEntity_routine.address).at(0).r0, e0);
+    const auto focus = To(DrawLineHighlight_routine.address).at(0);
+    EXPECT_EQ(focus.r0, e0 + 4);
+    EXPECT_EQ(focus.r3, 1u);
+    // The status the grid mode reports counts as special too.
+    Returns(EntityHasStatus250_routine.address, 1);
+    Plant32(s + 4 + 0x6E8, 1);
+    callLog.calls.clear();
+    Call(MemberScreenFollow_routine, {s});
+    EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
+    EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
+    EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
+}
+
+} // namespace
+} // namespace member_test

@@ -1,0 +1,261 @@
+// New-game set-up: which lead rows are created and which game variables are
+// written, the key table's terminating entry, the game id drawn once from the
+// game's generator (a host model of it), the window flag by mode byte; and the
+// members placed from templates.
+#include <map>
+
+#include "game/main/prompts/tests/save_fixture.h"
+
+namespace new_game_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kSetUp = 0x02120000, kKeys = 0x02120100, kRowA = 0x02120200, kRowB = 0x02120300,
+              kRandomState = 0x02120400, kMember = 0x02120500, kTemplates = 0x02121000, kDefaults = 0x02122000;
+constexpr u32 kTextA = 0x1A1, kTextB = 0x1B2;
+
+#define ADDR(name) name##_routine.address
+
+class NewGameTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        Plant32(0x020489F4, kSetUp), Plant32(0x020489F8, kTextA), Plant32(0x020489FC, kSetUp + 8);
+        Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
+        // Key table {value, key}: ends with key 0.
+        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x999, 0}};
+        for (u32 i = 0; i < 3; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
+        Plant32(0x02002270, kRandomState);
+        Put16(kRandomState, 0x4321);
+        for (u32 a :
+             {ADDR(RosterMemberCreate), ADDR(GameVarWriteBytes), ADDR(KindRecordEvaluate), ADDR(MemberCellAddForKind),
+              ADDR(RosterModeEvaluate), ADDR(WindowScreenFlagSetBoth), ADDR(TextCopyUnescapeBounded),
+              ADDR(TextCopyByIdVeneer), ADDR(BitSetBuildAll), ADDR(DefSlotsFromIds), ADDR(DefSlotsMerge),
+              ADDR(RosterSpecialsReset), ADDR(GameStateResetArray1), ADDR(GameVar56Forward), ADDR(GameVar4CForward),
+              ADDR(MemberCellsAdd), ADDR(GameModulesClear)})
+            Spy(a);
+        Fake<ADDR(GameVarSet)>([this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            vars[r[1]] = r[2];
+        });
+        Returns<ADDR(RosterMember0Ptr)>(kRowA);
+        Returns<ADDR(RosterMember1Ptr)>(kRowB);
+        Returns<ADDR(StateBlockEntryAt)>(kMember);
+        Returns<ADDR(KindByteEntryFind)>(0x77);
+        Returns<ADDR(GameVarGet)>(0);
+    }
+    void SetUpRecord(s16 kindA, s16 kindB, bool nameA, bool nameB) {
+        Fill(kSetUp, 64, 0);
+        Put16(kSetUp + 4, static_cast<u16>(kindA)), Put16(kSetUp + 6, static_cast<u16>(kindB));
+        if (nameA) PlantString(kSetUp + 8, "ARIN");
+        if (nameB) PlantString(kSetUp + 28, "BELL");
+        Plant32(kSetUp + 48, 0x4545);
+    }
+    std::map<u32, u32> vars;
+};
+
+TEST_F(NewGameTest, LeadRowsAndGameVariables) {
+    struct Case {
+        const char* name;
+        s16 kindA, kindB;
+        u32 row0, row1; // -1: not in use
+        u32 kindClass;
+        std::map<u32, u32> vars;
+        size_t created;
+    } cases[] = {
+        {"both rows new",
+         12,
+         40,
+         0xFFFFFFFF,
+         0xFFFFFFFF,
+         2,
+         {{0x3E, 12}, {0x40, 40}, {0x42, 5}, {0x43, 0x222}, {0x45, 0x4545}},
+         2},
+        {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x4545}}, 1},
+        {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x4545}}, 0},
+        {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x4545}}, 0},
+        {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x4545}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        vars.clear();
+        SetUpRecord(c.kindA, c.kindB, true, true);
+        Returns<ADDR(RosterMember0Index)>(c.row0);
+        Returns<ADDR(RosterMember1Index)>(c.row1);
+        Returns<ADDR(ForwardKindA)>(c.kindClass);
+        Returns<ADDR(GlobalByte0Get)>(3);
+        Call(NewGameApply_routine, {});
+        EXPECT_EQ(vars, c.vars);
+        EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.created);
+        EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), c.created ? 1u : 0u);
+        EXPECT_TRUE(CallsTo(ADDR(TextCopyByIdVeneer)).empty()) << "names given";
+        EXPECT_EQ(Peek32(kIdent + 4), 1u) << "save mode 1";
+    }
+}
+
+TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
+    SetUpRecord(12, 40, false, true);
+    Returns<ADDR(RosterMember0Index)>(0xFFFFFFFF);
+    Returns<ADDR(RosterMember1Index)>(0xFFFFFFFF);
+    Returns<ADDR(ForwardKindA)>(2);
+    Returns<ADDR(GlobalByte0Get)>(0);
+    Call(NewGameApply_routine, {});
+    // Only the empty first name gets the default text, cut at 10 bytes.
+    ASSERT_EQ(CallsTo(ADDR(TextCopyByIdVeneer)).size(), 1u);
+    EXPECT_EQ(CallsTo(ADDR(TextCopyByIdVeneer))[0].r1, kTextA);
+    const fentest::Call copy = CallsTo(ADDR(TextCopyUnescapeBounded))[0];
+    EXPECT_EQ(copy.r0, kSetUp + 8);
+    EXPECT_EQ(copy.r1, CallsTo(ADDR(TextCopyByIdVeneer))[0].r0);
+    EXPECT_EQ(copy.r2, 10u);
+    const auto create = CallsTo(ADDR(RosterMemberCreate));
+    ASSERT_EQ(create.size(), 2u);
+    EXPECT_EQ(create[0].r0, 0u);
+    EXPECT_EQ(create[0].r1, 12u);
+    EXPECT_EQ(create[0].r2, 214u);
+    EXPECT_EQ(create[0].r3, kSetUp + 8);
+    EXPECT_EQ(create[1].r0, 1u);
+    EXPECT_EQ(create[1].r1, 40u);
+    EXPECT_EQ(create[1].r2, 215u);
+    EXPECT_EQ(create[1].r3, kSetUp + 28);
+    const auto bytes = CallsTo(ADDR(GameVarWriteBytes));
+    EXPECT_EQ(bytes[0].r0, 0x3Fu);
+    EXPECT_EQ(bytes[0].r1, kRowA + 58);
+    EXPECT_EQ(bytes[0].r2, 10u);
+    EXPECT_EQ(bytes[1].r0, 0x41u);
+    EXPECT_EQ(bytes[1].r1, kRowB + 58);
+    for (const fentest::Call& e : CallsTo(ADDR(KindRecordEvaluate))) {
+        EXPECT_EQ(e.r1, 5u);
+        EXPECT_EQ(e.r2, 0u);
+    }
+    EXPECT_EQ(CallsTo(ADDR(MemberCellAddForKind))[1].r0, kRowB);
+    EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u) << "mode byte 0";
+}
+
+TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
+    // The generator: state * 109 + 1021 in 16 bits, the first draw high.
+    u32 s = 0x4321;
+    s = (s * 109 + 1021) & 0xFFFF;
+    const u32 hi = s;
+    s = (s * 109 + 1021) & 0xFFFF;
+    const u32 want = hi << 16 | s;
+    Plant32(kIdent, 0xFFFFFFFF);
+    struct Case {
+        u32 mode, var42, flag;
+    } cases[] = {{0, 5, 2}, {1, 0, 2}, {2, 5, 1}, {5, 4, 0}};
+    bool first = true;
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        SetUpRecord(0, 0, true, true);
+        Returns<ADDR(RosterMember0Index)>(0);
+        Returns<ADDR(RosterMember1Index)>(0);
+        Returns<ADDR(GlobalByte0Get)>(c.mode);
+        Returns<ADDR(GameVarGet)>(c.var42);
+        Call(NewGameApply_routine, {});
+        EXPECT_EQ(Peek32(kIdent), want) << (first ? "drawn" : "kept");
+        EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag) << c.mode;
+        first = false;
+    }
+    callLog.calls.clear();
+    Call(NewGameSetUp_routine, {});
+    EXPECT_EQ(CallsTo(ADDR(GameModulesClear)).size(), 1u);
+    EXPECT_EQ(CallOrder()[0], ADDR(GameModulesClear)) << "every module is cleared first";
+}
+
+TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
+    struct Case {
+        s16 word10;
+        u16 list;
+        u8 listKind;
+        u32 listRoutine;
+    } cases[] = {{7, 0x33, 0, ADDR(DefSlotsFromIds)}, {0, 0x33, 1, ADDR(DefSlotsMerge)}, {-2, 0, 0, 0}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        const u32 t = kTemplates;
+        Fill(t, 20, 0);
+        Put16(t + 0, 0x123), Put8(t + 2, 9), Put16(t + 4, c.list), Put8(t + 12, c.listKind);
+        Put16(t + 14, static_cast<u16>(-5)), Put16(t + 16, 0x2222), Put16(t + 18, static_cast<u16>(c.word10));
+        Fill(kMember, 40, 0);
+        Put16(kMember + 4, 0x0456), Put16(kMember + 10, 0x1111);
+        Call(MemberFromTemplate_routine, {3, t});
+        const fentest::Call create = CallsTo(ADDR(RosterMemberCreate))[0];
+        EXPECT_EQ(create.r0, 3u);
+        EXPECT_EQ(create.r1, 0x123u);
+        EXPECT_EQ(create.r2, 9u);
+        EXPECT_EQ(create.r3, 0u);
+        const fentest::Call eval = CallsTo(ADDR(KindRecordEvaluate))[0];
+        EXPECT_EQ(eval.r0, kMember);
+        EXPECT_EQ(eval.r1, 0xFFFFFFFBu);
+        EXPECT_EQ(eval.r2, c.listKind);
+        EXPECT_EQ(Peek16(kMember + 8), 0x2222u);
+        EXPECT_EQ(Peek16(kMember + 10), c.word10 ? static_cast<u16>(c.word10) : 0x1111u);
+        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r0, kMember + 20);
+        EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, 0x456u);
+        const size_t lists = CallsTo(ADDR(DefSlotsFromIds)).size() + CallsTo(ADDR(DefSlotsMerge)).size();
+        EXPECT_EQ(lists, c.listRoutine ? 1u : 0u);
+        if (c.listRoutine) {
+            EXPECT_EQ(CallsTo(c.listRoutine)[0].r0, kMember + 34);
+            EXPECT_EQ(CallsTo(c.listRoutine)[0].r1, t + 4);
+        }
+    }
+}
+
+TEST_F(NewGameTest, ModeMembersByGameVariables) {
+    for (u32 i = 0; i < 5; i++) Plant32(0x020485AC + 4 * i, kTemplates + 0x20 * i);
+    Plant32(0x020485C0, 0x5C);
+    const u32 var49[] = {0x02048A74, 0x02048A78, 0x02048A7C, 0x02048A80, 0x02048AC0};
+    for (u32 i = 0; i < 5; i++) Plant32(var49[i], kTemplates + 0x200 + 0x20 * i);
+    Fill(kTemplates, 0x400, 0);
+    struct Case {
+        u32 v;
+        size_t placed;
+    } cases[] = {{0, 1}, {4, 1}, {5, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        Returns<ADDR(GameVar4AGet)>(c.v);
+        Call(ModeMembersPlace_routine, {});
+        EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
+        if (c.placed) EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
+        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
+        EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
+        EXPECT_EQ(CallsTo(ADDR(KindByteEntryFind))[0].r1, 0x5Cu);
+        const fentest::Call add = CallsTo(ADDR(MemberCellsAdd))[0];
+        EXPECT_EQ(add.r0, kMember);
+        EXPECT_EQ(add.r1, 0x77u);
+        EXPECT_EQ(add.r2, 1u);
+        EXPECT_EQ(CallOrder().back(), ADDR(RosterModeEvaluate));
+    }
+    struct Var49 {
+        const fen::Routine& routine;
+        u32 v;
+        std::vector<u32> slots;
+    } more[] = {{ModeMembersPlace49A_routine, 1, {3}}, {ModeMembersPlace49A_routine, 3, {3, 4}},
+                {ModeMembersPlace49A_routine, 4, {3}}, {ModeMembersPlace49A_routine, 2, {}},
+                {ModeMembersPlace49B_routine, 4, {4}}, {ModeMembersPlace49B_routine, 3, {}}};
+    for (const Var49& c : more) {
+        callLog.calls.clear();
+        Returns<ADDR(GameVar49Get)>(c.v);
+        Call(c.routine, {});
+        std::vector<u32> slots;
+        for (const fentest::Call& k : CallsTo(ADDR(RosterMemberCreate))) slots.push_back(k.r0);
+        EXPECT_EQ(slots, c.slots) << c.v;
+        EXPECT_EQ(CallsTo(ADDR(RosterModeEvaluate)).size(), 1u);
+    }
+}
+
+TEST_F(NewGameTest, DefaultRecordsCopy60Bytes) {
+    for (u32 i = 0; i < 128; i++) Put8(kDefaults + i, i * 3);
+    Plant32(0x02048790, kDefaults), Plant32(0x020487C0, kDefaults + 64);
+    Fill(kMember, 64, 0xEE);
+    Call(DefaultRecordCopyA_routine, {kMember});
+    EXPECT_EQ(Bytes(kMember, 60), Bytes(kDefaults, 60));
+    EXPECT_EQ(Peek8(kMember + 60), 0xEEu);
+    Call(DefaultRecordCopyB_routine, {kMember});
+    EXPECT_EQ(Bytes(kMember, 60), Bytes(kDefaults + 64, 60));
+}
+
+#undef ADDR
+
+} // namespace
+} // namespace new_game_test

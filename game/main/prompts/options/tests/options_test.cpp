@@ -1,0 +1,112 @@
+// The options and link records: defaults, copies, and their save sections
+// against a host bit packer written from the field tables.
+#include <random>
+
+#include "game/main/prompts/tests/save_fixture.h"
+
+namespace options_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kStream = 0x02210000, kSection = 0x02220000, kCopy = 0x02230000;
+constexpr u32 kOptions = 0x02240000, kLink = 0x02241000, kLinkPtr = 0x02242000;
+
+class OptionsTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        for (u32 pool : {0x0204AB74u, 0x0204AB94u, 0x0204ABB4u, 0x0204AE5Cu, 0x0204ACC0u}) Plant32(pool, kOptions);
+        Plant32(0x0204ACC4, kOptions + 2), Plant32(0x0204ACC8, kOptions + 1), Plant32(0x0204ACCC, kOptions + 3);
+        Plant32(0x0204ACD8, kOptions + 9);
+        Plant32(0x0204A1C4, kLink);
+        for (u32 pool : {0x0204A1C8u, 0x0204A1D8u, 0x0204A3E0u, 0x0204A5CCu}) Plant32(pool, kLinkPtr);
+    }
+    // A fresh stream record over the 4-byte section.
+    void PlantStream() {
+        Plant32(kStream, kSection), Plant32(kStream + 4, kSection + 4);
+        Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+    }
+};
+
+TEST_F(OptionsTest, DefaultsAndCopies) {
+    Fill(kOptions, 12, 0xEE);
+    Call(ModuleDefaults4ab24_routine, {});
+    EXPECT_EQ(Bytes(kOptions, 11), (std::vector<u8>{2, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0xEE}));
+    const std::vector<u8> mine = {5, 9, 6, 1, 0, 7, 0, 2, 0, 15};
+    PlantBytes(kCopy, mine);
+    Call(OptionsCopyIn_routine, {kCopy});
+    EXPECT_EQ(Bytes(kOptions, 10), mine);
+    Fill(kCopy, 11, 0);
+    Call(OptionsCopyOut_routine, {kCopy});
+    EXPECT_EQ(Bytes(kCopy, 11), (std::vector<u8>{5, 9, 6, 1, 0, 7, 0, 2, 0, 15, 0}));
+}
+
+TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
+    PlantBytes(kOptions, {5, 9, 6, 1, 0, 7, 0, 2, 0, 15});
+    PlantStream();
+    Fill(kSection, 4, 0);
+    Call(OptionsBitsWrite_routine, {kStream});
+    BitPacker want;
+    want.Put(5, 2), want.Put(6, 3), want.Put(9, 2);
+    for (u32 flag : {1u, 0u, 1u, 0u, 1u, 0u}) want.Put(flag, 1);
+    want.Put(15, 3);
+    EXPECT_EQ(want.Size(), 16u);
+    EXPECT_EQ(Bytes(kSection, 3), want.Bytes(3));
+    Fill(kOptions, 10, 0xCC);
+    PlantStream();
+    Call(OptionsBitsRead_routine, {kStream});
+    EXPECT_EQ(Bytes(kOptions, 10), (std::vector<u8>{1, 1, 6, 1, 0, 1, 0, 1, 0, 7}));
+    // The defaults survive a round trip unchanged.
+    Call(ModuleDefaults4ab24_routine, {});
+    PlantStream();
+    Fill(kSection, 4, 0);
+    Call(OptionsBitsWrite_routine, {kStream});
+    Fill(kOptions, 10, 0xCC);
+    PlantStream();
+    Call(OptionsBitsRead_routine, {kStream});
+    EXPECT_EQ(Bytes(kOptions, 10), (std::vector<u8>{2, 1, 0, 1, 0, 1, 1, 0, 0, 0}));
+}
+
+TEST_F(OptionsTest, LinkRecordInitAndPointer) {
+    Fill(kLink, 500, 0x5A);
+    Plant32(kLinkPtr, 0x1234);
+    Call(LinkRecordInit_routine, {});
+    EXPECT_EQ(Bytes(kLink, 496), std::vector<u8>(496, 0));
+    EXPECT_EQ(Peek8(kLink + 496), 0x5Au);
+    EXPECT_EQ(Call(GlobalWord0Get_routine, {}).r0, kLink);
+}
+
+TEST_F(OptionsTest, LinkSectionFills476BytesAndComesBackMasked) {
+    Plant32(kLinkPtr, kLink);
+    std::mt19937 rng(5);
+    for (u32 i = 0; i < 496; i++) Put8(kLink + i, rng());
+    Put8(kLink + 420, 0), Put8(kLink + 491, 0);
+    const std::vector<u8> before = Bytes(kLink, 496);
+    auto byte = [&](u32 i) { return static_cast<u32>(before[i]); };
+    BitPacker want;
+    for (u32 i = 0; i < 64; i++) want.Put(byte(i), 8);
+    for (u32 i = 64; i < 416; i++) want.Put(byte(i), 8);
+    for (u32 i = 416; i < 432; i++) want.Put(byte(i) != 0, 1);
+    for (u32 i = 432; i < 486; i++) want.Put(byte(i), 8);
+    want.Put(byte(486) | byte(487) << 8, 14);
+    want.Put(byte(488) | byte(489) << 8, 14);
+    for (u32 i = 490; i < 494; i++) want.Put(byte(i) != 0, 1);
+    ASSERT_EQ(want.Size(), 3808u);
+    Fill(kSection, 480, 0xEE);
+    EXPECT_EQ(Call(SaveSecLinkWrite_routine, {kSection, 476}).r0, 0u);
+    EXPECT_EQ(Bytes(kSection, 476), want.Bytes(476));
+    EXPECT_EQ(Peek8(kSection + 476), 0xEEu) << "only the size bytes are cleared";
+
+    Fill(kLink, 496, 0x77);
+    EXPECT_EQ(Call(SaveSecLinkRead_routine, {kSection, 476}).r0, 0u);
+    std::vector<u8> expect = before;
+    for (u32 i = 416; i < 432; i++) expect[i] = before[i] != 0;
+    for (u32 i = 490; i < 494; i++) expect[i] = before[i] != 0;
+    expect[487] &= 0x3F, expect[489] &= 0x3F;
+    expect[494] = expect[495] = 0x77; // not saved
+    EXPECT_EQ(Bytes(kLink, 496), expect);
+}
+
+} // namespace
+} // namespace options_test

@@ -1,0 +1,303 @@
+// The record list: creation per mode, the Y and X key rules, the settle that
+// keeps marks on their records, the poll and the item texts by mode.
+#include "game/main/prompts/tests/prompts_fixture.h"
+#include "game/main/text/tests/text_fakes.h"
+
+namespace record_list_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kRecGlobals = kGlobals + 0x200;
+constexpr u32 kRecs = 0x02140000;
+constexpr u32 kWindow = 41;
+constexpr u32 kTemplate = 0x02141000, kFlags = 0x5A, kItemDraw = 0x02141100, kKeyHandler = 0x02141200,
+              kRoutine = 0x02141300, kRoutine396 = 0x02141400, kRoutine424 = 0x02141500;
+
+class RecordListTest : public PromptsTest {
+protected:
+    void SetUp() override {
+        PromptsTest::SetUp();
+        PlantGlobal({0x020423b4}, kRecGlobals, 12);
+        Plant32(0x020423b8, kKeyHandler), Plant32(0x020423bc, 0x30077), Plant32(0x020423c0, kRoutine);
+        Plant32(0x020423c4, kTemplate), Plant32(0x020423c8, kFlags), Plant32(0x020423cc, kItemDraw);
+        Plant32(0x020423d0, kRoutine396), Plant32(0x020423d4, kRoutine424);
+        Fake<GameRecAt_routine.address>([](u32* r) { return kRecs + 6 * r[0]; });
+        Fake<GameRecCountUsed_routine.address>([this](u32*) { return used; });
+        Fake<GameStoreCountUsed_routine.address>([this](u32*) { return stored; });
+        Fake<GameStateVeneerE_routine.address>([this](u32*) { return capacity; });
+        Returns(MenuDCreate_routine.address, kWindow);
+        Returns(MenuCursorMemoryGet_routine.address, 4);
+        for (u32 a :
+             {GameRecsCall_routine.address, MenuDSetSelectRoutine_routine.address,
+              MenuDSetIndexRoutine_routine.address, MenuDSetTextX_routine.address, MenuDSetRightEdge_routine.address,
+              G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address, G01PanelExtraOpen_routine.address,
+              G01PanelValueClose_routine.address, G01PanelInfoClose_routine.address,
+              G01PanelExtraClose_routine.address, MenuDClose_routine.address, SndPlayFromIdTable_routine.address,
+              MenuDConfirmEnable_routine.address, MenuDRelist_routine.address, MenuCursorMemorySet_routine.address})
+            Spy(a);
+        Spy(G01PanelInfoRefresh_routine.address);
+        Fake<StrPrintFormatV_routine.address>([](u32* r) { return text2test::ModelPrint(r[0], r[1], r[2]); });
+        Call(G01RecListMarksAlloc_routine, {});
+    }
+    void PutRec(u32 i, u32 flags, u32 number, s32 id) {
+        Put8(kRecs + 6 * i, flags);
+        Put8(kRecs + 6 * i + 1, number);
+        Put16(kRecs + 6 * i + 2, 0);
+        Put16(kRecs + 6 * i + 4, static_cast<u32>(id));
+    }
+    u32 Marks() { return Peek32(kRecGlobals + 8); }
+    std::vector<u32> MarkWords(u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek32(Marks() + 4 * i));
+        return out;
+    }
+    std::vector<u32> Sounds() {
+        std::vector<u32> out;
+        for (const auto& c : To(SndPlayFromIdTable_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    u32 used = 0, stored = 0, capacity = 100;
+    std::vector<std::vector<u8>> blocks;
+    std::vector<u32> copyFlags;
+};
+
+TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
+    used = 6;
+    const struct {
+        u32 mode, handlerFlag;
+        std::vector<u32> panels; // addresses opened, in order
+        bool rightEdge;
+    } cases[] = {
+        {3, 1, {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address}, false},
+        {4,
+         1,
+         {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address, G01PanelExtraOpen_routine.address},
+         true},
+        {0, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        callLog.calls.clear();
+        EXPECT_EQ(Call(G01RecListCreate_routine, {c.mode, 0, 8, c.handlerFlag}).r0, kWindow);
+        const u32 obj = Peek32(kRecGlobals + 4);
+        EXPECT_EQ(Block(160), obj);
+        EXPECT_EQ(Count(GameRecsCall_routine.address), 1u);
+        const auto create = To(MenuDCreate_routine.address).at(0);
+        EXPECT_EQ(create.r0, kTemplate);
+        EXPECT_EQ(create.r1, kFlags);
+        EXPECT_EQ(create.r2, obj + 8);
+        EXPECT_EQ(create.r3, kItemDraw);
+        EXPECT_EQ(create.stack[0], c.handlerFlag ? kKeyHandler : 0u);
+        EXPECT_EQ(create.stack[1], 6u);
+        EXPECT_EQ(create.stack[2], 8u);
+        std::vector<u8> record(152, 0);
+        record[0] = 4, record[4] = 13, record[8] = 0x77, record[12] = 16;
+        for (u32 i = 0; i < 4; i++) record[116 + i] = static_cast<u8>(kRoutine >> (8 * i));
+        EXPECT_EQ(Bytes(obj + 8, 152), record) << "the routine word at +124 stays 0";
+        EXPECT_EQ(To(MenuDSetTextX_routine.address).at(0).r1, 13u);
+        std::vector<u32> opened;
+        for (const auto& call : callLog.calls)
+            for (u32 a : {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address,
+                          G01PanelExtraOpen_routine.address})
+                if (call.address == a) opened.push_back(a);
+        EXPECT_EQ(opened, c.panels) << c.mode;
+        EXPECT_EQ(Count(MenuDSetRightEdge_routine.address), c.rightEdge ? 1u : 0u);
+        if (c.mode == 3) EXPECT_EQ(To(G01PanelInfoOpen_routine.address).at(0).r0, 2u);
+        Call(G01RecListDestroy_routine, {});
+        EXPECT_EQ(Peek32(kRecGlobals + 4), 0u);
+        EXPECT_EQ(frees.back(), obj);
+        EXPECT_NE(Marks(), 0u) << "the marks outlive the list";
+    }
+    callLog.calls.clear();
+    Call(G01RecListDestroy_routine, {});
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
+TEST_F(RecordListTest, YMarksWhatTheStorageHasRoomForOrClearsEveryMark) {
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    const s32 ids[] = {178, 5, 183, 7, 9, 0, 11};
+    for (u32 i = 0; i < 7; i++) PutRec(i, 1, 0, ids[i]);
+    capacity = 10;
+    const struct {
+        u32 stored;
+        std::vector<u32> marks;
+        u32 result, sound;
+    } cases[] = {
+        {8, {0, 1, 0, 1, 0, 0, 0}, 1, 6}, // room for two: the first two storable
+        {9, {0, 1, 0, 0, 0, 0, 0}, 1, 6},
+        {10, {0, 0, 0, 0, 0, 0, 0}, 0, 2},
+        {12, {0, 0, 0, 0, 0, 0, 0}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Call(G01RecListMarkClear_routine, {});
+        callLog.calls.clear();
+        stored = c.stored;
+        EXPECT_EQ(Call(G01RecListKeyHandler_routine, {0x800}).r0, c.result);
+        EXPECT_EQ(MarkWords(7), c.marks) << c.stored;
+        EXPECT_EQ(Sounds(), std::vector<u32>{c.sound});
+        EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r1, c.result);
+    }
+    // With any mark, Y clears them all.
+    Plant32(Marks() + 4 * 49, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01RecListKeyHandler_routine, {0x800}).r0, 1u);
+    EXPECT_EQ(Call(G01RecListMarkCount_routine, {}).r0, 0u);
+    EXPECT_EQ(Sounds(), std::vector<u32>{6});
+    EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r1, 0u);
+}
+
+TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
+    const s32 ids[] = {178, 5, 7};
+    for (u32 i = 0; i < 3; i++) PutRec(i, 1, 0, ids[i]);
+    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 7 ? 2u : 0u; });
+    capacity = 10;
+    const struct {
+        u32 mode, index, before, stored, others, after, sound;
+    } cases[] = {
+        {3, 0, 0, 0, 0, 0, 2},  // 178 cannot be stored
+        {3, 1, 1, 99, 0, 0, 6}, // unmarking is always allowed
+        {3, 1, 0, 8, 1, 1, 6},  // 8 + 1 < 10
+        {3, 1, 0, 9, 1, 0, 2},  // 9 + 1 reaches the capacity
+        {4, 1, 0, 0, 0, 0, 2},  // 5 has no class
+        {4, 2, 0, 99, 0, 1, 6}, {4, 2, 1, 99, 0, 0, 6}, {0, 2, 0, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0, 0},
+    };
+    for (auto c : cases) {
+        Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
+        Call(G01RecListMarkClear_routine, {});
+        Plant32(Marks() + 4 * c.index, c.before);
+        for (u32 i = 0; i < c.others; i++) Plant32(Marks() + 4 * (40 + i), 1);
+        stored = c.stored;
+        Returns(MenuDCursorIndexGet_routine.address, c.index);
+        callLog.calls.clear();
+        const u32 result = Call(G01RecListKeyHandler_routine, {0x400}).r0;
+        EXPECT_EQ(Peek32(Marks() + 4 * c.index), c.after) << c.mode << " " << c.index << " " << c.stored;
+        EXPECT_EQ(result, c.sound == 6 ? 1u : 0u);
+        EXPECT_EQ(Sounds(), c.sound ? std::vector<u32>{c.sound} : std::vector<u32>{});
+        EXPECT_EQ(To(MenuDConfirmEnable_routine.address).at(0).r0, kWindow);
+        Call(G01RecListDestroy_routine, {});
+    }
+}
+
+TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    for (u32 i = 0; i < 4; i++) PutRec(i, 1, 0, static_cast<s32>(10 + i));
+    used = 4;
+    const std::vector<u32> before = {1, 0, 1, 0};
+    for (u32 i = 0; i < 4; i++) Plant32(Marks() + 4 * i, before[i]);
+    Plant32(Marks() + 4 * 5, 1); // beyond the old count: kept
+    std::vector<u32> flagsSeen;
+    // The settle drops record 0 and moves the others up one.
+    Fake<GameRecsSettle_routine.address>([this, &flagsSeen](u32*) {
+        for (u32 i = 0; i < 4; i++) flagsSeen.push_back(Peek8(kRecs + 6 * i));
+        const std::vector<u8> moved = Bytes(kRecs + 6, 18);
+        PlantBytes(kRecs, moved);
+        PutRec(3, 0, 0, 0);
+        used = 3;
+    });
+    Call(G01RecListSettleA_routine, {});
+    EXPECT_EQ(flagsSeen, (std::vector<u32>{0x81, 0x01, 0x81, 0x01}));
+    EXPECT_EQ(MarkWords(6), (std::vector<u32>{0, 1, 0, 0, 0, 1}));
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(kRecs + 6 * i) & 0x80, 0u);
+    const auto relist = To(MenuDRelist_routine.address);
+    ASSERT_EQ(relist.size(), 1u);
+    EXPECT_EQ(relist[0].r0, kWindow);
+    EXPECT_EQ(relist[0].r1, 3u);
+    EXPECT_EQ(relist[0].r2, 8u);
+    EXPECT_EQ(relist[0].r3, 0u);
+    EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 1u);
+    // The second entry runs the same body.
+    Fake<GameRecsSettle_routine.address>([](u32*) {});
+    Call(G01RecListSettleB_routine, {});
+    EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
+    EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
+}
+
+TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
+    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 0u) << "no list";
+    Call(G01RecListCreate_routine, {3, 0, 8, 1});
+    Put16(kRecGlobals, 33);
+    Returns(MenuDIsOpen_routine.address, 1);
+    Returns(MenuDSelectedIndex_routine.address, 12);
+    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 0u);
+    const auto remembered = To(MenuCursorMemorySet_routine.address).at(0);
+    EXPECT_EQ(remembered.r0, 20u);
+    EXPECT_EQ(remembered.r1, 12u);
+    Returns(MenuDIsOpen_routine.address, 0);
+    Returns(MenuDSelectedItem_routine.address, kNoChoice);
+    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 2u);
+    EXPECT_EQ(Peek16(kRecGlobals), 33u);
+    Returns(MenuDSelectedItem_routine.address, 7);
+    EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 3u);
+    EXPECT_EQ(Peek16(kRecGlobals), 7u);
+    // The mark lookups.
+    Call(G01RecListMarkClear_routine, {});
+    Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);
+    const struct { u32 start, next; } cases[] = {{0, 10}, {10, 10}, {11, 49}, {50, kNoChoice}, {1000, kNoChoice}};
+    for (auto c : cases) EXPECT_EQ(Call(G01RecListMarkNext_routine, {c.start}).r0, c.next) << c.start;
+    EXPECT_EQ(Call(G01RecListMarkCount_routine, {}).r0, 2u);
+    EXPECT_EQ(Call(G01RecListMarkGet_routine, {49}).r0, 3u);
+}
+
+TEST_F(RecordListTest, ItemTextsFollowTheMode) {
+    // The formatters write "A" or "B"; the list's formats are planted texts
+    // that the game's formatted print expands.
+    Fake<GameRecFormatNameA_routine.address>([this](u32* r) {
+        PlantString(r[0], "A");
+        blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
+        copyFlags.push_back(Peek8(r[1]));
+    });
+    Fake<GameRecFormatNameB_routine.address>([this](u32* r) {
+        PlantString(r[0], "B");
+        blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
+        copyFlags.push_back(Peek8(r[1]));
+    });
+    const u32 formats = 0x02142000;
+    const char* texts[] = {"<%d %s>", "<%s>", "[%d %s]", "[%s]", "(%s)"};
+    const u32 pools[] = {0x02042a6c, 0x02042a70, 0x02042a74, 0x02042a78, 0x02042a80};
+    for (u32 i = 0; i < 5; i++) {
+        PlantString(formats + 16 * i, texts[i]);
+        Plant32(pools[i], formats + 16 * i);
+    }
+    Plant32(0x02042a7c, 10);
+    Fake<IdHasBothValues_routine.address>([](u32* r) { return r[0] == 5 ? 0u : 1u; });
+    Returns(GameRecValueUsableB_routine.address, 4);
+    const struct {
+        u32 mode;
+        s32 id;
+        u32 number, mark, slot;
+        const char* text;
+        u32 copyFlag;
+    } cases[] = {
+        {0, 7, 3, 1, 0, "A", 9},   {1, 7, 3, 0, 0, "A", 1},     {7, 7, 0, 0, 0, "A", 1},
+        {3, 7, 0, 0, 0, "<A>", 1}, {3, 178, 0, 0, 0, "[B]", 1}, {3, 178, 2, 1, 0, "<2 A>", 1},
+        {4, 5, 0, 0, 0, "[B]", 9}, {4, 8, 0, 0, 6, "<A>", 3},   {4, 8, 4, 0, 7, "[4 B]", 3},
+        {5, 120, 0, 0, 0, "A", 1}, {5, 8, 0, 0, 0, "(B)", 1},
+    };
+    for (auto c : cases) {
+        Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
+        PutRec(2, 9, c.number, c.id);
+        Plant32(Marks() + 8, c.mark);
+        Returns(GameSlotWordGet_routine.address, c.slot);
+        blocks.clear(), copyFlags.clear();
+        const u32 flag = kScratch + 0x300;
+        Plant32(flag, 0x55);
+        EXPECT_EQ(Call(G01RecListItemDraw_routine, {kScratch, 2, flag}).r0, kScratch);
+        EXPECT_EQ(String(kScratch), c.text) << c.mode << " " << c.id;
+        EXPECT_EQ(Peek32(flag), c.mark);
+        ASSERT_EQ(copyFlags.size(), 1u);
+        EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
+        EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";
+        if (c.mode == 4 && c.id == 8) {
+            ASSERT_EQ(blocks[0].size(), 9u);
+            EXPECT_EQ(blocks[0][0], 3u);
+            EXPECT_EQ(blocks[0][4], 0u);
+            EXPECT_EQ(blocks[0][6] | blocks[0][7] << 8, 106);
+            EXPECT_EQ(blocks[0][8], 1u);
+        }
+        if (c.mode == 0) EXPECT_TRUE(blocks[0].empty()) << "no parameter block";
+        Call(G01RecListDestroy_routine, {});
+    }
+}
+
+} // namespace
+} // namespace record_list_test

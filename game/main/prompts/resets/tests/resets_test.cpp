@@ -1,0 +1,149 @@
+// The reset, module-clear and set-selection sequences: call orders against the
+// tables, with the identity words and the header template checked after each
+// reset, and the set selection and window flag by mode byte.
+#include "game/main/prompts/tests/save_fixture.h"
+
+namespace resets_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kOptions = 0x02111000, kForward = 0x02180200;
+
+#define ADDR(name) name##_routine.address
+
+class ResetsTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        Plant32(0x0204AB74, kOptions);
+        for (u32 a : {ADDR(SidePairCall3),
+                      ADDR(ForwardLitCall4f9b8),
+                      ADDR(GameVarsStartInit),
+                      ADDR(RosterReset),
+                      ADDR(GameStateResetAll),
+                      ADDR(NameDefault50acc),
+                      ADDR(BlockClear4d130),
+                      ADDR(StateTableReset),
+                      ADDR(Entry32BlockReset),
+                      ADDR(RollListClear),
+                      ADDR(StateWordsClear4fa70),
+                      ADDR(GlobalRec36Forward),
+                      ADDR(KindModuleForward),
+                      ADDR(GameStateVeneerI),
+                      ADDR(RosterTeam2CopyTeam0),
+                      ADDR(RosterTeam2Reset),
+                      ADDR(GameRecsSelect),
+                      ADDR(GamePickSetSelect),
+                      ADDR(RosterTeamSetup),
+                      ADDR(ModeVarsApplyA),
+                      ADDR(ModeVarsApplyB),
+                      ADDR(WindowScreenFlagSetBoth),
+                      kForward})
+            Spy(a);
+        Plant32(0x02048760, kForward);
+    }
+    // The calls of the sequences, without debug lines and the signature copy.
+    std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a != ADDR(DebugFormat256) && a != kCopyRoutine) out.push_back(a);
+        return out;
+    }
+    std::vector<u32> ClearOrder() {
+        return {ADDR(GameVarsStartInit), ADDR(RosterReset),     ADDR(GameStateResetAll), ADDR(NameDefault50acc),
+                ADDR(BlockClear4d130),   ADDR(StateTableReset), ADDR(Entry32BlockReset), ADDR(RollListClear)};
+    }
+};
+
+TEST_F(ResetsTest, ResetsClearIdentityAndModulesInOrder) {
+    struct Case {
+        const fen::Routine& routine;
+        bool progressFirst, headerReset;
+    } cases[] = {
+        {GameResetA_routine, false, false},
+        {GameResetB_routine, true, true},
+        {GameResetC_routine, false, true},
+        {GameResetD_routine, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine.address);
+        callLog.calls.clear();
+        Plant32(kIdent, 77), Plant32(kIdent + 4, 2);
+        Fill(kHeaderBlock, 48, 0x3C);
+        Fill(kOptions, 10, 9);
+        Call(c.routine, {});
+        std::vector<u32> want;
+        if (c.progressFirst) want.push_back(ADDR(StateWordsClear4fa70));
+        want.push_back(ADDR(SidePairCall3));
+        want.push_back(ADDR(ForwardLitCall4f9b8));
+        for (u32 a : ClearOrder()) want.push_back(a);
+        EXPECT_EQ(Order(), want);
+        EXPECT_EQ(Peek32(kIdent + 4), 0u);
+        EXPECT_EQ(Call(GameIdIsSet_routine, {}).r0, 0u);
+        EXPECT_EQ(Peek8(kOptions), 2u) << "option defaults";
+        EXPECT_EQ(Peek32(kHeaderBlock + 40), c.headerReset ? kDefaultCode : 0x3C3C3C3Cu);
+    }
+}
+
+TEST_F(ResetsTest, BootEntriesAndForwarder) {
+    Plant32(kIdent, 5), Plant32(kIdent + 4, 2);
+    Call(SaveIdentBoot_routine, {});
+    EXPECT_EQ(Order(), std::vector<u32>{ADDR(GlobalRec36Forward)});
+    EXPECT_EQ(Peek32(kIdent), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek32(kIdent + 4), 0u);
+    for (const auto& [routine, last] : {std::pair{&ModeEnterA_routine, ADDR(RosterTeam2CopyTeam0)},
+                                        std::pair{&ModeEnterB_routine, ADDR(RosterTeam2Reset)}}) {
+        callLog.calls.clear();
+        Call(*routine, {});
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{ADDR(KindModuleForward), ADDR(GameStateVeneerI), last}));
+    }
+    callLog.calls.clear();
+    Call(ForwardLit48760_routine, {1, 2, 3, 4});
+    ASSERT_EQ(CallsTo(kForward).size(), 1u);
+    const fentest::Call seen = CallsTo(kForward)[0];
+    EXPECT_EQ(seen.r0, 1u);
+    EXPECT_EQ(seen.r3, 4u);
+}
+
+TEST_F(ResetsTest, SetSelectionByModeByte) {
+    struct Case {
+        u32 mode, leadRow, var42;
+        u32 records, picks, roster, flag;
+    } cases[] = {
+        {4, 0, 5, 2, 0, 2, 1},          {5, 0, 0, 2, 0, 2, 0},
+        {3, 0xFFFFFFFF, 5, 1, 1, 1, 2},                                 // mode 3: 2 whatever the lead rows hold
+        {3, 0, 5, 1, 1, 1, 2},          {2, 0xFFFFFFFF, 5, 0, 0, 0, 2}, // first lead row not in use
+        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        callLog.calls.clear();
+        Returns<GlobalByte0Get_routine.address>(c.mode);
+        Returns<RosterMember0Index_routine.address>(c.leadRow);
+        Fake<GameVarGet_routine.address>([&](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0x42u);
+            return c.var42;
+        });
+        Call(SetSelectByMode_routine, {});
+        EXPECT_EQ(CallsTo(ADDR(ModeVarsApplyA)).size(), 1u);
+        EXPECT_EQ(CallsTo(ADDR(GameRecsSelect))[0].r0, c.records);
+        EXPECT_EQ(CallsTo(ADDR(GamePickSetSelect))[0].r0, c.picks);
+        EXPECT_EQ(CallsTo(ADDR(RosterTeamSetup))[0].r0, c.roster);
+        EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag);
+    }
+    for (const fen::Routine* routine : {&SetSelectZero_routine, &SetSelectAfterMode_routine}) {
+        callLog.calls.clear();
+        Call(*routine, {});
+        for (u32 a : {ADDR(GameRecsSelect), ADDR(GamePickSetSelect), ADDR(RosterTeamSetup)})
+            EXPECT_EQ(CallsTo(a)[0].r0, 0u);
+    }
+    EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u);
+    EXPECT_EQ(CallOrder()[0], ADDR(ModeVarsApplyB)) << "the mode's variables are kept first";
+}
+
+#undef ADDR
+
+} // namespace
+} // namespace resets_test

@@ -1,0 +1,313 @@
+// The save screens, the backup tool and the notice screens frame by frame:
+// texts printed, the write kinds and the marked header code, the result word,
+// the callback of the parameter block, and the stop after a device that does
+// not answer. SaveDataWrite is scripted; the header routines run for real over
+// the card-library double.
+#include <deque>
+
+#include "game/main/prompts/tests/save_fixture.h"
+
+namespace save_screens_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kPtr = 0x02130000, kVariant = 0x02130010, kFirstTexts = 0x02130100, kDoneTexts = 0x02130120,
+              kKinds = 0x02130140, kToolRec = 0x02130200, kByteRec = 0x02130300, kCallback = 0x02180300;
+constexpr u32 kBox = 7, kMarked = 0x30, kFailText = 0x3F3;
+constexpr u32 kDescSave = 0x02131000, kDescB = 0x02131010, kDescTool = 0x02131020;
+
+#define ADDR(name) name##_routine.address
+
+class ScreensTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        // Save screen pools.
+        Plant32(0x02049678, kDescSave), Plant32(0x0204967C, kVariant), Plant32(0x02049680, kPtr);
+        for (u32 pool : {0x020496ECu, 0x0204972Cu, 0x02049A18u}) Plant32(pool, kPtr);
+        Plant32(0x020496F0, kVariant);
+        Plant32(0x02049A1C, kFirstTexts), Plant32(0x02049A20, 0xF1), Plant32(0x02049A24, kKinds);
+        Plant32(0x02049A28, 0x50), Plant32(0x02049A2C, kMarked), Plant32(0x02049A30, 0xF3);
+        Plant32(0x02049A34, kDoneTexts), Plant32(0x02049A38, 0xF4), Plant32(0x02049A3C, kFailText);
+        for (u32 i = 0; i < 4; i++) Put16(kFirstTexts + 2 * i, 100 + i), Put16(kDoneTexts + 2 * i, 200 + i);
+        // Second screen.
+        Plant32(0x02049A6C, kDescB), Plant32(0x02049A70, kPtr);
+        for (u32 pool : {0x02049ACCu, 0x02049B08u, 0x02049D34u}) Plant32(pool, kPtr);
+        Plant32(0x02049D38, 0xB1), Plant32(0x02049D3C, 0x301), Plant32(0x02049D40, 0xB3), Plant32(0x02049D44, 0xB4);
+        Plant32(0x02049D48, kFailText);
+        // Backup tool.
+        Plant32(0x02049D78, kDescTool), Plant32(0x02049D7C, kVariant), Plant32(0x02049D80, kToolRec);
+        for (u32 pool : {0x02049DECu, 0x02049E2Cu, 0x0204A004u}) Plant32(pool, kToolRec);
+        Plant32(0x02049DF0, kVariant);
+        Plant32(0x0204A008, kFirstTexts), Plant32(0x0204A00C, 0xC1), Plant32(0x0204A010, kDoneTexts);
+        Plant32(0x0204A014, 0xC4);
+        // Notice screens.
+        for (u32 pool : {0x0204A078u, 0x0204A0B8u, 0x0204A0E4u, 0x0204A148u, 0x0204A18Cu}) Plant32(pool, kPtr);
+        Plant32(0x0204A07C, 0xD1), Plant32(0x0204A14C, 0xD2), Plant32(0x0204A150, 0x777);
+
+        Returns<ADDR(TextBoxCreate)>(kBox);
+        for (u32 a : {ADDR(TextBoxPrintId), ADDR(TextBoxStepB), ADDR(TextBoxClose), ADDR(PointerSpriteShow),
+                      ADDR(PointerSpriteHide), ADDR(SleepModeDisable), ADDR(SleepModeEnable),
+                      ADDR(BackupFailureNotice), ADDR(GameResetB), ADDR(TextFrameStyleSet), kCallback})
+            Spy(a);
+        Fake<ADDR(TextBoxBusy)>([this](u32* r) {
+            EXPECT_EQ(r[0], kBox);
+            if (busy.empty()) return 0u;
+            const u32 b = busy.front();
+            busy.pop_front();
+            return b;
+        });
+        Fake<ADDR(SaveDataWrite)>([this](u32*) { return saveResult; });
+        Fake<ADDR(GlobalByte9Copy)>([](u32* r) { RecompWrite8(r[0], 0x5E); });
+        Fake<ADDR(ProcParamGet)>([this](u32* r) {
+            RecompWrite32(r[0] + 132, kCallback);
+            RecompWrite32(r[0] + 136, 0xA4);
+            return paramFlags;
+        });
+        Fake<ADDR(ProcRequestWithParam)>([this](u32*) { return requestTaken; });
+    }
+    // Runs update frames until the routine returns 4 or `frames` have gone.
+    std::vector<u32> Frames(const fen::Routine& update, int frames) {
+        std::vector<u32> out;
+        for (int i = 0; i < frames; i++) {
+            out.push_back(Call(update, {}).r0);
+            if (out.back() == 4) break;
+        }
+        return out;
+    }
+    std::vector<u32> Texts() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(ADDR(TextBoxPrintId))) out.push_back(c.r2);
+        return out;
+    }
+    std::deque<u32> busy;
+    u32 saveResult = 0, paramFlags = 0x100, requestTaken = 1;
+};
+
+TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
+    struct Case {
+        const char* name;
+        u32 kind, result;
+        std::vector<u32> texts;
+        std::vector<u32> flags;
+        bool ends;
+    } cases[] = {
+        {"saved", 0, 0, {101, 201}, {0xF1, 0xF4}, true},
+        {"failed", 0, 2, {101, kFailText}, {0xF1, 0xF4}, true},
+        {"device silent", 0, 1, {101, 568}, {0xF1, 0xF3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        Plant32(kVariant, 1);
+        PlantBytes(kKinds, {0, 0, 0, 0, 0, 0, 0, 0});
+        saveResult = c.result;
+        busy = {1, 0};
+        EXPECT_EQ(Call(SaveScreenStart_routine, {}).r0, 1u);
+        const u32 w = Peek32(kPtr);
+        EXPECT_EQ(allocs.back().size, 180u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        EXPECT_EQ(Peek32(kPtr + 4), 0u);
+        busy = {1, 0, 1, 0, 1, 0};
+        const std::vector<u32> results = Frames(SaveScreenUpdate_routine, 14);
+        EXPECT_EQ(Texts(), c.texts);
+        std::vector<u32> flags;
+        for (const fentest::Call& p : CallsTo(ADDR(TextBoxPrintId))) {
+            flags.push_back(p.r1);
+            EXPECT_EQ(p.r0, kBox);
+        }
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
+        EXPECT_EQ(CallsTo(ADDR(SleepModeDisable)).size(), 1u);
+        EXPECT_EQ(CallsTo(ADDR(SleepModeEnable)).size(), 1u);
+        EXPECT_EQ(CallsTo(ADDR(PointerSpriteShow))[0].r0, 0xE0u);
+        if (c.ends) {
+            EXPECT_EQ(results.back(), 4u);
+            EXPECT_EQ(Peek32(kPtr + 4), 2u);
+            ASSERT_EQ(CallsTo(kCallback).size(), 1u);
+            EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
+            EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
+            EXPECT_EQ(Peek32(w + 4), 9u);
+            EXPECT_EQ(Call(SaveScreenUpdate_routine, {}).r0, 1u) << "ended: nothing more";
+        } else {
+            EXPECT_EQ(std::count(results.begin(), results.end(), 4u), 0);
+            EXPECT_EQ(Peek32(w + 4), 8u);
+            EXPECT_GE(CallsTo(ADDR(BackupFailureNotice)).size(), 3u) << "each idle frame";
+            EXPECT_TRUE(CallsTo(kCallback).empty());
+        }
+        Call(SaveScreenExit_routine, {});
+        EXPECT_EQ(CallsTo(ADDR(TextBoxClose))[0].r0, kBox);
+        EXPECT_EQ(frees.back(), w);
+        EXPECT_EQ(Peek32(kPtr), 0u);
+        Call(SaveScreenExit_routine, {});
+        EXPECT_EQ(CallsTo(ADDR(TextBoxClose)).size(), 1u) << "a second exit does nothing";
+    }
+}
+
+TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
+    struct Case {
+        const char* name;
+        u32 kind, codeBefore, result;
+        std::vector<u32> headerCodes; // SaveHeaderWrite calls, in order
+        u32 saveKind;
+    } cases[] = {
+        {"kind 4 writes the header first", 4, 0x10, 0, {0x50}, 2},
+        {"kind 2 with an ordinary code", 2, 0x10, 0, {}, 2},
+        {"kind 2 with the marked code", 2, kMarked, 0, {kMarked + 1, kMarked}, 2},
+        {"kind 2 marked, save failed", 2, kMarked, 2, {kMarked + 1}, 2},
+        {"any other kind is passed on", 7, kMarked, 0, {}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        requests.clear();
+        Plant32(kVariant, 2);
+        Plant32(kKinds + 8, c.kind);
+        Plant32(kHeaderBlock + 40, c.codeBefore);
+        saveResult = c.result;
+        Call(SaveScreenStart_routine, {});
+        const u32 w = Peek32(kPtr);
+        Plant32(w + 4, 3);
+        Call(SaveScreenUpdate_routine, {});
+        EXPECT_EQ(Peek32(w + 16), c.kind);
+        EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, c.saveKind);
+        std::vector<u32> codes;
+        for (const BackupRequest& q : requests)
+            if (q.kind == 8) codes.push_back(BackupWord(kHeaderPage * 256 + 40));
+        // Each header write leaves its code in the header area; check the last.
+        EXPECT_EQ(codes.size(), c.headerCodes.size());
+        if (!codes.empty()) EXPECT_EQ(codes.back(), c.headerCodes.back());
+        if (c.kind == 2) EXPECT_EQ(Peek32(w + 20), c.codeBefore);
+        Call(SaveScreenExit_routine, {});
+    }
+}
+
+TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
+    paramFlags = 0x100;
+    EXPECT_EQ(Call(SaveScreenBStart_routine, {}).r0, 1u);
+    EXPECT_EQ(allocs.back().size, 168u);
+    const std::vector<u32> results = Frames(SaveScreenBUpdate_routine, 12);
+    EXPECT_EQ(results.back(), 4u);
+    EXPECT_EQ(Texts(), (std::vector<u32>{0x301, 592}));
+    const std::vector<u32> order = CallOrder();
+    const auto reset = std::find(order.begin(), order.end(), ADDR(GameResetB));
+    const auto save = std::find(order.begin(), order.end(), ADDR(SaveDataWrite));
+    ASSERT_NE(reset, order.end());
+    EXPECT_LT(reset, save) << "the game is reset before it is saved";
+    EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
+    EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0x5Eu);
+    EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
+    EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
+    EXPECT_EQ(Peek32(kPtr + 4), 2u);
+    Call(SaveScreenBExit_routine, {});
+    EXPECT_EQ(Peek32(kPtr), 0u);
+
+    // Without the callback bit nothing is called back.
+    callLog.calls.clear();
+    paramFlags = 0;
+    saveResult = 2;
+    Call(SaveScreenBStart_routine, {});
+    Frames(SaveScreenBUpdate_routine, 12);
+    EXPECT_EQ(Texts(), (std::vector<u32>{0x301, kFailText}));
+    EXPECT_TRUE(CallsTo(kCallback).empty());
+}
+
+TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
+    for (u32 taken : {1u, 0u}) {
+        requestTaken = taken;
+        Plant32(kVariant, 0xEE);
+        Plant32(kPtr + 4, 0xEE);
+        Plant32(kToolRec, 0xEE);
+        EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
+        EXPECT_EQ(Peek32(kVariant), taken ? 3u : 0xEEu);
+        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        const fentest::Call req = CallsTo(ADDR(ProcRequestWithParam)).back();
+        EXPECT_EQ(req.r0, kDescSave);
+        EXPECT_EQ(req.r1, 0x11u);
+        EXPECT_EQ(req.r2, 0x22u);
+        EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
+        EXPECT_EQ(Peek32(kToolRec), taken ? 0u : 0xEEu);
+        EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
+        Plant32(kPtr + 4, 0xEE);
+        EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);
+        const fentest::Call b = CallsTo(ADDR(ProcRequestWithParam)).back();
+        EXPECT_EQ(b.r0, kDescB);
+        EXPECT_EQ(b.r1, 0x44u);
+        EXPECT_EQ(b.r2, 0x55u);
+        EXPECT_EQ(b.r3, 0x44u);
+        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+    }
+}
+
+TEST_F(ScreensTest, BackupToolRunsItsVariant) {
+    struct Case {
+        u32 variant;
+        bool writes;
+    } cases[] = {{0, true}, {2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        callLog.calls.clear();
+        requests.clear();
+        Plant32(kVariant, c.variant);
+        Call(BackupToolStart_routine, {});
+        EXPECT_EQ(Peek32(kToolRec), 0u);
+        const u32 w = Peek32(kToolRec + 4);
+        EXPECT_EQ(Peek32(w + 8), c.variant);
+        const std::vector<u32> results = Frames(BackupToolUpdate_routine, 12);
+        EXPECT_EQ(results.back(), 4u);
+        EXPECT_EQ(Texts(), (std::vector<u32>{100 + c.variant, 200 + c.variant}));
+        EXPECT_EQ(!requests.empty(), c.writes);
+        if (c.writes) EXPECT_EQ(backup[66303], 0xFF);
+        EXPECT_EQ(Peek32(kToolRec), 2u);
+        EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
+        Call(BackupToolExit_routine, {});
+        EXPECT_EQ(Peek32(kToolRec + 4), 0u);
+    }
+}
+
+TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
+    struct Case {
+        const fen::Routine &start, &exit;
+        u32 flags, text;
+    } cases[] = {{NoticeScreenStart_routine, NoticeScreenExit_routine, 0xD1, 568},
+                 {NoticeScreenBStart_routine, NoticeScreenBExit_routine, 0xD2, 0x777}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        EXPECT_EQ(Call(c.start, {}).r0, 1u);
+        EXPECT_EQ(allocs.back().size, 1u);
+        const fentest::Call p = CallsTo(ADDR(TextBoxPrintId))[0];
+        EXPECT_EQ(p.r0, kBox);
+        EXPECT_EQ(p.r1, c.flags);
+        EXPECT_EQ(p.r2, c.text);
+        EXPECT_EQ(p.r3, 0u);
+        busy = {1};
+        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+        EXPECT_TRUE(CallsTo(ADDR(BackupFailureNotice)).empty());
+        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+        EXPECT_EQ(CallsTo(ADDR(BackupFailureNotice)).size(), 1u);
+        Call(c.exit, {});
+        EXPECT_EQ(Peek32(kPtr), 0u);
+    }
+}
+
+TEST_F(ScreensTest, ForwardersPassTheirArguments) {
+    constexpr u32 kTarget = 0x02180400;
+    Spy(kTarget);
+    Plant32(0x0204A024, kTarget), Plant32(0x0204A028, 0x28);
+    Plant32(0x0204A0F4, kTarget), Plant32(0x0204A0F8, 0xF8);
+    Plant32(0x0204A1A0, kTarget);
+    Call(ForwardLit4a024_routine, {1});
+    Call(ForwardLit4a0f4_routine, {1});
+    Call(ForwardLit4a1a0_routine, {0x1A0});
+    const auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].r0, 0x28u);
+    EXPECT_EQ(calls[1].r0, 0xF8u);
+    EXPECT_EQ(calls[2].r0, 0x1A0u);
+}
+
+#undef ADDR
+
+} // namespace
+} // namespace save_screens_test

@@ -1,0 +1,222 @@
+// The storage withdraw dialog played frame by frame through its three
+// endings, with the storage list and the window services as doubles.
+#include "game/main/prompts/tests/prompts_fixture.h"
+
+namespace storage_dialog_test {
+namespace {
+
+using namespace promptstest;
+
+constexpr u32 kBlockVar = kGlobals + 0x300, kG01 = kGlobals + 0x320;
+constexpr u32 kDesc = kScratch, kOut = kScratch + 0x20;
+constexpr u32 kBox = 60, kMenu = 61, kMenuEx = 62, kDetail = 63, kList = 64;
+
+class DialogTest : public PromptsTest {
+protected:
+    void SetUp() override {
+        PromptsTest::SetUp();
+        PlantGlobal({0x020454dc, 0x02045a1c, 0x02045f90, 0x02046024, 0x020465d8, 0x02046620, 0x02046658}, kBlockVar);
+        PlantGlobal({0x020440b4, 0x020440d8, 0x020440f4}, kG01, 20);
+        // Text ids, templates and item lists behind the state entry's words.
+        for (u32 i = 0; i <= 0x38; i += 4) Plant32(0x02045a20 + i, 0x900 + i);
+        Put16(kDesc + 0, 0x0302), Put16(kDesc + 2, 0x4455), Put16(kDesc + 4, 0xFFF0);
+        Returns(TextBoxCreate_routine.address, kBox);
+        Returns(MenuBCreate_routine.address, kMenu);
+        Returns(MenuBCreateEx_routine.address, kMenuEx);
+        Returns(WinKindECreate_routine.address, kDetail);
+        Returns(G01WorkCreate_routine.address, kList);
+        Returns(TextBoxBusy_routine.address, 0);
+        Fake<GameStoreGetId_routine.address>([](u32* r) { return 0x8000 + r[0]; });
+        Fake<GameStoreGetValue_routine.address>([](u32* r) { return 0x100 + r[0]; });
+        Fake<GameStoreCountUsed_routine.address>([this](u32*) { return stored; });
+        Fake<GameStateVeneerE_routine.address>([](u32*) { return 10u; });
+        Fake<MaskRecordStep_routine.address>([this](u32* r) { RecompWrite16(r[1], keys); });
+        for (u32 a :
+             {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
+              TextBoxClose_routine.address, WindowEraseCells_routine.address, MenuBClose_routine.address,
+              TextCopyByIdVeneer_routine.address, GameRecFormatNameA_routine.address, TextFormatById_routine.address,
+              WinKindEClose_routine.address, G01WorkDestroy_routine.address, HalfPairClear_routine.address,
+              G01PositionSetBySlot_routine.address, G01ForwardWindowId_routine.address,
+              G01MenuDFinish_routine.address, SndPlayFromIdTable_routine.address, GameStoreRemoveAt_routine.address})
+            Spy(a);
+        Fake<TextFormatById_routine.address>([this](u32* r) {
+            const u32 block = fen::StackArg(0);
+            formatArgs = {Peek32(block + 16), Peek32(block + 36), Peek32(block + 40)};
+            EXPECT_EQ(r[1], 256u);
+        });
+    }
+    u32 Block() { return Peek32(kBlockVar); }
+    u32 State() { return Peek32(Block() + 4); }
+    u32 Update() { return Call(StorageDlgUpdate_routine, {}).r0; }
+    // Runs updates until the dialog's inner state is `state`; returns how many.
+    u32 UpdateUntil(u32 state, u32 limit = 30) {
+        u32 n = 0;
+        while (State() != state && n < limit) Update(), n++;
+        EXPECT_EQ(State(), state);
+        return n;
+    }
+    std::vector<u32> Prints() {
+        std::vector<u32> out;
+        for (const auto& c : To(TextBoxPrintId_routine.address)) out.push_back(c.r2);
+        return out;
+    }
+    u32 stored = 3, keys = 0;
+    std::vector<u32> formatArgs;
+};
+
+TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
+    EXPECT_EQ(Call(StorageDlgOpen_routine, {kDesc, 0}).r0, 1u);
+    EXPECT_EQ(Block(), allocs.at(0).address);
+    EXPECT_EQ(allocs.at(0).size, 1040u);
+    EXPECT_EQ(Peek32(kG01 + 16), 9u) << "the list order is reset";
+    EXPECT_NE(Peek32(kG01 + 8), 0u) << "the mark array exists";
+    EXPECT_EQ(State(), 18u);
+    EXPECT_EQ(To(TextBoxPrintId_routine.address).at(0).r1, 24u);
+    EXPECT_EQ(Prints(), std::vector<u32>{720});
+    EXPECT_EQ(Update(), 1u); // outer state 0 -> 1
+    Update();                // 18: the text is idle -> 20
+    EXPECT_EQ(State(), 20u);
+    Update(); // 20 waits, then enters 10: the storage list
+    EXPECT_EQ(State(), 10u);
+    EXPECT_EQ(Count(HalfPairClear_routine.address), 1u);
+    const auto create = To(G01WorkCreate_routine.address).at(0);
+    EXPECT_EQ(create.r0, 2u);
+    EXPECT_EQ(create.r2, 8u);
+    EXPECT_EQ(PeekS8(Block() + 21), static_cast<s32>(kList));
+    EXPECT_EQ(PeekS8(Block() + 20), -2) << "the text box closed for the list";
+    // The list ends with slot 7 chosen: the options menu.
+    Returns(G01MenuDSelection_routine.address, 7);
+    Returns(G01MenuDIsOpen_routine.address, 0);
+    Update();
+    EXPECT_EQ(State(), 14u);
+    EXPECT_EQ(Peek32(Block()), 7u);
+    EXPECT_EQ(To(G01PositionSetBySlot_routine.address).at(0).r0, 7u);
+    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r0, 0x934u);
+    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).r1, 19u);
+    EXPECT_EQ(To(MenuBCreate_routine.address).at(0).stack[0], 3u);
+    // Option 4: through the countdown to the text about the entry.
+    Script<MenuBSelectedItem_routine.address>({0, 4});
+    Update();
+    EXPECT_EQ(State(), 14u) << "0 stays";
+    Update();
+    EXPECT_EQ(State(), 12u);
+    EXPECT_EQ(Count(G01WorkDestroy_routine.address), 1u);
+    EXPECT_EQ(UpdateUntil(16), 3u) << "a count of 2 enters on the third frame";
+    EXPECT_EQ(Peek16(Block() + 904), 0x8007u);
+    EXPECT_EQ(Peek32(Block() + 908), 0x107u);
+    EXPECT_EQ(Prints().back(), 721u);
+    EXPECT_EQ(Peek32(Block() + 28 + 16), 0xFFFF8007u) << "the id as a signed halfword";
+    EXPECT_EQ(Peek32(Block() + 28 + 56), Block() + 912);
+    Update(); // 16 waits, then the confirmation
+    EXPECT_EQ(State(), 17u);
+    Script<MenuBSelectedItem_routine.address>({2});
+    Update();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(To(GameStoreRemoveAt_routine.address).at(0).r0, 7u);
+    EXPECT_EQ(Peek32(Block() + 16), 2u);
+    EXPECT_EQ(Update(), 1u); // state 3 finishes: result 2, outer 2
+    EXPECT_EQ(Peek32(Block() + 108), 2u);
+    EXPECT_EQ(Peek32(Block() + 24), 2u);
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(Update(), 2u);
+    EXPECT_EQ(Update(), 2u);
+    Plant32(kOut, 0xAAAAAAAA), Plant32(kOut + 4, 0xBBBBBBBB);
+    const u32 block = Block();
+    Call(StorageDlgClose_routine, {kOut});
+    EXPECT_EQ(Peek16(kOut + 4), 0x8007u);
+    EXPECT_EQ(Peek16(kOut + 2), 0x107u);
+    EXPECT_EQ(Peek16(kOut + 0), 0xAAAAu);
+    EXPECT_EQ(Block(), 0u);
+    EXPECT_EQ(Peek32(kG01 + 8), 0u);
+    EXPECT_EQ(frees.back(), block);
+    // With no dialog only out+4 is written.
+    Plant32(kOut, 0xAAAAAAAA), Plant32(kOut + 4, 0xBBBBBBBB);
+    Call(StorageDlgClose_routine, {kOut});
+    EXPECT_EQ(Peek32(kOut), 0xAAAAAAAAu);
+    EXPECT_EQ(Peek16(kOut + 4), 0u);
+}
+
+TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
+    Call(StorageDlgOpen_routine, {kDesc, 1});
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Prints(), std::vector<u32>{0x900});
+    EXPECT_EQ(Peek32(Block() + 28 + 76), 0u);
+    Update();
+    Update(); // 0 waits, then the question
+    EXPECT_EQ(State(), 2u);
+    const u32 b = Block();
+    EXPECT_EQ(Peek32(b + 368), 2u);
+    EXPECT_EQ(Peek32(b + 628), 3u);
+    EXPECT_EQ(Peek8(b + 632), 0u);
+    EXPECT_EQ(Peek32(b + 888), 1u);
+    EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFFFFF0u, 0x4455, 0x02})) << "+900 signed with bit 16, +898, +896";
+    const auto menu = To(MenuBCreateEx_routine.address).at(0);
+    EXPECT_EQ(menu.r3, b + 112);
+    EXPECT_EQ(menu.stack[0], 3u);
+    EXPECT_EQ(PeekS8(b + 22), static_cast<s32>(kMenuEx));
+    // 5 stays but is remembered; 1 moves on and is not.
+    Script<MenuBSelectedItem_routine.address>({5, 1});
+    Update();
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Peek32(b + 16), 5u);
+    Update();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Peek32(b + 16), 5u);
+    EXPECT_EQ(Peek32(b + 28 + 64), b + 912);
+    Update();
+    EXPECT_EQ(State(), 7u);
+    Script<MenuBSelectedItem_routine.address>({2});
+    Update();
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(Peek32(b + 108), 4u);
+    Update();
+    EXPECT_EQ(Update(), 4u);
+    EXPECT_EQ(Count(GameStoreRemoveAt_routine.address), 0u);
+}
+
+TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
+    Call(StorageDlgOpen_routine, {kDesc, 0});
+    Update();
+    UpdateUntil(10);
+    Returns(G01MenuDSelection_routine.address, 4);
+    Returns(G01MenuDIsOpen_routine.address, 1);
+    Returns(G01WindowOpB_routine.address, 0);
+    stored = 20;
+    Update();
+    EXPECT_EQ(State(), 10u) << "not waiting for input: nothing happens";
+    Returns(G01WindowOpB_routine.address, 1);
+    keys = 0x0008;
+    Update();
+    EXPECT_EQ(To(SndPlayFromIdTable_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(Peek32(Block()), 4u);
+    EXPECT_EQ(Peek32(Block() + 8), 15u);
+    EXPECT_EQ(State(), 12u);
+    keys = 0;
+    UpdateUntil(15);
+    const auto detail = To(WinKindECreate_routine.address).at(0);
+    EXPECT_EQ(detail.stack[1], (10705u + 0x8004u) & 0xFFFF);
+    EXPECT_EQ(detail.stack[0], Block() + 28);
+    EXPECT_EQ(Peek32(Block() + 28 + 24), 0x104u + 188);
+    Script<WinKindEIsOpen_routine.address>({1, 0});
+    Update();
+    EXPECT_EQ(State(), 15u);
+    Update();
+    EXPECT_EQ(State(), 11u);
+    EXPECT_EQ(To(WinKindEClose_routine.address).at(0).r0, kDetail);
+    // Back in the list with room in the storage: the list finishes.
+    stored = 9;
+    const u32 destroys = Count(G01WorkDestroy_routine.address);
+    Update();
+    EXPECT_EQ(State(), 13u);
+    EXPECT_EQ(Count(G01MenuDFinish_routine.address), 1u);
+    EXPECT_EQ(UpdateUntil(5), 10u);
+    EXPECT_EQ(Count(G01WorkDestroy_routine.address) - destroys, 2u) << "the last two frames destroy the list";
+    Update();
+    EXPECT_EQ(Peek32(Block() + 108), 3u);
+    Update();
+    EXPECT_EQ(Update(), 3u);
+}
+
+} // namespace
+} // namespace storage_dialog_test

@@ -1,0 +1,173 @@
+// The storage list builder against a host model of its admission rules and
+// category pass; the kind pass, the re-pack that carries the marks, the mark
+// array and the list lookups.
+#include "game/main/prompts/storage_list/tests/storage_fixture.h"
+
+namespace builder_test {
+namespace {
+
+using namespace storagetest;
+
+struct Built {
+    std::vector<s32> list; // capacity entries
+    s32 result;
+    u32 order;
+};
+
+// The builder written from its rules, over the fixture's game rules.
+Built Model(u32 mode, u32 order, const std::vector<u32>& ids, const std::vector<u32>& partners, u32 capacity) {
+    const bool filtered = mode >= 5 && mode <= 7;
+    std::vector<s32> list;
+    for (u32 slot = 0; slot < capacity && slot < ids.size() && ids[slot] != 0; slot++) {
+        const u32 id = ids[slot];
+        if (filtered && !StorageTest::Admitted(id)) continue;
+        if (mode == 7) {
+            if (!StorageTest::Flag2(id)) continue;
+            if (StorageTest::Class12To14(id) && !StorageTest::Flag2(partners[slot])) continue;
+        }
+        list.push_back(static_cast<s32>(slot));
+    }
+    const size_t n = list.size();
+    list.resize(capacity, -1);
+    if (n == 0) return {list, -1, 9};
+    if (order == 9) return {list, static_cast<s32>(n), 9};
+    // Categories kept by orders 0 to 7.
+    const std::vector<std::vector<u32>> rows = {{0, 1}, {2, 3}, {4}, {5, 11}, {9}, {15}, {12, 13, 14}, {6, 7, 8, 10}};
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        const u32 id = ids[static_cast<u32>(list[i])];
+        const u32 cat = id == 92 || (id >= 400 && id <= 427) ? 7 : StorageTest::Category(id);
+        bool keep = order >= 8;
+        if (!keep)
+            for (u32 c : rows[order]) keep |= c == cat;
+        if (keep) std::swap(list[k++], list[i]);
+    }
+    return {list, k > 0 ? static_cast<s32>(k) : -1, order};
+}
+
+class BuilderTest : public StorageTest {
+protected:
+    const std::vector<u32> ids = {5, 92, 401, 18, 33, 7, 20, 15, 17, 96, 25, 44, 11, 427, 0, 8};
+    const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 9, 0, 0, 0, 0, 0};
+};
+
+TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
+    PutStorage(ids, partners);
+    for (u32 cap : {1000u, 6u}) {
+        capacity = cap;
+        for (u32 mode : {0u, 3u, 5u, 6u, 7u}) {
+            for (u32 order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0xFFFFFFFFu}) {
+                PlantWork(mode);
+                Plant32(kG01 + 16, 1234);
+                const Built want = Model(mode, order, ids, partners, cap);
+                const u32 before = Count(kRuleCategory);
+                const s32 got = static_cast<s32>(Call(G01ListBuild_routine, {order, 0}).r0);
+                EXPECT_EQ(got, want.result) << "mode " << mode << " order " << order << " capacity " << cap;
+                EXPECT_EQ(List(cap), want.list) << "mode " << mode << " order " << order << " capacity " << cap;
+                EXPECT_EQ(Peek32(kG01 + 16), want.order);
+                if (cap < 1000) EXPECT_EQ(Peek16(Work() + 4 + 2 * cap), 0xCCCCu) << "nothing past the capacity";
+                const u32 queries = Count(kRuleCategory) - before;
+                if (order == 9) EXPECT_EQ(queries, 0u);
+                if (order == 8) EXPECT_EQ(static_cast<s32>(queries), want.result);
+            }
+        }
+    }
+}
+
+TEST_F(BuilderTest, EmptyStorageListsNothingAndFallsBackToOrder9) {
+    PutStorage({0, 5, 7});
+    PlantWork(0);
+    EXPECT_EQ(Call(G01ListBuild_routine, {3, 0}).r0, kNoChoice);
+    EXPECT_EQ(Peek32(kG01 + 16), 9u);
+    EXPECT_EQ(List(1000), std::vector<s32>(1000, -1));
+    // A category pass that keeps nothing leaves the order asked for.
+    PutStorage({18, 33});
+    EXPECT_EQ(Call(G01ListBuild_routine, {4, 0}).r0, kNoChoice);
+    EXPECT_EQ(Peek32(kG01 + 16), 4u);
+}
+
+TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
+    PutStorage({33, 18, 7});
+    const u32 w = PlantWork(0);
+    Put8(w + 0x7d6, 12); // a second panel to redraw
+    Call(G01SubAlloc1000_routine, {});
+    const u32 marks = Marks();
+    Put8(marks + 0, 1), Put8(marks + 1, 2), Put8(marks + 2, 0), Put8(marks + 999, 1);
+    // The game's re-pack reverses the three used entries with their bytes.
+    std::vector<u8> seen;
+    Fake<GameStoreNormalize_routine.address>([&seen, this](u32* r) {
+        seen = Bytes(r[0], 3);
+        EXPECT_EQ(r[1], capacity);
+        std::vector<u8> b = Bytes(r[0], 3);
+        for (u32 i = 0; i < 3; i++) RecompWrite8(r[0] + i, b[2 - i]);
+        PutStorage({7, 18, 33});
+    });
+    EXPECT_EQ(Call(G01ListBuild_routine, {9, 1}).r0, 3u);
+    EXPECT_EQ(seen, (std::vector<u8>{1, 0, 0})) << "a mark byte of 2 counts as unmarked";
+    EXPECT_EQ(Bytes(marks, 3), (std::vector<u8>{0, 0, 1}));
+    EXPECT_EQ(Peek8(marks + 999), 1u);
+    ASSERT_EQ(To(WinKindHSetB_routine.address).size(), 1u) << "only the panel that exists";
+    EXPECT_EQ(To(WinKindHSetB_routine.address)[0].r0, 12u);
+    EXPECT_EQ(allocs.back().size, 1000u);
+    EXPECT_EQ(frees.back(), allocs.back().address);
+}
+
+TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
+    PutStorage({10, 21, 30, 44, 50});
+    const u32 w = PlantWork(0);
+    Returns(KindDefByte20At_routine.address, 0x33);
+    Fake<Rec16Kind15Match_routine.address>([](u32* r) {
+        EXPECT_EQ(r[2], 0x33u);
+        return r[0] % r[1] == 0 ? 1u : 0u;
+    });
+    for (u32 i = 0; i < 5; i++) Put16(w + 4 + 2 * i, 4 - i); // listed in reverse
+    Put16(w + 0x910, 5);
+    EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 3u);
+    EXPECT_EQ(List(5), (std::vector<s32>{4, 2, 0, 1, 3}));
+    EXPECT_EQ(To(KindDefByte20At_routine.address).at(0).r1, 0u);
+    EXPECT_EQ(PeekS16(w + 0x910), 5) << "the count is the caller's";
+    Put16(w + 0x910, 0);
+    EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 0u);
+    EXPECT_EQ(List(5), (std::vector<s32>{4, 2, 0, 1, 3}));
+}
+
+TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
+    Plant32(kG01 + 16, 3);
+    Put16(kG01 + 0, 77);
+    Put16(kG01 + 2, 6);
+    Call(G01SubAlloc1000_routine, {});
+    EXPECT_EQ(Bytes(Marks(), 1000), std::vector<u8>(1000, 0));
+    EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, kNoChoice);
+    Put8(Marks() + 700, 3), Put8(Marks() + 12, 2), Put8(Marks() + 999, 1);
+    EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 2u);
+    EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, 700u);
+    EXPECT_EQ(Call(G01MarkGet_routine, {12}).r0, 2u);
+    Call(Counter9Init_routine, {});
+    EXPECT_EQ(Peek32(kG01 + 16), 9u);
+    EXPECT_EQ(Peek16(kG01 + 0), 0u);
+    EXPECT_EQ(Peek16(kG01 + 2), 6u) << "the position stays";
+    Call(G01MarksClear_routine, {});
+    EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 0u);
+    const u32 marks = Marks();
+    Call(G01SubFree_routine, {});
+    EXPECT_EQ(frees.back(), marks);
+    EXPECT_EQ(Marks(), 0u);
+
+    const u32 w = PlantWork(0);
+    const std::vector<s32> list = {4, 9, 2, 5, -1, 7};
+    for (u32 i = 0; i < list.size(); i++) Put16(w + 4 + 2 * i, static_cast<u32>(list[i]));
+    const struct { u32 slot, index; } cases[] = {{4, 0}, {9, 1}, {5, 3}, {7, 0}, {99, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(Call(G01ListIndexOfSlot_routine, {c.slot}).r0, c.index) << c.slot;
+        Call(G01PositionSetBySlot_routine, {c.slot});
+        EXPECT_EQ(Peek16(kG01 + 2), c.index);
+    }
+    EXPECT_EQ(Call(G01ListSlotAt_routine, {4}).r0, kNoChoice);
+    Call(G01PositionSet_routine, {0x12345});
+    EXPECT_EQ(Peek16(kG01 + 2), 0x2345u);
+    Call(HalfPairClear_routine, {});
+    EXPECT_EQ(Peek16(kG01 + 2), 0u);
+}
+
+} // namespace
+} // namespace builder_test

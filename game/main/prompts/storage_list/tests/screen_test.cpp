@@ -1,0 +1,457 @@
+// The storage-list screen: creation and tear-down per mode, the key handler's
+// marking rules, the side panels' draw calls and the sub-screen states.
+#include "game/main/prompts/storage_list/tests/storage_fixture.h"
+
+namespace screen_test {
+namespace {
+
+using namespace storagetest;
+
+constexpr u32 kTemplate = 0x02132000, kFlags = 0x77, kItemDraw = 0x02133000, kKeyHandler = 0x02134000,
+              kMarkPanelTemplate = 0x02135000, kMarkPanelDraw = 0x02135100, kRoutineA = 0x02136000,
+              kRoutineB = 0x02136100, kRoutine396 = 0x02136200, kRoutine424 = 0x02136300;
+
+struct Draw {
+    u32 window, x, y, text, a, b;
+    bool operator==(const Draw&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Draw& d) {
+    return os << "{" << d.window << "," << d.x << "," << d.y << "," << d.text << "," << d.a << "," << d.b << "}";
+}
+
+class ScreenTest : public StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        Plant32(0x02042f8c, 0x12345), Plant32(0x02042f90, kRoutineB), Plant32(0x02042f94, kRoutineA);
+        Plant32(0x02042f98, kKeyHandler), Plant32(0x02042f9c, kTemplate), Plant32(0x02042fa0, kFlags);
+        Plant32(0x02042fa4, kItemDraw), Plant32(0x02042fa8, kRoutine396), Plant32(0x02042fac, kRoutine424);
+        Plant32(0x02042fb0, kMarkPanelTemplate), Plant32(0x02042fb4, kMarkPanelDraw);
+        Plant32(0x0200FDAC, kStateCell); // the storage count's own word
+        Fake<TextDrawIdB_routine.address>([this](u32* r) {
+            const u32 block = fen::StackArg(0);
+            draws.push_back({r[0], r[1], r[2], r[3], Peek32(block + 36), Peek32(block + 40)});
+        });
+        Fake<TextDrawId_routine.address>([this](u32* r) { draws.push_back({r[0], r[1], r[2], r[3], 0, 0}); });
+    }
+    std::vector<u32> Opened() {
+        std::vector<u32> out;
+        for (const auto& c : To(WinKindHOpen_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    std::vector<Draw> draws;
+};
+
+TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
+    PutStorage({33, 18, 7});
+    const struct {
+        u32 mode;
+        bool handler;
+        std::vector<u32> panels;
+        u32 count; // 33 and 18 fail the admission of modes 5 to 7
+    } cases[] = {
+        {0, true, {}, 3},
+        {1, true, {kValueTemplate, kInfoTemplates + 32}, 3},
+        {2, false, {kValueTemplate, kInfoTemplates + 32}, 3},
+        {3, false, {kValueTemplate}, 3},
+        {4, true, {kValueTemplate, kInfoTemplates + 32}, 3},
+        {5, false, {kValueTemplate, kInfoTemplates + 16}, 1},
+        {6, true, {kMarkPanelTemplate, kInfoTemplates + 16}, 1},
+        {7, false, {kValueTemplate, kInfoTemplates + 16}, 1},
+        {8, true, {}, 3},
+    };
+    for (const auto& c : cases) {
+        callLog.calls.clear();
+        Plant32(kG01 + 16, 9);
+        Put16(kG01 + 2, 0xFFF9); // remembered position -7
+        const u32 id = Call(G01WorkCreate_routine, {c.mode, 0xDEAD, 8}).r0;
+        EXPECT_EQ(id, kListWindow);
+        const u32 w = Work();
+        EXPECT_EQ(Block(6336), w);
+        const auto create = To(MenuDCreate_routine.address);
+        ASSERT_EQ(create.size(), 1u);
+        EXPECT_EQ(create[0].r0, kTemplate);
+        EXPECT_EQ(create[0].r1, kFlags);
+        EXPECT_EQ(create[0].r2, w + 0x7dc);
+        EXPECT_EQ(create[0].r3, kItemDraw);
+        EXPECT_EQ(create[0].stack[0], c.handler ? kKeyHandler : 0u) << c.mode;
+        EXPECT_EQ(create[0].stack[1], c.count) << c.mode;
+        EXPECT_EQ(create[0].stack[2], 8u);
+        // The list's record: the game's fields, every other byte 0.
+        std::vector<u8> record(152, 0);
+        const auto put = [&](u32 at, u32 v, u32 n) {
+            for (u32 i = 0; i < n; i++) record[at + i] = static_cast<u8>(v >> (8 * i));
+        };
+        put(0, static_cast<u32>(-7), 4), put(4, 13, 4), put(8, 0x2345, 2), put(12, 16, 4);
+        put(116, kRoutineA, 4), put(124, kRoutineB, 4);
+        EXPECT_EQ(Bytes(w + 0x7dc, 152), record);
+        EXPECT_EQ(To(MenuDSetSelectRoutine_routine.address).at(0).r1, kRoutine396);
+        EXPECT_EQ(To(MenuDSetIndexRoutine_routine.address).at(0).r1, kRoutine424);
+        EXPECT_EQ(Opened(), c.panels) << c.mode;
+        EXPECT_EQ(Peek32(w + 0x18bc), 8u) << "r1 is not the list parameter";
+        EXPECT_EQ(Peek32(w + 0x90c), 0u);
+
+        callLog.calls.clear();
+        Call(G01WorkDestroy_routine, {});
+        const u32 redrawCloses = c.mode == 6 ? 1 : static_cast<u32>(c.panels.size());
+        EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
+        EXPECT_EQ(Count(WinKindHClose_routine.address), c.mode == 6 ? 1u : 0u);
+        EXPECT_EQ(To(MenuDClose_routine.address).at(0).r0, kListWindow);
+        EXPECT_EQ(frees.back(), w);
+        EXPECT_EQ(Work(), 0u);
+        EXPECT_EQ(Peek32(kG01 + 12), c.mode);
+        EXPECT_EQ(Peek32(kInfoVar) | Peek32(kValueVar), 0u);
+        Call(G01WorkDestroy_routine, {});
+        EXPECT_EQ(Count(MenuDClose_routine.address), 1u) << "a second destroy does nothing";
+    }
+}
+
+TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
+    Returns(KindDefByte20At_routine.address, 0);
+    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 ? 1u : 0u; });
+    PutStorage({15, 31, 18});
+    const struct {
+        u32 order;
+        s32 kind;
+        u32 count, orderAfter, kindPasses;
+    } cases[] = {
+        {4, 0, 3, 9, 0}, // order 4 keeps nothing: all three in order 9
+        {5, 3, 1, 5, 1}, // two of order 5, narrowed to the one of kind 3
+        {5, 0, 2, 5, 0},
+        {1, 3, 1, 1, 0}, // the kind belongs to order 5 only
+    };
+    for (auto c : cases) {
+        callLog.calls.clear();
+        Plant32(kG01 + 16, c.order);
+        Put16(kG01 + 0, static_cast<u32>(c.kind));
+        Call(G01WorkCreate_routine, {0, 0, 8});
+        EXPECT_EQ(PeekS16(Work() + 0x910), static_cast<s32>(c.count)) << c.order << " " << c.kind;
+        EXPECT_EQ(To(MenuDCreate_routine.address).at(0).stack[1], c.count);
+        EXPECT_EQ(Peek32(kG01 + 16), c.orderAfter);
+        EXPECT_EQ(Count(KindDefByte20At_routine.address), c.kindPasses);
+        Call(G01WorkDestroy_routine, {});
+    }
+}
+
+TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
+    Returns(MenuDIsOpen_routine.address, 1);
+    Returns(MenuDSelectedIndex_routine.address, 0);
+    const struct {
+        u32 mode, keys;
+        bool marked;
+        u32 used, others, limit;
+        bool toggled;
+        u32 sound; // 0: none
+    } cases[] = {
+        {1, 0x400, false, 2, 1, 4, true, 6},  {1, 0x400, false, 3, 1, 4, false, 2},
+        {1, 0x400, true, 9, 1, 4, true, 6},   {4, 0x400, false, 9, 9, 1, true, 6},
+        {6, 0x401, false, 9, 9, 1, true, 6},  {1, 0x001, false, 0, 0, 9, false, 0},
+        {0, 0x400, false, 0, 0, 9, false, 0}, {2, 0x400, true, 0, 0, 9, false, 0},
+        {3, 0x400, false, 0, 0, 9, false, 0}, {5, 0x400, false, 0, 0, 9, false, 0},
+        {7, 0x400, false, 0, 0, 9, false, 0},
+    };
+    for (auto c : cases) {
+        callLog.calls.clear();
+        const u32 w = PlantWork(c.mode);
+        Put8(w + 0x7d5, 21), Put8(w + 0x7d6, 22);
+        Put16(w + 4, 3); // the cursor's entry lists slot 3
+        Call(G01SubAlloc1000_routine, {});
+        Put8(Marks() + 3, c.marked ? 1 : 0);
+        for (u32 i = 0; i < c.others; i++) Put8(Marks() + 500 + i, 1);
+        Returns(GameRecCountUsed_routine.address, c.used);
+        Returns(GameRecCapacity_routine.address, c.limit);
+        const u32 result = Call(G01ListKeyHandler_routine, {c.keys}).r0;
+        EXPECT_EQ(result, c.toggled ? 1u : 0u) << c.mode << " " << c.used;
+        EXPECT_EQ(Peek8(Marks() + 3), (c.marked != c.toggled) ? 1u : 0u);
+        const auto sounds = To(SndPlayFromIdTable_routine.address);
+        EXPECT_EQ(sounds.size(), c.sound ? 1u : 0u);
+        if (c.sound && !sounds.empty()) EXPECT_EQ(sounds[0].r0, c.sound);
+        std::vector<u32> redraws;
+        for (const auto& s : To(WinKindHSetB_routine.address)) redraws.push_back(s.r0);
+        EXPECT_EQ(redraws,
+                  c.toggled ? (c.mode == 6 ? std::vector<u32>{22, 21} : std::vector<u32>{22}) : std::vector<u32>{});
+        const auto flag = To(MenuDConfirmEnable_routine.address);
+        ASSERT_EQ(flag.size(), 1u) << "the flag follows on every key event";
+        EXPECT_EQ(flag[0].r0, kListWindow);
+        EXPECT_EQ(flag[0].r1, c.others + (c.marked != c.toggled) > 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(ScreenTest, ItemDrawFormatsTheSlotAndReportsItsMark) {
+    const u32 w = PlantWork(0);
+    Put16(w + 4 + 2 * 5, 321);
+    Call(G01SubAlloc1000_routine, {});
+    Put8(Marks() + 321, 3);
+    Plant32(0x0204331c, 0x4F);
+    Fake<GameStoreGetRec_routine.address>([](u32* r) { RecompWrite16(r[1] + 4, r[0] + 1); });
+    Fake<GameRecFormatNameA_routine.address>([this](u32* r) {
+        EXPECT_EQ(Peek16(r[1] + 4), 322u) << "the instance record of slot 321";
+        EXPECT_EQ(r[2], 0x4Fu);
+    });
+    const u32 flag = kScratch + 0x40;
+    EXPECT_EQ(Call(G01ListItemDraw_routine, {kScratch, 5, flag}).r0, kScratch);
+    EXPECT_EQ(Peek32(flag), 1u);
+    EXPECT_EQ(Count(GameRecFormatNameA_routine.address), 1u);
+    // The entry under the cursor goes to the value panel.
+    Returns(GameStoreGetId_routine.address, 0x66);
+    Spy(G01PanelValueSet_routine.address);
+    Call(G01ListEntryShow_routine, {5});
+    EXPECT_EQ(To(GameStoreGetId_routine.address).at(0).r0, 321u);
+    EXPECT_EQ(To(G01PanelValueSet_routine.address).at(0).r0, 0x66u);
+}
+
+TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
+    Returns(GameRecCountUsed_routine.address, 3);
+    Returns(GameRecCapacity_routine.address, 8);
+    Returns(GameSlotWordGet_routine.address, 4321);
+    Plant32(0x02044408, 900), Plant32(0x02044684, 901), Plant32(0x02044268, 902);
+    PutStorage({5, 6});
+    capacity = 300;
+    const struct {
+        u32 variant;
+        std::vector<Draw> want;
+    } cases[] = {
+        {0, {{50, 0, 2, 818, 3, 8}}},
+        {1, {{50, 0, 2, 900, 2, 300}}},
+        {2, {{50, 0, 2, 818, 3, 8}, {50, 0, 18, 900, 2, 300}}},
+    };
+    for (const auto& c : cases) {
+        nextWindow = 50;
+        Call(G01PanelInfoOpen_routine, {c.variant});
+        EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kInfoTemplates + 16 * c.variant);
+        EXPECT_EQ(To(WinKindHOpen_routine.address).back().r1, kInfoDraw);
+        draws.clear();
+        Call(G01PanelInfoDraw_routine, {50});
+        EXPECT_EQ(draws, c.want) << c.variant;
+        Call(G01PanelInfoDraw_routine, {50});
+        EXPECT_EQ(draws.size(), c.want.size()) << "clean: nothing drawn";
+        Call(G01PanelInfoRefresh_routine, {});
+        Call(G01PanelInfoDraw_routine, {50});
+        EXPECT_EQ(draws.size(), 2 * c.want.size());
+        Call(G01PanelInfoClose_routine, {});
+        EXPECT_EQ(Peek32(kInfoVar), 0u);
+    }
+    // Refresh, set and close without a panel do nothing.
+    callLog.calls.clear();
+    Call(G01PanelInfoRefresh_routine, {});
+    Call(G01PanelValueSet_routine, {5});
+    Call(G01PanelValueClose_routine, {});
+    Call(G01PanelExtraClose_routine, {});
+    EXPECT_EQ(callLog.calls.size(), 0u);
+
+    nextWindow = 60;
+    Call(G01PanelValueOpen_routine, {1});
+    const u32 p = Peek32(kValueVar);
+    EXPECT_EQ(Peek16(p + 6), 0u);
+    EXPECT_EQ(Peek16(p + 8), 0u);
+    const struct {
+        u32 set;
+        bool redraw;
+        s32 caption; // -1: an empty panel
+    } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
+                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104}};
+    for (auto v : values) {
+        callLog.calls.clear();
+        draws.clear();
+        Call(G01PanelValueSet_routine, {v.set});
+        EXPECT_EQ(Count(WinKindHSetB_routine.address), v.redraw ? 1u : 0u) << v.set;
+        Call(G01PanelValueDraw_routine, {60});
+        if (!v.redraw) {
+            EXPECT_TRUE(draws.empty());
+            continue;
+        }
+        std::vector<Draw> want;
+        if (v.caption >= 0) want.push_back({60, 2, 2, static_cast<u32>(v.caption), 0, 0});
+        EXPECT_EQ(draws, want);
+        EXPECT_EQ(Count(WindowRewind_routine.address), 1u);
+    }
+    Call(G01PanelValueClose_routine, {});
+    EXPECT_EQ(frees.back(), p);
+
+    nextWindow = 70;
+    Call(G01PanelExtraOpen_routine, {1});
+    EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kExtraTemplates + 16);
+    draws.clear();
+    Call(G01PanelExtraDraw_routine, {70});
+    EXPECT_EQ(draws, (std::vector<Draw>{{70, 4, 0, 820, 0, 0}, {70, 16, 12, 901, 4321, 24}}));
+    Call(G01PanelExtraClose_routine, {});
+
+    Call(G01SubAlloc1000_routine, {});
+    Put8(Marks() + 1, 1), Put8(Marks() + 9, 1);
+    draws.clear();
+    Call(G01MarkCountDraw_routine, {80});
+    EXPECT_EQ(draws, (std::vector<Draw>{{80, 10, 2, 768, 0, 0}, {80, 102, 2, 902, 2, draws.at(1).b}}));
+}
+
+class SubScreenTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        constexpr u32 kTable = 0x02137000;
+        Plant32(0x020435c4, kTable);
+        const u32 handlers[] = {G01StateOrderMenu_routine.address,    G01StateNoticeOpen_routine.address,
+                                G01StateNoticeWait_routine.address,   G01StateNoticeClose_routine.address,
+                                G01StateKindMenuOpen_routine.address, G01StateKindMenuWait_routine.address,
+                                G01StateResume_routine.address};
+        for (u32 i = 0; i < 7; i++) Plant32(kTable + 4 * i, handlers[i]);
+        Plant32(0x02043764, 0x02138000), Plant32(0x02043768, 0x02138100);
+        Plant32(0x020437b4, 0x02138200), Plant32(0x020437bc, 0x44), Plant32(0x020437c0, 0x555);
+        Plant32(0x020439ec, 0x10066), Plant32(0x020439f0, 0x02138300), Plant32(0x020439f4, 0x99);
+        Plant32(0x020439f8, 0x02138400);
+        Returns(MenuBCreate_routine.address, 30);
+        Returns(TextBoxCreate_routine.address, 31);
+        Returns(MenuCCreate_routine.address, 32);
+        for (u32 a : {MenuBClose_routine.address, TextBoxPrintId_routine.address, TextBoxStepA_routine.address,
+                      TextBoxClose_routine.address, WindowOpenVeneer_routine.address, MenuCClose_routine.address,
+                      CountPtrPairClear_routine.address, CountPtrPairFree_routine.address})
+            Spy(a);
+        Fake<GameStoreNormalize_routine.address>([](u32*) {});
+        PutStorage({15, 31, 18});
+        w = PlantWork(0);
+        Plant32(w + 0x90c, 0);
+        Put16(w + 0x910, 3);
+    }
+    u32 State() { return Peek32(w + 0x90c); }
+    void Step() { Call(G01StateStep_routine, {}); }
+    u32 w = 0;
+};
+
+TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) {
+    Step();
+    const auto menu = To(MenuBCreate_routine.address);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].r0, 0x02138000u);
+    EXPECT_EQ(menu[0].r1, 19u);
+    EXPECT_EQ(menu[0].r3, 0x02138100u);
+    EXPECT_EQ(menu[0].stack[0], 10u);
+    EXPECT_EQ(PeekS8(w + 0x7d8), 30);
+    Returns(MenuBIsOpen_routine.address, 1);
+    Step();
+    EXPECT_EQ(Count(MenuBSelectedItem_routine.address), 0u);
+    Returns(MenuBIsOpen_routine.address, 0);
+    Returns(MenuBSelectedItem_routine.address, 4); // order 4 keeps none of the three
+    Put8(w + 0x7d6, 22);
+    Step();
+    EXPECT_EQ(PeekS8(w + 0x7d8), -2);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
+    std::vector<u32> hidden;
+    for (const auto& c : To(WindowHide_routine.address)) hidden.push_back(c.r0);
+    EXPECT_EQ(hidden, (std::vector<u32>{22, kListWindow}));
+    Step();
+    EXPECT_EQ(To(TextBoxCreate_routine.address).at(0).r0, 0x02138200u);
+    const auto print = To(TextBoxPrintId_routine.address).at(0);
+    EXPECT_EQ(print.r0, 31u);
+    EXPECT_EQ(print.r1, 0x44u);
+    EXPECT_EQ(print.r2, 0x555u);
+    EXPECT_EQ(print.r3, 0u);
+    EXPECT_EQ(State(), 2u);
+    Returns(TextBoxBusy_routine.address, 1);
+    Step();
+    EXPECT_EQ(State(), 2u);
+    Returns(TextBoxBusy_routine.address, 0);
+    Step();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(kG01 + 16), 9u);
+    EXPECT_EQ(PeekS16(w + 0x910), 3);
+    EXPECT_EQ(To(MenuDSetCount_routine.address).back().r1, 3u);
+    EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u) << "the notice's rebuild re-packs";
+    Script<WindowSlotByteGet_routine.address>({3, 0});
+    Step();
+    EXPECT_EQ(PeekS8(w + 0x7d7), -2);
+    EXPECT_EQ(To(WindowOpenVeneer_routine.address).size(), 1u);
+    EXPECT_EQ(To(WindowOpenVeneer_routine.address).at(0).r0, 22u);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
+    // Without a notice box state 3 stays; states past 6 run nothing.
+    Plant32(w + 0x90c, 3);
+    Step();
+    EXPECT_EQ(State(), 3u);
+    callLog.calls.clear();
+    Plant32(w + 0x90c, 7);
+    Step();
+    Plant32(w + 0x90c, 0xFFFFFFFF);
+    Step();
+    EXPECT_EQ(callLog.calls.size(), 0u);
+}
+
+TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
+    constexpr u32 kKinds = 0x02139000;
+    Put16(kKinds + 0, 4), Put16(kKinds + 2, 7), Put16(kKinds + 4, 9);
+    Fake<CallTableAEntry1_routine.address>([](u32* r) {
+        RecompWrite16(r[0], 3);
+        RecompWrite32(r[0] + 4, kKinds);
+    });
+    Returns(KindDefByte20At_routine.address, 0);
+    Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 && r[1] == 9 ? 1u : 0u; });
+    Returns(MenuBIsOpen_routine.address, 0);
+    Returns(MenuBSelectedItem_routine.address, 5);
+    Put8(w + 0x7d8, 30);
+    Step();
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(PeekS16(w + 0x910), 2) << "15 and 31 are of category 15";
+    EXPECT_EQ(Count(MenuDReset_routine.address), 0u);
+    Step();
+    const auto menu = To(MenuCCreate_routine.address);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].r2, w + 0x874);
+    EXPECT_EQ(menu[0].r3, 0x02138400u);
+    EXPECT_EQ(menu[0].stack[0], 3u);
+    EXPECT_EQ(menu[0].stack[1], 9u);
+    std::vector<u8> record(152, 0);
+    record[8] = 0x66, record[12] = 16;
+    EXPECT_EQ(Bytes(w + 0x874, 152), record);
+    EXPECT_EQ(State(), 5u);
+    // The kind menu's items.
+    Fake<KindNameCopy_routine.address>([](u32* r) { RecompWrite16(r[0], r[1]); });
+    const struct {
+        s32 index;
+        u32 kind;
+    } items[] = {{0, 4}, {2, 9}, {3, 0}, {-1, 0}};
+    for (auto c : items) {
+        const u32 got = Call(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)}).r0;
+        EXPECT_EQ(got, c.kind ? kScratch : 0u) << c.index;
+        if (c.kind) EXPECT_EQ(Peek16(kScratch), c.kind);
+    }
+    // Cursor at kind 9: 31 is the only one of it.
+    Returns(MenuCIsOpen_routine.address, 0);
+    Returns(MenuCSelectedIndex_routine.address, 0x10002);
+    Returns(MenuCSelectedItem_routine.address, 2);
+    Step();
+    EXPECT_EQ(PeekS8(w + 0x7d9), -2);
+    EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
+    EXPECT_EQ(PeekS16(kG01 + 0), 9);
+    EXPECT_EQ(PeekS16(w + 0x910), 1);
+    EXPECT_EQ(State(), 6u);
+    Step();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Count(MenuDReset_routine.address), 1u);
+}
+
+TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
+    constexpr u32 kKinds = 0x02139000;
+    Put16(kKinds + 0, 7);
+    Fake<CallTableAEntry1_routine.address>([](u32* r) {
+        RecompWrite16(r[0], 1);
+        RecompWrite32(r[0] + 4, kKinds);
+    });
+    Returns(KindDefByte20At_routine.address, 0);
+    Returns(Rec16Kind15Match_routine.address, 0);
+    Returns(MenuCIsOpen_routine.address, 0);
+    Returns(MenuCSelectedIndex_routine.address, 0);
+    for (u32 chosen : {0xFFFFFFFFu, 0u}) {
+        callLog.calls.clear();
+        Put16(kG01 + 0, 5);
+        Plant32(w + 0x90c, 4);
+        Step();
+        Returns(MenuCSelectedItem_routine.address, chosen);
+        Step();
+        EXPECT_EQ(PeekS16(kG01 + 0), 0);
+        EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
+        EXPECT_EQ(State(), chosen == 0xFFFFFFFF ? 6u : 1u);
+        EXPECT_EQ(Count(Rec16Kind15Match_routine.address), chosen == 0xFFFFFFFF ? 0u : 3u);
+    }
+}
+
+} // namespace
+} // namespace screen_test

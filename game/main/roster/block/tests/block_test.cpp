@@ -1,0 +1,239 @@
+// The roster block's accessors, the team slot editing and the special members
+// of ordinary play and mode 3.
+#include "game/main/roster/tests/block_fixture.h"
+
+namespace block_test {
+namespace {
+using namespace rostertest;
+
+class RosterBlockTest : public BlockTest {
+protected:
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+};
+
+TEST_F(RosterBlockTest, EntriesAndCurrentRecords) {
+    EXPECT_EQ(R0(StateBlockEntryAt_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(StateBlockEntryAt_routine, {0}), kBlock);
+    EXPECT_EQ(R0(StateBlockEntryAt_routine, {554}), kBlock + 68 * 554);
+    EXPECT_EQ(R0(StateRecord104At_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(StateRecord104At_routine, {2}), kBlock + 0x936C + 208);
+
+    Call(RosterTeamSetup_routine, {1});
+    EXPECT_EQ(Peek8(kBlock + 0x9877), 1u);
+    EXPECT_EQ(Peek32(kBlock + 0x984C), kBlock + 0x950C);
+    EXPECT_EQ(Peek32(kBlock + 0x9870), kBlock + 0x985E);
+    EXPECT_EQ(R0(StateRecord104At_routine, {0}), kBlock + 0x950C);
+    SetSlots(1, {kNone, 40, kNone, kNone}, 1);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {40}), 1u);
+    EXPECT_EQ(R0(RosterTeamMember_routine), 40u);
+}
+
+TEST_F(RosterBlockTest, IndexTests) {
+    Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    Plant32(0x0205628C, 0x3E9), Plant32(0x02056290, 0x3EA);
+    struct Case {
+        u32 v, valid, reserved, noEntry, negative;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0},     {554, 1, 0, 0, 0},        {555, 0, 0, 0, 0},
+        {kNone, 0, 0, 1, 1}, {0xFFFFFFFB, 0, 0, 1, 1}, {0x3E8, 0, 0, 1, 0},
+        {0x3E9, 0, 1, 1, 0}, {0x3EA, 0, 1, 0, 0},      {0x80000000, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(R0(RosterIndexValid_routine, {c.v}), c.valid);
+        EXPECT_EQ(R0(RosterIndexReserved_routine, {c.v}), c.reserved);
+        EXPECT_EQ(R0(RosterIndexNoEntry_routine, {c.v}), c.noEntry);
+        EXPECT_EQ(R0(RosterIndexNegative_routine, {c.v}), c.negative);
+    }
+}
+
+TEST_F(RosterBlockTest, SlotQueries) {
+    SetSlots(0, {7, kNone, 12, kNone}, 2);
+    SetSlots(1, {12, 30, kNone, kNone}, 1);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {12}), 2u);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {30}), kNone);
+    EXPECT_EQ(R0(RosterSlotIndex_routine, {kNone}), kNone) << "-1 is refused before the scan";
+    EXPECT_EQ(R0(RosterSlotContains_routine, {7}), 1u);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {7 + 0x10000}), 0u) << "the whole word is compared";
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {7}), 0u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {12}), 1u);
+    EXPECT_EQ(R0(RosterTeamMember_routine), 12u);
+    EXPECT_EQ(R0(RosterTeamEntry_routine), 2u);
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), Member(12));
+    EXPECT_EQ(R0(RosterTeamContains_routine, {30, 1}), 1u);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {7, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kNone, 0}), 0u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {30, 1}), 1u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {12, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {1}), 30u);
+    EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), kNone);
+
+    // The selected slot on an empty slot, then no selection at all.
+    SetSlots(0, {7, kNone, 12, kNone}, 1);
+    EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kNone}), 0u);
+    SetSlots(0, {7, kNone, 12, kNone}, kNone);
+    EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
+    EXPECT_EQ(R0(RosterTeamEntry_routine), kNone);
+    EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
+}
+
+TEST_F(RosterBlockTest, TeamFlagBytes) {
+    SetTeam(2);
+    Call(RosterTeamFlagSet_routine, {0x1A5});
+    EXPECT_EQ(Peek8(kBlock + 0x9876), 0xA5u);
+    EXPECT_EQ(R0(RosterActiveTeamByte_routine), 0xA5u);
+    EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 0u) << "team 2's byte is not read";
+    Put8(kBlock + 0x9875, 1);
+    EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 1u);
+}
+
+TEST_F(RosterBlockTest, TeamTablesClear) {
+    for (u32 t = 0; t < 3; t++) {
+        SetSlots(t, {1, 2, 3, 4}, 2);
+        Put8(kBlock + 0x9874 + t, 9);
+        for (u32 k = 0; k < 4; k++) PutRecord(t, k, 0xFF, 0x55);
+    }
+    Call(RosterTeam1Clear_routine, {});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(SelectedOf(1), -1);
+    EXPECT_EQ(Peek8(kBlock + 0x9875), 0u);
+    EXPECT_EQ(Peek8(Record(1, 3)), 0u);
+    EXPECT_EQ(Peek16(Record(1, 3) + kRecMember), 0x55u) << "only the flag byte";
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(Peek8(Record(2, 0)), 0xFFu);
+    Call(RosterTeam2Clear_routine, {});
+    EXPECT_EQ(Slots(2), (std::array<s32, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(Peek8(Record(2, 0)), 0u);
+    EXPECT_EQ(Peek8(Record(0, 0)), 0xFFu);
+    Call(RosterTeamTablesClear_routine, {});
+    for (u32 t = 0; t < 3; t++) {
+        EXPECT_EQ(Slots(t), (std::array<s32, 4>{-1, -1, -1, -1}));
+        EXPECT_EQ(SelectedOf(t), -1);
+        EXPECT_EQ(Peek8(kBlock + 0x9874 + t), 0u);
+        for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(t, k)), 0u);
+    }
+}
+
+TEST_F(RosterBlockTest, SlotSelectAndAdd) {
+    SetSlots(0, {kNone, kNone, kNone, 9}, kNone);
+    EXPECT_EQ(R0(RosterSlotSelect_routine, {9}), 3u) << "the slot already holding it wins";
+    EXPECT_EQ(SelectedOf(0), 3);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, -1, 9}));
+    EXPECT_EQ(R0(RosterSlotAdd_routine, {11}), 0u);
+    EXPECT_EQ(SelectedOf(0), 3) << "adding does not select";
+    EXPECT_EQ(R0(RosterSlotSelect_routine, {12}), 1u);
+    EXPECT_EQ(SelectedOf(0), 1);
+    EXPECT_EQ(R0(RosterSlotAdd_routine, {13}), 2u);
+    EXPECT_EQ(R0(RosterSlotAdd_routine, {11}), 0u);
+    // Full of other members: nothing changes.
+    EXPECT_EQ(R0(RosterSlotSelect_routine, {20}), kNone);
+    EXPECT_EQ(R0(RosterSlotAdd_routine, {20}), kNone);
+    EXPECT_EQ(R0(RosterSlotAdd_routine, {kNone}), kNone);
+    EXPECT_EQ(R0(RosterSlotSelect_routine, {kNone}), kNone);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{11, 12, 13, 9}));
+    EXPECT_EQ(SelectedOf(0), 1);
+
+    // Another team's slots only.
+    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {21, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {22, 1}), 1u);
+    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {21, 1}), 0u);
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{21, 22, -1, -1}));
+    EXPECT_EQ(SelectedOf(1), -1);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{11, 12, 13, 9}));
+}
+
+TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
+    SetSlots(0, {5, 6, 7, kNone}, 1);
+    Call(RosterSlotSet_routine, {2, kNone});
+    EXPECT_EQ(Slots(0)[2], 7) << "-1 is not written";
+    Call(RosterSlotSet_routine, {3, 5});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, 5})) << "no duplicate check";
+    EXPECT_EQ(R0(RosterSlotRemove_routine, {7}), 2u);
+    EXPECT_EQ(SelectedOf(0), 1) << "another slot keeps the selection";
+    EXPECT_EQ(R0(RosterSlotRemove_routine, {6}), 1u);
+    EXPECT_EQ(SelectedOf(0), -1);
+    EXPECT_EQ(R0(RosterSlotRemove_routine, {6}), kNone);
+    EXPECT_EQ(R0(RosterSlotRemove_routine, {kNone}), kNone);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, 5}));
+    EXPECT_EQ(R0(RosterSlotsClear_routine), 1u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, -1, -1}));
+    Put16(Selected(0), 2);
+    EXPECT_EQ(R0(RosterSlotsClear_routine), 0u);
+    EXPECT_EQ(SelectedOf(0), -1) << "the selection is cleared all the same";
+}
+
+TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {
+    SetTeam(1);
+    PutRecord(1, 0, 1, 5), PutRecord(1, 2, 3, 6), PutRecord(1, 3, 2, 7);
+    PutRecord(0, 1, 1, 8);
+    EXPECT_EQ(R0(RosterTeamRecordsFree_routine), 2u);
+}
+
+TEST_F(RosterBlockTest, SpecialMembersByMode) {
+    for (u32 i = 0; i < 5; i++) PutMember(i, 100 + i);
+    PutMember(7, 50);
+    PutMember(8, 50, 2); // flag byte without bit 0
+    struct Case {
+        u32 mode;
+        u32 a, b, c, ptrA, ptrB, ptrC;
+    };
+    const Case cases[] = {
+        {0, 0, 1, kNone, kBlock, kBlock + 68, 0},
+        {1, 0, 1, kNone, kBlock, kBlock + 68, 0},
+        {4, 0, 1, kNone, kBlock, kBlock + 68, 0},
+        {3, 2, 3, 4, kBlock + 2 * 68, kBlock + 3 * 68, kBlock + 4 * 68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        mode = c.mode;
+        EXPECT_EQ(R0(RosterModeAdjustA_routine), c.a);
+        EXPECT_EQ(R0(RosterModeAdjustB_routine), c.b);
+        EXPECT_EQ(R0(RosterFlag272_routine), c.c);
+        EXPECT_EQ(R0(RosterModeAdjustPtrA_routine), c.ptrA);
+        EXPECT_EQ(R0(RosterModeAdjustPtrB_routine), c.ptrB);
+        EXPECT_EQ(R0(RosterFlag272Ptr_routine), c.ptrC);
+        EXPECT_EQ(R0(RosterMember0Index_routine), 0u);
+        EXPECT_EQ(R0(RosterMember1Index_routine), 1u);
+        EXPECT_EQ(R0(RosterMember0Ptr_routine), kBlock);
+        EXPECT_EQ(R0(RosterMember1Ptr_routine), kBlock + 68);
+        for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u}) {
+            SCOPED_TRACE(i);
+            const bool inUse = i < 5 || i == 7;
+            const bool special = c.mode == 3 ? (i >= 2 && i <= 4) : i <= 1;
+            EXPECT_EQ(R0(RosterSpecialActive_routine, {i}), inUse && special ? 1u : 0u);
+            EXPECT_EQ(R0(RosterMemberUsable_routine, {i}), inUse && (i >= 5 || special) ? 1u : 0u);
+            EXPECT_EQ(R0(RosterIdScanA_routine, {i}), i == c.a ? 1u : 0u);
+            EXPECT_EQ(R0(RosterIdScanB_routine, {i}), i == c.b ? 1u : 0u);
+            EXPECT_EQ(R0(RosterIdScanC_routine, {i}), i == c.c ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(RosterBlockTest, SpecialMembersNotInUse) {
+    PutMember(1, 100);
+    PutMember(3, 100);
+    mode = 0;
+    EXPECT_EQ(R0(RosterModeAdjustA_routine), kNone);
+    EXPECT_EQ(R0(RosterModeAdjustPtrA_routine), 0u);
+    EXPECT_EQ(R0(RosterMember0Index_routine), kNone);
+    EXPECT_EQ(R0(RosterMember0Ptr_routine), 0u);
+    EXPECT_EQ(R0(RosterModeAdjustB_routine), 1u);
+    mode = 3;
+    EXPECT_EQ(R0(RosterModeAdjustA_routine), kNone);
+    EXPECT_EQ(R0(RosterFlag272_routine), kNone);
+    EXPECT_EQ(R0(RosterFlag272Ptr_routine), 0u);
+    EXPECT_EQ(R0(RosterModeAdjustB_routine), 3u);
+    EXPECT_EQ(R0(RosterIdScanA_routine, {2}), 0u);
+    // An index test of an entry not in use does not ask the mode.
+    const u32 before = static_cast<u32>(CallsTo(GlobalByte0Get_routine.address).size());
+    EXPECT_EQ(R0(RosterMemberUsable_routine, {2}), 0u);
+    EXPECT_EQ(R0(RosterSpecialActive_routine, {0}), 0u);
+    EXPECT_EQ(CallsTo(GlobalByte0Get_routine.address).size(), before);
+}
+
+} // namespace
+} // namespace block_test

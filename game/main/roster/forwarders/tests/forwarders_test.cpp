@@ -1,0 +1,53 @@
+// The roster range's forwarders pass control on with one argument fixed; the
+// constant stubs.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace forwarders_test {
+namespace {
+using namespace rostertest;
+
+class ForwardersTest : public RosterTest {};
+
+TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
+    constexpr u32 kTable = kData + 0x100;
+    Plant32(0x0205A448, kTable);
+    Put16(kTable + 2 * 3, 0xBEEF);
+    Plant32(0x0205B0B4, 0x4444);
+    struct Case {
+        const fen::Routine* routine;
+        u32 targetWord, target;
+        u32 r0, r1, r2, r3;
+    } cases[] = {
+        {&RosterVeneerA_routine, 0x02058C38, 0x02071000, 1, 2, 3, 4},
+        {&RosterForwardR2Seven_routine, 0x02059AF4, 0x02071100, 1, 2, 7, 4},
+        {&RosterForwardR2SevenB_routine, 0x02059B04, 0x02071200, 1, 2, 7, 4},
+        {&RosterForwardR0Ten_routine, 0x02059B14, 0x02071300, 10, 2, 3, 4},
+        {&RosterForwardConstFirst_routine, 0x0205B0B0, 0x02071400, 0x4444, 1, 3, 4},
+        {&RosterForwardTable64_routine, 0x0205A44C, 0x02071500, 1, 0xBEEF, 64, 4},
+    };
+    for (const Case& c : cases) {
+        Plant32(c.targetWord, c.target);
+        Spy(c.target);
+        Call(*c.routine, {1, c.routine == &RosterForwardTable64_routine ? 3u : 2u, 3, 4});
+        const auto calls = CallsTo(c.target);
+        ASSERT_EQ(calls.size(), 1u) << std::hex << c.target;
+        EXPECT_EQ(calls[0].r0, c.r0);
+        EXPECT_EQ(calls[0].r1, c.r1);
+        EXPECT_EQ(calls[0].r2, c.r2);
+        EXPECT_EQ(calls[0].r3, c.r3);
+        EXPECT_EQ(calls[0].sp, kStackTop) << "the stack is untouched";
+    }
+}
+
+TEST_F(ForwardersTest, ConstantStubs) {
+    Plant32(0x0205B448, 0x12345678);
+    EXPECT_EQ(Call(RosterConstWord_routine, {}).r0, 0x12345678u);
+    Plant32(0x0205B46C, kData), Plant32(0x0205B468, 1), Plant32(0x0205B474, 2), Plant32(0x0205B470, 3);
+    Call(RosterTripleInit_routine, {});
+    EXPECT_EQ(Peek32(kData), 1u);
+    EXPECT_EQ(Peek32(kData + 4), 2u);
+    EXPECT_EQ(Peek32(kData + 8), 3u);
+}
+
+} // namespace
+} // namespace forwarders_test

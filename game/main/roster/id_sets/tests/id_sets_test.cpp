@@ -1,0 +1,137 @@
+// Id rows filtered by thresholds and id sets of one id per group, against a
+// host model over std::bitset; the 12-entry table lookups.
+#include <bitset>
+
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace id_sets_test {
+namespace {
+using namespace rostertest;
+
+class IdSetsTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        // Threshold of id n: 3n; group of id n: n / 4 (ids 4g..4g+3 share a group).
+        PlantIdTables();
+    }
+    // The host model: the row's ids whose threshold is reached, later ids of a
+    // group displacing earlier ones.
+    std::bitset<96> Model(const std::vector<u8>& row, s32 value, bool query24) {
+        std::bitset<96> set;
+        for (u8 id : row) {
+            if (id == 255) break;
+            const bool selected = id == 24 ? query24 : id != 0 && 3 * s32{id} <= value;
+            if (!selected) continue;
+            for (u32 j = 0; j < 69; j++)
+                if (j / 4 == id / 4u) set.reset(j);
+            set.set(id);
+        }
+        return set;
+    }
+    std::bitset<96> SetAt(u32 a) {
+        std::bitset<96> set;
+        for (u32 i = 0; i < 96; i++) set[i] = Peek32(a + 4 * (i / 32)) >> (i % 32) & 1;
+        return set;
+    }
+};
+
+TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
+    KindByte(7, roster::kKindRow, 2);
+    PlantRow(2, {5, 0, 24, 9, 30, 6, 255, 1});
+    Fill(kData, 72, 0xEE);
+    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 18}).r0, 2u);
+    EXPECT_EQ(Bytes(kData, 3), (std::vector<u8>{5, 6, 0}));
+    EXPECT_EQ(Peek8(kData + 68), 0u);
+    EXPECT_EQ(Peek8(kData + 69), 0xEEu) << "69 bytes only";
+    Returns(GameVarQuery8_routine.address, 1);
+    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 0}).r0, 1u) << "24 by the query whatever its threshold";
+    EXPECT_EQ(Peek8(kData), 24u);
+    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 3u);
+
+    std::vector<u8> full;
+    for (u8 i = 1; i <= 25; i++) full.push_back(i);
+    PlantRow(2, full);
+    Put8(kIdRows + 50 + 25, 26); // the next row's first byte
+    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 1000}).r0, 25u);
+
+    PlantRow(2, {255});
+    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 1000}).r0, 0u);
+    EXPECT_EQ(Bytes(kData, 69), std::vector<u8>(69, 0));
+}
+
+TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
+    KindByte(7, roster::kKindRow, 2);
+    const std::vector<std::vector<u8>> rows = {
+        {5, 6, 7, 12, 68, 255}, {24, 25, 40, 41, 43, 1}, {255, 5}, {60, 61, 0, 62}};
+    for (const auto& row : rows)
+        for (s32 value : {0, 15, 200}) {
+            PlantRow(2, row);
+            Fill(kData, 12, 0xFF);
+            Call(BitSetBuildAll_routine, {kData, 7, static_cast<u32>(value)});
+            EXPECT_EQ(SetAt(kData), Model(row, value, false)) << value;
+        }
+
+    std::bitset<96> set;
+    for (u32 w = 0; w < 3; w++) Plant32(kData + 4 * w, 0);
+    for (u32 id : {5u, 9u, 33u}) Call(BitSetSelectInGroup_routine, {kData, id}), set.set(id);
+    Call(BitSetToggleInGroup_routine, {kData, 6});
+    set.reset(5), set.set(6);
+    EXPECT_EQ(SetAt(kData), set) << "a clear bit clears its group";
+    Call(BitSetToggleInGroup_routine, {kData, 6});
+    set.reset(6);
+    EXPECT_EQ(SetAt(kData), set) << "a set bit clears only itself";
+    Plant32(kData + 8, 0xFFFFFFE0);
+    Call(BitSetSelectInGroup_routine, {kData, 64});
+    EXPECT_EQ(Peek32(kData + 8), 0xFFFFFFE1u) << "ids 69 and above stay";
+    for (u32 n : {0u, 33u, 64u, 68u, 95u})
+        EXPECT_EQ(Call(BitArrayTest_routine, {kData, n}).r0, Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
+    Call(BitSetClear_routine, {kData});
+    EXPECT_EQ(Bytes(kData, 12), std::vector<u8>(12, 0));
+}
+
+TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
+    struct Case {
+        s32 value;
+        u32 id, reached;
+    } cases[] = {{15, 5, 1}, {14, 5, 0}, {-1, 5, 0}, {1000, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(IdThresholdReached_routine, {static_cast<u32>(c.value), c.id}).r0, c.reached);
+
+    KindByte(7, roster::kKindRow, 2);
+    PlantRow(2, {9, 0, 5, 30, 6, 255, 1});
+    struct Next {
+        s32 value;
+        u32 id, threshold;
+    } nexts[] = {{0, 5, 15}, {15, 6, 18}, {18, 9, 27}, {27, 30, 90}, {90, 0, 0}};
+    for (const Next& n : nexts) {
+        const GuestCallResult out = Call(IdRowNextAbove_routine, {7, static_cast<u32>(n.value)});
+        EXPECT_EQ(out.r0, n.id) << n.value;
+        EXPECT_EQ(out.r1, n.threshold) << n.value;
+    }
+    EXPECT_EQ(Call(IdRowEntry_routine, {7, 3}).r0, 30u);
+}
+
+TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {
+    Plant32(0x02058C48, kData + 0x100);
+    Put8(kData + 0x105, 0xC3);
+    EXPECT_EQ(Call(TableByteAt_routine, {5}).r0, 0xC3u);
+    const s16 table[12] = {5, -3, 40, 7, 100, 0, 6, 7, 8, 300, -200, 9};
+    for (u32 i = 0; i < 12; i++) Put16(kData + 0x200 + 2 * i, static_cast<u16>(table[i]));
+    Plant32(0x02058C98, kData + 0x200), Plant32(0x02058CD4, kData + 0x200);
+    for (s32 value : {-1000, 0, 7, 1000}) {
+        std::vector<u8> indexes, flags;
+        for (u32 i = 0; i < 12; i++) {
+            if (table[i] <= value) indexes.push_back(static_cast<u8>(i));
+            flags.push_back(table[i] <= value);
+        }
+        indexes.resize(12, 11);
+        EXPECT_EQ(Call(Table12IndicesAtMost_routine, {kData, static_cast<u32>(value)}).r0, kData);
+        EXPECT_EQ(Bytes(kData, 12), indexes) << value;
+        Call(Table12FlagsAtMost_routine, {kData, static_cast<u32>(value)});
+        EXPECT_EQ(Bytes(kData, 12), flags) << value;
+    }
+}
+
+} // namespace
+} // namespace id_sets_test

@@ -1,0 +1,160 @@
+// The member information pages: which lines are drawn where, the output
+// record's rows, and the rating glyph rows.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace info_pages_test {
+namespace {
+using namespace rostertest;
+
+constexpr u32 kSum = kData + 0x400, kOut = kData + 0x500, kWindow = 0x0215F000;
+constexpr u32 kGlyphFull = kData + 0x600, kGlyphHalf = kData + 0x608, kGlyphNone = kData + 0x610;
+
+struct Line {
+    u32 x, y, what; // text id of the line, or 0 for a tag-formatted line
+    bool operator==(const Line&) const = default;
+};
+
+class InfoPagesTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        FakeTextById();
+        // Text ids T1..T26 are 0x100 + n; the formats and markers are planted strings.
+        const u32 pools[] = {0x0205ADA0, 0x0205ADA4, 0x0205ADA8, 0x0205ADAC, 0x0205ADB0, 0x0205ADB4, 0x0205ADB8,
+                             0x0205ADBC, 0x0205ADC0, 0x0205ADC4, 0x0205ADC8, 0x0205ADCC, 0x0205ADD4, 0x0205ADDC,
+                             0x0205ADE0, 0x0205ADE4, 0x0205ADE8, 0x0205ADF4, 0x0205AE04, 0x0205AE08, 0x0205AE0C,
+                             0x0205AE10, 0x0205AE14, 0x0205AE18, 0x0205AE1C, 0x0205AE24};
+        for (u32 n = 0; n < 26; n++) Plant32(pools[n], 0x101 + n);
+        Plant32(0x0205ADEC, kData + 0x700);
+        for (u32 b = 0; b < 32; b++) Put16(kData + 0x700 + 2 * b, 0x500 + b);
+        Fake(TextFormatById_routine.address, [this](u32* r) { lastId = r[2]; });
+        Fake(TextTagFormat_routine.address, [this](u32*) { lastId = 0; });
+        Fake(TextDrawString_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], lastId}); });
+        Fake(TextDrawId_routine.address, [this](u32* r) { lines.push_back({r[1], r[2], r[3]}); });
+        Spy(TextCopyByIdN_routine.address);
+        Fill(kSum, 120, 0);
+        Fill(kOut, 64, 0xEE);
+        PlantString(kGlyphFull, "*"), PlantString(kGlyphHalf, "+"), PlantString(kGlyphNone, "-");
+        Plant32(0x0205B434, kGlyphFull), Plant32(0x0205B438, kGlyphHalf), Plant32(0x0205B43C, kGlyphNone);
+    }
+    u32 lastId = 0;
+    std::vector<Line> lines;
+    std::vector<std::string> spaced;
+    void Draw(u32 page) { Call(MemberInfoPageDraw_routine, {page, kSum, kOut, kWindow}); }
+};
+
+TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
+    Put16(kSum + 86, 0);
+    PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
+    Draw(1);
+    // Row k shows index k - 1; row 0 (y = 4) is never drawn.
+    EXPECT_EQ(lines, (std::vector<Line>{{12, 16, 0}, {12, 40, 0}, {12, 52, 0}, {12, 112, 0}}));
+    const auto copies = CallsTo(TextCopyByIdN_routine.address);
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(copies[0].r1, 0x509u);
+    EXPECT_EQ(copies[0].r2, 80u);
+    EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
+    EXPECT_EQ(Peek32(kOut + 12), 9u);
+    EXPECT_EQ(Peek32(kOut + 16), 0u);
+    EXPECT_EQ(Peek32(kOut + 20), 4u);
+    EXPECT_EQ(Peek32(kOut + 24), 5u);
+    EXPECT_EQ(Peek32(kOut + 44), 6u) << "row 9 shows index 8; index 9 is past the window";
+    EXPECT_EQ(Peek32(kOut + 48), 0u);
+    EXPECT_EQ(Peek32(kOut + 52), 0xEEEEEEEEu) << "ten words cleared";
+
+    lines.clear();
+    Fill(kSum + 88, 31, 0);
+    Put16(kSum + 86, 20);
+    Draw(1);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 16, 0x101 + 17}})) << "nothing drawn: T18";
+    lines.clear();
+    Draw(0), Draw(6);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(InfoPagesTest, IdSetPageDrawsFromRowZeroWithItsMarkers) {
+    Plant32(0x0205ADF8, kData + 0x680), Plant32(0x0205ADFC, kData + 0x690);
+    PlantString(kData + 0x680, "on"), PlantString(kData + 0x690, "off");
+    PlantIdTables();
+    KindByte(30, roster::kKindRow, 1);
+    PlantRow(1, {5, 6, 9, 255});
+    Put16(kSum, 30), Put16(kSum + 62, 100), Put16(kSum + 64, 1);
+    Plant32(kSum + 72, 1u << 6);
+    Draw(4);
+    EXPECT_EQ(lines, (std::vector<Line>{{12, 4, 0}, {12, 16, 0}, {12, 28, 0}})) << "row 0 shows index s - 1 = 0";
+    EXPECT_EQ(Bytes(kOut, 10), (std::vector<u8>{6, 9, 0, 0, 0, 0, 0, 0, 0, 0xEE}));
+    EXPECT_EQ(CallsTo(TextCopyByIdN_routine.address).at(1).r1, (6u + 0x26E5) & 0xFFFF);
+    lines.clear();
+    Put16(kSum + 64, 60);
+    Draw(4);
+    EXPECT_EQ(lines, (std::vector<Line>{Line{12, 32, 0x101 + 18}}));
+}
+
+TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {
+    Plant32(0x0205ADD8, kData + 0x6A0);
+    PlantBytes(kData + 0x6A0, {0x80, 4});
+    Put8(kSum + 56, 1); // selected: no T15 line
+    Put16(kSum + 62, 0xFFF6);
+    Plant32(kSum + 44, 100);
+    PlantBytes(kSum + 57, {0, 2, 0, 0});
+    Draw(2);
+    std::vector<u32> ids;
+    for (const Line& l : lines) ids.push_back(l.what);
+    EXPECT_EQ(ids, (std::vector<u32>{0x101, 0x102, 0x104, 0x105, 0x106, 0x108, 0x109, 0x10B, 0x10C, 0x10D, 0x10E}))
+        << "T3 skipped, T10 + 1 for a bonus";
+    lines.clear();
+    Plant32(kSum + 44, 99);
+    Plant32(0x02053844, kData + 0x6B0), Plant32(0x02053848, kData + 0x6C0);
+    Put16(kData + 0x6B0, 0);
+    Draw(2);
+    EXPECT_EQ(lines.at(2).what, 0x103u);
+    EXPECT_EQ(lines.at(2).y, 40u);
+}
+
+TEST_F(InfoPagesTest, TypeAndKindPages) {
+    Fake(TextId35CB_routine.address, [](u32* r) { return (r[0] + 0x35CB) & 0xFFFF; });
+    Fake(TextIdOffset365A_routine.address, [](u32* r) { return (r[0] + 0x365A) & 0xFFFF; });
+    Fake(TextDrawStringSpaced_routine.address, [this](u32* r) {
+        lines.push_back({r[1], r[2], fen::StackArg(1)});
+        spaced.push_back(String(r[3]));
+    });
+    PlantBytes(kSum + 22, {3, 0, 4, 5});
+    Draw(3);
+    EXPECT_EQ(lines, (std::vector<Line>{{4, 16, 0x110}, {56, 16, 0x35CE}, {4, 28, 0x111}, {4, 40, 11}, {4, 73, 11}}));
+    EXPECT_EQ(spaced, (std::vector<std::string>{TextOf(0x365E), TextOf(0x365F)}));
+
+    lines.clear();
+    FakeFormatter();
+    FakeKindNameCopy();
+    constexpr u32 kForward = 0x02071600;
+    Plant32(0x02054768, kForward);
+    Returns(kForward, 2);
+    Plant32(0x020527A4, kData + 0x6F0);
+    PlantString(kData + 0x6F0, "%s");
+    Plant32(0x0205AE20, kData + 0x6E0);
+    PlantBytes(kData + 0x6E0, {3, 3, 0x80, 0});
+    KindByte(30, roster::kKindSize, 4);
+    Put16(kSum, 30), Put8(kSum + 26, 9), Put8(kSum + 68, 2);
+    Draw(5);
+    EXPECT_EQ(lines,
+              (std::vector<Line>{
+                  {4, 16, 0x115}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
+        << "T21 for the forwarder's answer 2; the successor text last";
+    EXPECT_EQ(CallsTo(kForward).at(0).r0, 30u);
+}
+
+TEST_F(InfoPagesTest, RatingGlyphRows) {
+    const u32 table = kData + 0x6E0;
+    PlantBytes(table, {90, 5, 50, 2, 0x80, 0, 0});
+    struct Case {
+        s32 value;
+        std::string glyphs;
+    } cases[] = {{95, "**+"}, {90, "**+"}, {60, "*"}, {10, "-"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, static_cast<u32>(c.value)}).r0), c.glyphs) << c.value;
+    PlantBytes(table, {90, 5, 50, 2, 0xFF, 3});
+    EXPECT_EQ(String(Call(RatingGlyphsText_routine, {table, 10}).r0), "*+") << "the rating after the terminator";
+}
+
+} // namespace
+} // namespace info_pages_test

@@ -1,0 +1,248 @@
+// Kind lists A, B and C with 7-bit variable-length ids, the four-id choice,
+// the step-record cache, the link chains and the small lookups.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace kind_lists_test {
+namespace {
+using namespace rostertest;
+
+class KindListsTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        PlantListTables();
+        Plant32(0x02053A08, 599); // the kind list A never serves
+        Plant32(0x02053DCC, 599);
+        // Filter globals: ids 238, 239, 272 and K = 300 need the value to reach 10, 20, 30, 40.
+        for (u32 i = 0; i < 4; i++)
+            Plant32(0x020538F0 + 4 * i, kData + 0x100 + 2 * i), Put16(kData + 0x100 + 2 * i, 10 * (i + 1));
+        Plant32(0x020538FC, 300);
+        Plant32(0x02053900, kData + 0x106);
+    }
+    std::vector<u16> Halves(u32 a, u32 n) {
+        std::vector<u16> v;
+        for (u32 i = 0; i < n; i++) v.push_back(static_cast<u16>(Peek16(a + 2 * i)));
+        return v;
+    }
+};
+
+TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
+    struct Case {
+        std::vector<u8> bytes;
+        u32 value, length;
+    } cases[] = {{{0x85, 0x03}, 0x283, 2},
+                 {{0x7F}, 0x7F, 1},
+                 {{0x80, 0x80}, 0, 2},
+                 {{0xFF, 0xFF}, 0x3FFF, 2},
+                 {{0x01, 0x99}, 1, 1}};
+    for (const Case& c : cases) {
+        PlantBytes(kData, c.bytes);
+        EXPECT_EQ(Call(VarLen7Decode_routine, {kData, kData + 0x10}).r0, kData + c.length);
+        EXPECT_EQ(Peek16(kData + 0x10), c.value);
+    }
+    struct Filter {
+        u32 id;
+        s32 value;
+        u32 kept;
+    } filters[] = {{238, 9, 0},  {238, 10, 1}, {239, 19, 0},    {272, 29, 0}, {272, 30, 1},
+                   {300, 39, 0}, {300, 40, 1}, {100, -1000, 1}, {238, -1, 0}};
+    for (const Filter& fl : filters)
+        EXPECT_EQ(Call(KindListIdAllowed_routine, {fl.id, static_cast<u32>(fl.value)}).r0, fl.kept)
+            << fl.id << " " << fl.value;
+}
+
+TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
+    // (5, 1), (0x283, 1), (238, 1), (7, 5), (9, 9)
+    PlantList(30, 0, {5, 1, 0x85, 0x03, 1, 0x81, 0x6E, 1, 7, 5, 9, 9, 0});
+    auto gather = [&](u32 b, s32 filter, u32 excl, s32 exclCount) {
+        Fill(kData, 40, 0xEE);
+        return Call(KindListAGather_routine, {kData, 30, b, static_cast<u32>(filter)},
+                    {excl, static_cast<u32>(exclCount)})
+            .r0;
+    };
+    EXPECT_EQ(gather(1, 5, 0, 0), 2u) << "238 needs 10";
+    EXPECT_EQ(Halves(kData, 3), (std::vector<u16>{5, 0x283, 0xEEEE}));
+    EXPECT_EQ(gather(1, 10, 0, 0), 3u);
+    EXPECT_EQ(gather(5, 10, 0, 0), 1u);
+    EXPECT_EQ(Halves(kData, 1), std::vector<u16>{7});
+    EXPECT_EQ(gather(2, 10, 0, 0), 0u) << "the walk stops at the first larger byte";
+    Put16(kData + 0x80, 0x283);
+    EXPECT_EQ(gather(1, 10, kData + 0x80, 1), 2u);
+    EXPECT_EQ(Halves(kData, 2), (std::vector<u16>{5, 238}));
+    EXPECT_EQ(gather(1, 10, kData + 0x80, 0), 3u) << "a count of 0 excludes nothing";
+    EXPECT_EQ(gather(1, 10, kData + 0x80, -2), 3u);
+    EXPECT_EQ(Call(KindListAGather_routine, {kData, 599, 1, 10}, {0, 0}).r0, 0u);
+    EXPECT_EQ(Call(KindListAGather_routine, {kData, 0, 1, 10}, {0, 0}).r0, 0u);
+
+    std::vector<u8> many;
+    for (u8 id = 1; id <= 20; id++) many.push_back(id), many.push_back(1);
+    many.push_back(0);
+    PlantList(31, 0, many);
+    EXPECT_EQ(Call(KindListAGather_routine, {kData, 31, 1, 0}, {0, 0}).r0, 16u);
+    EXPECT_EQ(Peek16(kData + 30), 16u);
+    EXPECT_EQ(Peek16(kData + 32), 0xEEEEu) << "never more than 16";
+}
+
+TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
+    PlantList(30, 0, {5, 1, 6, 1, 7, 2, 0});
+    PlantList(30, 2, {6, 20, 21, 22, 0});
+    Plant32(0x02053B5C, 600);
+    EXPECT_EQ(Call(KindListCGather_routine, {kData, 0, 0, 30}, {2, 0}).r0, 0u) << "mode 2 gathers nothing";
+    Put16(kData + 0x80, 21);
+    EXPECT_EQ(Call(KindListCGather_routine, {kData, kData + 0x80, 1, 30}, {1, 0}).r0, 3u);
+    EXPECT_EQ(Halves(kData, 3), (std::vector<u16>{6, 20, 22}));
+
+    // Candidates of C: 20, 21, 22 (6 is excluded as list A's); two are drawn.
+    std::vector<u16> cand = {20, 21, 22};
+    std::vector<u16> expected = {5, 6};
+    rand16 = 0x1234;
+    while (expected.size() < 4) {
+        const u32 i = NextBelow(static_cast<u32>(cand.size()));
+        expected.push_back(cand[i]);
+        cand.erase(cand.begin() + i);
+    }
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 30, 1, 0}).r0, 4u);
+    EXPECT_EQ(Halves(kData, 4), expected);
+
+    PlantList(32, 0, {5, 1, 0});
+    PlantList(32, 2, {9, 0});
+    Fill(kData, 16, 0xEE);
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 32, 1, 0}).r0, 2u);
+    EXPECT_EQ(Halves(kData, 5), (std::vector<u16>{5, 9, 0, 0, 0xEEEE}));
+    Fill(kData, 16, 0xEE);
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 30, 2, 0}).r0, 1u) << "only list A for any byte but 1";
+    EXPECT_EQ(Halves(kData, 4), (std::vector<u16>{7, 0, 0, 0}));
+    Fill(kData, 16, 0xEE);
+    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 650, 1, 0}).r0, 0u);
+    EXPECT_EQ(Peek16(kData), 0xEEEEu) << "an out-of-range kind writes nothing";
+}
+
+TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
+    PlantList(30, 0, {5, 1, 6, 1, 7, 2, 0});
+    PlantList(33, 0, {7, 2, 0});
+    Plant32(0x02053B5C, 600);
+    const u32 cells = kData + 0x40;
+    Fill(cells, 24, 0xAA);
+    Call(MemberSlotsFill_routine, {cells, 30, 0});
+    EXPECT_EQ(Bytes(cells, 12), (std::vector<u8>{5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}));
+    for (u32 c = 2; c < 4; c++)
+        EXPECT_EQ(Bytes(cells + 6 * c, 6), (std::vector<u8>{0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    Fill(cells, 24, 0xAA);
+    Call(MemberSlotsFill_routine, {cells, 33, 0});
+    EXPECT_EQ(Bytes(cells, 6), (std::vector<u8>{5, 0xAA, 0x98, 0x01, 0, 0xAA})) << "id 408 when the kind gives none";
+    EXPECT_EQ(Peek8(cells + 6), 0u);
+}
+
+TEST_F(KindListsTest, ListsAAndBHoldAnId) {
+    PlantList(30, 0, {5, 1, 0x85, 0x03, 9, 0});
+    struct Case {
+        s32 id, kind;
+        u32 found;
+    } cases[] = {{5, 30, 1}, {0x283, 30, 1}, {9, 30, 0},  {0x60, 30, 1}, {0x140, 30, 1},
+                 {7, 30, 0}, {-1, 30, 0},    {5, 599, 0}, {5, 0, 0},     {352, 30, 0}};
+    PlantList(30, 1, {0x60, 0x82, 0x40, 0x82, 0x60, 0});
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}).r0, c.found)
+            << c.id;
+    PlantList(31, 0, {0x82, 0x60, 1, 0}); // 352 in the list still answers 0
+    EXPECT_EQ(Call(KindListsHaveId_routine, {352, 31}).r0, 0u);
+}
+
+TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
+    constexpr u32 kCache = kData + 0x200, kBuffer = kData + 0x300, kFile = 0x02134000;
+    Plant32(0x02053844, kCache), Plant32(0x02053848, kBuffer);
+    Put16(kCache, 0);
+    for (u32 i = 0; i < 36; i++) Put8(kFile + i, 0x10 + i);
+    Fake(PackLoadEntry_routine.address, [&](u32* r) { Plant32(r[2], kFile), Plant32(r[2] + 4, 36); });
+    Fake(Res56UnpackVeneer_routine.address, [&](u32* r) {
+        for (u32 i = 0; i < 36; i++) Put8(r[0] + i, Peek8(r[2] + i));
+    });
+    struct Case {
+        s32 kind, step;
+        u32 record;
+    } cases[] = {{25, 2, 1}, {25, 3, 2}, {625, 1, 0}, {25, 0, 0}, {25, -3, 0}};
+    for (const Case& c : cases) {
+        Call(FileKindLoad_routine, {kData, static_cast<u32>(c.kind), static_cast<u32>(c.step)});
+        EXPECT_EQ(Bytes(kData, 12), Bytes(kFile + 12 * c.record, 12)) << c.kind << " step " << c.step;
+    }
+    const auto loads = CallsTo(PackLoadEntry_routine.address);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].r0, 5u);
+    EXPECT_EQ(loads[0].r1, 24u);
+    EXPECT_EQ(Peek16(kCache), 25u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u) << "the file buffer is freed";
+}
+
+TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
+    Plant32(0x02053E84, kData + 0x400);
+    KindHalf(40, 8, 41), KindHalf(41, 8, 42), KindHalf(42, 8, 0);
+    const u32 src = kData + 0x100, out = kData + 0x180;
+    struct Chain {
+        u8 b6, b7;
+        s32 kind;
+        std::vector<u8> bytes;
+        u32 n;
+    } chains[] = {{3, 5, 40, {40, 0, 9, 0, 41, 0, 5, 0, 42, 0, 3, 0}, 3},
+                  {0, 5, 40, {40, 0, 9, 0}, 1},
+                  {4, 0, 40, {40, 0, 9, 0, 41, 0, 4, 0}, 2},
+                  {3, 5, 41, {41, 0, 9, 0, 42, 0, 5, 0}, 2}};
+    for (const Chain& c : chains) {
+        Fill(out, 16, 0);
+        Put8(src + 1, 9), Put16(src + 4, c.kind), Put8(src + 6, c.b6), Put8(src + 7, c.b7);
+        EXPECT_EQ(Call(KindLinkChainBuild_routine, {src, out}).r0, c.n);
+        EXPECT_EQ(Bytes(out, static_cast<u32>(c.bytes.size())), c.bytes);
+    }
+
+    Plant32(0x02053F0C, 400);
+    Plant32(0x02052818, kData + 0x800);
+    KindHalf(320, 8, 41), KindHalf(50, 8, 41), KindHalf(51, 8, 41);
+    Put8(kData + 0x800 + 2 * 41, 7), Put8(kData + 0x800 + 2 * 50, 7), Put8(kData + 0x800 + 2 * 51, 2);
+    Put8(kData + 0x800 + 2 * 320, 7);
+    EXPECT_EQ(Call(KindLinkedFromList_routine, {41, out, 1, 1}).r0, 4u);
+    EXPECT_EQ(Halves(out, 4), (std::vector<u16>{40, 50, 51, 320}));
+    EXPECT_EQ(Call(KindLinkedFromList_routine, {41, out, 0, 0}).r0, 1u);
+    EXPECT_EQ(Halves(out, 1), std::vector<u16>{50});
+
+    const u32 table = kData + 0x500;
+    Plant32(0x02053D18, table);
+    PlantBytes(table, {3, 0, 1, 0, 0x34, 0x12, 3, 0, 2, 0, 0, 0, 0, 0});
+    struct Key {
+        s32 cap;
+        u32 k1, k2, n;
+        u16 first;
+    } keys[] = {{4, 3, 1, 1, 0x1234}, {1, 3, 1, 0, 0}, {4, 3, 2, 0, 0}, {4, 9, 1, 0, 0}, {0, 3, 1, 0, 0}};
+    for (const Key& k : keys) {
+        Fill(out, 8, 0xEE);
+        EXPECT_EQ(Call(PairKeyValueCopy_routine, {out, static_cast<u32>(k.cap), k.k1, k.k2}).r0, k.n);
+        if (k.cap > 0) EXPECT_EQ(Peek16(out), k.first);
+        EXPECT_EQ(Peek16(out + 2 * k.n), 0u) << "the terminating 0";
+    }
+
+    Plant32(0x02054020, kData + 0x600);
+    for (u32 i = 0; i < 10; i++) Plant32(kData + 0x600 + 4 * i, 0xABCD0000 + i);
+    rand16 = 0x1234;
+    for (int round = 0; round < 20; round++) {
+        const u32 word = NextBelow(10);
+        u32 byte = 0;
+        for (int d = 0; d < 100 && byte == 0; d++) byte = NextBelow(18);
+        Call(RandomWordPick_routine, {out});
+        EXPECT_EQ(Peek16(out), word);
+        EXPECT_EQ(Peek8(out + 2), byte);
+    }
+
+    Plant32(0x020530D0, kData + 0x700);
+    for (u32 i = 0; i < 13; i++) Put8(kData + 0x700 + i, 0x40 + i);
+    Plant32(0x020530CC, kData + 0x720);
+    const std::vector<u8> pairs = {5,    0,    0,    0,    20, 0, 0, 0, 6,  0, 0, 0,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 30, 0, 0, 0};
+    PlantBytes(kData + 0x720, pairs);
+    struct Pair {
+        s32 kind;
+        u32 value, result;
+    } checks[] = {{9, 12, 0x4C}, {5, 20, 1}, {5, 21, 0}, {6, ~0u, 1}, {7, 30, 0}};
+    for (const Pair& c : checks)
+        EXPECT_EQ(Call(KindValuePairCheck_routine, {static_cast<u32>(c.kind), c.value}).r0, c.result);
+}
+
+} // namespace
+} // namespace kind_lists_test

@@ -1,0 +1,119 @@
+// The kind sprites: the set-up of the six sprite entries and graphics
+// blocks, the display record's block address, and queueing a kind's sprite.
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace kind_sprites_test {
+namespace {
+using namespace fentest;
+
+class KindSpritesTest : public GameTest {
+protected:
+    static constexpr u32 kRecords = 0x02200000, kRecordsWord = 0x02100000, kUnits = 0x02100010;
+    static constexpr u32 kRows = 0x02100100, kEntries = 0x02100200, kSets = 0x02100400, kXOffsets = 0x02100600;
+    static constexpr u32 kObject = 0x02100700, kQueueWord = 0x02100800, kDisplayWord = 0x02100804;
+    static constexpr u32 kContentA = 0x02110000, kContentB = 0x02111000;
+    void SetUp() override {
+        GameTest::SetUp();
+        Plant32(0x02058AF4, kRecordsWord), Plant32(kRecordsWord, kRecords);
+        Plant32(0x02058AF8, kUnits);
+        PlantBytes(kUnits, {0x20, 0, 0x40, 0, 0xF0, 0xFF, 0x80, 0});
+        for (u32 b = 0; b < 3; b++) {
+            Put16(kRecords + 112 * b + 12, b + 4); // unit index b (mod 4)
+            Plant32(kRecords + 112 * b + 100, 0x06000000 + 0x1000 * b);
+        }
+    }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
+        return Call(routine, args, stack).r0;
+    }
+};
+
+TEST_F(KindSpritesTest, BlockAddress) {
+    struct Case {
+        u32 a, b, want;
+    };
+    const Case cases[] = {{3, 0, 0x06000000 + 3 * 0x20},
+                          {2, 1, 0x06001000 + 2 * 0x40},
+                          {2, 2, 0x06002000 - 2 * 16},
+                          {0xFFFFFFFF, 1, 0x06001000 - 0x40}};
+    for (const Case& c : cases) EXPECT_EQ(R0(SpriteBlockAddress_routine, {c.a, c.b}), c.want) << c.a << " " << c.b;
+}
+
+TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
+    Plant32(0x02058AA4, 11), Plant32(0x02058AB4, 12);
+    Plant32(0x02058AA8, kRows), Plant32(0x02058AAC, kEntries), Plant32(0x02058AB0, 0x3FF);
+    Plant32(0x02058AB8, kDisplayWord), Plant32(kDisplayWord, 0x02120000);
+    for (u32 g = 0; g < 3; g++) {
+        Plant32(kRows + 16 * g + 0, 4 + g); // shape: only its low two bits count
+        Plant32(kRows + 16 * g + 4, 1 + g);
+        Plant32(kRows + 16 * g + 8, 0x3F0 + 0x10 * g);
+    }
+    for (u32 i = 0; i < 6; i++) PlantBytes(kEntries + 8 * i, {0xAB, 0xFF, 0xCD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    Fake<PackLoadEntry_routine.address>([](u32* r) {
+        fen::St32(r[2], r[1] == 11 ? kContentA : kContentB);
+        return 1u;
+    });
+    Fake<RelocContainerOpen_routine.address>([](u32* r) {
+        fen::St32(r[0], r[1] + 0x10);
+        return 1u;
+    });
+    Spy(GfxForwardHalfR2_routine.address);
+    Spy(FileBufferFree_routine.address);
+    Spy(GfxBlockLoadPalette_routine.address);
+    Call(KindSpriteSetup_routine, {0x10});
+    const auto copies = CallsTo(GfxForwardHalfR2_routine.address);
+    ASSERT_EQ(copies.size(), 3u);
+    const u32 sizes[] = {0x40, 0x80, 0x100}, offsets[] = {4, 0x24, 0x64};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(copies[i].r0, 0x06000000 + (0x10 + i) * 0x20);
+        EXPECT_EQ(copies[i].r1, kContentA + 0x10 + offsets[i]);
+        EXPECT_EQ(copies[i].r2, sizes[i]);
+        EXPECT_EQ(copies[i].r3, 9u);
+    }
+    for (u32 g = 0; g < 3; g++) {
+        for (u32 e = 0; e < 2; e++) {
+            SCOPED_TRACE(g * 2 + e);
+            const u32 a = kEntries + 8 * (2 * g + e);
+            EXPECT_EQ(Peek16(a + 0), 0xABu | (e ? 0x400u : 0u) | 0x2000u | (g & 3) << 14);
+            EXPECT_EQ(Peek16(a + 2), 0x1CDu | ((1 + g) & 3) << 14) << "x kept";
+            EXPECT_EQ(Peek16(a + 4), ((0x3F0 + 0x10 * g + 0x10) & 0x3FF) | 0xC00u);
+            EXPECT_EQ(Peek16(a + 6), 0xFFFCu);
+        }
+    }
+    const auto update = CallsTo(GfxBlockLoadPalette_routine.address);
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(update[0].r0, 0x02120000u);
+    EXPECT_EQ(update[0].r2, 0u);
+    EXPECT_EQ(CallsTo(FileBufferFree_routine.address).size(), 2u);
+}
+
+TEST_F(KindSpritesTest, Queue) {
+    Plant32(0x02058C08, 0xFFFFFE00); // K: kinds 0x200 and 0x201 have no sprite
+    Plant32(0x02058C0C, kSets), Plant32(0x02058C10, kXOffsets), Plant32(0x02058C14, 0x3);
+    Plant32(0x02058C18, kQueueWord), Plant32(kQueueWord, 0x02130000);
+    Fake<KindDefByte46_routine.address>([](u32* r) { return r[0] % 4; });
+    Spy(GfxOamEntryAdd_routine.address);
+    Plant32(kXOffsets + 4 * 3, 0x10);
+    Put16(kObject + 36, 0xFFF0), Put16(kObject + 38, 2); // x -16, y 2
+    for (u32 k : {50u, 51u, 0x200u, 0x201u}) EXPECT_EQ(R0(KindSpriteQueue_routine, {k, 0, kObject, 0}, {0, 0}), 0u);
+    EXPECT_TRUE(CallsTo(GfxOamEntryAdd_routine.address).empty());
+
+    Fill(kSets, 64, 0xFF);
+    // Kind 7: set 3, second entry; x = 0x1F5 + (-16) + 0x10 = 0x1F5, y = 1 + 2 = 3 -> y - 4 = -1.
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {7, 0x000101F5, kObject, 0x99}, {0x106, 1}), 1u);
+    const u32 e = kSets + 16 * 3 + 8;
+    EXPECT_EQ(Peek16(e + 2), 0xFE00u | 0x1F5);
+    EXPECT_EQ(Peek16(e + 6), 0xFFF3u) << "y - 4 = -1 in bits 4 to 15";
+    EXPECT_EQ(Peek16(e + 4), 0xF3FFu | 2 << 10);
+    const auto q = CallsTo(GfxOamEntryAdd_routine.address);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].r0, 0x02130000u);
+    EXPECT_EQ(q[0].r1, e);
+    EXPECT_EQ(q[0].r2, 0x99u);
+    // A negative x keeps its low nine bits.
+    EXPECT_EQ(R0(KindSpriteQueue_routine, {3, 0x0000FFF0, kObject, 0}, {0, 0}), 1u);
+    EXPECT_EQ(Peek16(kSets + 48 + 2) & 0x1FF, (0u - 0x10 - 0x10 + 0x10) & 0x1FF);
+}
+
+} // namespace
+} // namespace kind_sprites_test

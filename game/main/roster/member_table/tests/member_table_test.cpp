@@ -1,0 +1,285 @@
+// The member table's searches, adding, creating, clearing and compaction,
+// and the transfer form with the member cell test.
+#include <cstring>
+
+#include "game/main/roster/tests/block_fixture.h"
+
+namespace member_table_test {
+namespace {
+using namespace rostertest;
+
+class MemberTableTest : public BlockTest {
+protected:
+    static constexpr u32 kBoundWord = 0x02100010, kKind532Word = 0x02100020, kFormat = 0x02100100;
+    static constexpr u32 kSource = 0x02300000, kMap = 0x02300400, kName = 0x02300800;
+    void SetUp() override {
+        BlockTest::SetUp();
+        Plant32(0x020559D0, 300);        // the bound for kind 532
+        Plant32(0x020559D4, kBoundWord); // the other kinds' bound
+        Plant32(kBoundWord, 8);
+        Plant32(0x02055D44, 0xC0DE);
+        Plant32(0x02055D48, kKind532Word);
+        Plant32(0x02055CC8, kFormat);
+        Spy(SeenBitSet_routine.address);
+        Spy(DebugFormat256_routine.address);
+    }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    void Source(u32 kind, u8 fill) {
+        Fill(kSource, 68, fill);
+        Put8(kSource, 1);
+        Put16(kSource + kMemKind, kind);
+    }
+};
+
+TEST_F(MemberTableTest, SearchesByKind) {
+    PutMember(2, 40); // a special entry does not count
+    PutMember(6, 40);
+    PutMember(7, 41);
+    PutMember(8, 40, 0); // not in use
+    PutMember(9, 40);
+    PutMember(554, 40);
+    EXPECT_EQ(R0(RosterFindKind_routine, {40}), 6u);
+    EXPECT_EQ(R0(RosterFindKind_routine, {42}), kNone);
+    EXPECT_EQ(R0(RosterFindKind_routine, {40 + 0x10000}), kNone) << "the whole word is compared";
+    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 0}), 6u);
+    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 1}), 9u);
+    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 2}), 554u);
+    EXPECT_EQ(R0(RosterFindNthOfKind_routine, {40, 3}), kNone);
+
+    PutMember(3, 1);
+    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3)}), 3u);
+    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(8)}), kNone);
+    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(3) + 4}), kNone);
+    EXPECT_EQ(R0(RosterMemberIndexOf_routine, {Member(555)}), kNone);
+}
+
+TEST_F(MemberTableTest, FreeEntriesAndAdding) {
+    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), 5u);
+    for (u32 i = 5; i < 8; i++) PutMember(i, 7);
+    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {7}), kNone) << "the bound word stops the search at 8";
+    EXPECT_EQ(R0(RosterFreeIndexFind_routine, {532}), 8u);
+
+    Source(7, 0x3C);
+    EXPECT_EQ(R0(RosterMemberAdd_routine, {kSource}), kNone);
+    EXPECT_EQ(Peek8(Member(8)), 0u) << "nothing written";
+    EXPECT_EQ(R0(RosterMemberAddPtr_routine, {kSource}), 0u);
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 0u);
+
+    Source(532, 0x3C);
+    EXPECT_EQ(R0(RosterMemberAdd_routine, {kSource}), 8u);
+    EXPECT_EQ(Bytes(Member(8), 68), Bytes(kSource, 68));
+    EXPECT_EQ(Peek32(kKind532Word), 0xC0DEu);
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, 532u);
+
+    Plant32(kBoundWord, 20);
+    Plant32(kKind532Word, 0);
+    Source(0xFFFE, 0x11); // a negative kind id, sign-extended
+    EXPECT_EQ(R0(RosterMemberAddPtr_routine, {kSource}), Member(9));
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[1].r0, 0xFFFFFFFEu);
+    EXPECT_EQ(Peek32(kKind532Word), 0u);
+
+    Source(33, 0x22);
+    Call(RosterMemberPut_routine, {kNone, kSource});
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
+    Call(RosterMemberPut_routine, {6, kSource});
+    EXPECT_EQ(Bytes(Member(6), 68), Bytes(kSource, 68)) << "an entry in use is overwritten";
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[2].r0, 33u);
+}
+
+TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
+    Plant32(kBoundWord, 20);
+    Fake<RosterMemberInit_routine.address>([](u32* r) {
+        fen::St8(r[0], 1);
+        fen::St16(r[0] + kMemKind, r[1]);
+        return 0u;
+    });
+    EXPECT_EQ(Call(RosterMemberBuildAdd_routine, {77, kName, 0x02300900, 0x02300A00}, {0x1F0}).r0, Member(5));
+    const auto init = CallsTo(RosterMemberInit_routine.address);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].r1, 77u);
+    EXPECT_EQ(init[0].r2, kName);
+    EXPECT_EQ(init[0].r3, 0x02300900u);
+    EXPECT_EQ(init[0].stack[0], 0x02300A00u);
+    EXPECT_EQ(init[0].stack[1], 0xF0u) << "the flag byte";
+    EXPECT_EQ(Peek16(Member(5) + kMemKind), 77u);
+}
+
+TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
+    for (u32 i = 0; i < 12; i++) PutMember(i, 9, 0x83);
+    SetSlots(0, {10, 11, kNone, kNone}, 0);
+    EXPECT_EQ(R0(RosterMemberClear_routine, {4}), 0u) << "special members stay";
+    EXPECT_EQ(R0(RosterMemberClear_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(RosterMemberClear_routine, {10}), 0u) << "the selected member stays";
+    EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 1u);
+    EXPECT_EQ(Peek8(Member(11)), 0u) << "the whole flag byte";
+    EXPECT_EQ(Slots(0)[1], 11) << "slots are not touched";
+    EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 0u);
+    EXPECT_EQ(R0(RosterMemberClear_routine, {12}), 0u);
+}
+
+TEST_F(MemberTableTest, Compaction) {
+    PutMember(0, 1), PutMember(3, 2);
+    PutMember(6, 60), PutMember(8, 80), PutMember(9, 90);
+    Put8(Member(9) + 40, 0x99);
+    Put8(Member(10) + kMemFlags, 0);
+    Fill(kMap, 1110, 0x77);
+    Call(RosterMemberCompact_routine, {kMap});
+    std::vector<s32> map(555);
+    for (u32 i = 0; i < 555; i++) map[i] = static_cast<s16>(Peek16(kMap + 2 * i));
+    EXPECT_EQ(std::vector<s32>(map.begin(), map.begin() + 11),
+              (std::vector<s32>{0, -1, -1, 3, -1, -1, 5, -1, 6, 7, -1}));
+    EXPECT_EQ(map[554], -1);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(6) + kMemKind)), 80);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+    EXPECT_EQ(Peek8(Member(7) + 40), 0x99u);
+    for (u32 i = 8; i < 555; i++) EXPECT_EQ(Peek8(Member(i)) & 1, 0u) << i;
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(8) + kMemKind)), 80) << "only the flag byte is cleared";
+
+    // A table without gaps from 5 up moves nothing.
+    Fill(kBlock, 68 * 555, 0);
+    for (u32 i = 0; i < 555; i++) PutMember(i, i, 0x41);
+    Call(RosterMemberCompact_routine, {kMap});
+    for (u32 i = 0; i < 555; i += 50) EXPECT_EQ(Peek16(kMap + 2 * i), i);
+    EXPECT_EQ(Peek8(Member(554)), 0x41u);
+}
+
+TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
+    Fake<KindDefHalf32_routine.address>([](u32* r) { return r[0] + 0x100; });
+    Fake<KindDefByte36At_routine.address>([](u32* r) { return 0x30 + r[1]; });
+    Fake<KindDefByte38At_routine.address>([](u32* r) { return 0x40 + r[1]; });
+    Fake<BitSetBuildAll_routine.address>([](u32* r) {
+        fen::St32(r[0], 0xA0A0A0A0u + r[1]);
+        return 0u;
+    });
+    Fake<MemberSlotsFill_routine.address>([](u32* r) {
+        fen::St8(r[0], 1);
+        fen::St16(r[0] + 2, 0x1234);
+        return 0u;
+    });
+    Fake<KindNameCopy_routine.address>([](u32* r) {
+        const char* name = "Kindname&long";
+        for (u32 i = 0; i < 14; i++) fen::St8(r[0] + i, static_cast<u8>(name[i]));
+        return 0u;
+    });
+    Fill(Member(7), 68, 0xEE);
+    SetSlots(0, {kNone, 30, kNone, kNone}, 1);
+    PlantString(kName, "Ann");
+    Call(RosterMemberCreate_routine, {7, 55, 0x1AB, kName});
+    const u32 e = Member(7);
+    EXPECT_EQ(Peek8(e + 0), 1u);
+    EXPECT_EQ(Peek8(e + 1), 1u);
+    EXPECT_EQ(Peek8(e + 2), 0xABu);
+    EXPECT_EQ(Peek8(e + 3), 0u);
+    EXPECT_EQ(Peek16(e + 4), 55u);
+    EXPECT_EQ(Peek8(e + 6), 0u);
+    EXPECT_EQ(Peek8(e + 7), 0u);
+    EXPECT_EQ(Peek16(e + 8), 1u);
+    EXPECT_EQ(Peek16(e + 10), 55u + 0x100);
+    EXPECT_EQ(Bytes(e + 12, 4), (std::vector<u8>{0x30, 0x31, 0x40, 0x41}));
+    EXPECT_EQ(Peek32(e + 16), 0u);
+    EXPECT_EQ(Peek32(e + 20), 0xA0A0A0A0u + 55);
+    EXPECT_EQ(Peek8(e + 32), 0u);
+    EXPECT_EQ(Peek16(e + 36), 0x1234u);
+    EXPECT_EQ(Bytes(e + 58, 10), (std::vector<u8>{'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 30, -1, -1}));
+    EXPECT_EQ(SelectedOf(0), 1) << "an ordinary member is added, not selected";
+    EXPECT_EQ(CallsTo(BitSetBuildAll_routine.address)[0].r2, 1u);
+    EXPECT_EQ(CallsTo(MemberSlotsFill_routine.address)[0].r2, 0u);
+    EXPECT_EQ(CallsTo(KindNameCopy_routine.address).size(), 0u);
+    ASSERT_EQ(CallsTo(DebugFormat256_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r0, kFormat);
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r1, 7u);
+
+    // Member 0 with the kind's name: selected.
+    Call(RosterMemberCreate_routine, {0, 56, 2, 0});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 30, 0, -1}));
+    EXPECT_EQ(SelectedOf(0), 2);
+    ASSERT_EQ(CallsTo(KindNameCopy_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(KindNameCopy_routine.address)[0].r1, 56u);
+    EXPECT_EQ(String(Member(0) + 58, 10), "Kindname&l");
+}
+
+// A host model of the transfer form.
+std::vector<u8> TransferOf(const std::vector<u8>& m, u8 seven) {
+    std::vector<u8> t(76, 0);
+    t[0] = m[0] & 1;
+    t[4] = m[1], t[5] = m[2], t[6] = m[3], t[7] = seven;
+    std::memcpy(&t[8], &m[4], 2);
+    t[10] = m[6], t[11] = m[7];
+    std::memcpy(&t[12], &m[8], 4);
+    std::memcpy(&t[16], &m[12], 4);
+    std::memcpy(&t[20], &m[16], 4);
+    std::memcpy(&t[24], &m[20], 12);
+    t[36] = m[32];
+    std::memcpy(&t[42], &m[34], 24);
+    std::memcpy(&t[66], &m[58], 10);
+    return t;
+}
+
+TEST_F(MemberTableTest, TransferFormBothWays) {
+    const u32 xfer = 0x02300000, back = 0x02300100;
+    std::vector<u8> m(68);
+    for (u32 i = 0; i < 68; i++) m[i] = static_cast<u8>(0x10 + 3 * i);
+    m[0] = 0x03;
+    const char name[] = "Tenletters";
+    std::memcpy(&m[58], name, 10);
+    PlantBytes(Member(9), m);
+    Fill(xfer, 76, 0xCC);
+    Call(RosterMemberToTransfer_routine, {xfer, Member(9)});
+    EXPECT_EQ(Bytes(xfer, 76), TransferOf(m, 0xCC));
+
+    Fill(back, 68, 0xDD);
+    Call(RosterMemberFromTransfer_routine, {back, xfer});
+    std::vector<u8> expect = m;
+    expect[0] = 0x01;
+    expect[33] = 0xDD; // not written
+    EXPECT_EQ(Bytes(back, 68), expect);
+
+    // A short name arrives zero-padded.
+    PlantString(Member(9) + 58, "Bo");
+    Call(RosterMemberToTransfer_routine, {xfer, Member(9)});
+    EXPECT_EQ(Bytes(xfer + 66, 10), (std::vector<u8>{'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}));
+    Put16(xfer, 0xFFFE);
+    Call(RosterMemberFromTransfer_routine, {back, xfer});
+    EXPECT_EQ(Peek8(back), 0u);
+}
+
+TEST_F(MemberTableTest, CellTest) {
+    Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] - 1000; });
+    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 20 || r[0] == 21 ? 5u : 0u; });
+    PutMember(7, 300);
+    Put8(Member(7) + 34, 1), Put16(Member(7) + 36, 20); // in-use cell with id 20
+    Put8(Member(7) + 40, 2), Put16(Member(7) + 42, 21); // id 21 in a cell not in use
+    PutMember(0, 300);
+    mode = 3;
+    struct Case {
+        u32 member, value, want;
+    };
+    const Case cases[] = {{7, 1020, 0}, {7, 1021, 1}, {7, 1022, 0}, {8, 1021, 0}, {0, 1021, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member * 10000 + c.value);
+        EXPECT_EQ(R0(RosterMemberCellTest_routine, {c.member, c.value}), c.want);
+    }
+    EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 300u);
+}
+
+TEST_F(MemberTableTest, NameForwarders) {
+    const u32 target = 0x02380000;
+    Plant32(0x02056080, target), Plant32(0x02056090, target + 0x10), Plant32(0x020560A0, target + 0x20);
+    Returns(target, 5), Returns(target + 0x10, 6), Returns(target + 0x20, 7);
+    Put16(Member(3) + kMemKind, 0xFFF0);
+    EXPECT_EQ(R0(RosterMemberNameForward_routine, {Member(3)}), 5u);
+    EXPECT_EQ(CallsTo(target)[0].r0, Member(3) + 58);
+    EXPECT_EQ(CallsTo(target)[0].r1, 0xFFFFFFF0u);
+    EXPECT_EQ(R0(RosterNameForwardA_routine, {0x02300000, Member(3), 78}), 6u);
+    EXPECT_EQ(CallsTo(target + 0x10)[0].r0, 0x02300000u);
+    EXPECT_EQ(CallsTo(target + 0x10)[0].r1, Member(3) + 58);
+    EXPECT_EQ(CallsTo(target + 0x10)[0].r2, 78u);
+    EXPECT_EQ(R0(RosterNameForwardB_routine, {0x02300000, Member(4), 78}), 7u);
+    EXPECT_EQ(CallsTo(target + 0x20)[0].r1, Member(4) + 58);
+}
+
+} // namespace
+} // namespace member_table_test

@@ -1,0 +1,314 @@
+// Members set up from kinds and presets, team records filled from members
+// and copied back, cell additions and the roster resets.
+#include <cstring>
+
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace members_test {
+namespace {
+using namespace rostertest;
+using namespace roster;
+
+constexpr s32 kKind = 30;
+
+class MembersTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        PlantListTables();
+        PlantIdTables();
+        Plant32(0x02053A08, 599);
+        Plant32(0x02053B5C, 600);
+        for (u32 i = 0; i < 4; i++) Plant32(0x020538F0 + 4 * i, kData + 0x7F0), Put16(kData + 0x7F0, 0);
+        Plant32(0x020538FC, 9999), Plant32(0x02053900, kData + 0x7F0);
+        KindHalf(kKind, kKindHalf32, 0x1234);
+        KindByte(kKind, kKindBytes36, 11), KindByte(kKind, kKindBytes36 + 1, 12);
+        KindByte(kKind, kKindBytes38, 13), KindByte(kKind, kKindBytes38 + 1, 14);
+        KindByte(kKind, kKindRow, 1);
+        PlantRow(1, {2, 40, 255});
+        Plant32(kIdThresholds + 4 * 2, 1); // id 2 is reached at 1
+        PlantList(kKind, 0, {5, 1, 6, 1, 0});
+        PlantList(kKind, 2, {20, 0});
+        FakeTextById();
+        FakeKindNameCopy();
+        texts[0x221F + kKind] = "Fen~41bcdefghijk";
+    }
+    std::vector<u8> Cell(u32 member, u32 c) { return Bytes(member + kMemCells + kCellSize * c, 6); }
+};
+
+TEST_F(MembersTest, FullSetUpFromAKindWithGivenOrDefaultNameAndCells) {
+    const u32 m = Member(7), pair = kData, ids = kData + 8, name = kData + 0x20;
+    PlantBytes(pair, {0x21, 0x22});
+    PlantBytes(ids, {7, 0, 0, 0, 9, 0, 0, 0});
+    PlantString(name, "Alexandrina");
+    Fill(m, kMemberSize, 0xCC);
+    Call(RosterMemberInitA_routine, {m, kKind, name, pair}, {ids});
+    EXPECT_EQ(Bytes(m, 34), (std::vector<u8>{1, 1, 0x21, 0x22, 30, 0, 0, 0, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
+                                             0, 0, 0,    4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
+    EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 7, 0, 0, 0xCC}));
+    EXPECT_EQ(Peek8(m + kMemCells + 6), 0u) << "id 0 clears the cell";
+    EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 9, 0, 0, 0xCC}));
+    EXPECT_EQ(Peek8(m + kMemCells + 18), 0u);
+    EXPECT_EQ(Bytes(m + kMemName, 10), Bytes(name, 10)) << "cut to 10 bytes, no terminator";
+
+    Fill(m, kMemberSize, 0xCC);
+    Call(RosterMemberInitA_routine, {m, kKind, 0, pair}, {0});
+    EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 5, 0, 0, 0xCC}));
+    EXPECT_EQ(Cell(m, 1), (std::vector<u8>{5, 0xCC, 6, 0, 0, 0xCC}));
+    EXPECT_EQ(Peek8(m + kMemCells + 12), 0u);
+    EXPECT_EQ(String(m + kMemName, 10), "FenAbcdefg") << "the kind's name, unescaped";
+
+    Fill(m, kMemberSize, 0xCC);
+    Call(RosterMemberInitB_routine, {m, kKind, 0, pair}, {0});
+    EXPECT_EQ(Cell(m, 2), (std::vector<u8>{5, 0xCC, 20, 0, 0, 0xCC})) << "the four-id choice draws from list C";
+    EXPECT_EQ(Peek8(m + kMemCells + 18), 0u);
+}
+
+TEST_F(MembersTest, RefreshAndPresets) {
+    const u32 m = Member(8);
+    Fill(m, kMemberSize, 0x5A);
+    Put16(m + kMemKind, kKind);
+    Put8(m + kMemFlags, 3);
+    Call(RosterMemberRefresh_routine, {m});
+    EXPECT_EQ(Bytes(m, 34),
+              (std::vector<u8>{3, 1, 0x5A, 0x5A, 30, 0, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14, 0,
+                               0, 0, 0,    4,    0,  0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0,  0x5A}));
+    EXPECT_EQ(Bytes(m + kMemName, 10), std::vector<u8>(10, 0x5A));
+    EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
+
+    const u32 preset = kData, name = kData + 0x40;
+    PlantString(name, "Bo");
+    Plant32(preset + 0, name);
+    Put16(preset + 4, kKind);
+    PlantBytes(preset + 6, {0x61, 0x62});
+    PlantBytes(preset + 8, {8, 0, 0, 0, 9, 0, 0, 0});
+    Put16(preset + 16, 0x0456), Put16(preset + 18, 0x0107), Put16(preset + 20, 1);
+    for (u32 i = 0; i < 4; i++) Put16(preset + 22 + 2 * i, 0x100 + 40 + i);
+    PlantBytes(preset + 32, {0x78, 0x56, 0x34, 0x12});
+    Fill(m, kMemberSize, 0xCC);
+    Call(RosterMemberFromPreset_routine, {m, preset});
+    EXPECT_EQ(Bytes(m, 34),
+              (std::vector<u8>{1,    7,    0x61, 0x62, 30, 0, 0, 0, 1, 0, 0x56, 0x04, 40, 41, 42, 43, 0x78,
+                               0x56, 0x34, 0x12, 4,    0,  0, 0, 0, 0, 0, 0,    0,    0,  0,  0,  0,  0xCC}));
+    EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
+    EXPECT_EQ(Bytes(m + kMemName, 10), (std::vector<u8>{'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
+    PlantString(Member(5) + kMemName, "Anna"), PlantString(Member(6) + kMemName, "Bert");
+    Fake(ItcmCollateCompare_routine.address, [this](u32* r) {
+        return static_cast<u32>(std::strncmp(String(r[0], 10).c_str(), String(r[1], 10).c_str(), r[2]));
+    });
+    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 6}).r0, 1u);
+    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {6, 5}).r0, 0u);
+    EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 5}).r0, 0u);
+}
+
+class MemberTeamRecordsTest : public MembersTest {
+protected:
+    void SetUp() override {
+        MembersTest::SetUp();
+        Returns(RosterMemberIsSelected_routine.address, 1);
+        Returns(RosterTeamSelectedIs_routine.address, 0);
+        Returns(Num1000FromShort_routine.address, 100);
+        Returns(DefInstByte8_routine.address, 0x33);
+        Plant32(0x02054020, kData + 0x600);
+        for (u32 i = 0; i < 10; i++) Plant32(kData + 0x600 + 4 * i, 0x7700 + i);
+        const u32 m = Member(9);
+        for (u32 i = 0; i < kMemberSize; i++) Put8(m + i, 0x40 + i);
+        Put8(m + kMemFlags, 1);
+        PlantBytes(m + kMemCells,
+                   {5, 0, 0x21, 0x01, 7, 0, 4, 0, 0x22, 0x01, 8, 0, 1, 0, 0x23, 0, 9, 0, 0, 0, 0, 0, 0, 0});
+        Fill(m + kMemName, 10, 0);
+        PlantString(m + kMemName, "Hedwig");
+    }
+};
+
+TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
+    const u32 m = Member(9), t = kData + 0x100;
+    Fill(t, kTeamRecSize, 0xEE);
+    Call(RosterTeamRecordFillAt_routine, {t, 9});
+    const std::vector<u8> head = Bytes(t, 28);
+    EXPECT_EQ(head[0], 1u);
+    EXPECT_EQ(head[1], 1u) << "selected";
+    EXPECT_EQ(head[2], Peek8(m + 1));
+    EXPECT_EQ(Peek16(t + kRecHalf6), Peek16(m + kMemHalf8));
+    EXPECT_EQ(Peek16(t + kRecMember), 9u);
+    EXPECT_EQ(Peek16(t + kRecKind), Peek16(m + kMemKind));
+    EXPECT_EQ(Peek16(t + kRecHalf14), Peek16(m + kMemHalf10));
+    EXPECT_EQ(Peek16(t + kRecHalf16), Peek16(m + kMemHalf10));
+    EXPECT_EQ(Bytes(t + kRecBytes18, 4), Bytes(m + kMemBytes12, 4));
+    EXPECT_EQ(Peek32(t + kRecWord24), Peek32(m + kMemWord16));
+    EXPECT_EQ(Bytes(t + kRecIdSet, 12), Bytes(m + kMemIdSet, 12));
+    EXPECT_EQ(Peek8(t + kRecByte88), Peek8(m + kMemByte32));
+    EXPECT_EQ(Bytes(t + kRecEntries, 8), (std::vector<u8>{5, 0xEE, 0, 0, 0x21, 0x01, 0x33, 7}));
+    EXPECT_EQ(Peek8(t + kRecEntries + 16), 1u);
+    EXPECT_EQ(Peek8(t + kRecEntries + 24), 0u) << "a cell not in use";
+    EXPECT_EQ(Peek8(t + kRecEntryByte), 0u);
+    EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
+    EXPECT_EQ(Peek32(t + kRecNumA), 100u);
+    EXPECT_EQ(Peek32(t + kRecNumB), 100u);
+    EXPECT_GE(Peek8(t + kRecPickByte), 1u);
+    EXPECT_LE(Peek8(t + kRecPickByte), 17u);
+    EXPECT_EQ(String(t + kRecName, 10), "Hedwig");
+    EXPECT_EQ(Peek8(t + 5), 0xEEu) << "bytes the fill does not own";
+
+    Put16(t + kRecHalf14, 0x0BAD);
+    const u32 back = kData + 0x200;
+    Fill(back, kMemberSize, 0x99);
+    Call(RosterMemberFromTeamRecord_routine, {back, t});
+    std::vector<u8> expected = Bytes(m, kMemberSize);
+    expected[6] = expected[7] = 0x99; // bytes +6 and +7 are not carried
+    expected[33] = 0x99;
+    for (u32 c = 0; c < 4; c++) expected[kMemCells + 6 * c + 1] = expected[kMemCells + 6 * c + 5] = 0x99;
+    // Cells 1 and 3 are not in use: they come back with flag byte 0 only.
+    for (u32 c : {1u, 3u}) {
+        expected[kMemCells + 6 * c] = 0;
+        for (u32 i : {2u, 3u, 4u}) expected[kMemCells + 6 * c + i] = Peek8(back + kMemCells + 6 * c + i);
+    }
+    const std::vector<u8> got = Bytes(back, kMemberSize);
+    for (u32 i = 0; i < kMemberSize; i++) EXPECT_EQ(got[i], expected[i]) << "byte +" << i;
+
+    Call(RosterTeamRecordFillFor_routine, {t, Member(9), 0xFFFFFFFF}, {2});
+    EXPECT_EQ(Peek8(t + kRecSelected), 0u);
+    EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 2u);
+}
+
+TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
+    const u32 t = kData + 0x100;
+    Fill(t, kTeamRecSize, 0);
+    PlantBytes(t + kRecGameRec, {0x11, 2, 3, 4, 5, 6});
+    Put8(t, 0x0B);
+    Call(RosterTeamRecordSet_routine, {t, 9});
+    EXPECT_EQ(Peek8(t), 0x0Bu);
+    EXPECT_EQ(Bytes(t + kRecGameRec, 6), (std::vector<u8>{0x11, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Peek16(t + kRecMember), 9u);
+    Put8(t, 0x0A);
+    Call(RosterTeamRecordSetFor_routine, {t, 9, 0, 1});
+    EXPECT_EQ(Peek8(t), Peek8(Member(9))) << "bit 0 clear: nothing kept";
+    EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
+    EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 1u);
+
+    constexpr u32 kTarget = 0x02070100;
+    Plant32(0x020534B8, kTarget);
+    Spy(kTarget);
+    Call(RosterMemberAtForward_routine, {12, 0x77, 0x88});
+    const auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, Member(12));
+    EXPECT_EQ(calls[0].r1, 0x77u);
+    EXPECT_EQ(calls[0].r2, 0x88u);
+}
+
+TEST_F(MembersTest, CellAdditions) {
+    const u32 m = Member(10), ids = kData;
+    auto cells = [&](std::vector<u16> in) {
+        Fill(m + kMemCells, 24, 0);
+        for (u32 c = 0; c < in.size(); c++) Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, in[c]);
+    };
+    auto held = [&]() {
+        std::vector<u16> v;
+        for (u32 c = 0; c < 4; c++)
+            v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
+        return v;
+    };
+    struct Case {
+        std::vector<u16> before, add;
+        s32 n, result;
+        std::vector<u16> after;
+    } cases[] = {
+        {{1, 2}, {7, 0, 9}, 3, 1, {1, 2, 7, 0}},
+        {{1, 2}, {2, 7, 8}, 3, 2, {1, 2, 7, 8}},
+        {{1, 2}, {7}, -2, 0, {1, 2, 0, 0}},
+        {{1, 2}, {7}, 0, -1, {1, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        cells(c.before);
+        for (u32 i = 0; i < c.add.size(); i++) Put16(ids + 2 * i, c.add[i]);
+        EXPECT_EQ(static_cast<s32>(Call(MemberCellsAdd_routine, {m, ids, static_cast<u32>(c.n)}).r0), c.result);
+        EXPECT_EQ(held(), c.after);
+    }
+    EXPECT_EQ(static_cast<s32>(Call(MemberCellsAdd_routine, {m, 0, 1}).r0), -1);
+
+    // Four cells in use: each new id replaces a cell not yet written by the call.
+    cells({1, 2, 3, 4});
+    for (u32 i = 0; i < 5; i++) Put16(ids + 2 * i, 10 + i);
+    EXPECT_EQ(Call(MemberCellsAdd_routine, {m, ids, 5}).r0, 4u);
+    std::vector<u16> after = held();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<u16>{10, 11, 12, 13})) << "the walk ends when every cell was written once";
+    cells({1, 2, 3, 4});
+    Put16(ids, 3), Put16(ids + 2, 20);
+    EXPECT_EQ(Call(MemberCellsAdd_routine, {m, ids, 2}).r0, 1u);
+    after = held();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 20), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 3) + std::count(after.begin(), after.end(), 1) +
+                  std::count(after.begin(), after.end(), 2) + std::count(after.begin(), after.end(), 4),
+              3);
+
+    // The kind-id table: the first related kind's id; kind 328 replaces id R.
+    const u32 table = kData + 0x100;
+    Plant32(0x0205361C, table), Plant32(0x02053620, 3);
+    PlantBytes(table, {0x48, 0x01, 50, 0, 0, 0, 0, 0});
+    Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
+    Put16(m + kMemKind, 328);
+    cells({1, 2});
+    Call(MemberCellAddForKind_routine, {m});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 0}));
+    cells({1, 2, 3, 4});
+    Call(MemberCellAddForKind_routine, {m});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 50, 4}));
+    PlantBytes(table, {0x49, 0x01, 50, 0, 0, 0, 0, 0});
+    Put16(m + kMemKind, 329);
+    cells({1, 2, 3, 4});
+    Call(MemberCellAddForKind_routine, {m});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 2, 3, 4})) << "only kind 328 replaces";
+    Put16(m + kMemKind, 5);
+    cells({1});
+    Call(MemberCellAddForKind_routine, {m});
+    EXPECT_EQ(held(), (std::vector<u16>{1, 0, 0, 0}));
+
+    const u32 keyed = kData + 0x200;
+    PlantBytes(keyed, {5, 0, 9, 0, 0x11, 0, 5, 0, 7, 0, 0x22, 0, 0, 0});
+    Put8(m + kMemByte2, 7);
+    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, keyed + 10);
+    Put8(m + kMemByte2, 8);
+    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed}).r0, 0u);
+    EXPECT_EQ(Call(KindByteEntryFind_routine, {m, keyed + 12}).r0, 0u);
+}
+
+TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {
+    constexpr u32 kAfterAll = 0x02070200, kAfterSpecials = 0x02070300;
+    Plant32(0x02055110, 555), Plant32(0x02055114, kAfterAll), Plant32(0x02055144, kAfterSpecials);
+    Spy(kAfterAll), Spy(kAfterSpecials);
+    Spy(RosterTeamTablesClear_routine.address), Spy(RosterTeam1Clear_routine.address);
+    for (u32 i = 0; i < 555; i++) Put8(Member(i), 0x81);
+    Fill(kBlock + kRecvWordA, 0x130, 0x77);
+    Call(RosterSpecialsReset_routine, {});
+    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek8(Member(i)), i >= 2 && i <= 4 ? 0u : 0x81u) << i;
+    EXPECT_EQ(CallsTo(kAfterSpecials).size(), 1u);
+    EXPECT_EQ(CallsTo(RosterTeam1Clear_routine.address).size(), 1u);
+
+    Call(RosterReset_routine, {});
+    for (u32 i = 0; i < 555; i++) ASSERT_EQ(Peek8(Member(i)), 0u) << i;
+    EXPECT_EQ(Peek8(kBlock + 0x936C), 0u) << "the team records begin after entry 554";
+    EXPECT_EQ(CallOrder().back(), RosterTeamTablesClear_routine.address);
+    EXPECT_EQ(Peek32(kBlock + kRecvWordA), 0u);
+    EXPECT_EQ(Peek32(kBlock + kRecvWordB), 0u);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 e = kBlock + kRecvEntries + kMemberSize * i;
+        EXPECT_EQ(Peek8(e), 0u);
+        EXPECT_EQ(Peek16(e + kMemKind), 0u);
+        EXPECT_EQ(Peek8(e + 1), 0x77u);
+    }
+    EXPECT_EQ(Peek8(kBlock + kRecvMarker), 0x77u);
+
+    constexpr u32 kForward = 0x02070400;
+    Plant32(0x02052CF0, kForward);
+    Spy(kForward);
+    Call(KindModuleForward_routine, {1, 2, 3, 4});
+    EXPECT_EQ(CallsTo(kForward).at(0).r3, 4u);
+}
+
+} // namespace
+} // namespace members_test

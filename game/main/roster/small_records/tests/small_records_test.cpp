@@ -1,0 +1,85 @@
+// The grid mode's list entries, count-and-pointer pairs, computed calls, the
+// flag forwarder and the name format by flag.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace small_records_test {
+namespace {
+using namespace rostertest;
+
+class SmallRecordsTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        FakeFormatter();
+    }
+};
+
+TEST_F(SmallRecordsTest, ListEntriesKeepTheirValueAndId) {
+    Plant32(0x0205449C, 1000);
+    for (u32 v : {0u, 1u, 64u, 127u}) {
+        Call(ListEntrySet_routine, {kData, v, 2345});
+        EXPECT_EQ(Peek16(kData), v << 9);
+        EXPECT_EQ(Call(HalfBits9To15_routine, {kData}).r0, v);
+        EXPECT_EQ(Call(ListEntryIdGet_routine, {kData}).r0, 345u);
+    }
+    Call(ListEntryHalf6Set_routine, {kData, static_cast<u32>(-2345)});
+    EXPECT_EQ(static_cast<s32>(Call(ListEntryIdGet_routine, {kData}).r0), -345) << "the remainder keeps the sign";
+}
+
+TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {
+    Plant32(kData, 0xFFFFFFFF), Plant32(kData + 4, 0x02150000);
+    Call(CountPtrPairClear_routine, {kData});
+    EXPECT_EQ(Peek16(kData), 0u);
+    EXPECT_EQ(Peek16(kData + 2), 0xFFFFu);
+    EXPECT_EQ(Peek32(kData + 4), 0u);
+    Call(CountPtrPairFree_routine, {kData});
+    EXPECT_TRUE(frees.empty()) << "no list, nothing freed";
+    Put16(kData, 3), Plant32(kData + 4, 0x02150000);
+    Call(CountPtrPairFree_routine, {kData});
+    EXPECT_EQ(frees, std::vector<u32>{0x02150000});
+    EXPECT_EQ(Peek16(kData), 0u);
+    EXPECT_EQ(Peek32(kData + 4), 0u);
+
+    constexpr u32 kA0 = 0x02070700, kA1 = 0x02070800, kB0 = 0x02070900;
+    Plant32(0x02054820, kData + 0x10), Plant32(kData + 0x10, kA0), Plant32(kData + 0x14, kA1);
+    Plant32(0x02054840, kData + 0x20), Plant32(kData + 0x20, kB0);
+    Spy(kA0), Spy(kA1), Spy(kB0);
+    Call(CallTableAEntry1_routine, {42, 9});
+    Call(CallTableBEntry0_routine, {43, 9});
+    EXPECT_TRUE(CallsTo(kA0).empty());
+    ASSERT_EQ(CallsTo(kA1).size(), 1u);
+    EXPECT_EQ(CallsTo(kA1)[0].r0, 42u);
+    EXPECT_EQ(CallsTo(kA1)[0].r1, 0u);
+    ASSERT_EQ(CallsTo(kB0).size(), 1u);
+    EXPECT_EQ(CallsTo(kB0)[0].r1, 1u);
+}
+
+TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
+    constexpr u32 kFlag = 0x02070A00, kA = 0x02070B00, kB = 0x02070C00;
+    Plant32(0x02054FB4, kFlag), Plant32(0x02054768, kA), Plant32(0x0205447C, kB);
+    Spy(kFlag), Spy(kA), Spy(kB);
+    for (u32 flag : {5u, 0u}) Call(ForwardFlagChar_routine, {1, 2, flag, 4});
+    const auto flags = CallsTo(kFlag);
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0].r2, 89u);
+    EXPECT_EQ(flags[1].r2, 70u);
+    EXPECT_EQ(flags[1].r3, 4u);
+    Call(ForwardKindA_routine, {1, 2, 3, 4});
+    Call(ForwardKindB_routine, {5, 6, 7, 8});
+    EXPECT_EQ(CallsTo(kA).at(0).r2, 3u);
+    EXPECT_EQ(CallsTo(kB).at(0).r3, 8u);
+    EXPECT_EQ(Call(NoOpReturn_routine, {77}).r0, 77u);
+
+    Plant32(0x02054F98, kData + 0x100), Plant32(0x02054F9C, kData + 0x120);
+    PlantString(kData + 0x100, "[%s]"), PlantString(kData + 0x120, "<%s>");
+    PlantString(kData + 0x200, "Maximiliana");
+    Call(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 0});
+    EXPECT_EQ(String(kData + 0x300), "[Maximilian]") << "the name bounded to 10 bytes";
+    Call(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 1});
+    EXPECT_EQ(String(kData + 0x300), "<Maximilian>");
+    EXPECT_EQ(Call(KindStrPrintFormatB_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0,
+              Call(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0);
+}
+
+} // namespace
+} // namespace small_records_test

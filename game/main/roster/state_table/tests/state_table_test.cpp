@@ -1,0 +1,528 @@
+// The state table: reset, accessors, searches and counts, pruning, the
+// identity ring and member slot, entry creation and mode bytes, the save
+// section and the compact form.
+#include <cstring>
+#include <random>
+
+#include "game/main/roster/state_table/state_layout.h"
+#include "game/main/roster/tests/block_fixture.h"
+#include "game/main/state/tests/save_fakes.h"
+
+namespace state_table_test {
+namespace {
+using namespace rostertest;
+using state2test::BitPacker;
+using state2test::StreamRead;
+using state2test::StreamWrite;
+
+class StateTableTest : public state2test::SaveFakes<BlockTest> {
+protected:
+    static constexpr u32 kHead = 0x02110000, kTable = 0x02120000, kRing = 0x02128000, kSlot = 0x02129000;
+    static constexpr u32 kOwnWord = 0x02110100, kSectionWord = 0x02110104, kIdWord = 0x02110108;
+    static constexpr u32 kByteOne = 0x02110110, kByteZero = 0x02110111, kTemplate = 0x02110200;
+    static constexpr u32 kBuffer = 0x02130000, kStreamRec = 0x02138000, kSrc = 0x02139000;
+
+    void SetUp() override {
+        SaveFakes::SetUp();
+        Plant32(kHead + kHeadTable, kTable), Plant32(kHead + kHeadRing, kRing), Plant32(kHead + kHeadSlot, kSlot);
+        for (u32 pool : {0x0205B54Cu, 0x0205B790u, 0x0205B7C4u, 0x0205B808u, 0x0205BBA0u, 0x0205B6C8u, 0x0205B734u,
+                         0x0205B778u, 0x0205BBF8u, 0x0205B9C4u, 0x0205BA08u, 0x0205BAACu, 0x0205B978u, 0x0205BA6Cu,
+                         0x0205B88Cu, 0x0205B8C8u, 0x0205B914u, 0x0205BC2Cu, 0x0205BC90u, 0x0205BCC0u, 0x0205BD10u,
+                         0x0205BB74u, 0x0205BD3Cu, 0x0205C198u, 0x0205BFACu})
+            Plant32(pool, kHead);
+        Plant32(0x0205B550, kOwnWord);
+        Plant32(0x0205C194, kSectionWord), Plant32(0x0205BFA8, kSectionWord);
+        Plant32(0x0205BB78, kIdWord);
+        Put8(kByteOne, 1), Put8(kByteZero, 0);
+        Plant32(0x0205C540, kByteOne), Plant32(0x0205C544, kByteZero);
+        Plant32(0x0205C684, kByteOne), Plant32(0x0205C680, kByteZero);
+        Plant32(0x0205B688, kTemplate);
+        Fill(kTable, kStateTableBytes, 0);
+        // The stream routines the sections use besides the plain bit moves.
+        Fake<BitStreamWritePair_routine.address>([](u32* r) {
+            StreamWrite(r[0], r[1], 8), StreamWrite(r[0], r[1] + 1, 8);
+            return 0u;
+        });
+        Fake<BitStreamReadPair_routine.address>([](u32* r) {
+            StreamRead(r[0], r[1], 8), StreamRead(r[0], r[1] + 1, 8);
+            return 0u;
+        });
+        Fake<BitStreamWritePair7_routine.address>([](u32* r) {
+            StreamWrite(r[0], r[1], 7), StreamWrite(r[0], r[1] + 1, 7);
+            return 0u;
+        });
+        Fake<BitStreamReadPair7_routine.address>([](u32* r) {
+            RecompWrite8(r[1], 0), RecompWrite8(r[1] + 1, 0);
+            StreamRead(r[0], r[1], 7), StreamRead(r[0], r[1] + 1, 7);
+            return 0u;
+        });
+        Fake<RosterForwardR2SevenB_routine.address>([](u32* r) {
+            StreamWrite(r[0], r[1], 7);
+            return 0u;
+        });
+        Fake<RosterForwardR2Seven_routine.address>([](u32* r) {
+            StreamRead(r[0], r[1], 7);
+            return 0u;
+        });
+        Fake<Def12SByte_routine.address>([](u32* r) { return (r[0] * 3) & 0xFF; });
+    }
+    u32 Entry(u32 i) const { return kTable + kStateEntrySize * i; }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    void PutEntry(u32 i, u32 kind, u32 countLo = 0, u32 countHi = 0, u32 flag = 0) {
+        Put8(Entry(i) + kStKind, kind);
+        Plant32(Entry(i) + kStCountLo, countLo), Plant32(Entry(i) + kStCountHi, countHi);
+        Put8(Entry(i) + kStFlag173, flag);
+    }
+    void PutId(u32 address, u32 a, u32 b) { Plant32(address, a), Plant32(address + 4, b); }
+    // A 32-byte stream over the buffer.
+    void OpenStream() {
+        Plant32(kStreamRec, kBuffer), Plant32(kStreamRec + 4, kBuffer + 32);
+        Plant32(kStreamRec + 8, 0), Plant32(kStreamRec + 12, 0);
+    }
+};
+
+TEST_F(StateTableTest, ResetEmptiesEverything) {
+    Fill(kTable, kStateTableBytes, 0x5A);
+    Fill(kSlot, 80, 0x5A);
+    Fill(kRing, 260, 0x5A);
+    Fake<ForwardLit4a1a0_routine.address>([](u32* r) {
+        for (u32 i = 0; i < 8; i++) fen::St8(r[0] + i, 0x10 + i);
+        return 0u;
+    });
+    Call(StateTableReset_routine, {});
+    EXPECT_EQ(Peek32(kOwnWord), 0x12131415u);
+    EXPECT_EQ(Bytes(kTable, kStateTableBytes), std::vector<u8>(kStateTableBytes, 0));
+    EXPECT_EQ(Bytes(kSlot, 76), std::vector<u8>(76, 0));
+    EXPECT_EQ(Peek8(kSlot + 76), 0x5Au);
+    EXPECT_EQ(Peek32(kRing), 0u);
+    for (u32 i = 0; i < 32; i++) {
+        EXPECT_EQ(Peek32(kRing + 4 + 8 * i), 0u) << i;
+        EXPECT_EQ(Peek32(kRing + 8 + 8 * i), 0xFFFFFFFFu) << i;
+    }
+    const u32 unseen = 0x02110300, blank = 0x02110308;
+    PutId(unseen, 0, 0xFFFFFFFF), PutId(blank, 0, 0);
+    EXPECT_EQ(R0(StateIdRingContains_routine, {unseen}), 1u);
+    EXPECT_EQ(R0(StateIdRingContains_routine, {blank}), 0u);
+}
+
+TEST_F(StateTableTest, SearchesAndCounts) {
+    PutEntry(0, 1), PutEntry(3, 4), PutEntry(5, 4), PutEntry(9, 6), PutEntry(31, 4);
+    PutId(Entry(5) + kStId, 7, 8), PutId(Entry(31) + kStId, 7, 9);
+    const u32 id = 0x02110300;
+    PutId(id, 7, 9);
+    EXPECT_EQ(R0(StateTableEntryAt_routine, {3}), Entry(3));
+    EXPECT_EQ(R0(StateEntryFindFree_routine), 2u);
+    EXPECT_EQ(R0(StateTableFindKind_routine, {4}), 3u);
+    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 1u);
+    EXPECT_EQ(R0(StateTableFindKind_routine, {4 + 0x100}), kNone) << "the whole register is compared";
+    EXPECT_EQ(R0(StateTableFindKind_routine, {8}), kNone);
+    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), 31u);
+    EXPECT_EQ(R0(StateTableHasKindId_routine, {4, id}), 1u);
+    EXPECT_EQ(R0(StateTableHasKindId_routine, {6, id}), 0u);
+    PutId(id, 7, 10);
+    EXPECT_EQ(R0(StateTableFindKindId_routine, {4, id}), kNone);
+    EXPECT_EQ(R0(StateTableCountKind_routine, {4, 0}), 3u);
+    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 1}), 26u) << "free entries among 2..31";
+    EXPECT_EQ(R0(StateTableCountKind_routine, {0, 0}), 27u);
+    EXPECT_EQ(R0(StateTableCountUsed_routine, {0}), 5u);
+    EXPECT_EQ(R0(StateTableCountUsed_routine, {2}), 4u);
+    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}), 1u);
+    EXPECT_EQ(R0(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}), 0u);
+
+    const u32 words = 0x02110320;
+    Plant32(Entry(9) + 4, 0xAABBCCDD), Plant32(Entry(9) + 8, 0x11223344);
+    Call(StateEntryWordsGet_routine, {words, 9});
+    EXPECT_EQ(Peek32(words), 0xAABBCCDDu);
+    EXPECT_EQ(Peek32(words + 4), 0x11223344u);
+
+    // On an empty table kind 0 is found at entry 0.
+    Fill(kTable, kStateTableBytes, 0);
+    EXPECT_EQ(R0(StateTableFindKind_routine, {0}), 0u);
+}
+
+TEST_F(StateTableTest, PuttingCopyingAndClearing) {
+    std::vector<u8> src(176);
+    for (u32 i = 0; i < 176; i++) src[i] = static_cast<u8>(i + 1);
+    PlantBytes(kSrc, src);
+    for (u32 i = 2; i < 32; i++) PutEntry(i, 3);
+    PutEntry(30, 0);
+    EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u);
+    EXPECT_EQ(Bytes(Entry(30), 176), src);
+    EXPECT_EQ(R0(StateEntryFindFree_routine), kNone);
+    const auto before = Bytes(kTable, kStateTableBytes);
+    EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 0u);
+    EXPECT_EQ(Bytes(kTable, kStateTableBytes), before);
+
+    EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 0u);
+    EXPECT_EQ(Bytes(Entry(1), 176), src);
+    EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 1u);
+
+    Call(StateEntryCopyOut_routine, {0x02110400, 30});
+    EXPECT_EQ(Bytes(0x02110400, 176), src);
+    Call(StateEntryClear_routine, {30});
+    EXPECT_EQ(Bytes(Entry(30), 176), std::vector<u8>(176, 0));
+    EXPECT_EQ(Peek8(Entry(31)), 3u);
+}
+
+TEST_F(StateTableTest, CountsAndPruning) {
+    struct Case {
+        u32 kind, lo, hi, flag;
+        bool reached, pruned;
+    };
+    const Case cases[] = {
+        {3, 1, 0, 1, false, false},         {3, 2, 0, 1, true, true},  {3, 0, 1, 1, true, true},
+        {3, 0xFFFFFFFF, 0, 0, true, false}, {7, 9, 0, 1, true, false}, {1, 9, 0, 1, true, false},
+        {2, 0, 0, 1, false, false},         {4, 5, 0, 2, true, true},
+    };
+    for (u32 i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        PutEntry(i, c.kind, c.lo, c.hi, c.flag);
+        EXPECT_EQ(R0(StateEntryCountReached_routine, {Entry(i)}), c.reached ? 1u : 0u) << i;
+    }
+    Call(StateTablePrune_routine, {});
+    for (u32 i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(Peek8(Entry(i)) == 0, cases[i].pruned || cases[i].kind == 0) << i;
+    EXPECT_EQ(Peek32(Entry(1) + kStCountLo), 0u) << "a pruned entry is cleared whole";
+}
+
+TEST_F(StateTableTest, OwnCount) {
+    const u32 out = 0x02110400;
+    struct Case {
+        u32 kind, lo, hi, want;
+    };
+    for (const Case& c : std::initializer_list<Case>{{1, 1, 0, 0}, {1, 2, 0, 1}, {1, 0, 3, 1}, {2, 5, 0, 0}}) {
+        PutEntry(0, c.kind, c.lo, c.hi);
+        Plant32(out, 0xEEEEEEEE), Plant32(out + 4, 0xEEEEEEEE);
+        EXPECT_EQ(R0(StateOwnCountGet_routine, {out}), c.want);
+        EXPECT_EQ(Peek32(out), c.want ? c.lo : 0xEEEEEEEE);
+        EXPECT_EQ(Peek32(out + 4), c.want ? c.hi : 0xEEEEEEEE);
+        EXPECT_EQ(R0(StateOwnCountGet_routine, {0}), c.want);
+    }
+}
+
+TEST_F(StateTableTest, IdentityRing) {
+    Plant32(kRing, 0);
+    const u32 id = 0x02110300;
+    for (u32 n = 0; n < 33; n++) {
+        PutId(id, 100 + n, 200 + n);
+        Call(StateIdRingAdd_routine, {id});
+    }
+    EXPECT_EQ(Peek32(kRing), 1u);
+    EXPECT_EQ(Peek32(kRing + 4), 132u) << "the 33rd overwrote identity 0";
+    EXPECT_EQ(Peek32(kRing + 8), 232u);
+    EXPECT_EQ(Peek32(kRing + 4 + 8 * 31), 131u);
+    PutId(id, 131, 231);
+    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 1u);
+    PutId(id, 100, 200);
+    EXPECT_EQ(R0(StateIdRingContains_routine, {id}), 0u);
+
+    // An index from a damaged save stays inside the ring.
+    Plant32(kRing, 0x40000000);
+    Plant32(kRing + 4 + 8 * 32, 0x77);
+    PutId(id, 5, 6);
+    Call(StateIdRingAdd_routine, {id});
+    EXPECT_EQ(Peek32(kRing + 4 + 8 * 32), 0x77u);
+    EXPECT_EQ(Peek32(kRing + 4), 5u);
+    EXPECT_EQ(Peek32(kRing), 0u);
+}
+
+TEST_F(StateTableTest, LocalIdentityAndForwarders) {
+    Plant32(0x0205B5A4, 0x02110500);
+    Plant32(0x02110500, 0xCAFE0001);
+    Returns(GlobalWordGet_routine.address, 0x5555AAAA);
+    Call(StateIdLocal_routine, {0x02110300});
+    EXPECT_EQ(Peek32(0x02110300), 0xCAFE0001u);
+    EXPECT_EQ(Peek32(0x02110304), 0x5555AAAAu);
+
+    const u32 target = 0x02380000, record = 0x02110600;
+    Plant32(0x0205B55C, target), Returns(target, 9);
+    EXPECT_EQ(R0(StateVeneer_routine, {1, 2, 3}), 9u);
+    EXPECT_EQ(CallsTo(target)[0].r2, 3u);
+    Plant32(0x0205C750, 0x1234), Plant32(0x0205C754, record), Plant32(0x0205C758, target + 0x10);
+    Returns(target + 0x10, 4);
+    EXPECT_EQ(R0(StatePoolStoreJump_routine), 4u);
+    EXPECT_EQ(Peek32(record + 24), 0x1234u);
+    EXPECT_EQ(CallsTo(target + 0x10)[0].r0, record);
+    EXPECT_EQ(CallsTo(target + 0x10)[0].r1, 0x1234u);
+}
+
+TEST_F(StateTableTest, MemberSlot) {
+    Fake<PairTableFirst_routine.address>([](u32* r) { return r[0] + 0x40; });
+    std::vector<u8> xfer(76, 0);
+    xfer[0] = 1, xfer[5] = 0x21, xfer[8] = 0x34, xfer[9] = 0x02;
+    std::memcpy(&xfer[66], "Slotname", 8);
+    PlantBytes(kSrc, xfer);
+    Call(StateMemberSet_routine, {kSrc, 0});
+    EXPECT_EQ(Peek8(kSlot + kMemFlags), 1u);
+    EXPECT_EQ(Peek8(kSlot + kMemByte2), 0x61u) << "byte +2 through the pair table";
+    EXPECT_EQ(Peek16(kSlot + kMemKind), 0x234u);
+    Call(StateMemberSet_routine, {kSrc, 1});
+    EXPECT_EQ(Peek8(kSlot + kMemByte2), 0x21u) << "kept";
+    Call(StateMemberCopyOut_routine, {0x02110400});
+    EXPECT_EQ(Bytes(0x02110400, 68), Bytes(kSlot, 68));
+    EXPECT_EQ(String(0x02110400 + 58, 10), "Slotname");
+    Put16(kSlot + 68, 0xBEEF);
+    Call(StateMemberSet_routine, {0, 0});
+    EXPECT_EQ(Bytes(kSlot, 68), std::vector<u8>(68, 0));
+    EXPECT_EQ(Peek16(kSlot + 68), 0xBEEFu) << "the extra halfwords stay";
+
+    const u32 six = 0x02110500;
+    Call(StateMemberExtraSet_routine, {0});
+    Call(StateMemberExtraGet_routine, {six});
+    EXPECT_EQ(Bytes(six, 6), (std::vector<u8>{1, 0, 0, 0, 0, 0}));
+    PlantBytes(six, {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A});
+    Call(StateMemberExtraSet_routine, {six});
+    EXPECT_EQ(Peek16(kSlot + 70), 0x5678u);
+    Call(StateMemberExtraGet_routine, {six});
+    EXPECT_EQ(Bytes(six, 6), (std::vector<u8>{1, 0x12, 0x78, 0x56, 0xBC, 0x9A}));
+}
+
+TEST_F(StateTableTest, ModeBytes) {
+    for (u32 m = 0; m < 8; m++) {
+        const u32 flags = (m & 2) ? 0 : (m & 1) ? 2 : 1;
+        EXPECT_EQ(R0(ModeToFlagsMap_routine, {m}), flags) << m;
+        EXPECT_EQ(R0(ModeFlagsSet_routine, {m}), flags == 0 ? 1u : 0u) << m;
+    }
+    EXPECT_EQ(R0(ModeBitsNormalize_routine, {0xFF}), 3u);
+    EXPECT_EQ(R0(ModeBitsNormalize_routine, {4}), 2u);
+    Script<Rand16Below_routine.address>({1, 0});
+    EXPECT_EQ(R0(RandomBitPick_routine), 3u);
+    EXPECT_EQ(R0(RandomBitPick_routine), 2u);
+    EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 2u);
+
+    Put8(Entry(4) + kStMode, 3);
+    Plant32(0x02110400, 0x99);
+    Call(StateEntryModeFlags_routine, {0x02110400, 4});
+    EXPECT_EQ(Peek32(0x02110400), 0u);
+    Put8(Entry(4) + kStMode, 1);
+    Call(StateEntryModeFlags_routine, {0x02110400, 4});
+    EXPECT_EQ(Peek32(0x02110400), 2u);
+
+    Fake<KindIdIs534To536_routine.address>([](u32* r) { return r[0] >= 534 && r[0] <= 536 ? 1u : 0u; });
+    Returns(DefSlotsAllValidA_routine.address, 0xA);
+    Returns(DefSlotsAllValidB_routine.address, 0);
+    struct Case {
+        u32 mode, kind, kindCheck, cellCheck, check;
+    };
+    const Case cases[] = {
+        {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 1000 + c.kind);
+        EXPECT_EQ(R0(StateModeKindCheck_routine, {c.mode, c.kind}), c.kindCheck);
+        EXPECT_EQ(R0(StateModeCellCheck_routine, {c.mode, 0x02110500}), c.cellCheck);
+        EXPECT_EQ(R0(StateModeCheck_routine, {c.mode, c.kind, 0x02110500}), c.check);
+    }
+    const u32 cellCalls = static_cast<u32>(CallsTo(DefSlotsAllValidB_routine.address).size());
+    EXPECT_EQ(R0(StateModeCheck_routine, {0, 535, 0x02110500}), 0u);
+    EXPECT_EQ(CallsTo(DefSlotsAllValidB_routine.address).size(), cellCalls)
+        << "no cell test after a failed kind test";
+}
+
+class StateCreateTest : public StateTableTest {
+protected:
+    void SetUp() override {
+        StateTableTest::SetUp();
+        for (u32 i = 0; i < 176; i++) Put8(kTemplate + i, 0xC0 + (i & 0x1F));
+        Returns(TextGlobalByte1_routine.address, 0x0B);
+        Returns(Rand16Below_routine.address, 1);
+        Returns(Rand16Next_routine.address, 0x4321);
+        Returns(GlobalHalf0Get_routine.address, 0x8765);
+        Spy(Mt19937Seed_routine.address);
+        Script<Mt19937Next_routine.address>({0x11111111, 0x22222222, 0x33333333, 0x44444444});
+        Spy(StoreWordArg_routine.address);
+        Plant32(0x0205B68C, 0x777);
+        Fake<TextCopyByIdVeneer_routine.address>([](u32* r) {
+            const char text[] = "Visitor";
+            for (u32 i = 0; i < sizeof text; i++) fen::St8(r[0] + i, static_cast<u8>(text[i]));
+            return 0u;
+        });
+        Fake<TextNameOrDefaultCopy_routine.address>([](u32* r) {
+            const char text[] = "Me";
+            for (u32 i = 0; i < sizeof text; i++) fen::St8(r[0] + i, static_cast<u8>(text[i]));
+            return 0u;
+        });
+    }
+};
+
+TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
+    PutEntry(2, 9);
+    EXPECT_EQ(R0(StateEntryCreate_routine, {0x103, 0x1AA, 0x2BB, 0x3CC}), 1u);
+    const u32 e = Entry(3);
+    EXPECT_EQ(Peek8(e + 0), 3u);
+    EXPECT_EQ(Bytes(e + 1, 3), Bytes(kTemplate + 1, 3));
+    EXPECT_EQ(Peek8(e + 4), 0xAAu);
+    EXPECT_EQ(Peek8(e + 5), 0xBBu);
+    EXPECT_EQ(Peek32(e + 8), 0x333333u);
+    EXPECT_EQ(Peek32(e + 12), Peek32(kTemplate + 12)) << "the count comes from the template";
+    EXPECT_EQ(Peek32(e + 24), 0x11111111u);
+    EXPECT_EQ(Peek8(e + 28), 0x0Bu);
+    EXPECT_EQ(String(e + 29), "Visitor");
+    EXPECT_EQ(Peek32(e + 168), 0x22222222u);
+    EXPECT_EQ(Peek8(e + 172), 0xCCu);
+    EXPECT_EQ(Peek8(e + 174), 3u);
+    EXPECT_EQ(Peek8(e + 175), Peek8(kTemplate + 175));
+    EXPECT_EQ(CallsTo(Mt19937Seed_routine.address)[0].r0, 0x87654321u);
+    EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x22222222u);
+    EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x777u);
+
+    // Kind 5 replaces entry 1; no free entry: nothing placed, the generators still moved.
+    EXPECT_EQ(R0(StateEntryCreate_routine, {5, 1, 2, 3}), 0u);
+    EXPECT_EQ(Peek8(Entry(1)), 5u);
+    for (u32 i = 2; i < 32; i++) PutEntry(i, 9);
+    const auto before = Bytes(kTable, kStateTableBytes);
+    EXPECT_EQ(R0(StateEntryCreate_routine, {2, 1, 2, 3}), 0u);
+    EXPECT_EQ(Bytes(kTable, kStateTableBytes), before);
+    EXPECT_EQ(CallsTo(StoreWordArg_routine.address).size(), 3u);
+}
+
+TEST_F(StateCreateTest, OwnEntry) {
+    Fill(Entry(0), 176, 0x5E);
+    Plant32(kIdWord, 0xD00DF00D);
+    Plant32(0x02110400, 0x00000042), Plant32(0x02110404, 0x12345678);
+    Call(StateEntryOwnSet_routine, {0x02110400});
+    const u32 e = Entry(0);
+    EXPECT_EQ(Peek8(e), 1u);
+    EXPECT_EQ(Peek32(e + 4), 0x42u);
+    EXPECT_EQ(Peek32(e + 8), 0x12345678u);
+    EXPECT_EQ(Peek32(e + 12), 0u);
+    EXPECT_EQ(Peek32(e + 16), 0u);
+    EXPECT_EQ(Peek32(e + 20), 0xD00DF00Du);
+    EXPECT_EQ(Peek32(e + 24), 0x11111111u);
+    EXPECT_EQ(Peek8(e + 28), 0x0Bu);
+    EXPECT_EQ(String(e + 29), "Me");
+    EXPECT_EQ(Peek8(e + 172), (0x42u * 3) & 0xFF);
+    EXPECT_EQ(Peek8(e + 174), 3u);
+    EXPECT_EQ(Peek8(e + 173), 0x5Eu) << "fields not named keep their bytes";
+    EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x11111111u);
+}
+
+// Host model of one entry's save record and of the member fields.
+void PackEntry(BitPacker& p, const std::vector<u8>& e) {
+    auto bytes = [&](u32 off, u32 bits) {
+        for (u32 b = 0; b < bits; b += 8) p.Put(e[off + b / 8], std::min(8u, bits - b));
+    };
+    bytes(0, 4), bytes(4, 8), bytes(5, 8), bytes(8, 24), bytes(12, 64), bytes(20, 64), bytes(28, 4), bytes(29, 80);
+    bytes(50, 288), bytes(86, 576), bytes(160, 11), bytes(162, 11), bytes(164, 64), bytes(172, 8);
+    p.Put(e[173] == 1 ? 1 : 0, 1);
+    bytes(174, 2);
+}
+
+TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
+    std::mt19937 gen(54);
+    for (u32 i = 0; i < kStateTableBytes; i++) Put8(kTable + i, gen());
+    for (u32 i = 0; i < 76; i++) Put8(kSlot + i, gen());
+    for (u32 i = 0; i < 260; i++) Put8(kRing + i, gen());
+    Put8(Entry(0) + kStFlag173, 1), Put8(Entry(1) + kStFlag173, 2), Put8(Entry(2) + kStFlag173, 0);
+    Plant32(kRing, 31);
+    Plant32(kSectionWord, 0xFEEDBEEF);
+    const auto table = Bytes(kTable, kStateTableBytes), slot = Bytes(kSlot, 76), ring = Bytes(kRing, 260);
+
+    Fill(kBuffer, 6000, 0xFF);
+    EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
+    BitPacker p;
+    p.Put(0xFEEDBEEF, 32);
+    for (u32 i = 0; i < 32; i++)
+        PackEntry(p, std::vector<u8>(table.begin() + 176 * i, table.begin() + 176 * (i + 1)));
+    const size_t entriesEnd = p.Size();
+    EXPECT_EQ(entriesEnd, 32u + 32 * 1217);
+    EXPECT_EQ(Bytes(kBuffer, entriesEnd / 8), p.Bytes(entriesEnd / 8));
+    EXPECT_EQ(Peek8(kBuffer + 5200), 0xFFu) << "the buffer's end";
+    EXPECT_EQ(Peek8(kBuffer + 5199), 0u) << "cleared first";
+
+    // Load over other bytes and compare field by field.
+    Plant32(kSectionWord, 0);
+    for (u32 i = 0; i < kStateTableBytes; i++) Put8(kTable + i, 0xA5);
+    Fill(kSlot, 76, 0xA5);
+    Fill(kRing, 260, 0xA5);
+    Returns(Rand16Next_routine.address, 0x3131);
+    Spy(StoreWordArg_routine.address);
+    EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
+    EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x3131u);
+    EXPECT_EQ(Peek32(kSectionWord), 0xFEEDBEEFu);
+    for (u32 i = 0; i < 32; i++) {
+        SCOPED_TRACE(i);
+        const u32 e = Entry(i), t = 176 * i;
+        auto kept = [&](u32 off, u32 bits) {
+            u64 want = 0, got = 0;
+            for (u32 b = 0; b < (bits + 7) / 8; b++) want |= u64{table[t + off + b]} << 8 * b;
+            for (u32 b = 0; b < (bits + 7) / 8; b++) got |= u64{Peek8(e + off + b)} << 8 * b;
+            const u64 mask = bits >= 64 ? ~u64{0} : (u64{1} << bits) - 1;
+            return (want & mask) == got;
+        };
+        EXPECT_TRUE(kept(0, 4) && kept(4, 8) && kept(5, 8) && kept(8, 24) && kept(12, 64) && kept(20, 64));
+        EXPECT_TRUE(kept(28, 4) && kept(160, 11) && kept(162, 11) && kept(164, 64) && kept(172, 8) && kept(174, 2));
+        EXPECT_EQ(Bytes(e + 29, 10), std::vector<u8>(table.begin() + t + 29, table.begin() + t + 39));
+        EXPECT_EQ(Bytes(e + 50, 108), std::vector<u8>(table.begin() + t + 50, table.begin() + t + 158));
+        EXPECT_EQ(Peek8(e + 173), table[t + 173] == 1 ? 1u : 0u) << "from the constant bytes";
+        for (u32 off : {1u, 2u, 3u, 6u, 7u, 39u, 49u, 158u, 159u, 175u}) EXPECT_EQ(Peek8(e + off), 0xA5u) << off;
+    }
+    // The member slot: fields at their widths, halfword A back as 0.
+    EXPECT_EQ(Peek8(kSlot + 0), slot[0] & 0xF);
+    EXPECT_EQ(Peek8(kSlot + 1), slot[1] & 0x7F);
+    EXPECT_EQ(Bytes(kSlot + 2, 2), std::vector<u8>(slot.begin() + 2, slot.begin() + 4));
+    EXPECT_EQ(Peek16(kSlot + 4), (slot[4] | slot[5] << 8) & 0x7FF);
+    EXPECT_EQ(Peek8(kSlot + 6), slot[6] & 0x7F);
+    EXPECT_EQ(Peek8(kSlot + 7), slot[7] & 0x7F);
+    EXPECT_EQ(Peek16(kSlot + 10), (slot[10] | slot[11] << 8) & 0x3FF);
+    EXPECT_EQ(Bytes(kSlot + 12, 4), std::vector<u8>(slot.begin() + 12, slot.begin() + 16));
+    EXPECT_EQ(Peek32(kSlot + 16), (slot[16] | slot[17] << 8 | slot[18] << 16));
+    EXPECT_EQ(Peek32(kSlot + 28), (slot[28] | slot[29] << 8 | slot[30] << 16 | u32{slot[31]} << 24) & 0x1F);
+    EXPECT_EQ(Peek8(kSlot + 33), 0u);
+    EXPECT_EQ(Peek16(kSlot + 36), (slot[36] | slot[37] << 8) & 0x3FF);
+    EXPECT_EQ(Bytes(kSlot + 58, 10), std::vector<u8>(slot.begin() + 58, slot.begin() + 68));
+    EXPECT_EQ(Peek16(kSlot + 68), 0u);
+    EXPECT_EQ(Peek16(kSlot + 70), (slot[70] | slot[71] << 8) & 0x7FF);
+    EXPECT_EQ(Peek16(kSlot + 72), (slot[72] | slot[73] << 8) & 0x7FF);
+    EXPECT_EQ(Peek32(kRing), 31u);
+    EXPECT_EQ(Bytes(kRing + 4, 256), std::vector<u8>(ring.begin() + 4, ring.end()));
+}
+
+TEST_F(StateTableTest, CompactFormRoundTrip) {
+    struct Case {
+        u32 kind, mode, v160, v162, bits;
+    };
+    const Case cases[] = {
+        {1, 3, 0x123, 0x456, 256}, {2, 3, 0x5A5, 0x7FF, 254}, {2, 2, 0x1A5, 0x400, 254}, {4, 1, 0x5A5, 0x3FF, 252}};
+    std::mt19937 gen(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.mode);
+        for (u32 i = 0; i < 176; i++) Put8(kSrc + i, gen());
+        Put8(kSrc + kStKind, c.kind), Put8(kSrc + kStMode, c.mode);
+        Put8(kSrc + 4, 0xF3), Put8(kSrc + 5, 0x81);
+        Put16(kSrc + kStValue160, c.v160), Put16(kSrc + kStValue162, c.v162);
+        const auto src = Bytes(kSrc, 176);
+        Fill(kBuffer, 32, 0);
+        OpenStream();
+        Call(StateEntryWriteCompact_routine, {kStreamRec, kSrc});
+        EXPECT_EQ(Peek32(kStreamRec + 12), c.bits);
+
+        const u32 dst = kSrc + 0x200;
+        Fill(dst, 176, 0x6B);
+        OpenStream();
+        Call(StateEntryReadCompact_routine, {kStreamRec, dst});
+        EXPECT_EQ(Peek32(kStreamRec + 12), c.kind == 1 ? 256u : 254u) << "the reader takes bit B as set";
+        if (c.mode & 2) {
+            EXPECT_EQ(Peek8(dst + 0), c.kind);
+            EXPECT_EQ(Peek8(dst + 4), 0x73u);
+            EXPECT_EQ(Peek8(dst + 5), 0x01u);
+            EXPECT_EQ(Peek32(dst + 8), c.kind == 1 ? (src[8] | src[9] << 8 | src[10] << 16 | 0x6Bu << 24) : 0u)
+                << "24 bits for the own kind, else 0";
+            EXPECT_EQ(Peek32(dst + 12), 0u);
+            EXPECT_EQ(Peek32(dst + 16), 0u);
+            EXPECT_EQ(Bytes(dst + 20, 8), std::vector<u8>(src.begin() + 20, src.begin() + 28));
+            EXPECT_EQ(Peek8(dst + 28), src[28] & 0xF);
+            EXPECT_EQ(Bytes(dst + 29, 10), std::vector<u8>(src.begin() + 29, src.begin() + 39));
+            EXPECT_EQ(Peek16(dst + 160), c.kind == 1 ? 0u : c.v160 & 0x7FF);
+            EXPECT_EQ(Peek16(dst + 162), c.kind == 1 ? 0u : c.v162 & 0x7FF);
+            EXPECT_EQ(Bytes(dst + 164, 8), std::vector<u8>(src.begin() + 164, src.begin() + 172));
+            EXPECT_EQ(Peek8(dst + 172), (0x73u * 3) & 0xFF);
+            EXPECT_EQ(Peek8(dst + 173), 1u);
+            EXPECT_EQ(Peek8(dst + 174), c.mode);
+            EXPECT_EQ(Peek8(dst + 40), 0x6Bu);
+            EXPECT_EQ(Peek8(dst + 100), 0x6Bu);
+        }
+    }
+}
+
+} // namespace
+} // namespace state_table_test

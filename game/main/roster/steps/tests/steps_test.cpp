@@ -1,0 +1,119 @@
+// Clamped field adds and a member's step advance with its new list A ids.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace steps_test {
+namespace {
+using namespace rostertest;
+using namespace roster;
+
+constexpr s32 kKind = 40;
+constexpr u32 kCache = kData + 0x800, kSteps = kData + 0x900;
+
+class StepsTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        PlantListTables();
+        Plant32(0x02053A08, 599);
+        Plant32(0x020546E4, 0);
+        for (u32 i = 0; i < 4; i++) Plant32(0x020538F0 + 4 * i, kData + 0x7F0);
+        Put16(kData + 0x7F0, 0);
+        Plant32(0x020538FC, 9999), Plant32(0x02053900, kData + 0x7F0);
+        // Step records of kind 40 already cached: step n gives word 0x1000 + n,
+        // +4 = 2n, +6..+9 = n, n + 1, n + 2, n + 3.
+        Plant32(0x02053844, kCache), Plant32(0x02053848, kSteps);
+        Put16(kCache, kKind);
+        for (u32 n = 1; n <= 10; n++) {
+            const u32 rec = kSteps + 12 * (n - 1);
+            Plant32(rec, 0x1000 + n);
+            Put16(rec + 4, 2 * n);
+            PlantBytes(rec + 6,
+                       {static_cast<u8>(n), static_cast<u8>(n + 1), static_cast<u8>(n + 2), static_cast<u8>(n + 3)});
+        }
+    }
+    u32 MakeMember(u32 step, std::vector<u16> cells) {
+        const u32 m = Member(20);
+        Fill(m, kMemberSize, 0);
+        Put8(m + kMemFlags, 1), Put8(m + kMemByte1, step), Put16(m + kMemKind, kKind);
+        Put16(m + kMemHalf10, 990);
+        PlantBytes(m + kMemBytes12, {250, 10, 1, 0});
+        for (u32 c = 0; c < cells.size(); c++)
+            Put8(m + kMemCells + 6 * c, 5), Put16(m + kMemCells + 6 * c + 2, cells[c]);
+        return m;
+    }
+    std::vector<u16> Held(u32 m) {
+        std::vector<u16> v;
+        for (u32 c = 0; c < 4; c++)
+            v.push_back(Peek8(m + kMemCells + 6 * c) & 1 ? static_cast<u16>(Peek16(m + kMemCells + 6 * c + 2)) : 0);
+        return v;
+    }
+};
+
+TEST_F(StepsTest, ClampedAddsEnforceTheBoundInTheAmountsDirection) {
+    struct Case {
+        const fen::Routine* routine;
+        bool half;
+        s32 before, amount, after;
+        u32 result;
+    } cases[] = {
+        {&RecHalfPut_routine, true, 999, 5, 999, 0},    {&RecHalfPut_routine, true, 998, 5, 999, 1},
+        {&RecHalfPut_routine, true, 1, 0, 1, 0},        {&RecHalfPut_routine, true, 5, 0, 5, 1},
+        {&RecHalfPut_routine, true, 3, -10, 1, 1},      {&RecHalfPut_routine, true, -4, 2, -2, 1},
+        {&RecHalfPutB_routine, true, 999, 5, 999, 0},   {&RecHalfPutB_routine, true, 2, -1, 1, 1},
+        {&RecBytePutA_routine, false, 0, -3, 1, 1},     {&RecBytePutA_routine, false, 0, 3, 3, 1},
+        {&RecBytePutA_routine, false, 250, 10, 255, 1}, {&RecBytePutA_routine, false, 255, 1, 255, 0},
+        {&RecBytePutB_routine, false, 1, -1, 1, 0},     {&RecBytePutB_routine, false, 200, 100, 255, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.amount);
+        if (c.half)
+            Put16(kData, static_cast<u32>(c.before));
+        else
+            Put8(kData, static_cast<u32>(c.before));
+        EXPECT_EQ(Call(*c.routine, {kData, static_cast<u32>(c.amount)}).r0, c.result);
+        EXPECT_EQ(c.half ? PeekS16(kData) : s32{Peek8(kData)}, c.after);
+    }
+    Plant32(kData, 0x80000000);
+    EXPECT_EQ(Call(WordAddClamp_routine, {kData, 5, 1, 999}).r0, 1u);
+    EXPECT_EQ(Peek32(kData), 0x80000005u) << "below the low bound stays there under a positive amount";
+}
+
+TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
+    const u32 m = MakeMember(2, {});
+    Call(MemberStepAdvance_routine, {m});
+    EXPECT_EQ(Peek8(m + kMemByte1), 3u);
+    EXPECT_EQ(Peek32(m + kMemWord16), 0x1003u);
+    EXPECT_EQ(Peek16(m + kMemHalf10), 996u);
+    EXPECT_EQ(Bytes(m + kMemBytes12, 4), (std::vector<u8>{253, 14, 6, 6}));
+    Call(MemberStepAdvance_routine, {m});
+    EXPECT_EQ(Peek16(m + kMemHalf10), 999u);
+    EXPECT_EQ(Bytes(m + kMemBytes12, 4), (std::vector<u8>{255, 19, 12, 13}));
+}
+
+TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
+    // List A: id 50 at step 3, 51 and 52 at step 4, 53 at step 5, 50 again at 5.
+    PlantList(kKind, 0, {50, 3, 51, 4, 52, 4, 53, 5, 50, 5, 0});
+    u32 m = MakeMember(2, {1});
+    Call(KindRecordEvaluate_routine, {m, 2, 0});
+    EXPECT_EQ(Peek8(m + kMemByte1), 2u) << "a target at the current step changes nothing";
+    Call(KindRecordEvaluate_routine, {m, 4, 0});
+    EXPECT_EQ(Peek8(m + kMemByte1), 4u);
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52}));
+    Call(KindRecordEvaluate_routine, {m, 5, 0});
+    EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52})) << "full cells without replace keep their ids";
+
+    m = MakeMember(4, {1, 50, 51, 52});
+    Call(KindRecordEvaluate_routine, {m, 5, 1});
+    std::vector<u16> held = Held(m);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 0), 0) << "four cells stay in use";
+    EXPECT_LE(std::count(held.begin(), held.end(), 50), 1) << "an id already held is not added again";
+    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Peek8(m + kMemCells + 6 * c) & 2, 0u);
+
+    m = MakeMember(2, {});
+    Put8(m + kMemFlags, 0);
+    Call(KindRecordEvaluate_routine, {m, 9, 1});
+    EXPECT_EQ(Peek8(m + kMemByte1), 2u) << "a member not in use";
+}
+
+} // namespace
+} // namespace steps_test

@@ -1,0 +1,194 @@
+// The successor scan's collection and per-candidate tests, its reduced
+// state, and the change of a member into another kind.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace successors_test {
+namespace {
+using namespace rostertest;
+using namespace roster;
+
+constexpr u32 kResult = kData + 0x100;
+// P1..P13: ends and starts of the scan, mapped kinds, ids of conditions 14 and 15.
+constexpr u32 kP[14] = {0, 100, 500, 600, 700, 650, 680, 520, 690, 530, 0, 0, 301, 302};
+
+class SuccessorsTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        for (u32 i = 1; i <= 11; i++) Plant32(0x0205A1DC + 4 * (i - 1), kP[i]);
+        Plant32(0x0205A208, kP[12]), Plant32(0x0205A20C, kP[13]);
+        Returns(GlobalByte0Get_routine.address, 0);
+        Plant32(0x02055238, 0); // no member answers the method-4 walk
+        Fake(GameFindId_routine.address, [](u32* r) { return r[0] == 0x97 || r[0] == 0x36 ? 0u : ~0u; });
+        KindByte(10, kKindFlags26, 0x40);
+        Successor(20, 10, 1, 5, 0);
+        Successor(21, 10, 2, 3, 2);
+        Successor(22, 10, 3, 0x55, 1);
+        Successor(23, 10, 4, 610, 0);
+        Successor(24, 10, 7, 0, 0);
+        Successor(25, 10, 1, 1, 12);
+        Successor(26, 11, 1, 0, 0); // another source
+        Successor(27, 10, 0, 0, 0); // method 0: never a candidate
+        const u32 m = Member(9);
+        Fill(m, kMemberSize, 0);
+        Put8(m + kMemByte1, 4), Put16(m + kMemKind, 10), Put16(m + kMemHalf8, 3);
+        Put8(m + kMemBytes12, 9), Put8(m + kMemBytes14, 5);
+        Put8(m + kMemCells + 6, 5), Put16(m + kMemCells + 8, 93);
+    }
+    void Successor(s32 kind, u32 source, u32 method, u32 param, u32 extra) {
+        KindHalf(kind, 8, source), KindHalf(kind, 10, method), KindHalf(kind, 12, param), KindHalf(kind, 14, extra);
+    }
+    std::vector<s32> Halves(u32 a) {
+        std::vector<s32> v;
+        for (u32 i = 0; i < 8; i++) v.push_back(PeekS16(a + 2 * i));
+        return v;
+    }
+};
+
+TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
+    Fill(kResult, 60, 0xEE);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Peek16(kResult + 6), 0x01u | 0x02u | 0x08u);
+    EXPECT_EQ(Peek16(kResult + 8), 25u) << "the last candidate that passed";
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{0, 21, 0, 0, 24, 25, 0, 0}));
+    EXPECT_EQ(Halves(kResult + 26), (std::vector<s32>(8, 0))) << "the method-3 lookup failed";
+    EXPECT_EQ(Halves(kResult + 42), (std::vector<s32>{0, 0, 0x97, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Peek8(kResult + 4), 0xEEu) << "the input byte is not written";
+    EXPECT_EQ(CallsTo(GameFindId_routine.address).at(0).r0, 0x55u);
+
+    // Method 4 passes when a member of kind q or q + 600 is found.
+    Plant32(0x02055238, 6);
+    Plant32(0x02055234, kData + 0x300), Plant32(kData + 0x300, 0x02070D00);
+    Put8(Member(5), 1), Put16(Member(5) + kMemKind, 10);
+    Fake(0x02070D00, [](u32* r) { return r[1] == 610 ? 1u : 0u; });
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(PeekS16(kResult + 10 + 2 * 3), 23);
+}
+
+TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
+    KindByte(10, kKindFlags26, 0);
+    Fill(kResult, 60, 0xEE);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Peek16(kResult + 6), 4u) << "flag bit 6 clear";
+    EXPECT_EQ(Bytes(kResult + 8, 50), std::vector<u8>(50, 0));
+
+    KindByte(12, kKindFlags26, 0x40);
+    Put16(Member(9) + kMemKind, 12);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Peek16(kResult + 6), 4u) << "no kind names 12 as its source";
+
+    // Kinds P2 .. P2 + 2 look for successors of P2.
+    KindByte(kP[2], kKindFlags26, 0x40);
+    Successor(30, kP[2], 5, 0, 0);
+    Put16(Member(9) + kMemKind, kP[2] + 2);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Peek16(kResult + 6), 1u);
+    EXPECT_EQ(Halves(kResult + 10)[0], 30);
+    // Kind P8 tests its own flag and looks for successors of P8 - 600 below P8 - 500.
+    KindByte(kP[8], kKindFlags26, 0x40);
+    Successor(40, kP[8] - 600, 5, 0, 11);
+    Successor(195, kP[8] - 600, 5, 0, 0); // past the range
+    Put16(Member(9) + kMemKind, kP[8]);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{40, 0, 0, 0, 0, 0, 0, 0}))
+        << "condition 11: a kind of 600 and above";
+}
+
+TEST_F(SuccessorsTest, StateReducesTheScan) {
+    Returns(IdIs215Class_routine.address, 0);
+    Returns(GameVarQuery8_routine.address, 0);
+    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u);
+    Put8(Member(9) + kMemByte2, 214);
+    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "214 waits for query 10";
+    Returns(GameVarQuery8_routine.address, 1);
+    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
+    EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
+    KindByte(10, kKindFlags26, 0);
+    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 2u);
+    KindByte(10, kKindFlags26, 0x40);
+    for (s32 k = 21; k <= 25; k++) KindHalf(k, 10, 1), KindHalf(k, 12, 50);
+    EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "candidates, none passing";
+}
+
+class KindChangeTest : public RosterTest {
+protected:
+    static constexpr u32 kQ = 77, kCache = kData + 0x800, kSteps = kData + 0x900;
+    void SetUp() override {
+        RosterTest::SetUp();
+        FakeTextById();
+        Plant32(0x0205A33C, kQ);
+        Plant32(0x02053844, kCache), Plant32(0x02053848, kSteps);
+        Put16(kCache, 0);
+        Fake(PackLoadEntry_routine.address, [this](u32* r) {
+            loadedEntry = r[1];
+            Plant32(r[2], kData + 0x600), Plant32(r[2] + 4, 36);
+        });
+        Fake(Res56UnpackVeneer_routine.address, [this](u32* r) {
+            for (u32 n = 0; n < 3; n++) Plant32(r[0] + 12 * n, 0x10000 * (loadedEntry + 1) + n);
+        });
+        Fake(StateBlockEntryAt_routine.address, [](u32* r) { return Member(r[0]); });
+        Spy(RosterMemberPut_routine.address, [this](u32* r) { put = Bytes(r[1], kMemberSize); });
+        Spy(RosterMemberAdd_routine.address, [this](u32* r) {
+            added = Bytes(r[0], kMemberSize);
+            r[0] = addResult;
+        });
+        Spy(SeenBitSet_routine.address);
+        const u32 m = Member(9);
+        Fill(m, kMemberSize, 0x11);
+        Put16(m + kMemKind, 30), Put8(m + kMemByte1, 2), Put8(m + kMemByte6, 0), Put8(m + kMemByte7, 0);
+        Fill(m + kMemName, 10, 0);
+        PlantString(m + kMemName, TextOf(0x221F + 30));
+        Put16(kData, 9);
+    }
+    u32 loadedEntry = 0, addResult = 40;
+    std::vector<u8> put, added;
+    std::string Name(const std::vector<u8>& m) {
+        return std::string(m.begin() + kMemName, m.begin() + kMemName + 10).c_str();
+    }
+    u32 Word(const std::vector<u8>& m, u32 o) { return m[o] | m[o + 1] << 8 | m[o + 2] << 16 | m[o + 3] << 24; }
+};
+
+TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
+    EXPECT_EQ(Call(RosterKindChangeApply_routine, {kData, kQ + 600}).r0, 1u);
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(CallsTo(RosterMemberPut_routine.address)[0].r0, 9u);
+    EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kQ + 600);
+    EXPECT_EQ(Name(put), TextOf(0x221F + kQ)) << "named after its kind, so renamed";
+    EXPECT_EQ(put[kMemByte6], 2u);
+    EXPECT_EQ(put[kMemByte7], 0u);
+    EXPECT_EQ(Word(put, kMemWord16), 0x10000u * kQ + 1) << "step record n = byte +1, the second";
+
+    ASSERT_EQ(added.size(), kMemberSize);
+    EXPECT_EQ(added[kMemKind] | added[kMemKind + 1] << 8, 320u);
+    EXPECT_EQ(Name(added), TextOf(0x221F + 320));
+    EXPECT_EQ(added[kMemByte1], 2u);
+    EXPECT_EQ(added[kMemByte6], 2u);
+    EXPECT_EQ(Word(added, kMemWord16), 0x10000u * 320 + 1);
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, 320u);
+}
+
+TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
+    Fill(Member(9) + kMemName, 10, 0);
+    PlantString(Member(9) + kMemName, "Rover");
+    Put8(Member(9) + kMemByte6, 7);
+    addResult = 0xFFFFFFFF;
+    Call(RosterKindChangeApply_routine, {kData, kQ});
+    EXPECT_EQ(Name(put), "Rover");
+    EXPECT_EQ(put[kMemByte6], 7u);
+    EXPECT_EQ(put[kMemByte7], 2u) << "+7 takes byte +1 when +6 is set";
+    EXPECT_TRUE(CallsTo(SeenBitSet_routine.address).empty());
+
+    Put16(kData + 0x40, 0xFFFF);
+    addResult = 41;
+    EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(9), 31}).r0, 41u);
+    EXPECT_EQ(Peek16(kData + 0x40), 41u);
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, 31});
+    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).size(), 2u) << "only Q adds a copy";
+}
+
+} // namespace
+} // namespace successors_test

@@ -1,0 +1,140 @@
+// Member summaries, stat bonuses and the list window count.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace summary_test {
+namespace {
+using namespace rostertest;
+using namespace roster;
+
+constexpr u32 kBlockOut = kData + 0x300, kGameRec = kData + 0x320, kConstants = kData + 0x340;
+
+class SummaryTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        PlantIdTables();
+        KindByte(30, kKindRow, 1);
+        PlantRow(1, {56, 255});
+        KindByte(30, kKindBytes20, 7), KindByte(30, kKindBytes20 + 1, 8);
+        KindByte(30, kKindBytes24, 111), KindByte(30, kKindBytes24 + 1, 3);
+        Fake(GameStatsBlock_routine.address, [this](u32* r) {
+            PlantBytes(r[0], {1, 2, 3, 4});
+            statsArgs = {r[1], r[2], r[3]};
+        });
+        Returns(GameStatsBlockSum76_routine.address, 10);
+        Fake(IdIn428ToLimit_routine.address, [](u32* r) { return r[0] >= 428 && r[0] <= 500 ? 1u : 0u; });
+        // V26, V50, V40, V37, V41, Vrange, V56.
+        const s16 values[] = {1, 2, 3, 4, 5, 10, -7};
+        for (u32 i = 0; i < 7; i++)
+            Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
+    }
+    std::vector<u32> statsArgs;
+    std::vector<s32> Bonuses() {
+        std::vector<s32> v;
+        for (u32 i = 0; i < 5; i++) v.push_back(PeekS16(kBlockOut + 2 * i));
+        return v;
+    }
+};
+
+TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
+    struct Case {
+        u32 flags;
+        s32 id;
+        u32 rec, skip;
+        s32 threshold;
+        std::vector<s32> bonuses;
+    } cases[] = {
+        {1, 26, kGameRec, 0, 0, {10, 2, 2, 3, 4}},  {1, 50, kGameRec, 0, 0, {10, 3, 4, 3, 4}},
+        {1, 40, kGameRec, 0, 0, {10, 1, 5, 3, 4}},  {1, 37, kGameRec, 0, 0, {10, 1, 2, 7, 4}},
+        {1, 41, kGameRec, 0, 0, {10, 1, 2, 3, 9}},  {1, 430, kGameRec, 0, 0, {10, 11, 12, 13, 14}},
+        {9, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},  {0, 50, kGameRec, 0, 0, {10, 1, 2, 3, 4}},
+        {1, 50, kGameRec, 1, 0, {10, 1, 2, 3, 4}},  {1, 50, 0, 0, 0, {10, 1, 2, 3, 4}},
+        {1, 26, kGameRec, 0, 168, {3, 2, 2, 3, 4}}, // id 56 reached: b0 += V56
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " flags " << c.flags);
+        Put8(kGameRec, c.flags), Put16(kGameRec + 4, static_cast<u32>(c.id));
+        Fill(kBlockOut, 10, 0xEE);
+        Call(StatBonusCompute_routine, {kBlockOut, 30, c.rec, static_cast<u32>(c.threshold)}, {c.skip});
+        EXPECT_EQ(Bonuses(), c.bonuses);
+    }
+    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8}));
+
+    Put8(kGameRec, 1), Put16(kGameRec + 4, 50);
+    PlantBytes(kData + 0x400 + 57, {10, 250, 0, 1});
+    Call(StatBonusApply_routine, {kData + 0x400, 30, kGameRec, 0}, {0});
+    EXPECT_EQ(Bytes(kData + 0x400 + 57, 4), (std::vector<u8>{13, 254, 3, 5})) << "byte stores wrap";
+}
+
+TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
+    Returns(RosterSlotIndex_routine.address, 0xFFFFFFFF);
+    Returns(RosterMemberIsSelected_routine.address, 1);
+    Returns(RosterTeamSelectedIs_routine.address, 0);
+    Returns(Num1000FromShort_routine.address, 100);
+    Returns(DefInstByte8_routine.address, 0);
+    Fake(StateBlockEntryAt_routine.address, [](u32* r) { return Member(r[0]); });
+    Fake(RosterNameForwardA_routine.address, [this](u32* r) { PlantString(r[0], String(r[1] + kMemName, 10)); });
+    Plant32(0x0205B004, 120);
+    Plant32(0x02054020, kData + 0x600);
+    const u32 m = Member(12), sum = kData + 0x800;
+    Fill(m, kMemberSize, 0);
+    PlantBytes(m, {1, 6, 0x21, 0x22, 30, 0, 0x31, 0x32, 7, 0, 115, 0, 40, 41, 42, 43, 0x44, 0x33, 0x22, 0x11});
+    PlantString(m + kMemName, "Corvina");
+    Fill(sum, 120, 0xEE);
+    Call(RosterMemberSummary_routine, {sum, 12});
+    EXPECT_EQ(PeekS16(sum), 30);
+    EXPECT_EQ(String(sum + 2), "Corvina");
+    EXPECT_EQ(Bytes(sum + 22, 6), (std::vector<u8>{7, 8, 111, 3, 0x21, 0x22}));
+    EXPECT_EQ(Peek32(sum + 36), 120u) << "115 + 10 capped at 120";
+    EXPECT_EQ(Peek32(sum + 40), 120u);
+    EXPECT_EQ(Peek32(sum + 44), 6u);
+    EXPECT_EQ(Peek32(sum + 48), 0x11223344u);
+    EXPECT_EQ(Bytes(sum + 52, 4), (std::vector<u8>{40, 41, 42, 43}));
+    EXPECT_EQ(Peek8(sum + 56), 1u) << "selected, from the roster's answer";
+    EXPECT_EQ(Bytes(sum + 57, 4), (std::vector<u8>{1, 2, 3, 4})) << "type byte 111: no held-GameRec bonus";
+    EXPECT_EQ(PeekS16(sum + 62), 7);
+    EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
+    EXPECT_EQ(Bytes(sum + 88, 31), std::vector<u8>(31, 0));
+    EXPECT_EQ(Peek8(sum + 119), 0xEEu);
+
+    Returns(RosterSlotIndex_routine.address, 2);
+    const u32 rec = kData + 0x900;
+    Fill(rec, kTeamRecSize, 0);
+    Put16(rec + kRecMember, 12), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
+    Returns(StateRecord104At_routine.address, rec);
+    Call(RosterMemberSummary_routine, {sum, 12});
+    EXPECT_EQ(CallsTo(StateRecord104At_routine.address).back().r0, 2u);
+    EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
+
+    Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
+    Call(RosterMemberSummaryAt_routine, {sum, Member(12)});
+    EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
+}
+
+TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {
+    const u32 sum = kData + 0x800;
+    Fill(sum + 88, 31, 1);
+    struct Case {
+        s32 start;
+        u32 count;
+    } cases[] = {{0, 9}, {25, 5}, {-3, 6}, {29, 1}, {30, 0}, {-9, 0}};
+    for (const Case& c : cases) {
+        Put16(sum + 86, static_cast<u32>(c.start));
+        EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, c.count) << c.start;
+    }
+    Put8(sum + 88 + 3, 0);
+    Put16(sum + 86, 0);
+    EXPECT_EQ(Call(SummaryListCountVisible_routine, {sum}).r0, 8u);
+
+    struct Byte {
+        u8 b24, b25, b69;
+        u32 result;
+    } bytes[] = {{111, 0, 0, 1}, {0, 111, 0, 1}, {110, 112, 0, 0}, {111, 111, 1, 0}};
+    for (const Byte& b : bytes) {
+        Put8(sum + 24, b.b24), Put8(sum + 25, b.b25), Put8(sum + 69, b.b69);
+        EXPECT_EQ(Call(SummaryHasKindByte111_routine, {sum}).r0, b.result);
+    }
+}
+
+} // namespace
+} // namespace summary_test

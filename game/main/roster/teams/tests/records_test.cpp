@@ -1,0 +1,442 @@
+// The GameRecs held by team records, the record walks, the record accessors
+// and forwarders, the rebuild and refresh for an id, and the preparation
+// around the grid mode.
+#include "game/main/roster/tests/block_fixture.h"
+
+namespace records_test {
+namespace {
+using namespace rostertest;
+
+class TeamRecordsTest : public BlockTest {
+protected:
+    static constexpr u32 kGameRecs = 0x02300000, kMapOut = 0x02300100;
+    void SetUp() override {
+        BlockTest::SetUp();
+        Spy(DebugFormat256_routine.address);
+        Spy(GameRecsRemapByte1In_routine.address);
+        Fake<GameRecMatchClearByte1_routine.address>([](u32* r) { return fen::Ld16(r[0] + 4) == 0xDEAD ? 0u : 1u; });
+        Fake<GameRecAt_routine.address>([](u32* r) { return kGameRecs + 6 * r[0]; });
+        Spy(GameRecSetByte1_routine.address);
+        Fake<RosterTeamRecordSet_routine.address>([](u32* r) {
+            if ((fen::Ld8(r[0]) & 1) == 0) fen::St8(r[0], 1);
+            fen::St16(r[0] + kRecMember, r[1]);
+            fen::St8(r[0] + kRecSelected, 0);
+            return 0u;
+        });
+    }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    void Hold(u32 k, u32 flags, u32 holder, u32 id) {
+        Put8(Record(0, k) + 62, flags), Put8(Record(0, k) + 63, holder), Put16(Record(0, k) + 64, 0x1111 * (k + 1));
+        Put16(Record(0, k) + 66, id);
+    }
+};
+
+TEST_F(TeamRecordsTest, PositionMap) {
+    PutRecord(0, 0, 1, 5), PutRecord(0, 2, 3, 6), PutRecord(0, 3, 2, 7);
+    Fill(kMapOut, 5, 0xEE);
+    Call(RosterTeamPositionMap_routine, {kMapOut});
+    EXPECT_EQ(Bytes(kMapOut, 5), (std::vector<u8>{0, 1, 0, 2, 0}));
+}
+
+TEST_F(TeamRecordsTest, TakingHeldGameRecsBack) {
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, 5 + k);
+    Hold(0, 0x19, 1, 40); // locked (bit 3), bit 4 set
+    Hold(1, 0x11, 0, 41); // no holder position
+    Hold(2, 0x11, 3, 42);
+    Hold(3, 0x10, 4, 43); // nothing held
+    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {0}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {1}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {3}), 0u);
+    EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
+    EXPECT_EQ(R0(RosterTeamHeldReturn_routine, {2}), 1u);
+    const auto release = CallsTo(GameRecMatchClearByte1_routine.address);
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_EQ(Bytes(release[0].r0, 6), (std::vector<u8>{0x01, 3, 0x33, 0x33, 42, 0})) << "bit 4 cleared";
+    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), std::vector<u8>(6, 0));
+
+    // By holder position: the lock is honoured only when asked.
+    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {0, 0}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {1, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {2, 0}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {1, 0}), 1u);
+    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0u);
+    Hold(1, 0x01, 2, 0xDEAD);
+    EXPECT_EQ(R0(RosterTeamHeldReturnAt_routine, {2, 1}), 0u) << "the release found no match";
+    EXPECT_EQ(Peek8(Record(0, 1) + 62), 0u) << "taken off all the same";
+}
+
+TEST_F(TeamRecordsTest, GivingGameRecs) {
+    PutRecord(0, 0, 1, 5), PutRecord(0, 1, 0, 6), PutRecord(0, 2, 1, 7), PutRecord(0, 3, 1, 8);
+    Put16(Record(0, 0) + kRecPosition, 3), Put16(Record(0, 2) + kRecPosition, 1),
+        Put16(Record(0, 3) + kRecPosition, 2);
+    PlantBytes(kGameRecs + 6 * 4, {0x13, 0, 0x22, 0x22, 77, 0});
+    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {1, 4}), 0u) << "a record not in use";
+    // An empty holder takes the GameRec with holder position = position + 1.
+    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {0, 4}), 1u);
+    EXPECT_EQ(Bytes(Record(0, 0) + 62, 6), (std::vector<u8>{0x03, 4, 0x22, 0x22, 77, 0}));
+    auto set = CallsTo(GameRecSetByte1_routine.address);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].r0, 4u);
+    EXPECT_EQ(set[0].r1, kGameRecs + 24);
+    EXPECT_EQ(set[0].r2, 4u);
+    // Locked without a holder: nothing changes.
+    Hold(2, 0x09, 0, 50);
+    const auto before = Bytes(Record(0, 2) + 62, 6);
+    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {2, 4}), 1u);
+    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), before);
+    // Unlocked without a holder: swapped.
+    Hold(2, 0x11, 0, 50);
+    EXPECT_EQ(R0(RosterTeamHeldGive_routine, {2, 4}), 1u);
+    const auto release = CallsTo(GameRecMatchClearByte1_routine.address);
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
+    set = CallsTo(GameRecSetByte1_routine.address);
+    EXPECT_EQ(set.back().r2, 2u);
+    EXPECT_EQ(Bytes(set.back().r1, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
+
+    // By holder position.
+    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 0}), 0u);
+    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 4}), 1u) << "record 0 at position 3";
+    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 2}), 1u);
+    EXPECT_EQ(Peek8(Record(0, 1) + 63), 0u) << "record 1 is not in use";
+    Put16(Record(0, 1) + kRecPosition, 0);
+    EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 1}), 0u);
+}
+
+TEST_F(TeamRecordsTest, LockBitsAndSettling) {
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5 + k);
+    Hold(0, 0x09, 1, 183), Hold(1, 0x09, 2, 20), Hold(2, 0x08, 3, 183), Hold(3, 0x09, 4, 183);
+    Call(RosterTeamHeldBit3Clear_routine, {});
+    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0x01u);
+    EXPECT_EQ(Peek8(Record(0, 2) + 62), 0x08u) << "nothing held";
+    EXPECT_EQ(Peek8(Record(0, 3) + 62), 0x09u) << "record not in use";
+
+    Hold(0, 0x09, 1, 183), Hold(1, 0x09, 2, 20);
+    Returns(GameRecCalc_routine.address, 0x4242);
+    Spy(GameSlotWordCall_routine.address);
+    Spy(GameRecsClearBit3_routine.address);
+    Spy(GameRecsSettleB_routine.address);
+    Call(RosterTeamHeldSettle_routine, {});
+    ASSERT_EQ(CallsTo(GameSlotWordCall_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(GameSlotWordCall_routine.address)[0].r0, 0x4242u);
+    EXPECT_EQ(CallsTo(GameRecCalc_routine.address)[0].r0, Record(0, 0) + 62);
+    EXPECT_EQ(Peek8(Record(0, 0) + 62), 0u) << "id 183 handed back";
+    EXPECT_EQ(Peek8(Record(0, 1) + 62), 0x01u) << "unlocked and kept";
+    EXPECT_EQ(CallOrder().back(), GameRecsSettleB_routine.address);
+}
+
+TEST_F(TeamRecordsTest, Walks) {
+    PutMember(0, 1), PutMember(6, 2), PutMember(7, 3);
+    mode = 3; // member 0 not usable
+    PutRecord(1, 0, 1, 6), PutRecord(1, 1, 1, 0), PutRecord(1, 2, 1, kNone), PutRecord(1, 3, 1, 7);
+    Spy(RosterTeamRecordSetFor_routine.address);
+    Spy(RosterMemberAtForward_routine.address);
+    Call(RosterTeamRecordsRefill_routine, {1});
+    const auto refill = CallsTo(RosterTeamRecordSetFor_routine.address);
+    ASSERT_EQ(refill.size(), 2u);
+    EXPECT_EQ(refill[0].r0, Record(1, 0));
+    EXPECT_EQ(refill[0].r1, 6u);
+    EXPECT_EQ(refill[1].r1, 7u);
+    EXPECT_EQ(refill[1].r2, 3u);
+    EXPECT_EQ(refill[1].r3, 1u);
+    Call(RosterTeamRecordsApply_routine, {1});
+    const auto apply = CallsTo(RosterMemberAtForward_routine.address);
+    ASSERT_EQ(apply.size(), 2u);
+    EXPECT_EQ(apply[1].r0, 7u);
+    EXPECT_EQ(apply[1].r1, Record(1, 3));
+
+    Spy(RandomWordPick_routine.address);
+    PutRecord(0, 1, 1, 6), PutRecord(0, 3, 2, 7);
+    Call(RosterTeamRecordsRepick_routine, {});
+    ASSERT_EQ(CallsTo(RandomWordPick_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(RandomWordPick_routine.address)[0].r0, Record(0, 1) + 90);
+}
+
+TEST_F(TeamRecordsTest, RecordsFromSlots) {
+    SetSlots(0, {5, kNone, 9, kNone}, 2);
+    PutRecord(0, 1, 3, 30), Put8(Record(0, 1) + 40, 0x44);
+    PutRecord(0, 3, 1, 31);
+    Call(RosterTeamRecordFromSlot_routine, {kNone});
+    EXPECT_EQ(Peek8(Record(0, 1)), 3u);
+    Call(RosterTeamRecordsFromSlots_routine, {});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 5u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 9u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 2u);
+    EXPECT_EQ(Peek8(Record(0, 0)) & 3, 3u);
+    EXPECT_EQ(Peek8(Record(0, 0) + kRecSelected), 0u);
+    EXPECT_EQ(Peek8(Record(0, 2) + kRecSelected), 1u);
+    EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    EXPECT_EQ(Peek8(Record(0, 1) + 40), 0x44u) << "only the flag byte";
+    EXPECT_EQ(Peek8(Record(0, 3)), 0u);
+}
+
+TEST_F(TeamRecordsTest, ForwardersAndNames) {
+    const u32 target = 0x02380000, dest = 0x02300200;
+    SetTeam(2);
+    struct Fwd {
+        const fen::Routine& routine;
+        u32 pool;
+        int reg;
+        u32 value;
+    };
+    const Fwd fwds[] = {{ForwardTeamIndex_routine, 0x02057308, 0, 2},
+                        {ForwardTeamIndexB_routine, 0x020573BC, 0, 2},
+                        {ForwardTeamIndexC_routine, 0x02057460, 0, 2},
+                        {ForwardTeamIndexR1_routine, 0x0205702C, 1, 2},
+                        {ForwardRosterA_routine, 0x020582EC, 1, 1}};
+    for (u32 i = 0; i < std::size(fwds); i++) {
+        Plant32(fwds[i].pool, target + 0x10 * i);
+        Returns(target + 0x10 * i, 100 + i);
+        EXPECT_EQ(R0(fwds[i].routine, {0x55, 0x66, 0x77}), 100 + i);
+        const auto c = CallsTo(target + 0x10 * i);
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(fwds[i].reg == 0 ? c[0].r0 : c[0].r1, fwds[i].value);
+        EXPECT_EQ(fwds[i].reg == 0 ? c[0].r1 : c[0].r0, fwds[i].reg == 0 ? 0x66u : 0x55u);
+        EXPECT_EQ(c[0].r2, 0x77u);
+    }
+    Plant32(0x020585D4, target + 0x100), Returns(target + 0x100, 7);
+    Put8(Record(2, 1) + kRecSelected, 0x80);
+    EXPECT_EQ(R0(ForwardByte1_routine, {0x55, Record(2, 1)}), 7u);
+    EXPECT_EQ(CallsTo(target + 0x100)[0].r1, Record(2, 1) + 94);
+    EXPECT_EQ(CallsTo(target + 0x100)[0].r2, 1u);
+
+    Spy(ForwardFlagChar_routine.address), Spy(NameFormatByFlag_routine.address);
+    Call(RosterTeamNameFlagFormat_routine, {dest, 1});
+    Call(RosterTeamNameFormat_routine, {dest, 1, 68});
+    Call(RosterTeamNameFormat_routine, {dest, 0, 70});
+    const auto flag = CallsTo(ForwardFlagChar_routine.address);
+    ASSERT_EQ(flag.size(), 2u);
+    for (const auto& c : flag) EXPECT_TRUE(c.r0 == dest && c.r1 == Record(2, 1) + 94 && c.r2 == 1);
+    const auto byFlag = CallsTo(NameFormatByFlag_routine.address);
+    ASSERT_EQ(byFlag.size(), 1u);
+    EXPECT_EQ(byFlag[0].r1, Record(2, 0) + 94);
+    EXPECT_EQ(byFlag[0].r2, 70u);
+
+    PlantBytes(Record(2, 3) + 94, {'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'});
+    Fill(dest, 16, 0xEE);
+    Call(RosterTeamNameCopy_routine, {dest, 3});
+    EXPECT_EQ(String(dest, 16), "Abcdefghij");
+    EXPECT_EQ(Peek8(dest + 11), 0xEEu);
+    PlantString(Record(2, 3) + 94, "Al");
+    Call(RosterTeamNameCopy_routine, {dest, 3});
+    EXPECT_EQ(String(dest, 16), "Al");
+
+    EXPECT_EQ(R0(TextIdOffset26E5_routine, {0xFFFF}), 0x26E4u);
+    EXPECT_EQ(R0(TextIdOffset26E5_routine, {3}), 0x26E8u);
+    Call(RosterEmptyRoutine_routine, {});
+}
+
+TEST_F(TeamRecordsTest, EntryMatchAndStore) {
+    Fake<Rec16Half8CurU_routine.address>([](u32* r) { return r[0] & 0xFFFF; });
+    Fake<KindListsHaveId_routine.address>([](u32* r) { return r[0] == 99 ? 1u : 0u; });
+    PutRecord(0, 0, 0, 5);
+    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {0, 99}), 0u);
+    EXPECT_TRUE(CallsTo(Rec16Half8CurU_routine.address).empty()) << "not asked for a record not in use";
+    PutRecord(0, 1, 1, 5), Put16(Record(0, 1) + kRecKind, 321);
+    Put8(Record(0, 1) + 28 + 16, 1), Put16(Record(0, 1) + 28 + 16 + 4, 12);
+    Put8(Record(0, 1) + 28 + 24, 0), Put16(Record(0, 1) + 28 + 24 + 4, 13);
+    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 12}), 1u);
+    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 13}), 0u) << "an entry not in use does not count";
+    EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 99}), 1u);
+    EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 321u);
+
+    Script<ModeOneCheckA_routine.address>({0, 1});
+    Spy(RosterMemberFromTeamRecord_routine.address);
+    PutRecord(0, 2, 1, 9);
+    Call(RosterTeamRecordStore_routine, {2});
+    EXPECT_TRUE(CallsTo(RosterMemberFromTeamRecord_routine.address).empty());
+    Call(RosterTeamRecordStore_routine, {2});
+    const auto store = CallsTo(RosterMemberFromTeamRecord_routine.address);
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_EQ(store[0].r0, Member(9));
+    EXPECT_EQ(store[0].r1, Record(0, 2));
+}
+
+TEST_F(TeamRecordsTest, RebuildForAnId) {
+    Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
+    PutMember(5, 1), PutMember(6, 1);
+    Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
+    Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
+    Spy(RosterMemberAtForward_routine.address);
+    Spy(GameRecsClearBit3_routine.address), Spy(GameRecsSettleB_routine.address);
+    auto plant = [&] {
+        Fill(Record(0, 0), 4 * kTeamRecSize, 0);
+        SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
+        PutRecord(0, 0, 1, 5), Put8(Record(0, 0) + kRecSelected, 0), Put16(Record(0, 0) + kRecKind, 7);
+        PutRecord(0, 1, 1, 6), Put8(Record(0, 1) + kRecSelected, 1), Put16(Record(0, 1) + kRecKind, 8);
+        PutRecord(0, 2, 1, 0x3E9), Put16(Record(0, 2) + kRecKind, 9);
+        Hold(1, 1, 2, 20);
+    };
+    plant();
+    mode = 0; // alt: the member forwarder refills
+    Call(RosterTeamRebuildForId_routine, {255});
+    EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
+    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1})) << "reordered, selected first";
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 1007u) << "kinds folded, record 0 moved to 1";
+    EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
+    EXPECT_TRUE(CallsTo(GameRecMatchClearByte1_routine.address).empty());
+
+    plant();
+    Call(RosterTeamRebuildForId_routine, {10});
+    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u) << "w set: refilled from the member";
+    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
+
+    plant();
+    mode = 5;
+    Call(RosterTeamRebuildForId_routine, {11});
+    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
+}
+
+TEST_F(TeamRecordsTest, RefreshForAnId) {
+    const u32 pair = 0x02300300;
+    Plant32(0x02057A2C, pair);
+    PutMember(5, 77), PutMember(6, 78), PutMember(7, 79), PutMember(8, 80);
+    Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
+    u32 cap = 3;
+    Fake<Def12ByteB_routine.address>([&cap](u32*) { return cap; });
+    Fake<RosterMemberInitA_routine.address>([](u32* r) {
+        for (u32 i = 0; i < 68; i++) fen::St8(r[0] + i, static_cast<fen::u8>(r[1] + i));
+        return 0u;
+    });
+    Spy(DefInstsFromSlots_routine.address);
+    Spy(RandomWordPick_routine.address);
+    auto plant = [&] {
+        SetSlots(0, {5, 6, 7, 8}, 2);
+        for (u32 k = 0; k < 4; k++) PutRecord(0, k, 3, 5 + k), Put8(Record(0, k) + kRecSelected, 0);
+        Put8(Record(0, 2) + kRecSelected, 1);
+    };
+    plant();
+    Call(RosterTeamRefreshForId_routine, {10});
+    const auto init = CallsTo(RosterMemberInitA_routine.address);
+    ASSERT_EQ(init.size(), 4u);
+    EXPECT_EQ(init[1].r1, 78u);
+    EXPECT_EQ(init[1].r2, 0u);
+    EXPECT_EQ(init[1].r3, pair);
+    EXPECT_EQ(init[1].stack[0], 0u);
+    const u32 rec = Record(0, 1);
+    EXPECT_EQ(Peek8(rec + 2), 79u);
+    EXPECT_EQ(Peek16(rec + 6), (78u + 8) | (78u + 9) << 8);
+    EXPECT_EQ(Peek16(rec + 14), Peek16(rec + 16));
+    EXPECT_EQ(Peek16(rec + 14), (78u + 10) | (78u + 11) << 8);
+    EXPECT_EQ(Peek8(rec + 18), 78u + 12);
+    EXPECT_EQ(Peek8(rec + 76), 78u + 20);
+    EXPECT_EQ(Peek8(rec + 88), 78u + 32);
+    EXPECT_EQ(CallsTo(DefInstsFromSlots_routine.address)[1].r0, rec + 28);
+    // Cap 3: the lead (record 2) and records 0 and 1 stay.
+    EXPECT_EQ(Peek8(Record(0, 3)), 0u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, -1}));
+    EXPECT_EQ(Peek8(Record(0, 0)), 3u);
+    EXPECT_EQ(CallsTo(RandomWordPick_routine.address).size(), 3u);
+
+    // 255 refreshes nothing but still trims; cap 1 keeps only the lead.
+    plant();
+    PutRecord(0, 3, 1, 8); // bit 1 clear: neither counted nor removed
+    cap = 1;
+    Call(RosterTeamRefreshForId_routine, {255});
+    EXPECT_EQ(CallsTo(RosterMemberInitA_routine.address).size(), 4u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, 7, 8}));
+    EXPECT_EQ(Peek8(Record(0, 2)), 3u);
+    EXPECT_EQ(Peek8(Record(0, 3)), 1u);
+    // Without a lead record, record 0 counts as the lead.
+    plant();
+    Put8(Record(0, 2) + kRecSelected, 0);
+    cap = 0;
+    Call(RosterTeamRefreshForId_routine, {11});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, -1}));
+}
+
+TEST_F(TeamRecordsTest, GridModePreparation) {
+    Fake<DefInstCount_routine.address>([](u32* r) { return fen::Ld8(r[0]) >> 4; });
+    Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
+    Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    PutRecord(0, 0, 1, 5), PutRecord(0, 1, 8, 0x3E8), PutRecord(0, 2, 0, 6), PutRecord(0, 3, 0x81, 7);
+    for (u32 k = 0; k < 4; k++) {
+        Put16(Record(0, k) + kRecHalf16, 0x100 + k), Put16(Record(0, k) + kRecPosition, 9);
+        Put8(Record(0, k) + 28, 0x51), Put16(Record(0, k) + 30, 0xABCD);
+        Put8(Record(0, k) + 36, 0x60); // entry 1 not used
+    }
+    Call(RosterTeamRecordsReset_routine, {});
+    for (u32 k : {0u, 1u, 3u}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Peek16(Record(0, k) + kRecHalf14), 0x100 + k);
+        EXPECT_EQ(Peek16(Record(0, k) + kRecPosition), k);
+        EXPECT_EQ(Bytes(Record(0, k) + 68, 8), (std::vector<u8>{100, 0, 0, 0, 100, 0, 0, 0}));
+        EXPECT_EQ(Peek8(Record(0, k) + 28 + 6), 5u);
+        EXPECT_EQ(Peek16(Record(0, k) + 30), 0u);
+        EXPECT_EQ(Peek8(Record(0, k) + 36 + 6), 0u);
+    }
+    EXPECT_EQ(Peek8(Record(0, 1)), 1u) << "bit 3 taken in: bit 0 set, bit 3 cleared";
+    EXPECT_EQ(Peek8(Record(0, 3)), 0x81u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 9u) << "neither bit: untouched";
+    EXPECT_EQ(Slots(0)[0], 0x3E8) << "the reserved member put into team 0's slots";
+
+    // The entry flag trim and the drop of reserved members.
+    Put8(Record(0, 0) + 28, 0xF1), Put8(Record(0, 0) + 36, 0xF0);
+    Call(RosterTeamEntryFlagsTrim_routine, {});
+    EXPECT_EQ(Peek8(Record(0, 0) + 28), 0x01u);
+    EXPECT_EQ(Peek8(Record(0, 0) + 36), 0xF0u);
+    Call(RosterTeamSpecialDrop_routine, {});
+    EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    EXPECT_EQ(Peek8(Record(0, 0)), 1u);
+
+    // Restore: only records in use.
+    Put16(Record(0, 0) + kRecHalf14, 0), Put16(Record(0, 0) + kRecPosition, 7);
+    Put16(Record(0, 2) + kRecPosition, 7);
+    Call(RosterTeamRecordsRestore_routine, {});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecHalf14), 0x100u);
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecPosition), 0u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 7u);
+}
+
+TEST_F(TeamRecordsTest, KindSwapAndRestore) {
+    Plant32(0x02058640, 300), Plant32(0x020586E8, 301), Plant32(0x020586EC, 400);
+    Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    Fake<IdIn103To176_routine.address>([](u32* r) { return r[0] >= 103 && r[0] <= 176 ? 1u : 0u; });
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, k == 3 ? 0 : 1, 5), Put16(Record(0, k) + kRecKind, 300);
+    for (u32 id : {102u, 177u, 0xFFFFFFF0u}) Call(RosterTeamKindSwapIn_routine, {id});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 300u);
+    Call(RosterTeamKindSwapIn_routine, {103});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 536u);
+    EXPECT_EQ(Peek16(Record(0, 3) + kRecKind), 300u) << "not in use";
+
+    struct Case {
+        u32 kind, flags, want;
+    };
+    const Case cases[] = {{536, 3, 301}, {536, 1, 536}, {536, 2, 301}, {400, 1, 399}, {400, 2, 400}, {400, 3, 399}};
+    for (const Case& c : cases) {
+        Put16(Record(0, 1) + kRecKind, c.kind);
+        Call(RosterTeamKindRestore_routine, {1, c.flags});
+        EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), c.want) << c.kind << " " << c.flags;
+    }
+    Put16(Record(0, 1) + kRecKind, 536);
+    Call(RosterTeamKindRestore_routine, {kNone, 3});
+    Call(RosterTeamKindRestore_routine, {0x3E8, 3});
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 536u);
+
+    Put16(Record(0, 0) + kRecKind, 536), Put16(Record(0, 2) + kRecKind, 400);
+    Call(RosterTeamKindRestoreAll_routine, {kNone});
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecKind), 301u);
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecKind), 399u);
+}
+
+TEST_F(TeamRecordsTest, PreparationSequences) {
+    Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
+    Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
+    Fill(Record(0, 0), 4 * 104, 0);
+    const auto empty = Bytes(Record(0, 0), 4 * 104);
+    Call(RosterTeamPrepare_routine, {});
+    EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty) << "a team without records in use";
+
+    Spy(RosterTeamRebuildForId_routine.address);
+    Put8(kBlock + 0x9874, 5);
+    Call(RosterTeamPrepareForId_routine, {42});
+    ASSERT_EQ(CallsTo(RosterTeamRebuildForId_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(RosterTeamRebuildForId_routine.address)[0].r0, 42u);
+    EXPECT_EQ(Peek8(kBlock + 0x9874), 0u);
+}
+
+} // namespace
+} // namespace records_test

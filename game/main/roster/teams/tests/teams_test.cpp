@@ -1,0 +1,253 @@
+// Team member lists and join checks, the active list and re-evaluation,
+// the reorder of a team's records and the compaction remap.
+#include "game/main/roster/tests/block_fixture.h"
+
+namespace teams_test {
+namespace {
+using namespace rostertest;
+
+class TeamsTest : public BlockTest {
+protected:
+    static constexpr u32 kList = 0x02300000;
+    void SetUp() override {
+        BlockTest::SetUp();
+        // The kind's size is its id's last digit.
+        Fake<KindDefByte19_routine.address>([](u32* r) { return r[0] % 10; });
+        Spy(DebugFormat256_routine.address);
+        Spy(GameRecsRemapByte1In_routine.address);
+        Spy(GameRecMatchClearByte1_routine.address, ReturnsValue(1));
+        // The refill from a member: the record takes the member and its kind.
+        Fake<RosterTeamRecordSet_routine.address>([](u32* r) {
+            const u32 rec = r[0];
+            if ((fen::Ld8(rec) & 1) == 0) fen::St8(rec, 1);
+            fen::St16(rec + kRecMember, r[1]);
+            fen::St16(rec + kRecKind, fen::Ld16(kBlock + kMemberSize * r[1] + kMemKind));
+            fen::St8(rec + kRecByte2, 0xF1);
+            return 0u;
+        });
+    }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    std::vector<s32> List(u32 n) {
+        std::vector<s32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(static_cast<s16>(Peek16(kList + 2 * i)));
+        return out;
+    }
+    u32 ListOf(const fen::Routine& routine, std::initializer_list<u32> args) {
+        Fill(kList, 8, 0xEE);
+        return Call(routine, args).r0;
+    }
+};
+
+TEST_F(TeamsTest, RecordLists) {
+    for (u32 m : {0u, 1u, 7u, 9u, 12u}) PutMember(m, 20);
+    SetSlots(0, {7, 9, kNone, kNone}, 1);
+    PutRecord(0, 0, 3, 9);  // placed, selected member
+    PutRecord(0, 1, 2, 12); // placed
+    PutRecord(0, 2, 1, 7);  // in use, not placed
+    PutRecord(0, 3, 2, 0);  // placed special member
+    EXPECT_EQ(ListOf(RosterTeamListUnselected_routine, {kList}), 2u);
+    EXPECT_EQ(List(2), (std::vector<s32>{12, 0}));
+    EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 2u) << "count only";
+    EXPECT_EQ(ListOf(RosterRecordsScan_routine, {kList}), 2u);
+    EXPECT_EQ(List(2), (std::vector<s32>{9, 12})) << "the role member is left out";
+    PutRecord(0, 2, 2, kNone);
+    PutRecord(0, 3, 2, 555);
+    EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
+    EXPECT_EQ(R0(RosterRecordsScan_routine, {0}), 2u);
+}
+
+TEST_F(TeamsTest, RoomAndJoining) {
+    PutMember(5, 11), PutMember(6, 22), PutMember(7, 3), PutMember(8, 4);
+    SetSlots(0, {5, 6, 7, kNone}, 0);
+    PutRecord(0, 0, 1, 5), Put16(Record(0, 0) + kRecKind, 11);
+    PutRecord(0, 1, 1, 6), Put16(Record(0, 1) + kRecKind, 22);
+    PutRecord(0, 2, 0, 7), Put16(Record(0, 2) + kRecKind, 9); // not in use: not counted
+    PutRecord(0, 3, 1, 8), Put16(Record(0, 3) + kRecKind, 3); // not in a slot: not counted
+    // Sum 1 + 2 = 3.
+    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 1u);
+    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {3}), 1u) << "a sum of exactly 6";
+    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {4}), 0u);
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {8}), 0u) << "kind 4 does not fit";
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {kNone}), 1u);
+    // A member of team 1 may not join team 0, nor one of team 0 join team 1; team 2 searches nothing.
+    SetSlots(1, {7, kNone, kNone, kNone}, kNone);
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 0u);
+    SetTeam(2);
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {7}), 1u);
+    SetTeam(1);
+    SetSlots(0, {5, 6, 7, kNone}, 0);
+    EXPECT_EQ(R0(RosterMemberCanJoin_routine, {5}), 0u);
+    // Four counted records: no room even for kind 0.
+    SetTeam(0);
+    SetSlots(0, {5, 6, 7, 8}, 0);
+    PutRecord(0, 2, 1, 7);
+    Put16(Record(0, 0) + kRecKind, 0), Put16(Record(0, 1) + kRecKind, 0), Put16(Record(0, 2) + kRecKind, 0);
+    EXPECT_EQ(R0(RosterTeamHasRoomFor_routine, {0}), 0u);
+}
+
+TEST_F(TeamsTest, OrderList) {
+    for (u32 m : {2u, 3u, 6u, 7u, 8u, 9u}) PutMember(m, 30);
+    PutMember(8, 532);
+    mode = 3;
+    SetSlots(1, {7, 8, 3, 9}, 3);
+    EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 4u);
+    EXPECT_EQ(List(4), (std::vector<s32>{9, 8, 3, 7}))
+        << "selected, kind 532 and role B in slot order, then the rest";
+    // A selected member not usable comes back at its slot position; role 0 is not a role of mode 3.
+    PutMember(0, 30);
+    SetSlots(1, {6, 0, 2, kNone}, 1);
+    mode = 0;
+    EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 3u);
+    EXPECT_EQ(List(3), (std::vector<s32>{0, 6, 2}));
+    mode = 3;
+    EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 3u);
+    EXPECT_EQ(List(3), (std::vector<s32>{2, 6, 0}));
+    SetSlots(2, {kNone, kNone, kNone, kNone}, kNone);
+    EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 2}), 0u);
+    EXPECT_EQ(Peek16(kList), 0xEEEEu) << "nothing written";
+    EXPECT_EQ(R0(RosterTeamOrderList_routine, {0, 1}), 3u);
+}
+
+TEST_F(TeamsTest, ActiveList) {
+    PutMember(0, 1), PutMember(1, 1), PutMember(9, 5), PutMember(12, 5);
+    SetSlots(0, {0, 9, 1, kNone}, 1);
+    PutRecord(0, 0, 3, 9), PutRecord(0, 1, 3, 12), PutRecord(0, 2, 3, 0);
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
+    EXPECT_EQ(List(4), (std::vector<s32>{9, 0, 1, 12}));
+    EXPECT_EQ(R0(RosterActiveList_routine, {0}), 4u);
+    // Member 1 in use but in no slot enters neither way.
+    SetSlots(0, {0, 9, kNone, kNone}, 1);
+    PutRecord(0, 3, 3, 1);
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
+    EXPECT_EQ(List(3), (std::vector<s32>{9, 0, 12}));
+    // Mode 3: member 0 is an ordinary record member again.
+    mode = 3;
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
+    EXPECT_EQ(List(4), (std::vector<s32>{9, 12, 0, 1}));
+    // Nothing at all.
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, 9);
+    SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
+    EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 0u);
+    EXPECT_EQ(Peek16(kList), 0xEEEEu);
+}
+
+TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
+    for (u32 m : {5u, 6u, 7u, 8u}) PutMember(m, 40 + m);
+    SetSlots(0, {5, 6, 7, kNone}, 2); // selected: 7
+    // Record 0 holds 7 with a held GameRec at holder position 1; record 3 holds 5; record 1 holds a dropped member.
+    PutRecord(0, 0, 1, 7), Put8(Record(0, 0) + 62, 1), Put8(Record(0, 0) + 63, 1), Put8(Record(0, 0) + 90, 0x77);
+    PutRecord(0, 1, 1, 9);
+    PutRecord(0, 3, 1, 5), Put8(Record(0, 3) + 62, 1), Put8(Record(0, 3) + 63, 4);
+    Call(RosterTeamReorder_routine, {0});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 5, 6, -1}));
+    EXPECT_EQ(SelectedOf(0), 0);
+    EXPECT_EQ(Peek8(Record(0, 0) + 90), 0x77u) << "member 7's record moved as a whole";
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecMember), 5u);
+    EXPECT_EQ(Peek8(Record(0, 1) + 63), 2u);
+    EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 6u);
+    EXPECT_EQ(Peek8(Record(0, 2) + kRecByte2), 0xF1u) << "refilled";
+    for (u32 k = 0; k < 3; k++) {
+        EXPECT_EQ(Peek16(Record(0, k) + kRecPosition), k);
+        EXPECT_EQ(Peek8(Record(0, k)) & 3, 3u);
+        EXPECT_EQ(Peek8(Record(0, k) + kRecSelected), k == 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(Peek8(Record(0, 3)), 0u);
+    const auto remap = CallsTo(GameRecsRemapByte1In_routine.address);
+    ASSERT_EQ(remap.size(), 1u);
+    EXPECT_EQ(remap[0].r1, 0u);
+    EXPECT_EQ(Bytes(remap[0].r0, 5), (std::vector<u8>{0, 1, 0, 0, 2}));
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r2, 3u);
+}
+
+TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
+    SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
+    PutRecord(1, 2, 1, kNone);
+    Call(RosterTeamReorder_routine, {1});
+    EXPECT_EQ(SelectedOf(1), 0);
+    for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(1, k)), 0u);
+
+    // A holder position beyond 4 is renumbered but not entered in the map.
+    PutMember(5, 40);
+    SetSlots(1, {5, kNone, kNone, kNone}, 0);
+    PutRecord(1, 0, 1, 5), Put8(Record(1, 0) + 62, 1), Put8(Record(1, 0) + 63, 200);
+    Call(RosterTeamReorder_routine, {1});
+    EXPECT_EQ(Peek8(Record(1, 0) + 63), 1u);
+    EXPECT_EQ(Bytes(CallsTo(GameRecsRemapByte1In_routine.address).back().r0, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(TeamsTest, ReorderOfACurrentTeamDropsUnusableMembers) {
+    PutMember(1, 40), PutMember(6, 40);
+    mode = 3; // member 1 is not usable in mode 3
+    SetSlots(0, {1, 6, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 1), PutRecord(0, 1, 1, 6);
+    Call(RosterTeamReorder_routine, {0});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, -1, -1, -1}));
+    EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 6u);
+    EXPECT_EQ(Peek8(Record(0, 1)), 0u);
+    // Another team keeps the member in its slots, with a freshly filled record.
+    SetSlots(1, {1, 6, kNone, kNone}, 0);
+    PutRecord(1, 0, 1, 1), Put8(Record(1, 0) + kRecByte2, 0), PutRecord(1, 1, 1, 6);
+    Call(RosterTeamReorder_routine, {1});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{1, 6, -1, -1})) << "listed in pass 2 at its slot";
+    EXPECT_EQ(Peek16(Record(1, 0) + kRecMember), 1u);
+    EXPECT_EQ(Peek8(Record(1, 0) + kRecByte2), 0xF1u) << "freshly filled";
+    EXPECT_EQ(Peek16(Record(1, 1) + kRecMember), 6u);
+}
+
+TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
+    PutMember(0, 1), PutMember(1, 1), PutMember(7, 40), PutMember(8, 40);
+    SetSlots(0, {7, 0, 8, 1}, 0);
+    PutRecord(0, 0, 1, 7), PutRecord(0, 1, 1, 0), PutRecord(0, 2, 1, 8), PutRecord(0, 3, 1, 1);
+    for (u32 k = 0; k < 4; k++) Put8(Record(0, k) + 62, 1), Put8(Record(0, k) + 63, k + 1);
+    EXPECT_EQ(R0(RosterModeEvaluate_routine), 1u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 1, -1, -1}));
+    EXPECT_EQ(SelectedOf(0), 0);
+    EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
+    EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
+
+    SetSlots(0, {7, 0, 8, 1}, 2);
+    for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);
+    EXPECT_EQ(R0(RosterTeamWalk_routine), 1u);
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{8, -1, -1, -1}));
+    EXPECT_EQ(SelectedOf(0), 0);
+}
+
+TEST_F(TeamsTest, Team2Resets) {
+    PutMember(0, 1), PutMember(1, 1), PutMember(7, 40);
+    SetSlots(0, {7, 0, kNone, kNone}, 1);
+    SetSlots(2, {kNone, kNone, kNone, 1}, 3);
+    Call(RosterTeam2CopyTeam0_routine, {});
+    Call(RosterTeam2Reset_routine, {});
+    EXPECT_EQ(Slots(2), (std::array<s32, 4>{-1, -1, -1, 1})) << "nothing while team 0 is current";
+    SetTeam(2);
+    Call(RosterTeam2CopyTeam0_routine, {});
+    EXPECT_EQ(Slots(2)[0], 0) << "reordered: the selected member first";
+    EXPECT_EQ(Slots(2)[1], 7);
+    EXPECT_EQ(SelectedOf(2), 0);
+    Call(RosterTeam2Reset_routine, {});
+    EXPECT_EQ(Slots(2), (std::array<s32, 4>{0, 1, -1, -1}));
+    EXPECT_EQ(SelectedOf(2), 0);
+}
+
+TEST_F(TeamsTest, CompactRemap) {
+    PutMember(0, 1), PutMember(6, 60), PutMember(8, 80), PutMember(9, 90);
+    SetSlots(0, {0, 8, kNone, kNone}, 0);
+    SetSlots(1, {9, 6, kNone, kNone}, 1);
+    PutRecord(0, 0, 1, 0), PutRecord(0, 1, 1, 8);
+    PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 6), PutRecord(1, 2, 1, 7); // member 7 is gone
+    PutRecord(2, 0, 1, 0xFFF0);                                          // outside the table
+    Call(RosterCompactRemap_routine, {});
+    EXPECT_EQ(Slots(0), (std::array<s32, 4>{0, 6, -1, -1}));
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{5, 7, -1, -1}));
+    EXPECT_EQ(SelectedOf(1), 0);
+    EXPECT_EQ(static_cast<s16>(Peek16(Record(1, 0) + kRecMember)), 5);
+    EXPECT_EQ(static_cast<s16>(Peek16(Record(1, 1) + kRecMember)), 7);
+    EXPECT_EQ(Peek8(Record(1, 2)), 0u);
+    EXPECT_EQ(Peek8(Record(2, 0)), 0u);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
+    EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+}
+
+} // namespace
+} // namespace teams_test

@@ -1,0 +1,123 @@
+// Walks over the member table: the predicate walk, the load finish, the kind
+// tally and the kind index list.
+#include "game/main/roster/tests/roster_fixture.h"
+
+namespace walks_test {
+namespace {
+using namespace rostertest;
+using namespace roster;
+
+constexpr u32 kPredicates = kData + 0x100, kPredicate0 = 0x02070500, kPredicate1 = 0x02070600;
+constexpr u32 kCount = 12; // members of the test's table
+
+class WalksTest : public RosterTest {
+protected:
+    void SetUp() override {
+        RosterTest::SetUp();
+        Plant32(0x02055234, kPredicates);
+        Plant32(kPredicates, kPredicate0), Plant32(kPredicates + 4, kPredicate1);
+        for (u32 pool : {0x02055238u, 0x0205538Cu, 0x02054A54u}) Plant32(pool, kCount);
+        for (u32 i = 0; i < kCount; i++) Put8(Member(i), 1), Put16(Member(i) + kMemKind, 100 + i);
+        Put8(Member(7), 0);
+    }
+    void Mode(u32 byte) { Returns(GlobalByte0Get_routine.address, byte); }
+    std::vector<u32> Asked(u32 predicate) {
+        std::vector<u32> kinds;
+        for (const fentest::Call& c : CallsTo(predicate)) kinds.push_back(c.r0);
+        return kinds;
+    }
+};
+
+TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
+    Mode(0);
+    Returns(kPredicate1, 0);
+    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {77, 1}).r0, 0u);
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 111}));
+    EXPECT_EQ(CallsTo(kPredicate1).at(0).r1, 77u);
+    callLog.calls.clear();
+    Mode(3);
+    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {77, 1}).r0, 0u);
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 111}));
+    callLog.calls.clear();
+    Fake(kPredicate0, [](u32* r) { return r[0] == 106 ? 5u : 0u; });
+    EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
+
+    Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA), Plant32(0x02055270, 0xBBBB);
+    Call(RosterLoadFinish_routine, {});
+    EXPECT_EQ(Peek32(kData), 0xAAAAu);
+    EXPECT_EQ(CallsTo(kPredicate0).back().r1, 532u);
+    Returns(kPredicate0, 0);
+    Call(RosterLoadFinish_routine, {});
+    EXPECT_EQ(Peek32(kData), 0xBBBBu);
+}
+
+TEST_F(WalksTest, TallyCountsTheMembersInPlayByKind) {
+    const u32 counts = kData + 0x400;
+    Plant32(0x02055384, 2 * 200);
+    for (u32 i = 0; i < kCount; i++) Put16(Member(i) + kMemKind, i < 5 ? 50 + i : 60 + i % 2);
+    for (u32 mode : {0u, 3u}) {
+        Mode(mode);
+        Fill(counts, 400, 0xEE);
+        Call(RosterKindTally_routine, {counts});
+        for (u32 i = 0; i < 5; i++) {
+            const bool inPlay = mode == 3 ? i < 2 : i >= 2;
+            EXPECT_EQ(Peek16(counts + 2 * (50 + i)), inPlay ? 1u : 0u) << "mode " << mode << " special " << i;
+        }
+        EXPECT_EQ(Peek16(counts + 2 * 60), 3u) << "members 6, 8 and 10 (7 is not in use)";
+        EXPECT_EQ(Peek16(counts + 2 * 61), 3u);
+        EXPECT_EQ(Peek16(counts + 2 * 199), 0u);
+    }
+}
+
+TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
+    Plant32(0x02054AD0, 0x10000 - 104); // the pool pair 104, 105
+    Plant32(0x02054A58, kData + 0x500), Plant32(0x02054A5C, kData + 0x520);
+    PlantString(kData + 0x500, "kinds"), PlantString(kData + 0x520, "%d %d %s");
+    Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] >= 2 && r[0] != 7 ? 1u : 0u; });
+    // Index of a kind: 639 - (kind - 100) x 50 mod 640, kinds 102 and 108 sharing one.
+    auto index = [](u32 kind) { return kind == 108 ? 539u : (639 - (kind - 100) * 50 % 640); };
+    Fake(ItcmIdCallB_routine.address, [&](u32* r) { return index(r[0]); });
+    Fake(ItcmIdCallA_routine.address, [&](u32* r) {
+        for (u32 k = 100; k < 112; k++)
+            if (index(k) == r[0]) return k;
+        return 0u;
+    });
+    FakeTextById();
+    FakeKindNameCopy();
+    Spy(DebugFormat256_routine.address);
+    const u32 pair = kData + 0x600;
+    Call(RosterKindIndexList_routine, {pair, 0});
+    // Usable kinds 102..111 without 107; 102 and 108 share index 539.
+    std::vector<std::pair<u32, u32>> byIndex;
+    for (u32 k : {102u, 103u, 104u, 105u, 106u, 109u, 110u, 111u}) byIndex.push_back({index(k), k});
+    std::sort(byIndex.begin(), byIndex.end());
+    ASSERT_EQ(Peek16(pair), byIndex.size());
+    EXPECT_EQ(allocs.back().size, 2 * byIndex.size());
+    const u32 list = Peek32(pair + 4);
+    EXPECT_EQ(list, allocs.back().address);
+    for (u32 i = 0; i < byIndex.size(); i++) EXPECT_EQ(Peek16(list + 2 * i), byIndex[i].second) << i;
+    const auto lines = CallsTo(DebugFormat256_routine.address);
+    ASSERT_EQ(lines.size(), byIndex.size() + 1);
+    EXPECT_EQ(lines[0].r0, kData + 0x500u);
+    EXPECT_EQ(lines[3].r1, 2u);
+    EXPECT_EQ(lines[3].r2, byIndex[2].second);
+    EXPECT_EQ(String(lines.back().r3), TextOf(0x221F + byIndex.back().second)) << "the last name in the buffer";
+
+    Call(RosterKindIndexList_routine, {pair, 1});
+    EXPECT_EQ(Peek16(pair), byIndex.size() - 2) << "the pool pair's kinds left out";
+
+    Fake(RosterMemberUsable_routine.address, [](u32*) { return 0u; });
+    Call(RosterKindIndexList_routine, {pair, 0});
+    EXPECT_EQ(Peek16(pair), 0u);
+    EXPECT_EQ(allocs.back().size, 0u);
+
+    // An index outside 0..639 is left out rather than set past the set.
+    Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] == 5 ? 1u : 0u; });
+    Fake(ItcmIdCallB_routine.address, [](u32*) { return 5000u; });
+    Call(RosterKindIndexList_routine, {pair, 0});
+    EXPECT_EQ(Peek16(pair), 0u);
+}
+
+} // namespace
+} // namespace walks_test

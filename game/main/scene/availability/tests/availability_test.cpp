@@ -1,0 +1,148 @@
+// The predicates against host models of their step lists, with planted
+// lists and recording doubles for the kind, roster and game-variable callees.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace availability_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kIdTable = 0x02171000, kListA = 0x02171100, kListB = 0x02171200, kListIds = 0x02171300,
+              kValues = 0x02171400, kLeaders = 0x02171500;
+
+class SceneAvailabilityTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        Plant32(0x0206A74C, kIdTable);
+        Plant32(0x02062A54, kListA);
+        Plant32(0x02062B60, kListB);
+        Plant32(0x02062E30, kListIds);
+        Plant32(0x020634F0, kValues);
+        PutList(kListA, {30, 31});
+        PutList(kListB, {40, -41});
+        PutList(kListIds, {7, 500});
+        Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 ? 201u : r[0]; });
+        Fake(KindBaseForm_routine.address, [](u32* r) { return static_cast<s32>(r[0]) >= 600 ? r[0] - 600 : r[0]; });
+        Returns(GameVarQuery8_routine.address, 0);
+        // Leaders of kinds 50 and 651 (651 folds to 51).
+        Fill(kLeaders, 136, 0);
+        Put16(kLeaders + 4, 50);
+        Put16(kLeaders + 68 + 4, 651);
+        Returns(RosterMember0Ptr_routine.address, kLeaders);
+        Returns(RosterMember1Ptr_routine.address, kLeaders + 68);
+    }
+    void PutList(u32 at, std::vector<s32> ids) {
+        ids.push_back(0);
+        for (u32 i = 0; i < ids.size(); i++) Put16(at + 2 * i, static_cast<u32>(ids[i]));
+    }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+};
+
+TEST_F(SceneAvailabilityTest, IdTableFindsTheFirstPosition) {
+    Fill(kIdTable, 240, 0xEE);
+    Put8(kIdTable + 5, 17);
+    Put8(kIdTable + 9, 17);
+    Put8(kIdTable + 212, 99);
+    Put8(kIdTable + 213, 98); // beyond the table
+    const std::pair<u32, s32> cases[] = {{17, 5}, {99, 212}, {98, -1}, {0xEE, 0}, {0x1EE, -1}, {0xFFFFFFEE, -1}};
+    for (auto [id, at] : cases) EXPECT_EQ(static_cast<s32>(Ask(IdTable213Find_routine, {id})), at) << id;
+}
+
+TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
+    // The table holds key k at position k for keys below 200, so t = key there.
+    for (u32 p = 0; p < 213; p++) Put8(kIdTable + p, p < 200 ? p : 0xFF);
+    Put8(kIdTable + 170, 0xFF); // key 170 has no position
+    Put8(kIdTable + 185, 171);  // key 171 sits at position 185 (>= 180)... after 171 itself
+    Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] % 3 == 0 ? 3u : 2u; });
+    for (u32 open : {0u, 1u}) {
+        Returns(GameVarQuery8_routine.address, open);
+        for (u32 key = 0; key < 256; key++) {
+            bool ok = key != 54 && key != 104 && !(key >= 123 && key <= 163) && key < 175;
+            if ((key == 24 || key == 25) && !open) ok = false;
+            if (key == 170) ok = false;
+            if (ok) ok = key % 3 == 0;
+            EXPECT_EQ(Ask(KeyOfferable_routine, {key}), ok ? 1u : 0u) << key << " open " << open;
+        }
+    }
+    EXPECT_EQ(Ask(KeyOfferable_routine, {122}), 0u) << "122 % 3 != 0: flag 2";
+    EXPECT_EQ(Ask(KeyOfferable_routine, {165}), 1u);
+}
+
+TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
+    Fake(KindFlagBitBTest_routine.address, [](u32* r) { return r[0] == 77 ? 0u : 1u; });
+    struct Case {
+        u32 kind, allowed, offerable, offerableWithList;
+    } cases[] = {
+        {10, 1, 1, 1}, {40, 0, 0, 0},  {0xFFFFFFD7, 0, 0, 0}, {50, 0, 0, 0},  {51, 0, 0, 0},
+        {30, 1, 1, 0}, {630, 1, 1, 0}, {77, 1, 0, 0},         {202, 1, 0, 0}, {640, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<s32>(c.kind));
+        EXPECT_EQ(Ask(KindAllowed_routine, {c.kind >= 600 && c.kind < 0x10000 ? c.kind - 600 : c.kind}), c.allowed);
+        EXPECT_EQ(Ask(KindOfferable_routine, {c.kind, 0}), c.offerable);
+        EXPECT_EQ(Ask(KindOfferable_routine, {c.kind, 1}), c.offerableWithList);
+    }
+    EXPECT_EQ(Ask(KindNotExcluded_routine, {630}), 0u);
+    EXPECT_EQ(Ask(KindNotExcluded_routine, {32}), 1u);
+    EXPECT_EQ(Ask(KindAllowedNormalised_routine, {640}), 0u);
+    EXPECT_EQ(Ask(KindAllowedNormalised_routine, {202}), 1u);
+    // Opened by the game: everything, listed kinds and the leaders' included.
+    Returns(GameVarQuery8_routine.address, 1);
+    for (u32 kind : {40u, 50u, 51u}) EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 1u) << kind;
+}
+
+TEST_F(SceneAvailabilityTest, ReservedIdsAndUnlistedIds) {
+    Plant32(0x02062BB0, 500);
+    Plant32(0x02062BB4, 12);
+    Fake(KindIdValid_routine.address, [](u32* r) { return static_cast<s32>(r[0]) > 0 && r[0] != 300 ? 1u : 0u; });
+    const std::pair<u32, u32> reserved[] = {{0, 1},   {300, 1}, {499, 0}, {500, 1}, {552, 1},
+                                            {553, 0}, {384, 1}, {12, 1},  {13, 0},  {0xFFFFFFFF, 1}};
+    for (auto [id, yes] : reserved) EXPECT_EQ(Ask(RangeCheck384To552_routine, {id}), yes) << id;
+    Plant32(0x02062BB0, 600); // 552 below L: only 384 and P stay reserved
+    EXPECT_EQ(Ask(RangeCheck384To552_routine, {552}), 0u);
+    EXPECT_EQ(Ask(RangeCheck384To552_routine, {384}), 1u);
+
+    Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 8 ? 0u : 1u; });
+    const std::tuple<u32, u32, u32> unlisted[] = {{7, 1, 0}, {500, 1, 0}, {8, 1, 1}, {8, 0, 0}, {9, 0, 1}, {7, 0, 0}};
+    for (auto [id, flag, yes] : unlisted) EXPECT_EQ(Ask(IdAllowedUnlisted_routine, {id, flag}), yes) << id;
+
+    const u32 rec = kScratch;
+    Fill(rec, 176, 0);
+    Put16(rec + 160, 8);
+    Put16(rec + 162, 9);
+    Put8(rec + 174, 4);
+    Fake(ModeFlagsSet_routine.address, [](u32* r) { return r[0] == 4 ? 0u : 1u; });
+    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 1}), 0u) << "id 8 without flag 2, mode 4 needs it";
+    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 0}), 1u);
+    Put8(rec + 174, 5);
+    EXPECT_EQ(Ask(RecordIdAllowed_routine, {rec, 1}), 1u);
+}
+
+TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
+    Fake(DefId180Map_routine.address, [](u32* r) { return r[0] / 10; });
+    Put8(kScratch, 5);
+    Put8(kScratch + 1, 4);
+    const std::tuple<u32, u32, u32, u32> counts[] = {
+        {11, kScratch, 174, 17}, {11, kScratch + 1, 174, 16}, {3, kScratch, 174, 16}, {3, kScratch, 173, 17}};
+    for (auto [kind, variant, key, n] : counts)
+        EXPECT_EQ(Ask(KeySecondaryCount_routine, {kind, variant, key}), n) << kind << " " << key;
+
+    Fake(Def180Check_routine.address, [](u32* r) { return r[1]; });
+    for (u32 c : {0u, 7u, 8u, 0xFFFFFFFFu}) EXPECT_EQ(Ask(KeyClassLow_routine, {kScratch, c}), c <= 7 ? 1u : 0u);
+
+    // Ids 3 and 100 have definition bytes; value v is marked for id 100 when v is even.
+    Fake(DefTable180Byte_routine.address, [](u32* r) { return r[0] == 3 || r[0] == 100 ? 1u : 0u; });
+    Fake(FlagBlockBitTest_routine.address, [](u32* r) { return r[0] == 100 && r[1] % 2 == 0 ? 1u : 0u; });
+    for (u32 i = 0; i < 23; i++) Put16(kValues + 2 * i, 10 + i);
+    EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {12}), 1u);
+    EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {13}), 0u);
+    Fill(kScratch + 0x100, 64, 0xEE);
+    EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 11u);
+    for (u32 i = 0; i < 11; i++) EXPECT_EQ(Peek16(kScratch + 0x100 + 2 * i), 10 + 2 * i);
+    EXPECT_EQ(Peek16(kScratch + 0x100 + 22), 0xEEEEu);
+    Fake(FlagBlockBitTest_routine.address, [](u32*) { return 0u; });
+    EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 0u);
+}
+
+} // namespace
+} // namespace availability_test

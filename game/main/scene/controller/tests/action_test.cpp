@@ -1,0 +1,223 @@
+// The follow-up prompt's arguments per mode and item 0's availability; item
+// 3's decisions by kind, variant, key and game state, with their codes,
+// refusal texts and the entry's state.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace action_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+constexpr u32 kInit = ChoicePromptInit_routine.address, kTextInit = TextPromptInit_routine.address;
+constexpr u32 kTables = 0x02172000; // every cursor table: entry i holds 0x100 + i, 0x200 + i
+
+class SceneActionTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseSceneAnchor({0x02067C00, 0x020682E0});
+        PlantAnchorPools({0x0205E980, 0x0205F0EC, 0x0205ED9C});
+        Fill(kBlock, 0x400, 0);
+        for (u32 pool = 0x02067C04; pool <= 0x02067C88; pool += 4) Plant32(pool, 0xE0000 + (pool & 0xFFF));
+        for (u32 pool = 0x02068300 - 0x1C; pool <= 0x02068304; pool += 4) Plant32(pool, 0xF0000 + (pool & 0xFFF));
+        for (u32 pool :
+             {0x02067C0Cu, 0x02067C24u, 0x02067C30u, 0x02067C38u, 0x02067C4Cu, 0x02067C60u, 0x02067C74u, 0x02067C80u})
+            Plant32(pool, kTables);
+        Plant32(0x02067C54, kTables + 0x100);
+        Plant32(kTables + 0x100 + 12, 0x99);
+        for (u32 i = 0; i < 32; i++) {
+            Plant32(kTables + 8 * i, 0x100 + i);
+            Plant32(kTables + 8 * i + 4, 0x200 + i);
+        }
+        for (u32 i = 0; i < 20; i++) Put8(kSceneAnchor + i, i); // cursor entry = anchor byte number
+        for (u32 a : {kInit, kTextInit, SceneCtlListViewBReset_routine.address, SceneCtlListMenuClose_routine.address,
+                      SceneCtlPanelShowCurrent_routine.address, WinKindGUpdate_routine.address,
+                      ChoicePromptClose_routine.address, SndPlayFromIdTable_routine.address,
+                      WinHPanelClose_routine.address, SceneCtlListBuild_routine.address,
+                      ForwardArea24E_routine.address, ForwardArea24B_routine.address, GameVarSwitch4_routine.address})
+            Spy(a);
+        Returns(WinKindGCreate_routine.address, 4);
+        Returns(Area256AnyEqual_routine.address, 0);
+        Returns(Area256KeyInUse_routine.address, 0);
+        Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
+    }
+    // A work object with the cursor on entry index 2.
+    u32 Work(u32 mode) {
+        const u32 w = PutWork(mode, 4);
+        Plant32(w + kWorkCursor, 1);
+        Put16(w + kWorkList + 2, 2);
+        Put8(w + kWorkSideWindow, kNoWindow);
+        return w;
+    }
+};
+
+TEST_F(SceneActionTest, PromptArgumentsPerMode) {
+    const u32 p = 0xE0C08;
+    struct Case {
+        u32 mode;
+        u32 a0, a1, a2, items, s1, cursor, resultByte;
+    } cases[] = {
+        {4, 0, 0, p, 0xE0C68, 0x3A40 - p, 0x10C, 0xE0C64},
+        {9, 0, 0x1000, p, kTables + 0x100, 0xE0C58, 0x99, 0},
+        {10, 0xE0C04, 0, p, 0xE0C14, 0, 0x110, 0xE0C10},
+        {11, 0xE0C04, 0, p, 0xE0C14, 0, 0x10E, 0xE0C18},
+        {13, 0xE0C04, 0, p, 0xE0C14, 0, 0x108, 0xE0C20},
+        {14, 0xE0C04, 0, p | 0x80400000, 0xE0C34, 0, 0x106, 0xE0C28},
+        {15, 0xE0C04, 0, p, 0xE0C40, 0, 0x10B, 0xE0C3C},
+        {17, 0, 0, p, 0xE0C44, 0xE0C48, 0x104, 0xE0C50},
+        {18, 0, 0, p, 0xE0C6C, 0xE0C70, 7, 0},
+        {19, 0, 0, p, kTables, 0xE0C78, 0x20D, 0xE0C7C},
+        {20, 0, 0, p, 0xE0C88, p + 0x3580, 0x107, 0xE0C84},
+        {6, 0xE0C04, 0, p, 0, 0, 0x5555, 0x5555},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        callLog.calls.clear();
+        const u32 w = Work(c.mode);
+        Plant32(w + kWorkPromptView, 0x5555);
+        Plant32(w + kWorkChoiceByte, 0x5555);
+        Call(SceneCtlActionPromptOpen_routine, {});
+        EXPECT_EQ(Peek32(w + kWorkState), 3u);
+        ASSERT_EQ(CallsTo(kInit).size(), 1u);
+        const fentest::Call init = CallsTo(kInit)[0];
+        EXPECT_EQ(init.r0, c.a0);
+        EXPECT_EQ(init.r1, c.a1);
+        EXPECT_EQ(init.r2, c.a2);
+        EXPECT_EQ(init.r3, w + kWorkPromptView);
+        EXPECT_EQ(init.stack[0], c.items);
+        EXPECT_EQ(init.stack[1], c.s1);
+        EXPECT_EQ(Peek32(init.stack[2] + 0x4C), 0x60000u) << "an initialised parameter block";
+        if (c.mode == 9) {
+            EXPECT_EQ(Peek32(init.stack[2]), p - 0x100);
+            EXPECT_EQ(Peek8(w + kWorkSideWindow), 4u);
+            EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address)[0].r1, 0xE0C5Cu);
+        }
+        // ListViewBReset is a double here: the cursor fields are as the mode left them.
+        if (c.cursor != 0x5555) {
+            EXPECT_EQ(Peek32(w + kWorkPromptView), c.cursor);
+            EXPECT_EQ(Peek32(w + kWorkChoiceByte), c.resultByte);
+        }
+    }
+}
+
+TEST_F(SceneActionTest, ItemZeroAvailability) {
+    struct Case {
+        u32 mode;
+        Entry entry; // at index 2 of area +0x100 (or area 0 for mode 10)
+        u32 anyEqual, keyInUse, used;
+        u32 unavailable;
+    } cases[] = {
+        {10, {.state = 4}, 0, 0, 7, 0},
+        {10, {.state = 4}, 1, 0, 0, 1},
+        {10, {.state = 4}, 0, 0, 8, 1},
+        {14, {.state = 2}, 0, 1, 0, 1},
+        {14, {.state = 4}, 0, 0, 0, 0},
+        {14, {.state = 5, .kind = 3, .variant = 3}, 0, 1, 0, 1},
+        {14, {.state = 5, .kind = 6, .variant = 4}, 0, 0, 0, 1},
+        {14, {.state = 0, .kind = 6, .variant = 3}, 0, 1, 0, 0},
+        {15, {.state = 4}, 0, 0, 0, 0},
+        {15, {.state = 1}, 0, 0, 0, 0},
+        {15, {.state = 5}, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " state " << c.entry.state);
+        Fill(kBlock, 0x400, 0);
+        PutEntry(kBlock + (c.mode == 10 ? 0 : 0x100) + 64, c.entry);
+        for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 9);
+        if (c.mode != 10) PutEntry(kBlock + 0x100 + 64, c.entry);
+        Returns(Area256AnyEqual_routine.address, c.anyEqual);
+        Returns(Area256KeyInUse_routine.address, c.keyInUse);
+        const u32 w = Work(c.mode);
+        Call(SceneCtlActionPromptOpen_routine, {});
+        EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0u);
+        if (c.mode == 10) {
+            EXPECT_EQ(CallsTo(Area256AnyEqual_routine.address).back().r0, kBlock + 64);
+        }
+    }
+}
+
+TEST_F(SceneActionTest, ItemThreeDecisions) {
+    struct Case {
+        Entry entry;
+        u32 status, flag54, var4d, findState5, offerable;
+        u32 t1, rank, gate, query22;
+        u32 result, state, text; // text 0: no refusal
+        bool taken;
+    } cases[] = {
+        // Kind 14 variant 1: codes by key, handed over without a rebuild.
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 3, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x55}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 8, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x50}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 0, 3, 0, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 3, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF02E8, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 2, 1, 0, 1, 6, 5, 0, 1, 0, 6, 0xF02E4, false},
+        {{.state = 4, .kind = 14, .variant = 1, .key = 0x4D}, 0, 2, 1, 0, 1, 0, 5, 1, 0, 0, 6, 0xF02E4, false},
+        // Kind 3 variant 3 by key status.
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x57}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 10, 3, 0, true},
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x62}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 21, 3, 0, true},
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x63}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 0, 0, 0, true},
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x63}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, true},
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x57}, 1, 2, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0x3824, false},
+        {{.state = 4, .kind = 3, .variant = 3, .key = 0x57}, 2, 2, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF02EC, false},
+        // Kind 11.
+        {{.state = 4, .kind = 11, .variant = 2, .key = 9}, 0, 2, 1, 1, 1, 0, 5, 0, 1, 0, 6, 0xF02F0, false},
+        {{.state = 4, .kind = 11, .variant = 5, .key = 9}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 22, 3, 0, false},
+        {{.state = 4, .kind = 11, .variant = 5, .key = 9}, 0, 2, 0, 0, 1, 0, 5, 0, 1, 0, 6, 0xF02F8, false},
+        {{.state = 4, .kind = 11, .variant = 5, .key = 9}, 0, 3, 1, 0, 1, 0, 5, 0, 1, 0, 0, 0, true},
+        {{.state = 4, .kind = 11, .variant = 2, .key = 9}, 0, 2, 1, 0, 1, 7, 5, 0, 1, 0, 6, 0xF02F4, false},
+        // Kind 6 variant 4.
+        {{.state = 4, .kind = 6, .variant = 4, .key = 9}, 0, 2, 1, 0, 1, 0, 5, 0, 1, 14, 3, 0, false},
+        {{.state = 4, .kind = 6, .variant = 4, .key = 9}, 1, 2, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF02FC, false},
+        {{.state = 4, .kind = 6, .variant = 4, .key = 9}, 2, 2, 1, 0, 1, 0, 5, 0, 1, 0, 6, 0xF0300, false},
+        // Other kinds: the key test, but not for kind 12.
+        {{.state = 4, .kind = 7, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
+        {{.state = 4, .kind = 12, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.entry.kind << "/" << c.entry.variant << " key " << c.entry.key
+                                        << " status " << c.status);
+        callLog.calls.clear();
+        PutEntry(kBlock + 0x100 + 64, c.entry);
+        const u32 w = Work(14);
+        Plant32(w + kWorkState, 3);
+        Returns(IdTable213Find_routine.address, 0x2A);
+        Fake(TemplateGroupLookup_routine.address, [&](u32* r) {
+            Put8(r[2], c.t1);
+            Plant32(r[3], 1);
+            Plant32(fen::StackArg(0), c.gate);
+        });
+        Returns(RankTableScan_routine.address, c.rank);
+        Returns(GameVarDerived49_routine.address, 1);
+        Returns(GameVarQuery8_routine.address, c.query22);
+        Returns(GameVarFlag54_routine.address, c.flag54);
+        Returns(GameVar4DTest_routine.address, c.var4d);
+        Returns(Kind3KeyStatus_routine.address, c.status);
+        Returns(Area256FindState5_routine.address, c.findState5);
+        Returns(KeyOfferable_routine.address, c.offerable);
+        EXPECT_EQ(Call(SceneCtlActionItem3_routine, {}).r0, c.result);
+        EXPECT_EQ(Peek32(w + kWorkState), c.state);
+        EXPECT_EQ(Peek8(kBlock + 0x100 + 64), c.taken || c.result >= 10 ? 5u : 4u) << "taken on";
+        if (c.text) {
+            ASSERT_EQ(CallsTo(kTextInit).size(), 1u);
+            EXPECT_EQ(CallsTo(kTextInit)[0].r0, 0x1Cu);
+            EXPECT_EQ(CallsTo(kTextInit)[0].r1, c.text);
+            EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
+            EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, w + kWorkPanel);
+            if (c.text == 0xF02EC) {
+                EXPECT_EQ(Peek32(CallsTo(kTextInit)[0].r2 + 16), c.entry.key);
+            } else {
+                EXPECT_EQ(CallsTo(kTextInit)[0].r2, 0u);
+            }
+        } else {
+            EXPECT_TRUE(CallsTo(kTextInit).empty());
+        }
+        EXPECT_EQ(callLog.Count(SceneCtlListBuild_routine.address), c.taken && !c.text && c.state == 0 ? 1u : 0u);
+        if (c.entry.kind == 14 && !c.text) {
+            EXPECT_EQ(CallsTo(ForwardArea24E_routine.address)[0].r0, 2u);
+        }
+        EXPECT_EQ(CallsTo(IdTable213Find_routine.address)[0].r0, c.entry.key);
+        EXPECT_EQ(callLog.Count(SndPlayFromIdTable_routine.address), 1u);
+    }
+}
+
+} // namespace
+} // namespace action_test

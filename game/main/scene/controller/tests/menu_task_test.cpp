@@ -1,0 +1,150 @@
+// Overlay 11's menu task frame by frame: the prompt's items and cursor, the
+// mode chosen, the controller's results, and the ends where no controller
+// is left to step.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace menu_task_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+constexpr u32 kTaskAnchor = 0x02140300, kTables = 0x02172000;
+constexpr u32 kOpen = SceneCtlOpen_routine.address, kUpdate = SceneCtlUpdate_routine.address,
+              kClose = SceneCtlClose_routine.address, kInit = ChoicePromptInit_routine.address,
+              kPromptUpdate = ChoicePromptUpdate_routine.address;
+
+class SceneMenuTaskTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        UseSceneAnchor({0x02067704});
+        for (u32 pool : {0x0206650Cu, 0x02066874u, 0x020668B0u}) Plant32(pool, kTaskAnchor);
+        Plant32(kTaskAnchor + 4, 0);
+        Plant32(0x02066878, kTables);
+        Plant32(0x0206687C, kTables + 0x100);
+        Plant32(0x02066880, 0x880);
+        Plant32(0x02066884, 0x884);
+        for (u32 i = 0; i < 8; i++) {
+            Plant32(kTables + 8 * i + 4, 0x40 + i);
+            Plant32(kTables + 0x100 + 8 * i + 4, 0x50 + i);
+        }
+        PlantAnchorPools({0x0205E968, 0x0205EAE0, 0x0205ED9C});
+        for (u32 pool : {0x0205E96Cu, 0x0205EAE4u, 0x0205EDA0u}) Plant32(pool, Entry32ArrayCountUsed_routine.address);
+        Fill(kBlock, 0x400, 0);
+        Spy(kInit);
+        Spy(kClose);
+        Returns(kOpen, 1);
+        Returns(ChoicePromptResult_routine.address, 2);
+    }
+    u32 Task() { return Peek32(kTaskAnchor + 4); }
+    u32 Step() { return Call(SceneMenuTaskStep_routine, {}).r0; }
+    u32 State() { return Peek32(Task()); }
+};
+
+TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
+    Fill(kSceneAnchor, 20, 0x33);
+    Put8(kTaskAnchor, 5);
+    EXPECT_EQ(Call(SceneMenuTaskCreate_routine, {1}).r0, 1u);
+    for (u32 i = 0; i < 20; i++) EXPECT_EQ(Peek8(kSceneAnchor + i), i == 0x0C ? 0x33u : 0u) << i;
+    EXPECT_EQ(Peek8(kTaskAnchor), 0u);
+    EXPECT_EQ(allocs.back().size, 168u);
+    EXPECT_EQ(allocs.back().kind, 8u);
+    EXPECT_EQ(Task(), allocs.back().address);
+    EXPECT_EQ(Peek32(Task() + 8), 1u);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Peek8(Task() + 0xA7), 0u) << "zeroed";
+    const u32 task = Task();
+    Call(SceneMenuTaskFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, task);
+    EXPECT_EQ(Task(), 0u);
+    Call(SceneMenuTaskFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+}
+
+TEST_F(SceneMenuTaskTest, PromptItemsFollowTheAreas) {
+    struct Case {
+        u32 kind, area, used256;
+        u32 flag0, flag1, table, cursor;
+    } cases[] = {
+        {0, 0x000, 1, 0, 0, kTables, 0x42},
+        {0, 0x200, 1, 3, 0, kTables, 0x42},
+        {1, 0x200, 0, 0, 3, kTables + 0x100, 0x52},
+        {1, 0x000, 0, 3, 3, kTables + 0x100, 0x52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.area);
+        callLog.calls.clear();
+        Fill(kBlock, 0x400, 0);
+        Put8(kBlock + c.area + 32, 1);
+        if (c.used256) Put8(kBlock + 0x100, 1);
+        Call(SceneMenuTaskCreate_routine, {c.kind});
+        Put8(kTaskAnchor, 2);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Peek8(Task() + 0xA4), c.flag0);
+        EXPECT_EQ(Peek8(Task() + 0xA5), c.flag1);
+        EXPECT_EQ(Peek32(Task() + 0x6C), Task() + 0xA4);
+        EXPECT_EQ(Peek32(Task() + 0x0C), c.cursor);
+        const fentest::Call init = CallsTo(kInit).at(0);
+        EXPECT_EQ((std::vector<u32>{init.r0, init.r1, init.r2, init.r3}),
+                  (std::vector<u32>{0x880, 0, 0x884, Task() + 0x0C}));
+        EXPECT_EQ(init.stack[0], c.table);
+        EXPECT_EQ(init.stack[1], 0u);
+        EXPECT_EQ(init.stack[2], 0u);
+    }
+}
+
+TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
+    Call(SceneMenuTaskCreate_routine, {0});
+    Plant32(Task(), 1);
+    struct Case {
+        u32 prompt; // ChoicePromptUpdate
+        u32 state, mode;
+    } prompts[] = {{0xFFFFFFFF, 1, 0}, {0, 1, 0}, {1, 3, 10},         {2, 3, 11},        {3, 3, 14},
+                   {5, 1, 0},          {4, 2, 0}, {0xFFFFFFFE, 2, 0}, {0xFFFFFFFD, 2, 0}};
+    for (const Case& c : prompts) {
+        SCOPED_TRACE(static_cast<s32>(c.prompt));
+        Plant32(Task(), 1);
+        Plant32(Task() + 4, 0);
+        Put8(kTaskAnchor, 0);
+        Returns(kPromptUpdate, c.prompt);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek32(Task() + 4), c.mode);
+        EXPECT_EQ(Peek8(kTaskAnchor), 2u) << "the cursor is remembered every frame";
+    }
+    EXPECT_EQ(Step(), 1u) << "cancelled";
+    EXPECT_EQ(Step(), 1u);
+
+    // Open, then the controller's results.
+    struct Result {
+        u32 update, step, state;
+    } results[] = {{0, 0, 4}, {0xFFFFFFFF, 0, 0}, {1, 0, 0}, {3, 2, 4}, {22, 21, 4}, {2, 1, 2}, {23, 1, 2}};
+    for (const Result& c : results) {
+        SCOPED_TRACE(static_cast<s32>(c.update));
+        callLog.calls.clear();
+        Plant32(Task(), 3);
+        Plant32(Task() + 4, 14);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(CallsTo(kOpen).at(0).r0, 14u);
+        EXPECT_EQ(State(), 4u);
+        Returns(kUpdate, c.update);
+        EXPECT_EQ(Step(), c.step);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(callLog.Count(kClose), c.update ? 1u : 0u);
+    }
+    // A mode with nothing to show: no controller is stepped.
+    callLog.calls.clear();
+    Returns(kOpen, 0);
+    Plant32(Task(), 3);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(callLog.Count(kUpdate), 0u);
+    Plant32(Task(), 5);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(State(), 5u);
+}
+
+} // namespace
+} // namespace menu_task_test

@@ -1,0 +1,76 @@
+// Overlay 3's prompt wrappers: the stack words they pass on, built from a
+// caller's stack, the result codes of the steps, and the pool-word jumps.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace prompt_wrappers_test {
+namespace {
+using namespace scenetest;
+
+class ScenePromptWrappersTest : public SceneTest {};
+
+TEST_F(ScenePromptWrappersTest, OpenersRebuildTheStackWords) {
+    Spy(ChoicePromptInit_routine.address);
+    Spy(ChoicePromptInitB_routine.address);
+    const std::vector<u32> callerStack = {0xAABBCC80, 0x12345678, 0x9ABCDEF0};
+    struct Case {
+        const fen::Routine* routine;
+        u32 callee;
+        u32 words[3];
+    } cases[] = {
+        {&ScenePromptOpenB_routine, ChoicePromptInitB_routine.address, {0xFFFFFF80, 0, 0}},
+        {&ScenePromptOpenA_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0x5678, 0}},
+        {&ScenePromptOpenC_routine, ChoicePromptInit_routine.address, {0xAABBCC80, 0x5678, 0x9ABCDEF0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        callLog.Reset();
+        Spy(c.callee);
+        CallWith(c.routine->address, {1, 2, 3, 4}, callerStack);
+        ASSERT_EQ(callLog.calls.size(), 1u);
+        const fentest::Call call = callLog.calls[0];
+        EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{1, 2, 3, 4}));
+        EXPECT_EQ(call.stack[0], c.words[0]);
+        if (c.routine != &ScenePromptOpenB_routine) {
+            EXPECT_EQ(call.stack[1], c.words[1]);
+            EXPECT_EQ(call.stack[2], c.words[2]);
+        }
+    }
+}
+
+TEST_F(ScenePromptWrappersTest, StepsMapTheResults) {
+    const std::pair<u32, u32> choice[] = {{0xFFFFFFFE, 31}, {0xFFFFFFFD, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}, {3, 3},
+                                          {31, 31}};
+    for (auto [in, out] : choice) {
+        Returns(ChoicePromptUpdate_routine.address, in);
+        EXPECT_EQ(Call(ScenePromptStep_routine, {}).r0, out) << in;
+    }
+    for (auto [in, out] : {std::pair{0u, 0u}, {1u, 31u}, {0xFFFFFFFFu, 31u}}) {
+        Returns(TextPromptUpdate_routine.address, in);
+        EXPECT_EQ(Call(SceneTextPromptStep_routine, {}).r0, out) << in;
+    }
+}
+
+TEST_F(ScenePromptWrappersTest, PoolJumpsContinueAtTheirTargets) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool, r2;
+    } cases[] = {{&ScenePoolJumpA_routine, 0x02066464, 3},
+                 {&ScenePoolJumpB_routine, 0x02066474, 0},
+                 {&ScenePoolJumpC_routine, 0x02066484, 0},
+                 {&ScenePoolJumpD_routine, 0x02066490, 3},
+                 {&ScenePoolJumpE_routine, 0x020664B4, 3}};
+    u32 target = 0x02300000;
+    for (const Case& c : cases) {
+        target += 0x100;
+        Plant32(c.pool, target);
+        callLog.Reset();
+        Spy(target, ReturnsValue(0x77));
+        EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x77u);
+        const fentest::Call call = CallsTo(target).at(0);
+        EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{1, 2, c.r2, 4}));
+        EXPECT_EQ(call.lr, fen::kFallbackReturn);
+    }
+}
+
+} // namespace
+} // namespace prompt_wrappers_test

@@ -1,0 +1,363 @@
+// The per-frame state machine, frame by frame: the calls it makes in order,
+// its result and the state, marks and cursor it leaves. Menus, prompts,
+// panels and the area operations are recording doubles.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace update_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+// Short names for the doubles' addresses.
+constexpr u32 kMenuShow = SceneCtlListMenuShow_routine.address, kMenuClose = SceneCtlListMenuClose_routine.address,
+              kPanelOpen = WinHPanelOpen_routine.address, kPanelRearm = WinHPanelRearm_routine.address,
+              kPanelClose = WinHPanelClose_routine.address, kPanelUpdate = WinHPanelUpdate_routine.address,
+              kSelIndex = MenuDSelectedIndex_routine.address, kIsOpen = MenuDIsOpen_routine.address,
+              kSelItem = MenuDSelectedItem_routine.address, kCtlPanelUpdate = SceneCtlPanelUpdate_routine.address,
+              kShowCurrent = SceneCtlPanelShowCurrent_routine.address, kBuild = SceneCtlListBuild_routine.address,
+              kActionOpen = SceneCtlActionPromptOpen_routine.address, kItem3 = SceneCtlActionItem3_routine.address,
+              kPromptUpdate = ChoicePromptUpdate_routine.address, kPromptResult = ChoicePromptResult_routine.address,
+              kPromptClose = ChoicePromptClose_routine.address, kPromptInit = ChoicePromptInit_routine.address,
+              kPromptA = ForwardPromptA_routine.address, kInfoClose = SceneCtlInfoWindowClose_routine.address,
+              kSound = SndPlayFromIdTable_routine.address, kSwapA = PromptWordSwapA_routine.address,
+              kSwapB = PromptWordSwapB_routine.address, kCreate = PromptSystemCreate_routine.address,
+              kDestroy = PromptSystemDestroy_routine.address, kTextUpdate = TextPromptUpdate_routine.address,
+              kInsert = ForwardArea24A_routine.address, kCompact = ForwardArea24B_routine.address,
+              kSort = ForwardArea24C_routine.address, kUsed = ForwardArea24D_routine.address,
+              kEmpty = ForwardArea24E_routine.address, kViewB = SceneCtlListViewBReset_routine.address;
+
+using Calls = std::vector<u32>;
+
+class SceneUpdateTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseSceneAnchor({0x020674A0, 0x02067520});
+        PlantAnchorPools({0x0205E980, 0x0205EAFC, 0x0205EBEC, 0x0205EC4C, 0x0205F0EC});
+        Fill(kBlock, 0x400, 0);
+        for (u32 pool = 0x020674A4; pool <= 0x020674C8; pool += 4) Plant32(pool, 0xC0000 + (pool & 0xFF));
+        Plant32(0x020674B0, kScratch + 0x800); // cursor entries
+        Plant32(kScratch + 0x800 + 8 * 3, 0x2A);
+        Put8(kSceneAnchor + 0x0D, 3);
+        for (u32 a : {kMenuShow, kMenuClose,  kPanelOpen,   kPanelRearm, kPanelClose, kPanelUpdate, kShowCurrent,
+                      kBuild,    kActionOpen, kPromptClose, kPromptInit, kPromptA,    kInfoClose,   kSound,
+                      kCreate,   kDestroy,    kInsert,      kCompact,    kSort,       kEmpty,       kViewB})
+            Spy(a);
+        Returns(kSwapA, 0x0A0A);
+        Returns(kSwapB, 0x0B0B);
+        Returns(kPromptResult, 0x33);
+        Returns(kItem3, 0);
+        Returns(kUsed, 3);
+        Returns(kCtlPanelUpdate, 0);
+    }
+    u32 Frame() { return Call(SceneCtlUpdate_routine, {}).r0; }
+    // The calls of the frame, leaving out the menu queries of state 1.
+    Calls Seen() {
+        Calls out;
+        for (u32 a : CallOrder())
+            if (a != kSelIndex && a != kIsOpen && a != kSelItem && a != kCtlPanelUpdate && a != kPromptUpdate &&
+                a != kPromptResult)
+                out.push_back(a);
+        return out;
+    }
+    u32 State() { return Peek32(Work() + kWorkState); }
+    void Menu(u32 highlighted, u32 open, u32 picked) {
+        Returns(kSelIndex, highlighted);
+        Returns(kIsOpen, open);
+        Returns(kSelItem, picked);
+    }
+    u32 w = 0;
+};
+
+TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
+    struct Case {
+        u32 mode, panel;
+        Calls calls;
+        u32 param2;
+    } cases[] = {
+        {10, 0, {kMenuShow, kPanelOpen}, 0xC00A8}, {13, 0, {kMenuShow, kPanelOpen}, 0xC00A8},
+        {14, 0, {kMenuShow, kPanelOpen}, 0xC00AC}, {4, 0, {kMenuShow}, 0},
+        {14, 0x1234, {kMenuShow, kPanelRearm}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        callLog.calls.clear();
+        w = PutWork(c.mode);
+        Plant32(w + kWorkPanel, c.panel);
+        EXPECT_EQ(Frame(), 0u);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Seen(), c.calls);
+        if (c.calls.size() > 1) {
+            EXPECT_EQ(CallsTo(c.calls.back()).back().r0, w + kWorkPanel);
+        }
+        if (c.param2) {
+            EXPECT_EQ(CallsTo(kPanelOpen).back().r1, 0xC00A4u);
+            EXPECT_EQ(CallsTo(kPanelOpen).back().r2, c.param2);
+        }
+    }
+}
+
+TEST_F(SceneUpdateTest, StateOneHandlesCancelMovesAndPicksByMode) {
+    struct Case {
+        u32 mode, open;
+        s32 picked;
+        u32 used; // ForwardArea24D
+        u32 result, state;
+        Calls calls;
+    } cases[] = {
+        {4, 1, 0, 3, 0, 1, {}},                                                    // still open
+        {4, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose}},                   // cancel
+        {11, 0, -1, 3, 0xFFFFFFFF, 1, {kMenuClose, kPanelClose, kCompact, kSort}}, // cancel, area mode
+        {4, 0, 1, 3, 0, 1, {kMenuShow}},                                           // a move only
+        {2, 0, 2, 3, 1, 1, {kMenuClose}},                                          // pick, plain mode
+        {21, 0, 2, 3, 1, 1, {kMenuClose}},
+        {4, 0, 2, 3, 0, 2, {kMenuClose}},
+        {9, 0, 2, 3, 0, 2, {kMenuClose}},
+        {14, 0, 2, 3, 0, 2, {}},
+        {17, 0, 2, 3, 0, 2, {}},
+        {16, 0, 2, 3, 0, 1, {kMenuShow}},
+        {10, 0, 2, 7, 0, 1, {kUsed, kInsert, kBuild, kShowCurrent, kPanelRearm, kMenuShow}},
+        {12, 0, 2, 8, 0, 1, {kUsed, kMenuShow}},
+        {18, 0, 2, 3, 0, 2, {kMenuClose}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " picked " << c.picked);
+        callLog.calls.clear();
+        w = PutWork(c.mode, 4);
+        Plant32(w + kWorkState, 1);
+        Plant32(w + kWorkCursor, 2);
+        Put16(w + kWorkList + 4, 0x105); // entry index 5
+        Fill(w + kWorkMarks + 4, 4, 1);  // beyond the count: not counted, not cleared
+        Menu(2, c.open, static_cast<u32>(c.picked));
+        Returns(kUsed, c.used);
+        EXPECT_EQ(Frame(), c.result);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Seen(), c.calls);
+        if (c.picked < 0) {
+            EXPECT_EQ(Peek32(w + kWorkCursor), 0xFFFFFFFFu);
+        }
+        if (c.mode == 10 && c.used < 8) {
+            EXPECT_EQ(CallsTo(kInsert)[0].r0, kBlock + 32 * 5);
+        }
+        if (c.mode == 18) {
+            EXPECT_EQ(Peek8(w + kWorkMarks + 2), 1u);
+        }
+        EXPECT_EQ(Peek8(w + kWorkMarks + 4), 1u);
+    }
+}
+
+TEST_F(SceneUpdateTest, StateOneWithMarksAndThePanelStep) {
+    w = PutWork(19, 4);
+    Plant32(w + kWorkState, 1);
+    Plant32(w + kWorkCursorByte, kScratch + 0x900);
+    Put8(w + kWorkMarks + 1, 1);
+    Menu(3, 0, 0);
+    Returns(kCtlPanelUpdate, 1);
+    Plant32(w + kWorkPanel, 0x4444);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Seen(), (Calls{kMenuClose, kShowCurrent, kPanelUpdate}));
+    EXPECT_EQ(Peek32(w + kWorkCursor), 3u) << "the panel follows the highlight";
+    EXPECT_EQ(Peek8(kScratch + 0x900), 3u);
+    EXPECT_EQ(CallsTo(kPanelUpdate)[0].r0, 0x4444u);
+
+    // Marks with another mode: nothing but the panel step; a negative highlight is not followed.
+    callLog.calls.clear();
+    w = PutWork(4, 4);
+    Plant32(w + kWorkState, 1);
+    Put8(w + kWorkMarks + 1, 1);
+    Menu(0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Seen(), Calls{});
+}
+
+TEST_F(SceneUpdateTest, StateThreeCarriesOutTheChosenItem) {
+    struct Case {
+        u32 mode, c; // c as the prompt returns it
+        u32 used;
+        u32 result, state;
+        Calls calls;
+    } cases[] = {
+        {4, 0xFFFFFFFF, 3, 0, 3, {}},
+        {4, 1, 3, 1, 3, {kMenuClose}},
+        {9, 1, 3, 1, 3, {kInfoClose, kPromptA, kMenuClose}},
+        {4, 2, 3, 0, 0, {kBuild, kShowCurrent}},
+        {11, 2, 3, 0, 0, {kInsert, kBuild, kShowCurrent}},
+        {20, 2, 3, 1, 3, {}},
+        {15, 4, 3, 0, 0, {kPromptClose, kSound, kBuild, kShowCurrent}},
+        {17, 5, 3, 1, 3, {kEmpty, kCompact}},
+        {18, 5, 3, 1, 3, {}},
+        {14, 5, 3, 0, 4, {kSound}},
+        {15, 5, 3, 0, 0, {kEmpty, kCompact, kUsed, kBuild, kShowCurrent}},
+        {15, 5, 0, 0xFFFFFFFF, 3, {kEmpty, kCompact, kUsed, kMenuClose, kPanelClose}},
+        {17, 7, 3, 0, 0, {kPromptA}},
+        {9, 0xFFFFFFFE, 3, 0, 0, {kInfoClose, kPromptA}},
+        {4, 8, 3, 0, 0, {kPromptA}},
+        {20, 7, 3, 0, 0, {kPromptA}},
+        {18, 7, 3, 0, 0, {kPromptA}},
+        {14, 7, 3, 0, 0, {kPromptClose, kSound}},
+        {14, 8, 3, 0, 0, {kPromptClose}},
+        {15, 7, 3, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " c " << static_cast<s32>(c.c));
+        callLog.calls.clear();
+        w = PutWork(c.mode, 3);
+        Plant32(w + kWorkState, 3);
+        Plant32(w + kWorkCursor, 1);
+        Put16(w + kWorkList + 2, 6);
+        Fill(w + kWorkMarks, 3, 1);
+        Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+        Put8(kScratch + 0x900, 0);
+        PutEntry(kBlock + 0x100 + 32 * 6, {.state = 7});
+        Returns(kPromptUpdate, c.c);
+        Returns(kUsed, c.used);
+        EXPECT_EQ(Frame(), c.result);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Seen(), c.calls);
+        EXPECT_EQ(Peek8(kScratch + 0x900), 0x33u) << "the choice is stored every frame";
+        if (c.c == 4) {
+            EXPECT_EQ(Peek8(kBlock + 0x100 + 32 * 6), 4u);
+        }
+        if (c.c == 4) {
+            EXPECT_EQ(CallsTo(kSound)[0].r0, 6u);
+        }
+        if (c.c == 5 && c.mode != 18 && c.mode != 14) {
+            EXPECT_EQ(CallsTo(kEmpty)[0].r0, 6u);
+        }
+        if (c.c == 5 && c.mode == 15 && c.used) {
+            EXPECT_EQ(Peek8(w + kWorkRowsChanged), 1u);
+        }
+        if (c.mode == 17 && c.c == 7) {
+            EXPECT_EQ(Peek32(w + kWorkListView), 1u);
+        }
+        EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 18 && c.c == 7 ? 0u : 1u);
+    }
+    // Item 3 hands over to the action and returns its code.
+    callLog.calls.clear();
+    w = PutWork(14, 3);
+    Plant32(w + kWorkState, 3);
+    Returns(kPromptUpdate, 3);
+    Returns(kItem3, 9);
+    EXPECT_EQ(Frame(), 9u);
+    EXPECT_EQ(Seen(), Calls{kItem3});
+}
+
+TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
+    w = PutWork(19, 6);
+    Plant32(w + kWorkState, 3);
+    for (u32 i : {0u, 2u, 4u}) Put8(w + kWorkMarks + i, 1);
+    Plant32(w + kWorkMarkWalk, 2);
+    // Keep row 2: on to row 4.
+    Returns(kPromptUpdate, 6);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(w + kWorkMarkWalk), 4u);
+    EXPECT_EQ(Peek32(w + kWorkCursor), 4u);
+    EXPECT_EQ(Seen(), (Calls{kShowCurrent, kPromptInit}));
+    const fentest::Call init = CallsTo(kPromptInit)[0];
+    EXPECT_EQ(init.r0, 0u);
+    EXPECT_EQ(init.r2, 0xC00C0u);
+    EXPECT_EQ(init.r3, w + kWorkPromptView);
+    EXPECT_EQ(init.stack[0], 0xC00B8u);
+    EXPECT_EQ(init.stack[1], 0xC00BCu);
+    EXPECT_EQ(init.stack[2], 0u);
+    EXPECT_EQ(Peek32(w + kWorkPromptView), 0x2Au);
+    EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0xC00B4u);
+    // Drop row 4: nothing after it; rows 0 and 2 are still marked, so 2.
+    callLog.calls.clear();
+    Returns(kPromptUpdate, 7);
+    EXPECT_EQ(Frame(), 2u);
+    EXPECT_EQ(Peek8(w + kWorkMarks + 4), 0u);
+    EXPECT_EQ(Peek8(w + kWorkMarks + 0), 1u) << "no wrap to row 0";
+    // Drop with nothing marked left: back to the list.
+    for (u32 i : {0u, 2u}) Put8(w + kWorkMarks + i, 0);
+    Put8(w + kWorkMarks + 4, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
+    EXPECT_EQ(Seen(), (Calls{kPromptA, kShowCurrent}));
+    // Keep on the last marked row: the prompt closes and the list returns, no panel show.
+    Plant32(w + kWorkState, 3);
+    Fill(w + kWorkMarks, 6, 0);
+    callLog.calls.clear();
+    Returns(kPromptUpdate, 6);
+    Plant32(w + kWorkMarkWalk, 5);
+    EXPECT_EQ(Frame(), 2u) << "the kept row itself is marked";
+}
+
+TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
+    w = PutWork(14, 3);
+    Plant32(w + kWorkState, 4);
+    Plant32(w + kWorkChoiceByte, kScratch + 0x900);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Peek32(w + kWorkSavedPrompt), 0x0A0Au);
+    EXPECT_EQ(Peek32(w + kWorkSavedPanel), 0x0B0Bu);
+    EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0u);
+    EXPECT_EQ(Peek32(w + kWorkPromptView), 7u);
+    EXPECT_EQ(CallOrder(), (Calls{kSwapA, kSwapB, kCreate, kViewB, kPromptInit}));
+    const fentest::Call init = CallsTo(kPromptInit)[0];
+    EXPECT_EQ(init.r0, 0xC00C4u);
+    EXPECT_EQ(init.r2, 0xC00C0u);
+    EXPECT_EQ(init.stack[0], 0xC00C8u);
+    EXPECT_EQ(init.stack[1], 0u);
+
+    struct Case {
+        u32 c, used, result, state;
+        Calls calls;
+    } cases[] = {
+        {0xFFFFFFFF, 3, 0, 5, {}},
+        {7, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose}},
+        {5, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kBuild, kShowCurrent}},
+        {5,
+         0,
+         0xFFFFFFFF,
+         5,
+         {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kMenuClose, kPanelClose}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<s32>(c.c));
+        Plant32(w + kWorkState, 5);
+        Plant32(w + kWorkSavedPrompt, 0x0A0A);
+        Plant32(w + kWorkSavedPanel, 0x0B0B);
+        callLog.calls.clear();
+        Returns(kPromptUpdate, c.c);
+        Returns(kUsed, c.used);
+        EXPECT_EQ(Frame(), c.result);
+        EXPECT_EQ(State(), c.state);
+        Calls seen;
+        for (u32 a : CallOrder())
+            if (a != kPromptUpdate) seen.push_back(a);
+        EXPECT_EQ(seen, c.calls);
+        if (!c.calls.empty()) {
+            EXPECT_EQ(CallsTo(kSwapA)[0].r0, 0x0A0Au);
+            EXPECT_EQ(CallsTo(kSwapB)[0].r0, 0x0B0Bu);
+            EXPECT_EQ(Peek32(w + kWorkSavedPrompt), 0u);
+        }
+    }
+}
+
+TEST_F(SceneUpdateTest, TextPromptAndUnknownStates) {
+    w = PutWork(14, 3);
+    Plant32(w + kWorkState, 6);
+    Returns(kTextUpdate, 0);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 6u);
+    Returns(kTextUpdate, 1);
+    EXPECT_EQ(Frame(), 0u);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(callLog.Count(kPromptA), 1u);
+    for (u32 state : {7u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        Plant32(w + kWorkState, state);
+        EXPECT_EQ(Frame(), 0u);
+        EXPECT_EQ(State(), state);
+        EXPECT_TRUE(callLog.calls.empty());
+    }
+}
+
+} // namespace
+} // namespace update_test

@@ -1,0 +1,174 @@
+// Opening and closing the controller, the mode test over the real list
+// filler and area counter, and the readers of the list and its marks.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace work_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+class SceneWorkTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        UseSceneAnchor({0x0206698C, 0x02066A40, 0x020676A8, 0x02067520, 0x020674E4, 0x02067580});
+        Plant32(0x02066988, kWorkSize);
+        Plant32(0x02066A3C, kWorkSize);
+        Spy(SceneCtlListMenuClose_routine.address);
+        Spy(SceneCtlPanelOpenForMode_routine.address);
+        Spy(SceneCtlPanelFree_routine.address);
+        Spy(WinHPanelClose_routine.address);
+    }
+    // The list builder as a double: it sees the mode in the object.
+    void BuildAnswers(u32 result) {
+        Fake<SceneCtlListBuild_routine.address>([this, result](u32*) {
+            builtMode = Peek32(Work() + kWorkMode);
+            return result;
+        });
+    }
+    u32 builtMode = ~0u;
+    u32 teamCount = 0;
+};
+
+TEST_F(SceneWorkTest, OpenBuildsAZeroedObjectInStateZero) {
+    BuildAnswers(1);
+    EXPECT_EQ(Call(SceneCtlOpen_routine, {14}).r0, 1u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, kWorkSize);
+    EXPECT_EQ(allocs[0].kind, 8u);
+    const u32 w = allocs[0].address;
+    EXPECT_EQ(Work(), w);
+    EXPECT_EQ(builtMode, 14u);
+    EXPECT_EQ(Peek32(w + kWorkState), 0u);
+    EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
+    EXPECT_EQ(Peek32(w + kWorkTable), 0u);
+    EXPECT_EQ(Peek32(w + kWorkValue), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek8(w + kWorkMenu), 0xFEu);
+    EXPECT_EQ(Peek8(w + kWorkSideWindow), 0xFEu);
+    EXPECT_EQ(Peek32(w + kWorkCursorByte), 0u);
+    EXPECT_EQ(Bytes(w + kWorkMarks, 32), std::vector<u8>(32, 0));
+    EXPECT_EQ(Peek8(w + kWorkSize - 1), 0u) << "zeroed over the whole size";
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{MemAlloc_routine.address, SceneCtlListBuild_routine.address,
+                                             SceneCtlPanelOpenForMode_routine.address}));
+}
+
+TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
+    BuildAnswers(1);
+    for (u32 mode : {19u, 20u, 21u}) {
+        EXPECT_EQ(Call(SceneCtlOpen_routine, {mode}).r0, 0u) << mode;
+        EXPECT_TRUE(allocs.empty());
+    }
+    BuildAnswers(0);
+    Plant32(kSceneAnchor + kLiveWork, 0x1234);
+    EXPECT_EQ(Call(SceneCtlOpen_routine, {4}).r0, 0u);
+    EXPECT_EQ(Work(), 0u);
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
+    EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
+    EXPECT_EQ(callLog.Count(SceneCtlPanelOpenForMode_routine.address), 0u);
+    // The object was tagged before the build failed.
+    EXPECT_EQ(Peek32(allocs[0].address + kWorkValue), 0xFFFFFFFFu);
+}
+
+TEST_F(SceneWorkTest, OpenListTakesTheCallersTable) {
+    BuildAnswers(1);
+    EXPECT_EQ(Call(SceneCtlOpenList_routine, {20, kScratch, 5, 0xFFFFFFFF}).r0, 1u);
+    const u32 w = Work();
+    EXPECT_EQ(builtMode, 20u);
+    EXPECT_EQ(Peek32(w + kWorkTable), kScratch);
+    EXPECT_EQ(Peek32(w + kWorkCount), 5u);
+    EXPECT_EQ(Peek32(w + kWorkValue), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek8(w + kWorkMenu), 0xFEu);
+    EXPECT_EQ(Peek8(w + kWorkSideWindow), 0xFEu);
+
+    BuildAnswers(0);
+    EXPECT_EQ(Call(SceneCtlOpenList_routine, {19, kScratch, 3, 7}).r0, 0u);
+    EXPECT_EQ(Work(), 0u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
+}
+
+TEST_F(SceneWorkTest, CloseReleasesEverythingOnceAndNothingWithoutAnObject) {
+    Call(SceneCtlClose_routine, {});
+    EXPECT_TRUE(callLog.calls.empty());
+    const u32 w = PutWork(4);
+    Call(SceneCtlClose_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinHPanelClose_routine.address, SceneCtlPanelFree_routine.address,
+                                             SceneCtlListMenuClose_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, w + kWorkPanel);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, w);
+    EXPECT_EQ(Work(), 0u);
+}
+
+TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
+    // Kinds 2 and 5 in slots 3 and 6 of the state table; area +0x100 holds two
+    // entries, one of them of the current team (key 9).
+    Put8(kStateTable + 3 * 176, 2);
+    Put8(kStateTable + 6 * 176, 5);
+    PlantAnchorPools({0x0205ED9C, 0x0205E9A4, 0x0205EB24, 0x0205EC14, 0x0205EC74, 0x0205F114});
+    Fill(kBlock, 0x400, 0);
+    PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 9});
+    PutEntry(kBlock + 0x100 + 64, {.state = 5, .key = 3});
+    PutEntry(kBlock + 0x200, {.state = 1});
+    Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
+    Fake<GlobalArea632Addr_routine.address>([this](u32*) {
+        Put8(kScratch + 0x900, 9);
+        return kScratch + 0x900;
+    });
+    Fake<PoolForwardR1Zero_routine.address>([this](u32* r) -> u32 { return r[0] == 9 ? teamCount : 0u; });
+    struct Case {
+        u32 mode, var50, teamCount, empty;
+    } cases[] = {
+        {0, 0, 0, 0},  {1, 0, 0, 1},  {2, 0, 0, 0},  {3, 0, 0, 1},  {5, 0, 0, 0},          {8, 0, 0, 1},
+        {9, 0, 0, 0},  {10, 0, 0, 1}, {11, 0, 0, 0}, {12, 0, 0, 1}, {13, 0, 0, 1},         {14, 0, 0, 0},
+        {15, 0, 0, 0}, {16, 0, 0, 0}, {17, 0, 0, 0}, {17, 1, 2, 1}, {17, 1, 1, 0},         {17, 2, 2, 0},
+        {18, 0, 0, 0}, {19, 0, 0, 0}, {20, 0, 0, 1}, {21, 0, 0, 1}, {0xFFFFFFFF, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " var " << c.var50);
+        Returns(GameVarMode50_routine.address, c.var50);
+        teamCount = c.teamCount;
+        EXPECT_EQ(Call(SceneCtlModeSwitch_routine, {c.mode}).r0, c.empty);
+    }
+}
+
+TEST_F(SceneWorkTest, MarksAndCursorReaders) {
+    const u32 w = PutWork(18, 5);
+    const s16 list[] = {4, -3, 7, 0x1FF, 9};
+    for (u32 i = 0; i < 5; i++) Put16(w + kWorkList + 2 * i, static_cast<u16>(list[i]));
+    for (u32 i : {1u, 3u, 4u, 6u}) Put8(w + kWorkMarks + i, 1); // 6 lies beyond the count
+    Plant32(w + kWorkCursor, 1);
+    EXPECT_EQ(static_cast<s32>(Call(SceneCtlEntryHalf12_routine, {}).r0), -3);
+    EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 3u);
+
+    struct Case {
+        u32 count, capacity, result;
+        std::vector<s32> copied;
+    } cases[] = {
+        {5, 8, 1, {-3, 0x1FF, 9}},
+        {5, 3, 1, {-3, 0x1FF, 9}},
+        {5, 2, 0, {-3, 0x1FF}},
+        {4, 2, 1, {-3, 0x1FF}},
+        {0, 0, 1, {}},
+        {1, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.capacity);
+        Plant32(w + kWorkCount, c.count);
+        Fill(kScratch, 32, 0xEE);
+        EXPECT_EQ(Call(SceneCtlMarkedEntriesCopy_routine, {kScratch, c.capacity}).r0, c.result);
+        for (u32 i = 0; i < c.copied.size(); i++) EXPECT_EQ(PeekS16(kScratch + 2 * i), c.copied[i]) << i;
+        EXPECT_EQ(Peek16(kScratch + 2 * c.copied.size()), 0xEEEEu) << "nothing past the copies";
+    }
+    Plant32(w + kWorkCount, 0);
+    EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 0u);
+}
+
+TEST_F(SceneWorkTest, PromptResultMap) {
+    const std::pair<u32, u32> cases[] = {{0xFFFFFFFE, 8}, {0xFFFFFFFD, 8}, {0xFFFFFFFF, 0}, {0xFFFFFFFC, 0xFFFFFFFC},
+                                         {0, 0},          {1, 1},          {7, 7},          {8, 8}};
+    for (auto [in, out] : cases) EXPECT_EQ(Call(SceneCtlPromptResultMap_routine, {in}).r0, out) << in;
+}
+
+} // namespace
+} // namespace work_test

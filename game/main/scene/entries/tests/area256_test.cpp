@@ -1,0 +1,207 @@
+// Searches, counts, progress records, state advance, settling and the
+// requirement check over a planted area +0x100.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace area256_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kArea = kBlock + 0x100;
+constexpr u32 kRoster = 0x02173000;
+
+class SceneArea256Test : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        PlantAnchorPools({0x0205ECF0, 0x0205ED80, 0x0205EE0C, 0x0205F004, 0x0205F0B4, 0x0205F460, 0x0205F4A0,
+                          0x0205F500, 0x0205F580});
+        Fill(kBlock, 0x400, 0);
+        Plant32(0x0205F008, kRoster);
+    }
+    void At(u32 i, const Entry& e) { PutEntry(kArea + 32 * i, e); }
+    s32 FindFrom(u32 start, u32 kind, u32 variant, u32 key) {
+        Put8(kScratch + 0x900, variant);
+        return static_cast<s32>(Call(Area256FindFrom_routine, {start, kind, kScratch + 0x900, key}).r0);
+    }
+};
+
+TEST_F(SceneArea256Test, FindMatchesKindVariantAndKeyIgnoringState) {
+    At(1, {.state = 5, .kind = 3, .variant = 1, .key = 7});
+    At(3, {.state = 0, .kind = 6, .variant = 2, .key = 7}); // a stale copy behind the used entries
+    At(4, {.state = 6, .kind = 6, .variant = 3, .key = 8});
+    At(5, {.state = 5, .kind = 6, .variant = 2, .key = 9});
+    At(6, {.state = 5, .kind = 13, .key = 7});
+    struct Case {
+        u32 start, kind, variant, key;
+        s32 found;
+    } cases[] = {
+        {0, 3, 9, 7, 1},    {0, 3, 9, 0xFF, 1}, {2, 3, 9, 0xFF, -1}, {0, 6, 2, 0xFF, 3}, {4, 6, 2, 0xFF, 5},
+        {0, 6, 3, 0xFF, 4}, {0, 6, 2, 9, 5},    {0, 13, 0, 7, -1},   {8, 3, 9, 7, -1},   {0, 4, 0, 0xFF, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindFrom(c.start, c.kind, c.variant, c.key), c.found) << c.start << " " << c.kind << " " << c.key;
+
+    Put8(kScratch + 0x900, 2);
+    GuestCallResult out = Call(Area256Find_routine, {6, kScratch + 0x900, 0xFF});
+    EXPECT_EQ(out.r0, kArea + 96);
+    EXPECT_EQ(out.r1, kArea);
+    EXPECT_EQ(Call(Area256Find_routine, {6, kScratch + 0x900, 1}).r0, 0u);
+    // State 5 is looked for past the stale match.
+    EXPECT_EQ(Call(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}).r0, 1u);
+    Put8(kArea + 32 * 5, 7);
+    EXPECT_EQ(Call(Area256FindState5_routine, {6, kScratch + 0x900, 0xFF}).r0, 0u);
+}
+
+TEST_F(SceneArea256Test, CountsOfActiveEntries) {
+    const u32 states[] = {5, 6, 7, 8, 9, 4, 5, 0};
+    for (u32 i = 0; i < 8; i++) At(i, {.state = states[i], .kind = i == 6 ? 12u : 1u, .key = i == 2 ? 3u : 4u});
+    EXPECT_EQ(Call(Area256CountKeyActive_routine, {4, 0}).r0, 4u);
+    EXPECT_EQ(Call(Area256CountKeyActive_routine, {4, 1}).r0, 3u);
+    EXPECT_EQ(Call(Area256CountKeyActive_routine, {3, 0}).r0, 1u);
+    EXPECT_EQ(Call(Area256KeyActive_routine, {3}).r0, 1u);
+    EXPECT_EQ(Call(Area256KeyActive_routine, {9}).r0, 0u);
+}
+
+TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
+    Returns(Entry32ValidateIfStaged_routine.address, 1);
+    At(2, {.state = 5, .kind = 3, .key = 7, .key2 = 1, .random = 5});
+    At(4, {.state = 0, .kind = 1, .key = 8, .key2 = 2, .random = 6});
+    PutEntry(kScratch, {.state = 4, .kind = 3, .key = 7, .key2 = 1, .random = 5});
+    EXPECT_EQ(Call(Area256AnyEqual_routine, {kScratch}).r0, 1u);
+    PutEntry(kScratch, {.state = 4, .kind = 1, .key = 8, .key2 = 2, .random = 6});
+    EXPECT_EQ(Call(Area256AnyEqual_routine, {kScratch}).r0, 0u) << "empty entries are not compared";
+
+    struct Case {
+        Entry e;
+        u32 valid, conflict;
+    } cases[] = {
+        {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 1, 1},
+        {{.state = 4, .kind = 1, .key = 7, .key2 = 2}, 1, 0},
+        {{.state = 4, .kind = 4, .key = 7, .key2 = 2}, 1, 1}, // single-key kind: the primary key alone
+        {{.state = 4, .kind = 1, .key = 7, .key2 = 1}, 0, 0},
+        {{.state = 4, .kind = 1, .key = 8, .key2 = 2}, 1, 0}, // held only by an empty entry
+    };
+    for (const Case& c : cases) {
+        Returns(Entry32ValidateIfStaged_routine.address, c.valid);
+        PutEntry(kScratch, c.e);
+        EXPECT_EQ(Call(Area256KeyInUse_routine, {kScratch}).r0, c.conflict) << c.e.kind << " " << c.e.key2;
+    }
+}
+
+TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
+    Fake(GameRecHasId_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(GameRecHasValue12to14_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    Fake(GameRecRemoveId_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    struct Case {
+        u32 kind, variant, state;
+        s32 idD;
+        u32 key;
+        u32 met, id2, doneState;
+    } cases[] = {
+        {1, 0, 8, 0, 0xFF, 1, 22, 8},  {1, 0, 5, 0, 0xFF, 0, 22, 5},  {1, 0, 8, 0, 6, 0, 22, 8},
+        {0, 0, 8, 0, 0xFF, 1, 0, 8},   {11, 0, 8, 0, 0xFF, 1, 21, 8}, {4, 0, 5, 50, 0xFF, 1, 0, 8},
+        {4, 0, 5, 51, 0xFF, 0, 0, 5},  {4, 0, 6, 50, 0xFF, 0, 0, 6},  {6, 4, 6, 50, 0xFF, 1, 0, 8},
+        {6, 4, 8, 50, 0xFF, 0, 0, 8},  {6, 1, 8, 50, 0xFF, 1, 0, 8},  {9, 0, 8, 50, 0xFF, 1, 22, 8},
+        {9, 0, 5, 50, 0xFF, 0, 22, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8}, {13, 0, 8, 50, 0xFF, 0, 0, 8},
+    };
+    const u32 rec = kScratch + 0x800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant << " state " << c.state);
+        PutEntry(
+            kScratch,
+            {.state = c.state, .kind = c.kind, .variant = c.variant, .key = 5, .idA = 21, .idB = 22, .idD = c.idD});
+        Fill(rec, 6, 0xEE);
+        EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
+        EXPECT_EQ(Peek8(rec), c.met);
+        EXPECT_EQ(Peek16(rec + 2), 21u);
+        EXPECT_EQ(Peek16(rec + 4), c.id2);
+        Call(Entry32CheckDone_routine, {kScratch});
+        EXPECT_EQ(Peek8(kScratch), c.doneState);
+    }
+}
+
+TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
+    constexpr u32 kCompare = 0x02300000;
+    Plant32(0x0205F584, kCompare);
+    Fake(kCompare, [](u32*) { return 0u; });
+    At(0, {.state = 5, .key = 1});
+    At(1, {.state = 8, .key = 2});
+    At(2, {.state = 5, .key = 3});
+    At(3, {.state = 6, .key = 4});
+    At(4, {.state = 7, .key = 5});
+    Call(Area256Settle_routine, {});
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek8(kArea + 32 * i), i < 2 ? 5u : 0u) << i;
+    EXPECT_EQ(Peek8(kArea + 4), 1u);
+    EXPECT_EQ(Peek8(kArea + 32 + 4), 3u);
+    EXPECT_EQ(CallsTo(kCompare).size(), 1u) << "the two kept entries are compared once";
+}
+
+TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
+    Spy(RosterMemberInitA_routine.address);
+    At(0, {.state = 5, .kind = 1, .key = 7});
+    At(1, {.state = 6, .kind = 3, .key = 7});
+    At(2, {.state = 5, .kind = 10, .variant = 4, .key = 7, .idA = -3});
+    EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {7, 0x44}).r0, kArea + 64);
+    const fentest::Call call = CallsTo(RosterMemberInitA_routine.address).at(0);
+    EXPECT_EQ(call.r0, 0x44u);
+    EXPECT_EQ(call.r1, 0xFFFFFFFDu);
+    EXPECT_EQ(call.r2, 0u);
+    EXPECT_EQ(Peek8(call.r3), 0xFAu);
+    EXPECT_EQ(Peek8(call.r3 + 1), 1u);
+    EXPECT_EQ(call.stack[0], 0u);
+    EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {8, 0x44}).r0, 0u);
+}
+
+TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
+    // Members 1 and 2 of kinds 100 and 200 (record m at +68m, kind at +4).
+    Put16(kRoster + 68 * 1 + 4, 100);
+    Put16(kRoster + 68 * 2 + 4, 200);
+    Fake(KindFoldB_routine.address, [](u32* r) { return r[0]; });
+    Fake(KindBaseForm_routine.address, [](u32* r) { return r[0]; });
+    Fake(KindAltForm_routine.address, [](u32* r) { return r[0] + 1; });
+    Fake(KindDefByte20At_routine.address, [](u32* r) { return r[0] / 100 + 10 * r[1]; }); // 100 -> 1, 11
+    Fake(RosterActiveList_routine.address, [this](u32* r) {
+        Put16(r[0], 1);
+        Put16(r[0] + 2, 2);
+        return 2u;
+    });
+    Returns(Def12ByteB_routine.address, 0);
+    struct Case {
+        Entry e;
+        u32 result, a, b;
+    } cases[] = {
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 200}, 0, 0, 0},
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 99}, 0, 0, 0}, // alt form 100
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 300}, 1, 0, 300},
+        {{.state = 5, .key = 7, .extra = 0, .extraValue = 12}, 0, 0, 0},
+        {{.state = 5, .key = 7, .extra = 0, .extraValue = 13}, 1, 13, 0},
+        {{.state = 6, .key = 7, .extra = 0, .extraValue = 13}, 0, 0, 0},
+        {{.state = 5, .key = 8, .extra = 0, .extraValue = 13}, 0, 0, 0},
+        {{.state = 5, .key = 7, .extra = 2, .extraValue = 13}, 0, 0, 0},
+    };
+    const u32 a = kScratch + 0x800, b = kScratch + 0x802;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.e.extra << " " << c.e.extraValue);
+        At(3, c.e);
+        Put16(a, 0x5555);
+        Put16(b, 0x5555);
+        EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, c.result);
+        EXPECT_EQ(Peek16(a), c.a);
+        EXPECT_EQ(Peek16(b), c.b);
+    }
+    // The one team member of a single-member key; an empty team clears both results.
+    Returns(Def12ByteB_routine.address, 1);
+    Returns(RosterTeamMember_routine.address, 2);
+    At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 100});
+    EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
+    EXPECT_EQ(Peek16(b), 100u);
+    Returns(RosterTeamMember_routine.address, 0xFFFFFFFF);
+    Put16(a, 0x5555);
+    Put16(b, 0x5555);
+    EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
+    EXPECT_EQ(Peek16(a), 0u);
+    EXPECT_EQ(Peek16(b), 0u);
+}
+
+} // namespace
+} // namespace area256_test

@@ -1,0 +1,168 @@
+// Block reset, whole-block searches, kind predicates and the array
+// operations, against hand-worked state patterns.
+#include <algorithm>
+
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace block_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kAreas[] = {0x000, 0x100, 0x200, 0x300, 0x320};
+
+class SceneBlockTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        PlantAnchorPools({0x0205C850, 0x0205E1E4, 0x0205E3F4});
+        Fill(kBlock, 0x400, 0); // every entry empty
+    }
+    std::vector<u32> States(u32 array, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i));
+        return out;
+    }
+    std::vector<u32> Tags(u32 array, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i + 0x0C));
+        return out;
+    }
+};
+
+TEST_F(SceneBlockTest, ResetEmptiesEveryEntryAndTheHistory) {
+    Fill(kBlock, 0x400, 0x33);
+    Call(Entry32BlockReset_routine, {});
+    for (u32 i = 0; i < 26; i++) {
+        const u32 e = kBlock + 32 * i;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Peek8(e), 0u);
+        EXPECT_EQ(Peek8(e + 4), 0xFFu);
+        EXPECT_EQ(Peek8(e + 5), 0u);
+        EXPECT_EQ(Peek8(e + 0x16), 0u);
+        EXPECT_EQ(Peek8(e + 1), 0x33u);
+        EXPECT_EQ(Peek32(e + 8), 0x33333333u);
+        EXPECT_EQ(Peek16(e + 0x18), 0x3333u);
+    }
+    for (u32 i = 0; i < 16; i++) {
+        const u32 t = kBlock + 0x340 + 12 * i;
+        EXPECT_EQ(Bytes(t, 12), (std::vector<u8>{0xFF, 1, 0x33, 0x33, 0, 0, 0, 0, 0, 0, 0, 0})) << i;
+    }
+}
+
+TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
+    struct Case {
+        u32 kind, variant, key, key2;
+        s32 ask, ask2;
+        u32 mode, found;
+    } cases[] = {
+        {7, 0, 20, 4, 20, 4, 0, 1},  {7, 0, 20, 4, 20, 5, 0, 0},  {7, 0, 20, 4, 20, -1, 0, 1},
+        {7, 0, 20, 4, 21, -1, 0, 0}, {3, 0, 20, 4, 20, 5, 1, 1},  {3, 0, 20, 4, 20, 5, 0, 0},
+        {10, 4, 20, 4, 20, 9, 1, 1}, {10, 3, 20, 4, 20, 9, 1, 0}, {6, 0, 20, 4, 20, 9, 1, 0},
+        {2, 0, 20, 4, 20, 9, 1, 1},  {5, 0, 20, 4, 20, 9, 1, 1},
+    };
+    for (u32 area : kAreas) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << area << " kind " << c.kind << " ask " << c.ask2 << " mode " << c.mode);
+            Fill(kBlock, 0x400, 0);
+            PutEntry(kBlock + area, {.state = 1, .kind = c.kind, .variant = c.variant, .key = c.key, .key2 = c.key2});
+            EXPECT_EQ(Call(Entry32KeyExists_routine, {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}).r0,
+                      c.found);
+            Put8(kBlock + area, 0); // an empty entry never matches
+            EXPECT_EQ(Call(Entry32KeyExists_routine, {static_cast<u32>(c.ask), static_cast<u32>(c.ask2), c.mode}).r0,
+                      0u);
+        }
+    }
+}
+
+TEST_F(SceneBlockTest, KindSearchNeedsAUsedEntryWithKindAndVariant) {
+    const u32 variantByte = kScratch + 0x800;
+    Put8(variantByte, 3);
+    PutEntry(kBlock + 0x320, {.state = 2, .kind = 9, .variant = 3});
+    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 1u);
+    EXPECT_EQ(Call(Entry32KindExists_routine, {8, variantByte}).r0, 0u);
+    Put8(variantByte, 4);
+    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 0u);
+    Put8(variantByte, 3);
+    Put8(kBlock + 0x320, 0);
+    EXPECT_EQ(Call(Entry32KindExists_routine, {9, variantByte}).r0, 0u);
+}
+
+TEST_F(SceneBlockTest, KindPredicates) {
+    Plant32(0x0205E234, 1u << 2 | 1u << 13); // kinds 3 and 14 need no matching ids
+    struct Case {
+        u32 kind, variant, single, is14v2, idsMatch;
+    } cases[] = {
+        {0, 0, 0, 0, 1},  {1, 0, 0, 0, 1},  {2, 0, 1, 0, 1},  {3, 0, 1, 0, 0},   {5, 7, 1, 0, 1},
+        {6, 0, 0, 0, 1},  {10, 4, 1, 0, 1}, {10, 3, 0, 0, 1}, {11, 0, 0, 0, 0},  {11, 1, 0, 0, 1},
+        {14, 2, 0, 1, 0}, {14, 1, 0, 0, 0}, {15, 0, 0, 0, 1}, {255, 0, 0, 0, 1}, {1, 2, 0, 0, 1},
+    };
+    const u32 e = kScratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
+        PutEntry(e, {.state = 1, .kind = c.kind, .variant = c.variant});
+        EXPECT_EQ(Call(Entry32SingleKeyKind_routine, {e}).r0, c.single);
+        EXPECT_EQ(Call(Entry32IsKind14Var2_routine, {e}).r0, c.is14v2);
+        EXPECT_EQ(Call(Entry32IdsMustMatch_routine, {e}).r0, c.idsMatch);
+    }
+}
+
+TEST_F(SceneBlockTest, InsertCountAndCompact) {
+    struct Case {
+        std::vector<u32> states;
+        u32 insertResult, insertedAt; // insertedAt = n: nowhere
+        std::vector<u32> compactedTags;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0, {0x40, 0x41, 0x42}},          {{1, 0, 2, 0}, 0, 1, {0x40, 0x42, 0x42, 0x43}},
+        {{1, 2, 3}, 1, 3, {0x40, 0x41, 0x42}},          {{0, 0, 7, 0, 9}, 0, 0, {0x42, 0x44, 0x42, 0x43, 0x44}},
+        {{4, 5, 0, 0}, 0, 2, {0x40, 0x41, 0x42, 0x43}},
+    };
+    const u32 source = kScratch + 0x800;
+    for (const Case& c : cases) {
+        const u32 n = static_cast<u32>(c.states.size());
+        SCOPED_TRACE(n);
+        PutStates(kScratch, c.states);
+        const u32 used = static_cast<u32>(std::count_if(c.states.begin(), c.states.end(), [](u32 s) { return s; }));
+        EXPECT_EQ(Call(Entry32ArrayCountUsed_routine, {n, kScratch}).r0, used);
+        EXPECT_EQ(Call(Entry32ArrayCountUsed_routine, {0, kScratch}).r0, 0u);
+
+        Fill(source, 32, 0x77);
+        EXPECT_EQ(Call(Entry32ArrayInsert_routine, {source, n, kScratch}).r0, c.insertResult);
+        for (u32 i = 0; i < n; i++)
+            EXPECT_EQ(Peek8(kScratch + 32 * i + 0x0C), i == c.insertedAt ? 0x77u : 0x40 + i) << i;
+
+        PutStates(kScratch, c.states);
+        Call(Entry32ArrayCompact_routine, {n, kScratch});
+        std::vector<u32> expectStates(n, 0);
+        std::vector<u32> kept;
+        for (u32 s : c.states)
+            if (s) kept.push_back(s);
+        std::copy(kept.begin(), kept.end(), expectStates.begin());
+        EXPECT_EQ(States(kScratch, n), expectStates);
+        EXPECT_EQ(Tags(kScratch, n), c.compactedTags) << "moved slots are copies; the tail keeps its bytes";
+    }
+}
+
+TEST_F(SceneBlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
+    constexpr u32 kCompare = 0x02300000;
+    // Exchange when the earlier entry's state byte is the larger: ascending.
+    Fake(kCompare, [this](u32* r) { return Peek8(r[0]) > Peek8(r[1]) ? 1u : 0u; });
+    PutStates(kScratch, {5, 0, 3, 9, 0, 1});
+    Call(Entry32ArraySort_routine, {6, kScratch, kCompare});
+    EXPECT_EQ(States(kScratch, 6), (std::vector<u32>{1, 3, 5, 9, 0, 0}));
+    EXPECT_EQ(Tags(kScratch, 4), (std::vector<u32>{0x45, 0x42, 0x40, 0x43}));
+
+    // A comparison that never exchanges still moves the empties behind.
+    callLog.Reset();
+    Fake(kCompare, [](u32*) { return 0u; });
+    PutStates(kScratch, {0, 4, 0, 2});
+    Call(Entry32ArraySort_routine, {4, kScratch, kCompare});
+    EXPECT_EQ(States(kScratch, 4), (std::vector<u32>{4, 2, 0, 0}));
+    // Asked only where both are used: i = 0 takes slot 1 without asking, then
+    // asks (0, 3); i = 1 takes slot 3 without asking.
+    EXPECT_EQ(CallsTo(kCompare).size(), 1u);
+    EXPECT_EQ(CallsTo(kCompare)[0].r0, kScratch);
+    EXPECT_EQ(CallsTo(kCompare)[0].r1, kScratch + 96);
+}
+
+} // namespace
+} // namespace block_test

@@ -1,0 +1,111 @@
+// The two sort orders by rule, the digest against the formula worked by
+// hand, and the history's push and lookup.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace order_history_test {
+namespace {
+using namespace scenetest;
+
+class SceneOrderHistoryTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        PlantAnchorPools({0x0205FA34, 0x0205FAAC, 0x0205C850});
+        Fill(kBlock, 0x400, 0);
+        // Key k sits at table position k; the flag of an odd key is 0.
+        Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
+        Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] % 2 ? 0u : 3u; });
+    }
+};
+
+TEST_F(SceneOrderHistoryTest, OrdersByRule) {
+    struct Case {
+        Entry a, b;
+        u32 orderA, orderB;
+    } cases[] = {
+        {{.kind = 0, .key = 4, .key2 = 3}, {.kind = 0, .key = 4, .key2 = 1}, 1, 1},
+        {{.kind = 0, .key = 4, .key2 = 1}, {.kind = 0, .key = 4, .key2 = 3}, 0, 0},
+        {{.kind = 0, .key = 5}, {.kind = 0, .key = 4}, 1, 1},
+        {{.kind = 5, .key = 4}, {.kind = 0, .key = 4}, 1, 1},
+        {{.kind = 0, .key = 4}, {.kind = 5, .key = 4}, 0, 0},
+        {{.kind = 8, .key = 3}, {.kind = 0, .key = 4}, 0, 0},
+        {{.kind = 14, .key = 4}, {.kind = 0, .key = 4}, 0, 1},
+        {{.kind = 0, .key = 4}, {.kind = 14, .key = 4}, 0, 0},
+        {{.kind = 0, .key = 6}, {.kind = 14, .key = 4}, 1, 1},
+        {{.kind = 3, .variant = 3, .key = 5}, {.kind = 0, .key = 9}, 1, 1}, // flag 0: sinks
+        {{.kind = 3, .variant = 3, .key = 4}, {.kind = 0, .key = 4}, 1, 1}, // flag set, same key
+        {{.kind = 3, .variant = 3, .key = 4}, {.kind = 0, .key = 6}, 0, 0},
+        {{.kind = 0, .key = 9}, {.kind = 3, .variant = 3, .key = 5}, 0, 0},
+        {{.kind = 0, .key = 9}, {.kind = 3, .variant = 3, .key = 4}, 1, 1},
+        {{.kind = 0, .key = 4}, {.kind = 3, .variant = 3, .key = 4}, 0, 0},
+        {{.kind = 6, .variant = 4, .key = 5}, {.kind = 0, .key = 9}, 0, 1},
+        {{.kind = 0, .key = 9}, {.kind = 6, .variant = 4, .key = 5}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.kind << "/" << c.a.key << " vs " << c.b.kind << "/" << c.b.key);
+        PutEntry(kScratch, c.a);
+        PutEntry(kScratch + 32, c.b);
+        EXPECT_EQ(Call(Entry32OrderA_routine, {kScratch, kScratch + 32}).r0, c.orderA);
+        EXPECT_EQ(Call(Entry32OrderB_routine, {kScratch, kScratch + 32}).r0, c.orderB);
+    }
+}
+
+TEST_F(SceneOrderHistoryTest, DigestByHand) {
+    // kind 1, variant 2, keys 3 and 4, random 0x00010203, symbol 5, ids A..D 6, -1, 7, 0x8001,
+    // parameter kind 2 value 9, extra 1 value 3:
+    //   (2<<11) + 1 + 3 + 4 + (0x10203<<8) + (5<<13) + (6<<12) + (-1<<16) + (7<<4)
+    //   + (0x8001<<24) + (2<<2) + (9<<1) + (1<<21) + (3<<22)
+    Entry e{.state = 5,
+            .kind = 1,
+            .variant = 2,
+            .key = 3,
+            .key2 = 4,
+            .random = 0x00010203,
+            .idA = 6,
+            .idB = -1,
+            .idC = 7,
+            .idD = static_cast<s32>(0x8001),
+            .paramKind = 2,
+            .param = 9,
+            .extra = 1,
+            .extraValue = 3};
+    PutEntry(kScratch, e);
+    Put8(kScratch + 0x0C, 5);
+    const u32 expect = 0x1000u + 1 + 3 + 4 + 0x01020300u + 0xA000u + 0x6000u + 0xFFFF0000u + 0x70u + 0x01000000u +
+                       8u + 18u + 0x200000u + 0xC00000u;
+    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, expect);
+    Put8(kScratch, 9);
+    Put16(kScratch + 6, 0x7777);
+    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, expect) << "state and spare bytes take no part";
+    Put8(kScratch + 0x16, 5);
+    const u32 kind5 = Call(Entry32Digest_routine, {kScratch}).r0;
+    EXPECT_EQ(kind5, expect - 8 - 18 + 20);
+    Put16(kScratch + 0x18, 1234);
+    EXPECT_EQ(Call(Entry32Digest_routine, {kScratch}).r0, kind5) << "parameter kind 5 drops the value";
+}
+
+TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
+    Call(Entry32BlockReset_routine, {});
+    PutEntry(kScratch, {.state = 5, .kind = 1, .key = 0xFF, .key2 = 1});
+    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch}).r0, 0u) << "a reset history holds no digest";
+    for (u32 i = 0; i < 17; i++) {
+        PutEntry(kScratch + 32 * i, {.state = 4, .kind = 2, .key = 10 + i, .key2 = i, .random = 100 + i});
+        Call(EntryHistoryPush_routine, {kScratch + 32 * i});
+    }
+    for (u32 i = 0; i < 17; i++)
+        EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * i}).r0, i ? 1u : 0u) << i;
+    const u32 newest = kBlock + 0x340;
+    EXPECT_EQ(Peek8(newest), 26u);
+    EXPECT_EQ(Peek32(newest + 4), 116u);
+    EXPECT_EQ(Peek32(newest + 8), Call(Entry32Digest_routine, {kScratch + 32 * 16}).r0);
+    EXPECT_EQ(Peek8(kBlock + 0x340 + 12 * 15), 11u);
+    // A state change and bytes +6/+7 leave an entry recorded; its random word does not.
+    Put8(kScratch + 32 * 5, 8);
+    Put16(kScratch + 32 * 5 + 6, 0x4242);
+    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * 5}).r0, 1u);
+    Plant32(kScratch + 32 * 5 + 8, 1);
+    EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * 5}).r0, 0u);
+}
+
+} // namespace
+} // namespace order_history_test

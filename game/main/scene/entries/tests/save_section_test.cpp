@@ -1,0 +1,133 @@
+// The entry block's save section against a host bit packer written from the
+// field table, and a round trip that drops what the format does not keep.
+#include "game/main/state/tests/save_fakes.h"
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace save_section_test {
+namespace {
+using namespace scenetest;
+using state2test::BitPacker;
+
+constexpr u32 kImage = 0x02179000, kSectionBytes = 567;
+
+class SceneSaveSectionTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        PlantAnchorPools({0x0205FD84, 0x0205FC1C});
+        Fake(BitStreamInit_routine.address, [](u32* r) { state2test::StreamInit(r[0], r[1], r[2]); });
+        Fake(BitStreamInitClear_routine.address, [](u32* r) {
+            state2test::StreamInit(r[0], r[1], r[2]);
+            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, 0);
+        });
+        Fake(BitStreamWriteBits_routine.address, [](u32* r) { state2test::StreamWrite(r[0], r[1], r[2]); });
+        Fake(BitStreamReadBits_routine.address, [](u32* r) { state2test::StreamRead(r[0], r[1], r[2]); });
+        Fake(BitStreamWritePair_routine.address, [](u32* r) {
+            state2test::StreamWrite(r[0], r[1], 8);
+            state2test::StreamWrite(r[0], r[1] + 1, 8);
+        });
+        Fake(BitStreamReadPair_routine.address, [](u32* r) {
+            state2test::StreamRead(r[0], r[1], 8);
+            state2test::StreamRead(r[0], r[1] + 1, 8);
+        });
+        Spy(BitStreamEnd_routine.address);
+        Returns(Rand16Next_routine.address, 0x4321);
+        Plant32(0x02063500, kScratch + 0xF00); // StoreWordArg's word
+    }
+    static void Pack(BitPacker& p, const Entry& e, u32 symbol) {
+        p.Put(e.state, 4), p.Put(e.kind, 4), p.Put(e.variant, 4);
+        p.Put(static_cast<u32>(e.idA), 11), p.Put(static_cast<u32>(e.idB), 11), p.Put(static_cast<u32>(e.idC), 11);
+        p.Put(static_cast<u32>(e.idD), 10), p.Put(e.paramKind, 4), p.Put(e.param, 11);
+        p.Put(e.extra == 1 ? 1 : 0, 1), p.Put(e.extraValue, 11), p.Put(e.random, 24);
+        p.Put(e.key, 8), p.Put(e.key2, 8), p.Put(symbol, 8);
+    }
+};
+
+const Entry kSample{.state = 5,
+                    .kind = 11,
+                    .variant = 3,
+                    .key = 0x9A,
+                    .key2 = 7,
+                    .random = 0x00ABCDEF,
+                    .idA = 600,
+                    .idB = 2047,
+                    .idC = 1,
+                    .idD = 1023,
+                    .paramKind = 6,
+                    .param = 1500,
+                    .extra = 1,
+                    .extraValue = 300};
+
+TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
+    Fill(kBlock, 0x400, 0);
+    BitPacker packer;
+    const u32 offsets[] = {0x000, 0x100, 0x200};
+    u32 n = 0;
+    for (u32 area : offsets)
+        for (u32 i = 0; i < 8; i++, n++) {
+            Entry e = kSample;
+            e.key = n, e.random = 0x10000 * n + 3;
+            PutEntry(kBlock + area + 32 * i, e);
+            Put8(kBlock + area + 32 * i + 0x0C, n);
+            Pack(packer, e, n);
+        }
+    for (u32 area : {0x300u, 0x320u}) {
+        PutEntry(kBlock + area, kSample);
+        Pack(packer, kSample, 0);
+    }
+    for (u32 i = 0; i < 16; i++) {
+        const u32 rec = kBlock + 0x340 + 12 * i;
+        Plant32(rec + 8, 0xD1D2D3D4 + i);
+        Plant32(rec + 4, 0x00C1C2C3 + i);
+        Put8(rec, 0xA0 + i);
+        Put8(rec + 1, i);
+        packer.Put(0xD1D2D3D4 + i, 32), packer.Put(0x00C1C2C3 + i, 24), packer.Put(0xA0 + i, 8), packer.Put(i, 8);
+    }
+    ASSERT_EQ(packer.Size(), 4532u);
+    Fill(kImage, kSectionBytes + 8, 0xEE);
+    EXPECT_EQ(Call(Entry32BlockSave_routine, {kImage, kSectionBytes}).r0, 4u);
+    EXPECT_EQ(Bytes(kImage, kSectionBytes), packer.Bytes(kSectionBytes));
+    EXPECT_EQ(Peek8(kImage + kSectionBytes), 0xEEu) << "nothing past the section";
+}
+
+TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
+    Fill(kBlock, 0x400, 0);
+    Entry e = kSample;
+    e.idA = 3000; // 11 bits keep 3000 - 2048
+    e.idD = -1;   // 10 bits: 1023
+    e.extra = 2;  // written as 0
+    PutEntry(kBlock + 0x100 + 64, e);
+    Put8(kBlock + 0x100 + 64 + 0x0C, 0x77);
+    Put8(kBlock + 0x100 + 64 + 0x0B, 0x5B);
+    Call(Entry32BlockSave_routine, {kImage, kSectionBytes});
+    Fill(kBlock, 0x400, 0x99);
+    EXPECT_EQ(Call(Entry32BlockLoad_routine, {kImage, kSectionBytes}).r0, 4u);
+    const u32 back = kBlock + 0x100 + 64;
+    EXPECT_EQ(Peek8(back), 5u);
+    EXPECT_EQ(Peek8(back + 1), 11u);
+    EXPECT_EQ(Peek16(back + 0x0E), 3000u - 2048);
+    EXPECT_EQ(Peek16(back + 0x10), 2047u);
+    EXPECT_EQ(Peek16(back + 0x14), 1023u);
+    EXPECT_EQ(Peek8(back + 0x1A), 0u);
+    EXPECT_EQ(Peek16(back + 0x1C), 300u);
+    EXPECT_EQ(Peek8(back + 0x08), 0xEFu);
+    EXPECT_EQ(Peek8(back + 0x0B), 0x99u) << "byte +0x0B is not kept";
+    EXPECT_EQ(Peek8(back + 0x04), 0x9Au);
+    EXPECT_EQ(Peek8(back + 0x0C), 0x77u);
+    EXPECT_EQ(Peek8(back + 0x03), 0x99u);
+    EXPECT_EQ(Peek8(kBlock + 0x340 + 7), 0x99u) << "history byte +7 is not kept";
+    EXPECT_EQ(Peek32(kScratch + 0xF00), 0x4321u) << "a load stores a fresh random word";
+    // A reset block survives unchanged in its kept fields.
+    PlantAnchorPools({0x0205C850});
+    Call(Entry32BlockReset_routine, {});
+    Call(Entry32BlockSave_routine, {kImage, kSectionBytes});
+    const std::vector<u8> before = Bytes(kBlock + 0x340, 12);
+    Call(Entry32BlockLoad_routine, {kImage, kSectionBytes});
+    EXPECT_EQ(Peek8(kBlock + 0x100 + 4), 0xFFu);
+    EXPECT_EQ(Peek8(kBlock + 0x340), 0xFFu);
+    EXPECT_EQ(Peek8(kBlock + 0x341), 1u);
+    EXPECT_EQ(Bytes(kBlock + 0x340, 12), before);
+}
+
+} // namespace
+} // namespace save_section_test

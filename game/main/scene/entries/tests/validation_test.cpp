@@ -1,0 +1,190 @@
+// Validation: a valid entry and single-field changes, each failing at its
+// own step with its own diagnostic; equality field by field.
+#include <functional>
+
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace validation_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kDiag = DebugFormat256_routine.address;
+
+class SceneValidationTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        // Diagnostic pool words hold their own low halfword as the "format".
+        for (u32 pool = 0x0205CF10; pool <= 0x0205CF54; pool += 4) Plant32(pool, pool & 0xFFFF);
+        for (u32 pool : {0x0205CFFCu, 0x0205D000u, 0x0205D004u, 0x0205D104u, 0x0205D10Cu, 0x0205D110u, 0x0205D114u,
+                         0x0205D118u, 0x0205D1E8u, 0x0205D1ECu, 0x0205D1F0u})
+            Plant32(pool, pool & 0xFFFF);
+        Plant32(0x0205D108, 1000);
+        Plant32(0x0205CF34, 700);
+        Plant32(0x0205E234, 1u << 2); // kind 3 needs no matching ids
+        Spy(kDiag);
+        Fake(Def12ByteA_routine.address, [](u32* r) { return r[0] == 77 ? 0u : 1u; });
+        Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 ? 1u : 0u; });
+        Returns(KeySecondaryCount_routine.address, 3);
+        Fake(IdLevelPairListed_routine.address, [this](u32* r) { return Peek8(r[0]) == 98 ? 1u : 0u; });
+        Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 ? 201u : r[0]; });
+        Fake(RangeCheck384To552_routine.address, [](u32* r) { return r[0] == 384 ? 1u : 0u; });
+        Fake(KindDefByte19_routine.address, [](u32* r) { return r[0] == 21 ? 0u : 1u; });
+        Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 ? 0u : 1u; });
+        Fake(IdAtLeast364OrListed_routine.address, [](u32* r) { return r[0] == 400 ? 1u : 0u; });
+        Fake(GameStateVeneerC_routine.address, [](u32* r) { return r[0] == 401 ? 0u : 1u; });
+        Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 || r[0] == 9 ? 1u : 0u; });
+        Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
+    }
+};
+
+const Entry kValid{.state = 4,
+                   .kind = 1,
+                   .variant = 2,
+                   .key = 10,
+                   .key2 = 1,
+                   .random = 0x123456,
+                   .idA = 20,
+                   .idB = 20,
+                   .idD = 30,
+                   .paramKind = 1,
+                   .param = 40,
+                   .extraValue = 5};
+
+TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
+    using Change = std::function<void(Entry&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        u32 diagnostic; // 0: valid; 1: invalid without a diagnostic
+    } cases[] = {
+        {"valid", [](Entry&) {}, 0},
+        {"kind 13", [](Entry& e) { e.kind = 13; }, 0xCF10},
+        {"kind 15", [](Entry& e) { e.kind = 15; }, 0xCF10},
+        {"kind 7 unknown key", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 77; }, 0xCF14},
+        {"kind 7", [](Entry& e) { e.kind = 7, e.variant = 0; }, 0},
+        {"variant 4 of kind 1", [](Entry& e) { e.variant = 4; }, 0xCF18},
+        {"variant 0 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 0; }, 0},
+        {"variant 1 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 1; }, 0xCF18},
+        {"kind 14 variant 2", [](Entry& e) { e.kind = 14, e.variant = 2; }, 0xCF18},
+        {"kind 14 variant 1, listed key", [](Entry& e) { e.kind = 14, e.variant = 1, e.key = 99; }, 0},
+        {"kind 6/4, big secondary key", [](Entry& e) { e.kind = 6, e.variant = 4, e.key2 = 9; }, 0},
+        {"listed key", [](Entry& e) { e.key = 99; }, 0xCFFC},
+        {"secondary key 3", [](Entry& e) { e.key2 = 3; }, 0},
+        {"secondary key 4", [](Entry& e) { e.key2 = 4; }, 0xD000},
+        {"listed pair", [](Entry& e) { e.key = 98; }, 0xD004},
+        {"id A 0", [](Entry& e) { e.idA = 0, e.idB = 0; }, 0xD104},
+        {"id A at the bound", [](Entry& e) { e.idA = 1000, e.idB = 1000; }, 0xD10C},
+        {"id B at the bound", [](Entry& e) { e.idB = 1000; }, 0xD10C},
+        {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 0xD110},
+        {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 0xD114},
+        {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
+        {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118},
+        {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 0},
+        {"ids differ", [](Entry& e) { e.idB = 21; }, 0xCF1C},
+        {"ids differ, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 22; }, 0},
+        {"id C set", [](Entry& e) { e.idC = 40; }, 0xCF20},
+        {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 0},
+        {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 0xD10C},
+        {"id D 0", [](Entry& e) { e.idD = 0; }, 0xD1E8},
+        {"id D flagged", [](Entry& e) { e.idD = 400; }, 0xD1E8},
+        {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8},
+        {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 0xD1EC},
+        {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 0},
+        {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0},
+        {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24},
+        {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},
+        {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28},
+        {"parameter 183", [](Entry& e) { e.param = 183; }, 0xCF2C},
+        {"parameter kind 5, any value", [](Entry& e) { e.paramKind = 5, e.param = 0xFFFF; }, 0},
+        {"parameter kind 0", [](Entry& e) { e.paramKind = 0, e.param = 0; }, 0},
+        {"kind 6 parameter, id A at 700", [](Entry& e) { e.paramKind = 6, e.idA = 700, e.idB = 700; }, 0xCF38},
+        {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 0xCF3C},
+        {"kind 6 parameter excluded", [](Entry& e) { e.paramKind = 6, e.param = 31; }, 1},
+        {"kind 6 parameter excluded, kind 11",
+         [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 0},
+        {"extra flag 2", [](Entry& e) { e.extra = 2; }, 0xCF40},
+        {"plain extra 17", [](Entry& e) { e.extraValue = 17; }, 0},
+        {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 0xCF44},
+        {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 0xCF44},
+        {"id extra 699", [](Entry& e) { e.extra = 1, e.extraValue = 699; }, 0},
+        {"id extra 700", [](Entry& e) { e.extra = 1, e.extraValue = 700; }, 0xCF48},
+        {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 0xCF4C},
+        {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50},
+        {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54},
+        {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry e = kValid;
+        c.change(e);
+        PutEntry(kScratch, e);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(Entry32Validate_routine, {kScratch}).r0, c.diagnostic == 0 ? 1u : 0u);
+        const std::vector<fentest::Call> diags = CallsTo(kDiag);
+        if (c.diagnostic > 1) {
+            ASSERT_EQ(diags.size(), 1u);
+            EXPECT_EQ(diags[0].r0, c.diagnostic);
+        } else {
+            EXPECT_TRUE(diags.empty());
+        }
+    }
+}
+
+TEST_F(SceneValidationTest, StagedAndStoredWrappers) {
+    struct Case {
+        u32 state, kind, staged, stored;
+    } cases[] = {{4, 1, 1, 1}, {5, 1, 0, 1}, {8, 1, 0, 1}, {9, 1, 0, 0}, {0, 1, 0, 1}, {4, 13, 0, 0}};
+    for (const Case& c : cases) {
+        Entry e = kValid;
+        e.state = c.state, e.kind = c.kind;
+        PutEntry(kScratch, e);
+        EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, c.staged) << c.state;
+        EXPECT_EQ(Call(Entry32ValidateStored_routine, {kScratch}).r0, c.stored) << c.state;
+    }
+}
+
+TEST_F(SceneValidationTest, EqualityFieldByField) {
+    struct Case {
+        u32 offset, width, value;
+        u32 equal;
+    } cases[] = {
+        {0x00, 1, 9, 1}, {0x03, 1, 9, 1}, {0x06, 2, 9, 1}, {0x0C, 1, 9, 1}, {0x1B, 1, 9, 1},
+        {0x1E, 2, 9, 1}, {0x01, 1, 9, 0}, {0x02, 1, 9, 0}, {0x04, 1, 9, 0}, {0x05, 1, 9, 0},
+        {0x08, 4, 9, 0}, {0x0E, 2, 9, 0}, {0x10, 2, 9, 0}, {0x12, 2, 9, 0}, {0x14, 2, 9, 0},
+        {0x16, 1, 2, 0}, {0x18, 2, 9, 0}, {0x1A, 1, 1, 0}, {0x1C, 2, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        PutEntry(kScratch, kValid);
+        PutEntry(kScratch + 32, kValid);
+        const u32 b = kScratch + 32 + c.offset;
+        if (c.width == 1) Put8(b, c.value);
+        if (c.width == 2) Put16(b, c.value);
+        if (c.width == 4) Plant32(b, c.value);
+        EXPECT_EQ(Call(Entry32Equal_routine, {kScratch, kScratch + 32}).r0, c.equal);
+    }
+    // Parameter kind 5 ignores the value; kinds above 6 never compare equal.
+    struct Param {
+        u32 kind, a, b, equal;
+    } params[] = {{0, 5, 5, 1}, {4, 5, 6, 0}, {5, 5, 6, 1}, {6, 0xFFFF, 0xFFFF, 1}, {7, 5, 5, 0}};
+    for (const Param& p : params) {
+        Put16(kScratch, p.a);
+        Put16(kScratch + 2, p.b);
+        EXPECT_EQ(Call(Entry32ParamEqual_routine, {p.kind, kScratch, kScratch + 2}).r0, p.equal) << p.kind;
+    }
+    struct Extra {
+        u32 flagA, valueA, flagB, valueB, equal;
+    } extras[] = {{0, 5, 0, 5, 1}, {0, 5, 0, 6, 0}, {0, 5, 1, 5, 0}, {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1}};
+    for (const Extra& x : extras) {
+        Put8(kScratch, x.flagA);
+        Put16(kScratch + 2, x.valueA);
+        Put8(kScratch + 4, x.flagB);
+        Put16(kScratch + 6, x.valueB);
+        EXPECT_EQ(Call(Entry32ExtraEqual_routine, {kScratch, kScratch + 4}).r0, x.equal) << x.flagA;
+    }
+}
+
+} // namespace
+} // namespace validation_test

@@ -1,0 +1,246 @@
+// The exchange with a scripted link: message layouts against a host byte
+// sum, the transfer results, storing or refusing the received entry, the save
+// results, and the received message's checks.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace exchange_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kPtr = 0x02140400;
+constexpr u32 kA = 0x1800, kC = 0x3800, kD = 0x6000;
+constexpr u32 kLinkRole = 0x0233CAA8, kPromptOpenId = 0x0233CDC8, kPromptName = 0x0233CDD8, kPromptStep = 0x0233CDE4,
+              kByteSum = 0x02337B3C, kSend = 0x02337BA0, kPoll = 0x02337E0C, kEnd = 0x02337C54,
+              kFullOpen = 0x0233CAD8, kFullStep = 0x0233CB3C, kFullClose = 0x0233CB10;
+
+class SceneExchangeTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        for (u32 pool : {0x02069D90u, 0x02069DBCu, 0x0206A5E0u}) Plant32(pool, kPtr);
+        Plant32(kPtr, 0);
+        Plant32(0x0206A5E4, kA);
+        Plant32(0x0206A5E8, kC);
+        Plant32(0x0206A5EC, kD);
+        for (u32 pool = 0x0206A5F0; pool <= 0x0206A624; pool += 4)
+            if (pool != 0x0206A5E8) Plant32(pool, 0x7000 + (pool & 0xFF));
+        Plant32(0x0206A5FC, kA + 0x1000);
+        Plant32(0x0206A610, kD - 3);
+        Plant32(0x0206A61C, kD - 2);
+        Plant32(0x0206A614, kD - 1);
+        PlantAnchorPools({0x0205F0EC, 0x0205F0D0, 0x0205F5C0, 0x0205F72C});
+        Fill(kBlock, 0x400, 0);
+        Returns(TextGlobalByte1_routine.address, 2);
+        Fake(TextNameOrDefaultCopy_routine.address, [this](u32* r) { PlantString(r[0], name); });
+        Spy(TextSetUnknown_routine.address, [this](u32* r) { PlantString(r[0], "???"); });
+        Fake(kByteSum, [this](u32* r) {
+            u32 sum = 0;
+            for (u32 i = 0; i < r[1]; i++) sum += Peek8(r[0] + i);
+            return sum & 0xFF;
+        });
+        for (u32 a :
+             {kSend, kEnd, kPromptOpenId, kPromptName, kFullOpen, kFullClose, SceneCtlPanelCreate_routine.address,
+              SceneCtlPanelFree_routine.address, SceneCtlPanelUpdate_routine.address, SleepModeEnable_routine.address,
+              SleepModeDisable_routine.address, PointerSpriteShow_routine.address, PointerSpriteHide_routine.address,
+              GameVar4BForward_routine.address})
+            Spy(a);
+        Fake(TextCopyBounded_routine.address, [this](u32* r) { PlantString(r[0], String(r[1]).substr(0, r[2])); });
+        Spy(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "FIXED"); });
+    }
+    u32 Create(u32 slot) {
+        Call(ExchangeWorkCreate_routine, {slot});
+        return Peek32(kPtr);
+    }
+    u32 Step() { return Call(ExchangeStep_routine, {}).r0; }
+    std::string name = "Ann";
+};
+
+TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
+    const u32 w = Create(0x0102);
+    EXPECT_EQ(allocs.back().size, 0xC4u);
+    EXPECT_EQ(Peek16(w + 0xC0), 0x0102u);
+    EXPECT_EQ(Peek32(w + 0x14), (w + 0x37) & ~0x1Fu);
+    // An undecided role keeps state 0.
+    Script<kLinkRole>({5, 5});
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0u);
+    // Role 1: the name message.
+    Returns(kLinkRole, 1);
+    name = "";
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x1000u);
+    EXPECT_EQ(Peek32(w + 0x0C), 1u);
+    EXPECT_EQ(Peek8(w + 0x10), 1u);
+    EXPECT_EQ(Peek8(w + 0x90), 17u);
+    EXPECT_EQ(Peek8(w + 0x58), 18u);
+    EXPECT_EQ(Peek8(w + 0x92), 2u);
+    EXPECT_EQ(String(w + 0x94), "???");
+    EXPECT_EQ(Peek8(w + 0x93), ('?' * 3) & 0xFF);
+    EXPECT_EQ(Peek32(w + 0xA8), 24u);
+    EXPECT_EQ(Peek32(w + 0xAC), w + 0x90);
+    EXPECT_EQ(Peek32(w + 0xB0), 56u);
+    EXPECT_EQ(Peek32(w + 0xB4), w + 0x58);
+    EXPECT_EQ(Peek32(w + 0xB8), 0x70F0u);
+    EXPECT_EQ(Peek8(Peek32(w + 0x14)), 9u);
+    // Role 0: the entry message with the offered entry.
+    Plant32(w, 0);
+    Script<kLinkRole>({0, 0});
+    name = "Bo";
+    PutEntry(kBlock + 0x100 + 64, {.state = 5, .kind = 3, .key = 9, .random = 0x10203});
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w + 0x0C), 0u);
+    EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 + 64, 32));
+    u32 sum = 0;
+    for (u8 b : Bytes(w + 0x5C, 52)) sum += b;
+    EXPECT_EQ(Peek8(w + 0x5B), sum & 0xFF);
+    EXPECT_EQ(Peek32(w + 0xA8), 56u);
+    EXPECT_EQ(Peek32(w + 0xB8), 0x70F4u);
+    // Send: the request record.
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), kA);
+    const u32 q = CallsTo(kSend).at(0).r0;
+    EXPECT_EQ(Peek32(q), 1u);
+    EXPECT_EQ(Peek32(q + 4), w + 0xA8);
+    EXPECT_EQ(Peek32(q + 0x18), Peek32(w + 0x14));
+    EXPECT_EQ(Peek16(q + 0x1C), 32u);
+    EXPECT_EQ(Peek32(q + 0x20), 1u);
+    Call(ExchangeWorkFree_routine, {});
+    Call(ExchangeWorkFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kPtr), 0u);
+}
+
+TEST_F(SceneExchangeTest, TransferResults) {
+    const u32 w = Create(0);
+    const std::pair<u32, u32> cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 0}, {5, 1}, {14, 1}, {15, 0}, {0xFFFFFFFF, 0}};
+    for (auto [result, step] : cases) {
+        Plant32(w, kA);
+        Returns(kPoll, result);
+        EXPECT_EQ(Step(), step) << result;
+        EXPECT_EQ(Peek32(w), kA);
+    }
+}
+
+TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
+    Plant32(0x0205F0D4, Entry32ArrayInsert_routine.address);
+    Spy(0x02300000);
+    Plant32(0x0205F5C4, 0x02300000);
+    Plant32(0x0205F730, 0x02300000);
+    const u32 w = Create(0);
+    Returns(kPoll, 4);
+    Returns(kLinkRole, 1);
+    PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 2, .key = 5});
+    Put8(w + 0x5A, 2);
+    const std::string sender = "SenderNameOfTwentyCh"; // fills the 20-byte field, no terminator
+    PlantBytes(w + 0x5C, std::vector<u8>(sender.begin(), sender.end()));
+    Plant32(w, kA);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x2000u);
+    EXPECT_EQ(Peek8(kBlock + 0x100), 4u) << "stored in the first empty slot";
+    const fentest::Call msg = CallsTo(kPromptName).at(0);
+    EXPECT_EQ(msg.r0, 28u);
+    EXPECT_EQ(msg.r1, 0x7004u);
+    EXPECT_EQ(String(msg.r3), sender);
+    EXPECT_EQ(Peek32(msg.r2 + 0x38), msg.r3);
+    EXPECT_EQ(CallsTo(SceneCtlPanelCreate_routine.address).at(0).r0, w + 0x70);
+    // A full area opens the dialogue; giving up ends with 1, confirming stores anyway.
+    for (u32 i = 0; i < 8; i++) Put8(kBlock + 0x100 + 32 * i, 5);
+    Plant32(w, kA);
+    Put8(w + 0x5A, 7); // another printer: the fixed name
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x3000u);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), kC);
+    Returns(kFullStep, 1);
+    EXPECT_EQ(Step(), 1u);
+    Returns(kFullStep, 2);
+    callLog.calls.clear();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x2000u);
+    EXPECT_EQ(String(CallsTo(kPromptName).at(0).r3), "FIXED");
+    // Kind 14 variant 2 is never stored.
+    Fill(kBlock + 0x100, 0x100, 0);
+    PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
+    Returns(GameVar4BTest_routine.address, 1);
+    Plant32(w, kA);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), kA + 0x1000);
+    EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
+    Returns(kPromptStep, 18);
+    EXPECT_EQ(Step(), 1u);
+    // Role 0 receives the name and ends after its prompt with 2.
+    Script<kLinkRole>({0, 0});
+    Plant32(w, kA);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x8000u);
+    EXPECT_EQ(Step(), 2u);
+}
+
+TEST_F(SceneExchangeTest, SaveResults) {
+    const u32 w = Create(0);
+    struct Case {
+        u32 save, result, state;
+    } cases[] = {{0, 0, kD - 2}, {1, 3, kD - 3}, {2, 0, kD}};
+    for (const Case& c : cases) {
+        Plant32(w, kD - 3);
+        Returns(SaveDataWrite_routine.address, c.save);
+        EXPECT_EQ(Step(), c.result) << c.save;
+        EXPECT_EQ(Peek32(w), c.state);
+        EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
+    }
+    EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);
+    Returns(kPromptStep, 18);
+    Plant32(w, kD - 2);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), kD - 1);
+    EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), 0x8000u);
+    Plant32(w, kD);
+    EXPECT_EQ(Step(), 1u);
+    Plant32(w, 0x5555);
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(SceneExchangeTest, EntryMessageCheck) {
+    const u32 m = kScratch;
+    auto message = [&](u32 kind, const Entry& e) {
+        Fill(m, 56, 0);
+        Put8(m, kind);
+        PutEntry(m + 0x18, e);
+        u32 sum = 0;
+        for (u8 b : Bytes(m + 4, 52)) sum += b;
+        Put8(m + 3, sum);
+    };
+    Returns(kLinkRole, 1);
+    Returns(Entry32ValidateStored_routine.address, 1);
+    Fake(IdAllowedUnlisted_routine.address, [](u32* r) { return r[0] == 66 ? 0u : 1u; });
+    Returns(Area256AnyEqual_routine.address, 0);
+    Returns(EntryHistoryContains_routine.address, 0);
+    const Entry ok{.state = 5, .kind = 1, .idD = 30, .paramKind = 2, .param = 40};
+    message(18, ok);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    message(17, ok);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 2u);
+    Put8(m + 3, Peek8(m + 3) + 1);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 3u) << "the sum is tested before the kind";
+    message(18, {.state = 5, .kind = 1, .idD = 66});
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 3, .param = 66});
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 5, .param = 66});
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    Returns(EntryHistoryContains_routine.address, 1);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 4u);
+    Returns(Entry32ValidateStored_routine.address, 0);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    message(18, {.state = 5, .kind = 14, .variant = 2});
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    Returns(kLinkRole, 0);
+    Put8(m, 3);
+    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u) << "role 0 accepts without checks";
+}
+
+} // namespace
+} // namespace exchange_test

@@ -1,0 +1,225 @@
+// The list of each mode from a planted state table and entry block; the build
+// of list, view words and remembered cursor per mode; the record under the
+// cursor.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace list_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+constexpr u32 kFlagCallback = 0x02310000;
+
+class SceneListTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseSceneAnchor({});
+        PlantAnchorPools({0x0205E980, 0x0205E9A4, 0x0205EAFC, 0x0205EB24, 0x0205EBEC, 0x0205EC14, 0x0205EC4C,
+                          0x0205EC74, 0x0205F0EC, 0x0205F114, 0x0205ED9C});
+        Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
+        Fill(kBlock, 0x400, 0);
+        // State table kinds by slot.
+        for (auto [slot, kind] : {std::pair{0u, 1u}, {1, 2}, {3, 2}, {5, 4}, {6, 7}, {31, 3}})
+            Put8(kStateTable + slot * 176, kind);
+        // Used entries: area 0 slots 2 and 7, area +0x200 slot 0, +0x300, area +0x100 slots 1 and 4.
+        PutEntry(kBlock + 0x000 + 64, {.state = 1});
+        PutEntry(kBlock + 0x000 + 224, {.state = 1});
+        PutEntry(kBlock + 0x200, {.state = 1});
+        PutEntry(kBlock + 0x300, {.state = 1});
+        PutEntry(kBlock + 0x100 + 32, {.state = 5, .key = 9});
+        PutEntry(kBlock + 0x100 + 128, {.state = 4, .key = 9});
+        for (u32 i = 0; i < 20; i++) Put8(kSceneAnchor + i, i); // remembered cursor = byte number
+        for (u32 pool = 0x02068E18; pool <= 0x02068E78; pool += 4) Plant32(pool, 0xAB0000 + (pool & 0xFFF));
+        Plant32(0x02068E40, kFlagCallback);
+        Plant32(0x02068E74, kFlagCallback);
+        Returns(GameVarMode50_routine.address, 0);
+        Returns(StateTableEntryAt_routine.address, kStateTable);
+        Returns(TextGlobalByte1_routine.address, 0);
+        Spy(EntryViewFill_routine.address);
+        Returns(Entry32ParamEqual_routine.address, 1);
+        Returns(Entry32ExtraEqual_routine.address, 1);
+        Spy(kFlagCallback);
+    }
+    std::vector<s32> Fill(u32 mode) {
+        const u32 n = Call(SceneCtlListFill_routine, {mode, kScratch}).r0;
+        std::vector<s32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(PeekS16(kScratch + 2 * i));
+        return out;
+    }
+    using SceneTest::Fill;
+};
+
+TEST_F(SceneListTest, FillCollectsEachModesSlots) {
+    using V = std::vector<s32>;
+    struct Case {
+        u32 mode;
+        V slots;
+    } cases[] = {
+        {0, {0, 1, 3, 5, 6, 31}},
+        {1, {0}},
+        {2, {1, 3}},
+        {4, {5}},
+        {7, {6}},
+        {9, {1, 3}},
+        {8, {}},
+        {10, {2, 7}},
+        {11, {0}},
+        {12, {0}},
+        {13, {}},
+        {14, {1, 4}},
+        {15, {}},
+        {17, {}},
+        {18, {3, 5, 6, 31}},
+        {19, {}},
+        {22, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fill(c.mode), c.slots) << c.mode;
+
+    // Mode 18 leaves out the slot the game variable pair names, when it names one.
+    Returns(GameVarMode50_routine.address, 2);
+    Fake<GameVarReadPair_routine.address>([this](u32* r) {
+        Put8(r[0], 5);
+        return 1u;
+    });
+    EXPECT_EQ(Fill(18), (V{3, 6, 31}));
+    Fake<GameVarReadPair_routine.address>([this](u32* r) {
+        Put8(r[0], 5);
+        return 0u;
+    });
+    EXPECT_EQ(Fill(18), (V{3, 5, 6, 31}));
+}
+
+TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
+    constexpr u32 kKeep = 0x77, kKeepByte = 0x99;
+    struct Case {
+        u32 mode, count;
+        std::vector<s32> list;
+        u32 half, cursor, cursorByte, wordA, marking;
+    } cases[] = {
+        {2, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
+        {9, 2, {1, 3}, 0xE28, 5, 0xAB0E2C, 0, 0},
+        {3, 1, {31}, 0xE20, 2, 0xAB0E1C, 0, 0},
+        {4, 1, {5}, 0xE20, 2, 0xAB0E1C, 0, 0},
+        {5, 0, {}, 0, kKeep, kKeepByte, 0, 0}, // no kind-5 record: the mode test refuses
+        {0, 6, {0, 1, 3, 5, 6, 31}, 0xE3C, kKeep, kKeepByte, 0, 0},
+        {7, 1, {6}, 0xE3C, kKeep, kKeepByte, 0, 0},
+        {18, 4, {3, 5, 6, 31}, 0xE30, 1, 0xAB0E38, 0xAB0E34, 1},
+        {10, 2, {2, 7}, 0xE44, 0x12, 0xAB0E48, 0, 0},
+        {11, 1, {0}, 0xE4C, 0x11, 0xAB0E50, 0, 0},
+        {12, 1, {0}, 0xE54, 0x0A, 0xAB0E58, 0, 0},
+        {13, 0, {}, 0, kKeep, kKeepByte, 0, 0},
+        {14, 2, {1, 4}, 0xE64, 0, 0xAB0E68, 0, 0},
+        {15, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0}, // byte 0x13 clamped to the last row
+        {17, 2, {1, 4}, 0xE6C, 1, 0xAB0E70, 0, 0},
+        {19, 3, {0, 1, 2}, 0xE28, kKeep, kKeepByte, 0xAB0E34, 1},
+        {20, 3, {0, 1, 2}, 0xE6C, kKeep, kKeepByte, 0, 0},
+        {21, 3, {0, 1, 2}, 0xE6C, 3, 0xAB0E78, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const u32 w = PutWork(c.mode, c.mode >= 19 ? 3 : 0);
+        Plant32(w + kWorkTable, kScratch + 0x1000);
+        Plant32(w + kWorkCursor, kKeep);
+        Plant32(w + kWorkCursorByte, kKeepByte);
+        Fill(w + kWorkMarks, 32, 1);
+        const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
+        EXPECT_EQ(built, c.count ? 1u : 0u);
+        if (!built) continue;
+        EXPECT_EQ(List(w), c.list);
+        EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
+        EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
+        EXPECT_EQ(Peek32(w + kWorkCursor), c.cursor);
+        EXPECT_EQ(Peek32(w + kWorkCursorByte), c.cursorByte);
+        EXPECT_EQ(Peek32(w + kWorkMenuWordA), c.wordA);
+        EXPECT_EQ(Peek32(w + kWorkMenuWordB), 0xAB0E18u);
+        EXPECT_EQ(Peek8(w + kWorkMarking), c.marking);
+        EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
+        EXPECT_EQ(Peek32(w + kWorkListView + kViewWordC), 16u);
+        EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 19 ? 0u : 1u) << "only mode 19 clears marks";
+    }
+    EXPECT_EQ(Peek8(kSceneAnchor + 1), 1u) << "mode 18 writes its cursor back";
+}
+
+TEST_F(SceneListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
+    const u32 w = PutWork(22);
+    Plant32(w + kWorkCount, 5);
+    EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(w + kWorkCount), 5u);
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
+TEST_F(SceneListTest, Mode18WalksBackOverEmptyRecordsToPositionZero) {
+    struct Case {
+        u32 remembered;
+        u32 cursor;
+    } cases[] = {{6, 3}, {2, 2}, {0xFF, 0xFFFFFFFF}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered);
+        const u32 w = PutWork(18);
+        for (u32 i = 4; i < 8; i++) Put16(w + kWorkList + 2 * i, 2); // stale rows: an empty record
+        Put8(kSceneAnchor + 1, c.remembered);
+        ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+        EXPECT_EQ(Peek32(w + kWorkCursor), c.cursor);
+        EXPECT_EQ(Peek8(kSceneAnchor + 1), c.cursor & 0xFF);
+    }
+    // Position 0 itself is never tested.
+    const u32 w = PutWork(18);
+    Put8(kStateTable + 3 * 176, 0);
+    Put8(kStateTable + 5 * 176, 0);
+    Put8(kStateTable + 7 * 176, 9);
+    Put8(kSceneAnchor + 1, 0);
+    ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
+}
+
+TEST_F(SceneListTest, Mode17LeavesOutTheTeamsSettledEntries) {
+    Returns(GameVarMode50_routine.address, 1);
+    Fake<GlobalArea632Addr_routine.address>([this](u32*) {
+        Put8(kScratch + 0x900, 9);
+        return kScratch + 0x900;
+    });
+    PutEntry(kBlock + 0x100 + 160, {.state = 8, .key = 2});
+    const u32 w = PutWork(17);
+    ASSERT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 1u);
+    EXPECT_EQ(List(w), (std::vector<s32>{4, 5})) << "slot 1 (state 5, team key) is left out, slot 4 (state 4) kept";
+    PutEntry(kBlock + 0x100 + 128, {.state = 6, .key = 9});
+    PutWork(17);
+    Put8(kBlock + 0x100 + 160, 0);
+    EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
+}
+
+TEST_F(SceneListTest, CursorReadersFollowTheMode) {
+    const u32 table = kScratch + 0x1000;
+    struct Case {
+        u32 mode;
+        u32 entry;
+    } cases[] = {
+        {10, kBlock + 0x000 + 32 * 3},
+        {11, kBlock + 0x200 + 32 * 3},
+        {12, kBlock + 0x300 + 32 * 3},
+        {13, kBlock + 0x320 + 32 * 3},
+        {14, kBlock + 0x100 + 32 * 3},
+        {17, kBlock + 0x100 + 32 * 3},
+        {20, table + 32 * 0x103},
+        {21, table + 32 * 0x103},
+        {18, 0},
+        {19, 0},
+        {9, 0},
+    };
+    for (const Case& c : cases) {
+        const u32 w = PutWork(c.mode, 4);
+        Plant32(w + kWorkTable, table);
+        Put16(w + kWorkList + 4, 0x103); // low byte 3 for the areas
+        Plant32(w + kWorkCursor, 2);
+        EXPECT_EQ(Call(SceneCtlCurrentEntry32_routine, {}).r0, c.entry) << c.mode;
+        EXPECT_EQ(Call(SceneCtlCurrentWorkRec_routine, {}).r0, table + 176 * 0x103);
+        EXPECT_EQ(Call(SceneCtlCurrentStateRec_routine, {}).r0, kStateTable + 176 * 0x103);
+    }
+    const u32 w = PutWork(14, 4);
+    Put16(w + kWorkList, 0xFFFF);
+    EXPECT_EQ(Call(SceneCtlCurrentEntry32_routine, {}).r0, kBlock + 0x100 - 32) << "index -1 is not checked";
+}
+
+} // namespace
+} // namespace list_test

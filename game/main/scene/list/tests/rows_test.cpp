@@ -1,0 +1,170 @@
+// Rows from state records and from entries, the classification of an entry
+// against area +0x100, the row-flag callbacks and the list-view resets.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace rows_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+class SceneRowsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseSceneAnchor({});
+        PlantAnchorPools({0x0205F0EC, 0x0205ED9C});
+        Fill(kBlock, 0x400, 0);
+        Returns(Entry32ParamEqual_routine.address, 1);
+        Returns(Entry32ExtraEqual_routine.address, 1);
+        // The view fill marks the row with the entry's random word.
+        Fake<EntryViewFill_routine.address>([this](u32* r) { Plant32(r[1] + 0x60, Peek32(r[0] + 8)); });
+    }
+    u32 Row(u32 work, u32 n) { return work + kWorkRows + n * kRowBytes; }
+};
+
+TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
+    const u32 w = PutWork(0, 8);
+    Returns(TextGlobalByte1_routine.address, 0xFFFFFFFE); // printer byte -2
+    const u32 kinds[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (u32 i = 0; i < 8; i++) {
+        const u32 rec = kStateTable + 176 * i;
+        Put8(rec, kinds[i]);
+        Put8(rec + kRecPrinter, i % 2 ? 0xFE : 0x02);
+        Put16(rec + kRecName16, i == 3 ? 0 : 0x41);
+        Put16(w + kWorkList + 2 * i, 0xFF00 + i); // only the low byte counts
+    }
+    Fill(Row(w, 8), kRowBytes, 0x5A); // beyond the count
+    Call(SceneCtlRowsFromStateRecs_routine, {kStateTable});
+    EXPECT_EQ(Peek32(w + kWorkRowCount), 8u);
+    const u32 heading[] = {2, 1, 1, 2, 3, 4, 4, 2};
+    for (u32 i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        const u32 row = Row(w, i), rec = kStateTable + 176 * i;
+        const bool own = i % 2;
+        EXPECT_EQ(Peek8(row + kViewHeading), heading[i]);
+        EXPECT_EQ(Peek32(row + kViewKeyPart), rec + 4);
+        EXPECT_EQ(Peek32(row + kViewObject), rec);
+        EXPECT_EQ(Peek32(row + kViewEntry), 0u);
+        EXPECT_EQ(Peek8(row + kViewDetailKind), 7u);
+        EXPECT_EQ(Peek32(row + kViewName), own ? rec + 0x1D : 0u);
+        EXPECT_EQ(Peek32(row + kViewName16), own ? rec + 0x32 : 0u);
+        EXPECT_EQ(Peek32(row + kViewLines), own ? rec + 0x56 : 0u);
+        EXPECT_EQ(Peek8(row + kViewForm), own && i != 3 ? 6u : 0u);
+    }
+    EXPECT_EQ(Peek8(Row(w, 8)), 0x5Au) << "rows beyond the count keep their contents";
+    EXPECT_EQ(Peek32(w + kWorkListView + kViewWordC), 16u);
+    EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
+    EXPECT_EQ(Peek32(w + kWorkListView + kViewFlags), w + kWorkRowFlags);
+}
+
+TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
+    const Entry e{.state = 4,
+                  .kind = 6,
+                  .variant = 1,
+                  .key = 20,
+                  .key2 = 3,
+                  .random = 0x123456,
+                  .idA = -5,
+                  .idB = 7,
+                  .idC = 9,
+                  .idD = 11,
+                  .paramKind = 2};
+    PutEntry(kScratch, e);
+    struct Case {
+        u32 state, flag, a, b;
+    } cases[] = {
+        {4, 1, 1, 1}, {4, 0, 1, 0}, {5, 1, 3, 2}, {7, 1, 3, 2}, {8, 0, 1, 0},
+        {6, 1, 0, 3}, {6, 0, 1, 0}, {9, 1, 0, 0}, {9, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.flag);
+        Fill(kBlock + 0x100, 0x100, 0);
+        Entry differs = e;
+        differs.state = 5;
+        differs.idD = 12;
+        PutEntry(kBlock + 0x100, differs); // equal but for id D: skipped
+        Entry same = e;
+        same.state = c.state;
+        PutEntry(kBlock + 0x100 + 96, same);
+        Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, c.flag});
+        EXPECT_EQ(Peek8(kScratch + 0x100), c.a);
+        EXPECT_EQ(Peek8(kScratch + 0x101), c.b);
+    }
+    // The parameter and extra tests decide last.
+    Returns(Entry32ExtraEqual_routine.address, 0);
+    Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, 1});
+    EXPECT_EQ(Peek8(kScratch + 0x100), 2u);
+    EXPECT_EQ(Peek8(kScratch + 0x101), 0u);
+    const std::vector<fentest::Call> param = CallsTo(Entry32ParamEqual_routine.address);
+    EXPECT_EQ(param.back().r0, 2u);
+    EXPECT_EQ(param.back().r1, kScratch + 0x18);
+    EXPECT_EQ(param.back().r2, kBlock + 0x100 + 96 + 0x18);
+}
+
+TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
+    constexpr u32 kCallback = 0x02310000;
+    Spy(kCallback);
+    const u32 w = PutWork(20, 2);
+    const u32 table = kScratch + 0x1000;
+    PutEntry(table + 32 * 5, {.state = 4, .random = 0x55});
+    PutEntry(table + 32 * 2, {.state = 4, .random = 0x22});
+    Put16(w + kWorkList, 5);
+    Put16(w + kWorkList + 2, 2);
+    Fill(w + kWorkRowFlags, 32, 0xCC);
+    Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});
+    EXPECT_EQ(Peek32(w + kWorkRowCount), 2u);
+    EXPECT_EQ(Peek32(Row(w, 0) + 0x60), 0x55u);
+    EXPECT_EQ(Peek32(Row(w, 1) + 0x60), 0x22u);
+    EXPECT_EQ(Peek8(Row(w, 0) + kViewHeading), 2u) << "nothing equal in area +0x100";
+    EXPECT_EQ(Bytes(w + kWorkRowFlags, 4), std::vector<u8>(4, 0)) << "the reset clears the flags first";
+    const std::vector<fentest::Call> calls = CallsTo(kCallback);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].r0, table + 32 * 5);
+    EXPECT_EQ(calls[0].r1, w + kWorkRowFlags);
+    EXPECT_EQ(calls[1].r1, w + kWorkRowFlags + 1);
+    EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
+
+    callLog.Reset();
+    Call(SceneCtlRowsFromEntries_routine, {table, 0, 1});
+    EXPECT_EQ(callLog.Count(kCallback), 0u);
+}
+
+TEST_F(SceneRowsTest, FlagCallbacks) {
+    Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
+    struct Case {
+        u32 anyEqual, seen, used, before, full, heldOrSeen;
+    } cases[] = {
+        {0, 0, 7, 0, 0, 0}, {1, 0, 7, 0, 3, 3}, {0, 1, 7, 0, 0, 3}, {0, 0, 8, 0, 1, 0},
+        {1, 1, 8, 0, 3, 3}, {0, 0, 8, 4, 5, 4}, {0, 0, 7, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anyEqual << c.seen << c.used << c.before);
+        Returns(Area256AnyEqual_routine.address, c.anyEqual);
+        Returns(EntryHistoryContains_routine.address, c.seen);
+        Fill(kBlock + 0x100, 0x100, 0);
+        for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 5);
+        Put8(kScratch + 0x200, c.before);
+        Call(SceneCtlFlagHeldOrFull_routine, {kScratch, kScratch + 0x200});
+        EXPECT_EQ(Peek8(kScratch + 0x200), c.full);
+        Put8(kScratch + 0x200, c.before);
+        Call(SceneCtlFlagHeldOrSeen_routine, {kScratch, kScratch + 0x200});
+        EXPECT_EQ(Peek8(kScratch + 0x200), c.heldOrSeen);
+    }
+}
+
+TEST_F(SceneRowsTest, ListViewResetsZeroTheirRecordAndPointAtTheirFlags) {
+    const u32 w = PutWork(0);
+    Fill(w + kWorkListView, 0x1A0, 0x77);
+    Call(SceneCtlListViewReset_routine, {});
+    EXPECT_EQ(Bytes(w + kWorkListView, 0x60), std::vector<u8>(0x60, 0));
+    EXPECT_EQ(Peek32(w + kWorkListView + kViewFlags), w + kWorkRowFlags);
+    EXPECT_EQ(Bytes(w + kWorkRowFlags, 32), std::vector<u8>(32, 0));
+    EXPECT_EQ(Peek8(w + kWorkMenuWordA), 0x77u);
+    Call(SceneCtlListViewBReset_routine, {});
+    EXPECT_EQ(Bytes(w + kWorkPromptView, 0x60), std::vector<u8>(0x60, 0));
+    EXPECT_EQ(Peek32(w + kWorkPromptView + kViewFlags), w + kWorkItemFlags);
+    EXPECT_EQ(Bytes(w + kWorkItemFlags, 4), std::vector<u8>(4, 0));
+}
+
+} // namespace
+} // namespace rows_test

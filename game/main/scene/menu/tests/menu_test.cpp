@@ -1,0 +1,192 @@
+// The list menu's create, refresh and close; the mark toggle's sounds and
+// limits; the row text; the two window draws.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace menu_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+constexpr u32 kCreate = MenuDCreate_routine.address, kSetArgs = MenuDSetDrawArgs_routine.address,
+              kTouch = MenuDSetTouchSelectFirst_routine.address, kAControl = MenuDAControlEnable_routine.address,
+              kRelist = MenuDRelist_routine.address, kReset = MenuDReset_routine.address,
+              kErase = WindowEraseCells_routine.address, kClose = MenuDClose_routine.address,
+              kGClose = WinKindGClose_routine.address, kSound = SndPlayFromIdTable_routine.address;
+
+class SceneMenuTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseSceneAnchor({0x020692A8, 0x020692F8, 0x02069594, 0x0206965C, 0x020696E4, 0x02067520});
+        Plant32(0x020692AC, 0x7E0);
+        Plant32(0x020692B0, 0x7E1);
+        Returns(kCreate, 0x105); // the id is kept as a byte
+        for (u32 a : {kSetArgs, kTouch, kAControl, kRelist, kReset, kErase, kClose, kGClose, kSound}) Spy(a);
+    }
+};
+
+TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
+    for (u32 marking : {0u, 1u}) {
+        callLog.calls.clear();
+        const u32 w = PutWork(4, 3);
+        Put8(w + kWorkMenu, kNoWindow);
+        Put8(w + kWorkMarking, marking);
+        Plant32(w + kWorkCursor, 2);
+        Plant32(w + kWorkRowCount, 3);
+        Plant32(w + kWorkMenuWordA, 0xA1);
+        Plant32(w + kWorkMenuWordB, 0xB2);
+        Put8(w + kWorkRowsChanged, 1);
+        Call(SceneCtlListMenuShow_routine, {});
+        EXPECT_EQ(Peek8(w + kWorkMenu), 5u);
+        EXPECT_EQ(Peek32(w + kWorkListView), 2u);
+        EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
+        const fentest::Call c = CallsTo(kCreate)[0];
+        EXPECT_EQ(c.r0, 0x7E0u);
+        EXPECT_EQ(c.r1, 0x7E1u);
+        EXPECT_EQ(c.r2, w + kWorkListView);
+        EXPECT_EQ(c.r3, 0xB2u);
+        EXPECT_EQ(c.stack[0], 0xA1u);
+        EXPECT_EQ(c.stack[1], 3u);
+        EXPECT_EQ(c.stack[2], 4u);
+        EXPECT_EQ(CallsTo(kSetArgs)[0].r2, 12u);
+        EXPECT_EQ(CallsTo(kTouch)[0].r1, 1u);
+        EXPECT_EQ(callLog.Count(kAControl), marking ? 0u : 1u);
+
+        callLog.calls.clear();
+        Call(SceneCtlListMenuShow_routine, {});
+        EXPECT_EQ(CallOrder(), std::vector<u32>{kReset});
+        Put8(w + kWorkRowsChanged, 1);
+        Call(SceneCtlListMenuShow_routine, {});
+        ASSERT_EQ(callLog.Count(kRelist), 1u);
+        const fentest::Call re = CallsTo(kRelist)[0];
+        EXPECT_EQ((std::vector<u32>{re.r0, re.r1, re.r2, re.r3}), (std::vector<u32>{5, 3, 4, 0}));
+        EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
+    }
+}
+
+TEST_F(SceneMenuTest, ClosesDoNothingWithoutTheirWindow) {
+    const u32 w = PutWork(9);
+    Put8(w + kWorkMenu, kNoWindow);
+    Put8(w + kWorkSideWindow, kNoWindow);
+    Call(SceneCtlListMenuClose_routine, {});
+    Call(SceneCtlInfoWindowClose_routine, {});
+    EXPECT_TRUE(callLog.calls.empty());
+    Put8(w + kWorkMenu, 3);
+    Put8(w + kWorkSideWindow, 0);
+    Call(SceneCtlListMenuClose_routine, {});
+    Call(SceneCtlInfoWindowClose_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kErase, kClose, kGClose}));
+    EXPECT_EQ(CallsTo(kClose)[0].r0, 3u);
+    EXPECT_EQ(CallsTo(kGClose)[0].r0, 0u);
+    EXPECT_EQ(Peek8(w + kWorkMenu), kNoWindow);
+    EXPECT_EQ(Peek8(w + kWorkSideWindow), kNoWindow);
+}
+
+TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
+    struct Case {
+        u32 pressed, highlighted, limit;
+        std::vector<u32> marksBefore; // rows 0..3
+        u32 result, sound;
+        std::vector<u32> marksAfter;
+        s32 aControl; // the argument of the menu call, -1 none
+    } cases[] = {
+        {0x001, 1, 0xFFFFFFFF, {0, 0, 0, 0}, 0, 0, {0, 0, 0, 0}, -1},
+        {0x400, 2, 0xFFFFFFFF, {0, 0, 0, 0}, 0, 3, {0, 0, 0, 0}, -1},
+        {0x401, 1, 0xFFFFFFFF, {1, 0, 1, 1}, 1, 6, {1, 1, 1, 1}, 1},
+        {0x400, 1, 2, {1, 0, 1, 0}, 1, 2, {1, 0, 1, 0}, -1},
+        {0x400, 1, 3, {1, 0, 1, 0}, 1, 6, {1, 1, 1, 0}, 1},
+        {0x400, 1, 0, {0, 0, 0, 0}, 1, 2, {0, 0, 0, 0}, -1},
+        {0x400, 1, 2, {1, 1, 1, 0}, 1, 6, {1, 0, 1, 0}, -1},
+        {0x400, 1, 2, {0, 1, 0, 0}, 1, 6, {0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pressed << " limit " << c.limit);
+        callLog.calls.clear();
+        const u32 w = PutWork(19, 4);
+        Put8(w + kWorkMenu, 6);
+        Plant32(w + kWorkCursor, 1);
+        Plant32(w + kWorkValue, c.limit);
+        for (u32 i = 0; i < 4; i++) Put8(w + kWorkMarks + i, c.marksBefore[i]);
+        Returns(MenuDSelectedIndex_routine.address, c.highlighted);
+        EXPECT_EQ(Call(SceneCtlMarkToggle_routine, {c.pressed}).r0, c.result);
+        if (c.sound) {
+            ASSERT_EQ(callLog.Count(kSound), 1u);
+            EXPECT_EQ(CallsTo(kSound)[0].r0, c.sound);
+        } else {
+            EXPECT_EQ(callLog.Count(kSound), 0u);
+        }
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(w + kWorkMarks + i), c.marksAfter[i]) << i;
+        if (c.aControl < 0) {
+            EXPECT_EQ(callLog.Count(kAControl), 0u);
+        } else {
+            ASSERT_EQ(callLog.Count(kAControl), 1u);
+            EXPECT_EQ(CallsTo(kAControl)[0].r0, 6u);
+            EXPECT_EQ(CallsTo(kAControl)[0].r1, static_cast<u32>(c.aControl));
+        }
+    }
+}
+
+TEST_F(SceneMenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
+    const u32 w = PutWork(14, 3);
+    Put8(w + kWorkMarks + 1, 1);
+    PutEntry(kScratch, {.state = 5, .kind = 14, .variant = 2});
+    PutEntry(kScratch + 32, {.state = 5, .kind = 14, .variant = 1});
+    Plant32(w + kWorkRows + 1 * kRowBytes + kViewEntry, kScratch);
+    Plant32(w + kWorkRows + 2 * kRowBytes + kViewEntry, kScratch + 32);
+    Spy(EntryViewFixedText_routine.address);
+    Spy(EntryViewDescribe_routine.address);
+    const u32 out = kScratch + 0x800;
+    struct Case {
+        u32 row, marked, fixed;
+    } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        Plant32(out, 0x55);
+        Call(SceneCtlRowDescribe_routine, {0x02180000, c.row, out});
+        EXPECT_EQ(Peek32(out), c.marked) << c.row;
+        if (c.fixed) {
+            EXPECT_EQ(CallsTo(EntryViewFixedText_routine.address)[0].r0, 0x02180000u);
+        } else {
+            ASSERT_EQ(callLog.Count(EntryViewDescribe_routine.address), 1u);
+            EXPECT_EQ(CallsTo(EntryViewDescribe_routine.address)[0].r1, w + kWorkRows + c.row * kRowBytes);
+        }
+    }
+}
+
+TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
+    PlantAnchorPools({0x0205ED9C});
+    Fill(kBlock, 0x400, 0);
+    for (u32 i : {0u, 3u, 5u}) Put8(kBlock + 0x100 + 32 * i, 5);
+    Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
+    Plant32(0x0206974C, 0x321);
+    Plant32(0x0206978C, 0x322);
+    Plant32(0x020258C0, 0x02310000);
+    u32 values[2] = {};
+    Fake<TextFormatById_routine.address>([&](u32* r) {
+        const u32 block = fen::StackArg(0);
+        values[0] = Peek32(block + 0x24);
+        values[1] = Peek32(block + 0x28);
+        PlantString(r[0], "count");
+    });
+    Fake(0x02310000, [this](u32* r) { PlantString(r[0], "fixed"); });
+    std::string drawn;
+    Fake<TextDrawString_routine.address>([&](u32* r) { drawn = String(r[3]); });
+    Spy(WindowRewind_routine.address);
+
+    Call(SceneCtlCountWindowDraw_routine, {4});
+    EXPECT_EQ(values[0], 3u);
+    EXPECT_EQ(values[1], 8u);
+    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r1, 256u);
+    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r2, 0x321u);
+    EXPECT_EQ(drawn, "count");
+    const fentest::Call draw = CallsTo(TextDrawString_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{4, 0, 3}));
+
+    Call(SceneCtlTextWindowDraw_routine, {7});
+    EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
+    EXPECT_EQ(drawn, "fixed");
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 7u);
+}
+
+} // namespace
+} // namespace menu_test

@@ -1,0 +1,192 @@
+// The panel's life through a kind-H window double, its per-mode open and
+// follow, and the fields of the record and entry pages it draws.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace panel_test {
+namespace {
+using namespace scenetest;
+using namespace scene;
+
+constexpr u32 kPtr = 0x02140200; // SceneCtlPanelPtr
+constexpr u32 kPtrPools[] = {0x02069864, 0x020697F4, 0x020698B0, 0x0206988C, 0x02069900,
+                             0x0206993C, 0x02069954, 0x02069CBC, 0x02069D3C};
+constexpr u32 kRedrawEntry = 0x02310000, kRedrawRec = 0x02310100;
+constexpr u32 kOpen = WinHPanelOpen_routine.address, kClose = WinHPanelClose_routine.address,
+              kDraw = EntryViewDrawPage_routine.address;
+
+class ScenePanelTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        UseSceneAnchor({});
+        for (u32 pool : kPtrPools) Plant32(pool, kPtr);
+        Plant32(kPtr, 0);
+        for (u32 pool : {0x02069868u, 0x0206986Cu, 0x020697F8u, 0x020697FCu}) Plant32(pool, 0xD000 + (pool & 0xFF));
+        Plant32(0x020698B4, kRedrawEntry);
+        Plant32(0x02069890, kRedrawRec);
+        Fake(kOpen, [this](u32* r) { Plant32(r[0], 0x0C0C); });
+        Spy(kClose);
+        Spy(kRedrawEntry);
+        Spy(kRedrawRec);
+        // The page draw keeps a copy of the view it was given.
+        Fake(kDraw, [this](u32* r) { view = Bytes(r[0], kRowBytes); });
+        Spy(WindowRewind_routine.address);
+    }
+    u32 V8(u32 at) { return view[at]; }
+    u32 V16(u32 at) { return view[at] | view[at + 1] << 8; }
+    u32 V32(u32 at) { return V16(at) | V16(at + 2) << 16; }
+    std::vector<u8> view;
+};
+
+TEST_F(ScenePanelTest, LifeOfThePanel) {
+    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 0u);
+    Call(SceneCtlPanelFree_routine, {});
+    Call(SceneCtlPanelSetValue_routine, {5});
+    EXPECT_TRUE(callLog.To(kClose).empty());
+
+    const u32 p = Call(SceneCtlPanelCreate_routine, {kScratch, 1}).r0;
+    EXPECT_EQ(p, Peek32(kPtr));
+    EXPECT_EQ(allocs.back().size, 20u);
+    EXPECT_EQ(allocs.back().kind, 8u);
+    EXPECT_EQ(Peek32(p + 0), 0u);
+    EXPECT_EQ(Peek32(p + 4), kScratch);
+    EXPECT_EQ(Peek32(p + 0x0C), 0x0C0Cu);
+    EXPECT_EQ(Peek8(p + 0x10), 1u);
+    EXPECT_EQ(CallsTo(kOpen)[0].r0, p + 0x0C);
+    EXPECT_EQ(CallsTo(kOpen)[0].r1, 0xD068u);
+    EXPECT_EQ(CallsTo(kOpen)[0].r2, 0xD06Cu);
+
+    Call(SceneCtlPanelSetEntry_routine, {kScratch + 32});
+    EXPECT_EQ(Peek32(p + 4), kScratch + 32);
+    EXPECT_EQ(CallsTo(kRedrawEntry)[0].r0, p + 0x0C);
+    EXPECT_EQ(CallsTo(kRedrawEntry)[0].lr, fen::kFallbackReturn);
+    Call(SceneCtlPanelSetValue_routine, {0x12345});
+    EXPECT_EQ(Peek16(p + 8), 0x2345u);
+
+    Returns(WinHPanelResult_routine.address, 0);
+    Spy(WinHPanelUpdate_routine.address);
+    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 0u);
+    EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x0C0Cu);
+    Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
+    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 1u);
+
+    Call(SceneCtlPanelFree_routine, {});
+    EXPECT_EQ(CallsTo(kClose)[0].r0, p + 0x0C);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, p);
+    EXPECT_EQ(Peek32(kPtr), 0u);
+
+    const u32 q = Call(SceneCtlPanelCreateRec_routine, {kStateTable}).r0;
+    EXPECT_EQ(Peek32(q), kStateTable);
+    EXPECT_EQ(Peek8(q + 0x10), 0u);
+    EXPECT_EQ(CallsTo(kOpen)[1].r1, 0xD0F8u);
+    Call(SceneCtlPanelSetRec_routine, {kStateTable + 176});
+    EXPECT_EQ(Peek32(q), kStateTable + 176);
+    EXPECT_EQ(CallsTo(kRedrawRec)[0].r0, q + 0x0C);
+}
+
+TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
+    PlantAnchorPools({0x0205E980, 0x0205F0EC});
+    const u32 table = kScratch + 0x1000;
+    struct Case {
+        u32 mode;
+        u32 rec, entry, flag;
+    } cases[] = {
+        {14, 0, kBlock + 0x100 + 64, 1}, {17, 0, kBlock + 0x100 + 64, 1}, {10, 0, kBlock + 64, 0},
+        {20, 0, table + 64, 0},          {19, table + 352, 0, 0},         {4, kStateTable + 352, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const u32 w = PutWork(c.mode, 3);
+        Plant32(w + kWorkTable, table);
+        Plant32(w + kWorkCursor, 1);
+        Put16(w + kWorkList + 2, 2);
+        Plant32(kPtr, 0);
+        Call(SceneCtlPanelOpenForMode_routine, {});
+        const u32 p = Peek32(kPtr);
+        EXPECT_EQ(Peek32(p + 0), c.rec);
+        EXPECT_EQ(Peek32(p + 4), c.entry);
+        EXPECT_EQ(Peek8(p + 0x10), c.flag);
+        Fill(p, 8, 0);
+        Call(SceneCtlPanelShowCurrent_routine, {});
+        EXPECT_EQ(Peek32(p + 0), c.rec);
+        EXPECT_EQ(Peek32(p + 4), c.entry);
+    }
+}
+
+TEST_F(ScenePanelTest, RecordPageFields) {
+    Returns(TextGlobalByte1_routine.address, 3);
+    Fake(ModeToFlagsMap_routine.address, [](u32* r) { return r[0] - 0x40; }); // +0xAE 0x40.. -> 0..
+    struct Case {
+        u32 kind, half, value, mode, printer;
+        u32 detail, valueIndex, form, form2;
+    } cases[] = {
+        {1, 0, 0, 0x40, 3, 7, 6, 6, 9}, {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9}, {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
+        {8, 0, 0, 0x43, 3, 7, 0, 6, 9}, {5, 0, 0, 0x40, 3, 7, 0, 6, 9},    {7, 0x22, 9, 0x40, 3, 6, 0, 6, 9},
+        {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
+    };
+    const u32 rec = kStateTable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Fill(rec, 176, 0);
+        Put8(rec, c.kind);
+        Put8(rec + 0x1C, c.printer);
+        Put16(rec + 0x32, 0x41);
+        Put16(rec + 0x56, 0x42);
+        Put16(rec + 0x9E, 0x11);
+        Put16(rec + 0xA0, 0x12);
+        Put16(rec + 0xA2, c.half);
+        Put8(rec + 0xAE, c.mode);
+        Plant32(kPtr, 0);
+        const u32 p = Call(SceneCtlPanelCreateRec_routine, {rec}).r0;
+        Call(SceneCtlPanelSetValue_routine, {c.value});
+        Call(SceneCtlPanelDrawRec_routine, {9});
+        ASSERT_EQ(view.size(), kRowBytes);
+        EXPECT_EQ(CallsTo(kDraw).back().r1, 9u);
+        EXPECT_EQ(V8(0x1A), c.detail);
+        EXPECT_EQ(V8(0x48), c.valueIndex);
+        EXPECT_EQ(V8(0x44), c.form);
+        EXPECT_EQ(V8(0x45), c.form2);
+        EXPECT_EQ(V32(0x64), rec);
+        EXPECT_EQ(V32(0x08), rec + 4);
+        EXPECT_EQ(V32(0x5C), 0u);
+        EXPECT_EQ(V32(0x0C), c.printer == 3 ? rec + 0x1D : 0u);
+        if (c.half) {
+            EXPECT_EQ(V16(0x28), 0x11u);
+            EXPECT_EQ(V16(0x2C), 0x22u);
+        }
+        if (c.detail == 6) {
+            EXPECT_EQ(V16(0x3C), c.value);
+        }
+        EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 9u);
+        Call(SceneCtlPanelFree_routine, {});
+        (void)p;
+    }
+}
+
+TEST_F(ScenePanelTest, EntryPageOrCodePage) {
+    PlantAnchorPools({0x0205F0EC});
+    Fill(kBlock, 0x400, 0);
+    Returns(Entry32ParamEqual_routine.address, 1);
+    Returns(Entry32ExtraEqual_routine.address, 1);
+    Spy(EntryViewFill_routine.address);
+    Spy(EntryCodePageDraw_routine.address);
+    PutEntry(kScratch, {.state = 5, .kind = 14, .variant = 2});
+    PutEntry(kScratch + 32, {.state = 5, .kind = 3, .variant = 2, .key = 8});
+    PutEntry(kBlock + 0x100, {.state = 5, .kind = 3, .variant = 2, .key = 8});
+    Call(SceneCtlPanelCreate_routine, {kScratch, 1});
+    Call(SceneCtlPanelDrawEntry_routine, {6});
+    EXPECT_EQ(CallsTo(EntryCodePageDraw_routine.address)[0].r0, 6u);
+    EXPECT_EQ(CallsTo(EntryCodePageDraw_routine.address)[0].r1, kScratch);
+    EXPECT_TRUE(view.empty());
+    Call(SceneCtlPanelSetEntry_routine, {kScratch + 32});
+    Call(SceneCtlPanelDrawEntry_routine, {6});
+    ASSERT_EQ(view.size(), kRowBytes);
+    EXPECT_EQ(V32(0x5C), kScratch + 32);
+    EXPECT_EQ(V8(0x47), 3u) << "an equal entry in state 5, flag 1";
+    EXPECT_EQ(V8(0x48), 2u);
+    EXPECT_EQ(callLog.Count(WindowRewind_routine.address), 2u);
+}
+
+} // namespace
+} // namespace panel_test

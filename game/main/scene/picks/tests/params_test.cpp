@@ -1,0 +1,128 @@
+// The parameter choice by kind and variant, the weights zeroed by progress,
+// and the parameter filled for the kind drawn.
+#include <algorithm>
+
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace params_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kKind10 = 0x02176000, kGeneralSet = 0x02176020, kGeneralClear = 0x02176040;
+
+class SceneParamsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        Plant32(0x02063230, kKind10);
+        Plant32(0x0206323C, kGeneralSet);
+        Plant32(0x02063238, kGeneralClear);
+        Plant32(0x02063234, 0x12345);
+        for (u32 i = 0; i < 7; i++) {
+            Put16(kKind10 + 2 * i, 1);
+            Put16(kGeneralSet + 2 * i, 2);
+            Put16(kGeneralClear + 2 * i, 3);
+        }
+        Returns(GameVarPairLess_routine.address, 0);
+        Returns(EntryGradeClamped_routine.address, 11);
+    }
+    // The weights the pick saw.
+    std::vector<u32> Seen() {
+        std::vector<u32> w;
+        for (u32 i = 0; i < 7; i++) w.push_back(Peek16(seenWeights + 2 * i));
+        return w;
+    }
+    void PickReturns(u32 kind) {
+        Fake(WeightedPick_routine.address, [this, kind](u32* r) {
+            seenWeights = r[1];
+            for (u32 i = 0; i < 7; i++) Put16(kScratch + 0x200 + 2 * i, Peek16(r[1] + 2 * i));
+            seenWeights = kScratch + 0x200;
+            return kind;
+        });
+    }
+    u32 seenWeights = 0;
+    size_t rolled = 0;
+};
+
+TEST_F(SceneParamsTest, FixedParametersNeedNoDraw) {
+    Spy(WeightedPick_routine.address);
+    PutEntry(kScratch, {.kind = 11, .variant = 3, .idA = -7});
+    Call(EntryParamPrepare_routine, {kScratch, 0});
+    EXPECT_EQ(Peek8(kScratch + 0x16), 6u);
+    EXPECT_EQ(Peek16(kScratch + 0x18), 0xFFF9u);
+    PutEntry(kScratch, {.kind = 6, .variant = 4});
+    Call(EntryParamPrepare_routine, {kScratch, 0});
+    EXPECT_EQ(Peek8(kScratch + 0x16), 4u);
+    EXPECT_EQ(Peek16(kScratch + 0x18), 0x2345u);
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
+TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
+    struct Case {
+        u32 kind, variant, flag;
+        u32 pair12, pair6, pair8, grade;
+        std::vector<u32> weights;
+        u32 idArg;
+    } cases[] = {
+        {10, 0, 0, 0, 0, 0, 11, {1, 1, 1, 1, 1, 1, 0}, 22}, {1, 0, 1, 0, 0, 0, 11, {2, 2, 2, 2, 2, 2, 2}, 21},
+        {1, 0, 0, 1, 1, 0, 11, {3, 3, 3, 3, 3, 0, 0}, 21},  {6, 1, 0, 0, 0, 1, 11, {3, 3, 3, 3, 0, 3, 3}, 21},
+        {11, 0, 0, 0, 0, 0, 10, {3, 3, 3, 3, 0, 3, 3}, 21}, {11, 6, 0, 0, 0, 0, 12, {3, 3, 3, 3, 3, 3, 3}, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
+        callLog.calls.clear();
+        Fake(GameVarPairLess_routine.address, [c](u32* r) {
+            return r[1] == 12 ? c.pair12 : r[1] == 6 ? c.pair6 : c.pair8;
+        });
+        Returns(EntryGradeClamped_routine.address, c.grade);
+        PickReturns(6);
+        PutEntry(kScratch, {.kind = c.kind, .variant = c.variant, .idA = 21, .idB = 22});
+        Call(EntryParamPrepare_routine, {kScratch, c.flag});
+        EXPECT_EQ(Seen(), c.weights);
+        EXPECT_EQ(Peek8(kScratch + 0x16), 6u);
+        EXPECT_EQ(Peek16(kScratch + 0x18), 21u);
+        EXPECT_EQ(CallsTo(GameVarPairLess_routine.address).size(), 3u);
+        EXPECT_EQ(callLog.Count(EntryGradeClamped_routine.address), c.pair8 ? 0u : 1u);
+    }
+}
+
+TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
+    // Kind 4 from the kind's definition halfwords, or 503 + 4n.
+    struct Case {
+        u32 half0, half1, byte0, byte1, coin;
+        u32 param;
+    } cases[] = {
+        {0, 0, 5, 0, 1, 523}, {0, 0, 5, 7, 1, 523}, {0, 0, 5, 7, 0, 531}, {0, 9, 5, 7, 1, 9},
+        {8, 0, 5, 7, 1, 8},   {8, 9, 5, 7, 1, 8},   {8, 9, 5, 7, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.half0 << " " << c.half1 << " coin " << c.coin);
+        PickReturns(4);
+        Fake(KindDefHalf52At_routine.address, [c](u32* r) { return r[1] ? c.half1 : c.half0; });
+        Fake(KindDefByte20At_routine.address, [c](u32* r) { return r[1] ? c.byte1 : c.byte0; });
+        Returns(Rand16Below_routine.address, c.coin);
+        PutEntry(kScratch, {.kind = 1, .idA = 33});
+        Call(EntryParamPrepare_routine, {kScratch, 0});
+        EXPECT_EQ(Peek8(kScratch + 0x16), 4u);
+        EXPECT_EQ(Peek16(kScratch + 0x18), c.param);
+        EXPECT_EQ(CallsTo(KindDefHalf52At_routine.address).back().r0, 33u);
+    }
+    // Other kinds roll until the parameter differs from id D.
+    for (u32 kind : {0u, 3u, 5u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        PickReturns(kind);
+        Fake(EntryParamRoll_routine.address, [this](u32* r) {
+            static const u32 rolls[] = {40, 40, 41};
+            Put16(r[2], rolls[std::min<size_t>(rolled++, 2)]);
+        });
+        rolled = 0;
+        PutEntry(kScratch, {.kind = 1, .idD = 40});
+        Call(EntryParamPrepare_routine, {kScratch, 0});
+        EXPECT_EQ(Peek8(kScratch + 0x16), kind & 0xFF);
+        EXPECT_EQ(Peek16(kScratch + 0x18), 41u);
+        EXPECT_EQ(CallsTo(EntryParamRoll_routine.address).size(), 3u);
+    }
+}
+
+} // namespace
+} // namespace params_test

@@ -1,0 +1,239 @@
+// Weighted picks with scripted draws, the group weights by level and gate,
+// the availability of a drawn template, the key-pair walk, the special keys,
+// the extra-part roll and the accessors.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace picks_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kTplAnchor = 0x02174000, kGroups = 0x02174100, kTemplates = 0x02175000;
+constexpr u32 kDraw = Rand16BelowAlt_routine.address;
+
+class ScenePicksTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        for (u32 pool : {0x02062544u, 0x02062574u, 0x02062768u}) Plant32(pool, kTplAnchor);
+        Fill(kTplAnchor, 0x28, 0);
+        Plant32(kTplAnchor + 0x0C, kGroups);
+        Plant32(kTplAnchor + 0x18, kTemplates);
+        Fill(kGroups, 39 * 16, 0);
+    }
+    u32 taken = 0;
+    void Weights(std::vector<u32> w) {
+        for (u32 i = 0; i < w.size(); i++) Put16(kScratch + 2 * i, w[i]);
+    }
+};
+
+TEST_F(ScenePicksTest, WeightedPicks) {
+    struct Case {
+        std::vector<u32> weights;
+        u32 draw;
+        s32 picked;
+    } cases[] = {{{0, 5, 0}, 0, 1}, {{0, 5, 0}, 4, 1},  {{3, 0, 2}, 2, 0}, {{3, 0, 2}, 3, 2},
+                 {{3, 0, 2}, 4, 2}, {{0, 0, 0}, 0, -1}, {{}, 0, -1}};
+    for (const Case& c : cases) {
+        Weights(c.weights);
+        Returns(kDraw, c.draw);
+        EXPECT_EQ(static_cast<s32>(Call(WeightedPick_routine, {static_cast<u32>(c.weights.size()), kScratch}).r0),
+                  c.picked);
+        u32 total = 0;
+        for (u32 w : c.weights) total += w;
+        EXPECT_EQ(CallsTo(kDraw).back().r0, total);
+    }
+}
+
+TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
+    Returns(RankTableScan_routine.address, 5);
+    Returns(GameVarDerived49_routine.address, 3);
+    // Group i's weight for mode 1 is 10 + i; levels and gates below.
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 2, 10 + g);
+    Put8(kGroups + 16 * 1 + 8, 6);    // level A too high
+    Put8(kGroups + 16 * 2 + 9, 4);    // level B too high
+    Put8(kGroups + 16 * 3 + 9, 0xFF); // level B 255 (unsigned byte): too high
+    Put16(kGroups + 16 * 4 + 10, 1);  // gated
+    Put16(kGroups + 16 * 5 + 10, 1);
+    Put8(kGroups + 16 * 5 + 8, 6); // gated, but failing level A first: no query
+    Returns(GameVarQuery8_routine.address, 0);
+    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, 1u);
+    const u32 buffer = Peek32(kTplAnchor + 0x1C);
+    EXPECT_EQ(allocs.back().size, 0x4Eu);
+    EXPECT_EQ(allocs.back().kind, 15u);
+    u32 total = 0;
+    for (u32 g = 0; g < 39; g++) {
+        const u32 w = g >= 1 && g <= 5 ? 0 : 10 + g;
+        EXPECT_EQ(Peek16(buffer + 2 * g), w) << g;
+        total += w;
+    }
+    EXPECT_EQ(Peek32(kTplAnchor + 0x20), total);
+    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address)[0].r0, 22u);
+
+    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
+    EXPECT_EQ(Peek32(kTplAnchor + 0x20), 0u);
+    Call(TemplateWeightsFree_routine, {});
+    // Every group at weight 0 for mode 2: no template is drawn.
+    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {2}).r0, 0u);
+    Returns(kDraw, 0);
+    EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, 0u) << "no weight: no template";
+    callLog.calls.clear();
+    Call(TemplateWeightsFree_routine, {});
+    Call(TemplateWeightsFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kTplAnchor + 0x1C), 0u);
+}
+
+TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
+    Plant32(kTplAnchor + 0x20, 5);
+    Plant32(kTplAnchor + 0x1C, kScratch + 0x800);
+    Put16(kScratch + 0x800 + 2 * 3, 5); // only group 3
+    Put16(kGroups + 16 * 3 + 12, 4);
+    Put16(kGroups + 16 * 3 + 14, 20);
+    Returns(kDraw, 0);
+    Returns(Rand16Below_routine.address, 2); // template 22
+    const u32 t = kTemplates + 34 * 22;
+    struct Case {
+        u32 kind, variant;
+        u32 query, status, var4d, roster, kindExists, flag54, keyExists;
+        bool taken;
+    } cases[] = {
+        {3, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {3, 2, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {6, 2, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0, false},  {6, 4, 1, 2, 1, 0xFFFFFFFF, 0, 0, 0, false},
+        {6, 4, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},   {11, 0, 1, 0, 1, 3, 1, 0, 0, true},
+        {11, 5, 1, 0, 0, 0xFFFFFFFF, 0, 0, 0, false}, {11, 3, 1, 0, 1, 3, 0, 0, 0, false},
+        {11, 3, 1, 0, 1, 0xFFFFFFFF, 1, 0, 0, false}, {11, 3, 1, 0, 1, 0xFFFFFFFF, 0, 0, 0, true},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 3, 0, false}, {14, 1, 1, 0, 1, 0xFFFFFFFF, 0, 2, 1, true},
+        {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 1, false}, {14, 1, 1, 0, 1, 0xFFFFFFFF, 1, 2, 0, true},
+        {14, 2, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},  {7, 0, 0, 0, 0, 0xFFFFFFFF, 1, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant);
+        Put8(t + 32, c.kind);
+        Put8(t + 33, c.variant);
+        Returns(GameVarQuery8_routine.address, c.query);
+        Returns(Kind3KeyStatus_routine.address, c.status);
+        Returns(GameVar4DTest_routine.address, c.var4d);
+        Returns(RosterFindKind_routine.address, c.roster);
+        Returns(Entry32KindExists_routine.address, c.kindExists);
+        Returns(GameVarFlag54_routine.address, c.flag54);
+        Returns(Entry32KeyExists_routine.address, c.keyExists);
+        Returns(IdTable213Find_routine.address, 0);
+        EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, c.taken ? t : 0u);
+    }
+    EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 4u);
+}
+
+TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
+    // Keys 10, 20, 30; hi = map + 1: 4, 1 (key 174 style not here), 6.
+    Put8(kScratch, 10);
+    Put8(kScratch + 1, 20);
+    Put8(kScratch + 2, 30);
+    Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 10 ? 3u : r[0] == 20 ? 0u : 5u; });
+    Returns(kDraw, 1);                                                    // start at key 20
+    Fake(Rand16Between_routine.address, [](u32* r) { return r[1] - 1; }); // start at the top level
+    std::vector<std::pair<u32, u32>> tried;
+    Fake(IdLevelPairListed_routine.address, [&](u32* r) {
+        tried.push_back({Peek8(r[0]), Peek8(r[0] + 1)});
+        return 0u;
+    });
+    Returns(Entry32KeyExists_routine.address, 1);
+    EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 0}).r0, 0u);
+    // key 20: hi 1, lo 0: level 0 only; key 30: hi 6, lo 3: 5, 3, 4; key 10: hi 4, lo 2: 3, 2.
+    const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
+    EXPECT_EQ(tried, expect);
+    // The first pair that is free is stored.
+    tried.clear();
+    Fake(Entry32KeyExists_routine.address, [](u32* r) { return r[0] == 30 && r[1] == 3 ? 0u : 1u; });
+    Fill(kScratch + 0x10, 2, 0xEE);
+    EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 1}).r0, 1u);
+    EXPECT_EQ(Peek8(kScratch + 0x10), 30u);
+    EXPECT_EQ(Peek8(kScratch + 0x11), 3u);
+    EXPECT_EQ(CallsTo(Entry32KeyExists_routine.address).back().r2, 1u);
+    EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
+}
+
+TEST_F(ScenePicksTest, SpecialKeys) {
+    const u32 table = kScratch + 0x100;
+    for (u32 pool : {0x020628FCu, 0x0206341Cu}) Plant32(pool, table);
+    Plant32(0x02063420, table + 1);
+    const u8 keys[] = {40, 5, 91, 1, 50, 9};
+    for (u32 i = 0; i < 6; i++) Put8(table + i, keys[i]);
+    PlantAnchorPools({0x0205F0EC});
+    Fill(kBlock, 0x400, 0);
+    Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
+    Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken ? 1u : 0u; });
+    Returns(DefTable180Byte_routine.address, 0);
+    Returns(GameVarDerived49_routine.address, 6);
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "40 open, 91 never, 50 needs 9";
+    EXPECT_EQ(Peek8(kScratch), 40u);
+    Returns(GameVarDerived49_routine.address, 9);
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
+    PutEntry(kBlock + 0x100 + 64, {.kind = 3, .variant = 3, .key = 50});
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed";
+    taken = 40;
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 0u);
+
+    Returns(GameVarDerived49_routine.address, 6);
+    const std::pair<u32, u32> status[] = {{40, 2}, {50, 1}, {91, 0}, {7, 3}};
+    for (auto [key, s] : status) EXPECT_EQ(Call(Kind3KeyStatus_routine, {key}).r0, s) << key;
+}
+
+TEST_F(ScenePicksTest, ExtraPartRoll) {
+    Plant32(0x02062940, kScratch + 0x200);
+    Weights({});
+    Put16(kScratch + 0x200, 1);
+    Put16(kScratch + 0x202, 1);
+    Put16(kScratch + 0x204, 1);
+    Put16(kScratch + 0x300, 70);
+    Put16(kScratch + 0x302, 0xFFF0);
+    struct Case {
+        u32 n, rank;
+        std::vector<u32> draws; // a, b index (when n), the picker
+        u32 result, flag, value, totalDrawn;
+    } cases[] = {
+        {2, 4, {5, 1, 0}, 0, 0, 0, 3}, {2, 4, {5, 1, 1}, 0, 0, 5, 3}, {2, 4, {5, 1, 2}, 1, 1, 0xFFF0, 3},
+        {0, 4, {5, 1}, 0, 0, 5, 2},    {2, 2, {5, 0, 0}, 0, 0, 0, 1}, {2, 3, {0, 0, 0}, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " rank " << c.rank << " pick " << c.draws.back());
+        callLog.calls.clear();
+        Returns(RankTableScan_routine.address, c.rank);
+        Script<kDraw>(c.draws);
+        Fill(kScratch + 0x400, 4, 0xEE);
+        EXPECT_EQ(Call(ExtraPartRollDefault_routine, {c.n, kScratch + 0x300, kScratch + 0x400}).r0, c.result);
+        EXPECT_EQ(Peek8(kScratch + 0x400), c.flag);
+        EXPECT_EQ(Peek16(kScratch + 0x402), c.value);
+        EXPECT_EQ(CallsTo(kDraw).size(), c.n ? 3u : 2u);
+        EXPECT_EQ(CallsTo(kDraw).back().r0, c.totalDrawn) << "the picker's total";
+    }
+    EXPECT_EQ(Peek16(kScratch + 0x202), 1u) << "the defaults are copied, not changed";
+}
+
+TEST_F(ScenePicksTest, Accessors) {
+    Plant32(0x02062800, kScratch);
+    Plant32(0x02062810, kScratch);
+    Plant32(kScratch + 8, 0x88);
+    Plant32(kScratch + 16, 0x1616);
+    EXPECT_EQ(Call(IdTableBaseA_routine, {}).r0, 0x88u);
+    EXPECT_EQ(Call(IdTableBaseB_routine, {}).r0, 0x1616u);
+    Plant32(0x02062828, 0xC0C0);
+    EXPECT_EQ(Call(PoolWordStore_routine, {kScratch + 0x20}).r0, 3u);
+    EXPECT_EQ(Peek32(kScratch + 0x20), 0xC0C0u);
+    EXPECT_EQ(Call(PoolWordStore_routine, {0}).r0, 3u);
+    Plant32(0x02063500, kScratch + 0x24);
+    Call(StoreWordArg_routine, {0x12345});
+    EXPECT_EQ(Peek32(kScratch + 0x24), 0x12345u);
+    Plant32(0x02063518, kScratch + 0x28);
+    Plant32(kScratch + 0x28, 0xFFFF8001);
+    EXPECT_EQ(Call(GlobalHalf0Get_routine, {}).r0, 0x8001u);
+    Plant32(0x02062A64, 0x02300000);
+    Spy(0x02300000, ReturnsValue(1));
+    EXPECT_EQ(Call(PoolJumpFlagOne_routine, {9, 0}).r0, 1u);
+    EXPECT_EQ(CallsTo(0x02300000)[0].r1, 1u);
+    EXPECT_EQ(CallsTo(0x02300000)[0].lr, fen::kFallbackReturn);
+}
+
+} // namespace
+} // namespace picks_test

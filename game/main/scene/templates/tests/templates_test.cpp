@@ -1,0 +1,144 @@
+// Classification against the table of forms by kind and variant, the
+// template search through a planted predicate table pointing at the real
+// predicates, and the group lookup.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace templates_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kTplAnchor = 0x02174000, kTemplates = 0x02175000, kGroups = 0x02174100, kMatchFns = 0x02174800;
+constexpr u32 kKeep = 0xAA;
+
+class SceneTemplatesTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        for (u32 pool : {0x020609E4u, 0x020627F0u}) Plant32(pool, kTplAnchor);
+        Plant32(kTplAnchor + 0x0C, kGroups);
+        Plant32(kTplAnchor + 0x18, kTemplates);
+        Plant32(0x020609E0, kMatchFns);
+        Fill(kTemplates, 600 * 34, 0);
+        for (u32 i = 0; i < 600; i++) Put16(kTemplates + 34 * i + 2, 9); // filler: every group closed
+        for (u32 i = 0; i < 600; i++)
+            for (u32 g : {8u, 14u, 20u, 26u}) Put16(kTemplates + 34 * i + g, 9);
+        const u32 fns[] = {TemplateMatchId6_routine.address, TemplateMatchKey_routine.address,
+                           TemplateMatchKind1_routine.address, TemplateMatchKind2_routine.address,
+                           TemplateMatchKind3_routine.address};
+        for (u32 i = 0; i < 5; i++) Plant32(kMatchFns + 4 * i, fns[i]);
+        Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
+    }
+    u32 Tpl(u32 i) { return kTemplates + 34 * i; }
+    void PutTemplate(u32 i, u32 kind, u32 variant, std::initializer_list<std::pair<u32, u32>> halves) {
+        Put8(Tpl(i) + 32, kind);
+        Put8(Tpl(i) + 33, variant);
+        for (auto [at, value] : halves) Put16(Tpl(i) + at, value);
+    }
+};
+
+TEST_F(SceneTemplatesTest, ClassificationTable) {
+    struct Case {
+        u32 k, v, form, page, line, selector;
+    } cases[] = {
+        {0, 9, 1, 1, 3, 0},
+        {1, 0, 4, 4, 4, 1},
+        {1, 1, 1, 1, 4, 5},
+        {1, 3, 1, 4, 4, 5},
+        {1, 7, kKeep, kKeep, 4, 0},
+        {2, 0, 4, 4, 5, 1},
+        {2, 1, 1, 4, 5, 5},
+        {2, 2, kKeep, kKeep, 5, 0},
+        {3, 0, 1, 8, 6, 1},
+        {3, 3, 1, 7, 6, 1},
+        {3, 4, kKeep, kKeep, 6, 1},
+        {4, 0, 1, 5, 7, 3},
+        {4, 1, kKeep, kKeep, 7, 0},
+        {5, 3, 5, 7, 8, 0},
+        {6, 0, 2, 2, 1, 1},
+        {6, 1, 1, 2, 1, 1},
+        {6, 3, 2, 2, 1, 1},
+        {6, 4, 1, 1, 1, 1},
+        {6, 5, kKeep, kKeep, 1, 1},
+        {7, 1, 2, 2, 2, 0},
+        {8, 0, 1, 4, 12, 0},
+        {9, 0, 1, 5, 10, 1},
+        {9, 1, 1, 6, 11, 1},
+        {9, 2, 1, 5, 11, 1},
+        {9, 3, kKeep, kKeep, kKeep, 1},
+        {10, 6, 4, 1, 13, 6},
+        {10, 7, 4, 1, 13, 4},
+        {10, 0, 4, 1, 13, 4},
+        {10, 8, kKeep, kKeep, 13, 0},
+        {11, 0, 3, 7, 14, 6},
+        {11, 5, 3, 7, 14, 4},
+        {11, 6, kKeep, kKeep, 14, 0},
+        {12, 2, 1, 1, 15, 7},
+        {13, 0, kKeep, kKeep, kKeep, 0},
+        {14, 1, 1, 1, 9, 7},
+        {14, 2, kKeep, kKeep, kKeep, 7},
+        {15, 0, kKeep, kKeep, kKeep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.k << "/" << c.v);
+        PutEntry(kScratch, {.kind = c.k, .variant = c.v});
+        Fill(kScratch + 0x100, 104, kKeep);
+        EXPECT_EQ(Call(EntryViewClassify_routine, {kScratch, kScratch + 0x100}).r0, c.selector);
+        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x44), c.form);
+        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x45), c.page);
+        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x46), c.line);
+        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x1A), c.k == 14 && c.v == 1 ? 7u : kKeep);
+    }
+}
+
+TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
+    PutEntry(kScratch, {.kind = 3, .variant = 1, .key = 0x21, .idA = 40, .idB = 41, .idC = 42, .idD = 43});
+    PutTemplate(10, 3, 1, {{2, 2}, {6, 43}});                                         // id 6: group closed (mode 2)
+    PutTemplate(11, 3, 1, {{2, 1}, {6, 43}});                                         // id 6: accepted
+    PutTemplate(12, 3, 1, {{2, 0}, {6, 43}});                                         // a later match
+    PutTemplate(20, 3, 1, {{8, 0}, {12, 0x5521}});                                    // key: low byte
+    PutTemplate(30, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 99}}); // kind 3 fails at C
+    PutTemplate(31, 3, 1, {{14, 0}, {18, 40}, {20, 1}, {24, 41}, {26, 1}, {30, 42}});
+    PutTemplate(40, 3, 2, {{2, 0}, {6, 43}}); // another variant
+    struct Case {
+        u32 selector, found; // template index, 600 = none
+    } cases[] = {{0, 11}, {1, 20}, {2, 30}, {3, 30}, {4, 31}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(TemplateFindMatch_routine, {c.selector, kScratch}).r0, Tpl(c.found)) << c.selector;
+
+    // No template for the predicate of selector 3: the search of selector 1; others give 0.
+    PutTemplate(30, 0, 0, {});
+    PutTemplate(31, 0, 0, {});
+    EXPECT_EQ(Call(TemplateFindMatch_routine, {3, kScratch}).r0, Tpl(20));
+    EXPECT_EQ(Call(TemplateFindMatch_routine, {4, kScratch}).r0, 0u);
+    // A failed first kind test stops the predicate.
+    callLog.Reset();
+    Fake(KindsRelated_routine.address, [](u32*) { return 0u; });
+    PutTemplate(50, 3, 1, {{14, 0}, {18, 40}, {20, 0}, {26, 0}});
+    EXPECT_EQ(Call(TemplateMatchKind3_routine, {Tpl(50), kScratch}).r0, 0u);
+    EXPECT_EQ(CallsTo(KindsRelated_routine.address).size(), 1u);
+}
+
+TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
+    Fill(kGroups, 39 * 16, 0);
+    for (u32 g = 0; g < 39; g++) Put16(kGroups + 16 * g + 14, 100 + g);
+    PutTemplate(101, 3, 2, {});
+    PutTemplate(102, 5, 0, {}); // group 2's first
+    PutTemplate(103, 5, 0, {}); // group 3's first
+    PutTemplate(140, 6, 1, {}); // first of no group
+    Put8(kGroups + 16 * 2 + 8, 0xF0);
+    Put8(kGroups + 16 * 2 + 9, 0xFE);
+    Put16(kGroups + 16 * 2 + 10, 1);
+    Put8(kScratch, 0);
+    const u32 out = kScratch + 0x100;
+    Fill(out, 12, 0x55);
+    EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, out, out + 4}, {out + 8}).r0, 1u);
+    EXPECT_EQ(Peek8(out), 0xF0u);
+    EXPECT_EQ(Peek32(out + 4), 0xFEu) << "zero-extended";
+    EXPECT_EQ(Peek32(out + 8), 1u);
+    EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, 0, 0}, {0}).r0, 1u);
+    Put8(kScratch, 1);
+    EXPECT_EQ(Call(TemplateGroupLookup_routine, {6, kScratch, out, 0}, {0}).r0, 0u);
+}
+
+} // namespace
+} // namespace templates_test

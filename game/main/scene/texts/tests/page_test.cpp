@@ -1,0 +1,113 @@
+// The page layout as the recorded list of draws (x, y, what), and the code
+// grid's positions and colours.
+#include <tuple>
+
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace page_test {
+namespace {
+using namespace scenetest;
+
+using Draw = std::tuple<u32, u32, u32>; // x, y, id or string address or symbol
+
+class ScenePageTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        UseHeap();
+        for (u32 pool = 0x02061BD0; pool <= 0x02061C5C; pool += 4) Plant32(pool, 0x9000 + (pool & 0xFFF));
+        Plant32(0x02061C08, kScratch + 0x900); // u16 ids by value index
+        Plant32(0x02061C34, kScratch + 0x940); // grade strings
+        Plant32(0x02061C30, kScratch + 0x980); // grade words
+        Plant32(0x02061C44, kScratch + 0x9C0);
+        for (u32 pool : {0x02061CBCu, 0x02061CC0u, 0x02061CC4u, 0x02061DC4u}) Plant32(pool, 0x9000 + (pool & 0xFFF));
+        Fake(TextDrawId_routine.address, [this](u32* r) { draws.push_back({r[1], r[2], r[3]}); });
+        Fake(TextDrawString_routine.address, [this](u32* r) { draws.push_back({r[1], r[2], 0}); });
+        Fake(TextDrawInWindow_routine.address, [this](u32* r) {
+            symbols.push_back({r[1], r[2], r[3]});
+            colours.push_back(fen::StackArg(0));
+        });
+        Fake(ShortCodeEncode_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < 34; i++) Put8(r[0] + i, 100 + i);
+        });
+        for (u32 a :
+             {ParamBlockInit_routine.address, TextFormatById_routine.address, TextCopyByIdVeneer_routine.address,
+              PhraseChainDraw_routine.address, EntryKindLineText_routine.address, EntryViewStatusText_routine.address,
+              EntryStrPrintFormat_routine.address, KindNameText_routine.address, EntryGrade_routine.address,
+              EntryGradeClamped_routine.address, TextByIdToScratch_routine.address, TextTagFormat_routine.address,
+              Def12Flag_routine.address, TextWideToChars_routine.address})
+            Spy(a);
+    }
+    std::vector<Draw> draws, symbols;
+    std::vector<u32> colours;
+};
+
+TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
+    PutEntry(kScratch, {.state = 4, .kind = 1});
+    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, kScratch, 100}).r0, 139u);
+    ASSERT_EQ(symbols.size(), 34u);
+    EXPECT_EQ(draws.at(0), (Draw{4, 100, 0x9DC4}));
+    EXPECT_EQ(symbols[0], (Draw{19, 113, 100}));
+    EXPECT_EQ(symbols[16], (Draw{195, 113, 116}));
+    EXPECT_EQ(symbols[17], (Draw{19, 126, 117}));
+    EXPECT_EQ(symbols[33], (Draw{195, 126, 133}));
+    const u32 expectColours[] = {68, 68, 68, 68, 68, 67, 67, 67, 67, 67, 67, 67, 68, 68, 68, 68, 68,
+                                 68, 68, 68, 68, 68, 67, 67, 67, 67, 67, 67, 67, 68, 68, 68, 68, 68};
+    for (u32 i = 0; i < 34; i++) EXPECT_EQ(colours[i], expectColours[i]) << i;
+    // No grid for page forms 0 and 9, no entry, or an entry not in state 4.
+    symbols.clear();
+    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 9, kScratch, 100}).r0, 100u);
+    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 0, kScratch, 100}).r0, 100u);
+    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, 0, 100}).r0, 100u);
+    Put8(kScratch, 5);
+    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, kScratch, 100}).r0, 100u);
+    EXPECT_TRUE(symbols.empty());
+    // The code page puts the grid at 123.
+    Put8(kScratch, 4);
+    draws.clear();
+    Call(EntryCodePageDraw_routine, {3, kScratch});
+    EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9CBC}));
+    EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x9CC4}));
+    EXPECT_EQ(draws.at(3), (Draw{4, 123, 0x9DC4}));
+}
+
+TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
+    struct Case {
+        u32 sel, value, form;
+        u32 gradeY, valueX, lines9;
+    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sel);
+        draws.clear();
+        PutEntry(kScratch, {.state = 5, .kind = 1});
+        const u32 view = kScratch + 0x100;
+        Fill(view, 104, 0);
+        Plant32(view + 0x08, kScratch + 4);
+        Plant32(view + 0x5C, kScratch);
+        Plant32(view + 0x58, kScratch + 0x400);
+        Put8(view + 0x46, c.sel);
+        Put8(view + 0x48, c.value);
+        Put8(view + 0x45, c.form);
+        Call(EntryViewDrawPage_routine, {view, 3});
+        EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
+        bool grade = false, value = false;
+        u32 twoLines = 0;
+        for (const Draw& d : draws) {
+            if (d == Draw{4, c.gradeY, 0x9C28}) grade = true;
+            if (std::get<0>(d) == c.valueX && std::get<1>(d) == 45) value = true;
+            if (std::get<0>(d) == 4 && (std::get<1>(d) == 17 || std::get<1>(d) == 30) && std::get<2>(d) == 0)
+                twoLines++;
+        }
+        EXPECT_TRUE(grade);
+        EXPECT_TRUE(value);
+        EXPECT_EQ(twoLines, c.lines9);
+        EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
+        callLog.calls.clear();
+        ASSERT_EQ(allocs.size() % 2, 0u);
+        EXPECT_EQ(allocs[allocs.size() - 2].size, 300u);
+        EXPECT_EQ(allocs.back().size, 0x400u);
+    }
+}
+
+} // namespace
+} // namespace page_test

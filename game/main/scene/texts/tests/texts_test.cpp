@@ -1,0 +1,215 @@
+// Phrase chains against a host model of the seeded generator, the status and
+// kind lines by rule, and the description strings with text doubles that
+// format "T<id>".
+#include <string>
+
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace texts_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kMultiplier = 0x41C64E6D;
+constexpr u32 kPhrase = 0x02176000, kSteps = 0x02176100, kNext = 0x02176200, kIds = 0x02176300;
+constexpr u32 kStrings = 0x02177000;
+
+class SceneTextsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        Plant32(0x020022F4, kMultiplier);
+        // Both phrase routines share one planted table with mask 0x0FFF.
+        Plant32(kPhrase + 4, kSteps);
+        Plant32(kPhrase + 0x14, kNext);
+        for (u32 pool : {0x02060AF8u, 0x02060FCCu}) Plant32(pool, kPhrase);
+        for (u32 pool : {0x02060AF0u, 0x02060FD0u}) Plant32(pool, 0x0FFF);
+        for (u32 pool : {0x02060AF4u, 0x02060FD4u}) Plant32(pool, kIds);
+        // Steps: 0 -> 3 choices (texts 10..12), 1 -> 2 choices (20, 21); step 0 leads to 1 (shown), then the end.
+        PutStep(0, 3, 0);
+        PutStep(1, 2, 3);
+        for (u32 i = 0; i < 3; i++) Put16(kNext + 2 * i, 0x1001), Put16(kIds + 2 * i, 10 + i);
+        for (u32 i = 3; i < 5; i++) Put16(kNext + 2 * i, 0xFFFF), Put16(kIds + 2 * i, 20 + i - 3);
+        PlantString(kStrings, "<");
+        Plant32(0x02060AEC, kStrings);
+        Fake(TextFormatById_routine.address, [this](u32* r) {
+            PlantString(r[0], "T" + std::to_string(r[2]));
+            lastParams = fen::StackArg(0);
+        });
+        Fake(TextDrawString_routine.address, [this](u32* r) { drawn = String(r[3]); });
+    }
+    void PutStep(u32 i, u32 count, u32 first) {
+        Put16(kSteps + 4 * i, count);
+        Put16(kSteps + 4 * i + 2, first);
+    }
+    // The host model: the picks of a chain from the entry's seed.
+    std::vector<u32> Picks(u32 random, u32 key, u32 key2, std::vector<u32> counts) {
+        u32 state = random + key + key2;
+        std::vector<u32> out;
+        for (u32 n : counts) {
+            state = state * kMultiplier + 1;
+            out.push_back(((state >> 16) * n) >> 16);
+        }
+        return out;
+    }
+    u32 View(u32 random, u32 key, u32 key2, u32 startCode) {
+        PutEntry(kScratch, {.state = 4, .kind = 1, .key = key, .key2 = key2, .random = random});
+        Put16(kScratch + 0x300, startCode); // the template
+        const u32 view = kScratch + 0x100;
+        Fill(view, 104, 0);
+        Plant32(view + 0x08, kScratch + 4);
+        Plant32(view + 0x60, kScratch + 0x300);
+        Plant32(view + 0x5C, kScratch);
+        return view;
+    }
+    std::string drawn;
+    u32 lastParams = 0;
+};
+
+TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
+    for (u32 random : {0u, 0x123456u, 0xFFFFFFu}) {
+        SCOPED_TRACE(random);
+        const u32 view = View(random, 7, 2, 0);
+        const std::vector<u32> picks = Picks(random, 7, 2, {3, 2});
+        PlantString(kScratch + 0x400, "");
+        Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, view});
+        // Every visited code adds a piece and the shown code 0x1001 ends the chain.
+        EXPECT_EQ(String(kScratch + 0x400), "<T" + std::to_string(10 + picks[0]));
+        Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
+        // Only the shown code adds a piece; the chain runs to its end through step 1.
+        EXPECT_EQ(drawn, "T" + std::to_string(20 + picks[1]));
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r2, 17u);
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r1, 4u);
+    }
+    // Ends at once: the end code, or a shown start code for the append.
+    const u32 view = View(5, 1, 1, 0x0FFF + 0xF000);
+    PlantString(kScratch + 0x400, "");
+    Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, view});
+    EXPECT_EQ(String(kScratch + 0x400), "<");
+    Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
+    EXPECT_EQ(drawn, "");
+    const u32 shown = View(5, 1, 1, 0x1000);
+    PlantString(kScratch + 0x400, "");
+    Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, shown});
+    EXPECT_EQ(String(kScratch + 0x400), "<");
+}
+
+TEST_F(SceneTextsTest, KindLinesBySelector) {
+    for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
+    struct Case {
+        u32 selector, id, id0, number;
+    } cases[] = {{0, 0x108, 0, 0},  {1, 0x110, 0, 0xFFFFFFFB}, {2, 0x10C, 0, 0xFFFFFFFB},
+                 {3, 0x114, 77, 0}, {8, 0x3C40, 77, 0},        {9, 0x140, 0, 0},
+                 {15, 0x13C, 0, 0}, {200, 0x140, 0, 0},        {14, 0x138, 77, 0}};
+    for (const Case& c : cases) {
+        Call(EntryKindLineText_routine, {kScratch, 64, c.selector, 77}, {0x1FFFB});
+        EXPECT_EQ(String(kScratch), "T" + std::to_string(c.id)) << c.selector;
+        EXPECT_EQ(Peek32(lastParams), c.id0) << c.selector;
+        EXPECT_EQ(Peek32(lastParams + 16), c.number) << c.selector;
+    }
+}
+
+TEST_F(SceneTextsTest, StatusLineRules) {
+    for (u32 pool = 0x020621FC; pool <= 0x02062208; pool += 4) Plant32(pool, 0x200 + (pool & 0xFF));
+    Returns(IdTable213Find_routine.address, 3);
+    struct Case {
+        Entry q;
+        u32 obj, line, flag54, def12;
+        u32 id, number, negated;
+    } cases[] = {
+        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},  // object of another kind, key closed
+        {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1}, // selector 15, flag clear: negated
+        {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x204, 7, 0},
+        {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 7, 0},
+        {{.kind = 6, .variant = 4}, 0, 0, 0, 1, 0x208, 7, 0},
+        {{.kind = 1}, 0, 0, 3, 1, 0x208, 0x20007, 0},
+        {{.kind = 3, .variant = 3}, 0, 0, 3, 0, 0x208, 7, 1},
+        {{.kind = 1}, 0, 12, 3, 1, 0x208, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.q.kind << "/" << c.q.variant << " line " << c.line);
+        const u32 view = View(0, 7, 2, 0);
+        PutEntry(kScratch, {.kind = c.q.kind, .variant = c.q.variant, .key = 7, .key2 = 2});
+        Put8(view + 0x46, c.line);
+        Put8(kScratch + 0x500, c.obj);
+        Plant32(view + 0x64, c.obj ? kScratch + 0x500 : 0);
+        Returns(GameVarFlag54_routine.address, c.flag54);
+        Returns(Def12Flag_routine.address, c.def12);
+        Call(EntryViewStatusText_routine, {view, kScratch + 0x400, 256});
+        EXPECT_EQ(String(kScratch + 0x400), "T" + std::to_string(c.id));
+        EXPECT_EQ(Peek32(lastParams + 16), c.number);
+        if (c.id == 0x200 || c.id == 0x208) {
+            EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0xFFFFFFFEu : 2u);
+        }
+    }
+}
+
+TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
+    UseHeap();
+    PlantString(kStrings + 0x10, "[");
+    PlantString(kStrings + 0x20, "]");
+    PlantString(kStrings + 0x30, " ");
+    PlantString(kStrings + 0x40, "|");
+    PlantString(kStrings + 0x50, "#");
+    PlantString(kStrings + 0x60, "H%%");
+    PlantString(kStrings + 0x70, "G0");
+    Plant32(0x02060DF4, kStrings + 0x10);
+    Plant32(0x02060DF8, kStrings + 0x20);
+    Plant32(0x02060DFC, kStrings + 0x80);
+    Plant32(kStrings + 0x80, kStrings + 0x60);
+    Plant32(0x02060E10, kStrings + 0x30);
+    Plant32(0x02060E14, kStrings + 0x40);
+    Plant32(0x02060E1C, kStrings + 0x50);
+    Plant32(0x02060E20, kStrings + 0x90);
+    for (u32 g = 0; g < 16; g++) Plant32(kStrings + 0x90 + 4 * g, kStrings + 0x70);
+    Plant32(0x02060E0C, 0x30C);
+    Plant32(0x02060E18, 0x318);
+    Returns(EntryViewStatusText_routine.address, 0);
+    Fake(EntryViewStatusText_routine.address, [this](u32* r) { PlantString(r[1], "S"); });
+    Returns(EntryGradeClamped_routine.address, 0);
+    Fake(TextCopyBounded_routine.address, [this](u32* r) { PlantString(r[0], String(r[1]).substr(0, r[2])); });
+    // The formatter as a double: the format with "%%" printed as "%".
+    Fake(StrPrintFormatV_routine.address, [this](u32* r) {
+        std::string text = String(r[1]);
+        for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%")) text.erase(at, 1);
+        PlantString(r[0], text);
+    });
+    // The string copies as doubles: the real word-at-a-time copy needs its
+    // own pool constants, which this fixture does not plant.
+    Fake(StrCopy_routine.address, [this](u32* r) { PlantString(r[0], String(r[1])); });
+    Fake(StrConcat_routine.address, [this](u32* r) { PlantString(r[0], String(r[0]) + String(r[1])); });
+    const u32 view = View(0, 7, 2, 0);
+    Put8(kScratch + 0x500, 1); // object kind 1
+    Plant32(view + 0x64, kScratch + 0x500);
+    PlantString(kScratch + 0x580, "Longername12345");
+    Plant32(view + 0x0C, kScratch + 0x580);
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H% T780| S#G0");
+    EXPECT_EQ(String(Peek32(lastParams + 56)), "Longername") << "the name is cut to 10 bytes";
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 0x400u);
+    EXPECT_EQ(allocs[0].kind, 15u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, allocs[0].address);
+    // Form 7: nothing between heading and status; kind 14 ends with its own text.
+    Put8(view + 0x44, 7);
+    Put8(kScratch + 1, 14);
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H%| S#T792");
+
+    // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
+    Spy(EntryKindLineText_routine.address);
+    Fill(0x023EFF00, 0x100, 0x77); // stale stack below the caller
+    PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = 5, .idD = -6});
+    Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
+    fentest::Call line = CallsTo(EntryKindLineText_routine.address).at(0);
+    EXPECT_EQ(line.r2, 0u);
+    EXPECT_EQ(line.r3, 5u);
+    EXPECT_EQ(line.stack[0], 0xFFFFFFFAu);
+    PutEntry(kScratch, {.kind = 11, .idA = 4, .idB = 5});
+    Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
+    line = CallsTo(EntryKindLineText_routine.address).at(1);
+    EXPECT_EQ(line.r2, 14u);
+    EXPECT_EQ(line.r3, 4u) << "selector 14 takes id A";
+}
+
+} // namespace
+} // namespace texts_test

@@ -1,0 +1,154 @@
+// The template data load, the view fill by state and extra flag, the detail
+// record by parameter kind with scripted rolls, and the grades.
+#include "game/main/scene/tests/scene_fixture.h"
+
+namespace views_test {
+namespace {
+using namespace scenetest;
+
+constexpr u32 kTplAnchor = 0x02174000, kGradeWords = 0x02174200;
+
+class SceneViewsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        Plant32(0x02060144, kTplAnchor);
+        Fill(kTplAnchor, 0x28, 0);
+        for (u32 pool : {0x02063098u, 0x02062DD8u, 0x02062DC0u}) Plant32(pool, kGradeWords);
+        for (u32 i = 0; i < 16; i++) Plant32(kGradeWords + 4 * i, 0x600 + i);
+        Fake(Def180Check_routine.address, [](u32* r) { return r[1] == 7 ? 0xFFFFFFFFu : r[1]; }); // grade from kind
+    }
+};
+
+TEST_F(SceneViewsTest, TemplateFileLoadsOnce) {
+    const u32 file = 0x02176000;
+    Plant32(0x02060148, kTplAnchor + 0x24);
+    Plant32(0x0206014C, 0x02176F00);
+    Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
+        Plant32(r[0], file);
+        for (u32 k = 0; k < 6; k++) Plant32(file + 4 * k, 0x100 * (k + 1));
+    });
+    Call(TemplateFileLoad_routine, {});
+    const fentest::Call load = CallsTo(FileLoadToBuffer_routine.address).at(0);
+    EXPECT_EQ(load.r0, kTplAnchor + 0x24);
+    EXPECT_EQ(load.r1, 0x02176F00u);
+    EXPECT_EQ(load.r2, 1u);
+    const std::pair<u32, u32> fields[] = {{0x04, 0x100}, {0x14, 0x200}, {0x10, 0x300},
+                                          {0x08, 0x400}, {0x18, 0x500}, {0x0C, 0x600}};
+    for (auto [field, offset] : fields) EXPECT_EQ(Peek32(kTplAnchor + field), file + offset) << field;
+    Plant32(kTplAnchor + 0x18, 7);
+    Call(TemplateFileLoad_routine, {});
+    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kTplAnchor + 0x18), 7u);
+}
+
+TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
+    Returns(EntryViewClassify_routine.address, 4);
+    Returns(TemplateFindMatch_routine.address, 0x02177000);
+    Spy(Rec44FillFromEntry_routine.address);
+    struct Case {
+        u32 state, extra, heading, value;
+    } cases[] = {{0, 0, 0, 0}, {4, 1, 1, 1}, {5, 0, 3, 2}, {7, 1, 3, 2}, {8, 2, 3, 2}, {6, 0, 0, 3}, {9, 0, 0, 0}};
+    const u32 view = kScratch + 0x100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        PutEntry(kScratch, {.state = c.state,
+                            .kind = 1,
+                            .idA = -2,
+                            .idB = 3,
+                            .idC = 4,
+                            .idD = 5,
+                            .extra = c.extra,
+                            .extraValue = 0xFF85});
+        Fill(view, 104, 0xAA);
+        EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 0u);
+        EXPECT_EQ(Peek8(view + 0x47), c.heading);
+        EXPECT_EQ(Peek8(view + 0x48), c.value);
+        EXPECT_EQ(Peek32(view + 0x60), 0x02177000u);
+        EXPECT_EQ(Peek32(view + 0x08), kScratch + 4);
+        EXPECT_EQ(Peek32(view + 0x0C), 0u);
+        EXPECT_EQ(Peek16(view + 0x10), 0xFFFEu);
+        EXPECT_EQ(Peek16(view + 0x16), 5u);
+        EXPECT_EQ(Peek32(view + 0x5C), kScratch);
+        EXPECT_EQ(Peek32(view + 0x64), 0u);
+        EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
+        EXPECT_EQ(Peek8(view + 0x4C), c.extra == 0 ? 0x85u : 0xAAu);
+        EXPECT_EQ(Peek16(view + 0x4A), c.extra == 1 ? 0xFF85u : 0xAAAAu);
+        EXPECT_EQ(CallsTo(TemplateFindMatch_routine.address).back().r0, 4u);
+        EXPECT_EQ(CallsTo(Rec44FillFromEntry_routine.address).back().r1, view + 0x18);
+    }
+    PutEntry(kScratch, {.state = 4, .kind = 14, .variant = 2});
+    Fill(view, 104, 0xAA);
+    EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 1u);
+    EXPECT_EQ(Peek32(view + 0x5C), kScratch);
+    EXPECT_EQ(Peek8(view + 0x47), 0xAAu);
+}
+
+TEST_F(SceneViewsTest, GradesAndLookups) {
+    struct Case {
+        u32 kind, grade, clamped;
+    } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},           {9, 10, 10}, {10, 11, 11},
+                 {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15}, {20, 15, 15}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(EntryGrade_routine, {kScratch, c.kind}).r0, c.grade) << c.kind;
+        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, c.kind}).r0, c.clamped) << c.kind;
+    }
+    EXPECT_EQ(Call(GradeWordLookup_routine, {kScratch, 2}).r0, 0x603u);
+    EXPECT_EQ(Call(WordTableLookup_routine, {9}).r0, 0x609u);
+    EXPECT_EQ(Call(ReturnTen_routine, {}).r0, 10u);
+    // The roll keeps the second of two draws.
+    Script<IdLevelPickB_routine.address>({111, 222});
+    EXPECT_EQ(Call(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}).r0, 222u);
+    EXPECT_EQ(Peek16(kScratch + 0x200), 222u);
+    EXPECT_EQ(CallsTo(IdLevelPickB_routine.address).at(0).r1, 3u);
+}
+
+TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
+    const u32 rec = kScratch + 0x100;
+    struct Case {
+        u32 paramKind;
+        std::vector<u32> rolls; // IdLevelPickB results (two per roll), then Rand16Below
+        u32 below;
+        u32 detail;
+        s32 amount;
+        u32 lines;
+        std::vector<u32> ids;
+        u32 flag, id2;
+    } cases[] = {
+        {0, {}, 0, 0, 200, 1, {0, 0, 0}, 0xAA, 0xAAAA},
+        {1, {}, 0, 1, 200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
+        {2, {}, 0, 2, -200, 1, {40, 0, 0}, 0xAA, 0xAAAA},
+        {3, {0, 40, 0, 41}, 0, 3, -200, 2, {40, 41, 0}, 0xAA, 0xAAAA},
+        {3, {0, 41, 0, 40, 0, 41, 0, 42}, 1, 3, -200, 3, {40, 41, 42}, 0xAA, 0xAAAA},
+        {5, {}, 0, 5, -200, 0xAAAAAAAA, {0, 0, 0}, 1, 40},
+        {6, {}, 0, 6, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 40},
+        {0xFF, {}, 0, 7, -200, 0xAAAAAAAA, {0, 0, 0}, 0xAA, 0xAAAA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.paramKind << " rolls " << c.rolls.size());
+        PutEntry(kScratch, {.kind = 2, .idA = -9, .paramKind = c.paramKind, .param = 40});
+        Fill(rec, 44, 0xAA);
+        Script<IdLevelPickB_routine.address>(c.rolls);
+        Returns(Rand16Below_routine.address, c.below);
+        Call(Rec44FillFromEntry_routine, {kScratch, rec});
+        EXPECT_EQ(Peek8(rec + 2), c.detail);
+        EXPECT_EQ(static_cast<s32>(Peek32(rec + 8)), c.amount) << "grade 3 of kind 2";
+        EXPECT_EQ(Peek32(rec + 0x0C), c.lines);
+        for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek16(rec + 0x14 + 6 * i), c.ids[i]) << i;
+        EXPECT_EQ(Peek8(rec + 0x22), c.flag);
+        EXPECT_EQ(Peek16(rec + 0x24), c.id2);
+        EXPECT_EQ(Peek16(rec), 0xFFF7u);
+        EXPECT_EQ(Peek32(rec + 0x28), 0x603u);
+        EXPECT_EQ(Peek16(rec + 0x10), 0xAAAAu) << "untouched";
+    }
+    Fill(rec, 44, 0xAA);
+    Call(Rec44Init_routine, {rec});
+    EXPECT_EQ(Peek8(rec + 2), 0xAAu);
+    EXPECT_EQ(Peek16(rec + 0x12), 0xAAAAu);
+    EXPECT_EQ(Peek32(rec + 4), 1u);
+    EXPECT_EQ(Peek32(rec + 0x28), 0u);
+    EXPECT_EQ(Peek16(rec + 0x24), 0u);
+}
+
+} // namespace
+} // namespace views_test

@@ -1,0 +1,397 @@
+// The display set: creation and destruction order over the 2D services
+// (recording doubles), the per-frame commit running the transfer queue, the
+// layer accessors and the loading of image files into a layer.
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace display_set_test {
+namespace {
+using namespace tablestest;
+using namespace smalltables;
+
+constexpr u32 kSetCell = 0x02210000;
+constexpr u32 kEngine1Target = 0x05000400;
+
+class DisplaySetTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        for (u32 pool :
+             {0x02051B3Cu, 0x02051C20u, 0x02051D64u, 0x02051FECu, 0x02051DCCu, 0x02051DF8u, 0x02051E1Cu, 0x02051E5Cu,
+              0x02051E88u, 0x02051EB4u, 0x02051ED0u, 0x02051EECu, 0x02051D84u, 0x02051FB0u, 0x020522E4u})
+            Plant32(pool, kSetCell);
+        Plant32(kSetCell, 0);
+        Plant32(0x02051B40, kEngine1Target);
+        // VRAM base and map word per (engine, layer).
+        const u32 words[][2] = {
+            {0x06009000, 0x0400000A}, {0x06002000, 0x0400000C}, {0x06209000, 0x0400100A}, {0x06202000, 0x0400100C}};
+        const u32 pools[] = {0x020519B0, 0x020519B8, 0x020519C0, 0x020519C8};
+        for (u32 i = 0; i < 4; i++) Plant32(pools[i], words[i][0]), Plant32(pools[i] + 4, words[i][1]);
+        for (const fen::Routine* r :
+             {&PaletteBufInit_routine, &PaletteWorkInit_routine, &BgMapInit_routine, &BgMapFill_routine,
+              &BgMapMarkDirty_routine, &BgMapFree_routine, &PaletteWorkFree_routine, &PaletteBufFree_routine,
+              &ResourceMaskAcquire_routine, &ResourceMaskRelease_routine, &BgMapUpload_routine,
+              &PaletteWorkApply_routine, &PaletteBufUpload_routine, &BgMapSetScroll_routine,
+              &PaletteWorkMarkPending_routine, &FileBufferFree_routine})
+            Spy(r->address);
+        Spy(BgMapPutCell_routine.address, [this](u32* r) {
+            cells.push_back({RecompRead32(r[1]), RecompRead32(r[1] + 4), r[2], r[0]});
+        });
+        Spy(PaletteWorkSetColour_routine.address, [this](u32* r) {
+            colours.push_back({r[0], r[1], RecompRead32(r[2])});
+        });
+    }
+    u32 Set() { return Peek32(kSetCell); }
+    u32 Create() {
+        Call(DisplaySetCreate_routine, {0xFFFF, 4});
+        return Set();
+    }
+    // Calls in order, of the routines given.
+    std::vector<std::pair<u32, u32>> Seen(std::initializer_list<const fen::Routine*> of) {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : callLog.calls)
+            for (const fen::Routine* r : of)
+                if (c.address == r->address) out.push_back({c.address, c.r0});
+        return out;
+    }
+    struct Cell {
+        u32 x, y, value, map;
+        bool operator==(const Cell&) const = default;
+    };
+    struct Colour {
+        u32 table, index, bytes;
+        bool operator==(const Colour&) const = default;
+    };
+    std::vector<Cell> cells;
+    std::vector<Colour> colours;
+};
+
+TEST_F(DisplaySetTest, CreateBuildsPalettesThenLayersWithTheirMaps) {
+    const u32 set = Create();
+    ASSERT_EQ(allocs.size(), 5u);
+    EXPECT_EQ(allocs[0].size, kSetSize);
+    EXPECT_EQ(allocs[0].kind, 4u);
+    EXPECT_EQ(set, allocs[0].address);
+    const auto pb = CallsTo(PaletteBufInit_routine.address);
+    ASSERT_EQ(pb.size(), 2u);
+    EXPECT_EQ(pb[0].r0, set + 420);
+    EXPECT_EQ(pb[0].r2, 256u);
+    EXPECT_EQ(pb[0].r3, 0x05000000u);
+    EXPECT_EQ(pb[1].r0, set + 440);
+    EXPECT_EQ(pb[1].r3, kEngine1Target);
+    EXPECT_EQ(pb[1].stack[0], 0u);
+    const auto pt = CallsTo(PaletteWorkInit_routine.address);
+    ASSERT_EQ(pt.size(), 2u);
+    EXPECT_EQ(pt[1].r0, set + 500);
+    EXPECT_EQ(pt[1].r1, set + 440);
+    EXPECT_EQ(pt[1].r3, 256u);
+    // Layer records: number, engine, own map record, colour table, VRAM base.
+    const u32 vram[] = {0x06002000, 0x06009000, 0x06202000, 0x06209000};
+    for (u32 e = 0; e < 2; e++)
+        for (u32 l = 0; l < 2; l++) {
+            const u32 layer = set + 48 * e + 24 * l;
+            SCOPED_TRACE(testing::Message() << e << l);
+            EXPECT_EQ(Peek32(layer + kLayerNumber), l);
+            EXPECT_EQ(Peek32(layer + kLayerEngine), e);
+            EXPECT_EQ(Peek32(layer + kLayerMap), allocs[1 + 2 * e + l].address);
+            EXPECT_EQ(allocs[1 + 2 * e + l].size, 28u);
+            EXPECT_EQ(Peek32(layer + kLayerPalTable), set + 460 + 40 * e);
+            EXPECT_EQ(Peek32(layer + kLayerVram), vram[2 * e + l]);
+            EXPECT_EQ(Peek8(layer + kLayerOwnsMap), 1u);
+        }
+    const auto bg = CallsTo(BgMapInit_routine.address);
+    ASSERT_EQ(bg.size(), 4u);
+    // Engine 0 layer 0: map word and the VRAM base less 0x2000; layer 1 less 0x9000.
+    EXPECT_EQ(bg[0].r0, Peek32(set + 8));
+    EXPECT_EQ(bg[0].r1, 1u);
+    EXPECT_EQ(bg[0].r2, 0x0400000Cu);
+    EXPECT_EQ(bg[0].r3, 0x06000000u);
+    EXPECT_EQ(bg[0].stack[0], 0u);
+    EXPECT_EQ(bg[1].r3, 0x06000000u);
+    EXPECT_EQ(bg[1].r2, 0x0400000Au);
+    EXPECT_EQ(bg[3].r3, 0x06200000u);
+    EXPECT_EQ(CallsTo(BgMapFill_routine.address).size(), 4u);
+    EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 4u);
+}
+
+TEST_F(DisplaySetTest, MapInitRefusesALayerNumberOtherThan0Or1) {
+    const u32 layer = 0x02220000;
+    Fill(layer, 24, 0x77);
+    EXPECT_EQ(Call(DisplayLayerMapInit_routine, {layer, 2, 0}).r0, 0u);
+    EXPECT_EQ(Bytes(layer, 24), std::vector<u8>(24, 0x77));
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
+TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
+    const u32 set = Create();
+    Call(DisplayLayerRelease_routine, {set + 72}); // engine 1 layer 1 no longer owns its map
+    frees.clear(), callLog.calls.clear();
+    Call(DisplaySetDestroy_routine, {});
+    const std::vector<std::pair<u32, u32>> want = {
+        {BgMapFree_routine.address, Peek32(set + 8)}, {BgMapFree_routine.address, Peek32(set + 32)},
+        {PaletteWorkFree_routine.address, set + 460}, {PaletteWorkFree_routine.address, set + 500},
+        {PaletteBufFree_routine.address, set + 420},  {PaletteBufFree_routine.address, set + 440},
+    };
+    auto seen = Seen({&BgMapFree_routine, &PaletteWorkFree_routine, &PaletteBufFree_routine});
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0], want[0]);
+    EXPECT_EQ(seen[1], want[1]);
+    EXPECT_EQ(seen[2].second, Peek32(set + 56));
+    EXPECT_EQ(seen[3].second, Peek32(set + 80));
+    EXPECT_EQ(std::vector(seen.begin() + 4, seen.end()), std::vector(want.begin() + 2, want.end()));
+    // Map records of the three owning layers, then the set itself.
+    EXPECT_EQ(frees, (std::vector<u32>{Peek32(set + 8), Peek32(set + 32), Peek32(set + 56), set}));
+    EXPECT_EQ(Peek32(kSetCell), 0u);
+}
+
+TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
+    const u32 set = Create();
+    const u32 src = 0x02230000, dst = 0x02231000, zero = 0x02232000, block = 0x02233000;
+    for (u32 i = 0; i < 16; i += 4) Plant32(src + i, 0x11111111 * (i / 4 + 1));
+    Fill(dst, 32, 0xEE), Fill(zero, 32, 0xEE);
+    Call(DisplayQueueTransfer_routine, {dst, src, 16, 0});
+    Call(DisplayQueueTransfer_routine, {zero, 0, 8, 2});        // source 0: a zero fill whatever the mode
+    Call(DisplayQueueTransfer_routine, {0x1234, block, 99, 1}); // release: only the block is kept
+    Call(DisplayQueueTransfer_routine, {dst + 16, src, 16, 7}); // unknown mode: dropped
+    EXPECT_EQ(Peek16(set + kSetQueueCount), 4u);
+    EXPECT_EQ(Peek32(set + 96 + 40 + kQueueSize), 0u);
+    EXPECT_EQ(Peek32(set + 96 + 40 + kQueueDest), 0u);
+    EXPECT_EQ(Peek32(set + 96 + 20 + kQueueMode), 2u);
+    frees.clear(), callLog.calls.clear();
+    Call(DisplaySetCommit_routine, {});
+    const auto seen = Seen({&ResourceMaskAcquire_routine, &BgMapUpload_routine, &PaletteWorkApply_routine,
+                            &PaletteBufUpload_routine, &ResourceMaskRelease_routine});
+    const std::vector<std::pair<u32, u32>> want = {
+        {ResourceMaskAcquire_routine.address, 8},        {BgMapUpload_routine.address, Peek32(set + 8)},
+        {BgMapUpload_routine.address, Peek32(set + 56)}, {BgMapUpload_routine.address, Peek32(set + 32)},
+        {BgMapUpload_routine.address, Peek32(set + 80)}, {PaletteWorkApply_routine.address, set + 460},
+        {PaletteWorkApply_routine.address, set + 500},   {PaletteBufUpload_routine.address, set + 420},
+        {PaletteBufUpload_routine.address, set + 440},   {ResourceMaskRelease_routine.address, 8},
+    };
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(Bytes(dst, 16), Bytes(src, 16));
+    EXPECT_EQ(Bytes(dst + 16, 16), std::vector<u8>(16, 0xEE));
+    EXPECT_EQ(Bytes(zero, 8), std::vector<u8>(8, 0));
+    EXPECT_EQ(Peek8(zero + 8), 0xEEu);
+    EXPECT_EQ(frees, std::vector<u32>{block});
+    EXPECT_EQ(Peek16(set + kSetQueueCount), 0u);
+    // The next commit finds nothing queued.
+    frees.clear();
+    Call(DisplaySetCommit_routine, {});
+    EXPECT_TRUE(frees.empty());
+}
+
+TEST_F(DisplaySetTest, CommitWithoutASetTouchesNothing) {
+    Call(DisplaySetCommit_routine, {});
+    EXPECT_TRUE(callLog.calls.empty());
+}
+
+TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
+    const u32 set = Create();
+    callLog.calls.clear();
+    Call(DisplayLayerPutCell_routine, {5, 9, 0x12345, 1}, {1});
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0], (Cell{5, 9, 0x2345, Peek32(set + 80)}));
+    EXPECT_EQ(Call(DisplayLayerMap_routine, {0, 1}).r0, Peek32(set + 56));
+    EXPECT_EQ(Call(DisplayLayerVramAddr_routine, {0, 1, 0}).r0, 0x06009000u);
+    EXPECT_EQ(Call(DisplayLayerVramAddr_routine, {0x40, 0, 1}).r0, 0x06202040u);
+    EXPECT_EQ(Call(DisplayPaletteBufAt_routine, {1}).r0, set + 440);
+    EXPECT_EQ(Call(DisplayPaletteTableAt_routine, {1}).r0, set + 500);
+    Call(DisplayLayerClear_routine, {1, 0});
+    Call(DisplayLayerMarkDirty_routine, {0, 1});
+    Plant32(0x02240000, 0xAAAA);
+    Call(DisplayLayerScroll_routine, {0xFFFFFFF0, 24, 1, 1});
+    const auto fill = CallsTo(BgMapFill_routine.address), dirty = CallsTo(BgMapMarkDirty_routine.address),
+               scroll = CallsTo(BgMapSetScroll_routine.address);
+    ASSERT_EQ(fill.size(), 1u);
+    ASSERT_EQ(dirty.size(), 1u);
+    ASSERT_EQ(scroll.size(), 1u);
+    EXPECT_EQ(fill[0].r0, Peek32(set + 32));
+    EXPECT_EQ(dirty[0].r0, Peek32(set + 56));
+    EXPECT_EQ(scroll[0].r0, Peek32(set + 80));
+    EXPECT_EQ(fill[0].lr, fen::kFallbackReturn) << "a tail jump returns to the caller";
+}
+
+TEST_F(DisplaySetTest, PaletteTableCallJumpsWithTheEnginesTable) {
+    const u32 set = Create();
+    const u32 target = 0x02250000;
+    Plant32(0x02051D88, target);
+    Spy(target);
+    Call(DisplayPaletteTableCall_routine, {1, 0, 0, 0x33});
+    const auto c = CallsTo(target);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].r0, set + 500);
+    EXPECT_EQ(c[0].r1, 40u);
+    EXPECT_EQ(c[0].r2, set + 460);
+    EXPECT_EQ(c[0].r3, 0x33u);
+}
+
+TEST_F(DisplaySetTest, SetColourScalesEachChannelThroughAnOptionalTable) {
+    const u32 set = Create();
+    const u32 src = 0x02260000, table = 0x02260100;
+    PlantBytes(src, {1, 1, 1});
+    PlantBytes(table, {9, 9, 9, 9, 10, 20, 30, 40});
+    struct Case {
+        u32 scale, table, want;
+    } cases[] = {
+        {256, 0, 0xFF010101},     {256, table, 0xFF1E140A},                           // bytes 0, 1 and 2 of entry 1
+        {128, table, 0xFF0F0A05}, {0, table, 0xFF000000},   {512, table, 0xFF3C2814}, // the byte wraps
+    };
+    for (const Case& c : cases) {
+        colours.clear();
+        Call(DisplayPaletteTableSetColour_routine, {src, 0x10007, c.scale, c.table}, {1});
+        ASSERT_EQ(colours.size(), 1u);
+        EXPECT_EQ(colours[0], (Colour{set + 500, 7, c.want})) << c.scale;
+    }
+}
+
+class ImageFileTest : public DisplaySetTest {
+protected:
+    static constexpr u32 kFile = 0x02280000, kName = 0x02270000, kPacked = 0x02290000;
+    // An image file: 20 colours, 64 bytes of characters, a map of cells x + 32 y
+    // with palette number y / 2.
+    void PlantFile(u32 at) {
+        Plant32(at + 0, 0x20), Plant32(at + 4, 20 * 4), Plant32(at + 8, 0x100), Plant32(at + 12, 64);
+        Plant32(at + 16, 0x200);
+        for (u32 i = 0; i < 20; i++) Plant32(at + 0x20 + 4 * i, 0xC0000000 | i);
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 32; x++) Put16(at + 0x200 + 64 * y + 2 * x, (y / 2) << 12 | (x + 32 * y));
+    }
+    void FileIs(u32 data, u32 unpacked) {
+        Fake<FileLoadToBuffer_routine.address>([data](u32* r) {
+            RecompWrite32(r[0], data);
+            RecompWrite32(r[0] + 4, 0x1000);
+        });
+        Returns(ResUnpackedSize_routine.address, unpacked);
+        Spy(Res56UnpackVeneer_routine.address, [this](u32* r) { PlantFile(r[0]); });
+    }
+};
+
+TEST_F(ImageFileTest, LoadUsesAnUnpackedFileInPlaceOrUnpacksIntoANewBlock) {
+    const u32 word = 0x02300F00;
+    PlantFile(kFile);
+    FileIs(kFile, 0);
+    EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
+    EXPECT_EQ(Peek32(word), kFile);
+    const auto load = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0].r1, kName);
+    EXPECT_EQ(load[0].r2, 3u);
+    EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty());
+
+    callLog.calls.clear(), allocs.clear();
+    FileIs(kPacked, 0x300);
+    EXPECT_EQ(Call(ImageFileLoad_routine, {kName, word, 3}).r0, 64u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 0x300u);
+    EXPECT_EQ(allocs[0].kind, 0u);
+    EXPECT_EQ(Peek32(word), allocs[0].address);
+    const auto unpack = CallsTo(Res56UnpackVeneer_routine.address);
+    ASSERT_EQ(unpack.size(), 1u);
+    EXPECT_EQ(unpack[0].r1, 0x300u);
+    EXPECT_EQ(unpack[0].r2, kPacked);
+    ASSERT_EQ(CallsTo(FileBufferFree_routine.address).size(), 1u);
+}
+
+TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
+    const u32 set = Create();
+    Plant32(0x020522E8, 0x3FF);
+    PlantFile(kFile);
+    FileIs(kFile, 0);
+    struct Case {
+        u32 y0, bank, rows, colours;
+    } cases[] = {{0, 0, 32, 20}, {30, 15, 2, 16}, {32, 3, 0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y0);
+        cells.clear(), colours.clear(), callLog.calls.clear(), frees.clear();
+        Call(DisplayLayerLoadImage_routine, {kName, 0x40, c.y0, c.bank}, {1, 1});
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
+        ASSERT_EQ(cells.size(), 32 * c.rows);
+        for (const Cell& cell : cells) {
+            const u32 y = cell.y, x = cell.x;
+            const u32 want = ((y / 2 + c.bank) & 15) << 12 | ((x + 32 * y) & 0x3FF) + 2;
+            ASSERT_EQ(cell.value, want) << x << "," << y;
+            ASSERT_EQ(cell.map, Peek32(set + 80));
+            ASSERT_GE(y, c.y0);
+        }
+        ASSERT_EQ(colours.size(), c.colours);
+        for (u32 i = 0; i < c.colours; i++)
+            EXPECT_EQ(colours[i], (Colour{set + 500, c.bank * 16 + i, 0xC0000000 | i}));
+        EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 1u);
+        ASSERT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address)[0].r0, set + 500);
+        // Characters go to the layer's VRAM at the offset; the file block is released by the commit.
+        EXPECT_EQ(Peek16(set + kSetQueueCount), 2u);
+        const u32 q = set + kSetQueue;
+        EXPECT_EQ(Peek32(q + kQueueDest), 0x06209040u);
+        EXPECT_EQ(Peek32(q + kQueueSource), kFile + 0x100);
+        EXPECT_EQ(Peek32(q + kQueueSize), 64u);
+        EXPECT_EQ(Peek32(q + 20 + kQueueSource), kFile);
+        EXPECT_EQ(Peek32(q + 20 + kQueueMode), 1u);
+        Call(DisplaySetCommit_routine, {});
+        EXPECT_EQ(frees, std::vector<u32>{kFile});
+    }
+}
+
+TEST_F(ImageFileTest, RecordHoldsThePartsUntilFreed) {
+    const u32 rec = 0x022A0000;
+    PlantFile(kFile);
+    FileIs(kFile, 0);
+    Call(ImageFileLoadRecord_routine, {kName, rec, 2});
+    EXPECT_EQ(Peek32(rec + 0), kFile);
+    EXPECT_EQ(Peek32(rec + 4), kFile + 0x100);
+    EXPECT_EQ(Peek32(rec + 8), 64u);
+    EXPECT_EQ(Peek32(rec + 12), kFile + 0x200);
+    EXPECT_EQ(Peek32(rec + 16), kFile + 0x20);
+    Call(ImageRecordFree_routine, {rec});
+    EXPECT_EQ(frees, std::vector<u32>{kFile});
+    EXPECT_EQ(Peek32(rec), 0u);
+    Call(ImageRecordFree_routine, {rec});
+    EXPECT_EQ(frees.size(), 1u);
+}
+
+
+// The same image drawn through the display library's own map and colour-table
+// routines: the cells land in the layer's map buffer and the colours in the
+// engine's table, both marked for the next commit.
+class RealMapsTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        for (u32 pool : {0x02051B3Cu, 0x02051DCCu, 0x02051E88u, 0x020522E4u}) Plant32(pool, kSetCell);
+        Plant32(0x02051B40, kEngine1Target);
+        for (u32 pool : {0x020519B0u, 0x020519B8u, 0x020519C0u, 0x020519C8u})
+            Plant32(pool, 0x06009000), Plant32(pool + 4, 0x0400000A);
+        const u32 sizes = 0x02260000;
+        const u32 bytes[] = {2048, 4096, 4096, 8192};
+        for (u32 k = 0; k < 4; k++) Plant32(sizes + 4 * k, bytes[k]);
+        Plant32(0x0200B310, sizes);
+        Plant32(0x0200A58C, PaletteStepPlain_routine.address);
+        Plant32(0x020522E8, 0x3FF);
+    }
+};
+
+TEST_F(RealMapsTest, LoadImageWritesTheMapBufferAndTheColourTable) {
+    Call(DisplaySetCreate_routine, {0, 0});
+    const u32 set = Peek32(kSetCell), file = 0x02280000;
+    Put8(Peek32(set + 24 + 8) + 1, 0), Put8(set + 460 + 8, 0); // as after a commit
+    Plant32(file + 0, 0x20), Plant32(file + 4, 3 * 4), Plant32(file + 8, 0x100), Plant32(file + 12, 32);
+    Plant32(file + 16, 0x200);
+    for (u32 i = 0; i < 3; i++) Plant32(file + 0x20 + 4 * i, 0xFF000000 | (0x10203 * (i + 1)));
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 32; x++) Put16(file + 0x200 + 64 * y + 2 * x, 1u << 12 | (x + y));
+    Fake<FileLoadToBuffer_routine.address>([file](u32* r) { RecompWrite32(r[0], file); });
+    Returns(ResUnpackedSize_routine.address, 0);
+    Call(DisplayLayerLoadImage_routine, {0x02270000, 0x40, 30, 2}, {1, 0});
+    const u32 map = Peek32(set + 24 + 8), cells = Peek32(map + 24);
+    EXPECT_EQ(Peek8(map + 1), 1u) << "marked for upload";
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 32; x++)
+            ASSERT_EQ(Peek16(cells + 64 * y + 2 * x), y < 30 ? 0u : (3u << 12 | (x + y + 2))) << x << "," << y;
+    const u32 table = set + 460, entries = Peek32(table + 24);
+    EXPECT_EQ(Peek8(table + 8), 1u) << "the table is applied at the next commit";
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(entries + 4 * (32 + i)), 0xFF000000 | (0x10203 * (i + 1)));
+    EXPECT_EQ(Peek32(entries + 4 * 35), 0u);
+}
+
+} // namespace
+} // namespace display_set_test

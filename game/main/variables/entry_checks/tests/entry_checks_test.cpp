@@ -1,0 +1,146 @@
+// Entry checks over a planted team and doubles of the definition, game-state
+// and scene-controller answers: limits, kind weights, state flags, listed ids
+// and the precedence of the objections.
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace entry_checks_test {
+namespace {
+using namespace tablestest;
+
+constexpr u32 kRoster = 0x02180000, kRosterPtr = 0x0216FF10;
+constexpr u32 kTooManyOne = 0x1111, kTooMany = 0x2222, kFlag4 = 0x4444, kListedA = 0x5555, kListedB = 0x6666;
+
+class EntryChecksTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        Plant32(0x0204F35C, kRosterPtr), Plant32(kRosterPtr, kRoster);
+        Plant32(0x0204F354, kTooManyOne), Plant32(0x0204F358, kTooMany), Plant32(0x0204F360, kFlag4);
+        Plant32(0x0204F484, kListedA), Plant32(0x0204F558, kListedB);
+        Team({});
+        Returns(Def12ByteB_routine.address, 4);
+        Returns(Def12WordA_routine.address, 0);
+        Returns(Def12ByteA_routine.address, 0);
+        Returns(GameRecCountUsed_routine.address, 10);
+        Returns(Def12Bit5_routine.address, 1);
+        Returns(GameSlotWordGet_routine.address, 0);
+        Returns(GlobalByte0Get_routine.address, 0);
+        Fake<KindDefByte19_routine.address>([](u32* r) { return r[0] % 10; }); // kind weight: last digit
+    }
+    // Active members (indices) with their kinds.
+    void Team(std::vector<std::pair<u32, u32>> members) {
+        Fake<RosterActiveList_routine.address>([members](u32* r) {
+            for (u32 i = 0; i < members.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(members[i].first));
+            return static_cast<u32>(members.size());
+        });
+        for (const auto& [index, kind] : members) Put16(kRoster + 68 * index + 4, kind);
+    }
+    u32 Team(u32 id, u32 kind) { return Call(DefIdTeamCheck_routine, {id, kind}).r0; }
+};
+
+TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
+    Team({{7, 12}, {300, 22}});
+    EXPECT_EQ(Team(5, 0), 0u);
+    EXPECT_EQ(CallsTo(KindDefByte19_routine.address).size(), 2u);
+    EXPECT_EQ(CallsTo(KindDefByte19_routine.address)[1].r0, 22u) << "the kind at +4 of member 300";
+    EXPECT_EQ(Team(5, 2), 0u) << "a sum of exactly 6 passes";
+    EXPECT_EQ(Team(5, 3), 0x81u);
+    Returns(Def12ByteB_routine.address, 1);
+    EXPECT_EQ(Team(5, 0), kTooManyOne);
+    Returns(Def12ByteB_routine.address, 0);
+    EXPECT_EQ(Team(5, 0), kTooMany);
+    Returns(Def12ByteB_routine.address, 9);
+    Team({{1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    EXPECT_EQ(Team(5, 0), 0u);
+    EXPECT_EQ(Team(5, 601), kTooMany) << "a team of four has no room for a fifth";
+    Team({});
+    Returns(Def12WordA_routine.address, 1);
+    EXPECT_EQ(Team(5, 0), kFlag4) << "with no members only flag bit 4 objects";
+    Team({{1, 9}});
+    EXPECT_EQ(Team(5, 0), 0x81u) << "the weight objects before flag bit 4";
+}
+
+TEST_F(EntryChecksTest, StateCheckMasks) {
+    struct Case {
+        u32 byteA, count, bit5, slot, want;
+    } cases[] = {{3, 10, 1, 5, 0x402}, {3, 10, 0, 5, 0x1402},    {3, 3, 0, 5, 0x1002},
+                 {0, 10, 1, 0, 0},     {0xFF, 300, 1, 0, 0x402}, {3, 10, 0, 0xFFFFFFFF, 0x402}};
+    for (const Case& c : cases) {
+        Returns(Def12ByteA_routine.address, c.byteA);
+        Returns(GameRecCountUsed_routine.address, c.count);
+        Returns(Def12Bit5_routine.address, c.bit5);
+        Returns(GameSlotWordGet_routine.address, c.slot);
+        EXPECT_EQ(Call(DefIdStateCheck_routine, {9}).r0, c.want) << c.byteA << " " << c.count << " " << c.bit5;
+    }
+}
+
+TEST_F(EntryChecksTest, EntryCheckOrder) {
+    Returns(IdTable213Find_routine.address, 0x30);
+    Returns(IdClassify214_routine.address, 2);
+    Returns(Def12ByteA_routine.address, 3);
+    auto query = [this](u32 result, u16 h1, u16 h0) {
+        Fake<Area256RequirementCheck_routine.address>([=](u32* r) {
+            RecompWrite16(r[1], h1);
+            RecompWrite16(r[2], h0);
+            return result;
+        });
+    };
+    struct Case {
+        u32 g, result;
+        u16 h1, h0;
+        u32 id, want;
+    } cases[] = {
+        {2, 1, 0, 0x8000, 9, 33}, {2, 1, 0x8000, 0, 9, 65}, {2, 1, 4, 4, 9, 33},         {2, 0, 4, 4, 9, 0x402},
+        {2, 1, 0, 0, 9, 0x402},   {0, 1, 4, 4, 9, 0x402},   {0, 0, 0, 0, 174, kListedA}, {2, 0, 0, 0, 38, kListedA},
+    };
+    for (const Case& c : cases) {
+        Returns(GlobalByte0Get_routine.address, c.g);
+        query(c.result, c.h1, c.h0);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(DefIdEntryCheck_routine, {c.id}).r0, c.want) << c.g << " " << c.id << " " << c.h1 << c.h0;
+        EXPECT_EQ(CallsTo(Area256RequirementCheck_routine.address).size(), c.g == 2 ? 1u : 0u);
+        if (c.g == 2) EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
+    }
+    // A class other than 2 skips the query.
+    Returns(GlobalByte0Get_routine.address, 2);
+    Returns(IdClassify214_routine.address, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(DefIdEntryCheck_routine, {9}).r0, 0x402u);
+    EXPECT_TRUE(CallsTo(Area256RequirementCheck_routine.address).empty());
+    // The listed ids come before any team test.
+    Team({{1, 9}});
+    callLog.calls.clear();
+    EXPECT_EQ(Call(DefIdEntryCheck_routine, {110}).r0, kListedA);
+    EXPECT_TRUE(CallsTo(RosterActiveList_routine.address).empty());
+    EXPECT_EQ(Call(DefIdEntryCheck_routine, {111}).r0, 0x81u | 0x402u);
+}
+
+TEST_F(EntryChecksTest, EntryCheckExOrder) {
+    Returns(IdTable213Find_routine.address, 0x31);
+    struct Case {
+        u32 flag54, byte180, var50, value, id, want;
+    } cases[] = {
+        {1, 5, 1, 0, 9, 17},        {3, 0, 0, 0, 9, 9}, {2, 0, 0, 0, 9, 5}, {0, 0xFF, 0, 0, 9, 0},
+        {0, 0, 1, 0, 9, 0},         {0, 5, 0, 6, 9, 9}, {0, 5, 0, 5, 9, 0}, {0, 5, 0, 0xFFFFFFFF, 9, 0},
+        {0, 5, 0, 0, 63, kListedB}, {3, 0, 1, 1, 9, 9},
+    };
+    for (const Case& c : cases) {
+        Returns(GameVarFlag54_routine.address, c.flag54);
+        Returns(DefTable180Byte_routine.address, c.byte180);
+        Returns(GameVar50Test_routine.address, c.var50);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {c.id, c.value, 0}).r0, c.want)
+            << c.flag54 << " " << c.byte180 << " " << c.var50 << " " << c.value << " " << c.id;
+        EXPECT_EQ(CallsTo(GameVarFlag54_routine.address)[0].r0, 0x31u);
+        EXPECT_EQ(CallsTo(DefTable180Byte_routine.address)[0].r0, c.id);
+    }
+    // The joining member goes to the team check.
+    Returns(GameVarFlag54_routine.address, 0);
+    Returns(DefTable180Byte_routine.address, 5);
+    Team({{1, 5}});
+    EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {9, 0, 2}).r0, 0x81u);
+    EXPECT_EQ(Call(DefIdEntryCheckEx_routine, {9, 0, 1}).r0, 0u);
+}
+
+} // namespace
+} // namespace entry_checks_test

@@ -1,0 +1,135 @@
+// Answers from fixed game variables, over game variables held on the host.
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace id_queries_test {
+namespace {
+using namespace tablestest;
+
+class IdQueriesTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        // Byte ids: id + 1000 stands out as a marker; 255 for none.
+        Fake<IdByteTableGet_routine.address>([](u32* r) { return r[0] == 0xFFFFFFFF ? 255u : (r[0] + 1) & 0xFF; });
+    }
+};
+
+TEST_F(IdQueriesTest, TwoBitStatesRoundTripAndUseTheLowHalfOfTheIndex) {
+    for (u32 s = 0; s < 4; s++) {
+        Call(GameVarSwitch4_routine, {0x12345, s});
+        EXPECT_EQ(Var(0x4F, 0x2345), s & 1);
+        EXPECT_EQ(Var(0x54, 0x2345), s >> 1);
+        EXPECT_EQ(Call(GameVarFlag54_routine, {0x2345}).r0, s);
+    }
+    // Any non-zero element counts; both elements are read, 0x4F first.
+    SetVar(0x4F, 7, 3), SetVar(0x54, 0x100, 3);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(GameVarFlag54_routine, {0x10003}).r0, 3u);
+    const auto reads = CallsTo(GameVarGetAt_routine.address);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].r1, 0x4Fu);
+    EXPECT_EQ(reads[1].r1, 0x54u);
+    EXPECT_EQ(reads[0].r2, 3u);
+    // States above 3 write nothing.
+    for (u32 s : {4u, 0xFFFFFFFFu}) {
+        callLog.calls.clear();
+        Call(GameVarSwitch4_routine, {3, s});
+        EXPECT_EQ(Count(GameVarSetAt_routine), 0u);
+    }
+    EXPECT_EQ(Call(PredicateTrue_routine, {}).r0, 1u);
+}
+
+TEST_F(IdQueriesTest, SpecialIdsAndTheSignedVariable28) {
+    struct Case {
+        u32 id, var10, want;
+    } cases[] = {{26, 1, 1}, {121, 1, 1}, {125, 0, 1}, {125, 1, 0}, {124, 0, 0}, {0x1001A, 0, 0}};
+    for (const Case& c : cases) {
+        SetVar(0x10, c.var10);
+        EXPECT_EQ(Call(IdSpecialCheck_routine, {c.id}).r0, c.want) << c.id << " " << c.var10;
+    }
+    SetVar(0x28, 0x1FE);
+    EXPECT_EQ(S(Call(GameVar28Get_routine, {}).r0), -2);
+}
+
+TEST_F(IdQueriesTest, TheCurrentIdFamily) {
+    const u32 half = 0x02100000, byte = 0x02100010;
+    struct Case {
+        s32 id;       // variable 0x27 (upper bits set to show the 16-bit view)
+        s32 resolve;  // GameVar27Resolve
+        u32 byteId;   // GameVar27ByteId
+        s32 plain;    // GameVar27Plain's stored id, -1 with result 0
+        s32 check215; // GameVar215Check's stored byte, -1 with result 0
+        s32 pair;     // GameVarReadPair's stored byte, -1 with result 0
+    } cases[] = {
+        {-1, -1, 255, -1, -1, -1},
+        {214, 214, 212, -1, -1, 0x78},
+        {215, 0x5678, 0x79, -1, 0x79, -1},
+        {216, 0x5678, 0x79, -1, -1, -1},
+        {217, 0x5678, 0x79, -1, -1, -1},
+        {40, 0x5678, 41, 40, -1, -1},
+        {218, 0x5678, 219 & 0xFF, 218, -1, -1},
+    };
+    SetVar(0x29, 0xABCD5678);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SetVar(0x27, 0x70000 | (static_cast<u32>(c.id) & 0xFFFF));
+        EXPECT_EQ(S(Call(GameVar27Resolve_routine, {}).r0), c.resolve);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(GameVar27ByteId_routine, {}).r0, c.byteId);
+        if (c.id == 214 || c.id == -1) EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
+        Put16(half, 0x4444);
+        EXPECT_EQ(Call(GameVar27Plain_routine, {half}).r0, c.plain >= 0 ? 1u : 0u);
+        EXPECT_EQ(static_cast<s16>(Peek16(half)), c.plain);
+        Put8(byte, 0xEE);
+        EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, c.check215 >= 0 ? 1u : 0u);
+        EXPECT_EQ(Peek8(byte), c.check215 >= 0 ? static_cast<u32>(c.check215) : 0xEEu);
+        Put8(byte, 0xEE);
+        EXPECT_EQ(Call(GameVarReadPair_routine, {byte}).r0, c.pair >= 0 ? 1u : 0u);
+        EXPECT_EQ(Peek8(byte), c.pair >= 0 ? static_cast<u32>(c.pair) : 0xEEu);
+    }
+}
+
+TEST_F(IdQueriesTest, Check215StoresOnlyOrdinaryByteIds) {
+    const u32 byte = 0x02100010;
+    SetVar(0x27, 215);
+    for (u32 b : {179u, 180u, 255u}) {
+        Returns(IdByteTableGet_routine.address, b);
+        Put8(byte, 0xEE);
+        EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, b < 180 ? 1u : 0u) << b;
+        EXPECT_EQ(Peek8(byte), b < 180 ? b : 0xEEu);
+    }
+}
+
+TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
+    const u32 code = 0x02100020;
+    struct Case {
+        u32 g, s0, s1, s2, var2c;
+        u32 wantCode;
+        s32 want;
+    } cases[] = {
+        {1, 0, 0, 10, 0, 4, 2},    {1, 0, 0, 0, 0, 1, -1}, {0, 6, 10, 6, 0, 2, -5},
+        {0, 3, 10, 6, 0, 3, 0x7F}, {2, 6, 6, 6, 6, 2, -3}, {3, 6, 6, 6, 5, 3, -1},
+    };
+    SetVar(0x2E, 0x1FB, 0), SetVar(0x2E, 0x7F, 1), SetVar(0x28, 0xFD);
+    for (const Case& c : cases) {
+        Returns(GlobalByte0Get_routine.address, c.g);
+        SetVar(0x32, c.s0, 0), SetVar(0x32, c.s1, 1), SetVar(0x32, c.s2, 2), SetVar(0x2C, c.var2c);
+        EXPECT_EQ(S(Call(GameVarSlotCode_routine, {code}).r0), c.want) << c.g << c.s0 << c.s1 << c.s2;
+        EXPECT_EQ(Peek8(code), c.wantCode);
+    }
+}
+
+TEST_F(IdQueriesTest, NameTextOfAnIdByClass) {
+    Plant32(0x0204E14C, 0x1111), Plant32(0x0204E150, 0x2222);
+    Fake<TextByIdToScratch_routine.address>([](u32* r) { return 0x02400000 + r[0]; });
+    struct Case {
+        u32 id, cls, text;
+    } cases[] = {{5, 1, 5 + 0xA78}, {190, 3, 0x1111}, {212, 2, 0x2222}, {212, 3, 0x1111}, {0x10000, 1, 0xA78}};
+    for (const Case& c : cases) {
+        Returns(IdClassify214_routine.address, c.cls);
+        EXPECT_EQ(Call(IdNameText_routine, {c.id}).r0, 0x02400000 + c.text) << c.id;
+    }
+}
+
+} // namespace
+} // namespace id_queries_test

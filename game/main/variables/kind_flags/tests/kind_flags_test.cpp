@@ -1,0 +1,134 @@
+// The kind flag block: bit arrays, flag word, id values, counter, group marks,
+// and the save section round trip checked against a host bit packer.
+#include <random>
+
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace kind_flags_test {
+namespace {
+using namespace tablestest;
+
+constexpr u32 kBlock = 0x02170000, kPtr = 0x0216FF00, kN = 700;
+
+class KindFlagsTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        Plant32(kPtr, kBlock);
+        for (u32 pool : {0x0204D184u, 0x0204D1C0u, 0x0204D204u, 0x0204D24Cu, 0x0204D28Cu, 0x0204D2D8u, 0x0204D2F4u,
+                         0x0204D314u, 0x0204D344u, 0x0204D35Cu, 0x0204D3BCu, 0x0204D544u, 0x0204D740u})
+            Plant32(pool, kPtr);
+        Fill(kBlock, 0x20C, 0);
+        // Base forms fold the +600 variants.
+        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] >= 600 ? r[0] - 600 : r[0]; });
+    }
+    bool Bit(u32 array, u32 n) { return (Peek32(kBlock + array + 4 * (n / 32)) >> (n % 32) & 1) != 0; }
+};
+
+TEST_F(KindFlagsTest, CreateAllocatesAZeroedBlock) {
+    Plant32(kPtr, 0), Plant32(0x0204D12C, kPtr);
+    Call(KindFlagBlockCreate_routine, {});
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 0x20Cu);
+    EXPECT_EQ(allocs[0].kind, 0u);
+    EXPECT_EQ(Peek32(kPtr), allocs[0].address);
+    EXPECT_EQ(Bytes(allocs[0].address, 0x20C), std::vector<u8>(0x20C, 0));
+}
+
+TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
+    Call(KindFlagBitASet_routine, {37});
+    EXPECT_TRUE(Bit(0, 37));
+    EXPECT_EQ(Call(KindFlagBitATest_routine, {37}).r0, 1u);
+    EXPECT_EQ(Call(KindFlagBitATest_routine, {36}).r0, 0u);
+    Call(KindFlagBitBSet_routine, {605});
+    EXPECT_TRUE(Bit(0x98, 5));
+    Call(KindFlagBit94Set_routine, {31});
+    Call(KindFlagBit94Set_routine, {3});
+    EXPECT_EQ(Peek32(kBlock + 0x94), 0x80000008u);
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {31}).r0, 0u) << "bit 31 is never reported";
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {3}).r0, 1u);
+    EXPECT_EQ(Call(KindFlagBit94Test_routine, {0xFFFFFFFF}).r0, 0u);
+    Call(KindFlagBit94Set_routine, {33}); // the word index is not bounded: lands in array B
+    EXPECT_TRUE(Bit(0x98, 1));
+    Call(DefTable180ByteSet_routine, {179, 0x1C5});
+    EXPECT_EQ(Call(DefTable180Byte_routine, {179}).r0, 0xC5u);
+    Call(DefTable180ByteSet_routine, {180, 7});
+    EXPECT_EQ(Peek8(kBlock + 0x143 + 180), 0u);
+    EXPECT_EQ(Call(DefTable180Byte_routine, {180}).r0, 0u);
+    EXPECT_EQ(Call(DefTable180Byte_routine, {0xFFFFFFFF}).r0, 0u);
+    Plant32(0x0204D348, 5);
+    struct Case {
+        u32 before, after;
+    } cases[] = {{0, 1}, {4, 5}, {5, 5}, {9, 5}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        Plant32(kBlock + 0x1F8, c.before);
+        Call(KindFlagCounterInc_routine, {});
+        EXPECT_EQ(Call(KindFlagCounterGet_routine, {}).r0, c.after) << c.before;
+    }
+    Call(Rec16SetByte15_routine, {0x02190000, 0x1AB});
+    EXPECT_EQ(Peek8(0x02190000 + 15), 0xABu);
+}
+
+TEST_F(KindFlagsTest, GroupMarkSetsEveryMatchingGroupAndClearsNone) {
+    const u32 table = 0x02190100;
+    Plant32(0x0204D3B8, table);
+    for (u32 i = 0; i < 23; i++) Put16(table + 4 * i, 100 + i), Put16(table + 4 * i + 2, 0xFFFF);
+    Fake<KindDefHalf4_routine.address>([](u32* r) { return r[0] % 5; }); // kinds of the same residue share it
+    Put8(kBlock + 0x12C + 1, 1);
+    Call(KindFlagGroupMark_routine, {12});
+    for (u32 i = 0; i < 23; i++) EXPECT_EQ(Peek8(kBlock + 0x12C + i), (100 + i) % 5 == 2 || i == 1 ? 1u : 0u) << i;
+    EXPECT_EQ(CallsTo(KindDefHalf4_routine.address).size(), 46u) << "all 23 entries, no early exit";
+}
+
+TEST_F(KindFlagsTest, SectionRoundTripsWhatItCarries) {
+    Plant32(0x0204D538, kN), Plant32(0x0204D744, kN);
+    Plant32(0x0204D540, 0x02190200), Plant32(0x0204D53C, 0x02190201);
+    PlantBytes(0x02190200, {1, 0});
+    std::mt19937 rng(11);
+    for (u32 i = 0; i < 0x20C; i += 4) Plant32(kBlock + i, rng());
+    Put8(kBlock + 0x12C, 5), Put8(kBlock + 0x12D, 0), Put8(kBlock + 0x143, 0xC5);
+    const std::vector<u8> before = Bytes(kBlock, 0x20C);
+    const u32 stream = 0x021A0000, buffer = 0x021A0100;
+    OpenStream(stream, buffer, 503);
+    Call(KindFlagSectionWrite_routine, {stream});
+    EXPECT_EQ(Peek32(stream + 12), 2 * kN + 31 + 23 + 1260 + 32 + 128);
+    BitPacker p;
+    auto bitOf = [&](u32 off, u32 n) { return before[off + n / 8] >> (n % 8) & 1u; };
+    for (u32 n = 0; n < kN; n++) p.Put(bitOf(0, n), 1);
+    for (u32 n = 0; n < 31; n++) p.Put(bitOf(0x94, n), 1);
+    // Array B is saved by base form: kinds 600 and above repeat bits 0 on.
+    for (u32 n = 0; n < kN; n++) p.Put(bitOf(0x98, n >= 600 ? n - 600 : n), 1);
+    for (u32 i = 0; i < 23; i++) p.Put(before[0x12C + i] != 0, 1);
+    for (u32 i = 0; i < 180; i++) p.Put(before[0x143 + i], 7);
+    p.Put(Peek32(kBlock + 0x1F8), 32);
+    for (u32 i = 0; i < 16; i++) p.Put(before[0x1FC + i], 8);
+    EXPECT_EQ(Bytes(buffer, 500), p.Bytes(500));
+
+    Fill(kBlock, 0x20C, 0xEE);
+    OpenStream(stream, buffer, 503, false);
+    Call(KindFlagSectionRead_routine, {stream});
+    for (u32 n = 0; n < 1184; n++) {
+        ASSERT_EQ(Bit(0, n), n < kN && bitOf(0, n)) << "A " << n;
+        ASSERT_EQ(Bit(0x98, n), n < 600 && bitOf(0x98, n)) << "B " << n;
+    }
+    const u32 flags = before[0x94] | before[0x95] << 8 | before[0x96] << 16 | static_cast<u32>(before[0x97]) << 24;
+    EXPECT_EQ(Peek32(kBlock + 0x94), flags & 0x7FFFFFFF) << "bit 31 comes back clear";
+    EXPECT_EQ(Peek8(kBlock + 0x12C), 1u) << "a boolean of 5 comes back as 1";
+    EXPECT_EQ(Peek8(kBlock + 0x12D), 0u);
+    EXPECT_EQ(Peek8(kBlock + 0x143), 0x45u);
+    EXPECT_EQ(Peek8(kBlock + 0x1F7), 0u);
+    EXPECT_EQ(Bytes(kBlock + 0x1F8, 20), std::vector<u8>(before.begin() + 0x1F8, before.end()));
+}
+
+TEST_F(KindFlagsTest, StartupCallRunsTheFileRoutineUnderTheLock) {
+    Plant32(0x0204D798, 0x4455);
+    for (const fen::Routine* r : {&FileAccessBegin_routine, &FileInitVeneer_routine, &FileAccessEnd_routine})
+        Spy(r->address);
+    Call(StartupLockedCall_routine, {});
+    EXPECT_EQ(callLog.Order(), (std::vector<u32>{FileAccessBegin_routine.address, FileInitVeneer_routine.address,
+                                                 FileAccessEnd_routine.address}));
+    EXPECT_EQ(CallsTo(FileInitVeneer_routine.address)[0].r0, 0x4455u);
+}
+
+} // namespace
+} // namespace kind_flags_test

@@ -1,0 +1,113 @@
+// The save-mode and mode-1 predicates over scripted answers of their callees,
+// with the order of the questions asked and where they stop.
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace mode_predicates_test {
+namespace {
+using namespace tablestest;
+
+constexpr u32 kK = 40;
+
+class ModePredicatesTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        for (u32 pool : {0x0204E460u, 0x0204E4B8u, 0x0204E6F8u, 0x0204E4E8u, 0x0204E52Cu}) Plant32(pool, kK);
+    }
+    // Answers: mode word, state word, counts of kinds 1 and 7, variable-50 mode, team byte, query 4.
+    void Answers(u32 m, u32 q, u32 c1, u32 c7, u32 mode50 = 0xFFFFFFFF, u32 team = 0, u32 q4 = 1) {
+        Returns(GlobalWord4Get_routine.address, m);
+        Returns(SaveStateQuery_routine.address, q);
+        Fake<StateTableCountKind_routine.address>([c1, c7](u32* r) { return r[0] == 1 ? c1 : c7; });
+        Returns(GameVarMode50_routine.address, mode50);
+        Returns(RosterActiveTeamByte_routine.address, team);
+        Returns(RosterTeamFlagAny01_routine.address, team);
+        Returns(GameVarQuery8_routine.address, q4);
+        callLog.calls.clear();
+    }
+    std::vector<u32> Asked() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : callLog.calls) out.push_back(c.address);
+        return out;
+    }
+    u32 M = GlobalWord4Get_routine.address, Q = SaveStateQuery_routine.address,
+        C = StateTableCountKind_routine.address, V = GameVarMode50_routine.address,
+        T = RosterActiveTeamByte_routine.address, F = RosterTeamFlagAny01_routine.address,
+        G = GameVarQuery8_routine.address;
+};
+
+TEST_F(ModePredicatesTest, SaveModeCountChecks) {
+    struct Case {
+        u32 m, q, c1, c7, select, checkB;
+    } cases[] = {{2, kK, 0, 3, 1, 0}, {2, kK, 5, 0, 0, 1},     {2, kK, 0, 0, 0, 0},
+                 {2, kK, 1, 1, 0, 0}, {2, kK + 1, 0, 3, 0, 0}, {1, kK, 0, 3, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.m << " " << c.q << " " << c.c1 << " " << c.c7);
+        Answers(c.m, c.q, c.c1, c.c7);
+        EXPECT_EQ(Call(SaveModeSelect_routine, {}).r0, c.select);
+        Answers(c.m, c.q, c.c1, c.c7);
+        EXPECT_EQ(Call(SaveModeCheckB_routine, {}).r0, c.checkB);
+        Answers(c.m, c.q, c.c1, c.c7);
+        EXPECT_EQ(Call(SaveModeCheckE_routine, {}).r0, c.checkB);
+    }
+    Answers(2, kK, 0, 3);
+    Call(SaveModeSelect_routine, {});
+    EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C, C}));
+    EXPECT_EQ(CallsTo(C)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(C)[1].r0, 7u);
+    EXPECT_EQ(CallsTo(C)[1].r1, 0u);
+    Answers(2, kK, 4, 0);
+    Call(SaveModeSelect_routine, {});
+    EXPECT_EQ(Asked(), (std::vector<u32>{M, Q, C})) << "stops at the first failed test";
+    Answers(3, kK, 0, 3);
+    Call(SaveModeCheckB_routine, {});
+    EXPECT_EQ(Asked(), (std::vector<u32>{M}));
+}
+
+TEST_F(ModePredicatesTest, StateWordChecks) {
+    Answers(1, kK, 0, 0);
+    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 1u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{M})) << "the state word is not read";
+    Answers(2, kK, 0, 0);
+    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 0u);
+    Answers(2, kK + 2, 0, 0);
+    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 1u);
+    struct Case {
+        u32 m, q, want;
+    } cases[] = {{2, kK + 2, 1}, {2, kK, 0}, {2, kK + 1, 0}, {2, kK + 3, 0}, {2, kK + 4, 1}, {1, kK + 2, 0}};
+    for (const Case& c : cases) {
+        Answers(c.m, c.q, 0, 0);
+        EXPECT_EQ(Call(SaveModeCheckD_routine, {}).r0, c.want) << c.m << " " << c.q;
+        EXPECT_EQ(Asked(), (std::vector<u32>{Q, M})) << "the state word first";
+    }
+}
+
+TEST_F(ModePredicatesTest, ModeOneChecks) {
+    Answers(1, 0, 0, 0);
+    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 1u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, T}));
+    Answers(1, 0, 0, 0, 3);
+    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V})) << "the roster is not asked";
+    Answers(1, 0, 0, 0, 0xFFFFFFFF, 2);
+    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    Answers(1, 0, 0, 9);
+    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    Answers(2, 0, 0, 0);
+    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    Answers(1, 0, 0, 0);
+    EXPECT_EQ(Call(ModeOneCheckB_routine, {}).r0, 1u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, F}));
+    Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 5);
+    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 1u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{G, M, C, C, T}));
+    EXPECT_EQ(CallsTo(G)[0].r0, 4u);
+    Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 0u);
+    EXPECT_EQ(Asked(), (std::vector<u32>{G}));
+    Answers(1, 0, 0, 0, 7, 0, 1);
+    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 1u) << "variable 50 plays no part";
+}
+
+} // namespace
+} // namespace mode_predicates_test

@@ -1,0 +1,61 @@
+// The Mersenne Twister against the host's std::mt19937, with the published
+// constants planted as the game's data, and its seeding rules.
+#include <random>
+
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace mt19937_test {
+namespace {
+using namespace tablestest;
+
+constexpr u32 kState = 0x02200000, kIndex = 0x02201000, kTwist = 0x02201010, kMarker = 625;
+
+class Mt19937Test : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        Plant32(0x02051128, kState), Plant32(0x02051274, kState);
+        Plant32(0x02051130, kIndex), Plant32(0x0205126C, kIndex);
+        Plant32(0x0205112C, 1812433253u);
+        Plant32(0x02051270, kMarker);
+        Plant32(0x0205127C, 623);
+        Plant32(0x02051280, 0x9D2C5680u), Plant32(0x02051284, 0xEFC60000u);
+        Plant32(0x02051278, kTwist);
+        Plant32(kTwist, 0), Plant32(kTwist + 4, 0x9908B0DFu);
+        Plant32(kIndex, kMarker);
+    }
+    u32 Next() { return Call(Mt19937Next_routine, {}).r0; }
+};
+
+TEST_F(Mt19937Test, NeverSeededDrawsTheReferenceSequenceOfTheDefaultSeed) {
+    std::mt19937 host; // default seed 5489
+    EXPECT_EQ(Next(), 3499211612u);
+    host();
+    EXPECT_EQ(Peek32(kIndex), 1u);
+    for (int i = 1; i < 1300; i++) ASSERT_EQ(Next(), host()) << "draw " << i; // past two regenerations
+}
+
+TEST_F(Mt19937Test, SeedingRestartsTheSequence) {
+    for (u32 seed : {0u, 1u, 0xFFFFFFFFu, 19650218u}) {
+        Call(Mt19937Seed_routine, {seed});
+        EXPECT_EQ(Peek32(kIndex), 624u);
+        EXPECT_EQ(Peek32(kState), seed);
+        std::mt19937 host(seed);
+        for (int i = 0; i < 700; i++) ASSERT_EQ(Next(), host()) << seed << " draw " << i;
+    }
+}
+
+TEST_F(Mt19937Test, AnExhaustedIndexRegeneratesWithoutReseeding) {
+    Call(Mt19937Seed_routine, {77});
+    std::mt19937 host(77);
+    for (int i = 0; i < 10; i++) host(), Next();
+    // Any index of 624 or more but the marker regenerates the words as they stand.
+    Plant32(kIndex, 900);
+    std::mt19937 expect(77);
+    for (int i = 0; i < 624; i++) expect();
+    EXPECT_EQ(Next(), expect());
+    EXPECT_EQ(Peek32(kIndex), 1u);
+}
+
+} // namespace
+} // namespace mt19937_test

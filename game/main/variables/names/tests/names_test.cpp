@@ -1,0 +1,99 @@
+// The name buffer and the name texts: the default through the real unescaping
+// copy, the exact 10-byte setter, kind names by kind mod 600 through the real
+// bounded string copy; text lookups are doubles that serve planted texts.
+#include "game/main/variables/tests/vars_fixture.h"
+
+namespace names_test {
+namespace {
+using namespace varstest;
+
+constexpr u32 kName = 0x021D5000, kBlock = 0x021D5100, kTexts = 0x021D6000, kOut = 0x021D7000;
+
+class NamesTest : public VarsTest {
+protected:
+    void SetUp() override {
+        VarsTest::SetUp();
+        Plant32(0x02050B08, kName);
+        Plant32(0x02050B90, kName);
+        Plant32(0x02050BB4, kName);
+        Plant32(0x02050B0C, kBlock);
+        Spy(HookDivS32_routine.address, SignedDivide);
+    }
+};
+
+void CopyText564() {
+    u32* r = recomp.regs;
+    LogCall(0x02300000);
+    const char* text = r[1] == 564 ? "Wanderer of Ashfen" : "?";
+    for (u32 i = 0;; i++) {
+        RecompWrite8(r[0] + i, static_cast<u8>(text[i]));
+        if (!text[i]) break;
+    }
+    fen::ReturnToLr();
+}
+
+TEST_F(NamesTest, DefaultNameIsTheFirstTenBytesOfText564) {
+    Plant32(0x020258C0, 0x02300000); // the text copy's own target
+    Double(0x02300000, CopyText564);
+    Fill(kName, 12, 0xEE);
+    Fill(kBlock, 20, 0xEE);
+    Call(NameDefault50acc_routine, {});
+    EXPECT_EQ(String(kName, 10), "Wanderer o");
+    EXPECT_EQ(Peek8(kName + 10), 0xEE) << "the bounded copy writes 10 bytes, no terminator";
+    EXPECT_EQ(Peek32(kBlock + 12), 0u);
+    EXPECT_EQ(Peek8(kBlock + 16), 0);
+    EXPECT_EQ(Bytes(kBlock + 17, 3), (std::vector<u8>{0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(Peek32(kBlock + 8), 0xEEEEEEEEu);
+}
+
+TEST_F(NamesTest, SetCopiesAllTenBytes) {
+    PlantBytes(kOut, {'A', 'b', 0, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'});
+    Fill(kName, 12, 0xEE);
+    Call(NameBufferSet_routine, {kOut});
+    EXPECT_EQ(Bytes(kName, 11), (std::vector<u8>{'A', 'b', 0, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xEE}));
+}
+
+TEST_F(NamesTest, KindNamesByKindMod600) {
+    Fake(TextByIdToScratch_routine.address, [this](u32* r) {
+        const u32 at = kTexts + 0x40 * (r[0] - 0x221F);
+        PlantString(at, r[0] == 0x221F ? "Lanternmoth the Long-Winged" : "Ash");
+        return at;
+    });
+    for (u32 kind : {0u, 600u, 1200u}) {
+        Fill(kOut, 24, 0xEE);
+        Call(KindNameCopy_routine, {kOut, kind});
+        EXPECT_EQ(Bytes(kOut, 21), (std::vector<u8>{'L', 'a', 'n', 't', 'e', 'r', 'n', 'm', 'o', 't', 'h',
+                                                    ' ', 't', 'h', 'e', ' ', 'L', 'o', 'n', 'g', 0xEE}))
+            << kind;
+    }
+    Fill(kOut, 24, 0xEE);
+    Call(KindNameCopy_routine, {kOut, 605});
+    EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address).back().r0, 0x221Fu + 5);
+    EXPECT_EQ(Bytes(kOut, 21),
+              (std::vector<u8>{'A', 's', 'h', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE}));
+}
+
+u32 gArrived[4];
+void Target() {
+    for (int i = 0; i < 3; i++) gArrived[i] = recomp.regs[i];
+    gArrived[3] = recomp.regs[fen::LR];
+    recomp.regs[0] = 0xB0;
+    fen::ReturnToLr();
+}
+
+TEST_F(NamesTest, TextIdsAndForwarders) {
+    EXPECT_EQ(Call(TextId35CB_routine, {5}).r0, 0x35D0u);
+    EXPECT_EQ(Call(TextId35CB_routine, {0xCA35}).r0, 0u);
+    Double(0x02300000, Target);
+    Plant32(0x02050938, 0x02300000);
+    EXPECT_EQ(Call(TextCopy35DE_routine, {kOut, 0x22}).r0, 0xB0u);
+    EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
+              (std::vector<u32>{kOut, 0x3600, 80, fen::kFallbackReturn}));
+    Plant32(0x02050B8C, 0x02300000);
+    EXPECT_EQ(Call(NameBufferCopyOut_routine, {kOut}).r0, 0xB0u);
+    EXPECT_EQ((std::vector<u32>{gArrived[0], gArrived[1], gArrived[2], gArrived[3]}),
+              (std::vector<u32>{kOut, kName, 10, fen::kFallbackReturn}));
+}
+
+} // namespace
+} // namespace names_test

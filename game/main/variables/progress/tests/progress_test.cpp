@@ -1,0 +1,90 @@
+// The progress block's reset, its capped value and id marks, over a planted
+// block; the game's bit set behind FlagBitSet/FlagBitTest is a host set here.
+#include <set>
+
+#include "game/main/variables/tests/vars_fixture.h"
+
+namespace progress_test {
+namespace {
+using namespace varstest;
+
+constexpr u32 kCell = 0x021B0000, kBlock = 0x021B0100;
+std::set<u32> gBits;
+
+class ProgressTest : public VarsTest {
+protected:
+    void SetUp() override {
+        VarsTest::SetUp();
+        for (u32 pool : {0x0204FB98u, 0x0204FA6Cu, 0x0204FF64u, 0x020503C8u}) Plant32(pool, kCell);
+        Plant32(kCell, kBlock);
+        gBits.clear();
+    }
+};
+
+TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
+    Fill(kBlock, 700, 0xAA);
+    Call(StateWordsClear4fa70_routine, {});
+    EXPECT_EQ(Bytes(kBlock, 612), std::vector<u8>(612, 0));
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kBlock + 612 + 4 * i), 5000u - 1000 * i);
+    EXPECT_EQ(Bytes(kBlock + 632, 68), std::vector<u8>(68, 0xAA));
+    EXPECT_EQ(Call(GlobalArea632Addr_routine, {}).r0, kBlock + 632);
+}
+
+TEST_F(ProgressTest, Value60IsCappedAndFlagged) {
+    struct Case {
+        s32 limit, value, stored;
+    } cases[] = {{1000, 1001, 1000}, {1000, 1000, 1000}, {1000, -5, -5}, {-10, -9, -10}, {0x7FFFFFFF, 3, 3}};
+    for (const Case& c : cases) {
+        Plant32(kBlock, 0x10000001);
+        Plant32(0x0204FF68, static_cast<u32>(c.limit));
+        Call(ProgressValue60Set_routine, {static_cast<u32>(c.value)});
+        EXPECT_EQ(static_cast<s32>(Peek32(kBlock + 60)), c.stored) << c.value;
+        EXPECT_EQ(Peek32(kBlock), 0x10000801u);
+    }
+}
+
+TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
+    // The real group routine with its window base at 60: 60-62 -> 60, 63-65 -> 63.
+    Plant32(0x0200E39C, static_cast<u32>(-60));
+    Plant32(0x0200EB60, 0x02300000); // the state's acceptance test
+    Fake(0x02300000, [](u32* r) { return r[0] != 400u; });
+    Fake(FlagBitSet_routine.address, [](u32* r) {
+        gBits.insert(r[0]);
+        return 0u;
+    });
+    Fake(FlagBitTest_routine.address, [](u32* r) { return gBits.count(r[0]) ? 1u : 0u; });
+    Define(0x4E, 2, 0x100, 32);
+    Mode(2);
+    const u32 record = 0x021B1000;
+    auto mark = [&](s32 value) {
+        Put16(record + 4, static_cast<u16>(value));
+        Call(ProgressMarkId_routine, {record});
+    };
+    Fill(kBlock, 640, 0);
+    mark(400); // refused: nothing marked
+    EXPECT_EQ(Bytes(kBlock, 640), std::vector<u8>(640, 0));
+    mark(62);
+    EXPECT_EQ(Peek32(kBlock + 432 + 4), 1u << (60 - 32));
+    EXPECT_EQ(Peek32(kBlock), 0x8u);
+    EXPECT_EQ(gBits, (std::set<u32>{27}));
+    mark(364);
+    EXPECT_EQ(Peek32(kBlock + 432 + 4 * 11), 1u << (364 - 352));
+    // Bits 26 to 32 of the game's set: 59, 60 and 63 give 26, 27 and 30; the
+    // rest are set by others. Only the mark that completes them raises flag 21.
+    gBits.insert({28, 29, 31});
+    mark(59);
+    EXPECT_EQ(Peek8(kArea + 0x100 + 21), 0);
+    gBits.insert(32);
+    mark(64);
+    EXPECT_EQ(Peek8(kArea + 0x100 + 21), 1);
+    EXPECT_EQ(Peek32(kBlock + 432 + 4), 1u << 27 | 1u << 28 | 1u << 31);
+    Put8(kArea + 0x100 + 21, 0);
+    mark(61);
+    EXPECT_EQ(Peek8(kArea + 0x100 + 21), 1) << "set again on every later mark of the group";
+    mark(70);
+    EXPECT_EQ(Peek32(kBlock + 432 + 8), 1u << 6);
+    EXPECT_EQ(CallsTo(FlagBitSet_routine.address).size(), 4u) << "ids outside 59 to 65 leave the game's set alone";
+}
+
+} // namespace
+} // namespace progress_test

@@ -1,0 +1,73 @@
+// Rank points and the rank table over a planted table of 13 rows; query 22
+// comes from the real eight-way query over a planted flag array.
+#include "game/main/variables/tests/vars_fixture.h"
+
+namespace rank_test {
+namespace {
+using namespace varstest;
+
+constexpr u32 kBlock = 0x021D2000, kTable = 0x021D3000;
+constexpr s32 kThresholds[13] = {10, 20, 40, 80, 160, 320, 640, 1280, 2560, 5120, 10240, 20480, 40960};
+constexpr s32 kLimit = 99999;
+
+class RankTest : public VarsTest {
+protected:
+    void SetUp() override {
+        VarsTest::SetUp();
+        Plant32(0x02050C6C, kBlock);
+        Plant32(0x02050CCC, kBlock);
+        Plant32(0x02050C70, static_cast<u32>(kLimit));
+        Plant32(0x02051800, kTable);
+        for (u32 n = 0; n < 13; n++) {
+            Plant32(kTable + 16 * n + 4, static_cast<u32>(kThresholds[n]));
+            Plant32(kTable + 16 * n + 8, 100 + n);
+        }
+        Define(0x4E, 2, 0x100, 32);
+        Mode(2);
+    }
+    void Open(bool open) { Put8(kArea + 0x100 + 22, open); }
+    void Points(s32 p) { Plant32(kBlock + 12, static_cast<u32>(p)); }
+    s32 Points() { return static_cast<s32>(Peek32(kBlock + 12)); }
+};
+
+TEST_F(RankTest, ScanCountsTheThresholdsReached) {
+    struct Case {
+        s32 points;
+        bool open;
+        u32 rank;
+    } cases[] = {{9, true, 0},      {-5, true, 0},          {10, true, 1},         {19, false, 1},
+                 {1280, false, 8},  {2560, false, 8},       {2560, true, 9},       {20479, true, 11},
+                 {20480, true, 12}, {0x7FFFFFFF, true, 12}, {0x7FFFFFFF, false, 8}};
+    for (const Case& c : cases) {
+        Points(c.points);
+        Open(c.open);
+        EXPECT_EQ(Call(RankTableScan_routine, {}).r0, c.rank) << c.points << " " << c.open;
+        EXPECT_EQ(Call(GameVarArrCapacity_routine, {}).r0, 100 + c.rank);
+    }
+    EXPECT_EQ(Call(RankRowAddr_routine, {5}).r0, kTable + 80);
+}
+
+TEST_F(RankTest, PointsAreCappedByTheOpenRanks) {
+    struct Case {
+        s32 before, delta;
+        bool open;
+        s32 after;
+    } cases[] = {{0, 100, false, 100},    {1200, 500, false, 1280},
+                 {1200, 500, true, 1700}, {99000, 5000, true, kLimit},
+                 {50, -80, false, -30},   {-30, -0x7FFFFFF0, true, kLimit} /* wraps to the top, then capped */,
+                 {5000, 1, false, 1280}};
+    for (const Case& c : cases) {
+        Points(c.before);
+        Open(c.open);
+        Call(RankPointsAdd_routine, {static_cast<u32>(c.delta)});
+        EXPECT_EQ(Points(), c.after) << c.before << " + " << c.delta;
+    }
+    // Closed ranks: any amount leaves the rank at 8 at most.
+    Open(false);
+    Points(0);
+    Call(RankPointsAdd_routine, {0x10000000});
+    EXPECT_EQ(Call(RankTableScan_routine, {}).r0, 8u);
+}
+
+} // namespace
+} // namespace rank_test

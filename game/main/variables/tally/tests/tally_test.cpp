@@ -1,0 +1,277 @@
+// The tally block: counters and clamped setters with their flags, seen bits
+// through the kind routine (a double), the best values, the recount phases
+// and the save section against a host bit packer.
+#include <random>
+
+#include "game/main/variables/tests/shared_tables_fixture.h"
+
+namespace tally_test {
+namespace {
+using namespace tablestest;
+using namespace smalltables;
+
+constexpr u32 kBlock = 0x02170000, kBlockPtr = 0x0216FF00, kRoster = 0x02180000, kRosterPtr = 0x0216FF10;
+
+class TallyTest : public TablesTest {
+protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        Plant32(kBlockPtr, kBlock), Plant32(kRosterPtr, kRoster);
+        for (u32 pool : {0x0204FA58u, 0x0204FBC0u, 0x0204FBF8u, 0x0204FC24u, 0x0204FC64u, 0x0204FC7Cu, 0x0204FCC0u,
+                         0x0204FCD8u, 0x0204FD1Cu, 0x0204FD34u, 0x0204FD70u, 0x0204FD88u, 0x0204FD9Cu, 0x0204FDB0u,
+                         0x0204FDE4u, 0x0204FDF8u, 0x0204FE54u, 0x0204FEB0u, 0x0204FEC4u, 0x0204FEE0u, 0x0204FF18u,
+                         0x0204FF30u, 0x0204FF7Cu, 0x0204FF98u, 0x0204FFD0u, 0x0204FFE8u, 0x020502E4u, 0x020502FCu,
+                         0x0205041Cu, 0x020504A0u, 0x020504B8u, 0x02050548u, 0x02050230u, 0x02050734u, 0x02050918u})
+            Plant32(pool, kBlockPtr);
+        Plant32(0x0205022C, kRosterPtr);
+        Fill(kBlock, 640, 0);
+    }
+    u32 Flags() { return Peek32(kBlock); }
+    bool Bit(u32 array, u32 n) { return (Peek32(kBlock + array + 4 * (n / 32)) >> (n % 32) & 1) != 0; }
+    void SetBit(u32 array, u32 n) {
+        Plant32(kBlock + array + 4 * (n / 32), Peek32(kBlock + array + 4 * (n / 32)) | 1u << (n % 32));
+    }
+};
+
+TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
+    struct Case {
+        const fen::Routine *inc, *get;
+        u32 limitPool, field, flag;
+        bool bringsBack; // a field above the limit is brought back to it
+    } cases[] = {
+        {&TallyInc16_routine, &TallyGet16_routine, 0x0204FC68, 16, 1u << 4, true},
+        {&TallyInc20_routine, &TallyGet20_routine, 0x0204FCC4, 20, 1u << 6, true},
+        {&TallyInc24_routine, &TallyGet24_routine, 0x0204FD20, 24, 1u << 7, true},
+        {&TallyInc28_routine, &TallyGet28_routine, 0x0204FD74, 28, 1u << 8, false},
+        {&TallyInc36_routine, &TallyGet36_routine, 0x020502E8, 36, 1u << 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Plant32(c.limitPool, 3);
+        Plant32(kBlock, 0), Plant32(kBlock + c.field, 1);
+        Call(*c.inc, {});
+        EXPECT_EQ(Call(*c.get, {}).r0, 2u);
+        EXPECT_EQ(Flags(), c.flag);
+        Call(*c.inc, {}), Call(*c.inc, {});
+        EXPECT_EQ(Call(*c.get, {}).r0, 3u) << "held at the limit";
+        Plant32(kBlock + c.field, 9);
+        Call(*c.inc, {});
+        EXPECT_EQ(Call(*c.get, {}).r0, c.bringsBack ? 3u : 9u);
+        Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
+        Call(*c.inc, {});
+        EXPECT_EQ(Call(*c.get, {}).r0, 0u);
+    }
+}
+
+TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
+    struct Case {
+        const fen::Routine *set, *get;
+        u32 limitPool, field, flag;
+    } cases[] = {{&TallySet40_routine, &TallyGet40_routine, 0x0204FDE0, 40, 1u << 9},
+                 {&TallySet56_routine, &TallyGet56_routine, 0x0204FF1C, 56, 1u << 10},
+                 {&TallySet64_routine, &TallyGet64_routine, 0x0204FFD4, 64, 1u << 12}};
+    for (const Case& c : cases) {
+        Plant32(c.limitPool, 500);
+        Plant32(kBlock, 0);
+        Call(*c.set, {499});
+        EXPECT_EQ(Call(*c.get, {}).r0, 499u);
+        EXPECT_EQ(Flags(), c.flag);
+        Call(*c.set, {501});
+        EXPECT_EQ(Call(*c.get, {}).r0, 500u);
+        Call(*c.set, {0xFFFFFFF6});
+        EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
+    }
+    Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);
+    EXPECT_EQ(Call(TallyGet44_routine, {}).r0, 4u);
+    EXPECT_EQ(Call(TallyGet48_routine, {}).r0, 8u);
+    EXPECT_EQ(Call(TallyGet52_routine, {}).r0, 5u);
+    EXPECT_EQ(Call(TallyGet60_routine, {}).r0, 6u);
+}
+
+TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
+    Plant32(kBlock + 56, 41), Plant32(kBlock + 64, 0xFFFFFFFF);
+    Plant32(0x0204FEE4, 0x02500000), Plant32(0x0204FF9C, 0x02500100);
+    Spy(0x02500000), Spy(0x02500100);
+    Call(ForwardTally56Plus1_routine, {0, 7, 8, 9});
+    Call(ForwardCounterPlus1_routine, {0, 7, 8, 9});
+    ASSERT_EQ(CallsTo(0x02500000).size(), 1u);
+    ASSERT_EQ(CallsTo(0x02500100).size(), 1u);
+    EXPECT_EQ(CallsTo(0x02500000)[0].r0, 42u);
+    EXPECT_EQ(CallsTo(0x02500000)[0].r1, 7u);
+    EXPECT_EQ(CallsTo(0x02500000)[0].r3, 9u);
+    EXPECT_EQ(CallsTo(0x02500100)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(0x02500100)[0].lr, fen::kFallbackReturn);
+}
+
+TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
+    Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] == 5 ? 0u : r[0] + 30; });
+    Call(SeenBitSet_routine, {5});
+    EXPECT_EQ(Flags(), 0u) << "an answer of 0 changes nothing";
+    Call(SeenBitSet_routine, {3});
+    EXPECT_EQ(Flags(), 1u);
+    EXPECT_TRUE(Bit(kTallyArrayA, 33));
+    Call(SeenBitSetB_routine, {1000});
+    EXPECT_EQ(Flags(), 3u);
+    EXPECT_TRUE(Bit(kTallyArrayB, 1030));
+    EXPECT_EQ(CallsTo(ForwardKindB_routine.address).back().r0, 1000u);
+}
+
+TEST_F(TallyTest, FlagSetAndWordE) {
+    EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(FlagBitSet_routine, {100}).r0, 1u << 4);
+    EXPECT_EQ(Call(FlagBitTest_routine, {100}).r0, 1u);
+    EXPECT_EQ(Call(FlagBitTest_routine, {99}).r0, 0u);
+    EXPECT_EQ(Call(FlagBitsAny128_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(kBlock + 12), 1u << 4);
+    Plant32(kBlock + 12, 0);
+    for (u32 n : {0u, 1u, 2u, 3u, 4u}) Call(TallyBit608Set_routine, {n});
+    EXPECT_EQ(Peek32(kBlock + 4), 0u) << "bit 0 plays no part";
+    Call(TallyBit608Set_routine, {5});
+    EXPECT_EQ(Peek32(kBlock + kTallyWordE), 0x3Fu);
+    EXPECT_EQ(Peek32(kBlock + 4), 4u) << "flag 34";
+    Plant32(kBlock + 4, 0), Plant32(kBlock + kTallyWordE, 0x3C);
+    Call(TallyBit608Set_routine, {31});
+    EXPECT_EQ(Peek32(kBlock + 4), 0u);
+    const u32 pair = 0x02190000;
+    Put16(pair, 0x3412);
+    Call(TallyPairStore_routine, {pair});
+    EXPECT_EQ(Peek16(kBlock + kTallyPair), 0x3412u);
+}
+
+TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
+    auto plant = [&] {
+        const u32 v[] = {50, 40, 30, 20, 10};
+        for (u32 i = 0; i < 5; i++) Plant32(kBlock + kTallyBest + 4 * i, v[i]);
+    };
+    auto best = [&] {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 5; i++) out.push_back(Call(TallyBestGet_routine, {i}).r0);
+        return out;
+    };
+    struct Case {
+        u32 v;
+        s32 rank;
+        std::vector<u32> after;
+    } cases[] = {{35, 2, {50, 40, 35, 30, 20}},
+                 {10, -1, {50, 40, 30, 20, 10}},
+                 {60, 0, {60, 50, 40, 30, 20}},
+                 {11, 4, {50, 40, 30, 20, 11}},
+                 {0x80000000, 0, {0x80000000, 50, 40, 30, 20}}};
+    for (const Case& c : cases) {
+        plant();
+        EXPECT_EQ(S(Call(TallyBestInsert_routine, {c.v}).r0), c.rank) << c.v;
+        EXPECT_EQ(best(), c.after) << c.v;
+    }
+}
+
+TEST_F(TallyTest, Bits432CountsArrayD) {
+    for (u32 n : {0u, 31u, 32u, 700u, 1407u}) SetBit(kTallyArrayD, n);
+    Plant32(kBlock + kTallyWordE, 0xFFFFFFFF); // the word after array D is not counted
+    EXPECT_EQ(Call(TallyBits432Count_routine, {}).r0, 5u);
+}
+
+class TallyRecountTest : public TallyTest {
+protected:
+    void SetUp() override {
+        TallyTest::SetUp();
+        Plant32(0x02050234, 3);   // members scanned
+        Plant32(0x02050238, 100); // phase 3 bound
+        Plant32(0x0205023C, 10);  // phase 4 bound
+        Plant32(0x02050240, 40);  // phase 5 bound
+        Plant32(0x020502AC, 0x02190100);
+        Fill(kRoster, 68 * 4, 0);
+        Fake<DefIdValidA_routine.address>([](u32* r) { return r[0] % 2 == 0 ? 1u : 0u; });
+        Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 600; });
+        Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] >= 600 ? r[0] - 590 : 0u; });
+        Spy(FlagBitSet_routine.address);
+    }
+    void Slot(u32 member, u32 slot, bool used, u32 number) {
+        const u32 s = kRoster + 68 * member + 34 + 6 * slot;
+        Put8(s, used ? 1 : 2), Put16(s + 2, number);
+    }
+};
+
+TEST_F(TallyRecountTest, PhasesMarkCountAndFlag) {
+    Put8(kRoster, 1), Put8(kRoster + 68, 0), Put8(kRoster + 136, 3), Put8(kRoster + 204, 1);
+    Slot(0, 0, true, 4), Slot(0, 1, false, 6), Slot(0, 3, true, 9);
+    Slot(1, 0, true, 8); // member not in use
+    Slot(2, 2, true, 12);
+    Slot(3, 0, true, 14);                                  // beyond the scanned members
+    PlantBytes(0x02190100, {0xC9, 0, 13, 0, 0, 0, 15, 0}); // 201, 13, end, 15
+    // Kinds 1..9 fold to 601..609, whose routine answers 11..19: A bits 11, 13, 15 set.
+    SetBit(kTallyArrayA, 11), SetBit(kTallyArrayA, 13), SetBit(kTallyArrayA, 15), SetBit(kTallyArrayA, 0);
+    SetBit(kTallyArrayB, 0), SetBit(kTallyArrayB, 39), SetBit(kTallyArrayB, 40);
+    Plant32(kBlock + 52, 77);
+    Call(TallyRecount_routine, {});
+    for (u32 n : {4u, 9u, 12u}) EXPECT_TRUE(Bit(kTallyArrayC, n)) << n;
+    for (u32 n : {6u, 8u, 14u}) EXPECT_FALSE(Bit(kTallyArrayC, n)) << n;
+    // Phase 2 walks members plus 600 kind indices with signed 16-bit r0.
+    const auto kinds = CallsTo(ForwardKindB_routine.address);
+    ASSERT_EQ(kinds.size(), 603u + 9u);
+    EXPECT_EQ(kinds[602].r0, 602u);
+    // Phase 3 counts even ids marked in C: 4 and 12.
+    EXPECT_EQ(Peek32(kBlock + 52), 2u);
+    EXPECT_EQ(Flags() & 4, 4u);
+    // Phase 4: kinds 601, 603, 605 (answers 11, 13, 15) reach the list as 1, 3, 5: none listed.
+    EXPECT_TRUE(CallsTo(FlagBitSet_routine.address).empty());
+    // Phase 5 counts from bit 1 below the bound.
+    EXPECT_EQ(Peek32(kBlock + 44), 3u);
+    EXPECT_EQ(Peek32(kBlock + 48), 1u);
+}
+
+TEST_F(TallyRecountTest, PhaseThreeNeverLowersItsCount) {
+    Plant32(kBlock + 52, 77);
+    Call(TallyRecount_routine, {});
+    EXPECT_EQ(Peek32(kBlock + 52), 77u);
+    EXPECT_EQ(Flags() & 4, 0u);
+}
+
+TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
+    PlantBytes(0x02190100, {13, 0, 0xC9, 0, 0x2C, 0x01, 0, 0, 7, 0}); // 13, 201, 300, end, 7
+    struct Case {
+        u32 kind;
+        s32 flag; // -1: none
+    } cases[] = {{13, 36}, {613, 36}, {828, 37}, {201, 37}, {229, -1}, {300, 38}, {7, -1}, {0xFFFFFFFF, -1}};
+    for (const Case& c : cases) {
+        callLog.calls.clear();
+        Call(TallyKindListMark_routine, {c.kind});
+        const auto set = CallsTo(FlagBitSet_routine.address);
+        ASSERT_EQ(set.size(), c.flag < 0 ? 0u : 1u) << c.kind;
+        if (c.flag >= 0) EXPECT_EQ(set[0].r0, static_cast<u32>(c.flag)) << c.kind;
+    }
+}
+
+TEST_F(TallyRecountTest, SectionWritesRecountedFieldsAndReadsThemBack) {
+    Spy(TallyRecount_routine.address, [](u32*) { RecompWrite32(kBlock + 44, 0x3FFF); });
+    std::mt19937 rng(3);
+    for (u32 i = 0; i < 640; i += 4) Plant32(kBlock + i, rng());
+    const u32 stream = 0x021A0000, buffer = 0x021A0100;
+    OpenStream(stream, buffer, 620);
+    Call(TallySectionWrite_routine, {stream});
+    EXPECT_EQ(Peek32(stream + 12), 4873u);
+    BitPacker p;
+    const std::vector<std::pair<u32, u32>> fields = {
+        {16, 20},    {20, 20},   {24, 20},    {0, 128},  {44, 14},   {48, 14}, {52, 9},
+        {40, 20},    {36, 20},   {28, 20},    {56, 20},  {60, 20},   {64, 20}, {68, 1184},
+        {216, 1184}, {364, 544}, {432, 1408}, {608, 32}, {612, 160}, {632, 8}, {633, 8}};
+    for (const auto& [offset, bits] : fields)
+        for (u32 b = 0; b < bits; b++) p.Put(Peek8(kBlock + offset + b / 8) >> (b % 8) & 1, 1);
+    EXPECT_EQ(Bytes(buffer, 610), p.Bytes(610));
+    EXPECT_EQ(Peek32(kBlock + 44), 0x3FFFu) << "written as recounted";
+    // Read back over a block of other values.
+    const std::vector<u8> saved = Bytes(kBlock, 640);
+    for (u32 i = 0; i < 640; i += 4) Plant32(kBlock + i, 0xA5A5A5A5);
+    OpenStream(stream, buffer, 620, false);
+    Call(TallySectionRead_routine, {stream});
+    for (const auto& [offset, bits] : fields)
+        for (u32 b = 0; b < bits; b++)
+            ASSERT_EQ(Peek8(kBlock + offset + b / 8) >> (b % 8) & 1, saved[offset + b / 8] >> (b % 8) & 1u)
+                << offset << " bit " << b;
+    EXPECT_EQ(Peek32(kBlock + 32), 0xA5A5A5A5u) << "+32 is not part of the section";
+    EXPECT_EQ(Peek8(kBlock + 53) >> 1, 0u) << "cleared up to the end of the last byte touched";
+    EXPECT_EQ(Peek16(kBlock + 54), 0xA5A5u) << "later bytes keep their content";
+    EXPECT_EQ(CallsTo(TallyRecount_routine.address).size(), 1u) << "no recount on reading";
+}
+
+} // namespace
+} // namespace tally_test

@@ -1,0 +1,232 @@
+// Window cells against an independent painter, the redraw pass with window
+// routines, and the layer-0 cell buffers: queue, flush a frame later, the
+// flush's row wrap and the full queue; the map reaches the console's VRAM.
+#include "game/main/windows/tests/painter.h"
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace cells_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kRoutineA = 0x02191000, kRoutineB = 0x02191010, kRoutineC = 0x02191020;
+constexpr u16 kPattern = 0x7777;
+
+class WindowCellsTest : public WindowTest {
+protected:
+    Map Layer(u32 layer) {
+        Map m{};
+        for (u32 row = 0; row < 32; row++)
+            for (u32 c = 0; c < 32; c++) m[row][c] = MapCell(layer, c, row);
+        return m;
+    }
+    Map Buffer(u32 buffer) {
+        Map m{};
+        for (u32 row = 0; row < 32; row++)
+            for (u32 c = 0; c < 32; c++) m[row][c] = BufferCell(buffer, c, row);
+        return m;
+    }
+    void FillLayer(u32 layer, u16 cell) {
+        for (u32 i = 0; i < 0x800; i += 2) Put16(kMapCells + 0x800 * layer + i, cell);
+    }
+    void FillBuffer(u32 buffer, u16 cell) {
+        for (u32 i = 0; i < 0x800; i += 2) Put16(kMainBuffers + buffer * kMainBufferSize + kBufMap + i, cell);
+    }
+    u32 Window(const PaintedWindow& w, u32 layer, s32 style = -1) {
+        const u32 id = Create(static_cast<u32>(w.x), static_cast<u32>(w.y), static_cast<u32>(w.w),
+                              static_cast<u32>(w.h), layer, style);
+        Put16(Slot(id) + kSlotFirstCell, w.first);
+        Put8(Slot(id) + kSlotMirrored, w.mirrored);
+        return id;
+    }
+    std::vector<u32> Record(u32 buffer, u32 i) {
+        const u32 at = kMainBuffers + buffer * kMainBufferSize + i * kRectSize;
+        return {Peek32(at), Peek32(at + 4), Peek32(at + 8), Peek32(at + 12)};
+    }
+};
+
+struct DrawCase {
+    const char* what;
+    PaintedWindow w;
+    bool border;
+    s32 style;
+};
+// clang-format off
+const DrawCase kDrawCases[] = {
+    {"top left corner: no row or column -1",   {0, 0, 4, 3, 0x0010},       true,  -1},
+    {"bottom ring only above row 24",          {6, 20, 3, 4, 0x0020},      true,  -1},
+    {"right ring column 32 clipped",           {28, 5, 4, 2, 0x0030},      true,  -1},
+    {"frameless styles clear no ring",         {10, 10, 3, 3, 0x0040},     true,  -3},
+    {"no border",                              {10, 10, 3, 3, 0x0040},     false, -1},
+    {"mirrored rows run right to left",        {5, 5, 3, 2, 0x0040, true}, true,  -1},
+    {"rows past 31 wrap to row 0",             {12, 30, 2, 4, 0x03FE},     false, -1},
+};
+// clang-format on
+
+TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
+    for (const DrawCase& c : kDrawCases) {
+        for (u32 layer : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.what) + " on layer " + std::to_string(layer));
+            SetUp();
+            FillLayer(layer, kPattern);
+            const u32 id = Window(c.w, layer, c.style);
+            Call(WindowDrawCells_routine, {id, c.border});
+            Map expected;
+            for (auto& row : expected) row.fill(kPattern);
+            PaintContent(expected, c.w, c.border && c.style != -3);
+            EXPECT_EQ(Layer(layer), expected);
+            EXPECT_EQ(Peek8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2)), 1u);
+            if (c.w.mirrored) {
+                // First cell 0x40 and width 3 give 0x442, 0x441, 0x440.
+                EXPECT_EQ(MapCell(layer, 5, 5), 0x0442u);
+                EXPECT_EQ(MapCell(layer, 6, 5), 0x0441u);
+                EXPECT_EQ(MapCell(layer, 7, 5), 0x0440u);
+            }
+        }
+    }
+}
+
+TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangle) {
+    struct Case {
+        PaintedWindow w;
+        std::vector<u32> rect;
+    };
+    const Case cases[] = {
+        {{0, 0, 4, 3, 0x10}, {0, 0, 5, 4}},
+        {{29, 22, 3, 2, 0x20}, {28, 21, 4, 4}},
+        {{5, 29, 2, 5, 0x30, true}, {4, 28, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w.x);
+        SetUp();
+        FillBuffer(1, kPattern);
+        const u32 id = Window(c.w, 0);
+        Call(WindowDrawCells_routine, {id, 1});
+        Map expected;
+        for (auto& row : expected) row.fill(kPattern);
+        PaintContent(expected, c.w, true);
+        EXPECT_EQ(Buffer(1), expected);
+        EXPECT_EQ(BufferCount(1), 1u);
+        EXPECT_EQ(Record(1, 0), c.rect);
+        EXPECT_EQ(Peek8(kBufDirty + 1), 1u);
+        EXPECT_EQ(BufferCount(0), 0u) << "the front buffer is untouched";
+    }
+}
+
+TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRing) {
+    const PaintedWindow back{2, 2, 8, 6, 0x10}, front{6, 4, 4, 2, 0x80};
+    const u32 a = Window(back, 1), b = Window(front, 1);
+    Window({20, 20, 2, 2, 0x200}, 1); // created, not shown: not drawn
+    Call(WindowShow_routine, {a, 0});
+    Call(WindowShow_routine, {b, 0});
+    Call(WindowRedrawBitSet_routine, {1});
+    Call(WindowRedrawBitSet_routine, {2});
+    Call(WindowRunHandler_routine, {});
+    Map expected{};
+    PaintContent(expected, back, false);
+    PaintContent(expected, front, true);
+    EXPECT_EQ(Layer(1), expected);
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u) << "bit 2 dropped without a redraw";
+}
+
+TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk) {
+    const u32 a = Create(1, 1, 1, 1, 1, -1, 5, kRoutineA);
+    const u32 b = Create(1, 1, 1, 1, 1, -1, 4, kRoutineB);
+    const u32 c = Create(1, 1, 1, 1, 1, -1, 3, kRoutineC);
+    Create(1, 1, 1, 1, 1, -1, 2, 0); // no routine
+    Spy(kRoutineA);
+    Fake(kRoutineB, [](u32* r) { GuestCall(WindowClose_routine.address, RecompRead8(r[0] + kSlotId)); });
+    Spy(kRoutineC);
+    callLog.calls.clear();
+    Call(WindowRunHandler_routine, {});
+    EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineB, MemFree_routine.address}));
+    EXPECT_EQ(CallsTo(kRoutineA)[0].r0, Slot(a));
+    EXPECT_EQ(CallsTo(kRoutineB)[0].r0, Slot(b));
+    EXPECT_EQ(SlotState(b), kStateFree);
+    callLog.calls.clear();
+    Call(WindowRunHandler_routine, {});
+    EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineC}));
+    EXPECT_EQ(CallsTo(kRoutineC)[0].r0, Slot(c));
+}
+
+TEST_F(WindowCellsTest, TwoOperationsAreFlushedIntoTheMapOneFrameLater) {
+    const u32 id = Window({3, 4, 2, 2, 0x21}, 0);
+    Call(WindowShow_routine, {id, 0});
+    Call(WindowDrawCells_routine, {id, 0});
+    Call(WindowMainEraseRect_routine, {10, 10, 2, 1});
+    EXPECT_EQ(BufferCount(1), 2u);
+    Call(WindowManagerUpdate_routine, {1});
+    EXPECT_EQ(MapCell(0, 3, 4), 0u) << "the front buffer had nothing";
+    EXPECT_EQ(FrontIndex(), 1u);
+    Put16(kMapCells + 10 * 64 + 20, 0x5555);
+    Call(WindowManagerUpdate_routine, {1});
+    EXPECT_EQ(FrontIndex(), 0u);
+    EXPECT_EQ(MapCell(0, 3, 4), 0x21u);
+    EXPECT_EQ(MapCell(0, 4, 4), 0x22u);
+    EXPECT_EQ(MapCell(0, 4, 5), 0x24u);
+    EXPECT_EQ(MapCell(0, 10, 10), 0u);
+    EXPECT_EQ(BufferCount(1), 0u);
+    EXPECT_EQ(Peek8(kBufDirty + 1), 0u);
+    // The upload puts the map into the console's VRAM.
+    Call(WindowDisplayUpload_routine, {});
+    EXPECT_EQ(VramCell(0, 3, 4), 0x21u);
+    EXPECT_EQ(VramCell(0, 4, 5), 0x24u);
+}
+
+TEST_F(WindowCellsTest, TheFlushWrapsRowsAt32) {
+    const u32 front = kMainBuffers; // buffer 0 is the front one
+    Plant32(front + 0, 7);
+    Plant32(front + 4, 30);
+    Plant32(front + 8, 1);
+    Plant32(front + 12, 4);
+    Plant32(front + kBufCount, 1);
+    for (u32 row : {30u, 31u, 0u, 1u}) Put16(front + kBufMap + row * 64 + 14, 0x100 + row);
+    Put8(kBufDirty, 1);
+    Call(WindowManagerUpdate_routine, {0});
+    for (u32 row : {30u, 31u, 0u, 1u}) EXPECT_EQ(MapCell(0, 7, row), 0x100 + row) << row;
+    EXPECT_EQ(Peek8(kMapRecords + kBgMapDirty), 1u);
+    EXPECT_EQ(FrontIndex(), 0u) << "a light update does not swap";
+}
+
+TEST_F(WindowCellsTest, AFullQueueKeepsItsRecordsAndTheCellMap) {
+    for (u32 i = 0; i < 16; i++) Call(WindowMainEraseRect_routine, {i, 1, 1, 1});
+    ASSERT_EQ(BufferCount(1), 16u);
+    FillBuffer(1, kPattern);
+    const auto records = Bytes(kMainBuffers + kMainBufferSize, kBufMap);
+    EXPECT_EQ(Call(WindowMainRectQueueAdd_routine, {1}).r0, 0u);
+    Call(WindowMainEraseRect_routine, {20, 3, 2, 1});
+    const u32 id = Window({4, 8, 2, 1, 0x50}, 0);
+    Call(WindowDrawCells_routine, {id, 1});
+    EXPECT_EQ(BufferCount(1), 16u);
+    EXPECT_EQ(Bytes(kMainBuffers + kMainBufferSize, kBufMap), records);
+    Map expected;
+    for (auto& row : expected) row.fill(kPattern);
+    expected[3][20] = expected[3][21] = 0;
+    PaintContent(expected, {4, 8, 2, 1, 0x50}, true);
+    EXPECT_EQ(Buffer(1), expected) << "the cells are written, the map is not overrun";
+}
+
+TEST_F(WindowCellsTest, LayerServices) {
+    for (u32 i = 0; i < 0x800; i += 2) Put16(kMapCells + i, kPattern);
+    Plant32(kScratch + 0x40, 30);
+    Plant32(kScratch + 0x44, 31);
+    Call(WindowLayerClearRect_routine, {0, kScratch + 0x40, 2, 2});
+    EXPECT_EQ(MapCell(0, 30, 31), 0u);
+    EXPECT_EQ(MapCell(0, 31, 0), 0u) << "rows wrap";
+    EXPECT_EQ(MapCell(0, 29, 31), kPattern);
+    EXPECT_EQ(Peek8(kBufDirty + 1), 1u) << "layer 0 marks the back buffer";
+    Plant32(kScratch + 0x48, 12);
+    Plant32(kScratch + 0x4C, 34);
+    Call(WindowLayerSetScroll_routine, {2, kScratch + 0x48});
+    EXPECT_EQ(Peek32(kMapRecords + 0x80 + 4), 12u);
+    EXPECT_EQ(Peek32(kMapRecords + 0x80 + 8), 34u);
+    Put16(kBufIndex, 1);
+    Call(WindowMainFlip_routine, {});
+    EXPECT_EQ(FrontIndex(), 0u);
+    Call(WindowMainIndexVeneer_routine, {});
+    ASSERT_EQ(CallsTo(kIndexRoutine).size(), 1u);
+    EXPECT_EQ(CallsTo(kIndexRoutine)[0].r0, 0u);
+}
+
+} // namespace
+} // namespace cells_test

@@ -1,0 +1,232 @@
+// Window cursors: the request writers and when they leave the blink phase
+// alone, requests from a list (rows, start delay, page arrows, the moved
+// mark), and the cursor state's blink and drawing per mode on the cursor
+// objects.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace cursor_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kRequest = kScratch + 0x100, kState = kScratch + 0x200, kList = kScratch + 0x400;
+
+struct Tick {
+    u32 object;
+    s16 x, y;
+    u16 flags;
+};
+std::vector<Tick> ticks;
+
+class WindowCursorTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ticks.clear();
+        Fake(ObjRecTick_routine.address, [](u32* r) {
+            ticks.push_back({r[0], static_cast<s16>(RecompRead16(r[0] + kObjRecX)),
+                             static_cast<s16>(RecompRead16(r[0] + kObjRecY)),
+                             static_cast<u16>(RecompRead16(r[0] + 2))});
+        });
+        Fill(kRequest, 36, 0);
+        Fill(kState, 40, 0);
+        Put16(kState + kCurSequence, 0xFFFF);
+    }
+    u32 Req(u32 field) { return Peek32(kRequest + field); }
+    // A list of `rows` rows on a rectangle at (40, 24), pitch 14, cursor row 2.
+    void PlantList(u32 rows, u32 flags = 0, u32 pages = 1) {
+        Fill(kList, kListSize, 0);
+        Plant32(kList + kListTop, 24);
+        Plant32(kList + kListBottom, 120);
+        Plant32(kList + kListLeft, 40);
+        Plant32(kList + kListRight, 160);
+        Plant32(kList + kListFlags, flags);
+        Plant32(kList + kListRow0, 3);
+        Plant32(kList + kListPitch, 14 * 256);
+        Plant32(kList + kListCursor, 2);
+        Plant32(kList + kListCursorX, 5);
+        Plant32(kList + kListRows, rows);
+        Plant32(kList + kListPageCount, pages);
+    }
+};
+
+TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
+    struct Step {
+        u32 force, mode, active, a, b;
+        u32 changed, storedMode;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {0, 3, 1, 10, 20, 1, 3},
+        {0, 3, 1, 10, 20, 0, 3},   // the same: the mark as the state left it
+        {1, 3, 1, 10, 20, 1, 3},   // forced
+        {0, 3, 1, 11, 20, 1, 3},
+        {0, 1, 0, 11, 20, 1, 2},   // inactive list cursor: steady
+        {0, 1, 0, 11, 20, 0, 2},   // compared as mode 2
+    };
+    // clang-format on
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.mode);
+        Put8(kRequest + kReqChanged, 0);
+        Plant32(kRequest + kReqX2, 0x77);
+        Call(WindowCursorRequestSet_routine, {kRequest, s.force, s.mode, s.active}, {s.a, s.b});
+        EXPECT_EQ(Peek8(kRequest + kReqChanged), s.changed);
+        EXPECT_EQ(Req(kReqMode), s.storedMode);
+        EXPECT_EQ(Req(kReqX), s.a);
+        EXPECT_EQ(Req(kReqX2), s.changed ? 0u : 0x77u) << "a write zeroes the second point";
+    }
+    // The four-point writer compares all four and keeps mode 1.
+    Put8(kRequest + kReqChanged, 0);
+    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 4});
+    EXPECT_EQ(Req(kReqMode), 1u);
+    EXPECT_EQ(Req(kReqY2), 4u);
+    Put8(kRequest + kReqChanged, 0);
+    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 4});
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+    Call(WindowCursorRequestSet4_routine, {kRequest, 0, 1, 0}, {1, 2, 3, 5});
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
+
+    // The slot-id form takes the active flag from the status word.
+    const u32 id = Create(2, 2, 4, 4, 0);
+    Plant32(Slot(id) + kSlotStatus, kStatusChosen);
+    Call(WindowCursorSet_routine, {id, 1, 30, 40});
+    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 2u);
+    Plant32(Slot(id) + kSlotStatus, kStatusChoosing);
+    Call(WindowCursorSet_routine, {id, 1, 30, 40});
+    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 1u);
+}
+
+TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
+    PlantList(4, kFlagPaged, 3);
+    Put8(kList + kListMoved, 1);
+    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+    EXPECT_EQ(Req(kReqMode), 1u);
+    EXPECT_EQ(Req(kReqX), 45u);
+    EXPECT_EQ(Req(kReqY), 24u + 3u + 28u);
+    EXPECT_EQ(Peek8(kList + kListMoved), 0u) << "the moved mark is consumed";
+    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 1u);
+    EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 1u);
+    EXPECT_EQ(Req(kReqArrowX), 158u);
+    EXPECT_EQ(Req(kReqArrowY), 22u);
+    // The moved mark forces a rewrite of an unchanged cursor.
+    Put8(kRequest + kReqChanged, 0);
+    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+    Put8(kList + kListMoved, 1);
+    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
+
+    // While the list hides its cursor, the mode and point stay; the arrows are refreshed.
+    PlantList(4, kFlagNoCursor, 1);
+    Plant32(kList + kListCursor, 0);
+    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+    EXPECT_EQ(Req(kReqMode), 1u);
+    EXPECT_EQ(Req(kReqY), 55u);
+    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
+    EXPECT_EQ(Req(kReqArrowX), 158u) << "kept without arrows";
+
+    // No rows: no cursor and no arrows.
+    PlantList(0, kFlagPaged, 3);
+    Put8(kRequest + kReqChanged, 1);
+    Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
+    EXPECT_EQ(Req(kReqMode), 0u);
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+    EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 0u);
+    EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 0u);
+
+    // A point relative to the list's rectangle.
+    PlantList(4);
+    Call(WindowCursorReqAtPos_routine, {kRequest, kList, 1, 4}, {7, 9});
+    EXPECT_EQ(Req(kReqMode), 4u);
+    EXPECT_EQ(Req(kReqX), 47u);
+    EXPECT_EQ(Req(kReqY), 33u);
+    Call(WindowCursorReqAtPos4_routine, {kRequest, kList, 0, 7}, {1, 2, 3, 4});
+    EXPECT_EQ(Req(kReqX2), 43u);
+    EXPECT_EQ(Req(kReqY2), 28u);
+}
+
+TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
+    // Mode 1 from a request: drawn for frames 1..15, hidden 16..31, shown 32..47.
+    Plant32(kRequest + kReqMode, 1);
+    Plant32(kRequest + kReqX, 30);
+    Plant32(kRequest + kReqY, 50);
+    Put8(kRequest + kReqChanged, 1);
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
+    std::vector<int> shown;
+    for (int frame = 1; frame <= 48; frame++) {
+        ticks.clear();
+        Call(WindowCursorStateDraw_routine, {kState});
+        if (!ticks.empty()) shown.push_back(frame);
+    }
+    std::vector<int> expected;
+    for (int frame = 1; frame <= 48; frame++)
+        if ((frame & 16) == 0) expected.push_back(frame);
+    EXPECT_EQ(shown, expected);
+    // A changed request restarts the phase; an unchanged one does not.
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    EXPECT_EQ(Peek32(kState + kCurCounter), 48u);
+    Put8(kRequest + kReqChanged, 1);
+    Call(WindowCursorStateSync_routine, {kState, kRequest});
+    EXPECT_EQ(Peek32(kState + kCurCounter), 0u);
+
+    struct Mode {
+        u32 mode;
+        u32 frames; // of 40 on which the object was ticked
+        std::vector<std::pair<s16, s16>> points;
+    };
+    const Mode modes[] = {
+        {2, 40, {{30, 50}}},                                                                          // steady
+        {3, 24, {{30, 50}}}, {4, 24, {{26, 46}}}, {5, 24, {{26, 34}}}, {7, 48, {{26, 66}, {26, 34}}}, // second y 70
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        Plant32(kRequest + kReqMode, m.mode);
+        Plant32(kRequest + kReqY2, 70);
+        Call(WindowCursorStateSync_routine, {kState, kRequest});
+        ticks.clear();
+        for (int frame = 0; frame < 40; frame++) Call(WindowCursorStateDraw_routine, {kState});
+        EXPECT_EQ(ticks.size(), m.frames);
+        ASSERT_GE(ticks.size(), m.points.size());
+        for (size_t i = 0; i < m.points.size(); i++) {
+            EXPECT_EQ(ticks[i].object, kCursorObjMain);
+            EXPECT_EQ(ticks[i].x, m.points[i].first);
+            EXPECT_EQ(ticks[i].y, m.points[i].second);
+        }
+        if (m.mode == 5) {
+            EXPECT_EQ(ticks[0].flags & 0x20, 0x20) << "parameter flag during the tick";
+        }
+        EXPECT_EQ(Peek16(kCursorObjMain + 2) & 0x20, 0u);
+    }
+    // The sub-engine layer draws with the other object.
+    Put8(kState + kCurLayer, 1);
+    ticks.clear();
+    Plant32(kState + kCurCounter, 0);
+    Call(WindowCursorStateDraw_routine, {kState});
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks[0].object, kCursorObjSub);
+}
+
+TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
+    Spy(ObjRecSetup_routine.address);
+    Put16(kState + kCurSequence, 1);
+    Call(WindowCursorObjSelect_routine, {kState, 1});
+    Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFF});
+    EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
+    Call(WindowCursorObjSelect_routine, {kState, 0});
+    Put8(kState + kCurLayer, 1);
+    Call(WindowCursorObjSelect_routine, {kState, 2});
+    const auto setups = CallsTo(ObjRecSetup_routine.address);
+    ASSERT_EQ(setups.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({setups[0].r0, setups[0].r1, setups[0].r2, setups[0].r3}),
+              std::vector<u32>({kCursorObjMain, 0, 0, 1016}));
+    EXPECT_EQ(std::vector<u32>({setups[0].stack[0], setups[0].stack[1], setups[0].stack[2]}),
+              std::vector<u32>({15, 4, 1}));
+    EXPECT_EQ(std::vector<u32>({setups[1].r0, setups[1].r1, setups[1].r3}),
+              std::vector<u32>({kCursorObjSub, 2, 124}));
+    EXPECT_EQ(setups[1].stack[0], 14u);
+    EXPECT_EQ(Peek16(kState + kCurSequence), 1u) << "the caller keeps the sequence";
+}
+
+} // namespace
+} // namespace cursor_test

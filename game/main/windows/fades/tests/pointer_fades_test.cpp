@@ -1,0 +1,93 @@
+// The shared pointer sprite (show, hide, blink, ticks) and the fading
+// rectangles (round robin, the fade per frame, the snapshot that is drawn).
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace pointer_fades_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kBytes = kScratch + 0x100;
+
+class PointerFadeTest : public WindowTest {
+protected:
+    u32 Table() { return Peek32(kFadePointer); }
+    u32 Entry(u32 i) { return Table() + 72 * i; }
+    // Intensities of the snapshot entries drawn this frame.
+    std::vector<u32> Drawn() {
+        callLog.calls.clear();
+        Call(FadeBoxTableDraw_routine, {});
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(ObjRecVeneer1f2a0_routine.address)) out.push_back(Peek8(c.r0 + 47));
+        return out;
+    }
+    void Add(u32 intensity, u32 step, u32 x = 10) {
+        Put8(kBytes, 1), Put8(kBytes + 1, 2), Put8(kBytes + 2, 3), Put8(kBytes + 3, intensity);
+        Call(FadeBoxAdd_routine, {x, 20, 144, 16}, {kBytes, step});
+    }
+};
+
+TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden) {
+    Call(PointerSpriteHide_routine, {});
+    const auto ticks = [this](int frames) {
+        std::vector<int> shown;
+        for (int frame = 1; frame <= frames; frame++) {
+            callLog.calls.clear();
+            Call(PointerSpriteTick_routine, {});
+            if (!CallsTo(ObjRecTick_routine.address).empty()) shown.push_back(frame);
+        }
+        return shown;
+    };
+    EXPECT_TRUE(ticks(4).empty());
+    Call(PointerSpriteShow_routine, {0x1234, 0x20056, 1});
+    EXPECT_EQ(Peek16(kPointerObj + kObjRecX), 0x1234u);
+    EXPECT_EQ(Peek16(kPointerObj + kObjRecY), 0x56u);
+    EXPECT_EQ(Peek16(kPointerObj + kObjRecFlags) & kObjRecHidden, 0u);
+    std::vector<int> blink;
+    for (int frame = 1; frame <= 40; frame++)
+        if ((frame & 16) == 0) blink.push_back(frame);
+    EXPECT_EQ(ticks(40), blink);
+    // Shown again mid-blink: visible at once.
+    Call(PointerSpriteShow_routine, {5, 6, 1});
+    EXPECT_EQ(ticks(3), (std::vector<int>{1, 2, 3}));
+    // Hiding clears the blink; a later show with blink 0 is steady.
+    Call(PointerSpriteHide_routine, {});
+    EXPECT_EQ(Peek8(kPointerBlink), 0u);
+    EXPECT_TRUE(ticks(20).empty());
+    Call(PointerSpriteShow_routine, {5, 6, 0});
+    EXPECT_EQ(ticks(40).size(), 40u);
+}
+
+TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
+    Call(FadeBoxTableCreate_routine, {});
+    ASSERT_NE(Table(), 0u);
+    Add(255, 64);
+    EXPECT_EQ(Peek8(Entry(1)), 1u) << "the first goes to entry 1";
+    EXPECT_EQ(Peek16(Entry(1) + 4), 10u);
+    EXPECT_EQ(Peek16(Entry(1) + 8), 144u);
+    EXPECT_EQ(Peek16(Entry(1) + 46), 8u);
+    EXPECT_EQ(Peek8(Entry(1) + 64), 2u);
+    EXPECT_EQ(Bytes(Entry(1) + 48, 3), (std::vector<u8>{1, 2, 3}));
+    Add(40, 64, 11); // at or below its step: one frame
+    Add(90, 0, 12);  // step 0: stays
+    std::vector<std::vector<u32>> frames;
+    for (int frame = 0; frame < 5; frame++) {
+        Call(FadeBoxTableStep_routine, {});
+        frames.push_back(Drawn());
+    }
+    // clang-format off
+    EXPECT_EQ(frames, (std::vector<std::vector<u32>>{
+        {255, 40, 90}, {191, 90}, {127, 90}, {63, 90}, {90}}));
+    // clang-format on
+    EXPECT_EQ(Peek8(Entry(1)), 0u);
+    EXPECT_EQ(Peek8(Entry(1) + 51), 63u) << "keeps its last value";
+    // Eight more wrap round and overwrite the live step-0 rectangle.
+    for (u32 i = 0; i < 8; i++) Add(200, 1, 100 + i);
+    Call(FadeBoxTableStep_routine, {});
+    EXPECT_EQ(Drawn(), std::vector<u32>(8, 200));
+    EXPECT_EQ(Peek16(Entry(4) + 4), 100u);
+    EXPECT_EQ(Peek16(Entry(3) + 4), 107u) << "the step-0 rectangle's entry went last";
+}
+
+} // namespace
+} // namespace pointer_fades_test

@@ -1,0 +1,178 @@
+// Showing and hiding windows: panel rectangles, the layer-1 frames in the
+// layer-2 map against an independent painter, erase, move and restyle.
+#include "game/main/windows/tests/painter.h"
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace frames_test {
+namespace {
+
+using namespace wintest;
+
+class WindowFramesTest : public WindowTest {
+protected:
+    Map Layer(u32 layer) {
+        Map m{};
+        for (u32 row = 0; row < 32; row++)
+            for (u32 c = 0; c < 32; c++) m[row][c] = MapCell(layer, c, row);
+        return m;
+    }
+    std::vector<s16> Rect(u32 block) {
+        return {static_cast<s16>(Peek16(block)), static_cast<s16>(Peek16(block + 2)),
+                static_cast<s16>(Peek16(block + 4)), static_cast<s16>(Peek16(block + 6))};
+    }
+    static constexpr u16 kFrameBank = 4; // the bank table's entry for the sub screen's colour byte 2
+};
+
+TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
+    struct Case {
+        u32 layer;
+        s32 style;
+        u8 translucent;
+        std::vector<s16> back, frame;
+        u32 alpha;
+    };
+    const Case cases[] = {
+        {0, -1, 0, {15, 22, 82, 38}, {8, 16, 96, 48}, 255},
+        {0, -4, 1, {16, 24, 80, 32}, {8, 16, 96, 48}, 144},
+        {2, -1, 1, {15, 22, 82, 38}, {8, 16, 96, 48}, 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer * 10 - c.style);
+        SetUp();
+        Put8(kDirty + kDirtyTranslucent, c.translucent);
+        const u32 id = Create(2, 3, 10, 4, c.layer, c.style);
+        EXPECT_EQ(Call(WindowShow_routine, {id, 0}).r0, 1u);
+        EXPECT_EQ(SlotState(id), kStateShown);
+        EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), c.back);
+        EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), c.frame);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotBackPanel + kGfxAlpha), c.alpha);
+        EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u) << "no redraw asked";
+        Call(WindowShow_routine, {id, 1});
+        EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 1u << c.layer);
+    }
+}
+
+TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {
+    const u32 id = Create(2, 3, 4, 2, 0);
+    Call(WindowShow_routine, {id, 0});
+    Call(WindowDrawCells_routine, {id, 0});
+    ASSERT_EQ(BufferCell(1, 2, 3), 1u);
+    Plant32(Slot(id) + kSlotCursor + kReqMode, 3);
+    Put8(Slot(id) + kSlotCursor + kReqArrowOn, 1);
+    Plant32(kMaskRecord + kRedrawMask, 0);
+    EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
+    EXPECT_EQ(SlotState(id), kStateHidden);
+    EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), std::vector<s16>(4, 0));
+    EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), std::vector<s16>(4, 0));
+    EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 0u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotCursor + kReqArrowOn), 0u);
+    for (u32 row = 3; row < 5; row++)
+        for (u32 c = 2; c < 6; c++) EXPECT_EQ(BufferCell(1, c, row), 0u);
+    EXPECT_EQ(Peek8(kBufDirty + 1), 1u);
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 1u);
+
+    // A second hide changes nothing at all.
+    Call(WindowDrawCells_routine, {id, 0});
+    Plant32(Slot(id) + kSlotCursor + kReqMode, 3);
+    Plant32(kMaskRecord + kRedrawMask, 0);
+    const auto buffers = Bytes(kMainBuffers, 2 * kMainBufferSize);
+    const auto slot = Bytes(Slot(id), kSlotSize);
+    Call(WindowHide_routine, {id});
+    EXPECT_EQ(Bytes(kMainBuffers, 2 * kMainBufferSize), buffers);
+    EXPECT_EQ(Bytes(Slot(id), kSlotSize), slot);
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u);
+}
+
+TEST_F(WindowFramesTest, Layer1FramesAreDrawnBackToFrontIntoTheLayer2Map) {
+    const PaintedWindow back{3, 2, 6, 3, 0}, front{7, 4, 5, 2, 0};
+    const u32 a = Create(back.x, back.y, back.w, back.h, 1, -1, 3);
+    const u32 b = Create(front.x, front.y, front.w, front.h, 1, -1, 3);
+    Call(WindowShow_routine, {a, 1});
+    Call(WindowShow_routine, {b, 1});
+    Map expected{};
+    PaintFrame(expected, back, kFrameBank);
+    PaintFrame(expected, front, kFrameBank);
+    EXPECT_EQ(Layer(2), expected);
+    EXPECT_EQ(Peek8(kDirty + kDirtyLayer2), 1u);
+
+    // Hiding the front window erases its frame rectangle and redraws the other frame whole.
+    Call(WindowHide_routine, {b});
+    Map remaining{};
+    PaintFrame(remaining, back, kFrameBank);
+    EXPECT_EQ(Layer(2), remaining);
+}
+
+TEST_F(WindowFramesTest, APositiveFrameKindDrawsNoCellFrameButHidingErasesItsPlace) {
+    const u32 id = Create(4, 4, 3, 2, 1, -5);
+    for (u32 row = 3; row <= 6; row++)
+        for (u32 c = 3; c <= 7; c++) Put16(kMapCells + 0x800 * 2 + row * 64 + c * 2, 0x1111);
+    Call(WindowShow_routine, {id, 0});
+    EXPECT_EQ(MapCell(2, 3, 3), 0x1111u) << "no frame drawn";
+    Call(WindowHide_routine, {id});
+    for (u32 row = 3; row <= 6; row++)
+        for (u32 c = 3; c <= 7; c++) EXPECT_EQ(MapCell(2, c, row), 0u) << c << "," << row;
+}
+
+TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
+    const u32 id = Create(2, 2, 2, 2, 1);
+    Put16(Slot(id) + kSlotFirstCell, 0x20);
+    Call(WindowShow_routine, {id, 0});
+    Call(WindowDrawCells_routine, {id, 0});
+    Call(WindowMoveTo_routine, {id, 10, 6});
+    Map expected{};
+    PaintContent(expected, {10, 6, 2, 2, 0x20}, true);
+    EXPECT_EQ(Layer(1), expected);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 10u);
+    EXPECT_EQ(SlotState(id), kStateShown);
+}
+
+TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
+    const u32 id = Create(2, 2, 2, 2, 1, -9);
+    const u16 first = Peek16(Slot(id) + kSlotFirstCell);
+    Plant32(Slot(id) + kSlotPending, 0);
+    Call(WindowSetStyle_routine, {id, static_cast<u32>(-1)});
+    EXPECT_EQ(static_cast<s8>(Peek8(Slot(id) + kSlotStyle)), -1);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotPending), Peek32(Slot(id) + kSlotContentSize));
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 2u);
+    EXPECT_EQ(Peek16(Slot(id) + kSlotFirstCell), first) << "the first cell keeps its bank";
+}
+
+TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
+    Call(WindowRedrawBitSet_routine, {32});
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0u);
+    Call(WindowRedrawBitSet_routine, {31});
+    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 0x80000000u);
+    struct Case {
+        u32 layer, index, byte;
+    };
+    const Case cases[] = {{1, 0, kDirty + kDirtyLayer1},
+                          {2, 0, kDirty + kDirtyLayer2},
+                          {0, 0, kBufDirty + 1},
+                          {0, 1, kBufDirty},
+                          {5, 1, kBufDirty}};
+    for (const Case& c : cases) {
+        Fill(kDirty, 8, 0);
+        Put16(kBufDirty, 0);
+        Put16(kBufIndex, c.index);
+        Call(WindowLayerMarkDirty_routine, {c.layer});
+        EXPECT_EQ(Peek8(c.byte), 1u) << c.layer << "/" << c.index;
+    }
+    EXPECT_EQ(Call(WindowLayerBgMap_routine, {0}).r0, kMapRecords);
+    EXPECT_EQ(Call(WindowLayerBgMap_routine, {1}).r0, kMapRecords + 0x40);
+    EXPECT_EQ(Call(WindowLayerBgMap_routine, {2}).r0, kMapRecords + 0x80);
+    EXPECT_EQ(Call(WindowLayerBgMap_routine, {7}).r0, kMapRecords);
+}
+
+TEST_F(WindowFramesTest, OpenVeneersPassTheWindowOnWithR1One) {
+    EXPECT_EQ(Call(WindowOpenVeneer_routine, {4, 0}).r0, 1u);
+    EXPECT_EQ(Call(WindowOpenVeneerB_routine, {5, 0}).r0, 1u);
+    const auto calls = CallsTo(kOpenRoutine);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].r0, 4u);
+    EXPECT_EQ(calls[0].r1, 1u);
+    EXPECT_EQ(calls[1].r0, 5u);
+    EXPECT_EQ(calls[1].r1, 1u);
+}
+
+} // namespace
+} // namespace frames_test

@@ -1,0 +1,301 @@
+// Window kind E driven frame by frame: body pages, link selection with X and
+// Y, following links down the three-level history and back with B, touched
+// links, several top pages, and the object's table limits. Bodies are host
+// texts of one 'P' a page; the printer doubles report planted links.
+#include <map>
+
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace kind_e_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kTemplateAt = kScratch + 0x100, kLinkTexts = kScratch + 0x200, kIds = kScratch + 0x400,
+              kObjectSize = 7600;
+constexpr u32 kBaseFlags = kFlagCancel | kFlagSounds | kFlagConfirm;
+// Object fields.
+constexpr u32 kTopCount = 408, kTopPage = 412, kTitleBlocks = 424, kDepthF = 1072, kHistory = 1076, kStateF = 5220,
+              kClosedByB = 5224, kBodyIdF = 5280, kPageCount = 5308, kBodyPage = 5312, kPageStarts = 5348,
+              kLinkCount = 5380, kLinks = 5384, kLinkOk = 5480, kTitleBuf = 5484, kBodyBuf = 6508;
+
+struct Link {
+    u16 target;
+    s32 left, top, right, bottom;
+};
+struct Printed {
+    s32 x, y;
+    u32 colour;
+    std::string text;
+};
+struct Book {
+    std::map<u32, u32> pages;                               // body id -> pages
+    std::map<std::pair<u32, u32>, std::vector<Link>> links; // (body id, page) -> links
+    u32 object = 0, printerText = 0;
+    s32 x = 0, y = 0;
+    u32 colour = 0;
+    std::vector<Printed> printed;
+    u32 splits = 0;
+};
+Book book;
+
+class KindETest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        book = Book{};
+        Template(20, 20, 0, 0, 0, -1, 0, 0, kTemplateAt);
+        for (u32 a : {0x0202E508u, 0x0202E6A0u}) Plant32(a, kObjectSize);
+        Plant32(0x0202E50C, kTemplateAt);
+        Plant32(0x0202E510, WinKindEUpdate_routine.address);
+        Plant32(0x0202E6A8, WinKindEUpdate_routine.address);
+        Plant32(0x0202E514, kBaseFlags);
+        Plant32(0x0202E6AC, kBaseFlags | kFlagPaged);
+        Plant32(0x0202EE80, 999);
+        Plant32(0x0202EE84, 2);
+        Plant32(0x0202F0A8, 0xB0D1);
+        Plant32(0x0202F0AC, 0x11C);
+        for (u32 i = 0; i < 8; i++) PlantString(kLinkTexts + 0x10 * i, "L" + std::to_string(i));
+        // Bodies (ids 500 and up): one 'P' a page; titles "T<id>".
+        Fake(TextFormatById_routine.address, [](u32* r) {
+            const u32 id = r[2] & 0xFFFF;
+            PutGuestText(r[0], id >= 500 ? std::string(book.pages.count(id) ? book.pages[id] : 1, 'P')
+                                         : "T" + std::to_string(id));
+        });
+        Fake(TextNextPage_routine.address, [](u32* r) {
+            book.splits++;
+            return RecompRead8(r[0] + 1) != 0 ? r[0] + 1 : 0u;
+        });
+        Fake(TextRegionCopy_routine.address,
+             [](u32* r) { PutGuestText(r[0], "to " + GuestText(RecompRead32(r[1] + 20))); });
+        Fake(TextPrinterInit_routine.address, [](u32*) { book.colour = 0; });
+        Fake(TextPrinterSetOriginXY_routine.address, [](u32* r) {
+            book.x = static_cast<s32>(r[1]);
+            book.y = static_cast<s32>(r[2]);
+        });
+        Fake(TextPrinterFwd6174_routine.address, [](u32* r) { book.colour = r[1]; });
+        Fake(TextPrinterFwd6194_routine.address, [](u32* r) { book.printerText = r[2]; });
+        Fake(TextPrinterFwd6204_routine.address, [](u32*) {
+            book.printed.push_back({book.x, book.y, book.colour, GuestText(book.printerText, 64)});
+        });
+        // The links of the page just printed.
+        Fake(TextPrinterFwd61f4_routine.address, [](u32* r) {
+            const u32 id = RecompRead32(book.object + kBodyIdF), page = book.printerText - (book.object + kBodyBuf);
+            const std::vector<Link>& links = book.links[{id, page}];
+            for (u32 i = 0; i < links.size(); i++) {
+                const u32 at = r[1] + 24 * i;
+                RecompWrite16(at + 2, links[i].target);
+                RecompWrite32(at + 4, static_cast<u32>(links[i].left));
+                RecompWrite32(at + 8, static_cast<u32>(links[i].top));
+                RecompWrite32(at + 12, static_cast<u32>(links[i].right));
+                RecompWrite32(at + 16, static_cast<u32>(links[i].bottom));
+                RecompWrite32(at + 20, kLinkTexts + 0x10 * i);
+            }
+            return static_cast<u32>(links.size());
+        });
+    }
+
+    u32 CreateOne(u32 body, u32 flags = 0) {
+        const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
+        id = Call(WinKindECreate_routine, {tpl, flags, 0, 11}, {0, body, 0}).r0;
+        book.object = object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    // One frame: the list's input word, then the plain keys.
+    void Step(u32 bits, u32 plain = 0) {
+        doubles.keys.push_back(bits);
+        doubles.keys.push_back(plain);
+        Frame();
+    }
+    u32 Entry(u32 depth) { return object + kHistory + 1036 * depth; }
+    u32 Depth() { return Peek32(object + kDepthF); }
+    s32 SelectedLink() { return static_cast<s32>(Peek32(Entry(Depth()) + 8)); }
+    std::vector<Printed> LinksPrinted() {
+        std::vector<Printed> out;
+        for (const Printed& p : book.printed)
+            if (p.colour != 0) out.push_back(p);
+        return out;
+    }
+
+    u32 id = 0, object = 0;
+};
+
+TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
+    book.pages = {{500, 2}, {600, 1}, {700, 1}, {800, 1}};
+    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
+    book.links[{600, 0}] = {{500, 10, 20, 40, 30}, {700, 50, 20, 80, 30}}; // 500 is an ancestor
+    book.links[{700, 0}] = {{800, 10, 20, 40, 30}};
+    book.links[{800, 0}] = {{900, 10, 20, 40, 30}};
+    CreateOne(500);
+    Frame();
+    ASSERT_EQ(Peek32(object + kStateF), 5u);
+    EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
+    EXPECT_EQ(Peek32(object + kPageCount), 2u);
+    EXPECT_EQ(Peek32(object + kObjFlags) & (kFlagArrows | kFlagTitle), kFlagArrows | kFlagTitle);
+    EXPECT_EQ(Peek32(object + kObjTitleId), 999u);
+    EXPECT_EQ(Peek32(object + kObjParams + 72), object + kTitleBuf);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+    EXPECT_EQ(SelectedLink(), -1);
+
+    // X and Y cycle through the links and "none".
+    struct Cycle {
+        u32 bits;
+        s32 link;
+    };
+    for (const Cycle c : {Cycle{kInY, 0}, Cycle{kInY, 1}, Cycle{kInY, -1}, Cycle{kInX, 1}, Cycle{kInX, 0},
+                          Cycle{kInX, -1}, Cycle{kInX, 1}}) {
+        doubles.sounds.clear();
+        Step(c.bits);
+        EXPECT_EQ(SelectedLink(), c.link);
+        EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCursor});
+    }
+    // Down turns the body page (wrapping) and clears the link; up comes back.
+    Step(0, kInDown);
+    EXPECT_EQ(Peek32(object + kBodyPage), 1u);
+    EXPECT_EQ(Peek32(Entry(0) + 4), 1u);
+    EXPECT_EQ(SelectedLink(), -1);
+    Step(0, kInDown);
+    EXPECT_EQ(Peek32(object + kBodyPage), 0u);
+    Step(kInY);
+    book.printed.clear();
+    Step(kInA, kInA); // follows link 0 to 600
+    EXPECT_EQ(Depth(), 1u);
+    EXPECT_EQ(Peek32(object + kStateF), 2u);
+    EXPECT_EQ(Peek16(Entry(1)), 600u);
+    EXPECT_EQ(GuestText(Entry(1) + 12), "to L0");
+    Frame();
+    EXPECT_EQ(GuestText(object + kTitleBuf), "to L0");
+    EXPECT_EQ(Peek32(object + kPageCount), 1u);
+    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagArrows, 0u) << "one body page: no arrows";
+    // The link back to 500 is drawn in the visited colour and refused.
+    const auto printed = LinksPrinted();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].colour, 87u);
+    EXPECT_EQ(printed[0].x, 10);
+    EXPECT_EQ(printed[0].y, 20);
+    EXPECT_EQ(printed[1].colour, 76u);
+    Step(kInY);
+    doubles.sounds.clear();
+    Step(kInA, kInA);
+    EXPECT_EQ(Depth(), 1u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    Step(kInY);
+    Step(kInA, kInA); // 700
+    Frame();
+    Step(kInY);
+    Step(kInA, kInA); // 800
+    Frame();
+    ASSERT_EQ(Depth(), 3u);
+    EXPECT_EQ(Peek8(object + kLinkOk), 0u) << "nothing is followed below depth 3";
+    Step(kInY);
+    doubles.sounds.clear();
+    Step(kInA, kInA);
+    EXPECT_EQ(Depth(), 3u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+
+    // B climbs back; each level shows its page and selected link again.
+    Step(kInB);
+    EXPECT_EQ(Depth(), 2u);
+    EXPECT_EQ(Peek32(object + kStateF), 3u);
+    Frame();
+    EXPECT_EQ(Peek32(object + kBodyIdF), 700u);
+    EXPECT_EQ(SelectedLink(), 0);
+    Step(kInB);
+    Frame();
+    Step(kInB);
+    Frame();
+    EXPECT_EQ(Depth(), 0u);
+    EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
+    EXPECT_EQ(SelectedLink(), 0);
+    EXPECT_EQ(Peek32(object + kPageCount), 2u);
+    Step(kInB);
+    EXPECT_EQ(Peek8(object + kClosedByB), 1u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 1u);
+    Frame();
+    EXPECT_EQ(Peek32(object + kStateF), 8u);
+    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 0u);
+    callLog.calls.clear();
+    Call(WinKindEClose_routine, {id});
+    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
+    EXPECT_EQ(SlotState(id), kStateFree);
+}
+
+TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
+    book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
+    CreateOne(500);
+    Frame();
+    const u32 list = object + kObjList;
+    doubles.touchFlags = 2;
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 60);
+    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + 25);
+    callLog.calls.clear();
+    Step(0);
+    EXPECT_EQ(Depth(), 1u);
+    EXPECT_EQ(Peek16(Entry(1)), 650u);
+    EXPECT_EQ(Peek32(Entry(0) + 8), 1u);
+    ASSERT_EQ(CallsTo(ListCoreMarkRect_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ListCoreMarkRect_routine.address)[0].r1, 0u);
+    // The highlight runs out before the followed text is prepared.
+    for (int i = 0; i < 6 && Peek32(object + kStateF) == 2; i++) Frame();
+    EXPECT_EQ(Peek32(object + kBodyIdF), 650u);
+}
+
+TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
+    book.pages = {{500, 3}, {510, 1}, {520, 1}};
+    for (u32 i = 0; i < 6; i++) {
+        Put16(kIds + 2 * i, 11 + i);
+        Put16(kIds + 0x20 + 2 * i, 500 + 10 * i);
+    }
+    const u32 tpl = Template(2, 2, 20, 10, 0, -1, 0, 0, kScratch);
+    id = Call(WinKindECreatePages_routine, {tpl, 0, 0, 3}, {kIds, 0, kIds + 0x20, 0}).r0;
+    book.object = object = Peek32(Slot(id) + kSlotObject);
+    EXPECT_EQ(Peek32(object + kTopCount), 3u);
+    Frame();
+    Step(0, kInDown);
+    EXPECT_EQ(Peek32(object + kBodyPage), 1u);
+    Step(kInRight); // the list's next page
+    EXPECT_EQ(Peek32(object + kTopPage), 1u);
+    EXPECT_EQ(Peek32(object + kStateF), 1u) << "prepared again from its start on the next frame";
+    Frame();
+    EXPECT_EQ(GuestText(object + kTitleBuf), "T12");
+    EXPECT_EQ(Peek32(object + kBodyIdF), 510u);
+    EXPECT_EQ(Peek32(object + kBodyPage), 0u);
+    EXPECT_EQ(Peek32(object + kObjList + kListPage), 1u);
+    // A single body page ignores up and down.
+    doubles.sounds.clear();
+    Step(0, kInUp);
+    EXPECT_EQ(Peek32(object + kBodyPage), 0u);
+    EXPECT_TRUE(doubles.sounds.empty());
+    // From outside: hidden on the next frame.
+    Call(WinKindEEnd_routine, {id});
+    Frame();
+    EXPECT_EQ(Call(WinKindEIsOpen_routine, {id}).r0, 0u);
+
+    // More than four top pages keep to the object's four.
+    const u32 many = Call(WinKindECreatePages_routine, {tpl, 0, 0, 6}, {kIds, 0, kIds + 0x20, 0}).r0;
+    const u32 o = Peek32(Slot(many) + kSlotObject);
+    EXPECT_EQ(Peek32(o + kTopCount), 4u);
+    EXPECT_EQ(Bytes(o + kTitleBlocks, 80), Bytes(o + kTitleBlocks + 80, 80)) << "page 0's block untouched";
+}
+
+TEST_F(KindETest, BodyPagesAndLinksBeyondTheTablesAreNotStored) {
+    book.pages = {{500, 11}};
+    std::vector<Link> six;
+    for (s32 i = 0; i < 6; i++) six.push_back({static_cast<u16>(600 + i), 10 * i, 0, 10 * i + 8, 10});
+    book.links[{500, 0}] = six;
+    CreateOne(500);
+    Frame();
+    EXPECT_EQ(Peek32(object + kPageCount), 8u);
+    EXPECT_EQ(book.splits, 8u);
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek32(object + kPageStarts + 4 * i), object + kBodyBuf + i);
+    EXPECT_EQ(Peek32(object + kLinkCount), 4u);
+    EXPECT_EQ(Peek16(object + kLinks + 3 * 24 + 2), 603u);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(object + kLinkOk + i), 1u);
+    EXPECT_EQ(GuestText(object + kTitleBuf), "T11");
+    EXPECT_EQ(LinksPrinted().size(), 4u);
+}
+
+} // namespace
+} // namespace kind_e_test

@@ -1,0 +1,205 @@
+// The list furniture: footer controls where the flags put them, highlighted
+// or refused, the title with its page indicator, touches on the footer
+// turned into input bits, the touched-row box, and the cursor memory.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace furniture_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kList = kScratch + 0x1000, kStrings = kScratch + 0x2000, kWord = kScratch + 0x1400,
+              kSnap = kScratch + 0x1500, kMemory = kScratch + 0x1600;
+// The footer's string pairs (highlighted, normal) from the first pool word.
+constexpr u32 kPairs = 0x02033ED4;
+const char* const kNames[] = {"Y", "X", "B10", "F10", "Prev", "Next", "mask", "Arr1", "Arr2", "B", "A!", "A"};
+constexpr u32 kId = 3;
+
+class FurnitureTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        for (u32 i = 0; i < 12; i++) {
+            if (i == 6) {
+                Plant32(0x02033F04, kFlagArrows | kFlagPagesByR);
+                continue;
+            }
+            const u32 at = i < 6 ? kPairs + 8 * i : 0x02033F08 + 8 * (i - 7);
+            PlantString(kStrings + 0x20 * i, std::string(kNames[i]) + "*");
+            PlantString(kStrings + 0x20 * i + 0x10, kNames[i]);
+            Plant32(at, kStrings + 0x20 * i);
+            Plant32(at + 4, kStrings + 0x20 * i + 0x10);
+        }
+        PlantString(kStrings + 0x300, "P");
+        Plant32(0x020335A4, kStrings + 0x300);
+        Plant32(0x02033BBC, 0x30);
+        Plant32(0x02029ED4, kMemory);
+        Plant32(0x02029EE4, kMemory);
+    }
+    // A list 120 pixels wide and 96 high at (8, 16).
+    void PlantList(u32 flags, u32 pages = 1, u32 page = 0) {
+        Fill(kList, kListSize, 0);
+        Plant32(kList + kListTop, 16);
+        Plant32(kList + kListBottom, 112);
+        Plant32(kList + kListLeft, 8);
+        Plant32(kList + kListRight, 128);
+        Plant32(kList + kListFlags, flags);
+        Plant32(kList + kListPageCount, pages);
+        Plant32(kList + kListPage, page);
+        Plant32(kList + kListPerPage, 4);
+        Plant32(kList + kListCount, 4 * pages);
+        for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0xFFFFFFFF);
+    }
+    // The controls drawn on the footer line: "name@x".
+    std::vector<std::string> Footer(u32 flags, u32 pages = 1, u32 page = 0, u32 highlighted = 0) {
+        PlantList(flags, pages, page);
+        Plant32(kList + kListHighlightKeys, highlighted);
+        doubles.drawn.clear();
+        Call(MenuListDrawFooter_routine, {kList, kId});
+        std::vector<std::string> out;
+        for (const Drawn& d : doubles.drawn) {
+            EXPECT_EQ(d.y, 96 - 16 + 3);
+            out.push_back(d.text + "@" + std::to_string(d.x));
+        }
+        return out;
+    }
+    u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1) {
+        PlantList(flags, pages);
+        Put8(kList + kListFooterMode, mode);
+        Fill(kSnap, kSnapshotSize, 0);
+        Put16(kSnap + kSnapFlags, snapFlags);
+        Plant32(kSnap + 20, static_cast<u32>(x));
+        Plant32(kSnap + 24, 112 - 8);
+        Plant32(kWord, 0);
+        return Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0;
+    }
+};
+
+TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
+    struct Case {
+        u32 flags, pages, page, highlighted;
+        std::vector<std::string> controls;
+    };
+    const u32 footer = kFlagFooter;
+    // clang-format off
+    const Case cases[] = {
+        {footer, 1, 0, 0, {}},
+        {footer | kFlagFooterY | kFlagFooterX | kFlagCancel | kFlagFooterA, 1, 0, 0,
+         {"Y@4", "X@22", "B@106", "A@88"}},
+        {footer | kFlagFooterA, 1, 0, 0, {"A@106"}},
+        {footer | kFlagFooterA | kFlagFooterADisabled, 1, 0, kInFooterA, {"A!*@106"}},
+        // Middle page of three: both page controls; one page: none, the arrows still move 62.
+        {footer | kFlagPaged, 3, 1, 0, {"Prev@35", "Next@49"}},
+        {footer | kFlagPaged, 3, 0, kInPagePrev, {"Prev*@35", "Next@49"}},
+        {footer | kFlagPaged | kFlagArrows, 1, 0, 0, {"Arr1@66", "Arr2@80"}},
+        {footer | kFlagPaged | kFlagTenPages, 12, 11, 0, {"B10@4", "F10@18", "Prev@35", "Next@49"}},
+        {footer | kFlagArrows | kFlagNoSecondArrow, 1, 0, kInSecondArrow, {"Arr1@4", "Arr2*@18"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted), c.controls);
+        EXPECT_EQ(CallsTo(TextDrawRule_routine.address).back().r2, 96u - 16u) << "the rule is always drawn";
+    }
+    callLog.calls.clear();
+    Footer(kFlagFooterA); // no footer flag: nothing at all
+    EXPECT_TRUE(CallsTo(TextDrawRule_routine.address).empty());
+}
+
+TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
+    PlantList(kFlagTitle | kFlagPaged, 3, 0);
+    Put16(kList + kListParams + kParTitleId, 42);
+    doubles.drawn.clear();
+    Call(MenuListDrawTitle_routine, {kList, kId});
+    ASSERT_EQ(doubles.drawn.size(), 2u);
+    EXPECT_EQ(doubles.drawn[0].text, "T42");
+    EXPECT_EQ(doubles.drawn[0].x, 8);
+    EXPECT_EQ(doubles.drawn[1].text, "P1/3");
+    EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
+    const auto rule = CallsTo(TextDrawRule_routine.address);
+    ASSERT_EQ(rule.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({rule[0].r1, rule[0].r2, rule[0].r3, rule[0].stack[0]}),
+              std::vector<u32>({2, 13, 116, 23}));
+    // No title id, one page: only the rule.
+    PlantList(kFlagTitle | kFlagPaged, 1, 0);
+    doubles.drawn.clear();
+    Call(MenuListDrawTitle_routine, {kList, kId});
+    EXPECT_TRUE(doubles.drawn.empty());
+}
+
+TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
+    const u32 all = kFlagFooter | kFlagFooterY | kFlagFooterX | kFlagCancel | kFlagFooterA | kFlagSounds;
+    struct Case {
+        u32 flags;
+        s32 x;
+        u32 snapFlags, mode, bits, result;
+        std::vector<u32> sounds;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {all, 12, 2, 0, 0x1001000, 1, {}},                 // Y: 12..21 (glyph 10)
+        {all, 22, 2, 0, 0, 0, {}},                         // between Y and X
+        {all, 30, 2, 0, 0x2002000, 1, {}},                 // X from 30
+        {all, 114, 2, 0, 0x20002, 1, {}},                  // B: 114..125
+        {all, 96, 2, 0, 0x10001, 1, {}},                   // A: 96..107
+        {all | kFlagRefuseConfirm, 96, 2, 0, 0x10000, 1, {kSoundRefused}},
+        {all, 114, 4, 0, 0, 0, {}},                        // mode 0 touches need bit 2
+        {all, 114, 0x20, 1, 0x20002, 1, {}},               // mode 1: the game's mask
+        {all & ~kFlagCancel, 114, 2, 0, 0x10001, 1, {}},   // A moves to the right end
+        {kFlagFooter | kFlagArrows | kFlagSounds, 12, 2, 0, 0x40000, 1, {kSoundArrow}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " at " << c.x);
+        doubles.sounds.clear();
+        EXPECT_EQ(TouchAt(c.flags, c.x, c.snapFlags, c.mode), c.result);
+        EXPECT_EQ(Peek32(kWord), c.bits);
+        EXPECT_EQ(doubles.sounds, c.sounds);
+        EXPECT_EQ(Peek32(kList + kListHighlightKeys), c.bits);
+    }
+    // Page controls turn the page; keys alone also start the highlight.
+    PlantList(kFlagFooter | kFlagPaged | kFlagSounds, 3);
+    Fill(kSnap, kSnapshotSize, 0);
+    Put16(kSnap + kSnapFlags, 2);
+    Plant32(kSnap + 20, 8 + 4 + 45);
+    Plant32(kSnap + 24, 100);
+    Plant32(kWord, 0);
+    EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
+    EXPECT_EQ(Peek32(kWord), 0x200000u);
+    EXPECT_EQ(Peek32(kList + kListPage), 1u);
+    Put16(kSnap + kSnapFlags, 0);
+    Plant32(kWord, kInUp);
+    EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
+    EXPECT_EQ(Peek32(kList + kListHighlightKeys), kInUp);
+}
+
+TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
+    struct Case {
+        s32 countdown, top, bottom, left, right;
+        bool box;
+    };
+    for (const Case c : {Case{6, 14, 26, 0, 80, true}, Case{0, 14, 26, 0, 80, false}, Case{3, -1, 26, 0, 80, false},
+                         Case{3, 14, 26, 0, -1, false}}) {
+        PlantList(0);
+        Plant32(kList + kListHighlight, static_cast<u32>(c.countdown));
+        Plant32(kList + kListBoxTop, static_cast<u32>(c.top));
+        Plant32(kList + kListBoxBottom, static_cast<u32>(c.bottom));
+        Plant32(kList + kListBoxLeft, static_cast<u32>(c.left));
+        Plant32(kList + kListBoxRight, static_cast<u32>(c.right));
+        callLog.calls.clear();
+        Call(MenuListDrawFurniture_routine, {kList, kId});
+        const auto fills = CallsTo(TextFillRectTransparent_routine.address);
+        ASSERT_EQ(fills.size(), c.box ? 1u : 0u);
+        if (!c.box) continue;
+        EXPECT_EQ(std::vector<u32>(
+                      {fills[0].r0, fills[0].r1, fills[0].r2, fills[0].r3, fills[0].stack[0], fills[0].stack[1]}),
+                  std::vector<u32>({kId, 0, 14, 80, 12, 37}));
+    }
+    // The cursor memory keeps a byte.
+    Call(MenuCursorMemorySet_routine, {18, 0x1234});
+    EXPECT_EQ(Call(MenuCursorMemoryGet_routine, {18}).r0, 0x34u);
+    EXPECT_EQ(Peek8(kMemory + 18), 0x34u);
+}
+
+} // namespace
+} // namespace furniture_test

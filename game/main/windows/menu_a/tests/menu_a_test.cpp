@@ -1,0 +1,142 @@
+// Menu kind A as its callers drive it: string menus opened, chosen by keys,
+// cancelled (also from outside and with the window kept), rows replaced
+// while open, and the outcome read before and after the end.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace menu_a_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kTemplateAt = kScratch + 0x100, kParams = kScratch + 0x200, kDescs = kScratch + 0x400,
+              kTexts = kScratch + 0x600;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
+constexpr u32 kEntriesF = 408, kStateF = 412, kCancelled = 417;
+
+class MenuATest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Plant32(0x0202A94C, MenuAUpdate_routine.address);
+        Plant32(0x0202A950, Template(30, 20, 0, 0, 0, -1, MenuAUpdate_routine.address, 0, kTemplateAt));
+        Plant32(0x0202AF74, 2);
+        Fill(kParams, kParamsSize, 0);
+    }
+    // String descriptors "Alpha", "Be", ... with values 10, 20, ...; cancel value 77.
+    u32 Descriptors(const std::vector<std::string>& rows, u32 at = kDescs) {
+        for (u32 i = 0; i < rows.size(); i++) {
+            PlantString(kTexts + 0x20 * i + (at - kDescs), rows[i]);
+            Plant32(at + 8 * i, kTexts + 0x20 * i + (at - kDescs));
+            Plant32(at + 8 * i + 4, 10 * (i + 1));
+        }
+        Plant32(at + 8 * rows.size(), 0);
+        Plant32(at + 8 * rows.size() + 4, 77);
+        return at;
+    }
+    u32 Open(const fen::Routine& opener, u32 flags = kFlags, u32 tpl = 1) {
+        if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        id = Call(opener, {tpl, flags, kParams, Descriptors({"Alpha", "Be", "Gamma"})}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    void Keys(std::initializer_list<u32> frames) {
+        for (u32 k : frames) {
+            doubles.keys.push_back(k);
+            Frame();
+        }
+    }
+    u32 State() { return Peek32(object + kStateF); }
+    u32 Selected() { return Call(MenuASelectedItem_routine, {id}).r0; }
+
+    u32 id = 0, object = 0;
+};
+
+TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
+    Open(MenuAOpenStrings_routine);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u) << "the widest row plus 16";
+    EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), (3u * 14u + 7u) / 8u);
+    EXPECT_EQ(Peek32(object + kObjList + kListPerPage), 3u);
+    EXPECT_EQ(GuestText(Peek32(object + kEntriesF) + 260), "Be");
+    Frame();
+    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(Selected(), 0u);
+    Keys({kInDown, kInDown, kInDown, kInA}); // wraps to row 0
+    EXPECT_EQ(Selected(), 10u);
+    EXPECT_EQ(Call(MenuACursor_routine, {id}).r0, 0u);
+    Frame();
+    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    const u32 entries = Peek32(object + kEntriesF);
+    callLog.calls.clear();
+    Call(MenuAClose_routine, {id});
+    const auto freed = CallsTo(MemFree_routine.address);
+    ASSERT_GE(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, entries);
+    EXPECT_EQ(freed[1].r0, object);
+}
+
+TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
+    struct Case {
+        const fen::Routine* opener;
+        bool outside;
+        u32 state, slotState;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&MenuAOpenStrings_routine, false, 8, kStateHidden},
+        {&MenuAOpenStringsKeep_routine, false, 9, kStateShown},  // the window stays
+        {&MenuAOpenStrings_routine, true, 8, kStateHidden},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Open(*c.opener);
+        Call(WindowShow_routine, {id, 1});
+        EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, 0u) << "still opening";
+        Frame();
+        if (c.outside)
+            EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, 1u);
+        else
+            Keys({kInB});
+        Frame();
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek8(object + kCancelled), 1u);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+        EXPECT_EQ(SlotState(id), c.slotState);
+        EXPECT_EQ(Selected(), 77u);
+        EXPECT_EQ(Call(MenuACancel_routine, {id}).r0, c.state == 9 ? 1u : 0u);
+        Call(MenuAClose_routine, {id});
+    }
+    // Closing from outside keeps the outcome empty.
+    Open(MenuAOpenStrings_routine);
+    Frame();
+    Call(MenuAStartClose_routine, {id});
+    Frame();
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    EXPECT_EQ(Selected(), 0u);
+}
+
+TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
+    Open(MenuAOpenStrings_routine);
+    Frame();
+    Keys({kInDown});
+    const u32 width = Peek8(Slot(id) + kSlotWidth), old = Peek32(object + kEntriesF);
+    callLog.calls.clear();
+    Call(MenuASetItems_routine, {id, Descriptors({"A much longer row", "B"}, kDescs + 0x100)});
+    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, old);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+    EXPECT_EQ(Peek32(object + kObjList + kListCount), 2u);
+    EXPECT_EQ(Peek32(object + kObjList + kListCursor), 0u);
+    doubles.drawn.clear();
+    Frame();
+    EXPECT_EQ(TextsOf(id), (std::vector<std::string>{"A much longer row", "B"}));
+    Keys({kInDown, kInA});
+    EXPECT_EQ(Selected(), 20u);
+}
+
+} // namespace
+} // namespace menu_a_test

@@ -1,0 +1,215 @@
+// Menu kind B driven frame by frame: creation from descriptors and entry
+// arrays (initial row, rows per page, templates), the start delay, key and
+// touch choices, refusals, cancels, display-only and stay-on-choice menus,
+// and what is freed.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace menu_b_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kTemplateAt = kScratch + 0x100, kParams = kScratch + 0x200, kDescs = kScratch + 0x400,
+              kAttributes = kScratch + 0x380, kEntriesAt = kScratch + 0x800;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
+// Object fields.
+constexpr u32 kEntriesF = 408, kStateF = 412, kFinished = 416, kCancelled = 417, kEndKeys = 424, kDelay = 428;
+
+class MenuBTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Plant32(0x0202B1A8, 0x404);
+        Plant32(0x0202B488, MenuBUpdate_routine.address);
+        Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, kIndexRoutine, 0, kTemplateAt));
+        Plant32(0x0202B930, 2);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + kParAttributes, kAttributes);
+        Fill(kAttributes, 8, 0);
+    }
+    // Descriptors (text id 101 + i, value 10 * i), then the terminator with value 99.
+    u32 Create(u32 flags = kFlags, u32 count = 4, s32 rows = 0, std::vector<u32> values = {}, u32 tpl = 1) {
+        for (u32 i = 0; i < count; i++) {
+            Put16(kDescs + 8 * i, 101 + i);
+            Plant32(kDescs + 8 * i + 4, i < values.size() ? values[i] : 10 * i);
+        }
+        Put16(kDescs + 8 * count, 0);
+        Plant32(kDescs + 8 * count + 4, 99);
+        if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0x12345678, 0, kScratch);
+        id = Call(MenuBCreate_routine, {tpl, flags, kParams, kDescs}, {static_cast<u32>(rows)}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        list = object + kObjList;
+        return id;
+    }
+    void Keys(std::initializer_list<u32> frames) {
+        for (u32 k : frames) {
+            doubles.keys.push_back(k);
+            Frame();
+        }
+    }
+    u32 State() { return Peek32(object + kStateF); }
+    u32 Selected() { return Call(MenuBSelectedItem_routine, {id}).r0; }
+
+    u32 id = 0, object = 0, list = 0;
+};
+
+TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
+    Plant32(kParams + kParInitial, 7);
+    Create(kFlags | kFlagInitial, 4, 0, {5, 7, 3, 7});
+    EXPECT_EQ(GuestText(Peek32(object + kEntriesF)), "T101");
+    EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 99u) << "the terminator's value";
+    EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
+    EXPECT_EQ(Peek32(list + kListCursor), 3u);
+    EXPECT_EQ(Peek32(list + kListPerPage), 4u) << "rows per page 0: all rows";
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuBUpdate_routine.address);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagInitial | kFlagPaged);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
+    // No match: row 0. Rows per page above the count are lowered.
+    Plant32(kParams + kParInitial, 8);
+    Create(kFlags | kFlagInitial, 4, 9, {5, 7, 3, 7});
+    EXPECT_EQ(Peek32(list + kListCursor), 0u);
+    EXPECT_EQ(Peek32(list + kListPerPage), 4u);
+    Create(kFlags | kFlagNoRowLimit, 4, 9);
+    EXPECT_EQ(Peek32(list + kListPerPage), 9u);
+    // The default template keeps its routine word and is anchored at its right and bottom.
+    Create(kFlags, 4, 0, {}, 0);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultAnchor);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), kIndexRoutine);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30u - Peek8(Slot(id) + kSlotWidth));
+    EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
+}
+
+TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {
+    Create(kFlags, 0);
+    EXPECT_EQ(Peek32(list + kListCount), 0u);
+    EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 256), 99u);
+    Frame();
+    Keys({kInB});
+    EXPECT_EQ(Selected(), 99u);
+}
+
+TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
+    Put8(kAttributes + 2, 1);
+    Create(kFlags | kFlagAttributes);
+    Frame();
+    ASSERT_EQ(State(), 4u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+    EXPECT_EQ(Selected(), 0u) << "0 before the end";
+    Keys({kInDown, kInDown});
+    doubles.sounds.clear();
+    Keys({kInA});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(State(), 4u);
+    // A touched row is selected and chosen in the same frame; its highlight holds the close.
+    doubles.touchFlags = 2;
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 10);
+    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * 3 + 4);
+    doubles.sounds.clear();
+    Keys({0});
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundArrow});
+    EXPECT_EQ(Selected(), 30u);
+    EXPECT_EQ(Peek32(object + kEndKeys), kInA);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    int frames = 0;
+    while (State() == 5 && frames < 10) Frame(), frames++;
+    EXPECT_EQ(frames, 6) << "five highlight frames, then the close";
+    EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 1u);
+}
+
+TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
+    struct Case {
+        u32 flags, key;
+        u32 state, status, selected, slotState;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kFlags | kFlagAttributes, kInB, 7, kStatusCancelled, 99, kStateHidden}, // cancel on a locked row
+        {kFlags | kFlagStayOnChoice, kInA, 8, kStatusChosen, 0, kStateShown},
+        {kFlags | kFlagStayOnChoice, kInB, 7, kStatusCancelled, 99, kStateHidden},
+        {kFlags | kFlagDisplayOnly, 0, 8, kStatusChosen, 0, kStateShown},
+        {kFlags | kFlagSilentChoice, kInA, 7, kStatusChosen, 0, kStateHidden},
+    };
+    // clang-format on
+    Put8(kAttributes, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Create(c.flags);
+        Call(WindowShow_routine, {id, 1});
+        doubles.sounds.clear();
+        Frame();
+        if (c.key != 0) Keys({c.key});
+        for (int i = 0; i < 3; i++) Frame();
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
+        EXPECT_EQ(Selected(), c.selected);
+        EXPECT_EQ(SlotState(id), c.slotState);
+        EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
+        if (c.flags & kFlagSilentChoice) {
+            EXPECT_TRUE(doubles.sounds.empty());
+        }
+        if (c.key == kInB) {
+            EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+        }
+        Call(MenuBClose_routine, {id});
+    }
+}
+
+TEST_F(MenuBTest, AStartDelayHidesTheCursorUntilItRunsOut) {
+    Create();
+    Plant32(object + kDelay, 3);
+    std::vector<u32> states, hidden;
+    for (int frame = 0; frame < 4; frame++) {
+        doubles.keys.push_back(kInDown);
+        Frame();
+        states.push_back(State());
+        hidden.push_back((Peek32(list + kListFlags) & kFlagNoCursor) ? 1 : 0);
+    }
+    EXPECT_EQ(states, (std::vector<u32>{2, 2, 4, 4}));
+    EXPECT_EQ(hidden, (std::vector<u32>{1, 1, 0, 0}));
+    EXPECT_EQ(Peek32(list + kListCursor), 1u) << "input from the frame after the delay";
+    // A reset restarts the delay.
+    Call(MenuBReset_routine, {id});
+    Frame();
+    EXPECT_EQ(State(), 2u);
+}
+
+TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
+    for (u32 i = 0; i < 3; i++) {
+        PlantString(kEntriesAt + 260 * i, i < 2 ? "Row" + std::to_string(i) : "");
+        Plant32(kEntriesAt + 260 * i + 256, 40 + i);
+    }
+    const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+    id = Call(MenuBCreateEx_routine, {tpl, kFlags, kParams, kEntriesAt}, {0}).r0;
+    object = Peek32(Slot(id) + kSlotObject);
+    const u32 copy = Peek32(object + kEntriesF);
+    EXPECT_NE(copy, kEntriesAt);
+    EXPECT_EQ(Bytes(copy, 3 * 260), Bytes(kEntriesAt, 3 * 260));
+    Frame();
+    Keys({kInDown, kInA});
+    EXPECT_EQ(Call(MenuBSelectedItem_routine, {id}).r0, 41u);
+    EXPECT_EQ(Call(MenuBLastKeys_routine, {id}).r0, kInA);
+    callLog.calls.clear();
+    Call(MenuBClose_routine, {id});
+    const auto freed = CallsTo(MemFree_routine.address);
+    ASSERT_GE(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, copy);
+    EXPECT_EQ(freed[1].r0, object);
+}
+
+TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
+    for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
+    heapNext = kHeapBase + 0x40000;
+    callLog.calls.clear();
+    EXPECT_EQ(Create(), kNoFreeSlot);
+    const auto allocated = CallsTo(MemAlloc_routine.address), freed = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(allocated.size(), 2u);
+    ASSERT_EQ(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, kHeapBase + 0x40000) << "the entries";
+    EXPECT_EQ(freed[1].r0, kHeapBase + 0x40000 + 5 * 260 + 0x20) << "the object";
+}
+
+} // namespace
+} // namespace menu_b_test

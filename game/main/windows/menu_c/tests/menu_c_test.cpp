@@ -1,0 +1,146 @@
+// Menu kind C driven frame by frame: rows asked from the text routine at
+// each redraw (empty rows keep their place and attribute byte), Y and X
+// hand-overs, reported footer arrows, cancels from outside by state, and
+// choosing the current row without the highlight wait.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace menu_c_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kParams = kScratch + 0x200, kAttributes = kScratch + 0x380;
+constexpr u32 kTextRoutine = 0x02190300, kYRoutineC = 0x02190310;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
+constexpr u32 kStateF = 412, kFinished = 416, kEndKeys = 420;
+
+std::vector<u32> asked;
+u32 emptyItem = 99;
+
+class MenuCTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        asked.clear();
+        emptyItem = 99;
+        Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kScratch + 0x100));
+        Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+        Plant32(0x0202C1E0, 2);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + kParAttributes, kAttributes);
+        Fill(kAttributes, 8, 0);
+        Fake(kTextRoutine, [](u32* r) {
+            asked.push_back(r[1]);
+            if (r[1] == emptyItem) return 0u;
+            PutGuestText(r[0], "Row" + std::to_string(r[1]));
+            return r[0];
+        });
+        Spy(kYRoutineC);
+    }
+    u32 Create(u32 flags = kFlags, u32 count = 4, u32 rows = 4) {
+        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        id = Call(MenuCCreate_routine, {tpl, flags, kParams, kTextRoutine}, {count, rows}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    void Keys(std::initializer_list<u32> frames) {
+        for (u32 k : frames) {
+            doubles.keys.push_back(k);
+            Frame();
+        }
+    }
+    u32 State() { return Peek32(object + kStateF); }
+
+    u32 id = 0, object = 0;
+};
+
+TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
+    emptyItem = 1;
+    Put8(kAttributes + 2, 2); // the third row is dimmed
+    Create(kFlags | kFlagAttributes);
+    EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3})) << "measured once each";
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
+    asked.clear();
+    Frame();
+    EXPECT_EQ(asked, (std::vector<u32>{0, 1, 2, 3}));
+    const auto normal = CallsTo(TextDrawStringSpaced_routine.address);
+    const auto dimmed = CallsTo(TextDrawStringSpacedB_routine.address);
+    ASSERT_EQ(normal.size(), 2u);
+    ASSERT_EQ(dimmed.size(), 1u);
+    EXPECT_EQ(dimmed[0].stack[0], 66u);
+    const u32 row0 = Peek32(object + kObjList + kListRow0);
+    EXPECT_EQ(normal[0].r2, row0);
+    EXPECT_EQ(dimmed[0].r2, row0 + 28) << "row 1 stays empty in its place";
+    EXPECT_EQ(normal[1].r2, row0 + 42);
+    // No items: sized without asking the routine.
+    asked.clear();
+    Create(kFlags, 0, 0);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
+    Create();
+    Frame();
+    EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    Keys({kInDown, kInB});
+    EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu) << "-1 after a cancel";
+    EXPECT_EQ(Call(MenuCSelectedIndex_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuCEndKeys_routine, {id}).r0, kInB);
+    Frame();
+    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 0u);
+    Call(MenuCClose_routine, {id});
+
+    // Y with flag 0x2000 plays the arrow sound even when choices are silent, and
+    // hands over to the Y routine every frame while the menu stays open.
+    Plant32(kParams + kParYEnd, kYRoutineC);
+    Create(kFlags | kFlagFooterY | kFlagSilentChoice);
+    Frame();
+    doubles.sounds.clear();
+    Keys({kInY});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundArrow});
+    EXPECT_EQ(State(), 9u);
+    Frame();
+    Frame();
+    EXPECT_EQ(CallsTo(kYRoutineC).size(), 2u);
+    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuCCancel_routine, {id}).r0, 0u) << "refused in state 9";
+    EXPECT_EQ(Call(MenuCChooseCurrent_routine, {id}).r0, 1u);
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Call(MenuCEndKeys_routine, {id}).r0, 1u);
+    Frame();
+    EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
+    Call(MenuCClose_routine, {id});
+    Plant32(kParams + kParYEnd, 0);
+
+    // Cancel from outside: accepted in states 3, 4, 8 and 10.
+    Create(kFlags | kFlagStayOnChoice);
+    Frame();
+    Keys({kInA});
+    Frame();
+    ASSERT_EQ(State(), 8u);
+    EXPECT_EQ(Call(MenuCCancel_routine, {id}).r0, 1u);
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+}
+
+TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
+    Create(kFlags | kFlagFooter | kFlagArrows);
+    Frame();
+    const u32 list = object + kObjList;
+    doubles.touchFlags = 2;
+    doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 4 + 62 + 2); // after the page controls' room
+    doubles.touchY = static_cast<s32>(Peek32(list + kListBottom) - 8);
+    Keys({0});
+    EXPECT_EQ(Peek8(object + kFinished), 1u);
+    EXPECT_EQ(Peek32(object + kEndKeys), kInFirstArrow);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 1u);
+    Call(MenuCRedraw_routine, {id});
+    Frame();
+    EXPECT_EQ(Peek8(object + kFinished), 0u);
+    EXPECT_EQ(State(), 3u);
+}
+
+} // namespace
+} // namespace menu_c_test

@@ -1,0 +1,294 @@
+// Menu kind D driven frame by frame: rows from an item routine with marked
+// rows, touch selection, key and touch confirms, a cancel routine that
+// refuses, Y without a routine, stop-at-empty pages, the furniture routine,
+// rebuilding the list, and the accessors.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace menu_d_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kTemplateAt = kScratch + 0x100, kParams = kScratch + 0x200;
+constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRoutine = 0x02190120,
+              kFurnitureRoutine = 0x02190130, kIndexRoutineD = 0x02190140;
+constexpr u32 kExtraFlags = 0x00040000;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
+// Object fields.
+constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453;
+
+struct Items {
+    std::vector<bool> empty; // items whose routine gives no text
+    u32 marked = 99;         // the item whose mark word is set
+    u32 inputResult = 0, cancelResult = 0;
+    std::vector<u32> inputs, indexes;
+};
+Items items;
+
+class MenuDTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        items = Items{};
+        Plant32(0x0202C5D4, kExtraFlags);
+        Plant32(0x0202C5D8, MenuDUpdate_routine.address);
+        Plant32(0x0202C5DC, Template(28, 20, 0, 0, 0, -1, 0, 0, kTemplateAt));
+        Plant32(0x0202CE9C, 2);
+        Fill(kParams, kParamsSize, 0);
+        Fake(kItemRoutine, [](u32* r) {
+            if (r[1] < items.empty.size() && items.empty[r[1]]) return 0u;
+            PutGuestText(r[0], "Item" + std::to_string(r[1]));
+            RecompWrite32(r[2], r[1] == items.marked ? 1 : 0);
+            return r[0];
+        });
+        Fake(kInputRoutine, [](u32* r) {
+            items.inputs.push_back(r[0]);
+            return items.inputResult;
+        });
+        Fake(kCancelRoutine, [](u32*) { return items.cancelResult; });
+        Spy(kFurnitureRoutine);
+        Fake(kIndexRoutineD, [](u32* r) { items.indexes.push_back(r[0]); });
+    }
+
+    u32 Create(u32 flags = kFlags, u32 count = 5, u32 rows = 5, u32 input = 0, u32 tpl = 1) {
+        if (tpl == 1) tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        id = Call(MenuDCreate_routine, {tpl, flags, kParams, kItemRoutine}, {input, count, rows}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        list = object + kObjList;
+        return id;
+    }
+    void Keys(std::initializer_list<u32> frames) {
+        for (u32 k : frames) {
+            doubles.keys.push_back(k);
+            Frame();
+        }
+    }
+    void TouchRow(u32 row) {
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 20);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * row + 5);
+        Keys({0});
+    }
+    u32 State() { return Peek32(object + kStateF); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> out;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringSpaced_routine.address ||
+                d.routine == TextDrawStringSpacedB_routine.address)
+                out.push_back(d.text);
+        return out;
+    }
+
+    u32 id = 0, object = 0, list = 0;
+};
+
+TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
+    Create(kFlags, 4, 4, kInputRoutine);
+    // "Item0".."Item3": 30 pixels, plus 16.
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kExtraFlags);
+    EXPECT_EQ(Peek32(object + 412), kInputRoutine);
+    EXPECT_EQ(Peek32(object + 444), 13u);
+    EXPECT_EQ(Peek32(object + kRightEdge), 6u * 8u - 1u);
+    EXPECT_EQ(Peek32(object + 396), 0u) << "the Select routine is set later";
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuDUpdate_routine.address);
+    // No input routine: no extra bits; the default template is anchored at its right and bottom.
+    Create(kFlags, 4, 4, 0, 0);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultAnchor);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotX), 28u - 6u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
+
+    // The marked-row box's right end is held inside the window.
+    struct Edge {
+        u32 set, stored;
+    };
+    for (const Edge e : {Edge{47, 47}, Edge{48, 47}, Edge{500, 47}, Edge{10, 10}, Edge{0xFFFFFFF0, 0xFFFFFFF0}}) {
+        Call(MenuDSetRightEdge_routine, {id, e.set});
+        EXPECT_EQ(Peek32(object + kRightEdge), e.stored);
+    }
+}
+
+TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
+    items.marked = 1;
+    Create();
+    Call(MenuDSetDrawArgs_routine, {id, 0xA, 0xB});
+    Frame();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1", "Item2", "Item3", "Item4"}));
+    const auto drawn = CallsTo(TextDrawStringSpaced_routine.address);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].r1, 13u);
+    EXPECT_EQ(drawn[0].stack[0], 0xAu);
+    EXPECT_EQ(drawn[0].stack[1], 0xBu);
+    const auto boxes = CallsTo(TextFillRectTransparent_routine.address);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].r1, 9u);
+    EXPECT_EQ(boxes[0].r2, drawn[1].r2);
+    EXPECT_EQ(boxes[0].r3, Peek32(object + kRightEdge) - 13u);
+    EXPECT_EQ(boxes[0].stack[0], 12u);
+    EXPECT_EQ(boxes[0].stack[1], 36u);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+
+    // A furniture routine draws in place of the list's title, footer and box.
+    callLog.calls.clear();
+    Call(MenuDSetFurnitureRoutine_routine, {id, kFurnitureRoutine});
+    EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 1u);
+    Frame();
+    const auto furniture = CallsTo(kFurnitureRoutine);
+    ASSERT_EQ(furniture.size(), 1u);
+    EXPECT_EQ(furniture[0].r0, id);
+    EXPECT_EQ(furniture[0].r1, list);
+    EXPECT_EQ(furniture[0].r2, 0u);
+    EXPECT_EQ(furniture[0].r3, 5u);
+    EXPECT_EQ(CallsTo(TextFillRectTransparent_routine.address).size(), 1u) << "only the marked row";
+    Keys({kInA});
+    EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 0u) << "not waiting for input";
+}
+
+TEST_F(MenuDTest, StopAtEmptyShortensThePageAndPullsTheCursorIn) {
+    items.empty = {false, false, true, false, false};
+    Create();
+    Frame();
+    Keys({kInDown, kInDown, kInDown});
+    EXPECT_EQ(Peek32(list + kListCursor), 3u);
+    Call(MenuDSetStopAtEmpty_routine, {id, 1});
+    doubles.drawn.clear();
+    Call(MenuDRedraw_routine, {id});
+    Frame();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1"}));
+    EXPECT_EQ(Peek32(list + kListRows), 2u);
+    EXPECT_EQ(Peek32(list + kListCursor), 1u);
+    // Without the switch an empty row stays empty and the rest are drawn.
+    Call(MenuDSetStopAtEmpty_routine, {id, 0});
+    doubles.drawn.clear();
+    Call(MenuDRelist_routine, {id, 5, 5, 0});
+    Frame();
+    Frame();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1", "Item3", "Item4"}));
+}
+
+TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
+    for (u32 input : {0u, kInputRoutine}) {
+        SCOPED_TRACE(input);
+        items.inputs.clear();
+        Create(kFlags, 5, 5, input);
+        Call(MenuDSetTouchSelectFirst_routine, {id, 1});
+        Frame();
+        doubles.sounds.clear();
+        TouchRow(2);
+        EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 2u);
+        EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCursor});
+        EXPECT_EQ(State(), 3u);
+        TouchRow(2);
+        if (input == 0) {
+            EXPECT_EQ(State(), 4u) << "the second touch confirms";
+            EXPECT_EQ(Peek32(list + kListHighlight), 6u);
+            EXPECT_EQ(Peek32(list + kListBoxTop), Peek32(list + kListRow0) + 28);
+            EXPECT_EQ(Peek32(list + kListBoxBottom), Peek32(list + kListRow0) + 40);
+        } else {
+            EXPECT_EQ(State(), 3u);
+            ASSERT_FALSE(items.inputs.empty());
+            EXPECT_EQ(items.inputs.back(), kInL | kInLHeld);
+        }
+    }
+}
+
+TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
+    Create();
+    Call(MenuDConfirmEnable_routine, {id, 0});
+    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagFooterADisabled, kFlagFooterADisabled);
+    EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled),
+              kFlagRefuseConfirm | kFlagFooterADisabled);
+    Frame();
+    doubles.sounds.clear();
+    TouchRow(1);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    Keys({kInA});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 1u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    for (int i = 0; i < 8; i++) Frame();
+    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 0u);
+    // Enabling again clears both list flags.
+    Call(MenuDConfirmEnable_routine, {id, 1});
+    EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled), 0u);
+}
+
+TEST_F(MenuDTest, ACancelRoutineCanRefuseTheCancel) {
+    Create();
+    Call(MenuDSetCancelRoutine_routine, {id, kCancelRoutine});
+    Frame();
+    items.cancelResult = 1;
+    doubles.sounds.clear();
+    Keys({kInB});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek8(object + kFinished), 0u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
+    items.cancelResult = 0;
+    Keys({kInB});
+    EXPECT_EQ(Peek8(object + kCancelled), 1u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+    EXPECT_EQ(Call(MenuDSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
+    Frame();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
+}
+
+TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
+    Create(kFlags | kFlagFooterY);
+    Call(MenuDSetIndexRoutine_routine, {id, kIndexRoutineD});
+    Frame();
+    Keys({kInDown});
+    doubles.sounds.clear();
+    Keys({kInY});
+    EXPECT_TRUE(doubles.sounds.empty());
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Peek8(object + kFinished), 1u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    items.indexes.clear();
+    Frame();
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek8(object + kYEnded), 1u);
+    Frame();
+    EXPECT_EQ(State(), 2u);
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek8(object + kFinished), 0u);
+    EXPECT_EQ(Call(MenuDIsInputState_routine, {id}).r0, 1u);
+    // The index routine hears the selected item every frame but in states 8 and 9.
+    EXPECT_EQ(items.indexes, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
+}
+
+TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
+    Create(kFlags | kFlagInitial, 8, 8);
+    Frame();
+    Keys({kInDown, kInDown, kInDown});
+    Call(MenuDRelist_routine, {id, 6, 6, 0});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
+    EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 3u);
+    EXPECT_EQ(Peek32(list + kListCount), 6u);
+    Frame();
+    Frame();
+    Plant32(object + kObjParInitial, 1);
+    Call(MenuDRelist_routine, {id, 6, 6, 1});
+    EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 1u);
+    // A count setter and the reset.
+    Call(MenuDSetCount_routine, {id, 2});
+    EXPECT_EQ(Peek32(list + kListCount), 2u);
+    Call(MenuDReset_routine, {id});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
+    callLog.calls.clear();
+    Call(MenuDClose_routine, {id});
+    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
+    EXPECT_EQ(SlotState(id), kStateFree);
+}
+
+} // namespace
+} // namespace menu_d_test

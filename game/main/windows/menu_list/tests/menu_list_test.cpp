@@ -1,0 +1,287 @@
+// The list core on its own: window sizing, initialisation (paging, row
+// pitch, centring), selection, one frame of keys, touched rows with their
+// exact bounds, the highlight, the X and Y routines and the confirm tests.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace menu_list_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kList = kScratch + 0x1000, kParams = kScratch + 0x1200, kRect = kScratch + 0x1300,
+              kAttributes = kScratch + 0x1400, kOutBits = kScratch + 0x1500, kOutSnap = kScratch + 0x1510;
+constexpr u32 kXRoutine = 0x02190200, kYRoutine = 0x02190210;
+
+class MenuListTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Fill(kParams, kParamsSize, 0);
+        Fill(kList, kListSize, 0xA5);
+        Returns(kXRoutine, 0);
+        Returns(kYRoutine, 0);
+    }
+    // A list on the rectangle top 16, bottom 16 + height, left 24, right 24 + 80.
+    void Init(u32 flags, u32 count, u32 rows, u32 height = 120) {
+        Plant32(kRect, 16);
+        Plant32(kRect + 4, 16 + height);
+        Plant32(kRect + 8, 24);
+        Plant32(kRect + 12, 24 + 80);
+        Call(MenuListInit_routine, {kList, flags, kParams, kRect}, {count, rows});
+    }
+    s32 Field(u32 f) { return static_cast<s32>(Peek32(kList + f)); }
+    u32 Input(u32 keys, u32 on = 1) {
+        doubles.keys.push_back(keys);
+        return Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, on}).r0;
+    }
+};
+
+TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
+    struct Case {
+        u32 flags, minimum, titleWidth, count, rows, rowHeight, titleHeight;
+        u32 width, height, rowsAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 100, 0, 5, 5, 0, 0, 13, 9, 5},                       // 5 * 14 = 70 -> 9 tiles
+        {kFlagTitle, 20, 90, 3, 8, 0, 12, 12, 7, 3},             // rows lowered to the count; 42 + 12
+        {kFlagNoRowLimit | kFlagFooter, 0, 0, 3, 8, 0, 0, 1, 16, 8}, // footer 4 + 0: 112 + 16
+        {kFlagRowHeight, 9, 0, 4, 4, 11, 0, 2, 6, 4},            // 44 -> 6
+        {kFlagFooter | kFlagCancel | kFlagFooterA, 10, 0, 1, 1, 0, 0, 5, 4, 1}, // footer 40
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        doubles.titleWidth = c.titleWidth;
+        Plant32(kParams + kParRowHeight, c.rowHeight);
+        Plant32(kParams + kParTitleHeight, c.titleHeight);
+        EXPECT_EQ(Call(MenuListWidthTiles_routine, {c.flags, kParams, c.minimum}).r0, c.width);
+        Plant32(kScratch, c.count);
+        Plant32(kScratch + 4, c.rows);
+        EXPECT_EQ(Call(MenuListHeightTiles_routine, {c.flags, kParams, kScratch, kScratch + 4}).r0, c.height);
+        EXPECT_EQ(Peek32(kScratch + 4), c.rowsAfter);
+    }
+}
+
+TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
+    Init(kFlagPaged, 25, 10);
+    EXPECT_EQ(Field(kListPageCount), 3);
+    EXPECT_EQ(Field(kListPerPage), 10);
+    EXPECT_EQ(Field(kListCount), 25);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 0);
+    EXPECT_EQ(Field(kListHighlight), 0);
+    EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListBoxTop), -1);
+    EXPECT_EQ(Peek8(kList + kListMoved), 0u);
+    EXPECT_EQ(Peek8(kList + kListFooterMode), 0u);
+    EXPECT_EQ(CallsTo(FarBranchStub31908_routine.address).size(), 1u);
+    struct Pick {
+        s32 index, page, cursor, rows;
+    };
+    for (const Pick p : {Pick{24, 2, 4, 5}, Pick{30, 2, 4, 5}, Pick{-3, 0, 0, 10}, Pick{13, 1, 3, 10}}) {
+        SCOPED_TRACE(p.index);
+        Put8(kList + kListMoved, 0);
+        Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
+        EXPECT_EQ(Field(kListPage), p.page);
+        EXPECT_EQ(Field(kListCursor), p.cursor);
+        EXPECT_EQ(Field(kListRows), p.rows);
+        EXPECT_EQ(Peek8(kList + kListMoved), 1u);
+        EXPECT_EQ(Call(MenuSelectedIndexGet_routine, {kList}).r0, static_cast<u32>(p.page * 10 + p.cursor));
+    }
+    // Ten pages and more set the ten-page flag; a smaller count clears it and
+    // returns to page 0 with the cursor row.
+    Call(MenuListSetCount_routine, {kList, 100});
+    EXPECT_EQ(Peek32(kList + kListFlags) & kFlagTenPages, kFlagTenPages);
+    EXPECT_EQ(Field(kListPage), 0);
+    EXPECT_EQ(Field(kListCursor), 3);
+    Call(MenuListSetCount_routine, {kList, 90});
+    EXPECT_EQ(Peek32(kList + kListFlags) & kFlagTenPages, 0u);
+    // Not paged and empty: the cursor ends at -1 whatever is asked.
+    Init(0, 0, 0);
+    Call(MenuListSetIndex_routine, {kList, 2});
+    EXPECT_EQ(Field(kListCursor), -1);
+    // Flag 0x20 starts at params +0.
+    Plant32(kParams + kParInitial, 12);
+    Init(kFlagPaged | kFlagInitial, 25, 10);
+    EXPECT_EQ(Field(kListPage), 1);
+    EXPECT_EQ(Field(kListCursor), 2);
+}
+
+TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {
+    struct Case {
+        u32 flags, rows, rowHeight, titleHeight, height;
+        s32 row0, pitch;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 5, 0, 0, 120, (120 - 70) / 2, 14 * 256},
+        {kFlagNoCentring, 5, 0, 0, 120, 0, 14 * 256},
+        {kFlagTitle | kFlagFooter, 4, 0, 12, 120, 12 + (120 - 12 - 16 - 56) / 2, 14 * 256},
+        {kFlagTitle, 8, 0, 12, 110, 12 + (110 - 12 - 112) / 2, 14 * 256},  // negative offset
+        {kFlagTitle, 8, 0, 12, 40, 0, 14 * 256},                           // below 0: 0
+        {kFlagRowHeight, 3, 0, 0, 100, 0, 100 * 256 / 3},                  // spread in 1/256 pixel
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Plant32(kParams + kParRowHeight, c.rowHeight);
+        Plant32(kParams + kParTitleHeight, c.titleHeight);
+        Init(c.flags, c.rows, c.rows, c.height);
+        EXPECT_EQ(Field(kListRow0), c.row0);
+        EXPECT_EQ(Field(kListPitch), c.pitch);
+    }
+    // A row's y truncates the pitch product toward zero.
+    Plant32(kParams + kParRowHeight, 0);
+    Init(kFlagRowHeight, 3, 3, 100);
+    EXPECT_EQ(Call(MenuListRowY_routine, {kList, 2}).r0, 66u);
+}
+
+TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
+    Init(kFlagPaged | kFlagSounds | kFlagConfirm, 25, 10);
+    struct Step {
+        u32 keys, flagsOn, flagsOff;
+        s32 page, cursor;
+        u32 bits, result;
+        std::vector<u32> sounds;
+    };
+    // clang-format off
+    const std::vector<Step> steps = {
+        {kInUp, 0, 0, 0, 9, kInUp, 0, {kSoundCursor}},            // wraps within the page
+        {kInDown, 0, 0, 0, 0, kInDown, 0, {kSoundCursor}},
+        {kInLeft, 0, 0, 2, 0, kInLeft, 1, {kSoundPage}},          // page 0 back to the last
+        {kInRight, 0, 0, 0, 0, kInRight, 1, {kSoundPage}},
+        {kInA | kInB, 0, 0, 0, 0, kInA, 0, {}},                   // no B without flag 0x2
+        {kInUp | kInRHeld, kFlagPagesByR, 0, 2, 0, kInUp | kInRHeld, 1, {kSoundPage}},
+        {kInRight, 0, 0, 2, 0, kInRight, 0, {}},                  // left/right no longer page
+        {kInDown | kInRHeld, kFlagNoPageKeys, 0, 2, 1, kInDown | kInRHeld, 0, {kSoundCursor}},
+        {kInDown, kFlagNoCursorKeys, kFlagNoPageKeys, 2, 1, kInDown, 0, {}},
+    };
+    // clang-format on
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        Plant32(kList + kListFlags, (Peek32(kList + kListFlags) | s.flagsOn) & ~s.flagsOff);
+        doubles.sounds.clear();
+        EXPECT_EQ(Input(s.keys), s.result);
+        EXPECT_EQ(Field(kListPage), s.page);
+        EXPECT_EQ(Field(kListCursor), s.cursor);
+        EXPECT_EQ(Peek32(kOutBits), s.bits);
+        EXPECT_EQ(doubles.sounds, s.sounds);
+    }
+}
+
+TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
+    Init(kFlagSounds | kFlagConfirm, 5, 5);
+    Call(MenuListHighlightItem_routine, {kList, 3});
+    EXPECT_EQ(Call(MenuListHighlightItemGet_routine, {kList}).r0, 3u);
+    doubles.touchFlags = 0xFFFF;
+    for (int frame = 1; frame <= 6; frame++) {
+        SCOPED_TRACE(frame);
+        Plant32(kOutBits, 0xEEEE);
+        Fill(kOutSnap, kSnapshotSize, 0xEE);
+        doubles.keys.push_back(kInDown);
+        EXPECT_EQ(Call(MenuListInput_routine, {kList, kOutBits, kOutSnap, 0}).r0, frame == 6 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kOutBits), 0u);
+        EXPECT_EQ(Peek16(kOutSnap + kSnapFlags), 0u);
+        EXPECT_EQ(Field(kListCursor), 0);
+    }
+    EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(doubles.keys.size(), 6u) << "no key was read";
+    // The step routine: 1 while it still runs.
+    Call(MenuListHighlightItem_routine, {kList, 1});
+    for (int frame = 1; frame <= 6; frame++)
+        EXPECT_EQ(Call(MenuListHighlightStep_routine, {kList}).r0, frame < 6 ? 1u : 0u);
+    EXPECT_EQ(Call(MenuListHighlightStep_routine, {kList}).r0, 0u);
+}
+
+TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
+    Init(kFlagPaged | kFlagNoCentring, 25, 10);
+    Call(MenuListSetIndex_routine, {kList, 12}); // page 1
+    Plant32(kScratch, 0);
+    struct Touch {
+        s32 x, y;
+        u32 x0, x1;
+        s32 row;
+    };
+    // Rows start at 16 + 14 r; row 1 covers y 30..42.
+    // clang-format off
+    const Touch touches[] = {
+        {30, 30, 0, 0, 11}, {30, 42, 0, 0, 11}, {30, 43, 0, 0, -1}, {30, 44, 0, 0, 12},
+        {24, 16, 0, 0, 10}, {104, 16, 0, 0, 10}, {105, 16, 0, 0, -1},
+        {63, 16, 40, 0, -1}, {64, 16, 40, 0, 10},                        // 64..104
+        {64, 16, 40, static_cast<u32>(-42), -1},                         // 64..62: nothing
+        {34, 16, static_cast<u32>(-70), 20, 10},                         // 34..44
+    };
+    // clang-format on
+    for (const Touch& t : touches) {
+        SCOPED_TRACE(testing::Message() << t.x << "," << t.y);
+        Plant32(kScratch + 20, static_cast<u32>(t.x));
+        Plant32(kScratch + 24, static_cast<u32>(t.y));
+        Put16(kScratch, 2);
+        EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 2, t.x0}, {t.x1, 0}).r0), t.row);
+    }
+    // A flag outside the mask is no touch; the highlight switch records the box.
+    EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 4, 0}, {0, 1}).r0), -1);
+    Plant32(kScratch + 20, 50);
+    Plant32(kScratch + 24, 35);
+    EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
+    EXPECT_EQ(Field(kListHighlight), 6);
+    EXPECT_EQ(Field(kListBoxTop), 14);
+    EXPECT_EQ(Field(kListBoxBottom), 26);
+    EXPECT_EQ(Field(kListBoxLeft), 0);
+    EXPECT_EQ(Field(kListBoxRight), 80);
+}
+
+TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
+    Plant32(kParams + kParX, kXRoutine);
+    Plant32(kParams + kParXArg, 0x55);
+    Plant32(kParams + kParY, kYRoutine);
+    Plant32(kParams + kParYArg, 0x66);
+    Plant32(kParams + kParAttributes, kAttributes);
+    Put8(kAttributes, 0);
+    Put8(kAttributes + 1, 1);
+    Init(kFlagX | kFlagY | kFlagConfirm | kFlagAttributes, 3, 3);
+    EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInX | kInY, 7, 8}).r0, 1u);
+    const auto x = CallsTo(kXRoutine), y = CallsTo(kYRoutine);
+    ASSERT_EQ(x.size(), 1u);
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({x[0].r0, x[0].r1, x[0].r2}), std::vector<u32>({0x55, 7, 8}));
+    EXPECT_EQ(y[0].r0, 0x66u);
+    EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}).r0, 0u);
+
+    struct Confirm {
+        u32 flagsOff, flagsOn, index, canConfirm, selectable;
+    };
+    // clang-format off
+    const Confirm confirms[] = {
+        {0, 0, 0, 1, 1},
+        {0, 0, 1, 0, 0},                         // attribute bit 0
+        {0, kFlagRefuseConfirm, 0, 0, 1},        // refused, yet selectable
+        {kFlagConfirm, 0, 0, 0, 0},
+        {kFlagAttributes, 0, 1, 1, 1},
+    };
+    // clang-format on
+    for (const Confirm& c : confirms) {
+        Plant32(kList + kListFlags, ((kFlagX | kFlagY | kFlagConfirm | kFlagAttributes) & ~c.flagsOff) | c.flagsOn);
+        Plant32(kList + kListCursor, c.index);
+        EXPECT_EQ(Call(MenuListCanConfirm_routine, {kList}).r0, c.canConfirm);
+        EXPECT_EQ(Call(MenuListItemSelectable_routine, {kList}).r0, c.selectable);
+    }
+    // Y and X end a menu only when their flag is set and their end routine word is 0.
+    Plant32(kList + kListFlags, kFlagFooterY | kFlagFooterX);
+    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 1u);
+    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 1u);
+    Plant32(kList + kListParams + kParYEnd, 0x1234);
+    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 0u);
+    Plant32(kList + kListFlags, kFlagFooterY);
+    EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 0u);
+    // Sounds only with their flag.
+    Plant32(kList + kListFlags, 0);
+    EXPECT_EQ(Call(MenuListSound_routine, {kList, 3}).r0, 0u);
+    Plant32(kList + kListFlags, kFlagSounds);
+    EXPECT_EQ(Call(MenuListSound_routine, {kList, 3}).r0, 1u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{3});
+}
+
+} // namespace
+} // namespace menu_list_test

@@ -1,0 +1,358 @@
+// Option and toggle lists driven frame by frame through the real list input
+// and the window manager: starting values, value edits with their clamps and
+// sounds, arrow touches, the hand-over on confirm and the drawn rows.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace option_lists_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kTemplateAt = kScratch + 0x100, kItems = kScratch + 0x200, kValueTexts = kScratch + 0x300,
+              kValues = kScratch + 0x400, kParams = kScratch + 0x600, kAttributes = kScratch + 0x700,
+              kOut = kScratch + 0x800, kLabels = kScratch + 0x900, kArrowTexts = kScratch + 0xA00;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagInitial | kFlagAttributes;
+// Object fields of both kinds.
+constexpr u32 kEntriesField = 408, kStateField = 416, kOptSize = 268;
+
+class OptionListTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Plant32(0x0202D528, MenuOptUpdate_routine.address);
+        Plant32(0x0202D52C, Template(20, 20, 0, 0, 0, -1, 0, 0, kTemplateAt));
+        PlantString(kArrowTexts, "N");
+        Plant32(0x0202DC38, kArrowTexts);
+        Plant32(0x0202DC3C, 0x77);
+        const char* arrows[] = {"<*", "<", ">*", ">"};
+        for (u32 i = 0; i < 4; i++) {
+            PlantString(kArrowTexts + 0x10 * (i + 1), arrows[i]);
+            Plant32(0x0202DC40 + 4 * i, kArrowTexts + 0x10 * (i + 1));
+        }
+        Plant32(0x0202DEE8, MenuToggleUpdate_routine.address);
+        Plant32(0x0202DEEC, kTemplateAt);
+        Plant32(0x0202DEF0, 7);   // "T7": off
+        Plant32(0x0202DEF4, 800); // "T800": on
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + kParAttributes, kAttributes);
+        Fill(kAttributes, 8, 0);
+        Fill(kOut, 32, 0xEE);
+    }
+
+    // Rows: four values from a list; two of that list; 0..9; 0..2.
+    u32 CreateOptions(u32 flags = kFlags, std::vector<u32> start = {3, 5, 7, 0xFFFFFFFF}) {
+        for (u32 i = 0; i < 5; i++) Put16(kValueTexts + 2 * i, i < 4 ? 201 + i : 0);
+        struct Item {
+            u32 label, count, values;
+        };
+        const Item items[] = {{101, 0, kValueTexts}, {102, 2, kValueTexts}, {103, 10, 0}, {104, 3, 0}, {0, 0, 0}};
+        for (u32 i = 0; i < 5; i++) {
+            Put16(kItems + 12 * i, items[i].label);
+            Plant32(kItems + 12 * i + 4, items[i].count);
+            Plant32(kItems + 12 * i + 8, items[i].values);
+        }
+        for (u32 i = 0; i < start.size(); i++) Plant32(kValues + 4 * i, start[i]);
+        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        id = Call(MenuOptCreate_routine, {tpl, flags, kParams, kItems}, {0, kValues}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    u32 Entry(u32 row) { return Peek32(object + kEntriesField) + row * kOptSize; }
+    s32 Value(u32 row) { return static_cast<s32>(Peek32(Entry(row) + 264)); }
+    void Keys(std::initializer_list<u32> frames) {
+        for (u32 k : frames) {
+            doubles.keys.push_back(k);
+            Frame();
+        }
+    }
+    // The centre of a row's touch box at x pixels right of the list's left edge.
+    void Touch(u32 row, u32 x) {
+        const u32 list = object + kObjList;
+        doubles.touchFlags = 2;
+        doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + x);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * row + 5);
+    }
+
+    u32 id = 0, object = 0;
+};
+
+TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValues) {
+    CreateOptions();
+    struct Row {
+        u32 row;
+        s32 count, value;
+    };
+    // 5 is beyond 2 values and -1 below 0: both start at 0.
+    for (const Row r : {Row{0, 4, 3}, Row{1, 2, 0}, Row{2, 10, 7}, Row{3, 3, 0}}) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(GuestText(Entry(r.row)), "T" + std::to_string(101 + r.row));
+        EXPECT_EQ(static_cast<s32>(Peek32(Entry(r.row) + 260)), r.count);
+        EXPECT_EQ(Value(r.row), r.value);
+    }
+    EXPECT_EQ(Peek8(Entry(4)), 0u) << "terminator";
+    EXPECT_EQ(Peek32(Entry(4) + 260), 0u);
+    // Labels "T10x" 24 pixels; values 24 pixels, raised to 48 by the numeric rows.
+    EXPECT_EQ(Peek32(object + 424), 24u);
+    EXPECT_EQ(Peek32(object + 428), 52u);
+    EXPECT_EQ(Peek32(object + 432), 45u);
+    EXPECT_EQ(Peek32(object + 436), 111u);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagFooterA);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 48u + 52u + 7u) / 8u) << "label + value + 52";
+    EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuOptUpdate_routine.address);
+    EXPECT_EQ(Peek32(object + kObjList + kListCount), 4u);
+
+    // Without flag 0x20 every row starts at 0; a paged list pages by R.
+    CreateOptions(kFlagConfirm | kFlagPaged);
+    for (u32 row = 0; row < 4; row++) EXPECT_EQ(Value(row), 0);
+    EXPECT_EQ(Peek32(object + kObjFlags) & kFlagPagesByR, kFlagPagesByR);
+}
+
+TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
+    CreateOptions();
+    Frame(); // opens and draws
+    ASSERT_EQ(Peek32(object + kStateField), 3u);
+    struct Step {
+        u32 keys, row;
+        s32 value;
+        u32 sound;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {kInRight, 0, 3, kSoundRefused},          // already the last of 4
+        {kInLeft, 0, 2, kSoundCursor},
+        {kInDown, 1, 0, kSoundCursor},            // the cursor sound of the move
+        {kInLeft, 1, 0, kSoundRefused},
+        {kInRight, 1, 1, kSoundCursor},
+        {kInRight, 1, 1, kSoundRefused},          // capped at 2 values
+        {kInDown, 2, 7, kSoundCursor},
+        {kInLeft | kInRHeld, 2, 0, kSoundCursor}, // 7 - 10 clamps at 0
+        {kInRight | kInRHeld, 2, 9, kSoundCursor},// 0 + 10 clamps at 9
+        {kInLeft, 2, 8, kSoundCursor},
+    };
+    // clang-format on
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        doubles.sounds.clear();
+        Keys({s.keys});
+        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
+        EXPECT_EQ(Value(s.row), s.value);
+        ASSERT_FALSE(doubles.sounds.empty());
+        EXPECT_EQ(doubles.sounds.back(), s.sound);
+    }
+    // A row whose attribute bit 0 is set only plays the refusal.
+    Put8(kAttributes + 3, 1);
+    Keys({kInDown});
+    doubles.sounds.clear();
+    Keys({kInRight});
+    EXPECT_EQ(Value(3), 0);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(Peek32(kValues + 8), 7u) << "nothing handed over before a confirm";
+}
+
+TEST_F(OptionListTest, TouchingAnArrowSelectsTheRowChangesItsValueAndHighlightsTheArrow) {
+    CreateOptions();
+    Frame();
+    Touch(2, 111 + 5); // right arrow of row 2
+    Keys({0});
+    EXPECT_EQ(Peek32(object + kObjList + kListCursor), 2u);
+    EXPECT_EQ(Value(2), 8);
+    EXPECT_EQ(Peek32(object + kObjList + kListHighlightItem), 1002u);
+    // The redraw shows the highlighted right arrow on that row only.
+    std::vector<std::string> arrows;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawString_routine.address) arrows.push_back(d.text);
+    ASSERT_GE(arrows.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(arrows.end() - 8, arrows.end()),
+              (std::vector<std::string>{"<", ">", "<", ">", "<", ">*", "<", ">"}));
+    Touch(0, 45 + 2); // left arrow of row 0
+    Keys({0});
+    EXPECT_EQ(Peek32(object + kObjList + kListCursor), 0u);
+    EXPECT_EQ(Value(0), 2);
+    EXPECT_EQ(Peek32(object + kObjList + kListHighlightItem), 0u);
+}
+
+TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
+    Put8(kAttributes + 1, 2); // dimmed
+    Put8(kAttributes + 2, 1); // no arrows
+    CreateOptions();
+    Frame();
+    std::vector<Drawn> rows;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);
+    ASSERT_EQ(rows.size(), 8u);
+    const u32 list = object + kObjList;
+    for (u32 row = 0; row < 4; row++) {
+        SCOPED_TRACE(row);
+        const Drawn &label = rows[2 * row], &value = rows[2 * row + 1];
+        const s32 y = static_cast<s32>(Peek32(list + kListRow0) + 14 * row);
+        EXPECT_EQ(label.text, "T" + std::to_string(101 + row));
+        EXPECT_EQ(label.x, 13);
+        EXPECT_EQ(label.y, y);
+        EXPECT_EQ(label.style, row == 1 ? 66u : 68u);
+        EXPECT_EQ(value.style, label.style);
+        EXPECT_EQ(value.y, y);
+        // Centred in the 52-pixel value column after the left arrow, halved toward zero.
+        const s32 w = 6 * static_cast<s32>(value.text.size());
+        EXPECT_EQ(value.x, (52 - w) / 2 + 45 + 14);
+    }
+    EXPECT_EQ(rows[1].text, "T204");
+    EXPECT_EQ(rows[3].text, "T201");
+    EXPECT_EQ(rows[5].text.rfind("N7/", 0), 0u) << rows[5].text;
+    size_t arrows = 0;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawString_routine.address) {
+            arrows++;
+            EXPECT_NE(d.y, static_cast<s32>(Peek32(list + kListRow0) + 28)) << "row 2 hides its arrows";
+            EXPECT_EQ(d.x, d.text == "<" ? 45 : 111);
+        }
+    EXPECT_EQ(arrows, 6u);
+}
+
+TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
+    struct Case {
+        u32 flags, key;
+        bool confirmed;
+        u32 status, finalState, slotState;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kFlags, kInA, true, kStatusChosen, 6, kStateHidden},
+        {kFlags, kInB, false, kStatusCancelled, 6, kStateHidden},
+        {kFlags | kFlagStayOnChoice, kInA, true, kStatusChosen, 7, kStateShown},
+        {kFlags | kFlagStayOnChoice, kInB, false, kStatusCancelled, 6, kStateHidden},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SCOPED_TRACE(c.key);
+        Fill(kOut, 32, 0xEE);
+        CreateOptions(c.flags, {3, 1, 7, 2, 0xEEEEEEEE});
+        Call(WindowShow_routine, {id, 1});
+        Frame();
+        Keys({kInLeft});
+        EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 1u);
+        Keys({c.key});
+        EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 0u);
+        EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, c.confirmed ? 1u : 0u);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), c.status);
+        const std::vector<u32> edited = {2, 1, 7, 2}, before = {3, 1, 7, 2};
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kValues + 4 * i), c.confirmed ? edited[i] : before[i]);
+        EXPECT_EQ(Peek32(kValues + 16), 0xEEEEEEEEu) << "nothing past the last row";
+        Frame();
+        EXPECT_EQ(Peek32(object + kStateField), c.finalState);
+        EXPECT_EQ(Call(MenuOptIsOpen_routine, {id}).r0, 0u);
+        EXPECT_EQ(SlotState(id), c.slotState);
+        Call(MenuOptValuesGet_routine, {id, kOut});
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kOut + 4 * i), edited[i]);
+        EXPECT_EQ(Peek32(kOut + 16), 0xEEEEEEEEu);
+        const u32 entries = Peek32(object + kEntriesField);
+        callLog.calls.clear();
+        Call(MenuOptClose_routine, {id});
+        const auto freed = CallsTo(MemFree_routine.address);
+        ASSERT_GE(freed.size(), 2u);
+        EXPECT_EQ(freed[0].r0, entries);
+        EXPECT_EQ(freed[1].r0, object);
+        EXPECT_EQ(SlotState(id), kStateFree);
+    }
+}
+
+TEST_F(OptionListTest, ADisplayOnlyListFinishesWithItsFirstDraw) {
+    CreateOptions(kFlags | kFlagDisplayOnly);
+    EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 1u);
+    Frame();
+    EXPECT_EQ(Call(MenuOptIsChoosing_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(MenuOptIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, 1u);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    Keys({kInLeft, kInA});
+    EXPECT_EQ(Value(0), 3) << "no input";
+    EXPECT_EQ(Peek32(kValues), 3u);
+}
+
+class ToggleListTest : public OptionListTest {
+protected:
+    u32 CreateToggles(u32 flags = kFlags) {
+        for (u32 i = 0; i < 4; i++) Put16(kLabels + 2 * i, i < 3 ? 101 + i : 0);
+        Put8(kValues, 0);
+        Put8(kValues + 1, 5);
+        Put8(kValues + 2, 0);
+        Put8(kValues + 3, 0xEE);
+        const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch);
+        id = Call(MenuToggleCreate_routine, {tpl, flags, kParams, kLabels}, {3, kValues}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    u32 State(u32 row) { return Peek8(Peek32(object + kEntriesField) + row * 257 + 256); }
+};
+
+TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
+    Put8(kAttributes + 2, 1); // row 2 cannot be flipped or confirmed
+    CreateToggles();
+    EXPECT_EQ(Peek32(object + 424), 24u);
+    EXPECT_EQ(GuestText(object + 428), "T7");
+    EXPECT_EQ(GuestText(object + 684), "T800");
+    EXPECT_EQ(Peek32(object + 940), 12u);
+    EXPECT_EQ(Peek32(object + 944), 24u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 64u + 7u) / 8u);
+    EXPECT_EQ(State(0), 0u);
+    EXPECT_EQ(State(1), 5u);
+    Frame();
+    struct Step {
+        u32 keys, touchRow, row, state, sound;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {kInX, 9, 0, 1, kSoundCursor},
+        {kInDown, 9, 1, 5, kSoundCursor},
+        {kInSelect, 9, 1, 0, kSoundCursor},
+        {0, 1, 1, 1, kSoundCursor},          // a touched row acts as X
+        {kInDown, 9, 2, 0, kSoundCursor},
+        {kInX, 9, 2, 0, kSoundRefused},
+    };
+    // clang-format on
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        doubles.sounds.clear();
+        if (s.touchRow != 9) Touch(s.touchRow, 40);
+        Keys({s.keys});
+        EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
+        EXPECT_EQ(State(s.row), s.state);
+        ASSERT_FALSE(doubles.sounds.empty());
+        EXPECT_EQ(doubles.sounds.back(), s.sound);
+    }
+    // A on the locked row is refused silently; on another row it confirms.
+    doubles.sounds.clear();
+    Keys({kInA});
+    EXPECT_TRUE(doubles.sounds.empty());
+    EXPECT_EQ(Call(MenuToggleIsChoosing_routine, {id}).r0, 1u);
+    EXPECT_EQ(Peek8(kValues), 0u);
+    Keys({kInUp, kInA});
+    EXPECT_EQ(Call(MenuToggleConfirmed_routine, {id}).r0, 1u);
+    EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
+    for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
+    EXPECT_EQ(Call(MenuToggleIsOpen_routine, {id}).r0, 0u);
+    Call(MenuToggleClose_routine, {id});
+    EXPECT_EQ(SlotState(id), kStateFree);
+}
+
+TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {
+    Put8(kAttributes + 1, 2);
+    CreateToggles();
+    Frame();
+    std::vector<Drawn> rows;
+    for (const Drawn& d : doubles.drawn)
+        if (d.routine == TextDrawStringB_routine.address) rows.push_back(d);
+    ASSERT_EQ(rows.size(), 6u);
+    // Off "T7" (12 px) at 24 + 13 + 18, on "T800" (24 px) at 24 + 13 + 12.
+    EXPECT_EQ(rows[1].text, "T7");
+    EXPECT_EQ(rows[1].x, 55);
+    EXPECT_EQ(rows[3].text, "T800");
+    EXPECT_EQ(rows[3].x, 49);
+    EXPECT_EQ(rows[3].style, 66u);
+    EXPECT_EQ(rows[2].style, 66u);
+    EXPECT_EQ(rows[5].style, 68u);
+    EXPECT_EQ(rows[3].y, rows[2].y);
+}
+
+} // namespace
+} // namespace option_lists_test

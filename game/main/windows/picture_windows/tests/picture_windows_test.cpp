@@ -1,0 +1,179 @@
+// Picture windows: a pack served from host bytes through file doubles, the
+// window sized from the index, the palette rule, and the data handed to the
+// picture routines and freed; the kind-H opener underneath.
+#include "game/main/windows/tests/window_fixture.h"
+
+namespace picture_windows_test {
+namespace {
+
+using namespace wintest;
+
+constexpr u32 kNames = kScratch + 0x100, kTemplateA = kScratch + 0x200, kTemplateB = kScratch + 0x220,
+              kHObject = kScratch + 0x300;
+
+struct Pack {
+    std::vector<u8> bytes;
+    u32 position = 0;
+    std::vector<std::string> opened;
+    std::vector<std::pair<u32, u32>> seeks, reads; // (offset, origin), (destination, size)
+    std::vector<std::vector<u8>> drawn;            // the picture data when it was drawn
+};
+Pack pack;
+
+class PicturePackWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        pack = Pack{};
+        // Index: three pictures of 60, 100 and 8 bytes, then the end entry.
+        const u32 offsets[] = {32, 92, 192, 200};
+        const u8 sizes[][3] = {{3, 2, 5}, {4, 1, 6}, {2, 2, 0}};
+        for (u32 n = 0; n < 4; n++) {
+            for (u32 b = 0; b < 4; b++) pack.bytes.push_back(static_cast<u8>(offsets[n] >> (8 * b)));
+            for (u32 b = 0; b < 4; b++) pack.bytes.push_back(n < 3 && b < 3 ? sizes[n][b] : 0xCC);
+        }
+        while (pack.bytes.size() < 200) pack.bytes.push_back(static_cast<u8>(pack.bytes.size() * 7));
+        const char* names[] = {"pics/a.bin", "pics/b.bin", "pics/c.bin"};
+        for (u32 i = 0; i < 3; i++) {
+            PlantString(kNames + 0x40 + 0x20 * i, names[i]);
+            Plant32(kNames + 4 * i, kNames + 0x40 + 0x20 * i);
+        }
+        Plant32(0x0202A5C0, kNames);
+        Plant32(0x0202A5C4, Template(9, 9, 9, 9, 0, -2, 0x11111111, 0, kTemplateB));
+        Plant32(0x0202A5C8, Template(9, 9, 9, 9, 1, -1, 0x22222222, 0, kTemplateA));
+
+        for (const fen::Routine* r : {&FileAccessBegin_routine, &FileAccessEnd_routine, &FileInitVeneer_routine,
+                                      &FileCloseChecked_routine, &WindowRewind_routine})
+            Spy(r->address);
+        Fake(FileOpenRetry_routine.address, [](u32* r) { pack.opened.push_back(GuestText(r[1])); });
+        Fake(FileSeekChecked_routine.address, [](u32* r) {
+            pack.seeks.push_back({r[1], r[2]});
+            pack.position = r[1];
+        });
+        Fake(FileReadExact_routine.address, [](u32* r) {
+            pack.reads.push_back({r[1], r[2]});
+            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, pack.bytes.at(pack.position + i));
+            pack.position += r[2];
+        });
+        // The kind-H creator: a real window from the template, its id in the object.
+        Fake(WinKindHBuild_routine.address, [](u32* r) {
+            const u32 id = GuestCall(WindowCreate_routine.address, r[0], 3);
+            RecompWrite8(kHObject, id);
+            RecompWrite32(kHObject + 4, 0xDEAD);
+            return kHObject;
+        });
+        Fake(TextWindowSetPaletteRow_routine.address, [](u32* r) {
+            const u32 size = pack.reads.size() > 1 ? pack.reads.back().second : 0;
+            std::vector<u8> data(size);
+            for (u32 i = 0; i < size; i++) data[i] = RecompRead8(r[1] + i);
+            pack.drawn.push_back(data);
+        });
+        Spy(TextWindowDrawImage_routine.address);
+    }
+};
+
+TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette) {
+    struct Case {
+        u32 pack, picture;
+        s32 palette;
+        u32 colours, template_, size, width, height;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 1, -1, 6 + 3, kTemplateA, 100, 4, 1},  // the picture's base plus 3
+        {2, 0, -2, 5 + 17, kTemplateB, 60, 3, 2},  // plus 17
+        {1, 0, 0, 0, kTemplateA, 60, 3, 2},        // any other number as it stands
+        {1, 2, 7, 7, kTemplateA, 8, 2, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pack * 10 + c.picture);
+        pack.opened.clear(), pack.seeks.clear(), pack.reads.clear(), pack.drawn.clear();
+        callLog.calls.clear();
+        const u32 id = Call(PictureWindowOpen_routine, {c.pack, c.picture, 12, 7}, {static_cast<u32>(c.palette)}).r0;
+        EXPECT_EQ(id, Peek8(kHObject));
+        EXPECT_EQ(Peek32(kHObject + 4), 0u) << "the opener's value";
+        ASSERT_EQ(pack.opened,
+                  std::vector<std::string>{"pics/" + std::string(1, static_cast<char>('a' + c.pack)) + ".bin"});
+        const u32 offset = pack.bytes[c.picture * 8] | pack.bytes[c.picture * 8 + 1] << 8;
+        ASSERT_EQ(pack.seeks.size(), 2u);
+        EXPECT_EQ(pack.seeks[0], std::make_pair(c.picture * 8, 0u));
+        EXPECT_EQ(pack.seeks[1], std::make_pair(offset, 0u));
+        ASSERT_EQ(pack.reads.size(), 2u);
+        EXPECT_EQ(pack.reads[0].second, 16u);
+        EXPECT_EQ(pack.reads[1].second, c.size);
+        const u32 data = pack.reads[1].first;
+        // The window: size from the index, place from the caller, the rest from the template.
+        EXPECT_EQ(Peek8(Slot(id) + kSlotX), 12u);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotY), 7u);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), c.width);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), c.height);
+        EXPECT_EQ(Peek8(Slot(id) + kSlotLayer), Peek8(c.template_ + kTplLayer));
+        EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), Peek32(c.template_ + kTplRoutine));
+        EXPECT_EQ(static_cast<s8>(Peek8(Slot(id) + kSlotDepth)), 0);
+        // Pixels with the colour base, the palette part, then the data is freed.
+        ASSERT_EQ(pack.drawn.size(), 1u);
+        EXPECT_EQ(pack.drawn[0], std::vector<u8>(pack.bytes.begin() + offset, pack.bytes.begin() + offset + c.size));
+        const auto pixels = CallsTo(TextWindowSetPaletteRow_routine.address);
+        ASSERT_EQ(pixels.size(), 1u);
+        EXPECT_EQ(pixels[0].r0, id);
+        EXPECT_EQ(pixels[0].r2, c.colours * 16);
+        const auto palette = CallsTo(TextWindowDrawImage_routine.address);
+        ASSERT_EQ(palette.size(), 1u);
+        EXPECT_EQ(palette[0].r1, data + 48);
+        EXPECT_EQ(palette[0].r2, c.colours);
+        const auto freed = CallsTo(MemFree_routine.address);
+        ASSERT_EQ(freed.size(), 1u);
+        EXPECT_EQ(freed[0].r0, data);
+        const std::vector<u32> order = callLog.Order();
+        const auto at = [&order](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
+        EXPECT_LT(at(FileCloseChecked_routine.address), at(FileAccessEnd_routine.address));
+        EXPECT_LT(at(FileAccessEnd_routine.address), at(WinKindHBuild_routine.address));
+        EXPECT_LT(at(TextWindowDrawImage_routine.address), at(MemFree_routine.address));
+        Call(WindowClose_routine, {id});
+    }
+}
+
+TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
+    Returns(MemAlloc_routine.address, 0);
+    const u32 id = Call(PictureWindowOpen_routine, {1, 1, 3, 4}, {0xFFFFFFFF}).r0;
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), 4u);
+    EXPECT_EQ(pack.seeks.size(), 1u);
+    EXPECT_EQ(pack.reads.size(), 1u);
+    EXPECT_EQ(CallsTo(FileCloseChecked_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(FileAccessEnd_routine.address).size(), 1u);
+    EXPECT_TRUE(CallsTo(TextWindowSetPaletteRow_routine.address).empty());
+    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+}
+
+TEST_F(PicturePackWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
+    Spy(PictureWindowOpen_routine.address);
+    for (u32 p = 0; p < 3; p++) {
+        const fen::Routine* entry[] = {&PictureWindowOpen0_routine, &PictureWindowOpen1_routine,
+                                       &PictureWindowOpen2_routine};
+        callLog.calls.clear();
+        Call(*entry[p], {5, 6, 7, 0xFFFFFFFE});
+        const auto calls = CallsTo(PictureWindowOpen_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, p);
+        EXPECT_EQ(calls[0].r1, 5u);
+        EXPECT_EQ(calls[0].r2, 6u);
+        EXPECT_EQ(calls[0].r3, 7u);
+        EXPECT_EQ(calls[0].stack[0], 0xFFFFFFFEu);
+    }
+}
+
+TEST_F(PicturePackWindowTest, TheKindHOpenerStoresTheValueAndReturnsTheSignedId) {
+    Fake(WinKindHBuild_routine.address, [](u32* r) {
+        RecompWrite8(kHObject, r[0] == 0 ? 0xFE : 4);
+        return kHObject;
+    });
+    EXPECT_EQ(Call(WinKindHOpen_routine, {0, 77}).r0, 0xFFFFFFFEu) << "sign-extended";
+    EXPECT_EQ(Peek32(kHObject + 4), 77u);
+    EXPECT_EQ(CallsTo(WinKindHBuild_routine.address)[0].r0, 0u) << "template 0: the kind's default";
+    EXPECT_EQ(Call(WinKindHOpen_routine, {kTemplateA, 5}).r0, 4u);
+    EXPECT_EQ(Peek32(kHObject + 4), 5u);
+}
+
+} // namespace
+} // namespace picture_windows_test

@@ -1,0 +1,509 @@
+// The mode loop driven by scripted mode results: which overlay groups load
+// around which mode calls, in what order, and what the steps between the modes
+// do to the game records and to the grid mode's block.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/declarations/ov11.h"
+#include "game/declarations/ov29.h"
+#include "game/declarations/ov34.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace mode_loop_test {
+namespace {
+using fen::s32;
+using fen::u8;
+using fen::u32;
+
+constexpr u32 kStatePtr = 0x02100000, kRosterPtr = 0x02100004, kRec68Ptr = 0x02100008;
+constexpr u32 kGameState = 0x02100100, kRecs = 0x02101000, kRoster = 0x02102000, kMembers = 0x02110000,
+              kRec68 = 0x02103000, kEntry = 0x02104000, kFormats = 0x02105000;
+constexpr u32 kSaveState = 0x55, kOutcomeMark = 0x7777;
+
+class ModeLoopTest : public fentest::GameTest {
+protected:
+    u32 modeVar = 3;     // game variable 0x2C at entry
+    u32 placeByte = 0;   // GlobalByte0Get
+    u32 placeClass = 0;  // IdClassify214
+    u32 saveState = 0;   // SaveStateQuery
+    u32 slotWord = 0;    // GameSlotWordGet
+    u32 word4 = 0;       // GlobalWord4Get
+    u32 byte13 = 9;      // GlobalByte13Get
+    u32 byte0B = 255;    // GlobalByte0GetB
+    u32 bit7 = 1;        // Def12Bit7
+    u32 exemptFlag = 0;  // GameVarFlag54
+    u32 exemptPlace = 0; // IdSpecialCheck
+    s32 pick = -1;       // GameVarReadPair: the pick byte, -1 for none
+    std::vector<u8> outcome = std::vector<u8>(232, 0);
+    std::deque<u32> gridResults; // written to +0xB0; none leaves it untouched
+    std::vector<std::vector<u8>> gridBlocks;
+
+    // Also called again inside a test, for the next row of a table.
+    void SetUp() override {
+        GameTest::SetUp();
+        modeVar = 3;
+        placeByte = placeClass = saveState = slotWord = word4 = exemptFlag = exemptPlace = 0;
+        byte13 = 9;
+        byte0B = 255;
+        bit7 = 1;
+        pick = -1;
+        outcome.assign(232, 0);
+        gridResults.clear();
+        gridBlocks.clear();
+        PlantOverlaySignature(10);
+        Plant32(0x022C3118, kStatePtr);
+        Plant32(kStatePtr, kGameState);
+        Plant32(kGameState + 900, kRecs);
+        Plant32(0x022C311C, kRosterPtr);
+        Plant32(kRosterPtr, kRoster);
+        Plant32(kRoster + 0x984C, kMembers);
+        Plant32(0x022C312C, kRec68Ptr);
+        Plant32(kRec68Ptr, kRec68);
+        Plant32(0x022C3120, kOutcomeMark);
+        Plant32(0x022C3128, kSaveState);
+        for (u32 i = 0; i < 3; i++) Plant32(i == 0 ? 0x022C3124 : 0x022C3130 + 4 * (i - 1), kFormats + i);
+
+        Fake(GameVarGet_routine.address, [this](u32*) { return modeVar; });
+        Fake(GlobalByte0Get_routine.address, [this](u32*) { return placeByte; });
+        Fake(IdClassify214_routine.address, [this](u32*) { return placeClass; });
+        Fake(SaveStateQuery_routine.address, [this](u32*) { return saveState; });
+        Fake(GameSlotWordGet_routine.address, [this](u32*) { return slotWord; });
+        Fake(GlobalWord4Get_routine.address, [this](u32*) { return word4; });
+        Fake(GlobalByte13Get_routine.address, [this](u32*) { return byte13; });
+        Fake(GlobalByte0GetB_routine.address, [this](u32*) { return byte0B; });
+        Fake(Def12Bit7_routine.address, [this](u32*) { return bit7; });
+        Fake(GameVarFlag54_routine.address, [this](u32*) { return exemptFlag; });
+        Fake(IdSpecialCheck_routine.address, [this](u32*) { return exemptPlace; });
+        Fake(GameVarReadPair_routine.address, [this](u32* r) -> u32 {
+            if (pick < 0) return 0;
+            Put8(r[0], static_cast<u32>(pick));
+            return 1;
+        });
+        Fake(StateTableEntryAt_routine.address, [](u32* r) { return kEntry + 176 * r[0]; });
+        Returns(StateTableFindKind_routine.address, ~0u);
+        Fake(GameRecMarkedInRange_routine.address, [this](u32* r) { return Peek8(r[0]) >> 1 & 1; });
+        Fake(ModeEntryAuxGet_routine.address, [this](u32* r) {
+            PlantBytes(r[0], outcome);
+            return 1u;
+        });
+        Fake(GridModeRun_routine.address, [this](u32* r) {
+            if (!gridResults.empty()) {
+                Plant32(r[0] + 0xB0, gridResults.front());
+                gridResults.pop_front();
+            }
+            gridBlocks.push_back(Bytes(r[0], 428));
+        });
+        for (const fen::Routine* routine :
+             {&CountdownPairReset_routine,     &SndStopAllFade_routine,     &ModeEntryParamsClearAll_routine,
+              &GameVarResetModeVars_routine,   &GameVarSet_routine,         &StateEntryClear_routine,
+              &GlobalHalf2Get_routine,         &RosterTeamPrepare_routine,  &RosterTeamHeldBit3Clear_routine,
+              &GameRecsClearBit3_routine,      &ForwardRosterA_routine,     &GameRecClear_routine,
+              &GameRecMatchClearByte1_routine, &GameRecsCall_routine,       &GameSlotWordSet_routine,
+              &GlobalByte0InRange2To3_routine, &Area256Settle_routine,      &GameVar27Resolve_routine,
+              &ModeEntryParamsApply_routine,   &ModeEntryParamsGet_routine, &StateMemberCopyOut_routine,
+              &StateMemberExtraGet_routine,    &ModeEntryParamsSet_routine, &TallyInc20_routine,
+              &ModeEntryAuxSet_routine,        &DebugFormat256_routine,     &OverlayGroupLoad_routine,
+              &IdDispatch37B_routine,          &Ov34Head_routine,           &SaveModeSet_routine})
+            Spy(routine->address);
+    }
+
+    void Scenes(std::vector<u32> results) { Script<Ov11ModeMain_routine.address>(std::move(results), 10); }
+    void Draws(std::vector<u32> draws) { Script<Rand16Below_routine.address>(std::move(draws), 99); }
+
+    u32 Run(u32 startKind) { return Call(GameModeLoop_routine, {startKind}).r0; }
+
+    // The overlay traffic: L13 (load group 13), S1 (scene mode 1), G (grid
+    // mode), M9 (small mode 9), U13 (unload group 13).
+    static std::string Trace() {
+        std::string out;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            std::string item;
+            if (c.address == OverlayGroupLoad_routine.address) item = "L" + std::to_string(c.r0);
+            if (c.address == IdDispatch37B_routine.address) item = "U" + std::to_string(c.r0);
+            if (c.address == Ov11ModeMain_routine.address) item = "S" + std::to_string(c.r0);
+            if (c.address == Ov34Head_routine.address) item = "M" + std::to_string(c.r0);
+            if (c.address == GridModeRun_routine.address) item = "G";
+            if (!item.empty()) out += (out.empty() ? "" : " ") + item;
+        }
+        return out;
+    }
+    // Only the mode calls, without the group loads around them.
+    static std::string Modes() {
+        std::string out;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            std::string item;
+            if (c.address == Ov11ModeMain_routine.address) item = "S" + std::to_string(c.r0);
+            if (c.address == Ov34Head_routine.address) item = "M" + std::to_string(c.r0);
+            if (c.address == GridModeRun_routine.address) item = "G";
+            if (!item.empty()) out += (out.empty() ? "" : " ") + item;
+        }
+        return out;
+    }
+    static std::vector<u32> Args(const fen::Routine& routine) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    void PlantRec(u32 index, u8 flags, u8 holder, s32 id) {
+        Put8(kRecs + 6 * index, flags);
+        Put8(kRecs + 6 * index + 1, holder);
+        Put16(kRecs + 6 * index + 4, static_cast<u32>(id));
+    }
+};
+
+TEST_F(ModeLoopTest, StartKindAndModeVariableChooseTheFirstMode) {
+    struct Case {
+        u32 kind, modeVar;
+        const char* trace;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 3,  "L13 S0 U13"},
+        {0, 10, "L13 S0 U13"},
+        {1, 3,  "L13 S1 U13"},
+        {3, 0,  "L13 S0 U13"},
+        {1, 10, "L13 S10 U13"},
+        {1, 6,  "L13 S10 U13"},             // mode 6: post-mode result 2, no save: mode 10
+        {2, 6,  "L15 M9 U15 L13 S10 U13"},  // then mode 7: result 0, no save: mode 10
+        {3, 6,  "L15 M10 U15 L13 S10 U13"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        modeVar = c.modeVar;
+        Scenes({});
+        EXPECT_EQ(Run(c.kind), 1u) << c.kind << "/" << c.modeVar;
+        EXPECT_EQ(Trace(), c.trace) << c.kind << "/" << c.modeVar;
+        EXPECT_EQ(CallsTo(GameVarResetModeVars_routine.address).size(), c.kind == 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(ModeLoopTest, StartKindsTwoAndThreeSetTheModeVariableAndClearAStateEntry) {
+    modeVar = 6;
+    Scenes({});
+    Returns(StateTableFindKind_routine.address, 0x1FF); // index 0xFF: -1 as a signed byte
+    Run(2);
+    EXPECT_EQ(Args(StateTableFindKind_routine), std::vector<u32>{7});
+    EXPECT_TRUE(CallsTo(StateEntryClear_routine.address).empty());
+    auto sets = CallsTo(GameVarSet_routine.address);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].r1, 0x2Cu);
+    EXPECT_EQ(sets[0].r2, 10u);
+    EXPECT_EQ(sets[1].r2, 6u);
+
+    SetUp();
+    modeVar = 6;
+    Scenes({});
+    Returns(StateTableFindKind_routine.address, 4);
+    Run(2);
+    EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{4});
+
+    SetUp();
+    modeVar = 6;
+    Scenes({});
+    Run(3);
+    EXPECT_EQ(Args(StateEntryClear_routine), std::vector<u32>{0});
+    ASSERT_EQ(CallsTo(GameVarSet_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(GameVarSet_routine.address)[0].r2, 10u);
+}
+
+TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
+    struct Case {
+        std::vector<u32> scenes;
+        u32 placeByte, placeClass, result;
+        const char* modes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{9, 9, 6},  0, 0, 1, "S1 S2 S2 S1"},   // repeat scene 2 while 9, then 6: same mode again
+        {{11},       0, 0, 0, "S1"},
+        {{4},        0, 0, 1, "S1 S15 S16"},
+        {{4},        5, 0, 1, "S1 S16"},         // place byte 5 skips scene 15
+        {{4},        0, 3, 1, "S1 S16"},         // so does place class 3
+        {{1, 7, 8},  0, 0, 1, "S1 S1 S1 S1"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        placeByte = c.placeByte;
+        placeClass = c.placeClass;
+        Scenes(c.scenes);
+        EXPECT_EQ(Run(1), c.result) << c.modes;
+        EXPECT_EQ(Modes(), c.modes);
+    }
+    // Scene result 11 reports the end and stops the sounds; 10 only stops them.
+    SetUp();
+    Scenes({11});
+    Run(1);
+    EXPECT_EQ(Args(SaveModeSet_routine), std::vector<u32>{1});
+    EXPECT_EQ(Args(SndStopAllFade_routine), (std::vector<u32>{16, 16}));
+}
+
+TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
+    struct Case {
+        bool write;
+        u32 grid, result;
+        const char* modes;
+        bool kept;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {true, 3,            1, "S1 G",     false},
+        {true, 0xFFFFFFFE,   1, "S1 G",     false},   // -2
+        {true, 0xFFFFFFFF,   1, "S1 G S11", true},    // -1
+        {true, 0,            1, "S1 G S10", false},
+        {false, 0,           1, "S1 G S10", false},   // the block's word left as zeroed
+        {true, 1,            1, "S1 G S8",  true},
+        {true, 2,            1, "S1 G S9",  true},
+        {true, 4,            1, "S1 G S8",  true},
+        {true, 5,            1, "S1 G S10", false},
+        {true, 77,           1, "S1 G S10", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Scenes({3});
+        if (c.write) gridResults = {c.grid};
+        outcome[92] = 185; // keeps a following loss step quiet
+        EXPECT_EQ(Run(1), c.result) << c.modes;
+        EXPECT_EQ(Modes(), c.modes) << c.grid;
+        EXPECT_EQ(CallsTo(TallyInc20_routine.address).size(), c.grid == 4 ? 1u : 0u);
+        if (std::string(c.modes) == "S1 G") continue;
+        auto stores = CallsTo(ModeEntryAuxSet_routine.address);
+        ASSERT_EQ(stores.size(), 1u) << c.grid;
+        EXPECT_EQ(stores[0].r1, c.kept ? 1u : 0u) << c.grid;
+        EXPECT_EQ(stores[0].r0 != 0, c.kept) << c.grid;
+    }
+    // Around the grid mode: group 14 loaded and unloaded, the pending entry emptied.
+    SetUp();
+    Scenes({3});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Trace(), "L13 S1 U13 L14 G U14");
+    EXPECT_EQ(Args(ModeEntryParamsSet_routine), std::vector<u32>{0});
+}
+
+TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
+    PlantRec(0, 0x03, 4, 10); // in use, removable
+    PlantRec(1, 0x01, 5, 11); // in use, kept
+    PlantRec(2, 0x02, 6, 12); // not in use
+    PlantRec(49, 0x03, 7, 13);
+    // Members: flags, flags of the embedded record at +62.
+    const u8 members[4][2] = {{3, 1}, {1, 1}, {3, 0}, {3, 3}};
+    for (u32 i = 0; i < 4; i++) {
+        Put8(kMembers + 104 * i, members[i][0]);
+        Put8(kMembers + 104 * i + 62, members[i][1]);
+    }
+    Returns(GlobalByte0InRange2To3_routine.address, 1);
+    modeVar = 10;
+    Scenes({});
+    Run(1);
+    EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{4, 7}));
+    EXPECT_EQ(Args(GameRecMatchClearByte1_routine), std::vector<u32>{kRecs + 6});
+    EXPECT_EQ(Args(GameRecClear_routine),
+              (std::vector<u32>{kRecs, kRecs + 6 * 49, kMembers + 62, kMembers + 3 * 104 + 62}));
+    EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{0});
+    EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(GameRecsCall_routine.address).size(), 1u);
+}
+
+class LossStepTest : public ModeLoopTest {
+protected:
+    // Reaches mode 11 through a grid result of -1.
+    void RunLoss() {
+        Scenes({3});
+        gridResults = {0xFFFFFFFF};
+        Run(1);
+    }
+};
+
+TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
+    PlantRec(0, 0x01, 1, 183); // always removed, no draw
+    PlantRec(1, 0x03, 2, 20);  // draw 10: removed
+    PlantRec(2, 0x01, 3, 21);  // not removable: no draw
+    PlantRec(3, 0x03, 4, 22);  // draw 50: kept
+    PlantRec(4, 0x03, 5, 23);  // draw 49: removed
+    PlantRec(5, 0x02, 6, 183); // not in use
+    Draws({10, 50, 49});
+    slotWord = 7;
+    RunLoss();
+    EXPECT_EQ(Args(Rand16Below_routine), (std::vector<u32>{100, 100, 100}));
+    EXPECT_EQ(Args(ForwardRosterA_routine), (std::vector<u32>{1, 2, 5}));
+    EXPECT_EQ(Args(GameRecClear_routine), (std::vector<u32>{kRecs, kRecs + 6, kRecs + 24}));
+    EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{3});
+
+    for (auto [before, after] :
+         {std::pair<u32, u32>{100, 50}, {0xFFFFFFF9, 0xFFFFFFFD}, {1, 0}, {0x80000001, 0xC0000001}}) {
+        SetUp();
+        slotWord = before;
+        RunLoss();
+        EXPECT_EQ(Args(GameSlotWordSet_routine), std::vector<u32>{after}) << before;
+    }
+}
+
+TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
+    struct Case {
+        u8 place;
+        s32 mark;
+        u32 placeByte, exemptPlace, exemptFlag;
+        bool walked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {179, 0, 0, 0, 0, true},
+        {180, 0, 0, 0, 0, false},
+        {190, 0, 0, 0, 0, false},
+        {191, 0, 0, 0, 0, true},
+        {0, static_cast<s32>(kOutcomeMark), 0, 0, 0, false},
+        {0, -1, 0, 0, 0, true},
+        {0, 0, 2, 1, 0, false},   // exempt place
+        {0, 0, 3, 1, 1, false},
+        {0, 0, 2, 1, 2, true},    // flag 2 or 3 lifts the exemption
+        {0, 0, 3, 1, 3, true},
+        {0, 0, 1, 1, 0, true},    // exemption only asked for place bytes 2 and 3
+        {0, 0, 2, 0, 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        PlantRec(0, 0x01, 1, 183);
+        outcome[92] = c.place;
+        outcome[90] = static_cast<u8>(c.mark);
+        outcome[91] = static_cast<u8>(c.mark >> 8);
+        placeByte = c.placeByte;
+        exemptPlace = c.exemptPlace;
+        exemptFlag = c.exemptFlag;
+        slotWord = 8;
+        RunLoss();
+        EXPECT_EQ(CallsTo(GameRecClear_routine.address).size(), c.walked ? 1u : 0u)
+            << int(c.place) << " " << c.placeByte;
+        EXPECT_EQ(CallsTo(GameSlotWordSet_routine.address).size(), c.walked ? 1u : 0u);
+        EXPECT_EQ(CallsTo(IdSpecialCheck_routine.address).size(), c.placeByte == 2 || c.placeByte == 3 ? 1u : 0u);
+    }
+}
+
+TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
+    saveState = kSaveState;
+    Put16(kRec68 + 4, 9);
+    Fake(StateMemberExtraGet_routine.address, [this](u32* r) {
+        Put16(r[0], 0x1234);
+        Put16(r[0] + 2, 5);
+        Put16(r[0] + 4, 6);
+        Put8(r[0], 1);
+    });
+    Scenes({0});
+    gridResults = {3};
+    Fill(kRec68, 68, 0xAA);
+    Run(1);
+    ASSERT_EQ(gridBlocks.size(), 1u);
+    const std::vector<u8>& b = gridBlocks[0];
+    EXPECT_EQ(b[0x11], 1);
+    EXPECT_EQ(b[0x04], 1);
+    EXPECT_EQ(b[0x0D], 0);
+    EXPECT_EQ(b[0x0F], 1);
+    EXPECT_EQ(b[0x10], 1);
+    EXPECT_EQ(std::vector<u8>(b.begin() + 0xA4, b.begin() + 0xAA), (std::vector<u8>{1, 0x12, 5, 0, 6, 0}));
+    EXPECT_EQ(Args(StateMemberCopyOut_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0x1C});
+    EXPECT_EQ(Bytes(kRec68, 68), std::vector<u8>(68, 0));
+
+    // No saved slot record, no 68-byte record.
+    SetUp();
+    saveState = kSaveState;
+    Scenes({0});
+    gridResults = {3};
+    Run(1);
+    ASSERT_EQ(gridBlocks.size(), 1u);
+    EXPECT_EQ(gridBlocks[0][0x0F], 0);
+    EXPECT_EQ(gridBlocks[0][0x10], 0);
+    EXPECT_TRUE(CallsTo(StateMemberCopyOut_routine.address).empty());
+    EXPECT_EQ(Args(GameRecClear_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4 + 0xA4});
+
+    // Without the save state the grid mode is skipped for mode 10.
+    SetUp();
+    Scenes({0});
+    Run(1);
+    EXPECT_EQ(Modes(), "S1 S10");
+}
+
+TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
+    struct Case {
+        std::vector<u32> word4;
+        u32 save, byte13, byte0B, bit7;
+        const char* modes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{2},    kSaveState, 9, 255, 1, "S1 G S10"},
+        {{2},    0,          9, 255, 1, "S1 S10"},
+        {{0},    0,          0, 5,   0, "S1 S9"},
+        {{0, 2}, 0,          1, 5,   1, "S1 G S10"},   // result 3, mode 6, then the grid
+        {{0, 0}, 0,          1, 5,   1, "S1 S10"},
+        {{0},    0,          2, 5,   0, "S1 S10"},
+        {{0},    0,          0, 255, 0, "S1 S10"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Script<GlobalWord4Get_routine.address>(c.word4, 0);
+        saveState = c.save;
+        byte13 = c.byte13;
+        byte0B = c.byte0B;
+        bit7 = c.bit7;
+        Scenes({2});
+        Run(1);
+        EXPECT_EQ(Modes(), c.modes) << c.modes;
+        if (!gridBlocks.empty() && c.word4[0] == 2) {
+            EXPECT_EQ(gridBlocks[0][0x04], 1);
+            EXPECT_EQ(gridBlocks[0][0x11], 0);
+        }
+    }
+}
+
+TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
+    Put8(kEntry + 176 * 3 + 0xAC, 2);
+    pick = 3;
+    Scenes({5});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Modes(), "S1 M8 G");
+    EXPECT_EQ(Peek8(kEntry + 176 * 3 + 0xAC), 1);
+    EXPECT_EQ(Args(ModeEntryParamsGet_routine), std::vector<u32>{GameTest::kStackTop - 36 - 0x2A4});
+
+    SetUp();
+    Put8(kEntry + 0xAC, 0);
+    pick = 0;
+    Scenes({5});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Peek8(kEntry + 0xAC), 0);
+
+    SetUp();
+    bit7 = 0;
+    Scenes({5});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Modes(), "S1 M7 G");
+
+    SetUp();
+    Scenes({5});
+    gridResults = {3};
+    Run(1);
+    EXPECT_EQ(Modes(), "S1 G");
+}
+
+TEST_F(ModeLoopTest, RunsInTheInterpreterWhileKeepItemsIsOn) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 0, 0, 1, 0, 0};
+    recomp.enhancements = flags;
+    Scenes({});
+    Plant32(GameModeLoop_routine.address, 0xE12FFF1E); // the patched code: bx lr
+    Call(GameModeLoop_routine, {1});
+    recomp.enhancements = nullptr;
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+} // namespace
+} // namespace mode_loop_test

@@ -1,0 +1,107 @@
+// Pack-4 loaders: entry index per section and id run, what reaches the
+// loading routines, and the map-pair fill.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace pack_loaders_test {
+namespace {
+using fen::s32;
+using fen::u32;
+
+constexpr u32 kData = 0x02150000, kContent = 0x02150040, kRecord = 0x02140000, kTarget = 0x02141000;
+
+class PackLoadersTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        PlantOverlaySignature(10);
+        Fake(PackLoadEntry_routine.address, [this](u32* r) {
+            Plant32(r[2], kData);
+            Plant32(r[2] + 4, 0x100);
+        });
+        Fake(RelocContainerOpen_routine.address, [this](u32* r) {
+            Plant32(r[0], kContent);
+            return 1u;
+        });
+        for (u32 a : {ObjRecVeneer1ff4c_routine.address, Res56UnpackVeneer_routine.address,
+                      FileBufferFree_routine.address, BgMapPutCell_routine.address, BgMapMarkDirty_routine.address})
+            Spy(a);
+        Plant32(0x022C271C, 0x4321);
+    }
+};
+
+TEST_F(PackLoadersTest, EntryIndexBySectionAndRun) {
+    struct Case {
+        const fen::Routine& routine;
+        bool record;
+        u32 low, high;
+        u32 loader, arg169, arg170;
+    };
+    const Case cases[] = {
+        {Ov10PackRes0Open_routine, true, 0, 680, 0, 0, 0},
+        {Ov10PackRes1Load_routine, false, 170, 767, Res56UnpackVeneer_routine.address, 0x930, 0x800},
+        {Ov10PackRes2Load_routine, false, 340, 709, Res56UnpackVeneer_routine.address, 0x4321, 0x4321},
+        {Ov10PackRes3Load_routine, false, 510, 738, ObjRecVeneer1ff4c_routine.address, 0, 0},
+        {Ov10PackRes4Open_routine, true, 680, 796, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (u32 id : {0u, 169u, 170u, 198u}) {
+            SetUp();
+            Fill(kRecord, 12, 0);
+            Call(c.routine, {c.record ? kRecord : kTarget, id, 9});
+            auto load = CallsTo(PackLoadEntry_routine.address);
+            ASSERT_EQ(load.size(), 1u);
+            EXPECT_EQ(load[0].r0, 4u);
+            EXPECT_EQ(load[0].r1, id + (id < 170 ? c.low : c.high)) << id;
+            EXPECT_EQ(load[0].r3, 9u);
+            EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).at(0).r1, kData);
+            if (c.record) {
+                EXPECT_EQ(load[0].r2, kRecord);
+                EXPECT_EQ(Peek32(kRecord + 8), kContent);
+                EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty()) << "the record keeps the buffer";
+                continue;
+            }
+            auto loaded = CallsTo(c.loader);
+            ASSERT_EQ(loaded.size(), 1u);
+            EXPECT_EQ(loaded[0].r0, kTarget);
+            EXPECT_EQ(loaded[0].r1, id < 170 ? c.arg169 : c.arg170) << id;
+            EXPECT_EQ(loaded[0].r2, kContent);
+            EXPECT_EQ(CallsTo(FileBufferFree_routine.address).at(0).r0, load[0].r2);
+        }
+    }
+    // The run boundary, as the id routines see it.
+    for (u32 id : {169u, 170u, 0xFFFFFFFFu, 0x80000000u}) {
+        const bool high = static_cast<s32>(id) >= 170;
+        EXPECT_EQ(Call(Ov10IdAtLeast170_routine, {id}).r0, high ? 1u : 0u) << id;
+    }
+    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {169}).r0, 339u);
+    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {170}).r0, 937u);
+    EXPECT_EQ(Call(Ov10PackRes1Index_routine, {0xFFFFFFFF}).r0, 169u);
+}
+
+TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
+    constexpr u32 kCard = 0x02142000, kCells = 0x02143000, kMapA = 0x02144000, kMapB = 0x02145000;
+    Plant32(kCard + 0x14, kCells);
+    Plant32(kCard + 0x2C, kMapA);
+    Plant32(kCard + 0x30, kMapB);
+    Put16(kCells + 0x480, 0x7123);
+    std::vector<u32> a(1024, 9), b(1024, 9);
+    Fake(BgMapPutCell_routine.address, [&](u32* r) {
+        const u32 x = Peek32(r[1]), y = Peek32(r[1] + 4);
+        ASSERT_LT(x, 32u);
+        ASSERT_LT(y, 32u);
+        (r[0] == kMapA ? a : b)[y * 32 + x] = r[2];
+    });
+    Call(Ov10MapPairFill_routine, {kCard});
+    EXPECT_EQ(a, std::vector<u32>(1024, 0));
+    EXPECT_EQ(b, std::vector<u32>(1024, 0x7123));
+    std::vector<u32> dirty;
+    for (const fentest::Call& c : CallsTo(BgMapMarkDirty_routine.address)) dirty.push_back(c.r0);
+    EXPECT_EQ(dirty, (std::vector<u32>{kMapA, kMapB}));
+}
+
+} // namespace
+} // namespace pack_loaders_test

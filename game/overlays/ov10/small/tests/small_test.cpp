@@ -1,0 +1,138 @@
+// The small routines of overlay 10 against hand-worked tables.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace small_test {
+namespace {
+using fen::s32;
+using fen::u32;
+
+class Ov10SmallTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        PlantOverlaySignature(10);
+    }
+};
+
+TEST_F(Ov10SmallTest, GridCellReadsInsideOnly) {
+    constexpr u32 kCells = 0x02140000;
+    for (u32 i = 0; i < 12; i++) Put16(kCells + 2 * i, 0x100 + i);
+    struct Case {
+        u32 x, y, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, 0}, {1, 0, 1}, {3, 2, 11 & 3}, {2, 1, 6 & 3},
+        {4, 0, 0xEE}, {0, 3, 0xEE}, {0xFFFFFFFF, 0, 0xEE}, {0, 0xFFFFFFFF, 0xEE}, {0x80000000, 1, 0xEE},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(Ov10GridCell2Bit_routine, {c.x, c.y, 4, 3}, {kCells, 0xEE}).r0, c.want) << c.x << "," << c.y;
+}
+
+TEST_F(Ov10SmallTest, ClampFourPoints) {
+    constexpr u32 kPoints = 0x02140000;
+    const s32 in[8] = {-16, 208, 272, -16, -17, 209, 300, -300};
+    const s32 out[8] = {-16, 208, 272, -16, -16, 208, 272, -16};
+    for (u32 i = 0; i < 8; i++) Put16(kPoints + 2 * i, static_cast<u32>(in[i]));
+    Call(Ov10ClampFourPoints_routine, {kPoints});
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(static_cast<fen::s16>(Peek16(kPoints + 2 * i)), out[i]) << i;
+}
+
+TEST_F(Ov10SmallTest, IdValueClamp) {
+    struct Case {
+        u32 cap, base, max, value;
+        u32 want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {10, 2, 20, 5,          7},
+        {10, 2, 20, 50,         12},   // capped first
+        {10, 2, 9,  50,         9},
+        {10, 0, 20, 0xFFFFFFF0, 1},
+        {10, 0, 0,  0xFFFFFFF0, 1},    // maximum 0: a sum below 1 still gives 1
+        {10, 1, 0,  0,          0},    // and a sum of 1 or more gives 0
+    };
+    // clang-format on
+    constexpr u32 kOut = 0x02140000;
+    for (const Case& c : cases) {
+        SetUp();
+        Returns(DefId180Map_routine.address, c.cap);
+        Returns(DefIdLevelBase_routine.address, c.base);
+        Returns(DefIdByteB_routine.address, c.max);
+        Call(Ov10IdValueClamp_routine, {kOut, kOut + 1, 33, c.value});
+        EXPECT_EQ(Peek8(kOut), c.want) << c.value << "/" << c.max;
+        EXPECT_EQ(Peek8(kOut + 1), c.max);
+        EXPECT_EQ(CallsTo(DefId180Map_routine.address).at(0).r0, 33u);
+    }
+}
+
+TEST_F(Ov10SmallTest, StepSequenceHoldsEachValue) {
+    constexpr u32 kSeqVar = 0x02140000, kTable = 0x02140100, kSeq = 0x02140200, kOutA = 0x02140300;
+    Plant32(0x022C2834, kSeqVar);
+    Plant32(0x022C2884, kSeqVar);
+    Plant32(0x022C2888, 0xFF);
+    Plant32(kTable + 4, kSeq);
+    Put16(kSeq, 0x1234);
+    Put16(kSeq + 2, 63);
+    const u32 steps[][2] = {{0x1A, 2}, {0x2B, 0}, {0x13C, 1}};
+    for (u32 i = 0; i < 3; i++) {
+        Put16(kSeq + 6 + 4 * i, steps[i][0]);
+        Put16(kSeq + 8 + 4 * i, steps[i][1]);
+    }
+    Put16(kSeqVar + 2, 5);
+    Call(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1});
+    EXPECT_EQ(Peek32(kOutA), 0x1234u);
+    EXPECT_EQ(Peek32(kOutA + 4), 62u);
+    std::vector<u32> values;
+    for (int i = 0; i < 6; i++) values.push_back(Call(Ov10StepSeqNext_routine, {}).r0);
+    EXPECT_EQ(values, (std::vector<u32>{0x1A, 0x1A, 0x1A, 0x2B, 0x3C, 0x3C}));
+    Put16(kSeq + 2, 61);
+    Call(Ov10StepSeqBegin_routine, {kOutA, kOutA + 4, kTable, 1});
+    EXPECT_EQ(Peek32(kOutA + 4), 61u);
+}
+
+TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
+    constexpr u32 kVar = 0x02140000, kHeader = 0x02140010, kEntries = 0x02141000;
+    Plant32(0x022C2508, kVar);
+    Plant32(kVar, kHeader);
+    Plant32(kHeader, kEntries);
+    Put16(kHeader + 8, 100);
+    EXPECT_EQ(Call(Ov10Entry8ById_routine, {100}).r0, kEntries);
+    EXPECT_EQ(Call(Ov10Entry8ById_routine, {103}).r0, kEntries + 24);
+    EXPECT_EQ(Call(Ov10Entry8ById_routine, {99}).r0, kEntries + 8 * 0xFFFF);
+
+    constexpr u32 kQVar = 0x02140020, kQ = 0x02142000, kP1 = 0x02140040, kP2 = 0x02140048;
+    Plant32(0x022C3288, kQVar);
+    Plant32(kQVar, kQ);
+    Plant32(kQ + 52, 4);
+    Plant32(kP1, 11);
+    Plant32(kP1 + 4, 12);
+    Plant32(kP2, 21);
+    Plant32(kP2 + 4, 22);
+    Call(Ov10PointRecordSet_routine, {kP1, kP2, 0xC, 0xD}, {0x80000003});
+    const u32 want[] = {0x300, 0, 21, 22, 11, 12, 11, 12, 0xD, 0xC, 0xC, 5};
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(Peek32(kQ + 8 + 4 * i), want[i]) << 8 + 4 * i;
+
+    constexpr u32 kCard = 0x02143000;
+    Plant32(kCard + 0x08, 16);
+    Plant32(kCard + 0x18, 0x02150000);
+    Plant32(kCard + 0x28, 0x02151000);
+    Plant32(kCard + 0x34, 0x02152000);
+    Spy(MemCopy32_routine.address);
+    Spy(PaletteWorkMarkPending_routine.address);
+    Call(Ov10PaletteCopy_routine, {kCard});
+    auto copy = CallsTo(MemCopy32_routine.address);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].r0, 0x02151000u);
+    EXPECT_EQ(copy[0].r1, 0x02150000u);
+    EXPECT_EQ(copy[0].r2, 16u);
+    EXPECT_EQ(CallsTo(PaletteWorkMarkPending_routine.address).at(0).r0, 0x02152000u);
+}
+
+} // namespace
+} // namespace small_test

@@ -1,0 +1,288 @@
+// The team panel on a planted panel record, with the window manager, display
+// objects and graphics loaders as recording doubles.
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace panel_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using fen::u8;
+
+constexpr u32 kPanelVar = 0x02118000, kPanel = 0x02140000, kSource = 0x02141000, kResTableVar = 0x02118004,
+              kResTable = 0x02118100, kNameTemplate = 0x02118200, kStatsTemplate = 0x02118210,
+              kPortraitEntries = 0x02118220, kPortraitWords = 0x02118230, kFill = 0x02118300;
+constexpr u32 kNameValue = 0xA1, kStatsValue = 0xB2, kFileA = 0x55, kFileB = 0x66;
+
+class TeamPanelTest : public fentest::GameTest {
+protected:
+    std::vector<std::string> windows; // "H x,y value" for every kind-H window opened
+    u8 nextSlot = 0;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        windows.clear();
+        nextSlot = 0;
+        PlantOverlaySignature(10);
+        for (u32 pool : {0x022C09E4u, 0x022C0CC0u, 0x022C1A00u, 0x022C14C8u, 0x022C1744u}) Plant32(pool, kPanelVar);
+        Plant32(kPanelVar, kPanel);
+        for (u32 pool : {0x022C0CC4u, 0x022C14CCu}) Plant32(pool, kResTableVar);
+        Plant32(kResTableVar, kResTable);
+        Plant32(0x022C0CC8, kNameTemplate);
+        Plant32(0x022C0CCC, kStatsTemplate);
+        Plant32(0x022C0CD0, kNameValue);
+        Plant32(0x022C0CD4, kStatsValue);
+        Plant32(0x022C0CD8, kPortraitEntries);
+        Plant32(0x022C0CDC, kPortraitWords);
+        Plant32(0x022C1D74, kFill);
+        Plant32(0x022C1F88, kFileA);
+        Plant32(0x022C1F8C, kFileB);
+        for (u32 i = 0; i < 16; i++) {
+            Put8(kNameTemplate + i, 0x10 + i);
+            Put8(kStatsTemplate + i, 0x30 + i);
+        }
+        for (u32 i = 0; i < 4; i++) {
+            Put8(kPortraitEntries + i, 20 + i);
+            Plant32(kPortraitWords + 4 * i, 0x700 + i);
+        }
+        Fill(kPanel, 0x610, 0);
+        Fill(kPanel + 0x278, 13, 0xFE);
+        Plant32(kPanel + 0x5F8 + 0x10, 0x02142000); // palette buffer of the layers
+        Fake(Res56LoadEx_routine.address, [](u32*) { return 0x8012u; });
+        Fake(WinKindHOpen_routine.address, [this](u32* r) {
+            windows.push_back("H " + std::to_string(Peek8(r[0] + 4)) + "," + std::to_string(Peek8(r[0] + 5)) + " " +
+                              std::to_string(r[1]));
+            EXPECT_EQ(Peek8(r[0]), r[1] == kNameValue ? 0x10u : 0x30u) << "the template's other bytes";
+            return static_cast<u32>(nextSlot++);
+        });
+        Fake(WinKindGCreate_routine.address, [this](u32*) { return static_cast<u32>(nextSlot++); });
+        Fake(Rec16SetEntry_routine.address, [this](u32* r) {
+            Plant32(r[0] + 4, 100 + r[1]);
+            Plant32(r[0] + 8, 200 + r[1]);
+        });
+        Fake(ImageFileLoadRecord_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < 5; i++) Plant32(r[1] + 4 * i, 0x02150000 + 0x100 * i);
+        });
+        for (const fen::Routine* routine :
+             {&AnimObjActivate_routine,      &AnimObjSetSequence_routine,   &ObjRecSetAttrBits_routine,
+              &ObjRecSetupAndStart_routine,  &ParamBlockInit_routine,       &Rec16Init_routine,
+              &Rec16InitId_routine,          &WindowMoveTo_routine,         &AnimObjForward_routine,
+              &GlobalByte0Get_routine,       &PaletteWorkSetColour_routine, &PaletteWorkMarkPending_routine,
+              &DisplayLayerVramAddr_routine, &DisplayQueueTransfer_routine, &ImageRecordFree_routine,
+              &ObjRecVeneer1d72c_routine,    &WindowEraseCells_routine,     &WinKindGSet_routine,
+              &WinKindGClose_routine,        &WinKindHClose_routine,        &WinKindHCloseRedraw_routine})
+            Spy(routine->address);
+        Spy(kFill);
+    }
+    std::vector<u32> R0s(const fen::Routine& routine) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
+        return out;
+    }
+};
+
+TEST_F(TeamPanelTest, SetEntriesCopiesTheFourEntriesAndTheAnimationRequest) {
+    for (u32 i = 0; i < 368; i++) Put8(kSource + i, i * 7);
+    struct Case {
+        u32 block, flag, pending;
+    };
+    const Case cases[] = {{0, 1, 1}, {0, 0x102, 2}, {1, 1, 0}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        Put8(kPanel + 0x5F3, c.block);
+        Put8(kPanel + 0x5F2, 9);
+        Call(TeamPanelSetEntries_routine, {kSource, c.flag});
+        EXPECT_EQ(Peek8(kPanel + 0x5F2), c.pending) << c.block << "/" << c.flag;
+    }
+    EXPECT_EQ(Bytes(kPanel + 0x310, 368), Bytes(kSource, 368));
+    EXPECT_EQ(Peek32(kPanel + 0x310 + 368), 0u);
+
+    Plant32(kPanelVar, 0);
+    Call(TeamPanelSetEntries_routine, {kSource, 1});
+    EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, 1, 0}).r0, 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
+    for (u32 scene : {1u, 0u}) {
+        SetUp();
+        Put8(kPanel + 0x5F3, 1);
+        EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, scene, 0}).r0, 1u);
+        EXPECT_EQ(windows, (std::vector<std::string>{"H 1,7 161", "H 1,9 178", "H 17,7 161", "H 17,9 178",
+                                                     "H 1,19 161", "H 1,21 178", "H 17,19 161", "H 17,21 178"}));
+        EXPECT_EQ(Bytes(kPanel + 0x27C, 8), (std::vector<u8>{0, 2, 4, 6, 1, 3, 5, 7}));
+        EXPECT_EQ(Bytes(kPanel + 0x278, 4), (std::vector<u8>{8, 9, 10, 11}));
+        EXPECT_EQ(Peek8(kPanel + 0x285), scene ? 0u : 1u);
+        EXPECT_EQ(Peek8(kPanel + 0x60C), scene ? 1u : 0u);
+        EXPECT_EQ(Peek8(kPanel + 0x5F4), scene ? 0u : 1u);
+        EXPECT_EQ(Peek8(kPanel + 0x5F3), 0u);
+        EXPECT_EQ(Peek32(kPanel + 0x2D4), 0x10000u);
+        EXPECT_EQ(Peek16(kPanel + 4), 0x8012u);
+        EXPECT_EQ(Peek16(kPanel + 8 + 2), 0x20u);
+        auto load = CallsTo(Res56LoadEx_routine.address);
+        EXPECT_EQ(load.at(0).r1, 4u);
+        EXPECT_EQ(load.at(0).r2, 0x404u);
+        EXPECT_EQ(load.at(0).r3, 15u);
+        auto setup = CallsTo(ObjRecSetupAndStart_routine.address);
+        ASSERT_EQ(setup.size(), 1u);
+        EXPECT_EQ(setup[0].r3, 113u);
+        EXPECT_EQ(setup[0].stack[0], 13u);
+        EXPECT_EQ(CallsTo(AnimObjSetSequence_routine.address).at(0).r1, 0xFFFF8012u);
+        // Portraits: each descriptor's entry and the window moved to its place.
+        auto creates = CallsTo(WinKindGCreate_routine.address);
+        auto moves = CallsTo(WindowMoveTo_routine.address);
+        ASSERT_EQ(creates.size(), 4u);
+        ASSERT_EQ(moves.size(), 4u);
+        for (u32 i = 0; i < 4; i++) {
+            EXPECT_EQ(creates[i].r1, 0x700 + i);
+            EXPECT_EQ(moves[i].r0, 8 + i);
+            EXPECT_EQ(moves[i].r1, 120 + i);
+            EXPECT_EQ(moves[i].r2, 220 + i);
+        }
+        EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
+    }
+    // Opening again with the windows open only reloads and clears.
+    fentest::callLog.calls.clear();
+    windows.clear();
+    Call(TeamPanelOpen_routine, {kSource, 1, 0});
+    EXPECT_TRUE(windows.empty());
+    EXPECT_TRUE(CallsTo(WinKindGCreate_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ParamBlockInit_routine.address).empty());
+    EXPECT_EQ(CallsTo(Res56LoadEx_routine.address).size(), 1u);
+}
+
+TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
+    const u8 slots[] = {3, 0xFE, 5, 0xFE, /*names*/ 7, 0xFE, 0xFE, 8, /*stats*/ 0xFE, 9, 0xFE, 0xFE};
+    for (u32 i = 0; i < 12; i++) Put8(kPanel + 0x278 + i, slots[i]);
+    Put16(kPanel + 4, 0x8012);
+    Put8(kPanel + 0x285, 1);
+    Plant32(kPanel + 0x2D8, 0x02150000);
+    EXPECT_EQ(Call(TeamPanelClose_routine, {}).r0, 1u);
+    EXPECT_EQ(R0s(WindowEraseCells_routine), (std::vector<u32>{3, 5}));
+    EXPECT_EQ(R0s(WinKindGSet_routine), (std::vector<u32>{3, 5}));
+    EXPECT_EQ(R0s(WinKindGClose_routine), (std::vector<u32>{3, 5}));
+    EXPECT_EQ(R0s(WinKindHClose_routine), (std::vector<u32>{7, 9, 8}));
+    EXPECT_EQ(Bytes(kPanel + 0x278, 12), std::vector<u8>(12, 0xFE));
+    EXPECT_EQ(Peek8(kPanel + 0x285), 0u);
+    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r0, kResTable);
+    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).at(0).r1, 0xFFFF8012u);
+    EXPECT_EQ(R0s(ImageRecordFree_routine), std::vector<u32>{kPanel + 0x2D8});
+    EXPECT_EQ(Peek32(kPanel + 0x2D8), 0u);
+
+    fentest::callLog.calls.clear();
+    Call(TeamPanelClose_routine, {});
+    EXPECT_TRUE(CallsTo(WinKindHClose_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ImageRecordFree_routine.address).empty()) << "the card handle is already empty";
+    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
+}
+
+TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
+    for (u8 aux : {u8{6}, u8{0xFE}}) {
+        SetUp();
+        Put8(kPanel + 0x284, aux);
+        Put8(kPanel + 0x285, 1);
+        Put8(kPanel + 0x286, 1);
+        Put8(kPanel + 0x5F2, 1);
+        EXPECT_EQ(Call(TeamPanelCloseAux_routine, {}).r0, 1u);
+        EXPECT_EQ(R0s(WinKindHCloseRedraw_routine), aux == 6 ? std::vector<u32>{6} : std::vector<u32>{});
+        EXPECT_EQ(Peek8(kPanel + 0x284), 0xFEu);
+        EXPECT_EQ(Peek8(kPanel + 0x285) + Peek8(kPanel + 0x286) + Peek8(kPanel + 0x5F2), 0u);
+    }
+}
+
+TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
+    constexpr u32 e = 0x02141000;
+    Fill(e, 92 * 4 + 4, 0xAB);
+    Call(TeamPanelEntriesClearAll_routine, {e});
+    auto fills = CallsTo(kFill);
+    ASSERT_EQ(fills.size(), 4u);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 x = e + 92 * i;
+        EXPECT_EQ(fills[i].r0, x + 1);
+        EXPECT_EQ(fills[i].r1, 64u);
+        EXPECT_EQ(fills[i].r2, 0u);
+        EXPECT_EQ(Peek8(x), 0u);
+        EXPECT_EQ(Peek32(x + 0x44), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek16(x + 0x4A), 0xFFFFu);
+        EXPECT_EQ(Peek16(x + 0x4C), 0xFFFFu);
+        EXPECT_EQ(Peek8(x + 0x4F), 0u);
+        EXPECT_EQ(Peek16(x + 0x52), 0u);
+        EXPECT_EQ(Peek32(x + 0x58), 0u);
+        EXPECT_EQ(Peek16(x + 0x42), 0xABABu) << "kept";
+        EXPECT_EQ(Peek16(x + 0x48), 0xABABu);
+        EXPECT_EQ(Peek8(x + 0x4E), 0xABu);
+        EXPECT_EQ(Peek16(x + 0x54), 0xABABu);
+    }
+    EXPECT_EQ(Peek32(e + 368), 0xABABABABu);
+
+    // Clearing the panel's entries: both sets, the card objects, the counters.
+    fentest::callLog.calls.clear();
+    Plant32(kPanel, 3);
+    Put8(kPanel + 0x286, 1);
+    Call(TeamPanelClearEntries_routine, {});
+    EXPECT_EQ(Peek32(kPanel), 0u);
+    EXPECT_EQ(Peek8(kPanel + 0x286), 0u);
+    std::vector<u32> cleared;
+    for (const fentest::Call& c : CallsTo(kFill)) cleared.push_back(c.r0 - 1);
+    EXPECT_EQ(cleared, (std::vector<u32>{kPanel + 0x310, kPanel + 0x480, kPanel + 0x36C, kPanel + 0x4DC,
+                                         kPanel + 0x3C8, kPanel + 0x538, kPanel + 0x424, kPanel + 0x594}));
+    EXPECT_EQ(R0s(AnimObjForward_routine),
+              (std::vector<u32>{kPanel + 0x88, kPanel + 0x104, kPanel + 0x180, kPanel + 0x1FC}));
+}
+
+TEST_F(TeamPanelTest, KindIsSpecial) {
+    Plant32(0x022C1D38, 500);
+    Plant32(0x022C1D3C, 0xFF00); // (id + L) mod 65536 <= 3 for ids 256 to 259
+    for (u32 id : {500u, 380u, 502u, 503u, 256u, 259u, 501u, 255u, 260u, 504u, 0x10100u})
+        EXPECT_EQ(Call(Ov10KindIsSpecial_routine, {id}).r0,
+                  id == 500 || id == 380 || id == 502 || id == 503 || id == 256 || id == 259 || id == 0x10100 ? 1u
+                                                                                                              : 0u)
+            << id;
+}
+
+TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
+    struct Case {
+        u32 place, scene, fade, file, loadArg;
+    };
+    const Case cases[] = {{3, 1, 0, kFileA, 15}, {2, 0, 1, kFileB, 0x300}};
+    for (const Case& c : cases) {
+        SetUp();
+        Returns(GlobalByte0Get_routine.address, c.place);
+        for (u32 i = 0; i < 20; i++) Put8(kPanel + 0x5F8 + i, 0x40 + i);
+        const u32 card = kPanel + 0x2D8;
+        Call(TeamCardGfxInit_routine, {card, kPanel + 0x5F8, c.scene, c.fade});
+        auto load = CallsTo(ImageFileLoadRecord_routine.address);
+        ASSERT_EQ(load.size(), 1u);
+        EXPECT_EQ(load[0].r0, c.file);
+        EXPECT_EQ(load[0].r2, c.loadArg);
+        EXPECT_EQ(Peek8(card + 0x21), c.place == 3 ? 1u : 0u);
+        EXPECT_EQ(Peek8(card + 0x20), c.scene);
+        EXPECT_EQ(Peek32(card + 0x10), 0x02150400u);
+        EXPECT_EQ(Peek32(card + 0x14), 0x02150300u);
+        EXPECT_EQ(Peek32(card + 0x18), 0x02150100u);
+        EXPECT_EQ(Peek32(card + 0x1C), 0x02150400u);
+        EXPECT_EQ(Bytes(card + 0x24, 20), Bytes(kPanel + 0x5F8, 20));
+        auto colours = CallsTo(PaletteWorkSetColour_routine.address);
+        ASSERT_EQ(colours.size(), 160u);
+        EXPECT_EQ(colours[159].r0, Peek32(kPanel + 0x5F8 + 0x10));
+        EXPECT_EQ(colours[159].r1, 159u);
+        EXPECT_EQ(colours[159].r2, 0x02150400u + 4 * 159);
+        auto posts = CallsTo(DisplayQueueTransfer_routine.address);
+        ASSERT_EQ(posts.size(), c.fade);
+        if (c.fade) {
+            EXPECT_EQ(posts[0].r1, 0x02150100u);
+            EXPECT_EQ(posts[0].r2, 0x02150200u);
+            EXPECT_EQ(posts[0].r3, 0u);
+            auto vram = CallsTo(DisplayLayerVramAddr_routine.address);
+            EXPECT_EQ(vram.at(0).r0, 0u);
+            EXPECT_EQ(vram.at(0).r1, 1u);
+            EXPECT_EQ(vram.at(0).r2, 1u);
+        }
+    }
+}
+
+} // namespace
+} // namespace panel_test

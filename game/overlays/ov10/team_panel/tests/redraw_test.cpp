@@ -1,0 +1,317 @@
+// Keeping the team panel current: the change mask, the window redraws and the
+// card backgrounds, on a planted panel with the window and map routines as doubles.
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/declarations/ov29.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace redraw_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using fen::u8;
+
+constexpr u32 kPanelVar = 0x02118000, kPanel = 0x02140000, kZeros = 0x02118100, kForced = 0x00FF0F0F,
+              kAnimMask = 0x1111, kPositions = 0x02118200, kCells = 0x02160000, kMapA = 0x02118300,
+              kMapB = 0x02118304, kFill = 0x02118310, kTables = 0x02118400, kPortraitEntries = 0x02118420,
+              kStatsFormat = 0x02118440, kNameFormat = 0x02118450, kMarker = 0x02118460;
+constexpr u32 kCellMask = 0x03FF;
+
+struct Cell {
+    u32 map, x, y, value;
+};
+
+class TeamRedrawTest : public fentest::GameTest {
+protected:
+    std::vector<Cell> cells;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        cells.clear();
+        PlantOverlaySignature(10);
+        for (u32 pool : {0x022C0F5Cu, 0x022C1CD0u, 0x022C1834u, 0x022C1984u}) Plant32(pool, kPanelVar);
+        Plant32(kPanelVar, kPanel);
+        for (u32 pool : {0x022C1CD4u, 0x022C1CD8u, 0x022C1CDCu, 0x022C1CE0u}) Plant32(pool, kZeros);
+        Plant32(kZeros, 0);
+        Plant32(0x022C1CE4, kForced);
+        Plant32(0x022C0F60, kAnimMask);
+        Plant32(0x022C0F64, kTables);
+        Plant32(kTables + 0x14, 0xAAAA);
+        Plant32(kTables + 0x18, 0xBBBB);
+        Plant32(0x022C0F68, kPortraitEntries);
+        Plant32(kPortraitEntries, 0x03020100);
+        Plant32(0x022C1838, kStatsFormat);
+        Plant32(0x022C198C, kNameFormat);
+        Plant32(0x022C1988, kMarker);
+        PlantString(kMarker, "?");
+        Plant32(0x022C21D0, kPositions);
+        Plant32(0x022C21D4, kCellMask);
+        Plant32(0x022C1D74, kFill);
+        for (u32 n = 0; n < 4; n++) {
+            const u32 p = kPositions + 16 * n;
+            Put16(p, 1 + 16 * (n & 1));
+            Put16(p + 2, 6 + 12 * (n >> 1));
+            Put16(p + 4, 10 + n);
+            Put16(p + 6, 20 + n);
+        }
+        for (u32 i = 0; i < 12 * 32; i++) Put16(kCells + 2 * i, 0xF000 | i);
+        Fill(kPanel, 0x610, 0);
+        Fill(kPanel + 0x278, 13, 0xFE);
+        for (u32 i = 0; i < 4; i++) {
+            Put8(kPanel + 0x278 + i, 10 + i); // portraits
+            Put8(kPanel + 0x27C + i, 20 + i); // names
+            Put8(kPanel + 0x280 + i, 30 + i); // statistics
+        }
+        Plant32(kPanel + 0x2D8 + 0x14, kCells);
+        Plant32(kPanel + 0x2D8 + 0x2C, kMapA);
+        Plant32(kPanel + 0x2D8 + 0x30, kMapB);
+        Fake(StrCompare_routine.address, [this](u32* r) { return String(r[0]) == String(r[1]) ? 0u : 1u; });
+        Returns(KindTypeSame_routine.address, 1);
+        Fake(BgMapPutCell_routine.address, [this](u32* r) {
+            cells.push_back({r[0], Peek32(r[1]), Peek32(r[1] + 4), r[2]});
+        });
+        for (const fen::Routine* routine :
+             {&ParamBlockInit_routine, &WindowFillZeroVeneer_routine, &WindowRewind_routine, &TextTagFormat_routine,
+              &TextDrawString_routine, &StrPrintFormatV_routine, &Rec16Init_routine, &Rec16InitId_routine,
+              &Rec16SetFromTable_routine, &Rec16SetEntry_routine, &Rec16SetByte2_routine, &WinKindGUpdate_routine,
+              &BgMapMarkDirty_routine, &ScreenFadeSetBlack_routine, &ScreenFadeSetWhite_routine,
+              &SetSlotAnimMode_routine, &ForwardKindA_routine})
+            Spy(routine->address);
+        Spy(kFill);
+    }
+    static constexpr u32 Incoming(u32 i) { return kPanel + 0x310 + 92 * i; }
+    static constexpr u32 Shown(u32 i) { return kPanel + 0x480 + 92 * i; }
+    // The same member in both entry sets.
+    void Member(u32 i, const char* name, u32 kind) {
+        for (u32 e : {Incoming(i), Shown(i)}) {
+            Fill(e, 92, 0);
+            Put8(e, 1);
+            PlantString(e + 1, name);
+            Put16(e + 0x42, kind);
+            Plant32(e + 0x44, 7);
+            Put16(e + 0x48, 3);
+            Put16(e + 0x4A, 40);
+            Put16(e + 0x4C, 50);
+        }
+    }
+    u32 Diff() { return Call(TeamPanelDiffEntries_routine, {}).r0; }
+    std::vector<u32> R0s(const fen::Routine& routine) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
+        return out;
+    }
+};
+
+TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
+    struct Case {
+        const char* what;
+        u32 card, offset, width, value, kindsSame;
+        u32 mask;
+        bool reload;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"nothing",        0, 0,    0, 0,      1, 0,       false},
+        {"name",           1, 0x01, 1, 'Z',    1, 0x20,    false},
+        {"stamp",          2, 0x44, 4, 8,      1, 0x100,   false},
+        {"value A",        3, 0x4A, 2, 41,     1, 0x1000,  false},
+        {"value B",        0, 0x4C, 2, 51,     1, 0x1,     false},
+        {"number",         0, 0x48, 2, 4,      1, 0x1,     false},
+        {"kind",           1, 0x42, 2, 12,     1, 0x50,    true},
+        {"kind and type",  1, 0x42, 2, 12,     0, 0x70,    true},
+        {"half 0x54",      0, 0x54, 2, 9,      1, 0,       false},
+        {"byte 0x4E",      2, 0x4E, 1, 1,      1, kForced, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
+        Plant32(kPanel, 4);
+        Returns(KindTypeSame_routine.address, c.kindsSame);
+        if (c.width == 1) Put8(Incoming(c.card) + c.offset, c.value);
+        if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
+        if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
+        EXPECT_EQ(Diff(), c.mask) << c.what;
+        EXPECT_EQ(Bytes(Shown(c.card), 92), Bytes(Incoming(c.card), 92)) << c.what << ": taken over";
+        EXPECT_EQ(Peek8(kPanel + 0x84 + c.card), c.reload ? 1u : 0u) << c.what;
+        EXPECT_EQ(Peek32(kPanel), 4u);
+    }
+}
+
+TEST_F(TeamRedrawTest, AChangedMemberCountForcesTheMask) {
+    for (u32 before : {2u, 4u, 3u}) {
+        SetUp();
+        for (u32 i = 0; i < 4; i++) Member(i, "Bo", 10);
+        Put8(Incoming(3), 0); // three members now
+        Put8(Incoming(2) + 1, 'X');
+        Plant32(kPanel, before);
+        const u32 mask = Diff();
+        EXPECT_EQ(mask, before == 3 ? 0x200u : before < 3 ? kForced | 1u << 19 : kForced) << before;
+        EXPECT_EQ(Peek32(kPanel), 3u);
+        EXPECT_EQ(CallsTo(kFill).size(), 1u) << "the shown entry past the members is cleared";
+        EXPECT_EQ(CallsTo(kFill).at(0).r0, Shown(3) + 1);
+    }
+}
+
+TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    Put8(Incoming(1), 0); // members 0, 2 and 3 handed over, member 1 gone: the comparison stops at 1
+    Put8(Shown(1), 0);
+    Plant32(kPanel, 1);
+    Put8(kPanel + 0x285, 1);
+    Call(TeamPanelUpdate_routine, {});
+    EXPECT_EQ(Peek8(kPanel + 0x286), 1u);
+    EXPECT_EQ(Peek32(kPanel), 1u);
+    EXPECT_TRUE(cells.empty()) << "mask 0: nothing redrawn";
+
+    // A new name on card 0, a new kind on card 2 (compared once card 1 is back).
+    SetUp();
+    for (u32 i = 0; i < 4; i++) Member(i, "Cy", 10 + i);
+    Plant32(kPanel, 4);
+    Put8(Incoming(0) + 1, 'D');
+    Put16(Incoming(2) + 0x42, 40);
+    Put8(Shown(3), 0);
+    Put8(Incoming(3), 0);
+    Plant32(kPanel, 3);
+    Call(TeamPanelUpdate_routine, {});
+    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), (std::vector<u32>{20, 32}));
+    auto portraits = CallsTo(WinKindGUpdate_routine.address);
+    ASSERT_EQ(portraits.size(), 1u);
+    EXPECT_EQ(portraits[0].r0, 12u);
+    EXPECT_EQ(CallsTo(Rec16InitId_routine.address).at(0).r1, 40u);
+    EXPECT_EQ(CallsTo(Rec16SetEntry_routine.address).at(0).r1, 2u);
+    EXPECT_EQ(CallsTo(Rec16SetByte2_routine.address).at(0).r1, 0u);
+    auto pair = CallsTo(Rec16SetFromTable_routine.address).at(0).r1;
+    EXPECT_EQ(Peek32(pair), 0xAAAAu);
+    EXPECT_EQ(Peek32(pair + 4), 0xBBBBu);
+    // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
+    // adds its small block.
+    EXPECT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
+    EXPECT_EQ(R0s(BgMapMarkDirty_routine), (std::vector<u32>{kMapA, kMapB}));
+    const Cell& blank = cells[2 * (3 * (192 + 36)) + 1];
+    EXPECT_EQ(blank.x, 17u);
+    EXPECT_EQ(blank.y, 18u);
+    EXPECT_EQ(blank.value, 0x5000u);
+}
+
+TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
+    struct Case {
+        u32 script, pending, before;
+        const char* calls;
+    };
+    const Case cases[] = {{0, 1, 4, "black 1"}, {0, 1, 2, "white 4"}, {1, 1, 2, ""}, {0, 0, 2, ""}};
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(0x022C1CE4, kAnimMask); // the forced mask matches the animation mask
+        for (u32 i = 0; i < 4; i++) Member(i, "Di", 10);
+        Put8(Incoming(0) + 0x4E, 1);
+        Plant32(kPanel, c.before);
+        Put8(kPanel + 0x60C, c.script);
+        Put8(kPanel + 0x5F2, c.pending);
+        Call(TeamPanelUpdate_routine, {});
+        std::string calls;
+        if (!CallsTo(ScreenFadeSetBlack_routine.address).empty()) calls = "black";
+        if (!CallsTo(ScreenFadeSetWhite_routine.address).empty()) calls = "white";
+        auto modes = CallsTo(SetSlotAnimMode_routine.address);
+        if (!modes.empty()) {
+            calls += " " + std::to_string(modes[0].r0);
+            EXPECT_EQ(modes[0].r1, 0x1000u);
+            EXPECT_EQ(modes[0].r2, 1u);
+        }
+        EXPECT_EQ(calls, c.calls) << c.script << c.pending << c.before;
+        EXPECT_EQ(Peek8(kPanel + 0x5F2), 0u);
+    }
+}
+
+TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
+    struct Case {
+        std::vector<u32> forward;
+        u32 marker;
+    };
+    const Case cases[] = {{{1}, 189}, {{0, 2}, 190}, {{0, 5}, 45}};
+    for (const Case& c : cases) {
+        SetUp();
+        Member(2, "Eve", 10);
+        u32 marker = 0;
+        Script<ForwardKindA_routine.address>(c.forward);
+        Fake(StrPrintFormatV_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[1], kNameFormat);
+            EXPECT_EQ(String(Peek32(r[2])), "Eve");
+            marker = Peek8(Peek32(r[2] + 4));
+            EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), 0u);
+        });
+        Call(TeamPanelDrawName_routine, {22});
+        EXPECT_EQ(marker, c.marker);
+        EXPECT_EQ(CallsTo(TextDrawString_routine.address).at(0).r0, 22u);
+        EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{22});
+    }
+    // Statistics: the number formatted, the two values in the text parameters.
+    SetUp();
+    Member(1, "Fay", 10);
+    Put16(Shown(1) + 0x48, 0xFFFE);
+    u32 number = 0;
+    Fake(StrPrintFormatV_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[1], kStatsFormat);
+        number = Peek32(r[2]);
+    });
+    Fake(TextTagFormat_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[1], 256u);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x24), 40u);
+        EXPECT_EQ(Peek32(fen::StackArg(0) + 0x28), 50u);
+    });
+    Call(TeamPanelDrawStats_routine, {31});
+    EXPECT_EQ(number, 0xFFFFFFFEu);
+    EXPECT_EQ(CallsTo(TextTagFormat_routine.address).size(), 1u);
+    // Unknown ids, -2 and empty cards.
+    fentest::callLog.calls.clear();
+    Call(TeamPanelDrawStats_routine, {0xFFFFFFFE});
+    Call(TeamPanelDrawStats_routine, {99});
+    Call(TeamPanelDrawName_routine, {99});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    Call(TeamPanelDrawStats_routine, {30});
+    EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), std::vector<u32>{30});
+    EXPECT_EQ(R0s(WindowRewind_routine), std::vector<u32>{30});
+    EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
+}
+
+TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
+    struct Case {
+        u32 blank, alt, mode, scene;
+        u32 pal, blockPal;
+        size_t count;
+    };
+    const Case cases[] = {{1, 0, 1, 0, 5, 0, 2 * 192},
+                          {0, 0, 0, 0, 1, 0, 2 * (192 + 36)},
+                          {0, 0, 1, 0, 8, 7, 2 * (192 + 36)},
+                          {0, 1, 1, 0, 1, 0, 2 * (192 + 36)},
+                          {0, 0, 1, 1, 8, 0, 2 * 192}};
+    const u32 card = kPanel + 0x2D8;
+    for (const Case& c : cases) {
+        SetUp();
+        Put8(card + 0x21, c.alt);
+        Put8(card + 0x20, c.scene);
+        Call(TeamCardDraw_routine, {card, c.blank, 3, c.mode});
+        ASSERT_EQ(cells.size(), c.count);
+        // Row 2, column 5 of position 3 (x0 17, y0 18).
+        const Cell& a = cells[2 * (2 * 16 + 5)];
+        const Cell& b = cells[2 * (2 * 16 + 5) + 1];
+        EXPECT_EQ(a.map, kMapA);
+        EXPECT_EQ(a.value, 0u);
+        EXPECT_EQ(b.map, kMapB);
+        EXPECT_EQ(b.x, 22u);
+        EXPECT_EQ(b.y, 20u);
+        EXPECT_EQ(b.value, ((0xF000u | (2 * 32 + 5)) & kCellMask) | c.pal << 12);
+        if (c.count == 2 * 192) continue;
+        // Block row 1, column 4 at (x1 13, y1 23) from cell column 20.
+        const Cell& block = cells[2 * 192 + 2 * (6 + 4) + 1];
+        EXPECT_EQ(block.x, 17u);
+        EXPECT_EQ(block.y, 24u);
+        EXPECT_EQ(block.value, ((0xF000u | (32 + 20)) & kCellMask) | c.blockPal << 12);
+    }
+}
+
+} // namespace
+} // namespace redraw_test

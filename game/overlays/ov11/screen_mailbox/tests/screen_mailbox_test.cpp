@@ -1,0 +1,123 @@
+// The mailbox protocol between a screen and a waiting script, and the
+// captions with their text ids and formatted values.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace screen_mailbox_test {
+namespace {
+using namespace ov11test;
+
+class ScreenMailboxTest : public Ov11Test {};
+
+TEST_F(ScreenMailboxTest, AScreenPostsItsAnswerOnlyWhenOneIsAwaited) {
+    const u32 ready = PlantPool(0x022E60A4), result = PlantPool(0x022E6E64);
+    for (u32 pool : {0x022E60B8u, 0x022E6E60u, 0x022E6E84u, 0x022E6EC4u}) Plant32(pool, ready);
+    Plant32(0x022E6E88, result);
+    Put8(ready, 0);
+    Call(ScriptObjModule3Init_routine, {});
+    EXPECT_EQ(Peek8(ready), 1);
+    EXPECT_EQ(Call(ScriptObjHelperB_routine, {}).r0, 0u) << "nothing awaited";
+    Put8(ready, 0); // the launcher opens a screen
+    EXPECT_EQ(Call(ScriptObjHelperB_routine, {}).r0, 1u);
+    Call(ScriptObjHelperA_routine, {0xFFFFFFFB});
+    EXPECT_EQ(Peek8(ready), 1);
+    EXPECT_EQ(Peek32(result), 0xFFFFFFFBu);
+    Call(ScriptObjDeliverZero_routine, {});
+    EXPECT_EQ(Peek32(result), 0u);
+    Put8(ready, 0);
+    Call(ScriptObjModule3Free_routine, {});
+    EXPECT_EQ(Peek8(ready), 1);
+}
+
+TEST_F(ScreenMailboxTest, Captions) {
+    const u32 buffer = kData;
+    Plant32(0x022E7100, 601);
+    Plant32(0x022E7104, 602);
+    Plant32(0x022E7108, 603);
+    Plant32(0x022E710C, 605);
+    Spy(TextCopyByIdVeneer_routine.address);
+    Spy(ParamBlockInit_routine.address, [](u32* r) {
+        for (u32 i = 0; i < 80; i += 4) fen::St32(r[0] + i, 0);
+    });
+    Fake(GameRecCountId_routine.address, [](u32* r) { return r[0] * 100; });
+    u32 seenNumber = 0;
+    Spy(TextFormatById_routine.address, [&seenNumber](u32*) { seenNumber = fen::Ld32(fen::StackArg(0) + 36); });
+    struct Case {
+        s32 n;
+        u32 copied, formatted, number;
+    } cases[] = {{0, 600, 0, 0},     {1, 601, 0, 0},     {2, 0, 602, 16900}, {3, 0, 603, 17000},
+                 {4, 0, 604, 17100}, {5, 0, 605, 17200}, {6, 0, 0, 0},       {-1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(buffer, 'x');
+        Call(ScriptCaptionText_routine, {buffer, static_cast<u32>(c.n)});
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+        const auto formats = CallsTo(TextFormatById_routine.address);
+        EXPECT_EQ(copies.empty() ? 0 : copies[0].r1, c.copied) << c.n;
+        EXPECT_EQ(formats.empty() ? 0 : formats[0].r2, c.formatted) << c.n;
+        if (!copies.empty()) EXPECT_EQ(copies[0].r0, buffer);
+        if (!formats.empty()) {
+            EXPECT_EQ(std::vector<u32>({formats[0].r0, formats[0].r1, formats[0].r3}),
+                      std::vector<u32>({buffer, 64, 1024}));
+            EXPECT_EQ(seenNumber, c.number) << c.n;
+        }
+        EXPECT_EQ(Peek8(buffer), copies.empty() && formats.empty() ? 0 : 'x') << c.n;
+    }
+}
+
+} // namespace
+} // namespace screen_mailbox_test
+
+namespace screen_mailbox_test {
+namespace {
+using namespace ov11test;
+
+class SceneExitTest : public Ov11Test {};
+
+TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
+    Plant32(0x022E6FB4, 0x77);
+    struct Case {
+        u32 mode, value;
+        bool kinds;
+        u32 process; // 0: none
+        u32 passed;
+    } cases[] = {{2, 0, false, 6, 0x77}, {5, 9, false, 5, 9}, {4, 3, true, 6, 3}, {1, 0, false, 0, 0x77}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Returns(GlobalByte0Get_routine.address, c.mode);
+        Returns(GameVarGet_routine.address, 0x1234);
+        Spy(GameVarSet_routine.address);
+        Spy(GameVarClear_routine.address);
+        Spy(ForwardTeamIndexB_routine.address);
+        Spy(RosterTeamRecordsRefill_routine.address);
+        u32 seen[2] = {};
+        Spy(ProcParamSetDefault_routine.address, [&seen](u32* r) {
+            seen[0] = fen::Ld32(r[2] + 132);
+            seen[1] = fen::Ld32(r[2] + 136);
+        });
+        Call(ScriptSceneExitPrepare_routine, {c.value});
+        const auto sets = CallsTo(GameVarSet_routine.address);
+        ASSERT_EQ(sets.size(), 4u);
+        const u32 expected[4][2] = {{44, 5}, {43, 0}, {30, 0x1234}, {29, 0}};
+        for (u32 i = 0; i < 4; i++) {
+            EXPECT_EQ(sets[i].r0, 0u);
+            EXPECT_EQ(sets[i].r1, expected[i][0]);
+            EXPECT_EQ(sets[i].r2, expected[i][1]);
+        }
+        EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 28u);
+        EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
+        const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
+        EXPECT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
+        if (c.kinds) EXPECT_EQ(refills[1].r0, 1u);
+        const auto process = CallsTo(ProcParamSetDefault_routine.address);
+        EXPECT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
+        if (c.process) {
+            EXPECT_EQ(process[0].r0, c.process);
+            EXPECT_EQ(process[0].r1, 256u);
+            EXPECT_EQ(seen[0], c.passed);
+            EXPECT_EQ(seen[1], 0u);
+        }
+    }
+}
+
+} // namespace
+} // namespace screen_mailbox_test

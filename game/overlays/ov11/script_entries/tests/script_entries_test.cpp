@@ -1,0 +1,203 @@
+// Entry lookup over a hand-built script image, placement groups unpacked for
+// recording manager doubles, the group operations' calls, and the shared
+// buffer's script started in the host's context.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_entries_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kImage = 0x02120000, kImage2 = 0x02124000, kPlacements = 0x02128000, kRecord = 0x0212C000;
+constexpr u32 kHost = 0x02104000;
+
+class ScriptEntriesTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        buffers_ = PlantPool(0x022E608C);
+        Plant32(0x022E4FC8, buffers_);
+        state_ = PlantPool(0x022E6090);
+        Plant32(0x022E5C80, state_);
+        Plant32(0x022E5D10, state_);
+        Plant32(buffers_ + 0x08, kImage);
+        Plant32(buffers_ + 0x18, kImage);
+        Plant32(buffers_ + 0x10, kImage2);
+        Put16(state_ + 0x0A, 1);
+        // Image: data area at unit 0x20; entries (code 0x10, key 1, value 5), (0x11, 1, 7), (0x12, 3, 9).
+        Words(kImage, {0x20, 3, 0x10, 1, 5, 0x11, 1, 7, 0x12, 3, 9});
+        Words(kImage2, {0x30, 1, 0x40, 2, 0});
+        Spy(DebugPrintStub_routine.address);
+    }
+    void Words(u32 at, std::initializer_list<u32> words) {
+        for (u32 w : words) Put16(at, w), at += 2;
+    }
+    u32 Find(u32 key, u32 value, u32 cls, u32 byte = 0) {
+        return Call(ScriptEntryFind_routine, {kRecord, key, value, cls}, {byte}).r0;
+    }
+    u32 buffers_ = 0, state_ = 0;
+};
+
+TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
+    Fake(OverlayCallValueRead_routine.address, [](u32* r) { fen::St16(r[0], r[1] == 9 ? 0xFFFF : r[1]); });
+    struct Case {
+        u32 key, value, cls, byte;
+        u32 found, script, image;
+        u32 byteOut;
+    } cases[] = {
+        {1, 7, 1, 0x12, 1, kImage + 0x22, kImage, 0x12},
+        {1, 0xFFFFFFFF, 1, 0x7F, 1, kImage + 0x20, kImage, 0x7F},
+        {1, 0x10005, 1, 0x80, 1, kImage + 0x20, kImage, 0}, // values compare in 16 bits
+        {2, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0xFF},
+        {3, 0xFFFFFFFF, 5, 0xFF, 1, kImage + 0x24, kImage, 0}, // -1 is no wildcard: the read value matches
+        {3, 9, 4, 0, 0, 0, 0, 0xFF},
+        {2, 0, 2, 3, 1, kImage2 + 0x80, kImage2, 3},
+    };
+    for (const Case& c : cases) {
+        Fill(kRecord, kStartRecordSize, 0xAA);
+        EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found) << c.key << " " << c.value;
+        EXPECT_EQ(Peek32(kRecord + kStartScript), c.script) << c.key << " " << c.value;
+        EXPECT_EQ(Peek32(kRecord + kStartCodeBase), c.image);
+        EXPECT_EQ(Peek8(kRecord + kStartByteArg), c.byteOut) << c.key << " " << c.value;
+        EXPECT_EQ(Peek16(kRecord + kStartMode), 0xFFFF);
+        if (c.found) {
+            EXPECT_EQ(Peek32(kRecord + kStartDataBase), c.image + (c.image == kImage ? 0x40 : 0x60));
+            EXPECT_EQ(Peek16(kRecord + kStartHalfArg), c.cls);
+        }
+    }
+    // Before the area's image is loaded a class-1 lookup finds nothing.
+    Put16(state_ + 0x0A, 0xFFFF);
+    EXPECT_EQ(Find(1, 5, 1), 0u);
+    EXPECT_EQ(Find(1, 5, 6), 1u) << "the shared buffer is not checked";
+}
+
+TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
+    Plant32(buffers_ + 0x28, kPlacements);
+    Plant32(buffers_ + 0x00, kPlacements);
+    // Group table at unit 0x10; group 1: A none, B 2 at unit 0x40, C 1 at unit 0x60, D 2 at unit 0x80.
+    Words(kPlacements, {0, 0x10});
+    Words(kPlacements + 0x20 + 20, {0, 0, 2, 0x40, 1, 0x60, 2, 0x80});
+    Words(kPlacements + 0x80, {0x1234, 3, 11, 12, 13, 14, 15, 16, 0xBEEF, 0});
+    Words(kPlacements + 0x94, {0x0042, 0, 21, 22, 23, 24, 25, 26, 0x0101, 0});
+    Words(kPlacements + 0xC0, {7, 1, 31, 32, 33, 34, 35, 36, 0, 0});
+    Words(kPlacements + 0x100, {41, 42, 43, 44, 45, 46, 0x8005, 0});
+    Words(kPlacements + 0x110, {51, 52, 53, 54, 55, 56, 0x0090, 0});
+    Words(kPlacements + 0x120, {0xFFF0, 0, 0, 0x0077});
+    std::vector<std::vector<u8>> records;
+    auto keep = [&records](u32 bytes) {
+        return [&records, bytes](u32* r) {
+            std::vector<u8> rec;
+            for (u32 i = 0; i < bytes; i++) rec.push_back(static_cast<u8>(fen::Ld8(r[1] + i)));
+            records.push_back(rec);
+        };
+    };
+    Spy(EntityKind1Place_routine.address, keep(10));
+    Spy(EntityKind2Place_routine.address, keep(12));
+    Spy(EntityKind3Place_routine.address, keep(9));
+    Spy(AreaPlace_routine.address, keep(10));
+    EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
+    const auto b = CallsTo(EntityKind2Place_routine.address);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].r0, 0xFFFFFFFFu);
+    EXPECT_EQ(b[0].stack[0], 0x55u);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(std::vector<u8>(records[0].begin(), records[0].begin() + 9),
+              (std::vector<u8>{0x34, 0x12, 2, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(records[0][10] | records[0][11] << 8, 0xBEEF);
+    EXPECT_EQ(records[1][2], 0xFF) << "w1 - 1";
+    EXPECT_EQ(records[2], (std::vector<u8>{7, 0, 0, 31, 32, 33, 34, 35, 36}));
+    EXPECT_EQ(records[3], (std::vector<u8>{5, 0, 41, 42, 43, 44, 45, 46, 0xFF, 0xFF}));
+    EXPECT_EQ(records[4], (std::vector<u8>{0xF0, 0xFF, 51, 52, 53, 54, 55, 56, 0x77, 0}));
+    EXPECT_TRUE(CallsTo(EntityKind1Place_routine.address).empty());
+    // Class 3 has no small objects.
+    ForgetCalls();
+    Call(ScriptLayoutSpawnGroup_routine, {3, 1, 0});
+    EXPECT_EQ(CallsTo(EntityKind2Place_routine.address).size(), 2u);
+    EXPECT_TRUE(CallsTo(AreaPlace_routine.address).empty());
+}
+
+TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
+    const u32 remove[] = {EntityKind1FreeGroup_routine.address, EntityKind2FreeGroup_routine.address,
+                          EntityKind3FreeGroup_routine.address, AreaFreeGroup_routine.address};
+    const u32 start[] = {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address,
+                         EntityKind3StartGroupScripts_routine.address};
+    const u32 stop[] = {EntityKind1StopGroupScripts_routine.address, EntityKind2StopGroupScripts_routine.address,
+                        EntityKind3StopGroupScripts_routine.address, EntityKind1SetControl_routine.address};
+    for (u32 a : remove) Returns(a, a == remove[3] ? 9 : 0);
+    Returns(start[0], 0);
+    Returns(start[1], 4);
+    Returns(start[2], 1);
+    for (u32 a : stop) Spy(a);
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> order;
+        u32 cls, result;
+    } cases[] = {
+        {&ScriptGroupRemoveClass1_routine, {remove[0], remove[1], remove[2], remove[3]}, 1, 9},
+        {&ScriptGroupRemoveClass2_routine, {remove[0], remove[1], remove[2], remove[3]}, 2, 9},
+        {&ScriptGroupRemoveClass3_routine, {remove[0], remove[1], remove[2]}, 3, 0},
+        {&ScriptGroupStartClass1_routine, {start[0], start[1], start[2]}, 1, 5},
+        {&ScriptGroupStartClass2_routine, {start[0], start[1], start[2]}, 2, 5},
+        {&ScriptGroupStartClass3_routine, {start[0], start[1], start[2]}, 3, 5},
+        {&ScriptGroupStopClass3_routine, {stop[0], stop[1], stop[2], stop[3]}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        const u32 result = Call(*c.routine, {6}).r0;
+        if (c.routine != &ScriptGroupStopClass3_routine) EXPECT_EQ(result, c.result) << c.cls;
+        EXPECT_EQ(CallOrder(), c.order) << c.cls;
+        for (size_t i = 0; i < c.order.size(); i++) {
+            const auto call = CallsTo(c.order[i]).at(0);
+            if (c.order[i] == stop[3]) {
+                EXPECT_EQ(call.r0, 0u);
+                EXPECT_EQ(call.r1, 10u);
+            } else {
+                EXPECT_EQ(call.r0, c.cls);
+                EXPECT_EQ(call.r1, 6u);
+            }
+        }
+    }
+    // Spawning replaces the small objects of the group, then places it.
+    Ov11Double(ScriptLayoutSpawnGroup_routine.address);
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptGroupSpawnClass2_routine, {4}).r0, 1u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{remove[3], ScriptLayoutSpawnGroup_routine.address}));
+    const auto spawn = CallsTo(ScriptLayoutSpawnGroup_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({spawn.r0, spawn.r1, spawn.r2}), std::vector<u32>({2, 4, 0}));
+    // The class-3 spawns hand (3, g, 0 or 1) to the ROM routines of their pool words.
+    Spy(0x02310000);
+    Plant32(0x022E5A4C, 0x02310000);
+    Plant32(0x022E5A64, 0x02310000);
+    Call(ScriptGroupSpawnClass3_routine, {4});
+    Call(ScriptGroupSpawnClass3B_routine, {5});
+    const auto rom = CallsTo(0x02310000);
+    EXPECT_EQ(std::vector<u32>({rom[0].r0, rom[0].r1, rom[0].r2, rom[1].r0, rom[1].r1, rom[1].r2}),
+              std::vector<u32>({3, 4, 0, 3, 5, 1}));
+}
+
+TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
+    const u32 ptr = PlantPool(0x022F75BC);
+    Plant32(ptr, kHost);
+    MakeContext(kHost);
+    Put16(state_ + 0x0C, 5);
+    for (u32 a : {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address})
+        Returns(a, 0);
+    Returns(EntityKind3StartGroupScripts_routine.address, 2);
+    EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 3u);
+    EXPECT_EQ(ModeOf(kHost), 3);
+    EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), kImage + 0x20);
+    EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
+    const auto starts = CallsTo(EntityKind2StartGroupScripts_routine.address);
+    EXPECT_EQ(starts.at(0).r0, 5u);
+    EXPECT_EQ(starts.at(0).r1, 0xFFFFFFFEu);
+    Call(ScriptContextClear_routine, {kHost});
+    EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
+    EXPECT_EQ(ModeOf(kHost), 1);
+    // No key-1 entry: nothing starts and no manager is asked.
+    Words(kImage + 2, {0});
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 0u);
+    EXPECT_TRUE(CallsTo(EntityKind1StartGroupScripts_routine.address).empty());
+}
+
+} // namespace
+} // namespace script_entries_test

@@ -1,0 +1,220 @@
+// Script images read from an in-memory file behind doubles of the file layer
+// (the image layout against hand-built files, variants and the seek), the
+// buffers' life, the set state reset, and the path each reader formats.
+#include <map>
+
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_files_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kPair = 0x02120000, kImage = 0x02121000, kPath = 0x02122000;
+
+class ScriptFilesTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 a : {DebugPrintStub_routine.address, FileAccessBegin_routine.address, FileAccessEnd_routine.address,
+                      FileInitVeneer_routine.address, FileCloseChecked_routine.address})
+            Spy(a);
+        Spy(FileOpenRetry_routine.address, [this](u32*) { position_ = 0; });
+        Spy(FileSeekChecked_routine.address, [this](u32* r) { position_ = r[1]; });
+        Spy(FileReadExact_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) fen::St8(r[1] + i, file_.at(position_ + i));
+            position_ += r[2];
+        });
+        variants_ = PlantPool(0x022E5EF8);
+        Plant32(0x022E48A8, variants_);
+    }
+    // A script file: header words, then `units` units numbered from 0x100.
+    void File(std::vector<u16> header, u32 units) {
+        file_.clear();
+        for (u16 w : header) file_.push_back(w & 0xFF), file_.push_back(w >> 8);
+        for (u32 i = 0; i < units; i++) file_.push_back(static_cast<u8>(i)), file_.push_back(1);
+    }
+    std::vector<u32> Units(u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek16(kImage + 2 * i));
+        return out;
+    }
+    std::vector<u8> file_;
+    u32 position_ = 0, variants_ = 0;
+};
+
+TEST_F(ScriptFilesTest, ImagesPutTheVariantBlockAroundTheCommonBlock) {
+    // hasCommon 1, variantHead 1, code 3, common 2, variants 4 and 5: the file's units are
+    // code 0x100-0x102, common 0x103-0x104, variant 0 0x105-0x108, variant 1 0x109-0x10D.
+    File({1, 1, 3, 2, 4, 5}, 14);
+    struct Case {
+        u8 variant;
+        std::vector<u32> image;
+    } cases[] = {
+        {0, {0x100, 0x101, 0x102, 0x105, 0x103, 0x104, 0x106, 0x107, 0x108}},
+        {1, {0x100, 0x101, 0x102, 0x109, 0x103, 0x104, 0x10A, 0x10B, 0x10C, 0x10D}},
+    };
+    for (const Case& c : cases) {
+        Put8(variants_ + 1, c.variant);
+        Plant32(kPair, kImage);
+        Fill(kImage, 0x40, 0xEE);
+        PlantString(kPath, "a/b.bin");
+        EXPECT_EQ(Call(ScriptImageRead_routine, {kPair, kPath}).r0, 1u);
+        EXPECT_EQ(Units(static_cast<u32>(c.image.size())), c.image) << int(c.variant);
+        EXPECT_EQ(Peek16(kImage + 2 * c.image.size()), 0xEEEE);
+        EXPECT_EQ(CallsTo(FileSeekChecked_routine.address).back().r1, (6u + 3 + 2 + 4 * c.variant) * 2);
+    }
+    EXPECT_EQ(CallsTo(FileOpenRetry_routine.address).at(0).r1, kPath);
+    EXPECT_EQ(CallsTo(FileAccessEnd_routine.address).size(), 2u);
+}
+
+TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsTheSize) {
+    File({0, 0, 2, 3, 1, 0}, 6);
+    Returns(MemAlloc_routine.address, kImage);
+    Put8(variants_, 0);
+    Plant32(kPair, 0);
+    Fill(kImage, 0x20, 0xEE);
+    EXPECT_EQ(Call(ScriptImageReadAlt_routine, {kPair, kPath}).r0, (1u + 2 + 3) * 2);
+    EXPECT_EQ(Peek32(kPair), kImage);
+    EXPECT_EQ(Peek32(kPair + 4), 12u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+    EXPECT_EQ(Units(3), (std::vector<u32>{0x100, 0x101, 0xEEEE}));
+    EXPECT_TRUE(CallsTo(FileSeekChecked_routine.address).empty());
+}
+
+TEST_F(ScriptFilesTest, BuffersAndSetState) {
+    const u32 buffers = PlantPool(0x022E4AFC), variant = PlantPool(0x022E4AF8), state = PlantPool(0x022E4BC8),
+              nameA = PlantPool(0x022E4BCC), nameB = PlantPool(0x022E4BD0);
+    Plant32(0x022E4B84, buffers);
+    Returns(TextGlobalByte0_routine.address, 0x101);
+    u32 next = 0x02130000;
+    Fake(MemAlloc_routine.address, [&next](u32* r) {
+        const u32 at = next;
+        next += r[0];
+        return at;
+    });
+    Fill(state, 14, 0x33);
+    PlantString(nameA, "set");
+    PlantString(nameB, "other");
+    Call(ScriptObjModule2Init_routine, {});
+    EXPECT_EQ(Peek8(variant + 1), 1);
+    const auto allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_EQ(allocs.size(), 6u);
+    const u32 order[] = {0x28, 0x20, 0x00, 0x08, 0x10, 0x18}, sizes[] = {4096, 4096, 4096, 8192, 8192, 32768};
+    for (u32 i = 0; i < 6; i++) {
+        EXPECT_EQ(allocs[i].r0, sizes[i]);
+        EXPECT_EQ(allocs[i].r1, 6u);
+        EXPECT_EQ(Peek32(buffers + order[i] + 4), sizes[i]);
+        EXPECT_NE(Peek32(buffers + order[i]), 0u);
+    }
+    EXPECT_EQ(Peek8(state), 0);
+    EXPECT_EQ(Peek8(state + 1), 0x33);
+    for (u32 field : {2u, 4u, 6u, 8u, 10u, 12u}) EXPECT_EQ(Peek16(state + field), 0xFFFF) << field;
+    EXPECT_EQ(Peek8(nameA), 0);
+    EXPECT_EQ(Peek8(nameB), 0);
+    Spy(MemFree_routine.address);
+    Call(ScriptObjModule2Free_routine, {});
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(frees.size(), 6u);
+    for (u32 i = 0; i < 6; i++) {
+        EXPECT_EQ(Peek32(buffers + order[i]), 0u);
+        EXPECT_EQ(Peek32(buffers + order[i] + 4), sizes[i]);
+    }
+    EXPECT_EQ(frees[0].r0, 0x02130000u);
+}
+
+TEST_F(ScriptFilesTest, PlacementFilesByClass) {
+    const u32 area = kData, set2 = kData + 0x10, set3 = kData + 0x20, block = 0x02140000;
+    for (u32 p : {area, set2, set3}) Plant32(p, block), Plant32(p + 4, 0x10);
+    Plant32(0x022E4CCC, area);
+    Plant32(0x022E4CBC, set2);
+    Plant32(0x022E4CC4, set3);
+    Plant32(0x022E4CB8, 0x02150002);
+    Plant32(0x022E4CC0, 0x02150003);
+    Plant32(0x022E4CC8, 0x02150001);
+    Fake(OvlRecord12At_routine.address, [](u32* r) { return 0x5000 + r[0]; });
+    Spy(StrPrintFormat_routine.address);
+    Spy(MemZero8_routine.address);
+    Spy(FileReadToRange_routine.address);
+    Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0] >= 'A' && r[0] <= 'Z' ? r[0] + 0x20 : r[0]; });
+    PlantString(kPath, "SetA");
+    // A missing area file: nothing cleared or read.
+    Returns(FileGetSize_routine.address, 0);
+    EXPECT_EQ(Call(ScriptLayoutLoad_routine, {1, 7, kPath}).r0, 0u);
+    EXPECT_TRUE(CallsTo(MemZero8_routine.address).empty());
+    Returns(FileGetSize_routine.address, 100);
+    struct Case {
+        u32 cls, format, pair;
+        bool named;
+    } cases[] = {{1, 0x02150001, area, false},
+                 {9, 0x02150001, area, false},
+                 {2, 0x02150002, set2, true},
+                 {3, 0x02150003, set3, true}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        EXPECT_EQ(Call(ScriptLayoutLoad_routine, {c.cls, 7, kPath}).r0, 1u) << c.cls;
+        const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
+        EXPECT_EQ(print.r1, c.format) << c.cls;
+        EXPECT_EQ(print.r2, 0x5007u) << c.cls;
+        if (c.named) EXPECT_EQ(String(print.r3), "seta") << c.cls;
+        EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r0, block);
+        EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r1, 0x10u);
+        const auto read = CallsTo(FileReadToRange_routine.address).at(0);
+        EXPECT_EQ(read.r0, c.pair) << c.cls;
+        EXPECT_EQ(read.r1, print.r0) << "the formatted path";
+        EXPECT_EQ(CallsTo(FileGetSize_routine.address).size(), c.named ? 0u : 1u) << c.cls;
+    }
+}
+
+TEST_F(ScriptFilesTest, ScriptImagePathsByClass) {
+    const u32 shared = kData, class2 = kData + 0x10, area = kData + 0x20;
+    Plant32(0x022E5130, shared);
+    Plant32(0x022E5140, class2);
+    Plant32(0x022E5144, area);
+    Plant32(0x022E512C, 0x02150000);
+    Plant32(0x022E5134, 0x02150002);
+    Plant32(0x022E5138, 0x02150003);
+    Plant32(0x022E513C, 0x02150004);
+    Fake(OvlRecord12At_routine.address, [](u32* r) { return 0x5000 + r[0]; });
+    Spy(StrPrintFormat_routine.address);
+    Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0]; });
+    Ov11Double(ScriptImageRead_routine.address, [](u32* r) { r[0] = 1; });
+    Returns(FileGetSize_routine.address, 1);
+    PlantString(kPath, "nm");
+    struct Case {
+        u32 cls, format;
+        bool tabled, named;
+        u32 r3, stack0; // kNameArg: the name buffer
+        u32 pair;
+    } cases[] = {
+        {3, 0x02150000, true, true, ~0u, 0, shared}, {5, 0x02150002, true, true, ~0u, 11, shared},
+        {4, 0x02150003, true, false, 11, 0, shared}, {6, 0x02150004, false, true, 0, 0, shared},
+        {2, 0x02150002, true, true, ~0u, 0, class2}, {1, 0x02150003, true, false, 0, 0, area},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        EXPECT_EQ(Call(ScriptCodeLoad_routine, {c.cls, 7, 11, kPath}).r0, 1u);
+        const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
+        EXPECT_EQ(print.r1, c.format) << c.cls;
+        EXPECT_EQ(CallsTo(OvlRecord12At_routine.address).size(), c.tabled ? 1u : 0u) << c.cls;
+        if (c.cls == 6) {
+            EXPECT_EQ(String(print.r2), "nm");
+        } else {
+            EXPECT_EQ(print.r2, 0x5007u) << c.cls;
+            if (c.r3 == ~0u)
+                EXPECT_EQ(String(print.r3), "nm") << c.cls;
+            else
+                EXPECT_EQ(print.r3, c.r3) << c.cls;
+        }
+        if (c.cls == 5 || c.cls == 2) EXPECT_EQ(print.stack[0], c.stack0) << c.cls;
+        const auto read = CallsTo(ScriptImageRead_routine.address).at(0);
+        EXPECT_EQ(read.r0, c.pair) << c.cls;
+        EXPECT_EQ(read.r1, print.r0);
+    }
+    Returns(FileGetSize_routine.address, 0);
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptCodeLoad_routine, {1, 7, 11, kPath}).r0, 0u);
+    EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
+}
+
+} // namespace
+} // namespace script_files_test

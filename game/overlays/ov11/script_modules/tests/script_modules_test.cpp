@@ -1,0 +1,87 @@
+// The modules' start-up and shutdown orders against doubles of every module
+// routine, and the shared reset over planted marks.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_modules_test {
+namespace {
+using namespace ov11test;
+
+class ScriptModulesTest : public Ov11Test {};
+
+TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
+    const u32 shared = PlantPool(0x022DC710), flag = PlantPool(0x022DC714);
+    Plant32(0x022DC804, shared);
+    const u32 init[] = {ScriptObjModule1Init_routine.address,
+                        ScriptObjModule7Init_routine.address,
+                        Ov11NopA_routine.address,
+                        ScriptObjModule6Init_routine.address,
+                        ScriptObjModule2Init_routine.address,
+                        ScriptObjModule3Init_routine.address,
+                        ScriptObjModule4Init_routine.address,
+                        ScriptObjModule5Init_routine.address,
+                        ScriptObjSharedReset_routine.address};
+    const u32 free[] = {ScriptObjModule5Free_routine.address, ScriptObjModule4Free_routine.address,
+                        ScriptObjModule3Free_routine.address, ScriptObjModule2Free_routine.address,
+                        ScriptObjModule6Free_routine.address, ScriptModuleFreeNop_routine.address,
+                        ScriptObjModule7Free_routine.address, Ov11EmptyFree_routine.address,
+                        ScriptObjModule1Free_routine.address};
+    for (u32 a : init) Ov11Double(a);
+    for (u32 a : free) {
+        if (a == ScriptModuleFreeNop_routine.address)
+            Spy(a);
+        else
+            Ov11Double(a);
+    }
+    Returns(MemAlloc_routine.address, 0x02160000);
+    Spy(MemFree_routine.address);
+    Call(ScriptObjModulesInitAll_routine, {});
+    std::vector<u32> expected = {MemAlloc_routine.address};
+    expected.insert(expected.end(), std::begin(init), std::end(init));
+    EXPECT_EQ(CallOrder(), expected);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 1024u);
+    EXPECT_EQ(Peek32(shared + 4), 0x02160000u);
+    EXPECT_EQ(Peek8(flag), 1);
+    for (u32 block : {0u, 0x02170000u}) {
+        ForgetCalls();
+        Plant32(shared, block);
+        Plant32(shared + 4, 0x02160000);
+        Call(ScriptObjModulesFreeAll_routine, {});
+        expected.clear();
+        if (block) expected.push_back(MemFree_routine.address);
+        expected.insert(expected.end(), std::begin(free), std::end(free));
+        expected.push_back(MemFree_routine.address);
+        EXPECT_EQ(CallOrder(), expected) << block;
+        EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, 0x02160000u);
+        EXPECT_EQ(Peek32(shared), 0u);
+        EXPECT_EQ(Peek32(shared + 4), 0u);
+    }
+}
+
+TEST_F(ScriptModulesTest, SharedResetClearsAllTwentyOneMarks) {
+    const u32 descA = PlantPool(0x022DC788), descB = PlantPool(0x022DC78C), params = PlantPool(0x022DC790),
+              marks = PlantPool(0x022DC794), bytes = kData, words = kData + 0x40;
+    Plant32(0x022DC798, bytes);
+    Plant32(0x022DC79C, words);
+    Ov11Double(ScriptSetStateReset_routine.address);
+    Spy(Rec16Init_routine.address);
+    Spy(ParamBlockInit_routine.address);
+    Fill(marks, 0x14, 0x5A);
+    Fill(bytes, 0x40, 0x5A);
+    Fill(words, 0x60, 0x5A);
+    Call(ScriptObjSharedReset_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{ScriptSetStateReset_routine.address, Rec16Init_routine.address,
+                                             Rec16Init_routine.address, ParamBlockInit_routine.address}));
+    EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(0).r0, descA);
+    EXPECT_EQ(CallsTo(Rec16Init_routine.address).at(1).r0, descB);
+    EXPECT_EQ(CallsTo(ParamBlockInit_routine.address).at(0).r0, params);
+    EXPECT_EQ(Bytes(marks, 0x14), (std::vector<u8>{0x5A, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    std::vector<u8> byteTable(21, 0), wordTable(84, 0);
+    byteTable.push_back(0x5A);
+    wordTable.insert(wordTable.end(), 4, 0x5A);
+    EXPECT_EQ(Bytes(bytes, 22), byteTable);
+    EXPECT_EQ(Bytes(words, 88), wordTable);
+}
+
+} // namespace
+} // namespace script_modules_test

@@ -1,0 +1,158 @@
+// Motions stepped frame by frame against doubles of the task manager's mover
+// (a record whose 20.12 coordinates become 1/256 units), the turn towards
+// the partner actor by its cases, and the task starters by number.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_motion_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kDir = 0x02110000, kPos = 0x02110010, kMover = 0x02110100;
+
+class ScriptMotionTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        MakeContext();
+        for (u32 a : {SceneParticlesStart_routine.address, SceneParticlesSetTiming_routine.address,
+                      SceneParticlePlace_routine.address, SceneParticlesStep_routine.address,
+                      SceneParticlesRelease_routine.address})
+            Ov11Double(a);
+        Mover(kMover);
+        Fake(DirApply_routine.address, [](u32* r) { return (r[0] + r[1]) & 7; });
+        Plant32(kMover + 4, 0x00123FFF);
+        Plant32(kMover + 8, 0xFFFFF000);
+    }
+    void Mover(u32 record) {
+        Ov11Double(SceneParticleAt_routine.address, [record](u32* r) { r[0] = record; });
+    }
+    u32 Step(u32 kind) { return Call(ScriptMotionStep_routine, {kCtx, kDir, kPos, kind}, {0x11, 0x22}).r0; }
+    size_t Calls(u32 a) { return CallsTo(a).size(); }
+};
+
+TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
+    struct Case {
+        u32 kind, frames, mode;
+    } cases[] = {{1, 512, 2}, {2, 320, 0}, {0x101, 512, 2}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Call(ScriptMotionSetup_routine, {kCtx, c.kind, 0x30, 0x40});
+        if ((c.kind & 0xFF) <= 2) {
+            EXPECT_EQ(CallsTo(SceneParticlesStart_routine.address).at(0).r0, 13u);
+            const auto target = CallsTo(SceneParticlesSetTiming_routine.address).at(0);
+            EXPECT_EQ(target.r0, 0x30u);
+            EXPECT_EQ(target.r1, 0x40u);
+        }
+        Put8(kDir, 0);
+        Plant32(kPos, 0x700);
+        Plant32(kPos + 4, 0x900);
+        for (u32 frame = 1; frame < c.frames; frame++) ASSERT_EQ(Step(c.kind), 1u) << c.kind << " " << frame;
+        EXPECT_EQ(Step(c.kind), 0u);
+        const auto starts = CallsTo(SceneParticlePlace_routine.address);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}),
+                  std::vector<u32>({0x700, 0x900, c.mode}));
+        EXPECT_EQ(Calls(SceneParticlesStep_routine.address), c.frames);
+        EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
+        EXPECT_EQ(Peek32(kPos), 0x12300u);
+        EXPECT_EQ(Peek32(kPos + 4), 0xFFFFF00u) << "logical shifts";
+        EXPECT_EQ(Peek8(kDir), c.frames & 7);
+    }
+}
+
+TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
+    for (u32 kind : {3u, 4u}) {
+        ForgetCalls();
+        Call(ScriptMotionSetup_routine, {kCtx, kind, 0, 0});
+        Mover(kMover);
+        EXPECT_EQ(Step(kind), 1u);
+        EXPECT_EQ(Step(kind), 1u);
+        Mover(0);
+        EXPECT_EQ(Step(kind), 0u);
+        EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);
+        EXPECT_EQ(CallsTo(SceneParticlePlace_routine.address).at(0).r2, kind == 3 ? 1u : 2u);
+        EXPECT_EQ(Calls(SceneParticlesStep_routine.address), 0u);
+        EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
+        EXPECT_EQ(Peek16(kCtx + kCtxFrame + kFrWaitFrames), 3);
+    }
+    for (u32 kind : {0u, 6u}) EXPECT_EQ(Step(kind), 0u);
+}
+
+TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
+    const u32 pos = Callback(0x0C), extent = Callback(0x08);
+    Ov11Double(EntityKind1Centre_routine.address);
+    Ov11Double(EntityKind1Size_routine.address);
+    Plant32(0x022E7E80, 0x4444);
+    struct Case {
+        const char* what;
+        u32 kindId, kindValue, slotA, slotB, flags;
+        u32 box8, box4;
+        u32 dirAfter;
+        bool asked;
+    } cases[] = {
+        {"other owner kind", 2, 5, 5, 6, 8, 3, 3, 1, false},
+        {"actor B turns to A", 3, 6, 5, 6, 8, 3, 0, 3, true},
+        {"actor B without the flag", 3, 6, 5, 6, 7, 3, 0, 1, false},
+        {"actor A turns to B", 3, 5, 5, 6, 0, 0xFFFFFFFF, 6, 6, true},
+        {"no direction at all", 3, 5, 5, 6, 0, 0xFFFFFFFF, 0xFFFFFFFF, 1, true},
+        {"neither actor", 3, 9, 5, 6, 8, 3, 3, 1, false},
+        {"both missing", 3, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 8, 3, 3, 1, false},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put16(kCtx + kCtxKindId, c.kindId);
+        Put16(kCtx + kCtxKindValue, c.kindValue);
+        Script<EntityKind1FindSlot_routine.address>({c.slotA, c.slotB});
+        const u32 flagsFn = Callback(kKindFlagsFn, [w = c.flags](u32* r) { fen::St32(r[1], w); });
+        Returns(BoxDirection8_routine.address, c.box8);
+        Returns(BoxDirection4_routine.address, c.box4);
+        Put8(kDir, 1);
+        EXPECT_EQ(Step(5), 0u) << c.what;
+        EXPECT_EQ(Peek8(kDir), c.dirAfter) << c.what;
+        EXPECT_EQ(!CallsTo(pos).empty(), c.asked) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(CallsTo(pos).at(0).r1, kPos);
+            EXPECT_EQ(CallsTo(extent).at(0).r0, kOwner);
+            const u32 partner = c.kindValue == c.slotB ? c.slotA : c.slotB;
+            EXPECT_EQ(CallsTo(EntityKind1Centre_routine.address).at(0).r0, partner) << c.what;
+            const auto box = CallsTo(BoxDirection8_routine.address).at(0);
+            EXPECT_EQ(box.r0, kPos);
+            if (c.box8 == 0xFFFFFFFF) {
+                const auto box4 = CallsTo(BoxDirection4_routine.address).at(0);
+                EXPECT_EQ(box4.r1, 0x4444u);
+                EXPECT_EQ(box4.r3, 0x4444u);
+                EXPECT_EQ(box4.r2, box.r2);
+            }
+        }
+        EXPECT_EQ(CallsTo(flagsFn).size(), c.kindId == 3 && c.kindValue == (c.slotB & 0xFFFF) ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(ScriptMotionTest, TaskStartersByNumber) {
+    const u32 starters[] = {TaskObjStartByKind_routine.address, 0x02320000,
+                            SceneTaskStart1_routine.address,    SceneTaskDefaultKind1_routine.address,
+                            SceneTaskStart3_routine.address,    SceneTaskStart4_routine.address,
+                            SceneTaskStart5_routine.address,    SceneTaskStart6_routine.address,
+                            SceneTaskStart7_routine.address,    SceneTaskStart8_routine.address};
+    Plant32(0x0230CFFC, 0x02320000);
+    for (u32 a : starters) Ov11Double(a);
+    for (s32 k = -2; k <= 9; k++) {
+        ForgetCalls();
+        Call(ScriptTaskStartByNumber_routine, {static_cast<u32>(k)});
+        const auto order = CallOrder();
+        if (k < -1 || k > 8) {
+            EXPECT_TRUE(order.empty()) << k;
+            continue;
+        }
+        ASSERT_EQ(order.size(), 1u) << k;
+        EXPECT_EQ(order[0], starters[k + 1]) << k;
+        EXPECT_EQ(CallsTo(order[0]).at(0).r0, static_cast<u32>(k + 1));
+    }
+    Returns(0x02320000, 8);
+    Plant32(0x022E7F30, 0x02320000);
+    EXPECT_EQ(Call(ScriptLiteralJumpD_routine, {1, 0x33}).r0, 8u);
+    EXPECT_EQ(CallsTo(0x02320000).back().r1, 0x33u);
+}
+
+} // namespace
+} // namespace script_motion_test

@@ -1,0 +1,154 @@
+// Operand words decoded against hand-worked values, tile pairs, the 8/9-byte
+// rules of the name copies, and the veneers' register hand-over.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_names_test {
+namespace {
+using namespace ov11test;
+
+class ScriptNamesTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        Plant32(0x022E48DC, 0x3FFF);
+        Plant32(0x022E4908, 0x3FFF);
+    }
+    s32 Decode(u32 word) { return static_cast<s32>(Call(ScriptOperandDecode_routine, {word}).r0); }
+    s32 Fixed(u32 word) { return static_cast<s32>(Call(ScriptOperandDecodeFixed_routine, {word}).r0); }
+    void Words(u32 at, std::initializer_list<u32> words) {
+        for (u32 w : words) Put16(at, w), at += 2;
+    }
+};
+
+TEST_F(ScriptNamesTest, OperandWordsDecode) {
+    struct Case {
+        u32 word;
+        s32 whole, fixed;
+    } cases[] = {
+        {0x0000, 0, 0},         {0x0005, 5, 0x500},    {0x4001, -16383, -16383 * 256},
+        {0x7FFF, -1, -256},     {0xC0FF, -63, -16129}, {0xC100, -63, -16128},
+        {0x8000, 0, 0},         {0x8200, 2, 0x200},    {0xC000, -64, -16384},
+        {0x0002, 2, 0x200},     {0x8002, 0, 2},        {0x3FFF, 0x3FFF, 0x3FFF00},
+        {0xBFFF, 0x3F, 0x3FFF}, {0xFFFF, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.word), c.whole) << std::hex << c.word;
+        EXPECT_EQ(Fixed(c.word), c.fixed) << std::hex << c.word;
+    }
+}
+
+TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoordinates) {
+    const u32 ops = kData, pair = kData + 0x20;
+    struct Case {
+        u32 fx, fy, tx, ty;
+        u32 x, y;
+    } cases[] = {
+        {2, 0, 5, 1, 0x2C00, 0x800},
+        {4, 2, 0x7FFF, 0x8100, 0x11111111,
+         0x800 + 0x400},                           // x kept even with a wild operand; y one tile in 1/256 units
+        {0, 6, 0x7FFF, 3, 0xFFFFF800, 0x22222222}, // -1 tile
+        {0, 0, 0x8001, 0, 8, 0},
+    };
+    for (const Case& c : cases) {
+        Words(ops, {c.fx, c.fy, c.tx, c.ty});
+        Plant32(pair, 0x11111111);
+        Plant32(pair + 4, 0x22222222);
+        Call(ScriptOperandTilePair_routine, {ops, pair});
+        EXPECT_EQ(Peek32(pair), c.x) << c.fx << " " << c.tx;
+        EXPECT_EQ(Peek32(pair + 4), c.y) << c.fy << " " << c.ty;
+    }
+}
+
+TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
+    const u32 ops = kData, start = kData + 0x20, end = kData + 0x28, cur = kData + 0x30;
+    // x: tile 3 plus half a tile, moving 2 tiles; y: kept at the current y, moving -1/256 unit.
+    Words(ops, {2, 4, 3, 0x7FFF, 2, 0xFFFF});
+    Plant32(cur, 0x5000);
+    Plant32(cur + 4, 0x6000);
+    Call(ScriptOperandTilePairDelta_routine, {ops, start, end, cur});
+    EXPECT_EQ(Peek32(start), 3u * 0x800 + 0x400);
+    EXPECT_EQ(Peek32(end), 3u * 0x800 + 0x400 + 2 * 0x800);
+    EXPECT_EQ(Peek32(start + 4), 0x6000u);
+    EXPECT_EQ(Peek32(end + 4), 0x6000u - 8);
+}
+
+TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
+    const u32 src = kData, dst = kData + 0x40;
+    PlantString(src, "ABCDefgh1234");
+    Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0] >= 'A' && r[0] <= 'Z' ? r[0] + 0x20 : r[0]; });
+    struct Case {
+        const fen::Routine* routine;
+        bool destFirst;
+        std::vector<u8> out; // 10 bytes from dst, 0xEE before
+    } cases[] = {
+        {&ScriptNameCopyOut_routine, false, {'A', 'B', 'C', 'D', 'e', 'f', 'g', 'h', 0, 0xEE}},
+        {&ScriptNameCopyLower_routine, false, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0xEE}},
+        {&ScriptNameCopyN_routine, true, {'A', 'B', 'C', 'D', 'e', 'f', 'g', 'h', 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        Fill(dst, 10, 0xEE);
+        const auto out = c.destFirst ? Call(*c.routine, {dst, src}) : Call(*c.routine, {src, dst});
+        EXPECT_EQ(Bytes(dst, 10), c.out);
+        if (!c.destFirst) EXPECT_EQ(out.r0, 0u);
+    }
+    // Short names stop at the zero: copied with it, or terminated after.
+    PlantString(src, "Q-7z");
+    for (const fen::Routine* routine : {&ScriptNameCopyOut_routine, &ScriptNameCopyLower_routine}) {
+        Fill(dst, 10, 0xEE);
+        Call(*routine, {src, dst});
+        EXPECT_EQ(String(dst), routine == &ScriptNameCopyOut_routine ? "Q-7z" : "q-7z");
+        EXPECT_EQ(Peek8(dst + 5), 0xEE);
+    }
+    Fill(dst, 10, 0xEE);
+    Call(ScriptNameCopyN_routine, {dst, src});
+    EXPECT_EQ(Bytes(dst, 6), (std::vector<u8>{'Q', '-', '7', 'z', 0, 0xEE}));
+    Call(ScriptNameClear_routine, {dst});
+    EXPECT_EQ(Peek8(dst), 0);
+    EXPECT_EQ(Peek8(dst + 1), '-');
+}
+
+TEST_F(ScriptNamesTest, BlankNamesAndTheBlankComparison) {
+    const u32 name = kData, blank = kData + 0x20;
+    Plant32(0x022E4658, blank);
+    Returns(StrMatchN_routine.address, 7);
+    Put8(name, 0);
+    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {0}).r0, 1u);
+    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {name}).r0, 1u);
+    EXPECT_TRUE(CallsTo(StrMatchN_routine.address).empty());
+    PlantString(name, "area");
+    EXPECT_EQ(Call(ScriptNameIsBlank_routine, {name}).r0, 7u);
+    const auto calls = CallsTo(StrMatchN_routine.address);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, name);
+    EXPECT_EQ(calls[0].r1, blank);
+    EXPECT_EQ(calls[0].r2, 8u);
+}
+
+TEST_F(ScriptNamesTest, VeneersPassTheirRegistersToTheRomRoutines) {
+    const u32 target = 0x02310000, word = kData;
+    Returns(target, 0x55);
+    Plant32(0x022E4668, target);
+    EXPECT_EQ(Call(ScriptNameEquals_routine, {0x100, 0x200, 0x300}).r0, 0x55u);
+    Plant32(0x022E46F8, target);
+    Plant32(word, 0xDEADBEEF);
+    EXPECT_EQ(Call(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}).r0, 0x55u);
+    EXPECT_EQ(Peek32(word), 0u);
+    const auto calls = CallsTo(target);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), std::vector<u32>({0x100, 0x200, 8}));
+    EXPECT_EQ(std::vector<u32>({calls[1].r0, calls[1].r1, calls[1].r2}), std::vector<u32>({word, 0x400, 0}));
+}
+
+TEST_F(ScriptNamesTest, ModuleInitAndFreeRefreshTheVariantByte) {
+    const u32 initByte = kData, freeByte = kData + 8;
+    Plant32(0x022E45D8, initByte);
+    Plant32(0x022E45F0, freeByte);
+    Script<TextGlobalByte0_routine.address>({0x1234, 0x0177});
+    Call(ScriptObjModule1Init_routine, {});
+    EXPECT_EQ(Peek8(initByte), 0x34);
+    Call(ScriptObjModule1Free_routine, {});
+    EXPECT_EQ(Peek8(freeByte), 0x77);
+}
+
+} // namespace
+} // namespace script_names_test

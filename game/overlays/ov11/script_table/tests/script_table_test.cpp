@@ -1,0 +1,117 @@
+// The script table loaded through the ROM loader's double and turned into
+// start records; the preset lookups and the member record over planted tables.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_table_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kFile = 0x02120000, kLoader = 0x02310000;
+
+class ScriptTableTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        table_ = PlantPool(0x022E7F7C);
+        Plant32(0x022E7FA4, table_);
+        Plant32(0x022E8020, table_);
+        Plant32(0x022E46F8, kLoader);
+        Plant32(0x022E7F74, 0x02130000); // the table's name
+        Spy(DebugFormat256_routine.address);
+        // The loader leaves the file's block and its size in the pair.
+        Spy(kLoader, [](u32* r) {
+            fen::St32(r[0], kFile);
+            fen::St32(r[0] + 4, 0x40);
+        });
+        // Header of 9 halfwords: entry 0 starts at 9, entry 1 has no script, entry 2 at 0x20.
+        const u16 words[] = {9, 0, 9, 0, 0, 0, 0, 0, 0x20};
+        for (u32 i = 0; i < 9; i++) Put16(kFile + 2 * i, words[i]);
+    }
+    u32 table_ = 0;
+};
+
+TEST_F(ScriptTableTest, LoadsTheTableAndFillsStartRecords) {
+    Call(ScriptObjModule6Init_routine, {});
+    const auto loads = CallsTo(kLoader);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].r1, 0x02130000u);
+    EXPECT_EQ(loads[0].r2, 0u);
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r1, 0x40u);
+    EXPECT_EQ(Peek32(table_), kFile);
+    EXPECT_EQ(Peek32(table_ + 4), kFile + 18);
+
+    const u32 rec = kData + 0x100;
+    struct Case {
+        u32 entry, result, script;
+    } cases[] = {{0, 1, kFile + 18}, {1, 0, 0}, {2, 1, kFile + 0x40}};
+    for (const Case& c : cases) {
+        Fill(rec, kStartRecordSize, 0xAA);
+        EXPECT_EQ(Call(ScriptStartRecordFromTable_routine, {rec, c.entry}).r0, c.result) << c.entry;
+        EXPECT_EQ(Peek32(rec + kStartScript), c.script);
+        EXPECT_EQ(Peek32(rec + kStartCodeBase), c.result ? kFile : 0);
+        EXPECT_EQ(Peek32(rec + kStartDataBase), c.result ? kFile + 18 : 0);
+        EXPECT_EQ(Peek16(rec + kStartHalfArg), c.result ? 0 : 0xFFFF);
+        EXPECT_EQ(Peek8(rec + kStartByteArg), c.result ? 0 : 0xFF);
+        EXPECT_EQ(Peek16(rec + kStartMode), 0xFFFF);
+    }
+    Spy(MemFree_routine.address);
+    Call(ScriptObjModule6Free_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kFile);
+    EXPECT_EQ(Peek32(table_), 0u);
+    EXPECT_EQ(Peek32(table_ + 4), 0u);
+}
+
+TEST_F(ScriptTableTest, PresetLookups) {
+    const u32 kinds = kData + 0x100, pairs = kData + 0x200, index = PlantPool(0x022E8034);
+    Plant32(0x022E808C, index);
+    Plant32(0x022E804C, kinds);
+    Plant32(0x022E807C, pairs);
+    Plant32(0x022E7FB4, 0x02140000);
+    Put16(kinds + 6, 0xFFFE);
+    EXPECT_EQ(Call(PresetKindAt_routine, {3}).r0, 0xFFFFFFFEu);
+    const u16 table[] = {11, 5, 22, 7, 33, 5, 44, 0, 55, 9};
+    for (u32 i = 0; i < 10; i++) Put16(pairs + 2 * i, table[i]);
+    struct Case {
+        u32 kind, value;
+    } cases[] = {{5, 11}, {7, 22}, {9, 0}, {0, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Call(KindValueLookup_routine, {c.kind}).r0, c.value) << c.kind;
+    Call(PresetIndexSet_routine, {0x12345});
+    EXPECT_EQ(Peek16(index), 0x2345);
+    Call(ScriptObjModule7Init_routine, {});
+    EXPECT_EQ(Peek16(index), 0xFFFF);
+    EXPECT_EQ(Call(Ov11Table8EntryAt_routine, {3}).r0, 0x02140018u);
+}
+
+TEST_F(ScriptTableTest, MemberRecordForTheSelectedPreset) {
+    const u32 index = PlantPool(0x022E810C), kinds = kData + 0x100, bytesA = kData + 0x140, bytesB = kData + 0x180,
+              rec = kData + 0x200;
+    Plant32(0x022E8110, kinds);
+    Plant32(0x022E8114, bytesA);
+    Plant32(0x022E8118, bytesB);
+    Put16(index, 2);
+    Put16(kinds + 4, 0x31);
+    Put16(bytesA + 4, 0x0105);
+    Put8(bytesB + 2, 0x44);
+    Spy(KindNameCopy_routine.address);
+    Spy(TextCopyUnescapeBounded_routine.address);
+    Spy(RosterMemberRefresh_routine.address, [](u32* r) {
+        fen::St8(r[0] + 1, 0x99);
+        fen::St8(r[0] + 2, 0x99);
+    });
+    Fill(rec, 0x50, 0);
+    Call(PresetMemberBuild_routine, {rec});
+    EXPECT_EQ(Peek8(rec), 1);
+    EXPECT_EQ(Peek16(rec + 4), 0x31);
+    EXPECT_EQ(Peek8(rec + 1), 0x05) << "written after the fill";
+    EXPECT_EQ(Peek8(rec + 2), 0x44);
+    const auto name = CallsTo(KindNameCopy_routine.address).at(0);
+    EXPECT_EQ(name.r1, 0x31u);
+    const auto copy = CallsTo(TextCopyUnescapeBounded_routine.address).at(0);
+    EXPECT_EQ(copy.r0, rec + 0x3A);
+    EXPECT_EQ(copy.r1, name.r0);
+    EXPECT_EQ(copy.r2, 10u);
+    EXPECT_EQ(CallsTo(RosterMemberRefresh_routine.address).at(0).r0, rec);
+}
+
+} // namespace
+} // namespace script_table_test
