@@ -15,9 +15,8 @@ RecompState recomp = [] {
     return s;
 }();
 
-// Called from the kit's inline assembly too: kept through link-time
-// optimisation.
-#define FEN_KIT_ENTRY [[gnu::used, gnu::externally_visible]]
+// The kit's cold calls: kept out of line through link-time optimisation.
+#define FEN_KIT_ENTRY [[gnu::used, gnu::externally_visible, gnu::noinline]]
 
 FEN_KIT_ENTRY void RecompYield() {
     if (*recomp.timestamp >= *recomp.target) HostFiberSwitch(recomp.mainFiber);

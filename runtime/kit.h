@@ -73,88 +73,27 @@ inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, Ca
 }
 
 // ---- cold calls ------------------------------------------------------------
-// The yield and the slow loads and stores are called from inline assembly
-// that names exactly what they read and write: the guest registers and flags
-// (read: they must be in memory when the runtime looks), and the ARM9 clock,
-// its target and the IRQ line (read and written). A yield or a slow access
-// never changes the registers and flags as the routine sees them (an
-// interrupt taken there returns with them as they were), so the compiler may
-// keep them in host registers across these calls, loops included; guest
-// memory is only ever touched through volatile accesses, which no cold call
-// lets the compiler cache or reorder. Everything else (calls, SWIs, status
-// registers) goes through ordinary calls.
+// The yield and the loads and stores that miss the fast pages (I/O, video
+// memory, watched pages) are ordinary calls, kept out of line and cold.
 namespace detail {
-// The stack is realigned and the red zone skipped (the routine around it may
-// be a leaf as far as the compiler knows), and the caller-saved registers the
-// call does not take or return are kept, so that the compiler keeps its
-// values in any register across it; only the SSE registers are lost.
-#define FEN_COLD_CALL_(symbol)   \
-    "lea -128(%%rsp), %%rsp\n\t" \
-    "push %%rcx\n\t"             \
-    "push %%rdx\n\t"             \
-    "push %%r8\n\t"              \
-    "push %%r9\n\t"              \
-    "push %%r10\n\t"             \
-    "push %%r11\n\t"             \
-    "mov %%rsp, %%r11\n\t"       \
-    "and $-16, %%rsp\n\t"        \
-    "push %%r11\n\t"             \
-    "push %%r11\n\t"             \
-    "call " symbol "\n\t"        \
-    "pop %%r11\n\t"              \
-    "pop %%rsp\n\t"              \
-    "pop %%r11\n\t"              \
-    "pop %%r10\n\t"              \
-    "pop %%r9\n\t"               \
-    "pop %%r8\n\t"               \
-    "pop %%rdx\n\t"              \
-    "pop %%rcx\n\t"              \
-    "lea 128(%%rsp), %%rsp"
-#define FEN_COLD_CLOCK_ "+m"(*recomp.timestamp), "+m"(*recomp.target), "+m"(*reinterpret_cast<u16*>(recomp.irq))
-#define FEN_COLD_STATE_                                                                                 \
-    : [at] "r"(recomp.timestamp), "m"(*reinterpret_cast<const u32(*)[16]>(recomp.regs)), "m"(recomp.N),   \
-        "m"(recomp.Z), "m"(recomp.C), "m"(recomp.V)
-#define FEN_COLD_CLOBBERS_                                                                                       \
-    : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
-        "xmm13", "xmm14", "xmm15", "cc"
-// The call to `symbol` with the outputs given (the registers it takes and
-// returns, early-clobbered so that `at` stays apart) and the state above (the
-// inputs and clobbers carry their colons). The clock comes back in a register
-// as the call left it, and storing it again tells the compiler that memory
-// holds it, so that it keeps the clock in that register from block to block.
-#define FEN_COLD_ASM_(symbol, ...)                                                                        \
-    u64 clock;                                                                                            \
-    asm volatile(FEN_COLD_CALL_(symbol) "\n\tmov (%[at]), %[clock]"                                       \
-                 : __VA_ARGS__, [clock] "=r"(clock), FEN_COLD_CLOCK_ FEN_COLD_STATE_ FEN_COLD_CLOBBERS_); \
-    *recomp.timestamp = clock
-
-inline void ColdYield() {
-    u64 rax, rdi, rsi;
-    FEN_COLD_ASM_("FenKitYield", "=&a"(rax), "=&D"(rdi), "=&S"(rsi));
-}
+inline void ColdYield() { RecompYield(); }
 template <int Bits>
 inline u32 ColdRead(u32 a) {
-    u32 value;
-    u64 rdi = a, rsi;
-    if constexpr (Bits == 8) {
-        FEN_COLD_ASM_("FenKitRead8", "=&a"(value), "+D"(rdi), "=&S"(rsi));
-    } else if constexpr (Bits == 16) {
-        FEN_COLD_ASM_("FenKitRead16", "=&a"(value), "+D"(rdi), "=&S"(rsi));
-    } else {
-        FEN_COLD_ASM_("FenKitRead32", "=&a"(value), "+D"(rdi), "=&S"(rsi));
-    }
-    return value;
+    if constexpr (Bits == 8)
+        return RecompRead8(a);
+    else if constexpr (Bits == 16)
+        return RecompRead16(a);
+    else
+        return RecompRead32(a);
 }
 template <int Bits>
 inline void ColdWrite(u32 a, u32 v) {
-    u64 rax, rdi = a, rsi = v;
-    if constexpr (Bits == 8) {
-        FEN_COLD_ASM_("FenKitWrite8", "=&a"(rax), "+D"(rdi), "+S"(rsi));
-    } else if constexpr (Bits == 16) {
-        FEN_COLD_ASM_("FenKitWrite16", "=&a"(rax), "+D"(rdi), "+S"(rsi));
-    } else {
-        FEN_COLD_ASM_("FenKitWrite32", "=&a"(rax), "+D"(rdi), "+S"(rsi));
-    }
+    if constexpr (Bits == 8)
+        RecompWrite8(a, v);
+    else if constexpr (Bits == 16)
+        RecompWrite16(a, v);
+    else
+        RecompWrite32(a, v);
 }
 } // namespace detail
 
@@ -163,8 +102,7 @@ inline void YieldCheck() {
     if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
         detail::ColdYield();
 }
-// Per block: the clock, kept in a host register between cold calls, against
-// the target and the IRQ line.
+// Per block: the clock against the target and the IRQ line.
 inline void Cycles(u32 cost) {
     const u64 clock = *recomp.timestamp + cost;
     *recomp.timestamp = clock;
@@ -182,11 +120,12 @@ namespace detail {
 // The page's host base (fast_pages.h) for a read (Write: a write), or 0.
 template <bool Write>
 inline std::uintptr_t FastBase(u32 a) {
-    if (a >= Tessarin::kFastDataEnd) return 0;
     const Tessarin::Arm9FastPages& pages = **recomp.fastPages;
+    // Past the fast range: the last entry, always 0 (a compare and a move, no branch).
+    const u32 page = a >> 12 < Tessarin::kFastDataPages ? a >> 12 : Tessarin::kFastDataPages;
     // Volatile: a cold call may remap the page (a store to WRAMCNT, an
     // interrupt handler's CP15 write).
-    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages.write : pages.read)[a >> 12]);
+    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages.write : pages.read)[page]);
 }
 template <typename T>
 inline T HostLoad(std::uintptr_t base, u32 a) {

@@ -107,16 +107,14 @@ inline void RecompSplitFlags(Tessarin::u32 cpsr) {
     recomp.V = (cpsr >> 28) & 1;
 }
 
-// Entry points of translated code. The yield and the data operations are
-// also called from the kit's inline assembly (runtime/kit.h), by these
-// symbols, with the C calling convention.
-void RecompYield() asm("FenKitYield");
-Tessarin::u32 RecompRead8(Tessarin::u32 address) asm("FenKitRead8");
-Tessarin::u32 RecompRead16(Tessarin::u32 address) asm("FenKitRead16");
-Tessarin::u32 RecompRead32(Tessarin::u32 address) asm("FenKitRead32");
-void RecompWrite8(Tessarin::u32 address, Tessarin::u32 value) asm("FenKitWrite8");
-void RecompWrite16(Tessarin::u32 address, Tessarin::u32 value) asm("FenKitWrite16");
-void RecompWrite32(Tessarin::u32 address, Tessarin::u32 value) asm("FenKitWrite32");
+// Entry points of translated code.
+void RecompYield();
+Tessarin::u32 RecompRead8(Tessarin::u32 address);
+Tessarin::u32 RecompRead16(Tessarin::u32 address);
+Tessarin::u32 RecompRead32(Tessarin::u32 address);
+void RecompWrite8(Tessarin::u32 address, Tessarin::u32 value);
+void RecompWrite16(Tessarin::u32 address, Tessarin::u32 value);
+void RecompWrite32(Tessarin::u32 address, Tessarin::u32 value);
 void RecompDivert(Tessarin::u32 expectedReturn, Tessarin::u32 entrySp);
 void RecompCallAddress(Tessarin::u32 target);
 void RecompCallAddressThunk(Tessarin::u32 target);

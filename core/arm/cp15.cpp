@@ -71,7 +71,7 @@ void ARMv5::SelectPermissionMap(u32 cpsr) {
 }
 
 void ARMv5::EnableFastPages() {
-    if (!fastPageTables) fastPageTables.reset(new Arm9FastPages[2]);
+    if (!fastPageTables) fastPageTables.reset(new Arm9FastPages[2]()); // the ends stay 0
     SelectPermissionMap(CPSR);
     UpdateFastPages(0, kFastDataPages);
 }

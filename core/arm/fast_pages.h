@@ -18,10 +18,11 @@ constexpr u32 kFastDataPages = kFastDataEnd >> 12;
 // address, so that `entry + address` is the host byte of a guest address; 0
 // where an access must take the data operations (refused by the protection
 // unit, I/O, video memory, unmapped, a page only partly in the ITCM, a
-// watched page).
+// watched page). One more entry, always 0, stands for every address past
+// kFastDataEnd, so that a lookup clamps its index instead of branching.
 struct Arm9FastPages {
-    std::uintptr_t read[kFastDataPages];
-    std::uintptr_t write[kFastDataPages];
+    std::uintptr_t read[kFastDataPages + 1];
+    std::uintptr_t write[kFastDataPages + 1];
 };
 
 // All 0: every access takes the data operations.
