@@ -7,6 +7,12 @@ include(CheckLinkerFlag)
 
 set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
+# Translated game code is thousands of small routines whose loads and stores
+# the kit inlines. Measured on its library: -O2 costs about 1.35x the compile
+# time of -O1 + 0.5x for loops 20-27% faster and the real routines no faster;
+# -O3 costs a little more than -O2 and buys nothing measurable.
+set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
+    "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
 set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one directory per unity-build unit; 0 or 1 builds each on its own")
 
 # mold when the compiler can use it, else the default linker. Not lld: it
@@ -20,6 +26,13 @@ endif()
 function(fen_fast_link target)
   if(FEN_FAST_LINKER_FLAG)
     target_link_options(${target} PRIVATE ${FEN_FAST_LINKER_FLAG})
+  endif()
+endfunction()
+
+# fen_translated_code(<target>): the build settings of translated code.
+function(fen_translated_code target)
+  if(FEN_GAME_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_GAME_OPTIMIZATION}>)
   endif()
 endfunction()
 
