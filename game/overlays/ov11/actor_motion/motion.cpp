@@ -70,14 +70,14 @@ bool LookProbe(fen::Frame& f, u32* r, u32 kinds, u32 min, u32 max, u32 nth) {
 // The look-ahead in direction r7 for an actor to activate; a row of
 // reach-across cells may stand between (only kind-1 actors count across it).
 bool LookAhead(fen::Frame& f, u32* r) {
-#define LOOK_EXIT(k, distance)                                \
-    do {                                                      \
-        if (!LookExit(f, r, (k), (distance))) return false;   \
-        return true;                                          \
+#define LOOK_EXIT(k, distance)                              \
+    do {                                                    \
+        if (!LookExit(f, r, (k), (distance))) return false; \
+        return true;                                        \
     } while (0)
-#define LOOK_PROBE(kinds, nth)                                                                \
-    do {                                                                                      \
-        if (!LookProbe(f, r, (kinds), sq + kSqMin, sq + kSqMax, (nth))) return false;        \
+#define LOOK_PROBE(kinds, nth)                                                        \
+    do {                                                                              \
+        if (!LookProbe(f, r, (kinds), sq + kSqMin, sq + kSqMax, (nth))) return false; \
     } while (0)
     FEN_CYCLES(6);
     const u32 sq = r[fen::SP];
@@ -185,8 +185,8 @@ FEN_FUNC(EntityKind1ApplyMotion) {
     fen::Push(r, kMotionSaved | kLr);
     r[fen::SP] -= kMotionFrame;
     r[4] = r[0];
-    r[5] = r[1];       // motion mode
-    r[6] = kNone;      // the new animation, -1 = none
+    r[5] = r[1];  // motion mode
+    r[6] = kNone; // the new animation, -1 = none
     fen::St16(r[4] + kK1AnimVariant, 0x300);
     fen::St16(r[4] + kK1AnimMode, 1);
     fen::St32(r[4] + kK1MoveMode, r[5]);

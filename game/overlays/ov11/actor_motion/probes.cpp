@@ -193,9 +193,9 @@ FEN_FUNC(EntityKind1ProbeTargetBox) {
     fen::Push(r, kProbeSaved | kLr);
     r[fen::SP] -= kProbeFrame;
     r[4] = r[0];
-    r[5] = r[1]; // kind-1 target
-    r[6] = r[2]; // kind-2 target
-    r[7] = r[3]; // min
+    r[5] = r[1];             // kind-1 target
+    r[6] = r[2];             // kind-2 target
+    r[7] = r[3];             // min
     r[8] = fen::InArg(f, 0); // max
     CellRect(r[7], r[8], r[fen::SP], r[fen::SP] + 8);
     r[0] = fen::LdS16(r[4] + kKind1.index);
