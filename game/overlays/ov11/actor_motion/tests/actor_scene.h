@@ -42,14 +42,11 @@ protected:
         Plant32(0x020054BC, kDirTable);
         Clear();
 
-        Ov11Double(EntityKind1FindInBox_routine.address, [this](u32* r) {
-            r[0] = Find(kTable1, 24, 0x250, kKind1, r[0], r[1], r[2], r[3]);
-        });
+        Ov11Double(EntityKind1FindInBox_routine.address,
+                   [this](u32* r) { r[0] = Find(kTable1, 24, 0x250, kKind1, r[0], r[1], r[2], r[3]); });
         for (u32 a : {EntityKind2FindInBox_routine.address, EntityKind2FindInBoxB_routine.address})
             Ov11Double(a, [this](u32* r) { r[0] = Find(kTable2, 16, 0x218, kKind2, kNone, r[0], r[1], r[2]); });
-        Ov11Double(AreaFindInBox_routine.address, [this](u32* r) {
-            r[0] = FindArea(r[0], r[1], r[2]);
-        });
+        Ov11Double(AreaFindInBox_routine.address, [this](u32* r) { r[0] = FindArea(r[0], r[1], r[2]); });
         Ov11Double(EntityKind2Flags_routine.address, [this](u32* r) {
             fen::St32(r[1], Peek32(Rec2(r[0]) + kKind2.flags));
             r[0] = static_cast<u32>(static_cast<s16>(Peek16(Rec2(r[0]) + kKind2.actorId)));

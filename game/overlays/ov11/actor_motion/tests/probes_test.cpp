@@ -31,7 +31,7 @@ TEST_F(ActorStepTest, BoundsPushAndCellRectangle) {
     struct Case {
         const char* what;
         s32 x0, w, dx, minX, maxX;
-        std::vector<s32> box; // x0, x1 after the step
+        std::vector<s32> box;   // x0, x1 after the step
         std::vector<s32> cells; // x, w of the tested cells
     } cases[] = {
         {"free step", 0x800, 0x800, 0x100, 0, 0x10000, {0x900, 0x1100}, {1, 2}},
