@@ -92,9 +92,12 @@ inline void ApplyAnimation(u32* r, const KindLayout& k, u32 tablePool) {
     }
     const u32 mode = code & 0xFF, variant = code & 0x700;
     u32 value = mode != 0 ? fen::LdS16(fen::Ld32(tablePool) + 2 * mode) : fen::LdS16(rec + k.anim);
-    if (variant == 0x100) value |= 0x300;
-    else if (variant == 0x200) value |= 0x100;
-    else if (variant == 0x400) value |= 0x200;
+    if (variant == 0x100)
+        value |= 0x300;
+    else if (variant == 0x200)
+        value |= 0x100;
+    else if (variant == 0x400)
+        value |= 0x200;
     value = static_cast<u32>(static_cast<s32>(static_cast<s16>(value)));
     if (value != fen::LdS16(rec + k.anim)) {
         fen::St16(rec + k.anim, value);
