@@ -102,14 +102,7 @@ TEST_F(ActorMotionTest, WalksStepsAndSlides) {
          4,
          0x800,
          true},
-        {"mode 8 slides right along a floor",
-         8,
-         kDownRight,
-         {{0, 4, 8, 1, 0x08}},
-         {x0 + 0x400, y0},
-         12,
-         0xA00,
-         true},
+        {"mode 8 slides right along a floor", 8, kDownRight, {{0, 4, 8, 1, 0x08}}, {x0 + 0x400, y0}, 12, 0xA00, true},
     };
     for (const Case& c : cases) {
         Clear();
@@ -166,9 +159,7 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     EXPECT_EQ(Peek8(Rec1(kMover) + kKind1.animChanged), 0);
 
     // Modes 1 and 2 stand with their animations; 20 and above act as mode 0.
-    const struct {
-        u32 mode, anim;
-    } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, 0x900}, {0xFFFFFFFF, 0x900}};
+    const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, 0x900}, {0xFFFFFFFF, 0x900}};
     for (const auto& s : stands) {
         Mover(kFlagHook);
         Plant32(Rec1(kMover) + kK1AnimTimer, 9);
