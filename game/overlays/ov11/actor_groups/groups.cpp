@@ -75,7 +75,8 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             if (r[0] == 0) {
                 if (!g.pair) continue; // kinds 2 and 3 have no fallback
                 // A type without a script of its own gets a common one.
-                const u32 kind = fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.actorId) * kTypeEntrySize);
+                const u32 kind =
+                    fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.actorId) * kTypeEntrySize);
                 r[0] = 0;
                 r[1] = request;
                 r[2] = kind == 1 || kind == 2 ? kCommonTalk : kCommonDefault;
@@ -201,14 +202,20 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
         r[0] = r[6];
         const u32 nth = layerRule ? 1 : 2;
         if (&g == &kGroup1) {
-            if (nth == 1) OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 1);
-            else OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 2);
+            if (nth == 1)
+                OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 1);
+            else
+                OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 2);
         } else if (&g == &kGroup2) {
-            if (nth == 1) OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 1);
-            else OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 2);
+            if (nth == 1)
+                OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 1);
+            else
+                OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 2);
         } else {
-            if (nth == 1) OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 1);
-            else OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 2);
+            if (nth == 1)
+                OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 1);
+            else
+                OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 2);
         }
     }
     return true;

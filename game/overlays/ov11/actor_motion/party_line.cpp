@@ -14,7 +14,7 @@ constexpr u32 kResetKind1Pool = 0x022FBA64;
 constexpr u32 kNone = ~0u;
 constexpr u32 kSpeedStep = 0x100;
 constexpr u32 kLagLimit = 60, kLagKeep = 5; // a follower 60 nodes behind jumps to 59 behind
-constexpr u32 kEntryReach = 0x1800;        // per party position: the distance that still counts as close
+constexpr u32 kEntryReach = 0x1800;         // per party position: the distance that still counts as close
 
 // The step's guest stack: the new position {x, y}, then the way moved.
 constexpr u32 kPos = 0x00, kMoved = 0x08, kStepFrame = 0x10;

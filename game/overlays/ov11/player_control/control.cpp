@@ -103,11 +103,11 @@ FEN_FUNC(ControlBlockQuery) {
     FEN_POP_RETURN(kR4);
 }
 
-#define POLL_RETURN(value)                \
-    do {                                  \
-        r[0] = (value);                   \
-        r[fen::SP] += kPollFrame;         \
-        FEN_POP_RETURN(kPollSaved);       \
+#define POLL_RETURN(value)          \
+    do {                            \
+        r[0] = (value);             \
+        r[fen::SP] += kPollFrame;   \
+        FEN_POP_RETURN(kPollSaved); \
     } while (0)
 
 // What the player wants this frame: r0 = command code; motion (r1), direction
@@ -116,10 +116,10 @@ FEN_FUNC(ControlInputPoll) {
     FEN_CYCLES(10);
     fen::Push(r, kPollSaved | kLr);
     r[fen::SP] -= kPollFrame;
-    r[4] = r[0]; // block
-    r[5] = r[1]; // motion word
-    r[6] = r[2]; // direction byte
-    r[7] = r[3]; // parameter word
+    r[4] = r[0];             // block
+    r[5] = r[1];             // motion word
+    r[6] = r[2];             // direction byte
+    r[7] = r[3];             // parameter word
     r[8] = fen::InArg(f, 0); // target point
     fen::St32(r[7], kNone);
     if (fen::Ld32(fen::Ld32(kPollPool)) == kLocked) POLL_RETURN(kStateHeld);

@@ -42,8 +42,25 @@ const Kind kKinds[] = {
 };
 // clang-format on
 enum Slot {
-    kIndex, kSize, kCentre, kDepth, kFacing, kFlags, kVeneer1C, kSetBounds, kPlace, kSetDepth, kSetFacing,
-    kSetAnimation, kQueueEffect, kSetFlags, kClearFlags, kSpriteCall, kMoveBy, kAnimBusy, kEffectBusy
+    kIndex,
+    kSize,
+    kCentre,
+    kDepth,
+    kFacing,
+    kFlags,
+    kVeneer1C,
+    kSetBounds,
+    kPlace,
+    kSetDepth,
+    kSetFacing,
+    kSetAnimation,
+    kQueueEffect,
+    kSetFlags,
+    kClearFlags,
+    kSpriteCall,
+    kMoveBy,
+    kAnimBusy,
+    kEffectBusy
 };
 
 class ActorClassTest : public Ov11Test {
@@ -166,10 +183,8 @@ TEST_F(ActorClassTest, ForwardingEntries) {
         const struct {
             Slot e;
             u32 r0;
-        } cases[] = {{kVeneer1C, kRec},
-                     {kSetFlags, kNone - 1},
-                     {kClearFlags, kNone - 1},
-                     {kSpriteCall, kRec + k.sprite}};
+        } cases[] = {
+            {kVeneer1C, kRec}, {kSetFlags, kNone - 1}, {kClearFlags, kNone - 1}, {kSpriteCall, kRec + k.sprite}};
         for (const auto& c : cases) {
             ForgetCalls();
             EXPECT_EQ(CallWith(k.entries[c.e], {kRec, 0x200000, 0x33, 0x44}).r0, 0x5A5Au) << "the target's result";
@@ -188,8 +203,8 @@ TEST_F(ActorClassTest, ForwardingEntries) {
     struct Case {
         u32 slot, look, code, forwarded;
     } cases[] = {
-        {0, 640, 0x0117, 0x0153},   {2, 40, 0xFF16, 0x1F53},    {0, 640, 0x0115, 0x0115},
-        {3, 640, 0x0117, 0x0117},   {1, 41, 0x0117, 0x0117},    {0xFFFF, 40, 0x0117, 0x0117},
+        {0, 640, 0x0117, 0x0153}, {2, 40, 0xFF16, 0x1F53}, {0, 640, 0x0115, 0x0115},
+        {3, 640, 0x0117, 0x0117}, {1, 41, 0x0117, 0x0117}, {0xFFFF, 40, 0x0117, 0x0117},
     };
     for (const Case& c : cases) {
         Record(k1);
@@ -243,8 +258,8 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         const char* what;
         s32 dx, dy;
         u32 blocked;
-        u32 result[3];             // kinds 1, 2, 3
-        std::vector<u32> box[3];   // x0, y0 after
+        u32 result[3];           // kinds 1, 2, 3
+        std::vector<u32> box[3]; // x0, y0 after
     } cases[] = {
         {"free", 0x100, -0x100, 0, {0, 0, 0}, {{0x1100, 0x1F00}, {0x1100, 0x1F00}, {0x1100, 0x1F00}}},
         {"x1 exactly on the maximum clamps",
@@ -253,7 +268,12 @@ TEST_F(ActorClassTest, MovesAndWaits) {
          0,
          {0x40, 0x40, 0},
          {{0x2800, 0x2000}, {0x2800, 0x2000}, {0x2800, 0x2000}}},
-        {"below the minimum clamps", 0, -0x1800, 0, {0x40, 0x40, 0}, {{0x1000, 0x1000}, {0x1000, 0x1000}, {0x1000, 0x1000}}},
+        {"below the minimum clamps",
+         0,
+         -0x1800,
+         0,
+         {0x40, 0x40, 0},
+         {{0x1000, 0x1000}, {0x1000, 0x1000}, {0x1000, 0x1000}}},
         {"blocked: the class, box unchanged",
          0x100,
          0,

@@ -20,8 +20,8 @@ struct Kind {
     int number;
     u32 slots, size;
     u32 id, layer, layerGroup, group, boundMin, script, layerParam, animChanged, sprite;
-    u32 start, stop, unbind, freeGroup, freeSlot;             // routines
-    u32 startPool, stopPool, unbindPool, freePool, slotPool;  // their pool words
+    u32 start, stop, unbind, freeGroup, freeSlot;            // routines
+    u32 startPool, stopPool, unbindPool, freePool, slotPool; // their pool words
     u32 spriteVeneer;
 };
 // clang-format off
@@ -46,8 +46,10 @@ protected:
         for (const Kind& k : kKinds) {
             const u32 table = Table(k);
             const u32 global = k.number == 1 ? kGlobal : kGlobal + 4 * k.number;
-            if (k.number == 1) Plant32(kGlobal + 4, table);
-            else Plant32(global, table);
+            if (k.number == 1)
+                Plant32(kGlobal + 4, table);
+            else
+                Plant32(global, table);
             for (u32 pool : {k.startPool, k.stopPool, k.unbindPool, k.freePool, k.slotPool}) Plant32(pool, global);
             for (u32 i = 0; i < k.slots; i++) Put16(table + i * k.size + k.id, kNone);
             Ov11Double(k.spriteVeneer);
@@ -112,8 +114,8 @@ protected:
 };
 
 TEST_F(ActorGroupTest, SelectionRules) {
-    for (u32 a : {ScriptContextClear_routine.address, ScriptContextHalt_routine.address,
-                  ScriptContextCancel_routine.address})
+    for (u32 a :
+         {ScriptContextClear_routine.address, ScriptContextHalt_routine.address, ScriptContextCancel_routine.address})
         Ov11Double(a, fentest::ReturnsValue(1));
     struct Case {
         u32 layer, group;
@@ -150,15 +152,17 @@ TEST_F(ActorGroupTest, SelectionRules) {
 
             actors();
             EXPECT_EQ(CallWith(k.stop, {c.layer, c.group}).r0, c.stop.empty() ? 0u : 1u);
-            EXPECT_EQ(SlotsSeen(k, layerRule ? ScriptContextClear_routine.address : ScriptContextHalt_routine.address),
-                      c.stop)
+            EXPECT_EQ(
+                SlotsSeen(k, layerRule ? ScriptContextClear_routine.address : ScriptContextHalt_routine.address),
+                c.stop)
                 << "stop, kind " << k.number << " layer " << c.layer << " group " << c.group;
 
             actors();
             CallWith(k.unbind, {c.layer, c.group});
             EXPECT_EQ(SlotsSeen(k, ScriptContextCancel_routine.address), c.plain)
                 << "unbind, kind " << k.number << " layer " << c.layer << " group " << c.group;
-            for (const auto& call : CallsTo(ScriptContextCancel_routine.address)) EXPECT_EQ(call.r1, layerRule ? 0u : 1u);
+            for (const auto& call : CallsTo(ScriptContextCancel_routine.address))
+                EXPECT_EQ(call.r1, layerRule ? 0u : 1u);
 
             actors();
             CallWith(k.freeGroup, {c.layer, c.group});

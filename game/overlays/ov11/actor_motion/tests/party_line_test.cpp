@@ -73,7 +73,9 @@ protected:
         Plant32(kBlock + 12 * k + 4, distance);
         Plant32(kBlock + 12 * k + 8, cursor);
     }
-    std::vector<u32> PartyOf(u32 k) { return {Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}; }
+    std::vector<u32> PartyOf(u32 k) {
+        return {Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)};
+    }
     // The follower centred on node `at`, facing down, showing `anim`.
     void Follower(u32 at, u32 flags = kFlagParty) {
         Kind1(kFollower, 7, flags, kX + 0x100 * at - kCell, kY - kCell);
@@ -225,8 +227,10 @@ TEST_F(PartyLineTest, LeaderTrailOverFrames) {
     // The leader leaves the party, or its slot is freed: the trail empties, the nodes stay.
     for (int leave = 0; leave < 2; leave++) {
         Party(1, 0x200, 0x300, 7);
-        if (leave == 0) Plant32(Rec1(0) + kKind1.flags, 0);
-        else Put16(Rec1(0) + kKind1.actorId, kNone);
+        if (leave == 0)
+            Plant32(Rec1(0) + kKind1.flags, 0);
+        else
+            Put16(Rec1(0) + kKind1.actorId, kNone);
         Record();
         EXPECT_EQ(Peek32(kBlock + kTrailHead), kNone);
         for (u32 k = 0; k < 3; k++) EXPECT_EQ(PartyOf(k), (std::vector<u32>{0, 0, kNone}));
@@ -250,8 +254,7 @@ TEST_F(PartyLineTest, FollowerSpeedChangesByOneStepAFrame) {
         Record();
         Step();
         const u32 speed = PartyOf(1)[0];
-        EXPECT_LE(static_cast<s32>(speed - last) * (static_cast<s32>(speed) > static_cast<s32>(last) ? 1 : -1),
-                  0x100)
+        EXPECT_LE(static_cast<s32>(speed - last) * (static_cast<s32>(speed) > static_cast<s32>(last) ? 1 : -1), 0x100)
             << frame;
         last = speed;
         EXPECT_LE(CentreX(), Peek32(Rec1(0) + kKind1.box) + kCell) << "never ahead of the leader";

@@ -10,17 +10,17 @@ namespace {
 using namespace ov11test;
 using namespace ov11::actors;
 
-constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048,
-              kTarget = 0x02110050, kLock = 0x02110060;
+constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048, kTarget = 0x02110050,
+              kLock = 0x02110060;
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20;
 
 struct Input {
     u32 state = 1, mode = 0, lock = 0;
     u32 held = 0, pressed = 0;
-    u32 touch = 0;      // snapshot flags
-    u32 probe = kNone;  // EntityKind1ProbeArea's result
-    u32 hit = 0;        // and its hit byte
+    u32 touch = 0;     // snapshot flags
+    u32 probe = kNone; // EntityKind1ProbeArea's result
+    u32 hit = 0;       // and its hit byte
     u32 byte4 = 0, above1 = 1, slot0 = 1, taskStart = 1, taskPoll = 0;
     u32 pendingMotion = 0, pendingFlag = 0;
 };
@@ -117,9 +117,15 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
         {"gesture 6 over nothing", {.touch = kT6 | kT0}, {3, 12, kNone, kNone}, 0, 1010},
         {"gesture 6, byte 4", {.touch = kT6, .byte4 = 1}, {3, 13, kNone, kNone}, 0, 0x11},
         {"gesture 6 with key 1", {.held = 2, .touch = kT6}, {3, 14, kNone, kNone}, 0, 0x11},
-        {"gesture 6 over an actor keeps the pad motion", {.touch = kT6 | kT0, .probe = 3}, {3, 3, kNone, kNone}, 0,
+        {"gesture 6 over an actor keeps the pad motion",
+         {.touch = kT6 | kT0, .probe = 3},
+         {3, 3, kNone, kNone},
+         0,
          1010},
-        {"gesture 6 with bit 8 over an actor", {.touch = kT6 | kT8 | kT0, .probe = 3}, {3, 12, kNone, kNone}, 0,
+        {"gesture 6 with bit 8 over an actor",
+         {.touch = kT6 | kT8 | kT0, .probe = 3},
+         {3, 12, kNone, kNone},
+         0,
          1010},
         {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, 0x51},
         {"pending command again, flag spent", {.pendingMotion = 16}, {4, 16, kNone, 0}, 16, 0x51},
@@ -224,8 +230,8 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
         u32 mode, setTo;
         u32 state, newMode, key1, pending, resets;
     } cases[] = {
-        {0, 10, 1, 0, 0x77, 15, 0},   {0, 11, 1, 0, 0x77, 15, 0},     {3, 6, 6, 0, kNone, 0, 0},
-        {3, 3, 1, 3, 0x77, 15, 0},    {3, 4, 1, 4, kNone, 15, 1},     {3, 0, 1, 0, kNone, 15, 1},
+        {0, 10, 1, 0, 0x77, 15, 0}, {0, 11, 1, 0, 0x77, 15, 0}, {3, 6, 6, 0, kNone, 0, 0},
+        {3, 3, 1, 3, 0x77, 15, 0},  {3, 4, 1, 4, kNone, 15, 1}, {3, 0, 1, 0, kNone, 15, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
