@@ -220,6 +220,26 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
     }
     return true;
 }
+
+// The release of slot r0: the kind's display-object release (through its
+// veneer), the script context's, then the id.
+bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
+    FEN_CYCLES(6);
+    r[4] = Record(g, Table(g, g.slotPool), r[0]);
+    r[0] = r[4] + g.k.displayObject;
+    if (&g == &kGroup1) {
+        OV11_HELPER_CALL_NTH(Ov11Veneer5c3c, 1);
+    } else if (&g == &kGroup2) {
+        OV11_HELPER_CALL_NTH(Ov11Veneer6efc, 1);
+    } else {
+        OV11_HELPER_CALL_NTH(Ov11Veneer6f9c, 1);
+    }
+    r[0] = r[4] + g.k.script;
+    OV11_HELPER_CALL_NTH(ScriptLiteralJump, 1);
+    FEN_CYCLES(2);
+    fen::St16(r[4] + g.k.actorId, kNone);
+    return true;
+}
 } // namespace
 
 #define GROUP_ROUTINE(body, kind, saved, frame) \
@@ -237,18 +257,7 @@ FEN_FUNC(EntityKind1FreeGroup) { GROUP_ROUTINE(FreeGroup, kGroup1, kStartSaved, 
 
 // Releases kind-1 slot r0: its display object and script context, then its
 // id; nothing else of the record is cleared.
-FEN_FUNC(EntityKind1FreeSlot) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Record(kGroup1, Table(kGroup1, kGroup1.slotPool), r[0]);
-    r[0] = r[4] + kKind1.displayObject;
-    FEN_CALL(Ov11Veneer5c3c);
-    r[0] = r[4] + kKind1.script;
-    FEN_CALL(ScriptLiteralJump);
-    FEN_CYCLES(2);
-    fen::St16(r[4] + kKind1.actorId, kNone);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(EntityKind1FreeSlot) { GROUP_ROUTINE(FreeSlot, kGroup1, kR4, 0); }
 
 // Drops the layer or group binding of kind-1 actors, cancelling their scripts.
 FEN_FUNC(EntityKind1UnbindGroup) { GROUP_ROUTINE(UnbindGroup, kGroup1, kStartSaved, 0); }
@@ -261,18 +270,7 @@ FEN_FUNC(EntityKind1StopGroupScripts) { GROUP_ROUTINE(StopGroupScripts, kGroup1,
 
 FEN_FUNC(EntityKind2FreeGroup) { GROUP_ROUTINE(FreeGroup, kGroup2, kStartSaved, 0); }
 
-FEN_FUNC(EntityKind2FreeSlot) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Record(kGroup2, Table(kGroup2, kGroup2.slotPool), r[0]);
-    r[0] = r[4] + kKind2.displayObject;
-    FEN_CALL(Ov11Veneer6efc);
-    r[0] = r[4] + kKind2.script;
-    FEN_CALL(ScriptLiteralJump);
-    FEN_CYCLES(2);
-    fen::St16(r[4] + kKind2.actorId, kNone);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(EntityKind2FreeSlot) { GROUP_ROUTINE(FreeSlot, kGroup2, kR4, 0); }
 
 FEN_FUNC(EntityKind2UnbindGroup) { GROUP_ROUTINE(UnbindGroup, kGroup2, kStartSaved, 0); }
 
@@ -282,18 +280,7 @@ FEN_FUNC(EntityKind2StopGroupScripts) { GROUP_ROUTINE(StopGroupScripts, kGroup2,
 
 FEN_FUNC(EntityKind3FreeGroup) { GROUP_ROUTINE(FreeGroup, kGroup3, kStartSaved, 0); }
 
-FEN_FUNC(EntityKind3FreeSlot) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = Record(kGroup3, Table(kGroup3, kGroup3.slotPool), r[0]);
-    r[0] = r[4] + kKind3.displayObject;
-    FEN_CALL(Ov11Veneer6f9c);
-    r[0] = r[4] + kKind3.script;
-    FEN_CALL(ScriptLiteralJump);
-    FEN_CYCLES(2);
-    fen::St16(r[4] + kKind3.actorId, kNone);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(EntityKind3FreeSlot) { GROUP_ROUTINE(FreeSlot, kGroup3, kR4, 0); }
 
 FEN_FUNC(EntityKind3UnbindGroup) { GROUP_ROUTINE(UnbindGroup, kGroup3, kStartSaved, 0); }
 

@@ -15,7 +15,6 @@ constexpr u32 kLookTextFirstPool = 0x022FA9CC, kLookTextPools = 0x022FA9DC;
 constexpr u32 kSlideX = 0x24, kSlideY = 0x30; // the slide pairs' fixed components in the constant block
 constexpr u32 kNone = ~0u;
 constexpr u32 kBothKinds = 0x300, kKind1Only = 0x100;
-constexpr u32 kFound = 3, kReachAcross = 6;
 constexpr u32 kMenuSound = 4, kTalkScript = 10, kLeaveScript = 0x2AC, kWaitTaskMode = 6, kControlLocked = 11;
 
 // ApplyMotion's frame: the probe square (the step first), then the two slide pairs.
@@ -51,17 +50,17 @@ bool LookExit(fen::Frame& f, u32* r, u32 k, u32 distance) {
     return true;
 }
 
-// ProbeBox(record, kinds, the square) as the look-ahead's n-th call: r0 = its result.
-bool LookProbe(fen::Frame& f, u32* r, u32 kinds, u32 min, u32 max, u32 nth) {
+// ProbeBox(record, kinds, the square) for a phase of the look-ahead: r0 = its result.
+bool LookProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = kinds;
-    r[2] = min;
-    r[3] = max;
-    switch (nth) {
-    case 1: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 1); break;
-    case 2: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 2); break;
-    case 3: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 3); break;
+    r[1] = phase <= 1 ? kBothKinds : kKind1Only; // across reach-across cells only kind-1 actors count
+    r[2] = sq + kSqMin;
+    r[3] = sq + kSqMax;
+    switch (phase) {
+    case 0: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 1); break;
+    case 1: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 2); break;
+    case 2: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 3); break;
     default: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 4); break;
     }
     return true;
@@ -70,63 +69,21 @@ bool LookProbe(fen::Frame& f, u32* r, u32 kinds, u32 min, u32 max, u32 nth) {
 // The look-ahead in direction r7 for an actor to activate; a row of
 // reach-across cells may stand between (only kind-1 actors count across it).
 bool LookAhead(fen::Frame& f, u32* r) {
-#define LOOK_EXIT(k, distance)                              \
-    do {                                                    \
-        if (!LookExit(f, r, (k), (distance))) return false; \
-        return true;                                        \
-    } while (0)
-#define LOOK_PROBE(kinds, nth)                                                        \
-    do {                                                                              \
-        if (!LookProbe(f, r, (kinds), sq + kSqMin, sq + kSqMax, (nth))) return false; \
-    } while (0)
     FEN_CYCLES(6);
     const u32 sq = r[fen::SP];
     r[0] = r[7];
     r[1] = sq + kSqStep;
     r[2] = 0x100;
     OV11_HELPER_CALL_NTH(DirToVector, 1);
-    SquareAhead(r[4], sq);
-    LOOK_PROBE(kBothKinds, 1);
-    if (r[0] == kFound) LOOK_EXIT(0, 0);
-    r[8] = r[0];
-    SquareInFront(r[4], sq);
+    FEN_CYCLES(6);
     const u32 d = r[7];
     const u32 range1 = fen::Ld32(fen::Ld32(kLookRange1Pool) + 4 * d);
     const u32 range2 = fen::Ld32(fen::Ld32(kLookRange2Pool) + 4 * d);
     const u32 range3 = fen::Ld32(fen::Ld32(kLookRange3Pool) + 4 * d);
-    for (r[9] = 0x200; Less(r[9], range1);) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) LOOK_EXIT(1, r[9]);
-        LOOK_PROBE(kBothKinds, 2);
-        r[8] = r[0];
-        if (r[8] == kFound) LOOK_EXIT(2, r[9]);
-        SquareMove(sq);
-        if (r[8] == kReachAcross) break;
-        r[9] += 0x100;
-    }
-    if (r[8] != kReachAcross) LOOK_EXIT(3, r[9]);
-    for (; Less(r[9], range2);) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) LOOK_EXIT(4, r[9]);
-        LOOK_PROBE(kKind1Only, 3);
-        r[8] = r[0];
-        if (r[8] == kFound) LOOK_EXIT(5, r[9]);
-        SquareMove(sq);
-        if (r[8] != kReachAcross) break;
-        r[9] += 0x100;
-    }
-    if (r[8] == kReachAcross) LOOK_EXIT(6, r[9]);
-    for (r[9] = 0x100; Less(r[9], range3); r[9] += 0x100) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) LOOK_EXIT(7, r[9]);
-        LOOK_PROBE(kKind1Only, 4);
-        if (r[0] == kFound) LOOK_EXIT(8, r[9]);
-        if (r[0] == kReachAcross) LOOK_EXIT(9, r[9]);
-        SquareMove(sq);
-    }
-    LOOK_EXIT(10, r[9]);
-#undef LOOK_PROBE
-#undef LOOK_EXIT
+    u32 exit;
+    const auto probe = [&](u32 phase) { return LookProbe(f, r, sq, phase); };
+    if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0x100, probe, exit)) return false;
+    return LookExit(f, r, exit, r[9]);
 }
 
 // The walk of modes 3 to 8 in direction r7: n steps, each blocked one slid

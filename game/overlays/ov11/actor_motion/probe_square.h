@@ -60,4 +60,91 @@ inline void SquareMove(u32 sq) {
     }
 }
 
+// What a probe of the square answers: an actor found, or every cell under
+// the square a reach-across cell.
+constexpr u32 kProbeFound = 3, kProbeAcross = 6;
+
+// Where the square's walk ended, in the order of the walkers' diagnostic
+// texts: found one step ahead; then for the phases up to the reach-across
+// cells (near), over them (across) and beyond them: out of bounds, found,
+// range ended (beyond: also on reach-across cells again).
+enum SquareExit : u32 {
+    kAheadFound,
+    kNearOut,
+    kNearFound,
+    kNearEnd,
+    kAcrossOut,
+    kAcrossFound,
+    kAcrossEnd,
+    kBeyondOut,
+    kBeyondFound,
+    kBeyondAcross,
+    kBeyondEnd,
+};
+inline bool FoundExit(u32 exit) {
+    return exit == kAheadFound || exit == kNearFound || exit == kAcrossFound || exit == kBeyondFound;
+}
+
+// Walks the square of the actor at `record` (its direction step already at
+// sq) one step at a time: the box one step ahead, then the square from two
+// pixels out while the distance is below range1, on across reach-across
+// cells below range2, and beyond them for range3 counted from beyondStart.
+// probe(phase) probes the square for phase 0 (ahead), 1 (near), 2 (across)
+// or 3 (beyond), leaving its answer in r0, and returns false when its call
+// diverted. The exit goes to `exit`, the distance reached to r9 (r8: the
+// last answer).
+template <class Probe>
+bool WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, u32 beyondStart, Probe probe,
+                u32& exit) {
+    const auto lt = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
+    SquareAhead(record, sq);
+    r[9] = 0;
+    if (!probe(0u)) return false;
+    exit = kAheadFound;
+    if (r[0] == kProbeFound) return true;
+    r[8] = r[0];
+    SquareInFront(record, sq);
+    for (r[9] = 0x200; lt(r[9], range1);) {
+        FEN_CYCLES(8);
+        exit = kNearOut;
+        if (SquareOut(record, sq)) return true;
+        if (!probe(1u)) return false;
+        r[8] = r[0];
+        exit = kNearFound;
+        if (r[8] == kProbeFound) return true;
+        SquareMove(sq);
+        if (r[8] == kProbeAcross) break;
+        r[9] += 0x100;
+    }
+    exit = kNearEnd;
+    if (r[8] != kProbeAcross) return true;
+    for (; lt(r[9], range2);) {
+        FEN_CYCLES(8);
+        exit = kAcrossOut;
+        if (SquareOut(record, sq)) return true;
+        if (!probe(2u)) return false;
+        r[8] = r[0];
+        exit = kAcrossFound;
+        if (r[8] == kProbeFound) return true;
+        SquareMove(sq);
+        if (r[8] != kProbeAcross) break;
+        r[9] += 0x100;
+    }
+    exit = kAcrossEnd;
+    if (r[8] == kProbeAcross) return true;
+    for (r[9] = beyondStart; lt(r[9], range3); r[9] += 0x100) {
+        FEN_CYCLES(8);
+        exit = kBeyondOut;
+        if (SquareOut(record, sq)) return true;
+        if (!probe(3u)) return false;
+        exit = kBeyondFound;
+        if (r[0] == kProbeFound) return true;
+        exit = kBeyondAcross;
+        if (r[0] == kProbeAcross) return true;
+        SquareMove(sq);
+    }
+    exit = kBeyondEnd;
+    return true;
+}
+
 } // namespace ov11::actors

@@ -12,10 +12,10 @@ namespace {
 // kind-1 global, whose address it shares with the box search's pool word.
 constexpr u32 kKind1Pool = 0x022F9218;
 constexpr u32 kRayRangePool1 = 0x022F9F5C, kRayRangePool2 = 0x022F9F60, kRayRangePool3 = 0x022F9F64;
-constexpr u32 kRayTextPool = 0x022F9F58;
+constexpr u32 kRayTextPool = 0x022F9F58, kRayTextPools = 0x022F9F68;
 constexpr u32 kBlocking = kFlagVsKind1 | kFlagBlocks; // 0x1100
 constexpr u32 kNone = ~0u;
-constexpr u32 kFound = 3, kReachAcross = 6;
+constexpr u32 kFound = kProbeFound, kReachAcross = kProbeAcross;
 constexpr u32 kReachAcrossCell = 0x10;
 
 // The step's frame: the proposed box (min pair, max pair), the cell origin
@@ -228,12 +228,33 @@ FEN_FUNC(EntityKind1ProbeTargetBox) {
 }
 
 namespace {
-// The ray's exits: the discarded diagnostic line, then the result.
-bool RayExit(fen::Frame& f, u32* r, u32 text, u32 distance) {
+// The ray's exit: its discarded diagnostic line (text k of eleven).
+bool RayExit(fen::Frame& f, u32* r, u32 k, u32 distance) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kRayTextPool + text);
+    r[0] = fen::Ld32(k == 0 ? kRayTextPool : kRayTextPools + 4 * (k - 1));
     r[1] = distance;
     OV11_HELPER_CALL_NTH(DebugFormat256, 1);
+    return true;
+}
+
+// ProbeTargetBox(record, kind-1 target, kind-2 target, the square) for a
+// phase of the ray: r0 = its result. Across and beyond the reach-across
+// cells only the kind-1 target counts.
+bool RayProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
+    FEN_CYCLES(6);
+    r[fen::SP] -= 8;
+    fen::OutArg(r, 0, sq + kSqMax);
+    r[0] = r[4];
+    r[1] = r[6];
+    r[2] = phase <= 1 ? r[7] : kNone;
+    r[3] = sq + kSqMin;
+    switch (phase) {
+    case 0: OV11_HELPER_CALL_NTH(EntityKind1ProbeTargetBox, 1); break;
+    case 1: OV11_HELPER_CALL_NTH(EntityKind1ProbeTargetBox, 2); break;
+    case 2: OV11_HELPER_CALL_NTH(EntityKind1ProbeTargetBox, 3); break;
+    default: OV11_HELPER_CALL_NTH(EntityKind1ProbeTargetBox, 4); break;
+    }
+    r[fen::SP] += 8;
     return true;
 }
 } // namespace
@@ -253,75 +274,18 @@ FEN_FUNC(EntityKind1ProbeRay) {
     r[1] = sq + kSqStep;
     r[2] = 0x100;
     FEN_CALL(DirToVector);
-    SquareAhead(r[4], sq); // the box one step ahead
-    // clang-format off
-#define RAY_RETURN(value, text, distance)                       \
-    do {                                                        \
-        if (!RayExit(f, r, (text), (distance))) return;         \
-        r[0] = (value);                                         \
-        r[fen::SP] += kSquareFrame;                             \
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);      \
-    } while (0)
-#define RAY_PROBE(t2, nth)                                      \
-    do {                                                        \
-        r[fen::SP] -= 8;                                        \
-        fen::OutArg(r, 0, sq + kSqMax);                         \
-        r[0] = r[4];                                            \
-        r[1] = r[6];                                            \
-        r[2] = (t2);                                            \
-        r[3] = sq + kSqMin;                                     \
-        FEN_CALL_NTH(EntityKind1ProbeTargetBox, nth);           \
-        r[fen::SP] += 8;                                        \
-    } while (0)
-    // clang-format on
-    RAY_PROBE(r[7], 1);
-    FEN_CYCLES(3);
-    if (r[0] == kFound) RAY_RETURN(1, 0x00, 0);
-    r[8] = r[0];
-    SquareInFront(r[4], sq);
+    FEN_CYCLES(6);
     const u32 d = r[5];
     const u32 range1 = fen::Ld32(fen::Ld32(kRayRangePool1) + 4 * d);
     const u32 range2 = fen::Ld32(fen::Ld32(kRayRangePool2) + 4 * d);
     const u32 range3 = fen::Ld32(fen::Ld32(kRayRangePool3) + 4 * d);
-    // Phase 1: up to the reach-across cells.
-    for (r[9] = 0x200; Less(r[9], range1);) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) RAY_RETURN(0, 0x10, r[9]);
-        RAY_PROBE(r[7], 2);
-        FEN_CYCLES(3);
-        r[8] = r[0];
-        if (r[8] == kFound) RAY_RETURN(1, 0x14, r[9]);
-        SquareMove(sq);
-        if (r[8] == kReachAcross) break;
-        r[9] += 0x100;
-    }
-    if (r[8] != kReachAcross) RAY_RETURN(0, 0x18, r[9]);
-    // Phase 2: over the reach-across cells, where only a kind-1 target counts.
-    for (; Less(r[9], range2);) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) RAY_RETURN(0, 0x1C, r[9]);
-        RAY_PROBE(kNone, 3);
-        FEN_CYCLES(3);
-        r[8] = r[0];
-        if (r[8] == kFound) RAY_RETURN(1, 0x20, r[9]);
-        SquareMove(sq);
-        if (r[8] != kReachAcross) break;
-        r[9] += 0x100;
-    }
-    if (r[8] == kReachAcross) RAY_RETURN(0, 0x24, r[9]);
-    // Phase 3: beyond them.
-    for (r[9] = 0; Less(r[9], range3); r[9] += 0x100) {
-        FEN_CYCLES(8);
-        if (SquareOut(r[4], sq)) RAY_RETURN(0, 0x28, r[9]);
-        RAY_PROBE(kNone, 4);
-        FEN_CYCLES(3);
-        if (r[0] == kFound) RAY_RETURN(1, 0x2C, r[9]);
-        if (r[0] == kReachAcross) RAY_RETURN(0, 0x30, r[9]);
-        SquareMove(sq);
-    }
-    RAY_RETURN(0, 0x34, r[9]);
-#undef RAY_PROBE
-#undef RAY_RETURN
+    u32 exit;
+    const auto probe = [&](u32 phase) { return RayProbe(f, r, sq, phase); };
+    if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0, probe, exit)) return;
+    if (!RayExit(f, r, exit, r[9])) return;
+    r[0] = FoundExit(exit) ? 1 : 0;
+    r[fen::SP] += kSquareFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
 
 namespace {
@@ -332,10 +296,47 @@ inline void DeltaFromActor(u32 record, u32 centre, u32 delta) {
     fen::St32(delta + 4, fen::Ld32(centre + 4) - (fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfWidth + 4)));
 }
 constexpr u32 kSeeCentre = 0x00, kSeeDelta = 0x08, kSeeFrame = 0x10;
+
+// r0 = whether the ray reaches target `slot` of kind 1 or kind 2 (r4 the
+// actor): it needs a direction toward the target's centre; toward a kind-1
+// target the ray runs that way, toward a kind-2 target along the actor's
+// own facing.
+bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
+    FEN_CYCLES(4);
+    r[0] = slot;
+    r[1] = r[fen::SP] + kSeeCentre;
+    if (kind2) {
+        OV11_HELPER_CALL_NTH(EntityKind2Centre, 1);
+    } else {
+        OV11_HELPER_CALL_NTH(EntityKind1Centre, 1);
+    }
+    FEN_CYCLES(8);
+    DeltaFromActor(r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
+    r[0] = r[fen::SP] + kSeeDelta;
+    if (kind2) {
+        OV11_HELPER_CALL_NTH(DirFromDelta8B, 2);
+    } else {
+        OV11_HELPER_CALL_NTH(DirFromDelta8B, 1);
+    }
+    FEN_CYCLES(2);
+    if (r[0] == kNone) {
+        r[0] = 0;
+        return true;
+    }
+    r[1] = kind2 ? fen::LdS8(r[4] + kKind1.facing) : r[0];
+    r[0] = r[4];
+    r[2] = kind2 ? kNone : slot;
+    r[3] = kind2 ? slot : kNone;
+    if (kind2) {
+        OV11_HELPER_CALL_NTH(EntityKind1ProbeRay, 2);
+    } else {
+        OV11_HELPER_CALL_NTH(EntityKind1ProbeRay, 1);
+    }
+    return true;
+}
 } // namespace
 
-// Whether the actor can reach the kind-1 target r1 (along the direction
-// toward it) or else the kind-2 target r2 (along its own facing): 1 or 0.
+// Whether the actor can reach the kind-1 target r1 or else the kind-2 target r2: 1 or 0.
 FEN_FUNC(EntityKind1CanSeeTarget) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -343,55 +344,17 @@ FEN_FUNC(EntityKind1CanSeeTarget) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
+    bool seen = false;
     if (static_cast<s32>(r[5]) >= 0) {
-        r[0] = r[5];
-        r[1] = r[fen::SP] + kSeeCentre;
-        FEN_CALL(EntityKind1Centre);
-        FEN_CYCLES(8);
-        DeltaFromActor(r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
-        r[0] = r[fen::SP] + kSeeDelta;
-        FEN_CALL_NTH(DirFromDelta8B, 1);
-        FEN_CYCLES(2);
-        if (r[0] != kNone) {
-            r[1] = r[0];
-            r[0] = r[4];
-            r[2] = r[5];
-            r[3] = kNone;
-            FEN_CALL_NTH(EntityKind1ProbeRay, 1);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                r[0] = 1;
-                r[fen::SP] += kSeeFrame;
-                FEN_POP_RETURN(kR4 | kR5 | kR6);
-            }
-        }
+        if (!SeeTarget(f, r, r[5], false)) return;
+        seen = r[0] != 0;
     }
     FEN_CYCLES(2);
-    if (static_cast<s32>(r[6]) >= 0) {
-        r[0] = r[6];
-        r[1] = r[fen::SP] + kSeeCentre;
-        FEN_CALL(EntityKind2Centre);
-        FEN_CYCLES(8);
-        DeltaFromActor(r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
-        r[0] = r[fen::SP] + kSeeDelta;
-        FEN_CALL_NTH(DirFromDelta8B, 2);
-        FEN_CYCLES(2);
-        if (r[0] != kNone) {
-            // The ray to a kind-2 target runs along the actor's own facing.
-            r[0] = r[4];
-            r[1] = fen::LdS8(r[4] + kKind1.facing);
-            r[2] = kNone;
-            r[3] = r[6];
-            FEN_CALL_NTH(EntityKind1ProbeRay, 2);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                r[0] = 1;
-                r[fen::SP] += kSeeFrame;
-                FEN_POP_RETURN(kR4 | kR5 | kR6);
-            }
-        }
+    if (!seen && static_cast<s32>(r[6]) >= 0) {
+        if (!SeeTarget(f, r, r[6], true)) return;
+        seen = r[0] != 0;
     }
-    r[0] = 0;
+    r[0] = seen ? 1 : 0;
     r[fen::SP] += kSeeFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
