@@ -49,19 +49,30 @@ constexpr u32 kRequest = 0x08, kStartFrame = 0x28;
 constexpr u32 kReqMode = 0x18;
 constexpr u32 kStartSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
-// r4 layer, r5 group, r6 slot, r7 record, r8 result, r9 table.
-bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
+// Runs visit() for every used slot of the kind's table in slot order, with
+// r4 the layer argument, r5 the group argument, r6 the slot, r7 its record
+// and r9 the table; visit returns false when one of its calls diverted.
+template <class Visit>
+bool ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
     FEN_CYCLES(8);
     r[4] = r[0];
     r[5] = r[1];
-    r[8] = 0;
-    r[9] = Table(g, g.startPool);
-    const bool layerRule = LayerRule(r[4]);
+    r[9] = Table(g, pool);
     for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
         FEN_CYCLES(6);
         r[7] = Record(g, r[9], r[6]);
         if (fen::LdS16(r[7] + g.k.actorId) == kNone) continue;
-        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) continue;
+        if (!visit()) return false;
+    }
+    return true;
+}
+
+// Start: each selected actor's script looked up by its type; r0 = the starts' results ORed (r8).
+bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
+    r[8] = 0;
+    const bool layerRule = LayerRule(r[0]);
+    const bool done = ForEachUsed(r, g, g.startPool, [&] {
+        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) return true;
         const u32 request = r[fen::SP] + kRequest;
         fen::OutArg(r, 0, r[5]);
         r[0] = request;
@@ -73,7 +84,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         u32 mode;
         if (layerRule) {
             if (r[0] == 0) {
-                if (!g.pair) continue; // kinds 2 and 3 have no fallback
+                if (!g.pair) return true; // kinds 2 and 3 have no fallback
                 // A type without a script of its own gets a common one.
                 const u32 kind =
                     fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.actorId) * kTypeEntrySize);
@@ -88,7 +99,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             r[1] = request;
             OV11_HELPER_CALL_NTH(ScriptContextUsesScript, 1);
             FEN_CYCLES(2);
-            if (r[0] != 0) continue; // already running it
+            if (r[0] != 0) return true; // already running it
             r[0] = r[7] + g.k.boundMin;
             r[1] = r[7] + g.k.boundMax;
             OV11_HELPER_CALL_NTH(MainLayerBounds, 1);
@@ -102,7 +113,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             OV11_HELPER_CALL_NTH(ScriptStartRecordForEvent, 2);
             mode = 1;
         } else {
-            continue;
+            return true;
         }
         FEN_CYCLES(6);
         if (mode != kNone) fen::St16(request + kReqMode, mode);
@@ -117,7 +128,9 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         FEN_CYCLES(3);
         r[8] |= r[0];
         fen::St8(r[7] + g.k.animChanged, 1);
-    }
+        return true;
+    });
+    if (!done) return false;
     r[0] = r[8];
     return true;
 }
@@ -125,28 +138,23 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
 // Stop: the layer's scripts stopped, or the group's (and every unassigned
 // actor's) halted and their group dropped. r0 = the results ORed.
 bool StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
-    FEN_CYCLES(8);
-    r[4] = r[0];
-    r[5] = r[1];
     r[8] = 0;
-    r[9] = Table(g, g.stopPool);
-    const bool layerRule = LayerRule(r[4]);
-    for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
-        FEN_CYCLES(6);
-        r[7] = Record(g, r[9], r[6]);
-        if (fen::LdS16(r[7] + g.k.actorId) == kNone) continue;
+    const bool layerRule = LayerRule(r[0]);
+    const bool done = ForEachUsed(r, g, g.stopPool, [&] {
         r[0] = r[7] + g.k.script;
         if (layerRule) {
-            if (!InLayer(g, r[7], r[4], r[5])) continue;
+            if (!InLayer(g, r[7], r[4], r[5])) return true;
             OV11_HELPER_CALL_NTH(ScriptContextClear, 1);
         } else {
-            if (!Unassigned(g, r[7]) && !InGroup(g, r[7], r[5])) continue;
+            if (!Unassigned(g, r[7]) && !InGroup(g, r[7], r[5])) return true;
             OV11_HELPER_CALL_NTH(ScriptContextHalt, 1);
             fen::St8(r[7] + g.k.group, kNone);
         }
         FEN_CYCLES(2);
         r[8] |= r[0];
-    }
+        return true;
+    });
+    if (!done) return false;
     r[0] = r[8];
     return true;
 }
@@ -154,16 +162,9 @@ bool StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
 // Unbind: the layer's scripts cancelled and their layer binding dropped, or
 // the group's cancelled with their group dropped.
 bool UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
-    FEN_CYCLES(8);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[9] = Table(g, g.unbindPool);
-    const bool layerRule = LayerRule(r[4]);
-    for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
-        FEN_CYCLES(6);
-        r[7] = Record(g, r[9], r[6]);
-        if (fen::LdS16(r[7] + g.k.actorId) == kNone) continue;
-        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) continue;
+    const bool layerRule = LayerRule(r[0]);
+    return ForEachUsed(r, g, g.unbindPool, [&] {
+        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) return true;
         r[0] = r[7] + g.k.script;
         r[1] = layerRule ? 0 : 1;
         OV11_HELPER_CALL_NTH(ScriptContextCancel, 1);
@@ -174,22 +175,15 @@ bool UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
         } else {
             fen::St8(r[7] + g.k.group, kNone);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // Free: the layer's slots, or the group's; an actor without a group is
 // freed only when it has no layer either.
 bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
-    FEN_CYCLES(8);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[9] = Table(g, g.freePool);
-    const bool layerRule = LayerRule(r[4]);
-    for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
-        FEN_CYCLES(6);
-        r[7] = Record(g, r[9], r[6]);
-        if (fen::LdS16(r[7] + g.k.actorId) == kNone) continue;
+    const bool layerRule = LayerRule(r[0]);
+    return ForEachUsed(r, g, g.freePool, [&] {
         bool selected;
         if (layerRule) {
             selected = InLayer(g, r[7], r[4], r[5]);
@@ -198,27 +192,26 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
         } else {
             selected = InGroup(g, r[7], r[5]);
         }
-        if (!selected) continue;
+        if (!selected) return true;
         r[0] = r[6];
-        const u32 nth = layerRule ? 1 : 2;
         if (&g == &kGroup1) {
-            if (nth == 1)
+            if (layerRule)
                 OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 1);
             else
                 OV11_HELPER_CALL_NTH(EntityKind1FreeSlot, 2);
         } else if (&g == &kGroup2) {
-            if (nth == 1)
+            if (layerRule)
                 OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 1);
             else
                 OV11_HELPER_CALL_NTH(EntityKind2FreeSlot, 2);
         } else {
-            if (nth == 1)
+            if (layerRule)
                 OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 1);
             else
                 OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 2);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // The release of slot r0: the kind's display-object release (through its

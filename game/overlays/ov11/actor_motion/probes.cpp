@@ -359,6 +359,39 @@ FEN_FUNC(EntityKind1CanSeeTarget) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+namespace {
+// The box probe's search of one kind for an actor with the front flag in the
+// box [r6, r7), activated with the own index r8: r0 = 1 when one took it.
+bool ActivateInBox(fen::Frame& f, u32* r, bool kind2) {
+    FEN_CYCLES(4);
+    if (kind2) {
+        r[0] = kFlagFront;
+        r[1] = r[6];
+        r[2] = r[7];
+        OV11_HELPER_CALL_NTH(EntityKind2FindInBox, 1);
+    } else {
+        r[0] = r[8];
+        r[1] = kFlagFront;
+        r[2] = r[6];
+        r[3] = r[7];
+        OV11_HELPER_CALL_NTH(EntityKind1FindInBox, 1);
+    }
+    FEN_CYCLES(3);
+    if (static_cast<s32>(r[0]) < 0) {
+        r[0] = 0;
+        return true;
+    }
+    r[1] = r[0];
+    r[0] = r[8];
+    if (kind2) {
+        OV11_HELPER_CALL_NTH(EntityKind2ActivateWith, 1);
+    } else {
+        OV11_HELPER_CALL_NTH(EntityKind1ActivateWith, 1);
+    }
+    return true;
+}
+} // namespace
+
 // Activates the first activatable actor in the box [r2, r3) of the kinds in
 // mask r1: 3 one took the activation, 6 the box lies on reach-across cells, else 0.
 FEN_FUNC(EntityKind1ProbeBox) {
@@ -371,42 +404,13 @@ FEN_FUNC(EntityKind1ProbeBox) {
     r[7] = r[3]; // max
     r[8] = fen::LdS16(r[4] + kKind1.index);
     CellRect(r[6], r[7], r[fen::SP], r[fen::SP] + 8);
-    if (r[5] & kFlagVsKind1) {
-        r[0] = r[8];
-        r[1] = kFlagFront;
-        r[2] = r[6];
-        r[3] = r[7];
-        FEN_CALL(EntityKind1FindInBox);
-        FEN_CYCLES(3);
-        if (static_cast<s32>(r[0]) >= 0) {
-            r[1] = r[0];
-            r[0] = r[8];
-            FEN_CALL(EntityKind1ActivateWith);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                r[0] = kFound;
-                r[fen::SP] += kProbeFrame;
-                FEN_POP_RETURN(kProbeSaved);
-            }
-        }
-    }
-    FEN_CYCLES(2);
-    if (r[5] & kFlagVsKind2) {
-        r[0] = kFlagFront;
-        r[1] = r[6];
-        r[2] = r[7];
-        FEN_CALL(EntityKind2FindInBox);
-        FEN_CYCLES(3);
-        if (static_cast<s32>(r[0]) >= 0) {
-            r[1] = r[0];
-            r[0] = r[8];
-            FEN_CALL(EntityKind2ActivateWith);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                r[0] = kFound;
-                r[fen::SP] += kProbeFrame;
-                FEN_POP_RETURN(kProbeSaved);
-            }
+    for (const bool kind2 : {false, true}) {
+        if (!(r[5] & (kind2 ? kFlagVsKind2 : kFlagVsKind1))) continue;
+        if (!ActivateInBox(f, r, kind2)) return;
+        if (r[0] != 0) {
+            r[0] = kFound;
+            r[fen::SP] += kProbeFrame;
+            FEN_POP_RETURN(kProbeSaved);
         }
     }
     r[0] = kReachAcrossCell;
