@@ -41,15 +41,6 @@ bool FlagHook(fen::Frame& f, u32* r) {
     return true;
 }
 
-// A look-ahead exit's discarded diagnostic line (text k of eleven).
-bool LookExit(fen::Frame& f, u32* r, u32 k, u32 distance) {
-    FEN_CYCLES(3);
-    r[0] = fen::Ld32(k == 0 ? kLookTextFirstPool : kLookTextPools + 4 * (k - 1));
-    r[1] = distance;
-    OV11_HELPER_CALL_NTH(DebugFormat256, 1);
-    return true;
-}
-
 // ProbeBox(record, kinds, the square) for a phase of the look-ahead: r0 = its result.
 bool LookProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     FEN_CYCLES(4);
@@ -83,7 +74,7 @@ bool LookAhead(fen::Frame& f, u32* r) {
     u32 exit;
     const auto probe = [&](u32 phase) { return LookProbe(f, r, sq, phase); };
     if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0x100, probe, exit)) return false;
-    return LookExit(f, r, exit, r[9]);
+    return SquareExitLine(f, r, kLookTextFirstPool, kLookTextPools, exit, r[9]);
 }
 
 // The walk of modes 3 to 8 in direction r7: n steps, each blocked one slid

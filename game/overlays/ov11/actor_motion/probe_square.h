@@ -81,6 +81,10 @@ enum SquareExit : u32 {
     kBeyondAcross,
     kBeyondEnd,
 };
+// An exit's discarded diagnostic line: the text of the first pool word for
+// exit 0, of the run of ten words from `runPool` for the others, with the distance.
+bool SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance);
+
 inline bool FoundExit(u32 exit) {
     return exit == kAheadFound || exit == kNearFound || exit == kAcrossFound || exit == kBeyondFound;
 }

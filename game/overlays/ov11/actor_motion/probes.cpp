@@ -49,6 +49,14 @@ void CellRect(u32 min, u32 max, u32 origin, u32 size) {
     fen::St32(size, cx1 - cx0 + 1);
     fen::St32(size + 4, cy1 - cy0 + 1);
 }
+
+bool SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance) {
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(exit == 0 ? firstPool : runPool + 4 * (exit - 1));
+    r[1] = distance;
+    OV11_HELPER_CALL_NTH(DebugFormat256, 1);
+    return true;
+}
 } // namespace ov11::actors
 
 // Moves the actor's box by the step r1 unless something blocks it: 0 moved,
@@ -228,15 +236,6 @@ FEN_FUNC(EntityKind1ProbeTargetBox) {
 }
 
 namespace {
-// The ray's exit: its discarded diagnostic line (text k of eleven).
-bool RayExit(fen::Frame& f, u32* r, u32 k, u32 distance) {
-    FEN_CYCLES(3);
-    r[0] = fen::Ld32(k == 0 ? kRayTextPool : kRayTextPools + 4 * (k - 1));
-    r[1] = distance;
-    OV11_HELPER_CALL_NTH(DebugFormat256, 1);
-    return true;
-}
-
 // ProbeTargetBox(record, kind-1 target, kind-2 target, the square) for a
 // phase of the ray: r0 = its result. Across and beyond the reach-across
 // cells only the kind-1 target counts.
@@ -282,7 +281,7 @@ FEN_FUNC(EntityKind1ProbeRay) {
     u32 exit;
     const auto probe = [&](u32 phase) { return RayProbe(f, r, sq, phase); };
     if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0, probe, exit)) return;
-    if (!RayExit(f, r, exit, r[9])) return;
+    if (!SquareExitLine(f, r, kRayTextPool, kRayTextPools, exit, r[9])) return;
     r[0] = FoundExit(exit) ? 1 : 0;
     r[fen::SP] += kSquareFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
