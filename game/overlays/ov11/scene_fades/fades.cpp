@@ -24,7 +24,7 @@ constexpr s32 kFullLevel = 256;
 constexpr u32 kGridColumns = 5, kScreenKindWide = 2, kBlendFull = 128;
 constexpr u32 kModeLast = 10;
 
-inline s32 Level(u32 fade) { return fen::LdS16(fade + kFadeLevel); }
+inline s32 Level(u32 fade) { return static_cast<s32>(fen::LdS16(fade + kFadeLevel)); }
 inline u32 S16(u32 value) { return static_cast<u32>(static_cast<s16>(value)); }
 } // namespace
 

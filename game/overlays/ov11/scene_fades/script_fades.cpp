@@ -12,9 +12,8 @@ constexpr u32 kFadeARequestPool = 0x022E9BC8, kFadeAChannelPool = 0x022E9BCC, kF
               kQueryRequestPool = 0x022E9F70, kQueryChannelPool = 0x022E9F74, kBusyFirstPool = 0x022E9F9C,
               kBusySecondPool = 0x022E9FA0, kLevelAPool = 0x022EA000, kLevelBPool = 0x022EA010,
               kLevelCPool = 0x022EA020, kFlipPool = 0x022E9D40;
-constexpr u32 kRangeAPool = 0x022E9B80, kRangeBPool = 0x022E9C94, kRangeCPool = 0x022E9D0C,
-              kColour1Pool = 0x022E9D68, kColour2Pool = 0x022E9D90, kColour3Pool = 0x022E9DB8,
-              kColour4Pool = 0x022E9DE0;
+constexpr u32 kRangeAPool = 0x022E9B80, kRangeBPool = 0x022E9C94, kRangeCPool = 0x022E9D0C, kColour1Pool = 0x022E9D68,
+              kColour2Pool = 0x022E9D90, kColour3Pool = 0x022E9DB8, kColour4Pool = 0x022E9DE0;
 constexpr u32 kFadeTask = 2;
 constexpr u32 kQueueSetActiveA = 1, kQueueMode1 = 2, kQueueMode2 = 3;
 } // namespace
@@ -128,7 +127,7 @@ FEN_FUNC(ScriptCmdFadeFlip) {
     fen::Push(r, kR3 | kLr);
     r[2] = r[0];
     r[0] = fen::Ld32(kFlipPool);
-    r[1] = fen::LdS16(r[0] + kFadeLevel) <= 0 ? 1 : 2;
+    r[1] = static_cast<s32>(fen::LdS16(r[0] + kFadeLevel)) <= 0 ? 1 : 2;
     FEN_CALL(FadeSetActiveB);
     FEN_POP_RETURN(kR3);
 }
@@ -156,18 +155,18 @@ FEN_FUNC(ScriptCmdFadeColour4) { OV11_FADE_FORWARD(kColour4Pool, FadeEffectApply
 // Veneers: the routine of the first word runs with the object of the second
 // and the caller's r0 after it (behind a constant 1 or 2 where given); it
 // returns straight to the veneer's caller.
-#define OV11_VENEER(address)                         \
-    FEN_CYCLES(4);                                   \
-    r[12] = fen::Ld32((address) + 0x10);             \
-    r[1] = r[0];                                     \
-    r[0] = fen::Ld32((address) + 0x14);              \
+#define OV11_VENEER(address)             \
+    FEN_CYCLES(4);                       \
+    r[12] = fen::Ld32((address) + 0x10); \
+    r[1] = r[0];                         \
+    r[0] = fen::Ld32((address) + 0x14);  \
     FEN_JUMP(r[12])
-#define OV11_VENEER_WITH(address, constant)          \
-    FEN_CYCLES(5);                                   \
-    r[12] = fen::Ld32((address) + 0x14);             \
-    r[2] = r[0];                                     \
-    r[0] = fen::Ld32((address) + 0x18);              \
-    r[1] = (constant);                               \
+#define OV11_VENEER_WITH(address, constant) \
+    FEN_CYCLES(5);                          \
+    r[12] = fen::Ld32((address) + 0x14);    \
+    r[2] = r[0];                            \
+    r[0] = fen::Ld32((address) + 0x18);     \
+    r[1] = (constant);                      \
     FEN_JUMP(r[12])
 
 FEN_FUNC(Ov11CallWithObjC) { OV11_VENEER(0x022E9A78); }

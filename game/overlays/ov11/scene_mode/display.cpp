@@ -31,9 +31,9 @@ FEN_FUNC(SceneDisplayInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     fen::St32(fen::Ld32(kInitTransPool) + kTransScreenKind, r[0]);
-#define OPEN_CHANNEL(i, preset)                        \
-    r[0] = fen::Ld32(kInitChannelPools + 4 * (i));     \
-    r[1] = (preset);                                   \
+#define OPEN_CHANNEL(i, preset)                    \
+    r[0] = fen::Ld32(kInitChannelPools + 4 * (i)); \
+    r[1] = (preset);                               \
     FEN_CALL_NTH(FadeStartWithLayer, (i) + 1)
     OPEN_CHANNEL(0, 1);
     OPEN_CHANNEL(1, 0);

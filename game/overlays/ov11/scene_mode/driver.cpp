@@ -87,9 +87,7 @@ FEN_FUNC(Ov11ModeMain) {
             fen::St8(r[4] + kModeGroupB, 1);
             break;
         case 3:
-        case 4:
-            fen::St8(r[4] + kModeLeaveInputOff, 1);
-            break;
+        case 4: fen::St8(r[4] + kModeLeaveInputOff, 1); break;
         case 5:
             fen::St8(r[4] + kModeLeaveInputOff, 1);
             fen::St8(r[4] + kModeGroupB, 1);

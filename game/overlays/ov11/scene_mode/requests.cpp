@@ -80,17 +80,17 @@ FEN_FUNC(SceneLeaveRequest3) {
 }
 
 // The leave requests with a diagnostic line, up to the request's store.
-#define OV11_LEAVE_REQUEST_BODY(pool, format, request)  \
-    FEN_CYCLES(5);                                      \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);                \
-    r[5] = r[0];                                        \
-    r[4] = fen::Ld32(pool);                             \
-    if (Pending(r)) FEN_POP_RETURN(kR4 | kR5 | kR6);    \
-    r[2] = r[5];                                        \
-    r[1] = fen::Ld32(format);                           \
-    r[0] = 1;                                           \
-    FEN_CALL(DebugPrintStub);                           \
-    FEN_CYCLES(5);                                      \
+#define OV11_LEAVE_REQUEST_BODY(pool, format, request) \
+    FEN_CYCLES(5);                                     \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);               \
+    r[5] = r[0];                                       \
+    r[4] = fen::Ld32(pool);                            \
+    if (Pending(r)) FEN_POP_RETURN(kR4 | kR5 | kR6);   \
+    r[2] = r[5];                                       \
+    r[1] = fen::Ld32(format);                          \
+    r[0] = 1;                                          \
+    FEN_CALL(DebugPrintStub);                          \
+    FEN_CYCLES(5);                                     \
     fen::St32(r[4] + kModeRequest, (request))
 
 // Leave request 4.

@@ -14,7 +14,7 @@ constexpr u32 kNoEntryKind = 13;
 constexpr u32 kResultSize = 8, kResultFirst = 2, kResultSecond = 4;
 constexpr u32 kAnyKind = 0xFF;
 
-inline s32 KindOf(u32 subject) { return fen::LdS16(subject + kSubjectKind); }
+inline s32 KindOf(u32 subject) { return static_cast<s32>(fen::LdS16(subject + kSubjectKind)); }
 inline u32 IdOf(u32 subject) { return static_cast<u32>(fen::LdS16(subject + kSubjectId)); }
 } // namespace
 
@@ -85,9 +85,7 @@ FEN_FUNC(SubjectRefTest) {
     switch (KindOf(r[1])) {
     case 0: FEN_CALL(Area768EntryEmpty); break;
     case 1: FEN_CALL(Area800EntryEmpty); break;
-    default:
-        r[0] = 0;
-        FEN_POP_RETURN(kR3);
+    default: r[0] = 0; FEN_POP_RETURN(kR3);
     }
     FEN_CYCLES(2);
     r[0] = r[0] == 0 ? 1 : 0;
@@ -113,9 +111,7 @@ FEN_FUNC(SubjectRefApply) {
     switch (KindOf(r[4])) {
     case 0: FEN_CALL(Area768EntryForward); break;
     case 1: FEN_CALL(Area800EntryForward); break;
-    default:
-        r[0] = 0;
-        FEN_POP_RETURN(kR4);
+    default: r[0] = 0; FEN_POP_RETURN(kR4);
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4);

@@ -1,0 +1,174 @@
+// The driver's request protocol from the requesters' side (first request
+// wins, the fields each request writes), the leave input switches, the heap
+// chooser by allocation kind, the transition state's reset by screen kind, the
+// transition requests and the direction query.
+#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace requests_test {
+namespace {
+using namespace ov11test;
+using namespace ov11scene;
+
+constexpr u32 kState = 0x02104000, kHeaps = 0x02104100, kTrans = 0x02104200, kAllocRecord = 0x02104300;
+constexpr u32 kChannelA = 0x02104400, kChannelB = 0x02104500, kChannelC = 0x02104600;
+
+class SceneRequestTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 pool : {0x022E9550u, 0x022E9588u, 0x022E95D4u, 0x022E963Cu, 0x022E96DCu, 0x022E971Cu, 0x022E970Cu,
+                         0x022E968Cu})
+            Plant32(pool, kState);
+        Spy(DebugPrintStub_routine.address);
+    }
+    void Fresh() {
+        Fill(kState, 0x20, 0xEE);
+        Plant32(kState + kModeRequest, 0);
+        ForgetCalls();
+    }
+    struct Fields {
+        u32 request, delay, fadeArg, entryKind, sceneParam;
+        u16 sceneId;
+        bool operator==(const Fields&) const = default;
+    };
+    Fields Read() {
+        return {Peek32(kState + kModeRequest),    Peek32(kState + kModeDelay),
+                Peek32(kState + kModeFadeArg),    Peek32(kState + kModeEntryKind),
+                Peek32(kState + kModeSceneParam), Peek16(kState + kModeSceneId)};
+    }
+};
+
+TEST_F(SceneRequestTest, TheFirstRequestWinsAndEachWritesItsFields) {
+    constexpr u32 kKeep = 0xEEEEEEEE;
+    constexpr u16 kKeep16 = 0xEEEE;
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> args;
+        Fields fields;
+        bool prints;
+    } cases[] = {
+        {&SceneChangeRequest_routine, {0x12345, 6, 20}, {1, 1, 20, 3, 6, 0x2345}, true},
+        {&SceneChangeRequest_routine, {9, 0, 20}, {1, 1, 20, 3, 0, 9}, true},
+        {&SceneChangeRequest_routine, {9, 0xFFFFFFFF, 20}, {1, 1, 20, 4, 0, 9}, true},
+        {&SceneLeaveRequest3_routine, {15}, {3, 1, 15, kKeep, kKeep, kKeep16}, false},
+        {&SceneLeaveRequest4_routine, {15}, {4, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {15}, {6, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {0}, {6, 1, 0, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {0xFFFFFFFF}, {6, 0, 0, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest8_routine, {15}, {8, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest_routine, {30}, {7, 1, 30, kKeep, kKeep, kKeep16}, true},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
+        EXPECT_EQ(Read(), c.fields) << std::hex << c.routine->address << " " << c.args[0];
+        EXPECT_EQ(CallsTo(DebugPrintStub_routine.address).size(), c.prints ? 1u : 0u);
+        // A second request of any kind changes nothing.
+        const Fields first = Read();
+        for (const Case& other : cases) {
+            EXPECT_EQ(CallWith(other.routine->address, other.args).r0, 0u);
+            EXPECT_EQ(Read(), first);
+        }
+    }
+}
+
+TEST_F(SceneRequestTest, TheLeaveInputSwitches) {
+    Fresh();
+    for (u32 v : {1u, 0u, 0x100u, 7u}) {
+        Call(SceneLeaveInputEnable_routine, {v});
+        EXPECT_EQ(Peek8(kState + kModeLeaveInputOff), v == 0 ? 1u : 0u) << v;
+        Call(SceneLeaveByStartSet_routine, {v});
+        EXPECT_EQ(Peek8(kState + kModeLeaveByStartOnly), v & 0xFF) << v;
+    }
+    EXPECT_EQ(Peek8(kState + kModeLeaveRequest), 0xEEu);
+}
+
+TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
+    Plant32(0x022E93BC, kHeaps);
+    Plant32(kHeaps + kHeapsScene, 0x02200000);
+    Plant32(kHeaps + kHeapsSub, 0x02280000);
+    for (u32 kind = 0; kind < 256; kind++) {
+        Put8(kAllocRecord + 4, kind);
+        const u32 expected = kind == 8 || kind == 15 || kind == 16 ? 0x02200000u : kind == 14 ? 0x02280000u : 0u;
+        EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0, expected) << kind;
+    }
+    // A named heap wins; the record is not read (an unmapped address would read 0).
+    EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0x02300000, 0}).r0, 0x02300000u);
+}
+
+TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
+    Spy(DebugFormat256_routine.address);
+    Spy(GameVarClear_routine.address);
+    Ov11Double(SceneLevelTablesRoll_routine.address);
+    Call(SceneLevelTablesReset_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
+                                             SceneLevelTablesRoll_routine.address}));
+    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 0x5Cu);
+}
+
+class SceneTransitionTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 pool : {0x022E99D0u, 0x022E9AECu, 0x022E9B08u}) Plant32(pool, kTrans);
+        Plant32(0x022E99D4, kChannelA);
+        Plant32(0x022E99D8, kChannelB);
+        Plant32(0x022E99DC, kChannelC);
+        Spy(FadeStart_routine.address);
+        Ov11Double(SceneTintApply_routine.address);
+        Ov11Double(SceneScreenLevelSet0_routine.address);
+    }
+};
+
+TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
+    struct Case {
+        u32 kind, setting;
+        u32 presetA, presetB, kindAfter;
+    } cases[] = {
+        {0, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {2, 0x100, 0, 2, 2}, {2, 0xFF, 0, 0, 2},
+        {7, 0, 1, 0, 7},
+    };
+    Plant32(kChannelA + kFadeLevel, 0xFF00); // -256
+    Plant32(kChannelB + kFadeLevel, 0x0040);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fill(kTrans, 0x14, 0xEE);
+        Plant32(kTrans + kTransScreenKind, c.kind);
+        Returns(DispSettingGetWord_routine.address, c.setting);
+        Call(SceneFadesReset_routine, {});
+        EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 1, 0, 0xEE})) << "the restart flag stays";
+        EXPECT_EQ(Peek32(kTrans + kTransCleared), 0u);
+        EXPECT_EQ(Peek32(kTrans + kTransArg), 0u);
+        EXPECT_EQ(Peek32(kTrans + kTransScreenKind), c.kindAfter);
+        const auto starts = CallsTo(FadeStart_routine.address);
+        ASSERT_EQ(starts.size(), 3u);
+        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
+                  std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
+            << c.kind << " " << c.setting;
+        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFF00u);
+        EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
+    }
+}
+
+TEST_F(SceneTransitionTest, TransitionRequestsAndTheDirectionQuery) {
+    Fill(kTrans, 0x14, 0);
+    Call(SceneFadeRequestB_routine, {33, 0x201});
+    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 0, 1, 1}));
+    EXPECT_EQ(Peek32(kTrans + kTransArg), 33u);
+    Call(SceneFadeRequestA_routine, {44});
+    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{1, 0, 1, 1}));
+    EXPECT_EQ(Peek32(kTrans + kTransArg), 44u);
+
+    // The real direction test on two channels heading down and up.
+    Plant32(0x022E9FEC, kChannelA);
+    Plant32(0x022E9FF0, kChannelB);
+    Put16(kChannelA + kFadeStep, 0xFF00);
+    Put16(kChannelB + kFadeStep, 0x0100);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {0}).r0, 1u);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {1}).r0, 2u);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {0x80000000}).r0, 2u);
+}
+
+} // namespace
+} // namespace requests_test
