@@ -11,7 +11,7 @@ constexpr u32 kChangePool = 0x022E9550, kChangeFormat = 0x022E9554, kLeave3Pool 
               kLeave4Pool = 0x022E95D4, kLeave4Format = 0x022E95D8, kLeave6Pool = 0x022E963C,
               kLeave6Format = 0x022E9640, kLeave8Pool = 0x022E96DC, kLeave8Format = 0x022E96E0,
               kByStartPool = 0x022E971C, kInputEnablePool = 0x022E970C;
-constexpr u32 kChooseAllocHeapsPool = 0x022E93BC;
+constexpr u32 kChooseAllocHeapsPool = 0x022E93BC, kChooseFreeHeapsPool = 0x022E9410;
 constexpr u32 kTablesResetFormat = 0x022E9434;
 constexpr u32 kEntryKindNewScene = 3, kEntryKindSameScene = 4;
 constexpr u32 kAllocKindOffset = 4;
@@ -162,6 +162,29 @@ FEN_FUNC(SceneHeapChooseAlloc) {
     default: FEN_BAD_JUMP(r[1]);
     }
     FEN_RETURN_LR();
+}
+
+// The heap a block that names none goes back to: the sub-heap first, then the
+// scene heap, else the allocator's default (0).
+FEN_FUNC(SceneHeapChooseFree) {
+    FEN_CYCLES(3);
+    if (r[0] != 0) FEN_RETURN_LR();
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[1];
+    r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsSub);
+    FEN_CALL_NTH(HeapHasBlock, 1);
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsSub);
+        FEN_POP_RETURN(kR4);
+    }
+    r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsScene);
+    r[1] = r[4];
+    FEN_CALL_NTH(HeapHasBlock, 2);
+    FEN_CYCLES(3);
+    if (r[0] != 0) r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsScene);
+    FEN_POP_RETURN(kR4);
 }
 
 // Clears the scanned game variable and rolls the level tables again.

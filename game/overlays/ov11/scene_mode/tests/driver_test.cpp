@@ -22,27 +22,100 @@ inline u32 PlantedScript(u32 pool) { return 0x300 + (pool - kScriptPool) / 4; }
 
 #define R(name) &name##_routine
 // Every callee of the driver that runs as a double.
-const fen::Routine* const kCallees[] = {
-    R(GameVarGet), R(DebugFormat256), R(WindowPanelsReset), R(SubHeapCreate), R(HeapCreateInPlace),
-    R(HeapSetSelectors), R(SaveProbeResultGet), R(CountdownPairReset), R(MapMgrCreate), R(SceneDisplayInit),
-    R(Ov11Record84OpBoth), R(ScriptObjModulesInitAll), R(SpriteMgrCreate), R(MapMgrBindScreens), R(MsgLogCreate),
-    R(ScriptHostCreate), R(CamMgrCreate), R(Ov11WordClear), R(AreaManagerCreate), R(EntityKind1Create),
-    R(EntityKind2Create), R(EntityKind3Create), R(SceneTaskManagerCreate), R(SceneTaskStart0), R(FrameProcSet),
-    R(FrameWait), R(ScriptFlagByteSet), R(ScriptMsgClose), R(GameVarClear), R(SceneLevelTablesRoll),
-    R(HalfGet0CopyA), R(GameVarSet), R(GameVarApply), R(GameVar28Get), R(GameVar27Resolve), R(IdClassify214),
-    R(GameVarQuery8), R(GameVar52SetAndCheck), R(GlobalHalf2Get), R(RecordByte13Class), R(SceneFadesReset),
-    R(ScriptObjSharedReset), R(SpriteMgrReset), R(ScriptHostReset), R(Ov11TaskGroup4Cleanup), R(Ov11Record84Op),
-    R(AreaManagerReset), R(EntityKind1Reset), R(EntityKind2Reset), R(EntityKind3Reset), R(TallyRecount),
-    R(ScriptHostPostScript), R(FrameHandshakePostWait), R(ForwardLitCallA), R(SceneFadeRequestA),
-    R(SceneFadeRequestB), R(SceneFadesBusy), R(ProcIsRequested), R(ScriptHostIsWaiting), R(SceneBusyQueryVeneer),
-    R(ScriptHostPostScript72), R(SndStopAllFade), R(MaskRecordStep), R(GlobalFlagIsSet), R(TouchSnapshotGet),
-    R(TouchSnapshotClear), R(TouchInRect), R(ScriptHostStep), R(SceneTaskManagerFrame), R(ScriptHostFrame),
-    R(CamRelayPlain), R(SceneTaskManagerLateFrame), R(ProcMgrRun), R(WindowRunHandler), R(Ov11CallWithObjB1),
-    R(ScriptCmdFadeA), R(ProcMgrReset), R(SceneTaskManagerReset), R(SceneFadeDirection),
-    R(ModeEntryParamsSetByte14), R(SceneTaskManagerRelease), R(CamMgrRelease), R(EntityKind1Release),
-    R(EntityKind2Release), R(EntityKind3Release), R(AreaManagerRelease), R(ScriptHostDestroy), R(MsgLogDestroy),
-    R(SpriteMgrRelease), R(ScriptObjModulesFreeAll), R(SceneDisplayRelease), R(MapMgrRelease), R(SubHeapDestroy),
-    R(GlobalByte13Get)};
+const fen::Routine* const kCallees[] = {R(GameVarGet),
+                                        R(DebugFormat256),
+                                        R(WindowPanelsReset),
+                                        R(SubHeapCreate),
+                                        R(HeapCreateInPlace),
+                                        R(HeapSetSelectors),
+                                        R(SaveProbeResultGet),
+                                        R(CountdownPairReset),
+                                        R(MapMgrCreate),
+                                        R(SceneDisplayInit),
+                                        R(Ov11Record84OpBoth),
+                                        R(ScriptObjModulesInitAll),
+                                        R(SpriteMgrCreate),
+                                        R(MapMgrBindScreens),
+                                        R(MsgLogCreate),
+                                        R(ScriptHostCreate),
+                                        R(CamMgrCreate),
+                                        R(Ov11WordClear),
+                                        R(AreaManagerCreate),
+                                        R(EntityKind1Create),
+                                        R(EntityKind2Create),
+                                        R(EntityKind3Create),
+                                        R(SceneTaskManagerCreate),
+                                        R(SceneTaskStart0),
+                                        R(FrameProcSet),
+                                        R(FrameWait),
+                                        R(ScriptFlagByteSet),
+                                        R(ScriptMsgClose),
+                                        R(GameVarClear),
+                                        R(SceneLevelTablesRoll),
+                                        R(HalfGet0CopyA),
+                                        R(GameVarSet),
+                                        R(GameVarApply),
+                                        R(GameVar28Get),
+                                        R(GameVar27Resolve),
+                                        R(IdClassify214),
+                                        R(GameVarQuery8),
+                                        R(GameVar52SetAndCheck),
+                                        R(GlobalHalf2Get),
+                                        R(RecordByte13Class),
+                                        R(SceneFadesReset),
+                                        R(ScriptObjSharedReset),
+                                        R(SpriteMgrReset),
+                                        R(ScriptHostReset),
+                                        R(Ov11TaskGroup4Cleanup),
+                                        R(Ov11Record84Op),
+                                        R(AreaManagerReset),
+                                        R(EntityKind1Reset),
+                                        R(EntityKind2Reset),
+                                        R(EntityKind3Reset),
+                                        R(TallyRecount),
+                                        R(ScriptHostPostScript),
+                                        R(FrameHandshakePostWait),
+                                        R(ForwardLitCallA),
+                                        R(SceneFadeRequestA),
+                                        R(SceneFadeRequestB),
+                                        R(SceneFadesBusy),
+                                        R(ProcIsRequested),
+                                        R(ScriptHostIsWaiting),
+                                        R(SceneBusyQueryVeneer),
+                                        R(ScriptHostPostScript72),
+                                        R(SndStopAllFade),
+                                        R(MaskRecordStep),
+                                        R(GlobalFlagIsSet),
+                                        R(TouchSnapshotGet),
+                                        R(TouchSnapshotClear),
+                                        R(TouchInRect),
+                                        R(ScriptHostStep),
+                                        R(SceneTaskManagerFrame),
+                                        R(ScriptHostFrame),
+                                        R(CamRelayPlain),
+                                        R(SceneTaskManagerLateFrame),
+                                        R(ProcMgrRun),
+                                        R(WindowRunHandler),
+                                        R(Ov11CallWithObjB1),
+                                        R(ScriptCmdFadeA),
+                                        R(ProcMgrReset),
+                                        R(SceneTaskManagerReset),
+                                        R(SceneFadeDirection),
+                                        R(ModeEntryParamsSetByte14),
+                                        R(SceneTaskManagerRelease),
+                                        R(CamMgrRelease),
+                                        R(EntityKind1Release),
+                                        R(EntityKind2Release),
+                                        R(EntityKind3Release),
+                                        R(AreaManagerRelease),
+                                        R(ScriptHostDestroy),
+                                        R(MsgLogDestroy),
+                                        R(SpriteMgrRelease),
+                                        R(ScriptObjModulesFreeAll),
+                                        R(SceneDisplayRelease),
+                                        R(MapMgrRelease),
+                                        R(SubHeapDestroy),
+                                        R(GlobalByte13Get)};
 #define A(name) name##_routine.address
 
 class SceneDriverTest : public Ov11Test {
@@ -138,10 +211,10 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     direction_ = kDirectionUp;
     EXPECT_EQ(Run(3), 9u);
     const std::vector<u32> creation = {
-        A(CountdownPairReset), A(MapMgrCreate),      A(SceneDisplayInit),       A(Ov11Record84OpBoth),
-        A(ScriptObjModulesInitAll), A(SpriteMgrCreate), A(MapMgrBindScreens),  A(MsgLogCreate),
-        A(ScriptHostCreate),   A(CamMgrCreate),      A(Ov11WordClear),          A(AreaManagerCreate),
-        A(EntityKind1Create),  A(EntityKind2Create), A(EntityKind3Create),      A(SceneTaskManagerCreate),
+        A(CountdownPairReset),      A(MapMgrCreate),      A(SceneDisplayInit),  A(Ov11Record84OpBoth),
+        A(ScriptObjModulesInitAll), A(SpriteMgrCreate),   A(MapMgrBindScreens), A(MsgLogCreate),
+        A(ScriptHostCreate),        A(CamMgrCreate),      A(Ov11WordClear),     A(AreaManagerCreate),
+        A(EntityKind1Create),       A(EntityKind2Create), A(EntityKind3Create), A(SceneTaskManagerCreate),
         A(SceneTaskStart0)};
     EXPECT_EQ(OrderOf(creation), creation);
     EXPECT_EQ(CallsTo(A(SceneDisplayInit)).at(0).r0, 0u);
@@ -163,29 +236,42 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     EXPECT_EQ(procs[1].r0, 0u);
 
     // The scene start, the frame and the way back to the scene loop.
-    const std::vector<u32> scene = {
-        A(ScriptMsgClose),   A(SceneFadesReset),       A(ScriptObjSharedReset),   A(SpriteMgrReset),
-        A(ScriptHostReset),  A(Ov11TaskGroup4Cleanup), A(ScriptHostPostScript),   A(FrameHandshakePostWait),
-        A(ForwardLitCallA),  A(SceneFadesBusy),        A(Ov11TaskGroup4Cleanup),  A(FrameHandshakePostWait)};
+    const std::vector<u32> scene = {A(ScriptMsgClose),       A(SceneFadesReset),        A(ScriptObjSharedReset),
+                                    A(SpriteMgrReset),       A(ScriptHostReset),        A(Ov11TaskGroup4Cleanup),
+                                    A(ScriptHostPostScript), A(FrameHandshakePostWait), A(ForwardLitCallA),
+                                    A(SceneFadesBusy),       A(Ov11TaskGroup4Cleanup),  A(FrameHandshakePostWait)};
     EXPECT_EQ(OrderOf(scene), scene);
-    const std::vector<u32> resets = {A(Ov11TaskGroup4Cleanup), A(Ov11Record84Op),    A(AreaManagerReset),
-                                     A(EntityKind1Reset),      A(EntityKind2Reset),  A(EntityKind3Reset),
+    const std::vector<u32> resets = {A(Ov11TaskGroup4Cleanup), A(Ov11Record84Op),   A(AreaManagerReset),
+                                     A(EntityKind1Reset),      A(EntityKind2Reset), A(EntityKind3Reset),
                                      A(TallyRecount)};
-    const std::vector<u32> twice = {A(Ov11TaskGroup4Cleanup), A(Ov11Record84Op),   A(AreaManagerReset),
-                                    A(EntityKind1Reset),      A(EntityKind2Reset), A(EntityKind3Reset),
+    const std::vector<u32> twice = {A(Ov11TaskGroup4Cleanup), A(Ov11Record84Op),        A(AreaManagerReset),
+                                    A(EntityKind1Reset),      A(EntityKind2Reset),      A(EntityKind3Reset),
                                     A(TallyRecount),          A(Ov11TaskGroup4Cleanup), A(Ov11Record84Op),
-                                    A(AreaManagerReset),      A(EntityKind1Reset), A(EntityKind2Reset),
+                                    A(AreaManagerReset),      A(EntityKind1Reset),      A(EntityKind2Reset),
                                     A(EntityKind3Reset)};
     EXPECT_EQ(OrderOf(resets), twice);
     EXPECT_EQ(FirstScript(), 60u) << "no action chose a script";
     EXPECT_EQ(CallsTo(A(Ov11CallWithObjB1)).size(), 0u) << "only a restart calls the fade veneers";
 
-    const std::vector<u32> teardown = {
-        A(FrameProcSet),        A(ProcMgrReset),      A(SceneTaskManagerReset), A(SceneFadeDirection),
-        A(ModeEntryParamsSetByte14), A(SceneTaskManagerRelease), A(CamMgrRelease), A(EntityKind1Release),
-        A(EntityKind2Release),  A(EntityKind3Release), A(AreaManagerRelease), A(ScriptHostDestroy),
-        A(MsgLogDestroy),       A(SpriteMgrRelease),  A(ScriptObjModulesFreeAll), A(SceneDisplayRelease),
-        A(MapMgrRelease),       A(SubHeapDestroy),    A(SubHeapDestroy)};
+    const std::vector<u32> teardown = {A(FrameProcSet),
+                                       A(ProcMgrReset),
+                                       A(SceneTaskManagerReset),
+                                       A(SceneFadeDirection),
+                                       A(ModeEntryParamsSetByte14),
+                                       A(SceneTaskManagerRelease),
+                                       A(CamMgrRelease),
+                                       A(EntityKind1Release),
+                                       A(EntityKind2Release),
+                                       A(EntityKind3Release),
+                                       A(AreaManagerRelease),
+                                       A(ScriptHostDestroy),
+                                       A(MsgLogDestroy),
+                                       A(SpriteMgrRelease),
+                                       A(ScriptObjModulesFreeAll),
+                                       A(SceneDisplayRelease),
+                                       A(MapMgrRelease),
+                                       A(SubHeapDestroy),
+                                       A(SubHeapDestroy)};
     auto seen = OrderOf(teardown);
     seen.erase(seen.begin()); // FrameProcSet of the set-up
     EXPECT_EQ(seen, teardown);
@@ -199,9 +285,9 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
 TEST_F(SceneDriverTest, TheFrameTailRunsEveryFrameInItsOrder) {
     RequestAt(4, kRequestLeave8);
     Run(3);
-    const std::vector<u32> tail = {A(ScriptHostStep),     A(SceneTaskManagerFrame),   A(FrameHandshakePostWait),
-                                   A(ScriptHostFrame),    A(CamRelayPlain),           A(SceneTaskManagerLateFrame),
-                                   A(ProcMgrRun),         A(WindowRunHandler)};
+    const std::vector<u32> tail = {A(ScriptHostStep),  A(SceneTaskManagerFrame), A(FrameHandshakePostWait),
+                                   A(ScriptHostFrame), A(CamRelayPlain),         A(SceneTaskManagerLateFrame),
+                                   A(ProcMgrRun),      A(WindowRunHandler)};
     std::vector<u32> twoFrames = {A(FrameHandshakePostWait)}; // the scene start's handshake
     for (int i = 0; i < 2; i++) twoFrames.insert(twoFrames.end(), tail.begin(), tail.end());
     twoFrames.push_back(A(FrameHandshakePostWait)); // after the third frame's request
@@ -215,9 +301,10 @@ TEST_F(SceneDriverTest, EntryKindsSetTheLeaveInputFlags) {
         u8 groupA, leaveInputOff, groupB;
         u32 displayKind;
     } cases[] = {
-        {12, 0, 1, 0, 1, 0}, {13, 0, 1, 0, 1, 0}, {14, 0, 1, 0, 1, 0}, {15, 0, 0, 1, 0, 0}, {16, 0, 0, 1, 0, 0},
-        {17, 0, 0, 1, 1, 2}, {18, 0, 0, 1, 1, 0}, {18, 5, 0, 0, 1, 0}, {19, 0, 0, 0, 1, 0}, {20, 0, 0, 0, 1, 0},
-        {11, 0, 0, 1, 0, 0}, {21, 0, 0, 1, 0, 0}, {0xFFFFFFFF, 0, 0, 1, 0, 0},
+        {12, 0, 1, 0, 1, 0},         {13, 0, 1, 0, 1, 0}, {14, 0, 1, 0, 1, 0}, {15, 0, 0, 1, 0, 0},
+        {16, 0, 0, 1, 0, 0},         {17, 0, 0, 1, 1, 2}, {18, 0, 0, 1, 1, 0}, {18, 5, 0, 0, 1, 0},
+        {19, 0, 0, 0, 1, 0},         {20, 0, 0, 0, 1, 0}, {11, 0, 0, 1, 0, 0}, {21, 0, 0, 1, 0, 0},
+        {0xFFFFFFFF, 0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -294,8 +381,7 @@ TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
     query8_ = 1;
     RequestAt(2, kRequestLeave8);
     Run(8);
-    EXPECT_EQ(VarSets(), (VarList{
-                             {0x2B, 8}, {0x2C, 8}, {0x1E, 7}, {0x1C, 1}, {0x1D, 0}, {0x2C, 1}}));
+    EXPECT_EQ(VarSets(), (VarList{{0x2B, 8}, {0x2C, 8}, {0x1E, 7}, {0x1C, 1}, {0x1D, 0}, {0x2C, 1}}));
     EXPECT_EQ(CallsTo(A(GameVarClear)).at(0).r1, 0x5Cu);
     const auto apply = CallsTo(A(GameVarApply)).at(0);
     EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1, apply.r2, apply.r3}), std::vector<u32>({0, 0x2A, 1, 2}));
@@ -371,8 +457,7 @@ TEST_F(SceneDriverTest, ExitCodes) {
         auto sets = VarSets();
         const size_t atStart = c.kind == 3 ? 4 : c.kind == 12 ? 4 : 0; // the scene start's own
         const VarList atExit(sets.begin() + static_cast<std::ptrdiff_t>(atStart), sets.end());
-        EXPECT_EQ(atExit, c.exitSets)
-            << c.kind << " " << c.request;
+        EXPECT_EQ(atExit, c.exitSets) << c.kind << " " << c.request;
     }
 }
 
@@ -432,9 +517,8 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
         u32 mask, touchOn, touchHit;
         bool raised, snapshot;
     } cases[] = {
-        {19, 0, 0x0400, 0, 0, true, false},  {19, 0, 0x0008, 1, 0, false, true},
-        {19, 0, 0x0001, 1, 1, true, true},   {19, 0, 0, 0, 1, true, false},
-        {19, 1, 0x0008, 0, 1, true, false},  {19, 1, 0x0C00, 0, 1, false, false},
+        {19, 0, 0x0400, 0, 0, true, false},  {19, 0, 0x0008, 1, 0, false, true}, {19, 0, 0x0001, 1, 1, true, true},
+        {19, 0, 0, 0, 1, true, false},       {19, 1, 0x0008, 0, 1, true, false}, {19, 1, 0x0C00, 0, 1, false, false},
         {17, 0, 0x0C00, 1, 1, false, false}, {3, 1, 0x0008, 0, 0, true, false},
     };
     for (const Case& c : cases) {
@@ -445,7 +529,7 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
         onWait = [&c](int n) {
             if (n == 2) fen::St8(kState + kModeLeaveByStartOnly, c.byStart);
             if (n == 2 && c.kind == 3) fen::St8(kState + kModeLeaveInputOff, 0); // switched on by a script
-            if (n == 3) fen::St32(kState + kModeRequest, kRequestLeave8); // after one frame of input
+            if (n == 3) fen::St32(kState + kModeRequest, kRequestLeave8);        // after one frame of input
         };
         Stub(ProcIsRequested_routine, [](u32* r) { r[0] = 1; }); // holds a raised leave back
         Run(c.kind);

@@ -17,8 +17,8 @@ class SceneRequestTest : public Ov11Test {
 protected:
     void SetUp() override {
         Ov11Test::SetUp();
-        for (u32 pool : {0x022E9550u, 0x022E9588u, 0x022E95D4u, 0x022E963Cu, 0x022E96DCu, 0x022E971Cu, 0x022E970Cu,
-                         0x022E968Cu})
+        for (u32 pool :
+             {0x022E9550u, 0x022E9588u, 0x022E95D4u, 0x022E963Cu, 0x022E96DCu, 0x022E971Cu, 0x022E970Cu, 0x022E968Cu})
             Plant32(pool, kState);
         Spy(DebugPrintStub_routine.address);
     }
@@ -33,9 +33,8 @@ protected:
         bool operator==(const Fields&) const = default;
     };
     Fields Read() {
-        return {Peek32(kState + kModeRequest),    Peek32(kState + kModeDelay),
-                Peek32(kState + kModeFadeArg),    Peek32(kState + kModeEntryKind),
-                Peek32(kState + kModeSceneParam), Peek16(kState + kModeSceneId)};
+        return {Peek32(kState + kModeRequest),   Peek32(kState + kModeDelay),      Peek32(kState + kModeFadeArg),
+                Peek32(kState + kModeEntryKind), Peek32(kState + kModeSceneParam), Peek16(kState + kModeSceneId)};
     }
 };
 
@@ -97,6 +96,25 @@ TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
     EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0x02300000, 0}).r0, 0x02300000u);
 }
 
+TEST_F(SceneRequestTest, TheFreeChooserAsksTheSubHeapFirst) {
+    // Two heap records over the real block test: the sub-heap's blocks start at
+    // A and B, the scene heap's at B and C.
+    constexpr u32 kSub = 0x02105000, kScene = 0x02105100, kA = 0x02200000, kB = 0x02200100, kC = 0x02200200;
+    const u32 heaps[][4] = {{kSub, kSub + 0x40, kA, kB}, {kScene, kScene + 0x40, kB, kC}};
+    for (const auto& h : heaps) {
+        Plant32(h[0] + 8, h[1]);
+        Plant32(h[0] + 12, 2);
+        Plant32(h[1] + 12, h[2]);
+        Plant32(h[1] + 24 + 12, h[3]);
+    }
+    Plant32(0x022E9410, kHeaps);
+    Plant32(kHeaps + kHeapsScene, kScene);
+    Plant32(kHeaps + kHeapsSub, kSub);
+    const u32 cases[][3] = {{0, kA, kSub}, {0, kB, kSub}, {0, kC, kScene}, {0, kC + 4, 0}, {kScene, kA, kScene}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(SceneHeapChooseFree_routine, {c[0], c[1]}).r0, c[2]) << std::hex << c[1];
+}
+
 TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
     Spy(DebugFormat256_routine.address);
     Spy(GameVarClear_routine.address);
@@ -126,8 +144,7 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
         u32 kind, setting;
         u32 presetA, presetB, kindAfter;
     } cases[] = {
-        {0, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {2, 0x100, 0, 2, 2}, {2, 0xFF, 0, 0, 2},
-        {7, 0, 1, 0, 7},
+        {0, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {2, 0x100, 0, 2, 2}, {2, 0xFF, 0, 0, 2}, {7, 0, 1, 0, 7},
     };
     Plant32(kChannelA + kFadeLevel, 0xFF00); // -256
     Plant32(kChannelB + kFadeLevel, 0x0040);
@@ -143,8 +160,9 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
         EXPECT_EQ(Peek32(kTrans + kTransScreenKind), c.kindAfter);
         const auto starts = CallsTo(FadeStart_routine.address);
         ASSERT_EQ(starts.size(), 3u);
-        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
-                  std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
+        EXPECT_EQ(
+            std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
+            std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
             << c.kind << " " << c.setting;
         EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFF00u);
         EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
