@@ -51,7 +51,8 @@ TEST_F(ScriptFadeTest, StartsActOnTaskTwoAndAreQueuedElsewhere) {
                 EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kChannel, 90}));
             }
             if (!b.empty()) {
-                EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kChannel, c.kind - 1, 90}));
+                EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}),
+                          std::vector<u32>({kChannel, c.kind - 1, 90}));
             }
         }
     }
@@ -84,7 +85,8 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
     for (u32 level : {0xFF00u, 0x0100u, 0u, 0x8000u}) {
         Put16(kChannel + kFadeLevel, level);
         const u32 expected = static_cast<u32>(static_cast<s16>(level));
-        for (const fen::Routine* r : {&ScriptFadeLevelA_routine, &ScriptFadeLevelB_routine, &ScriptFadeLevelC_routine})
+        for (const fen::Routine* r :
+             {&ScriptFadeLevelA_routine, &ScriptFadeLevelB_routine, &ScriptFadeLevelC_routine})
             EXPECT_EQ(Call(*r, {}).r0, expected) << level;
     }
 }
@@ -96,7 +98,8 @@ TEST_F(ScriptFadeTest, TheFlipFadesInFromZeroOrBelowAndOutAbove) {
         Call(ScriptCmdFadeFlip_routine, {12});
         const auto b = CallsTo(FadeSetActiveB_routine.address);
         ASSERT_EQ(b.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kChannel, level <= 0 ? 1u : 2u, 12}))
+        EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}),
+                  std::vector<u32>({kChannel, level <= 0 ? 1u : 2u, 12}))
             << level;
     }
 }
@@ -132,11 +135,16 @@ TEST_F(ScriptFadeTest, VeneersHandTheirArgumentBehindTheObjectToTheirTarget) {
         u32 targetPool, objectPool;
         int constant; // -1: the argument goes to r1
     } cases[] = {
-        {&Ov11CallWithObj_routine, 0x022E9CA8, 0x022E9CAC, -1},  {&Ov11CallWithObj1_routine, 0x022E9CC4, 0x022E9CC8, 1},
-        {&Ov11CallWithObj2_routine, 0x022E9CE0, 0x022E9CE4, 2},  {&Ov11CallWithObjB_routine, 0x022E9B1C, 0x022E9B20, -1},
-        {&Ov11CallWithObjB1_routine, 0x022E9B38, 0x022E9B3C, 1}, {&Ov11CallWithObjB2_routine, 0x022E9B54, 0x022E9B58, 2},
-        {&Ov11CallWithObjC_routine, 0x022E9A88, 0x022E9A8C, -1}, {&Ov11CallWithObjD_routine, 0x022E9AA0, 0x022E9AA4, -1},
-        {&Ov11CallWithObjE_routine, 0x022E9AB8, 0x022E9ABC, -1}, {&Ov11CallWithObjF_routine, 0x022E9AD0, 0x022E9AD4, -1},
+        {&Ov11CallWithObj_routine, 0x022E9CA8, 0x022E9CAC, -1},
+        {&Ov11CallWithObj1_routine, 0x022E9CC4, 0x022E9CC8, 1},
+        {&Ov11CallWithObj2_routine, 0x022E9CE0, 0x022E9CE4, 2},
+        {&Ov11CallWithObjB_routine, 0x022E9B1C, 0x022E9B20, -1},
+        {&Ov11CallWithObjB1_routine, 0x022E9B38, 0x022E9B3C, 1},
+        {&Ov11CallWithObjB2_routine, 0x022E9B54, 0x022E9B58, 2},
+        {&Ov11CallWithObjC_routine, 0x022E9A88, 0x022E9A8C, -1},
+        {&Ov11CallWithObjD_routine, 0x022E9AA0, 0x022E9AA4, -1},
+        {&Ov11CallWithObjE_routine, 0x022E9AB8, 0x022E9ABC, -1},
+        {&Ov11CallWithObjF_routine, 0x022E9AD0, 0x022E9AD4, -1},
     };
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2]; });
     for (const Case& c : cases) {

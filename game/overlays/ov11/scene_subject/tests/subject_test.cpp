@@ -39,8 +39,12 @@ TEST_F(SubjectRefTest, KindsSelectTheTwoTablesOneEntryApart) {
         u32 kind, id;
         u32 entry, byte1, byte2, inUse;
     } cases[] = {
-        {0, 0, kBlock + 0x300, 5, 0xFFFFFFFD, 1}, {0, 1, kBlock + 0x320, 7, 4, 0}, {1, 0, kBlock + 0x320, 7, 4, 0},
-        {1, 0xFFFF, kBlock + 0x300, 5, 0xFFFFFFFD, 1}, {2, 0, 0, 13, 0, 0}, {0xFFFF, 0, 0, 13, 0, 0},
+        {0, 0, kBlock + 0x300, 5, 0xFFFFFFFD, 1},
+        {0, 1, kBlock + 0x320, 7, 4, 0},
+        {1, 0, kBlock + 0x320, 7, 4, 0},
+        {1, 0xFFFF, kBlock + 0x300, 5, 0xFFFFFFFD, 1},
+        {2, 0, 0, 13, 0, 0},
+        {0xFFFF, 0, 0, 13, 0, 0},
     };
     for (const Case& c : cases) {
         Subject(c.kind, c.id);
@@ -85,7 +89,10 @@ TEST_F(SubjectRefTest, ApplyingRunsTheForwardersUnlessTheFirstRefuses) {
         u32 kind, id, refused;
         u32 result, forwardedEntry; // 0: not forwarded
     } cases[] = {
-        {0, 0, 0, 1, kBlock + 0x300}, {1, 0, 0, 1, kBlock + 0x320}, {0, 0, 1, 0, 0}, {2, 0, 0, 0, 0},
+        {0, 0, 0, 1, kBlock + 0x300},
+        {1, 0, 0, 1, kBlock + 0x320},
+        {0, 0, 1, 0, 0},
+        {2, 0, 0, 0, 0},
     };
     for (const Case& k : cases) {
         ForgetCalls();
