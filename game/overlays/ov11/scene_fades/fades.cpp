@@ -26,6 +26,46 @@ constexpr u32 kModeLast = 10;
 
 inline s32 Level(u32 fade) { return static_cast<s32>(fen::LdS16(fade + kFadeLevel)); }
 inline u32 S16(u32 value) { return static_cast<u32>(static_cast<s16>(value)); }
+// Arms a screen channel (register `reg`) with the transition's argument; the
+// transition is not over this frame (r5 = the transition, r4 = finished flag).
+bool ArmScreen(fen::Frame& f, u32* r, u32 reg) {
+    FEN_CYCLES(4);
+    r[0] = r[reg];
+    r[1] = 1;
+    r[2] = fen::Ld32(r[5] + kTransArg);
+    OV11_HELPER_CALL_NTH(FadeSetActiveB, 1);
+    r[4] = 0;
+    return true;
+}
+
+// A screen channel (register `reg`) under the leave transition: opened when
+// it never started, re-armed over its grid row when it finished heading up
+// (on screen 0 only with the restart flag).
+bool LeaveScreenStep(fen::Frame& f, u32* r, u32 reg, u32 row, bool askRestartFlag) {
+    FEN_CYCLES(3);
+    r[0] = r[reg];
+    OV11_HELPER_CALL_NTH(FadeDirection, 1);
+    FEN_CYCLES(3);
+    if (r[0] == 0) return ArmScreen(f, r, reg);
+    r[0] = r[reg];
+    OV11_HELPER_CALL_NTH(FadeVeneer, 2);
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        r[4] = 0;
+        return true;
+    }
+    r[0] = r[reg];
+    OV11_HELPER_CALL_NTH(FadeDirection, 2);
+    FEN_CYCLES(3);
+    if (r[0] != kDirectionUp || (askRestartFlag && fen::Ld8(r[5] + kTransRestartB) == 0)) return true;
+    for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
+        FEN_CYCLES(3);
+        r[0] = r[9];
+        r[1] = row;
+        OV11_HELPER_CALL_NTH(DispGridSet5, 1);
+    }
+    return ArmScreen(f, r, reg);
+}
 } // namespace
 
 // Steps the palette, transition and blend-effect channels for one frame.
@@ -50,77 +90,10 @@ FEN_FUNC(SceneFadesUpdate) {
         r[0] = S16(fen::Ld16(r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 1);
 
-        r[0] = r[7];
-        FEN_CALL_NTH(FadeDirection, 1);
-        FEN_CYCLES(3);
-        if (r[0] == 0) {
-            r[0] = r[7];
-            r[1] = 1;
-            r[2] = fen::Ld32(r[5] + kTransArg);
-            FEN_CALL_NTH(FadeSetActiveB, 1);
-            r[4] = 0;
-        } else {
-            r[0] = r[7];
-            FEN_CALL_NTH(FadeVeneer, 2);
-            FEN_CYCLES(3);
-            if (r[0] != 0) {
-                r[4] = 0;
-            } else {
-                r[0] = r[7];
-                FEN_CALL_NTH(FadeDirection, 2);
-                FEN_CYCLES(3);
-                if (r[0] == kDirectionUp && fen::Ld8(r[5] + kTransRestartB) != 0) {
-                    for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
-                        FEN_CYCLES(3);
-                        r[0] = r[9];
-                        r[1] = 0;
-                        FEN_CALL_NTH(DispGridSet5, 1);
-                    }
-                    r[0] = r[7];
-                    r[1] = 1;
-                    r[2] = fen::Ld32(r[5] + kTransArg);
-                    FEN_CALL_NTH(FadeSetActiveB, 2);
-                    r[4] = 0;
-                }
-            }
-        }
+        if (!LeaveScreenStep(f, r, 7, 0, true)) return;
         r[0] = S16(fen::Ld16(r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 1);
-
-        r[0] = r[8];
-        FEN_CALL_NTH(FadeDirection, 3);
-        FEN_CYCLES(3);
-        if (r[0] == 0) {
-            r[0] = r[8];
-            r[1] = 1;
-            r[2] = fen::Ld32(r[5] + kTransArg);
-            FEN_CALL_NTH(FadeSetActiveB, 3);
-            r[4] = 0;
-        } else {
-            r[0] = r[8];
-            FEN_CALL_NTH(FadeVeneer, 3);
-            FEN_CYCLES(3);
-            if (r[0] != 0) {
-                r[4] = 0;
-            } else {
-                r[0] = r[8];
-                FEN_CALL_NTH(FadeDirection, 4);
-                FEN_CYCLES(3);
-                if (r[0] == kDirectionUp) {
-                    for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
-                        FEN_CYCLES(3);
-                        r[0] = r[9];
-                        r[1] = 1;
-                        FEN_CALL_NTH(DispGridSet5, 2);
-                    }
-                    r[0] = r[8];
-                    r[1] = 1;
-                    r[2] = fen::Ld32(r[5] + kTransArg);
-                    FEN_CALL_NTH(FadeSetActiveB, 4);
-                    r[4] = 0;
-                }
-            }
-        }
+        if (!LeaveScreenStep(f, r, 8, 1, false)) return;
         r[0] = S16(fen::Ld16(r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 1);
 
@@ -128,17 +101,13 @@ FEN_FUNC(SceneFadesUpdate) {
         if (r[4] == 1) {
             fen::St8(r[5] + kTransRequestB, 0);
             fen::St8(r[5] + kTransRequestA, 0);
-            for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
-                FEN_CYCLES(3);
-                r[0] = r[9];
-                r[1] = 0;
-                FEN_CALL_NTH(DispGridClear5, 1);
-            }
-            for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
-                FEN_CYCLES(3);
-                r[0] = r[9];
-                r[1] = 1;
-                FEN_CALL_NTH(DispGridClear5, 2);
+            for (r[10] = 0; r[10] < 2; r[10]++) {
+                for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
+                    FEN_CYCLES(3);
+                    r[0] = r[9];
+                    r[1] = r[10];
+                    FEN_CALL_NTH(DispGridClear5, 1);
+                }
             }
         }
     } else if (fen::Ld8(r[5] + kTransRequestA) != 0) {
@@ -152,11 +121,7 @@ FEN_FUNC(SceneFadesUpdate) {
         FEN_CALL_NTH(FadeDirection, 5);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            r[0] = r[7];
-            r[1] = 1;
-            r[2] = fen::Ld32(r[5] + kTransArg);
-            FEN_CALL_NTH(FadeSetActiveB, 5);
-            r[4] = 0;
+            if (!ArmScreen(f, r, 7)) return;
         } else {
             r[0] = r[7];
             FEN_CALL_NTH(FadeVeneer, 5);
@@ -202,10 +167,10 @@ FEN_FUNC(SceneFadesUpdate) {
             r[7] = ws > 255 ? kBlendFull : ws < 0 ? 0 : fen::Lsr(w, 1);
             r[0] = 2;
             r[1] = r[9];
-            FEN_CALL_NTH(DispGridClear5, 3);
+            FEN_CALL_NTH(DispGridClear5, 2);
             r[0] = 3;
             r[1] = r[9];
-            FEN_CALL_NTH(DispGridClear5, 4);
+            FEN_CALL_NTH(DispGridClear5, 3);
             r[0] = r[9];
             FEN_CALL(DispScreenDefaults);
             FEN_CYCLES(3);
