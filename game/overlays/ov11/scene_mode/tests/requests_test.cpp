@@ -188,5 +188,55 @@ TEST_F(SceneTransitionTest, TransitionRequestsAndTheDirectionQuery) {
     EXPECT_EQ(Call(SceneFadeDirection_routine, {0x80000000}).r0, 2u);
 }
 
+TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) {
+    // Five channels, the two-record table with its halfwords, the parameter record.
+    constexpr u32 kChannels = 0x02106000, kTable = 0x02106400, kHalves = 0x02106500, kParams = 0x02106600;
+    for (u32 i = 0; i < 5; i++) Plant32(0x022E9828 + 4 * i, kChannels + 0x80 * i);
+    Plant32(0x022E9824, kTrans);
+    Plant32(0x022E983C, kHalves);
+    Plant32(0x022E9840, kTable);
+    Plant32(0x022E9844, kParams);
+    // The release names the same channels through its own words.
+    const u32 release[][2] = {{0x022E98B8, 2}, {0x022E98BC, 4}, {0x022E98C0, 0}, {0x022E98C4, 1}, {0x022E98C8, 3}};
+    for (const auto& w : release) Plant32(w[0], kChannels + 0x80 * w[1]);
+    for (u32 a : {FadeStartWithLayer_routine.address, FadeAttachWork_routine.address, FadeDetachWork_routine.address,
+                  FadeStop_routine.address})
+        Spy(a);
+    Fake(GfxPalSetCallA_routine.address, [](u32* r) { return 0xA0 + r[0]; });
+    Fake(GfxPalSetCallB_routine.address, [](u32* r) { return 0xB0 + r[0]; });
+    for (u32 a : {MapMgrColorTablesAttach_routine.address, MapMgrColorTablesDetach_routine.address,
+                  SceneFadesReset_routine.address, SceneFadesStart_routine.address})
+        Ov11Double(a);
+    Fill(kHalves, 4, 0xEE);
+    Fill(kParams, 64, 0xEE);
+    Call(SceneDisplayInit_routine, {2});
+    EXPECT_EQ(Peek32(kTrans + kTransScreenKind), 2u);
+    std::vector<u32> starts;
+    for (const auto& c : CallsTo(FadeStartWithLayer_routine.address)) starts.insert(starts.end(), {c.r0, c.r1});
+    EXPECT_EQ(starts, (std::vector<u32>{kChannels, 1, kChannels + 0x80, 0, kChannels + 0x100, 0, kChannels + 0x180, 1,
+                                        kChannels + 0x200, 0, kTable, 0, kTable + kFadeRecSize, 0}));
+    EXPECT_EQ(Peek32(kHalves), 0u);
+    std::vector<u32> links;
+    for (const auto& c : CallsTo(FadeAttachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
+    const std::vector<u32> linked = {kChannels + 0x100, 0xA0, kChannels + 0x100, 0xB0, kChannels + 0x200, 0xA1};
+    EXPECT_EQ(links, linked);
+    EXPECT_EQ(Peek16(kParams + 0x04), 0x100u);
+    EXPECT_EQ(Peek16(kParams + 0x06), 0xC0u);
+    EXPECT_EQ(Peek16(kParams + 0x2A), 0x20u);
+    EXPECT_EQ(Bytes(kParams + 0x3C, 3), (std::vector<u8>{2, 0, 1}));
+    EXPECT_EQ(Peek8(kParams + 0x2F), 0u);
+    EXPECT_EQ(Peek8(kParams + 0x2C), 255u) << "the record's defaults stay";
+
+    ForgetCalls();
+    Call(SceneDisplayRelease_routine, {});
+    links.clear();
+    for (const auto& c : CallsTo(FadeDetachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
+    EXPECT_EQ(links, linked);
+    std::vector<u32> stops;
+    for (const auto& c : CallsTo(FadeStop_routine.address)) stops.push_back(c.r0);
+    EXPECT_EQ(stops, (std::vector<u32>{kChannels, kChannels + 0x80, kChannels + 0x100, kChannels + 0x180,
+                                       kChannels + 0x200}));
+}
+
 } // namespace
 } // namespace requests_test
