@@ -33,6 +33,21 @@ constexpr u32 kKindTouchFn = 0x30;       // r1 halfword, 0x1000 after a step or 
 constexpr u32 kKindMoveByFn = 0x44;      // r1 in pair; bits 0x240 of the result: blocked
 constexpr u32 kKindBusyFn = 0x48, kKindBusy2Fn = 0x4C;
 constexpr u32 kMoveBlocked = 0x240, kFlagStopsWhenBlocked = 0x4, kTouchStep = 0x1000;
+
+// The case a script takes for a picked id whose flags carry bit 14; false for
+// the ids that have none.
+inline bool IdCaseOf(u32 id, u32* code) {
+    // clang-format off
+    static constexpr u16 kIds[][2] = {{38, 20}, {41, 21}, {63, 22}, {99, 23}, {100, 24}, {101, 25}, {102, 26},
+                                      {103, 27}, {104, 28}, {107, 29}, {108, 30}, {109, 31}, {110, 32}, {174, 33}};
+    // clang-format on
+    for (const auto& entry : kIds)
+        if (entry[0] == id) {
+            *code = entry[1];
+            return true;
+        }
+    return false;
+}
 } // namespace ov11
 
 // A computed call inside a helper of a routine, `nth` such call of the routine.
@@ -41,6 +56,16 @@ constexpr u32 kMoveBlocked = 0x240, kFlagStopsWhenBlocked = 0x4, kTouchStep = 0x
         bool fenWent = false;                     \
         [&] {                                     \
             FEN_CALL_ADDRESS_NTH(target, nth);    \
+            fenWent = true;                       \
+        }();                                      \
+        if (!fenWent) return false;               \
+    } while (0)
+// A call into another overlay inside a helper of a routine.
+#define OV11_HELPER_CALL_OVERLAY_NTH(callee, nth) \
+    do {                                          \
+        bool fenWent = false;                     \
+        [&] {                                     \
+            FEN_CALL_OVERLAY_NTH(callee, nth);    \
             fenWent = true;                       \
         }();                                      \
         if (!fenWent) return false;               \

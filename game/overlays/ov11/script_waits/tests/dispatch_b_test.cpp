@@ -125,7 +125,8 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     Frame();
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
     EXPECT_EQ(Peek8(kFace), 5u);
-    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning)) << "the third step ends the segment, the next setup completes";
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning))
+        << "the third step ends the segment, the next setup completes";
 
     // Blocked: only when the owner's flag bit 2 is set does the segment end.
     for (u32 flags : {0u, 4u}) {
@@ -239,16 +240,11 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         u32 opcode, service;
         bool overlay, doneOnZero;
     } cases[] = {
-        {215, SceneFadesBusy_routine.address, true, true},
-        {365, ScriptCmdFadeQuery_routine.address, true, true},
-        {243, ScriptCmdFadesBusy_routine.address, true, true},
-        {347, SndIsActiveIdA_routine.address, false, true},
-        {348, SndIsRequestedIdB_routine.address, false, true},
-        {360, SndIsActiveIdC_routine.address, false, true},
-        {367, SndVeneer17c68_routine.address, false, true},
-        {349, SndVeneer17fb0_routine.address, false, false},
-        {361, Ov11Record84Moving_routine.address, true, true},
-        {351, kCallbacks + kKindBusyFn * 0x10, false, true},
+        {215, SceneFadesBusy_routine.address, true, true},     {365, ScriptCmdFadeQuery_routine.address, true, true},
+        {243, ScriptCmdFadesBusy_routine.address, true, true}, {347, SndIsActiveIdA_routine.address, false, true},
+        {348, SndIsRequestedIdB_routine.address, false, true}, {360, SndIsActiveIdC_routine.address, false, true},
+        {367, SndVeneer17c68_routine.address, false, true},    {349, SndVeneer17fb0_routine.address, false, false},
+        {361, Ov11Record84Moving_routine.address, true, true}, {351, kCallbacks + kKindBusyFn * 0x10, false, true},
         {350, kCallbacks + kKindBusy2Fn * 0x10, false, true},
     };
     for (const Case& c : cases) {
