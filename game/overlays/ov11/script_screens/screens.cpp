@@ -411,7 +411,7 @@ bool Classify(fen::Frame& f, u32* r) {
         fen::St32(r[5], 5);
     } else if (flags & kFlagC) {
         fen::St32(r[5], 4);
-    } else if (fen::LdS8(r[7] + kEntryLevel) <= 0) {
+    } else if (static_cast<s32>(fen::LdS8(r[7] + kEntryLevel)) <= 0) {
         fen::St32(r[5], 6);
     } else if (flags & kFlagById) {
         r[0] = Sext8(r[6]);

@@ -84,6 +84,8 @@ Target GlidingTarget(u32 o) {
 
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
+inline s32 Half(u32 address) { return static_cast<s32>(fen::LdS16(address)); }
+inline s32 Byte(u32 address) { return static_cast<s32>(fen::LdS8(address)); }
 inline u32 Sp(const u32* r, u32 offset) { return r[fen::SP] + offset; }
 inline void AddHalf(u32 address, u32 delta) { fen::St16(address, fen::Ld16(address) + delta); }
 
@@ -106,7 +108,7 @@ inline void StartSegment(u32* r) {
 }
 // The frame-count test that ends walks and frame waits.
 inline void CountDown(u32* r) {
-    const s32 n = fen::LdS16(r[4] + kWWaitFrames);
+    const s32 n = Half(r[4] + kWWaitFrames);
     if (n > 0) {
         fen::St16(r[4] + kWWaitFrames, static_cast<u32>(n - 1));
         r[0] = 0;
@@ -232,8 +234,8 @@ bool TakeTarget(fen::Frame& f, u32* r, Target target) {
 bool SteppingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (fen::LdS16(ctx + kWMoveActive) == 0) {
-        if (fen::LdS16(ctx + kWOperandCount) <= 0) {
+    if (Half(ctx + kWMoveActive) == 0) {
+        if (Half(ctx + kWOperandCount) <= 0) {
             Complete(r);
             return true;
         }
@@ -272,7 +274,7 @@ bool SteppingMove(fen::Frame& f, u32* r) {
         EndSegment(r);
         return true;
     }
-    const s32 n = fen::LdS16(ctx + kWWaitFrames);
+    const s32 n = Half(ctx + kWWaitFrames);
     if (n == 0) {
         EndSegment(r);
         return true;
@@ -287,8 +289,8 @@ bool SteppingMove(fen::Frame& f, u32* r) {
 bool GlidingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(4);
-    if (fen::LdS16(ctx + kWWaitFrames) <= 0 || fen::LdS16(ctx + kWMoveActive) == 0) {
-        if (fen::LdS16(ctx + kWOperandCount) <= 0) {
+    if (Half(ctx + kWWaitFrames) <= 0 || Half(ctx + kWMoveActive) == 0) {
+        if (Half(ctx + kWOperandCount) <= 0) {
             Complete(r);
             return true;
         }
@@ -296,7 +298,7 @@ bool GlidingMove(fen::Frame& f, u32* r) {
         OWNER(kKindPositionFn, 7);
         if (!TakeTarget(f, r, GlidingTarget(r[5]))) return false;
         FEN_CYCLES(3);
-        if (fen::LdS16(ctx + kWWaitFrames) <= 0) {
+        if (Half(ctx + kWWaitFrames) <= 0) {
             // As many frames as the length takes at moveSpeed, at least one.
             fen::St32(Sp(r, kD), fen::Ld32(ctx + kWMoveTarget) - fen::Ld32(ctx + kWMoveStart));
             fen::St32(Sp(r, kD) + 4, fen::Ld32(ctx + kWMoveTarget + 4) - fen::Ld32(ctx + kWMoveStart + 4));
@@ -311,7 +313,7 @@ bool GlidingMove(fen::Frame& f, u32* r) {
             CALL(FloatToInt, 1);
             FEN_CYCLES(4);
             fen::St16(ctx + kWWaitFrames, r[0]);
-            if (fen::LdS16(ctx + kWWaitFrames) <= 0) fen::St16(ctx + kWWaitFrames, 1);
+            if (Half(ctx + kWWaitFrames) <= 0) fen::St16(ctx + kWWaitFrames, 1);
         }
         StartSegment(r);
         return true;
@@ -483,7 +485,7 @@ bool Mover(fen::Frame& f, u32* r) {
         r[0] = 0;
         return true;
     }
-    if (fen::LdS16(ctx + kWOperandCount) <= 0) {
+    if (Half(ctx + kWOperandCount) <= 0) {
         Complete(r);
         return true;
     }
@@ -513,7 +515,7 @@ bool Mover(fen::Frame& f, u32* r) {
         CALL(Ov11Record84ChaseTo, 1);
     }
     FEN_CYCLES(2);
-    if (fen::LdS16(ctx + kWOperandCount) <= 0) {
+    if (Half(ctx + kWOperandCount) <= 0) {
         Complete(r);
     } else {
         r[0] = 1;
@@ -640,7 +642,7 @@ bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
 bool Turn(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (fen::LdS16(ctx + kWWaitFrames) > 0) {
+    if (Half(ctx + kWWaitFrames) > 0) {
         AddHalf(ctx + kWWaitFrames, 0xFFFF);
         r[0] = 0;
         return true;
@@ -695,7 +697,7 @@ bool Turn(fen::Frame& f, u32* r) {
 bool Rotate(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (fen::LdS16(ctx + kWWaitFrames) > 0) {
+    if (Half(ctx + kWWaitFrames) > 0) {
         AddHalf(ctx + kWWaitFrames, 0xFFFF);
         r[0] = 0;
         return true;
@@ -708,7 +710,7 @@ bool Rotate(fen::Frame& f, u32* r) {
     OWNER(kKindFacingFn, 25);
     r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
     r[1] = r[7];
-    if (fen::LdS16(ctx + kWMoveActive) > 0) {
+    if (Half(ctx + kWMoveActive) > 0) {
         CALL(DirApply, 1);
         AddHalf(ctx + kWMoveActive, 0xFFFF);
     } else {
@@ -718,7 +720,7 @@ bool Rotate(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(4);
     fen::St8(ctx + kWOwnerByteArg, r[0]);
-    if (static_cast<fen::s8>(r[0]) == fen::LdS8(Sp(r, kFacing))) {
+    if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(Sp(r, kFacing))) {
         Complete(r);
         return true;
     }
@@ -733,7 +735,7 @@ bool Rotate(fen::Frame& f, u32* r) {
 bool FaceWhileWaiting(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (fen::LdS16(ctx + kWPassFlag) > 0) {
+    if (Half(ctx + kWPassFlag) > 0) {
         AddHalf(ctx + kWPassFlag, 0xFFFF);
     } else {
         if (!FindActor(f, r)) return false;
@@ -758,15 +760,15 @@ bool FaceWhileWaiting(fen::Frame& f, u32* r) {
         fen::St16(ctx + kWPassFlag, r[0]);
     }
     FEN_CYCLES(4);
-    if (fen::LdS16(ctx + kWWaitFrames) > 0) {
+    if (Half(ctx + kWWaitFrames) > 0) {
         AddHalf(ctx + kWWaitFrames, 0xFFFF);
-        if (fen::LdS16(ctx + kWWaitFrames) == 0) {
+        if (Half(ctx + kWWaitFrames) == 0) {
             fen::St16(ctx + kRunState, kStateRunning);
             r[0] = 0;
             return true;
         }
     }
-    if (fen::LdS16(ctx + kWWaitId) == -1) fen::St16(ctx + kRunState, kStateRunning);
+    if (Half(ctx + kWWaitId) == -1) fen::St16(ctx + kRunState, kStateRunning);
     r[0] = 0; // the script goes on in the next frame
     return true;
 }

@@ -35,20 +35,13 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
     struct Case {
         u32 selector, starter, r0;
     } cases[] = {
-        {1, DlgA488ProcOpen_routine.address, 0},
-        {2, DlgA488ProcOpen_routine.address, 3},
-        {12, TaskReqVeneerArg_routine.address, 0},
-        {13, TaskReqVeneerArg_routine.address, 1},
-        {15, TaskReqVeneerC_routine.address, 1},
-        {16, TaskReqStoreArgA_routine.address, 0},
-        {19, TaskReqStoreArgC_routine.address, 1},
-        {20, TaskReqStoreArgB_routine.address, 0},
-        {27, TaskReqVeneerF_routine.address, 1},
-        {32, TaskReqIfIdle_routine.address, 1},
-        {36, TaskStateDlgExitRequest_routine.address, 1},
-        {40, TaskChoiceCtlRequest_routine.address, 1},
-        {56, TaskReqVeneerK_routine.address, 1},
-        {69, TaskListMenuRequest_routine.address, 2},
+        {1, DlgA488ProcOpen_routine.address, 0},          {2, DlgA488ProcOpen_routine.address, 3},
+        {12, TaskReqVeneerArg_routine.address, 0},        {13, TaskReqVeneerArg_routine.address, 1},
+        {15, TaskReqVeneerC_routine.address, 1},          {16, TaskReqStoreArgA_routine.address, 0},
+        {19, TaskReqStoreArgC_routine.address, 1},        {20, TaskReqStoreArgB_routine.address, 0},
+        {27, TaskReqVeneerF_routine.address, 1},          {32, TaskReqIfIdle_routine.address, 1},
+        {36, TaskStateDlgExitRequest_routine.address, 1}, {40, TaskChoiceCtlRequest_routine.address, 1},
+        {56, TaskReqVeneerK_routine.address, 1},          {69, TaskListMenuRequest_routine.address, 2},
         {75, TaskReqVeneerN_routine.address, 1},
     };
     for (const Case& c : cases) {
@@ -133,7 +126,8 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     struct Step {
         u32 n, v;
         s32 answer, stored;
-    } steps[] = {{3, 3, 0, -1}, {2, 5, 0, -1}, {5, 2, 0, 5}, {8, 0, 0, 8}, {12, 3, 1, 9}, {12, 9, 2, 10}, {12, 0x10A, 3, 11}};
+    } steps[] = {{3, 3, 0, -1}, {2, 5, 0, -1},  {5, 2, 0, 5},      {8, 0, 0, 8},
+                 {12, 3, 1, 9}, {12, 9, 2, 10}, {12, 0x10A, 3, 11}};
     for (const Step& s : steps) {
         ForgetCalls();
         Fake(RankTableScan_routine.address, [n = s.n](u32*) { return n; });
@@ -283,9 +277,9 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         u32 flags, level, id;
         s32 answer;
     } cases[] = {
-        {-1, 0, 1, 0, 1},         {3, 0x1C, 1, 0, 3},    {3, 0x18, 1, 0, 5},    {3, 0x08, 1, 0, 4},
-        {3, 0x4001, 0, 0, 6},     {3, 0x4001, 1, 99, 23}, {3, 0x4000, 1, 105, 77}, {3, 0x4000, 1, 174, 33},
-        {3, 0x0001, 1, 0, 18},    {3, 0, 1, 0, 0},       {3, 0x20, 1, 0, 19},
+        {-1, 0, 1, 0, 1},      {3, 0x1C, 1, 0, 3},     {3, 0x18, 1, 0, 5},      {3, 0x08, 1, 0, 4},
+        {3, 0x4001, 0, 0, 6},  {3, 0x4001, 1, 99, 23}, {3, 0x4000, 1, 105, 77}, {3, 0x4000, 1, 174, 33},
+        {3, 0x0001, 1, 0, 18}, {3, 0, 1, 0, 0},        {3, 0x20, 1, 0, 19},
     };
     for (const Case& c : cases) {
         Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });

@@ -261,8 +261,9 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
             const bool done = (answer == 0) == c.doneOnZero;
             EXPECT_EQ(Dispatch(), done ? 1u : 0u) << c.opcode << " " << answer;
             EXPECT_EQ(StateOf(kCtx), static_cast<s32>(done ? kStateRunning : kStateWaitB)) << c.opcode;
-            if (c.opcode == 347 || c.opcode == 348 || c.opcode == 360 || c.opcode == 367)
+            if (c.opcode == 347 || c.opcode == 348 || c.opcode == 360 || c.opcode == 367) {
                 EXPECT_EQ(CallsTo(c.service).at(0).r0, 0xFFFFu) << "the sound id as 16 bits";
+            }
         }
     }
     // 345 and 346 ask their second service only while the first answers 0.
@@ -343,10 +344,12 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     EXPECT_FALSE(facings.empty());
     EXPECT_EQ(Peek8(kFace), 4u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
-    // targetFacing -1, or the facing already held: complete without a callback.
+    // targetFacing -1, or the facing already held: complete without a callback
+    // (a negative delay left over counts as none).
     for (u32 target : {0xFFu, 4u}) {
         ForgetCalls();
         Waiting({336, 0, 1, 0});
+        Put16(kCtx + kWWaitFrames, 0xFFFF);
         Put8(kCtx + kWTargetFacing, target);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
@@ -429,7 +432,9 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(CallsTo(EntityKind3StartScript_routine.address).size(), entry == 4 ? 1u : 0u);
-        if (entry == 4) EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
+        if (entry == 4) {
+            EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
+        }
     }
     // By entry: key, value, the shared class and the argument byte as a signed byte.
     Ov11Double(ScriptEntryFind_routine.address, [](u32* r) { r[0] = 0; });
