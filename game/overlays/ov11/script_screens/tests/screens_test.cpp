@@ -137,7 +137,9 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Word(), s.answer) << s.n << " " << s.v;
         const auto sets = CallsTo(GameVarSet_routine.address);
         ASSERT_EQ(sets.size(), s.stored < 0 ? 0u : 1u) << s.n << " " << s.v;
-        if (!sets.empty()) EXPECT_EQ(sets[0].r2, static_cast<u32>(s.stored));
+        if (!sets.empty()) {
+            EXPECT_EQ(sets[0].r2, static_cast<u32>(s.stored));
+        }
     }
 
     // Selector 42: the kind of the entry at the stored index from R's halfwords +2 and +4.
