@@ -30,8 +30,8 @@ constexpr u32 kFxState = 0x000, kFxCommand = 0x004, kFxStarted = 0x006, kFxTaskO
 constexpr u32 kStateIdle = 0, kStateLoading = 1, kStateLoaded = 2;
 constexpr u32 kGlobalArray = 4, kArrayObjects = 64, kObjectSize = 196, kArrayBytes = 0x3100, kArrayKind = 1;
 // Display object fields set for the full-screen objects.
-constexpr u32 kObjX = 0x00, kObjY = 0x04, kObjScaleX = 0x06, kObjScaleY = 0x0A, kObjFlags = 0x0E, kObjFlagFull = 0x200,
-              kObjFrameA = 0x14, kObjFrameB = 0x16;
+constexpr u32 kObjX = 0x00, kObjY = 0x04, kObjScaleX = 0x06, kObjScaleY = 0x0A, kObjFlags = 0x0E,
+              kObjFlagFull = 0x200, kObjFrameA = 0x14, kObjFrameB = 0x16;
 constexpr u32 kAnimBase = 0x800, kCentre = 0x8000, kSideX = 0x8100, kFloorY = 0xF000;
 // Effect-task records.
 constexpr u32 kRecKind = 0x00, kRecX = 0x04, kRecY = 0x08, kRecAnim = 0x0C, kRecFlags = 0x10, kRecFrame = 0x14,
@@ -43,13 +43,13 @@ u32 Manager() { return fen::Ld32(fen::Ld32(kScreenFxPool)); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // A call by address to a routine of another overlay that has no translation.
-#define CALL_AT(address, nth)                                                                                 \
-    do {                                                                                                      \
-        static fen::CallSite fenSite;                                                                         \
-        const u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct);          \
-        r[fen::LR] = fenRet;                                                                                  \
-        RecompCallAddress(address);                                                                           \
-        FEN_CHECK_RETURN(fenRet)                                                                              \
+#define CALL_AT(address, nth)                                                                       \
+    do {                                                                                            \
+        static fen::CallSite fenSite;                                                               \
+        const u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                        \
+        RecompCallAddress(address);                                                                 \
+        FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define HCALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
 #define HCALL_AT(address, nth)      \
@@ -277,16 +277,16 @@ bool Load(fen::Frame& f, u32* r) {
         bool loaded = true;
         const u32 a = r[4] + kFxObjA, b = r[4] + kFxObjB;
         // Load(object, id, q).
-#define LOAD(object, id, q)                \
+#define LOAD(object, id, q)                   \
     r[0] = (object), r[1] = (id), r[2] = (q); \
     HCALL(Ov11LoadResourceFmt, 1)
 #define PARAMS()                                                                \
     r[0] = fen::Ld32(r[4] + kFxPending1), r[1] = fen::Ld32(r[4] + kFxPending2); \
     HCALL(SceneParticlesSetTiming, 1)
-#define START(kind)   \
-    r[0] = (kind);    \
+#define START(kind) \
+    r[0] = (kind);  \
     HCALL(SceneParticlesStart, 1)
-#define CREATE(kind)                                                                          \
+#define CREATE(kind)                                                                           \
     r[0] = (kind), r[1] = fen::Ld32(r[4] + kFxPending1), r[2] = fen::Ld32(r[4] + kFxPending2); \
     HCALL(SceneParticlesCreate, 1)
 #define TASK_OPEN() fen::St8(r[4] + kFxTaskOpen, 1)

@@ -23,17 +23,18 @@ protected:
         Plant32(0x022F4350, kGlobal + 8);
         Plant32(kGlobal, kFx);
         Fill(kFx, 0x358, 0);
-        for (u32 a : {Ov11ObjSetAnimation_routine.address, Ov11Veneer6f08_routine.address,
-                      ScreenFxStop_routine.address, Ov11LoadResourceFmt_routine.address,
-                      SceneParticlesStart_routine.address, SceneParticlesSetTiming_routine.address,
-                      SceneParticlesCreate_routine.address, SceneSpritePlaceWithEffect_routine.address,
-                      SceneSpriteDraw_routine.address, SceneSpriteSetDepth_routine.address,
-                      SceneSpriteLoadKind_routine.address})
+        for (u32 a :
+             {Ov11ObjSetAnimation_routine.address, Ov11Veneer6f08_routine.address, ScreenFxStop_routine.address,
+              Ov11LoadResourceFmt_routine.address, SceneParticlesStart_routine.address,
+              SceneParticlesSetTiming_routine.address, SceneParticlesCreate_routine.address,
+              SceneSpritePlaceWithEffect_routine.address, SceneSpriteDraw_routine.address,
+              SceneSpriteSetDepth_routine.address, SceneSpriteLoadKind_routine.address})
             Ov11Double(a);
-        for (u32 a : {DispWindowEnableSet_routine.address, DispParamSet7A_routine.address,
-                      DispParamSet7B_routine.address, BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address,
-                      BandFxCountBump_routine.address, BandFxStep_routine.address, BandFxLoad_routine.address,
-                      BandFxObjectsTick_routine.address, BandFxClose_routine.address, DebugFormat256_routine.address})
+        for (u32 a :
+             {DispWindowEnableSet_routine.address, DispParamSet7A_routine.address, DispParamSet7B_routine.address,
+              BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxCountBump_routine.address,
+              BandFxStep_routine.address, BandFxLoad_routine.address, BandFxObjectsTick_routine.address,
+              BandFxClose_routine.address, DebugFormat256_routine.address})
             Spy(a);
         Fake(MemAlloc_routine.address, [](u32*) { return kArray; });
     }
@@ -139,7 +140,8 @@ TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Command(), 0);
     EXPECT_EQ(Started(), 1u);
-    EXPECT_EQ(std::vector<u32>({Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
+    EXPECT_EQ(std::vector<u32>(
+                  {Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
               std::vector<u32>({0x201, 0x1234, 0x1234, 0x800, 0x800}));
     const auto rows = CallsTo(DispParamSet7B_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
@@ -241,7 +243,8 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
             EXPECT_EQ(std::vector<u32>({create.r0, create.r1, create.r2}), std::vector<u32>({c.create, 0x31, 0x32}));
         }
         std::vector<u32> loads;
-        for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address)) loads.push_back(call.r1), loads.push_back(call.r2);
+        for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address))
+            loads.push_back(call.r1), loads.push_back(call.r2);
         EXPECT_EQ(loads, c.loads);
         if (!c.loads.empty()) {
             EXPECT_EQ(CallsTo(Ov11LoadResourceFmt_routine.address).at(0).r0, kObjA);
@@ -279,7 +282,8 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     // 19: the screen overlay's kinds become the parameters and load objects C and D.
     LoadOverlay(13);
     for (u32 a : {0x0238CC94u, 0x0238CCA8u}) {
-        AddRows({RegistryEntry{a, 0, 13, 0, 0, fentest::callLog.Recorder(a, [a](u32* r) { r[0] = a == 0x0238CC94 ? 0x1FFFE : 5; })}});
+        AddRows({RegistryEntry{a, 0, 13, 0, 0,
+                               fentest::callLog.Recorder(a, [a](u32* r) { r[0] = a == 0x0238CC94 ? 0x1FFFE : 5; })}});
     }
     Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] + 100; });
     Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
@@ -291,7 +295,8 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     EXPECT_EQ(Peek32(kFx + 0x33C), 0x1FFFEu);
     const auto kinds2 = CallsTo(SceneSpriteLoadKind_routine.address);
     ASSERT_EQ(kinds2.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({kinds2[0].r0, kinds2[0].r1, kinds2[0].r2}), std::vector<u32>({kObjC, 0xFFFFFFFE, 0x44}));
+    EXPECT_EQ(std::vector<u32>({kinds2[0].r0, kinds2[0].r1, kinds2[0].r2}),
+              std::vector<u32>({kObjC, 0xFFFFFFFE, 0x44}));
     EXPECT_EQ(kinds2[1].r1, 5u);
     const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
     EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r2, anims[1].r0, anims[1].r1}),
@@ -396,10 +401,11 @@ TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
         Put8(kFx + 0x10, task);
         Call(ScreenFxStop_routine, {});
         EXPECT_EQ(Started(), 0u);
-        EXPECT_EQ(fentest::callLog.Order(),
-                  task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,
-                                           SceneParticlesRelease_routine.address})
-                       : std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address}));
+        EXPECT_EQ(
+            fentest::callLog.Order(),
+            task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,
+                                     SceneParticlesRelease_routine.address})
+                 : std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address}));
         EXPECT_EQ(Peek8(kFx + 0x10), 0u);
     }
 }
