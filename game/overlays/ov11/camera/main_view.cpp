@@ -31,28 +31,28 @@ u32 MainLayer(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewLay
 u32 Camera(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewCamera); }
 
 // The probe of the main layer's attribute grid over a tile rectangle.
-#define PROBE_BODY(mask)                                                                                \
-    FEN_CYCLES(8);                                                                                      \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                                \
-    r[2] = fen::Ld32(MainLayer() + kLayerAttr);                                                         \
-    if (r[2] == 0) {                                                                                    \
-        r[0] = 1;                                                                                       \
-        FEN_POP_RETURN(kR4 | kR5 | kR6);                                                                \
-    }                                                                                                   \
-    r[2] += fen::Ld32(r[0] + 4) * kGridStride + fen::Ld32(r[0]) + kGridBorder;                          \
-    r[4] = fen::Ld32(r[1]);     /* width */                                                             \
-    r[5] = fen::Ld32(r[1] + 4); /* height */                                                            \
-    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]); r[6]++, r[2] += kGridStride) {       \
-        FEN_CYCLES(4);                                                                                  \
-        for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[4]); r[3]++) {                        \
-            FEN_CYCLES(5);                                                                              \
-            if (fen::Ld8(r[2] + r[3]) & (mask)) {                                                       \
-                r[0] = 1;                                                                               \
-                FEN_POP_RETURN(kR4 | kR5 | kR6);                                                        \
-            }                                                                                           \
-        }                                                                                               \
-    }                                                                                                   \
-    r[0] = 0;                                                                                           \
+#define PROBE_BODY(mask)                                                                           \
+    FEN_CYCLES(8);                                                                                 \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                           \
+    r[2] = fen::Ld32(MainLayer() + kLayerAttr);                                                    \
+    if (r[2] == 0) {                                                                               \
+        r[0] = 1;                                                                                  \
+        FEN_POP_RETURN(kR4 | kR5 | kR6);                                                           \
+    }                                                                                              \
+    r[2] += fen::Ld32(r[0] + 4) * kGridStride + fen::Ld32(r[0]) + kGridBorder;                     \
+    r[4] = fen::Ld32(r[1]);     /* width */                                                        \
+    r[5] = fen::Ld32(r[1] + 4); /* height */                                                       \
+    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]); r[6]++, r[2] += kGridStride) { \
+        FEN_CYCLES(4);                                                                             \
+        for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[4]); r[3]++) {                  \
+            FEN_CYCLES(5);                                                                         \
+            if (fen::Ld8(r[2] + r[3]) & (mask)) {                                                  \
+                r[0] = 1;                                                                          \
+                FEN_POP_RETURN(kR4 | kR5 | kR6);                                                   \
+            }                                                                                      \
+        }                                                                                          \
+    }                                                                                              \
+    r[0] = 0;                                                                                      \
     FEN_POP_RETURN(kR4 | kR5 | kR6)
 
 // A relay that hands the camera record on: r0 = the record, r1, r2 = the caller's r0, r1.
@@ -63,10 +63,10 @@ u32 Camera(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewCamera
     r[0] = Camera(viewPool);           \
     FEN_JUMP(fen::Ld32(cell))
 // A relay that hands the camera's scroll record on with the caller's r0 in r1.
-#define RELAY_SCROLL_BODY(cell)              \
-    FEN_CYCLES(5);                           \
-    r[1] = r[0];                             \
-    r[0] = Camera() + kCamScroll;            \
+#define RELAY_SCROLL_BODY(cell)   \
+    FEN_CYCLES(5);                \
+    r[1] = r[0];                  \
+    r[0] = Camera() + kCamScroll; \
     FEN_JUMP(fen::Ld32(cell))
 } // namespace
 

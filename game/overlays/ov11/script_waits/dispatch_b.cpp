@@ -117,6 +117,15 @@ inline void CountDown(u32* r) {
     }
 }
 
+// The delay between two turns: counted down while it lasts (r0 = 0, wait).
+inline bool Delaying(u32* r) {
+    FEN_CYCLES(3);
+    if (Half(r[4] + kWWaitFrames) <= 0) return false;
+    AddHalf(r[4] + kWWaitFrames, 0xFFFF);
+    r[0] = 0;
+    return true;
+}
+
 // The next operand word at the cursor, which moves on.
 inline u32 Take(u32 ctx) {
     const u32 at = fen::Ld32(ctx + kWOperandAddr);
@@ -230,19 +239,27 @@ bool TakeTarget(fen::Frame& f, u32* r, Target target) {
     return true;
 }
 
+// Sets up the next segment from the owner's position, or completes the
+// instruction (*last) when no operand is left.
+bool NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
+    if (Half(r[4] + kWOperandCount) <= 0) {
+        Complete(r);
+        *last = true;
+        return true;
+    }
+    r[1] = r[4] + kWMoveStart;
+    OWNER(kKindPositionFn, 3);
+    return TakeTarget(f, r, target);
+}
+
 // Walks to each point in turn with at most moveSpeed a frame per axis.
 bool SteppingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
     if (Half(ctx + kWMoveActive) == 0) {
-        if (Half(ctx + kWOperandCount) <= 0) {
-            Complete(r);
-            return true;
-        }
-        r[1] = ctx + kWMoveStart;
-        OWNER(kKindPositionFn, 3);
-        if (!TakeTarget(f, r, SteppingTarget(r[5]))) return false;
-        StartSegment(r);
+        bool last = false;
+        if (!NextSegment(f, r, SteppingTarget(r[5]), &last)) return false;
+        if (!last) StartSegment(r);
         return true;
     }
     r[1] = Sp(r, kP);
@@ -290,13 +307,9 @@ bool GlidingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(4);
     if (Half(ctx + kWWaitFrames) <= 0 || Half(ctx + kWMoveActive) == 0) {
-        if (Half(ctx + kWOperandCount) <= 0) {
-            Complete(r);
-            return true;
-        }
-        r[1] = ctx + kWMoveStart;
-        OWNER(kKindPositionFn, 7);
-        if (!TakeTarget(f, r, GlidingTarget(r[5]))) return false;
+        bool last = false;
+        if (!NextSegment(f, r, GlidingTarget(r[5]), &last)) return false;
+        if (last) return true;
         FEN_CYCLES(3);
         if (Half(ctx + kWWaitFrames) <= 0) {
             // As many frames as the length takes at moveSpeed, at least one.
@@ -641,12 +654,7 @@ bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
 // Turns one step at a time toward a facing or another actor.
 bool Turn(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    FEN_CYCLES(3);
-    if (Half(ctx + kWWaitFrames) > 0) {
-        AddHalf(ctx + kWWaitFrames, 0xFFFF);
-        r[0] = 0;
-        return true;
-    }
+    if (Delaying(r)) return true;
     r[1] = Sp(r, kP);
     OWNER(kKindPositionFn, 23);
     r[1] = Sp(r, kFacing);
@@ -696,12 +704,7 @@ bool Turn(fen::Frame& f, u32* r) {
 // Rotates a number of steps, then turns toward targetFacing.
 bool Rotate(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    FEN_CYCLES(3);
-    if (Half(ctx + kWWaitFrames) > 0) {
-        AddHalf(ctx + kWWaitFrames, 0xFFFF);
-        r[0] = 0;
-        return true;
-    }
+    if (Delaying(r)) return true;
     INT(Operand(ctx, 1));
     r[6] = r[0]; // delay
     INT(Operand(ctx, 3));

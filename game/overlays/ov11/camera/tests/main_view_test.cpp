@@ -154,7 +154,7 @@ TEST_F(MainViewTest, AttributeProbesAndBounds) {
     struct Case {
         u32 col, row, width, height, a, b;
     } cases[] = {
-        {3, 2, 1, 1, 1, 1}, {0, 0, 3, 3, 0, 0}, {0, 0, 4, 3, 1, 1}, {4, 1, 2, 2, 0, 1},
+        {3, 2, 1, 1, 1, 1}, {0, 0, 3, 3, 0, 0}, {0, 0, 4, 3, 1, 1},          {4, 1, 2, 2, 0, 1},
         {3, 2, 0, 1, 0, 0}, {3, 2, 1, 0, 0, 0}, {3, 2, 0xFFFFFFFF, 1, 0, 0}, {2, 0, 2, 3, 1, 1},
     };
     for (const Case& c : cases) {
@@ -185,7 +185,7 @@ TEST_F(MainViewTest, PaletteAnimationCommands) {
         u32 command;
         s32 a, b;   // the start's arguments, -1 for no start
         s32 paused; // the pause byte after, -1 for unchanged
-    } cases[] = {{0, -1, -1, -1}, {1, 0, 0, -1}, {2, 1, 1, -1}, {3, 0, 1, -1},
+    } cases[] = {{0, -1, -1, -1}, {1, 0, 0, -1},  {2, 1, 1, -1},   {3, 0, 1, -1},
                  {4, -1, -1, 1},  {5, -1, -1, 0}, {6, -1, -1, -1}, {0xFFFFFFFF, -1, -1, -1}};
     for (const Case& c : cases) {
         ForgetCalls();

@@ -261,7 +261,10 @@ TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {
     Plant32(0x022DDD5C, 0x02141000);
     Plant32(0x022DDD60, 3);
     Fake(StrPrintFormat_routine.address, [](u32*) {});
-    Fake(FileLoadToBuffer_routine.address, [file](u32* r) { Tessarin::u32 rec = r[0]; fen::St32(rec, file), fen::St32(rec + 4, 10); });
+    Fake(FileLoadToBuffer_routine.address, [file](u32* r) {
+        Tessarin::u32 rec = r[0];
+        fen::St32(rec, file), fen::St32(rec + 4, 10);
+    });
     Fake(FileBufferFree_routine.address, [](u32*) {});
     Fake(GamePairFor_routine.address, [](u32* r) { fen::St16(r[0], r[1]); });
     u32 stored = 0;
@@ -293,9 +296,9 @@ TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {
     struct Slot {
         u32 opcode, id, flags, branch, sets;
     } slots[] = {
-        {140, 9, 0x20, 7, 3},   {140, 9, 0x60, 7, 3},      {146, 9, 0x40, 8, 3},    {140, 99, 0x4001, 23, 3},
+        {140, 9, 0x20, 7, 3},      {140, 9, 0x60, 7, 3},      {146, 9, 0x40, 8, 3},      {140, 99, 0x4001, 23, 3},
         {145, 174, 0x4000, 33, 2}, {140, 105, 0x4001, 18, 3}, {140, 105, 0x4000, 19, 3}, {140, 9, 1, 18, 3},
-        {140, 9, 0, 0, 3},      {140, 9, 0x80, 19, 3},
+        {140, 9, 0, 0, 3},         {140, 9, 0x80, 19, 3},
     };
     for (const Slot& s : slots) {
         ForgetCalls();

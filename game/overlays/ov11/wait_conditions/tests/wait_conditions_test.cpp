@@ -34,20 +34,13 @@ TEST_F(WaitConditionTest, ActionsAnswerZero) {
     struct Case {
         u32 selector, callee, a, r0;
     } cases[] = {
-        {1, SceneLevelTablesReset_routine.address, 0, 0},
-        {5, SceneLevelTablesRoll_routine.address, 0, 0},
-        {3, ModeMembersPlace49A_routine.address, 0, 0},
-        {22, SceneLeaveInputEnable_routine.address, 5, 1},
-        {22, SceneLeaveInputEnable_routine.address, 0, 0},
-        {23, ValueRecRandomPair_routine.address, 0, 0},
-        {25, SceneLeaveRequest6_routine.address, 9, 9},
-        {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
-        {27, SceneLeaveRequest8_routine.address, 4, 4},
-        {44, PresetIndexSet_routine.address, 6, 6},
-        {52, RosterTeamWalk_routine.address, 0, 0},
-        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
-        {59, ForwardTally56Plus1_routine.address, 0, 0},
-        {62, Rec24SetHalf22_routine.address, 7, 7},
+        {1, SceneLevelTablesReset_routine.address, 0, 0},  {5, SceneLevelTablesRoll_routine.address, 0, 0},
+        {3, ModeMembersPlace49A_routine.address, 0, 0},    {22, SceneLeaveInputEnable_routine.address, 5, 1},
+        {22, SceneLeaveInputEnable_routine.address, 0, 0}, {23, ValueRecRandomPair_routine.address, 0, 0},
+        {25, SceneLeaveRequest6_routine.address, 9, 9},    {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
+        {27, SceneLeaveRequest8_routine.address, 4, 4},    {44, PresetIndexSet_routine.address, 6, 6},
+        {52, RosterTeamWalk_routine.address, 0, 0},        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
+        {59, ForwardTally56Plus1_routine.address, 0, 0},   {62, Rec24SetHalf22_routine.address, 7, 7},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -187,7 +180,8 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
         fen::St8(r[0] + 92, 0xAA), fen::St8(r[0] + 93, 0xBB);
         return 1u;
     });
-    Fake(ModeEntryAuxSet_routine.address, [&bytes](u32* r) { bytes[0] = fen::Ld8(r[0] + 92), bytes[1] = fen::Ld8(r[0] + 93); });
+    Fake(ModeEntryAuxSet_routine.address,
+         [&bytes](u32* r) { bytes[0] = fen::Ld8(r[0] + 92), bytes[1] = fen::Ld8(r[0] + 93); });
     EXPECT_EQ(Ask(55, 3, 0xFFFFFFFF), 0);
     EXPECT_EQ(bytes[0], 3u);
     EXPECT_EQ(bytes[1], 0xBBu);
@@ -198,8 +192,9 @@ TEST_F(WaitConditionTest, RosterChecks) {
         u32 selector, first, inTeam, second, contains, scan;
         s32 answer;
     } cases[] = {
-        {47, 1, 1, 2, 1, 0, 1}, {47, 0xFFFFFFFF, 1, 2, 1, 0, 0}, {47, 1, 0, 2, 1, 0, 0}, {47, 1, 1, 0xFFFFFFFF, 1, 0, 0},
-        {47, 1, 1, 2, 1, 3, 0}, {48, 1, 1, 2, 1, 0, 1},          {49, 1, 9, 2, 1, 5, 1}, {49, 1, 1, 2, 0, 0, 0},
+        {47, 1, 1, 2, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 2, 1, 0, 0}, {47, 1, 0, 2, 1, 0, 0},
+        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 2, 1, 3, 0},          {48, 1, 1, 2, 1, 0, 1},
+        {49, 1, 9, 2, 1, 5, 1},          {49, 1, 1, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -255,7 +250,8 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0); });
     Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
     EXPECT_EQ(Ask(18), -1);
-    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0x111, 256}, {0, 0x333}, {0, 256}, {0x111, 256}, {0, 0x333}};
+    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0x111, 256}, {0, 0x333},
+                                                    {0, 256}, {0x111, 256}, {0, 0x333}};
     EXPECT_EQ(pushes, tried);
 
     // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.
@@ -265,8 +261,14 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         s32 answer;
         u32 countAfter;
     } tests[] = {
-        {19, 0x2, 0, 5, 2, 5},   {19, 0x4, 1, 5, 2, 5},  {19, 0, 0, 1, 1, 0},   {19, 0, 0, 3, -1, 2},
-        {19, 0, 0, 0, -1, 0},    {21, 0, 0, 0, 0, 0},    {21, 0, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF}, {21, 0, 0, 1, 1, 0},
+        {19, 0x2, 0, 5, 2, 5},
+        {19, 0x4, 1, 5, 2, 5},
+        {19, 0, 0, 1, 1, 0},
+        {19, 0, 0, 3, -1, 2},
+        {19, 0, 0, 0, -1, 0},
+        {21, 0, 0, 0, 0, 0},
+        {21, 0, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+        {21, 0, 0, 1, 1, 0},
     };
     Stub(GlobalFlagIsSet_routine.address, 1);
     Stub(TouchSnapshotGet_routine.address);
