@@ -12,8 +12,8 @@ using namespace ov11;
 constexpr u32 kParamDescriptorPool = 0x0230DB90, kParamBlockPool = 0x0230DB94;
 
 // Global block.
-constexpr u32 kBlockLayer = 0x0;      // the MapLayer, 0 when none
-constexpr u32 kBlockObject = 0x4;     // the object, 0 when none
+constexpr u32 kBlockLayer = 0x0;       // the MapLayer, 0 when none
+constexpr u32 kBlockObject = 0x4;      // the object, 0 when none
 constexpr u32 kBlockStartRecord = 0x8; // the picture record handed to the start routine
 
 // ParamPictureBackdrop object: 24 bytes.

@@ -15,14 +15,14 @@ inline void CopyDescriptor(u32 to, u32 from) {
 
 // Calls the running task's routine in descriptor word `word` (r0 = its own
 // address) when the manager is in state 2.
-#define OV11_RUNNING_TASK_HOOK(word)                                       \
-    do {                                                                   \
-        r[1] = Manager();                                                  \
-        if (fen::Ld32(r[1] + kMgrState) == kTaskRunning) {                 \
-            FEN_CYCLES(3);                                                 \
-            r[0] = fen::Ld32(r[1] + kMgrCurrentTask + (word));             \
-            FEN_CALL_ADDRESS(r[0]);                                        \
-        }                                                                  \
+#define OV11_RUNNING_TASK_HOOK(word)                           \
+    do {                                                       \
+        r[1] = Manager();                                      \
+        if (fen::Ld32(r[1] + kMgrState) == kTaskRunning) {     \
+            FEN_CYCLES(3);                                     \
+            r[0] = fen::Ld32(r[1] + kMgrCurrentTask + (word)); \
+            FEN_CALL_ADDRESS(r[0]);                            \
+        }                                                      \
     } while (0)
 } // namespace
 

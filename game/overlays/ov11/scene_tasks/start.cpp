@@ -15,19 +15,19 @@ inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
 } // namespace
 
 // A start veneer: the routine and the descriptor come from its own two words.
-#define OV11_START_VENEER(name)                                                   \
-    FEN_FUNC(name) {                                                              \
-        FEN_CYCLES(5);                                                            \
-        r[12] = fen::Ld32(name##_routine.address + kVeneerRoutineWord);           \
-        r[0] = fen::Ld32(name##_routine.address + kVeneerDescriptorWord);         \
-        FEN_JUMP(r[12]);                                                          \
+#define OV11_START_VENEER(name)                                           \
+    FEN_FUNC(name) {                                                      \
+        FEN_CYCLES(5);                                                    \
+        r[12] = fen::Ld32(name##_routine.address + kVeneerRoutineWord);   \
+        r[0] = fen::Ld32(name##_routine.address + kVeneerDescriptorWord); \
+        FEN_JUMP(r[12]);                                                  \
     }
 // The two-instruction form: only the routine word; the caller's r0 goes on.
-#define OV11_SHORT_VENEER(name)                                                   \
-    FEN_FUNC(name) {                                                              \
-        FEN_CYCLES(3);                                                            \
-        r[12] = fen::Ld32(name##_routine.address + kShortVeneerRoutineWord);      \
-        FEN_JUMP(r[12]);                                                          \
+#define OV11_SHORT_VENEER(name)                                              \
+    FEN_FUNC(name) {                                                         \
+        FEN_CYCLES(3);                                                       \
+        r[12] = fen::Ld32(name##_routine.address + kShortVeneerRoutineWord); \
+        FEN_JUMP(r[12]);                                                     \
     }
 
 // Starts the scene mode's first task when the mode begins.

@@ -32,8 +32,8 @@ protected:
                 u32 key;
                 s32 map, x, y;
             };
-            static constexpr Entry kEntries[] = {{5, kMap, 40, 30}, {6, kMap, -3, 10}, {7, kMap, 100, -2},
-                                                 {8, kMap + 1, 60, 60}, {309, kMap, 1, 2}};
+            static constexpr Entry kEntries[] = {
+                {5, kMap, 40, 30}, {6, kMap, -3, 10}, {7, kMap, 100, -2}, {8, kMap + 1, 60, 60}, {309, kMap, 1, 2}};
             for (const Entry& e : kEntries)
                 if (e.key == r[0] && (static_cast<s32>(r[2]) == -1 || static_cast<s32>(r[2]) == e.map)) {
                     Plant32(r[1], static_cast<u32>(e.x));
@@ -118,7 +118,8 @@ TEST_F(MapScreenTest, LocationPositionsAreWholePixelsOnTheShownMap) {
         u32 x, y;
     };
     const Case cases[] = {
-        {5, 1, 40 << 8, 30 << 8}, {309, 1, 1 << 8, 2 << 8},
+        {5, 1, 40 << 8, 30 << 8},
+        {309, 1, 1 << 8, 2 << 8},
         {7, 1, 100 << 8, 0xFFFFFE00}, // a negative y is kept
         {6, 0, 0, 0},                 // a negative x is not a position
         {8, 0, 0, 0},                 // another map
@@ -151,11 +152,11 @@ TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
     };
     // The clamp double adds 0x10 to x, so the target shows whether it ran.
     const Case cases[] = {
-        {-1, -1, 0, 0, 77, 9, 0x900, 9, 9},        // nothing asked
-        {5, -1, 0, 1, 5, 0, 40 << 8, 9, 9},        // jump: the target is set and the view snaps
+        {-1, -1, 0, 0, 77, 9, 0x900, 9, 9},          // nothing asked
+        {5, -1, 0, 1, 5, 0, 40 << 8, 9, 9},          // jump: the target is set and the view snaps
         {5, -1, 3, 1, 5, 0, (40 << 8) + 0x10, 9, 9}, // clamped outside modes 0 and 1
         {5, -1, 1, 1, 5, 0, 40 << 8, 9, 9},
-        {8, -1, 0, 1, 77, 9, 0x900, 9, 9},         // not on this map: consumed, nothing moves
+        {8, -1, 0, 1, 77, 9, 0x900, 9, 9}, // not on this map: consumed, nothing moves
         {-1, 7, 4, 1, 7, 2, (100 << 8) + 0x10, 0x200, 30},
         {5, 309, 0, 1, 309, 2, 1 << 8, 0x200, 30}, // both: the glide wins
         {-1, 6, 0, 1, 77, 9, 0x900, 9, 9},         // negative x: consumed, nothing moves
@@ -219,9 +220,9 @@ TEST_F(MapScreenTest, ViewPositionAndBounds) {
     const Case cases[] = {
         {kLayer, 268, 99, 99, 1, 0x8000, 0x6000, 0x17800, 0xF000}, // the fixed page ignores the layer
         {kLayer, kMap, 64, 48, 1, 0x8000, 0x6000, (512 - 128) << 8, (384 - 96) << 8},
-        {kLayer, kMap, 32, 24, 1, 0x8000, 0x6000, 0x8000, 0x6000}, // one screen exactly
+        {kLayer, kMap, 32, 24, 1, 0x8000, 0x6000, 0x8000, 0x6000},          // one screen exactly
         {kLayer, kMap, 16, 40, 1, 0x8000, 0x6000, 0x8000, (320 - 96) << 8}, // narrower: collapses on x
-        {kLayer, kMap, 8, 4, 1, 0x8000, 0x6000, 0x8000, 0x6000}, // smaller than half a screen
+        {kLayer, kMap, 8, 4, 1, 0x8000, 0x6000, 0x8000, 0x6000},            // smaller than half a screen
         {kLayer, -1, 64, 48, 0, 0, 0, 0, 0},
         {0, kMap, 64, 48, 0, 0, 0, 0, 0},
     };

@@ -44,7 +44,7 @@ TEST_F(SceneTaskManagerTest, PollReportsRequestsStartsAndTheRunningTasksBusyRout
         bool asksBusy;
     };
     const Case cases[] = {
-        {0, 0, 0, kTaskIdle, 0, false},    {0, 0, 1, kTaskIdle, 1, false},    {1, 0, 0, kTaskIdle, 1, false},
+        {0, 0, 0, kTaskIdle, 0, false},    {0, 0, 1, kTaskIdle, 1, false},     {1, 0, 0, kTaskIdle, 1, false},
         {0, 1, 0, kTaskRunning, 1, false}, {0, 0, 0, kTaskStarting, 1, false}, {0, 0, 1, kTaskRunning, 7, true},
         {0, 0, 0, kTaskRefused, 0, false}, {0, 0, 1, kTaskRefused, 1, false},  {0, 0, 0, 9, 0, false},
     };
@@ -71,10 +71,10 @@ TEST_F(SceneTaskManagerTest, QueuedMeansWaitingOrCurrent) {
         u32 requestedTask, requested, current, asked, result;
     };
     const Case cases[] = {
-        {a, 1, b, a, 1}, // waiting
-        {a, 1, b, b, 1}, // current
-        {a, 0, b, a, 0}, // stored but no longer flagged
-        {a, 1, b, c, 0}, {kNull, 0, b, 0, 0}, {a, 0, b, 0, 1}, // 0: is any request stored
+        {a, 1, b, a, 1},                                               // waiting
+        {a, 1, b, b, 1},                                               // current
+        {a, 0, b, a, 0},                                               // stored but no longer flagged
+        {a, 1, b, c, 0},         {kNull, 0, b, 0, 0}, {a, 0, b, 0, 1}, // 0: is any request stored
         {kNull, 1, kNull, 0, 0},
     };
     for (const Case& k : cases) {

@@ -42,8 +42,7 @@ TEST_F(SceneTaskStartTest, KindSelectsTheStartAndTheDefaultTask) {
         for (bool byDefault : {false, true}) {
             ForgetCalls();
             Put8(kManager + kMgrDefaultPending, 0);
-            const auto result =
-                Call(byDefault ? TaskStartDefaultByKind_routine : TaskObjStartByKind_routine, {0x77});
+            const auto result = Call(byDefault ? TaskStartDefaultByKind_routine : TaskObjStartByKind_routine, {0x77});
             EXPECT_EQ(result.r0, 0x40u) << "the entered routine's answer";
             EXPECT_EQ(Peek8(kManager + kMgrDefaultPending), byDefault ? 0u : 1u);
             std::vector<u32> entered;

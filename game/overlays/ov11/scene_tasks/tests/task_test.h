@@ -28,8 +28,8 @@ protected:
         Ov11Double(TaskDescEqual_routine.address, [this](u32* r) {
             const u32 a = r[0] != 0 ? r[0] : kNull, b = r[1] != 0 ? r[1] : kNull;
             r[0] = 1;
-            for (u32 word : {kDescId, kDescCreate, kDescRelease, kDescLateUpdate, kDescUpdate, kDescFrameHook,
-                             kDescDisplayHook})
+            for (u32 word :
+                 {kDescId, kDescCreate, kDescRelease, kDescLateUpdate, kDescUpdate, kDescFrameHook, kDescDisplayHook})
                 if (Peek32(a + word) != Peek32(b + word)) r[0] = 0;
         });
     }
