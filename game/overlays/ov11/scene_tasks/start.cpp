@@ -12,26 +12,21 @@ constexpr u32 kMapKind = 3, kMapModeByteTest = 3;
 constexpr u32 kParticlesStartRoutineWord = 16;
 
 inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
+
+// A start veneer: r12 and r0 from its own two words (the routine, the
+// descriptor); the caller's return address stays in LR.
+inline void LoadVeneerWords(u32* r, const fen::Routine& veneer) {
+    r[12] = fen::Ld32(veneer.address + kVeneerRoutineWord);
+    r[0] = fen::Ld32(veneer.address + kVeneerDescriptorWord);
+}
 } // namespace
 
-// A start veneer: the routine and the descriptor come from its own two words.
-#define OV11_START_VENEER(name)                                           \
-    FEN_FUNC(name) {                                                      \
-        FEN_CYCLES(5);                                                    \
-        r[12] = fen::Ld32(name##_routine.address + kVeneerRoutineWord);   \
-        r[0] = fen::Ld32(name##_routine.address + kVeneerDescriptorWord); \
-        FEN_JUMP(r[12]);                                                  \
-    }
-// The two-instruction form: only the routine word; the caller's r0 goes on.
-#define OV11_SHORT_VENEER(name)                                              \
-    FEN_FUNC(name) {                                                         \
-        FEN_CYCLES(3);                                                       \
-        r[12] = fen::Ld32(name##_routine.address + kShortVeneerRoutineWord); \
-        FEN_JUMP(r[12]);                                                     \
-    }
-
 // Starts the scene mode's first task when the mode begins.
-OV11_SHORT_VENEER(SceneTaskStart0)
+FEN_FUNC(SceneTaskStart0) {
+    FEN_CYCLES(3);
+    r[12] = fen::Ld32(SceneTaskStart0_routine.address + kShortVeneerRoutineWord);
+    FEN_JUMP(r[12]);
+}
 
 // Starts the standard task of the current kind at once and marks the kind's
 // default task as pending, for the manager to start should this request be refused.
@@ -96,28 +91,120 @@ FEN_FUNC(TaskStartDefaultByKind) {
 }
 
 // The third of the mode driver's per-frame queries that hold the frame back.
-OV11_SHORT_VENEER(SceneBusyQueryVeneer)
+FEN_FUNC(SceneBusyQueryVeneer) {
+    FEN_CYCLES(3);
+    r[12] = fen::Ld32(SceneBusyQueryVeneer_routine.address + kShortVeneerRoutineWord);
+    FEN_JUMP(r[12]);
+}
 
-// Start veneers, one per task descriptor, each placed before its task's routines.
-OV11_START_VENEER(SceneTaskDefaultKindOther)
-OV11_START_VENEER(SceneTaskStartKindOther)
-OV11_START_VENEER(SceneTaskStart1)
-OV11_START_VENEER(SceneTaskDefaultKind2)
-OV11_START_VENEER(SceneTaskStartKind2)
-OV11_START_VENEER(SceneTaskDefaultKind0)
-OV11_START_VENEER(SceneTaskStartKind0)
-// The map screen's.
-OV11_START_VENEER(SceneTaskStart3)
-OV11_START_VENEER(SceneTaskDefaultKind3)
-OV11_START_VENEER(SceneTaskStartKind3)
-OV11_START_VENEER(SceneTaskStart9)
-OV11_START_VENEER(SceneTaskStart10)
-OV11_START_VENEER(SceneTaskStart11)
-OV11_START_VENEER(SceneTaskStart4)
-OV11_START_VENEER(SceneTaskStart5)
-OV11_START_VENEER(SceneTaskStart6)
-OV11_START_VENEER(SceneTaskStart7)
-OV11_START_VENEER(SceneTaskStart8)
+// The default task of kinds above 4; the main program and overlays 13 and 20 start it too.
+FEN_FUNC(SceneTaskDefaultKindOther) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKindOther_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kinds above 4.
+FEN_FUNC(SceneTaskStartKindOther) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKindOther_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 1; the 77-state driver and overlay 21 start it too.
+FEN_FUNC(SceneTaskStart1) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart1_routine);
+    FEN_JUMP(r[12]);
+}
+// The default task of kind 2.
+FEN_FUNC(SceneTaskDefaultKind2) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKind2_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kind 2.
+FEN_FUNC(SceneTaskStartKind2) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKind2_routine);
+    FEN_JUMP(r[12]);
+}
+// The default task of kind 0.
+FEN_FUNC(SceneTaskDefaultKind0) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKind0_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kind 0.
+FEN_FUNC(SceneTaskStartKind0) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKind0_routine);
+    FEN_JUMP(r[12]);
+}
+// The map screen: the script's task 3, and the default task of kind 3 in the map modes.
+FEN_FUNC(SceneTaskStart3) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart3_routine);
+    FEN_JUMP(r[12]);
+}
+// The default task of kind 3 outside the map modes.
+FEN_FUNC(SceneTaskDefaultKind3) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKind3_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kind 3 outside the map modes.
+FEN_FUNC(SceneTaskStartKind3) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKind3_routine);
+    FEN_JUMP(r[12]);
+}
+// A task started by a script command, tasks of the scene and overlays 16 and 24.
+FEN_FUNC(SceneTaskStart9) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart9_routine);
+    FEN_JUMP(r[12]);
+}
+// A task started by a task routine of the scene.
+FEN_FUNC(SceneTaskStart10) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart10_routine);
+    FEN_JUMP(r[12]);
+}
+// Another task started by the same task routine.
+FEN_FUNC(SceneTaskStart11) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart11_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 4.
+FEN_FUNC(SceneTaskStart4) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart4_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 5.
+FEN_FUNC(SceneTaskStart5) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart5_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 6.
+FEN_FUNC(SceneTaskStart6) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart6_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 7; overlay 19 starts it too.
+FEN_FUNC(SceneTaskStart7) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart7_routine);
+    FEN_JUMP(r[12]);
+}
+// The script's task 8.
+FEN_FUNC(SceneTaskStart8) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStart8_routine);
+    FEN_JUMP(r[12]);
+}
 
 // Does nothing; no translated routine calls it.
 FEN_FUNC(TaskNop) {
@@ -125,8 +212,18 @@ FEN_FUNC(TaskNop) {
     FEN_RETURN_LR();
 }
 
-OV11_START_VENEER(SceneTaskDefaultKind1)
-OV11_START_VENEER(SceneTaskStartKind1)
+// The default task of kind 1 (also the script's task 2).
+FEN_FUNC(SceneTaskDefaultKind1) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKind1_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kind 1.
+FEN_FUNC(SceneTaskStartKind1) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKind1_routine);
+    FEN_JUMP(r[12]);
+}
 
 // Creates the particle effect of kind r0 with parameter and timing 0.
 FEN_FUNC(SceneParticlesStart) {
@@ -137,5 +234,15 @@ FEN_FUNC(SceneParticlesStart) {
     FEN_JUMP(r[12]);
 }
 
-OV11_START_VENEER(SceneTaskDefaultKind4)
-OV11_START_VENEER(SceneTaskStartKind4)
+// The default task of kind 4.
+FEN_FUNC(SceneTaskDefaultKind4) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskDefaultKind4_routine);
+    FEN_JUMP(r[12]);
+}
+// The standard task of kind 4.
+FEN_FUNC(SceneTaskStartKind4) {
+    FEN_CYCLES(5);
+    LoadVeneerWords(r, SceneTaskStartKind4_routine);
+    FEN_JUMP(r[12]);
+}
