@@ -10,6 +10,8 @@ using namespace ov11mapscreen;
 
 constexpr u32 kScreen = 0x02130000, kLayer = 0x02128000, kPair = 0x02127000, kMaxPair = 0x02127010;
 constexpr u32 kScreenBytes = kMsMinSize;
+// The location rows behind the main program's lookup, and its special key.
+constexpr u32 kLocationRowsPool = 0x0206A9D8, kSpecialKeyPool = 0x0206A848, kLocationRows = 0x02150000;
 
 class MapScreenTest : public ov11test::Ov11Test {
 protected:
@@ -24,25 +26,26 @@ protected:
         Plant32(kScreen + kMsViewMode, 0);
     }
 
-    // A location table on map kMap and one key on another map: the lookup as
-    // the main program defines it (key, out pair, wanted map).
+    // The main program's location rows (map, alias, x, y in pixels), read by
+    // its own lookup: keys 5 to 8 and 309 on map kMap or the next one, key 10
+    // an alias of key 5, key 11 on no map.
     void LocationTable() {
-        Fake(IdRowValuesGet_routine.address, [this](u32* r) {
-            struct Entry {
-                u32 key;
-                s32 map, x, y;
-            };
-            static constexpr Entry kEntries[] = {
-                {5, kMap, 40, 30}, {6, kMap, -3, 10}, {7, kMap, 100, -2}, {8, kMap + 1, 60, 60}, {309, kMap, 1, 2}};
-            for (const Entry& e : kEntries)
-                if (e.key == r[0] && (static_cast<s32>(r[2]) == -1 || static_cast<s32>(r[2]) == e.map)) {
-                    Plant32(r[1], static_cast<u32>(e.x));
-                    Plant32(r[1] + 4, static_cast<u32>(e.y));
-                    r[0] = e.key;
-                    return;
-                }
-            r[0] = 0xFFFFFFFF;
-        });
+        Plant32(kLocationRowsPool, kLocationRows);
+        Plant32(kSpecialKeyPool, 0xFFFF0000);
+        Fill(kLocationRows, 8 * 310, 0);
+        struct Row {
+            u32 key;
+            s32 map, alias, x, y;
+        };
+        const Row rows[] = {{5, kMap, -1, 40, 30},     {6, kMap, -1, -3, 10}, {7, kMap, -1, 100, -2},
+                            {8, kMap + 1, -1, 60, 60}, {10, kMap, 5, 99, 99}, {309, kMap, 309, 1, 2}};
+        for (const Row& row : rows) {
+            const u32 at = kLocationRows + 8 * row.key;
+            Put16(at, static_cast<u32>(row.map));
+            Put16(at + 2, static_cast<u32>(row.alias));
+            Put16(at + 4, static_cast<u32>(row.x));
+            Put16(at + 6, static_cast<u32>(row.y));
+        }
     }
 
     s32 S32(u32 address) { return static_cast<s32>(Peek32(address)); }
@@ -123,7 +126,8 @@ TEST_F(MapScreenTest, LocationPositionsAreWholePixelsOnTheShownMap) {
         {7, 1, 100 << 8, 0xFFFFFE00}, // a negative y is kept
         {6, 0, 0, 0},                 // a negative x is not a position
         {8, 0, 0, 0},                 // another map
-        {1000, 0, 0, 0},
+        {10, 1, 40 << 8, 30 << 8},    // an alias takes its entry's position
+        {11, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -133,12 +137,9 @@ TEST_F(MapScreenTest, LocationPositionsAreWholePixelsOnTheShownMap) {
         EXPECT_EQ(Peek32(kPair), c.found ? c.x : 0xAAAAu);
         EXPECT_EQ(Peek32(kPair + 4), c.found ? c.y : 0xBBBBu);
     }
-    const auto lookups = CallsTo(IdRowValuesGet_routine.address);
-    ASSERT_FALSE(lookups.empty());
-    EXPECT_EQ(lookups[0].r2, static_cast<u32>(kMap)) << "only the shown map's locations";
     Put16(kScreen + kMsMapId, 0xFFFF);
     EXPECT_EQ(Call(TaskGroup3LocationPos_routine, {kPair, 8}).r0, 1u) << "no map shown: any map";
-    EXPECT_EQ(CallsTo(IdRowValuesGet_routine.address).back().r2, 0xFFFFFFFFu);
+    EXPECT_EQ(Peek32(kPair), 60u << 8);
 }
 
 TEST_F(MapScreenTest, JumpAndGlideRequestsAreTakenUpOnce) {
@@ -203,14 +204,8 @@ TEST_F(MapScreenTest, ViewPositionAndBounds) {
     EXPECT_EQ(Peek32(kPair), 7u);
     Plant32(root_ + kRootScreen, kScreen);
 
-    // The layer's size in cells, as the layer routine reports it (cells << 11).
-    u32 cellsX = 0, cellsY = 0;
-    Ov11Double(Ov11LayerCellPair_routine.address, [&](u32* r) {
-        Plant32(r[1], 0);
-        Plant32(r[1] + 4, 0);
-        Plant32(r[2], cellsX << 11);
-        Plant32(r[2] + 4, cellsY << 11);
-    });
+    // The layer's size in 8-pixel cells.
+    constexpr u32 kLayerCellsX = 480, kLayerCellsY = 481;
     struct Case {
         u32 layer;
         s32 map;
@@ -230,8 +225,8 @@ TEST_F(MapScreenTest, ViewPositionAndBounds) {
         SCOPED_TRACE(testing::Message() << c.map << " " << c.cellsX << "x" << c.cellsY);
         Plant32(root_ + kRootLayer, c.layer);
         Put16(kScreen + kMsMapId, static_cast<u32>(c.map));
-        cellsX = c.cellsX;
-        cellsY = c.cellsY;
+        Put8(kLayer + kLayerCellsX, c.cellsX);
+        Put8(kLayer + kLayerCellsY, c.cellsY);
         for (u32 i = 0; i < 8; i += 4) Plant32(kPair + i, 0), Plant32(kMaxPair + i, 0);
         EXPECT_EQ(Call(TaskGroup3ViewBounds_routine, {kPair, kMaxPair}).r0, c.result);
         if (!c.result) continue;

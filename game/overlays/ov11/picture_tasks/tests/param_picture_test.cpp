@@ -11,6 +11,7 @@ using namespace ov11pictures;
 using namespace ov11tasks;
 
 constexpr u32 kObject = 0x02140000, kLayer = 0x02141000;
+constexpr u32 kDisplaySettingsPool = 0x02008F80, kDisplaySettings = 0x02143000;
 constexpr u32 kPictureA = 0x02142000, kPictureB = 0x02142010, kNoFirst = 0x02142020, kNoSecond = 0x02142030;
 
 class ParamPictureTest : public tasktest::SceneTaskTest {
@@ -29,7 +30,6 @@ protected:
         Plant32(kNoSecond, 0x7000), Plant32(kNoSecond + 4, 0);
         Fake(MemAlloc_routine.address, [](u32*) { return kObject; });
         Spy(MemFree_routine.address);
-        Spy(DispSettingSetMaskBit_routine.address);
         Ov11Double(ScriptCmdFadesBusy_routine.address, [this](u32* r) { r[0] = fadeBusy_; });
         for (const fen::Routine* routine :
              {&Ov11CallWithObj_routine, &Ov11CallWithObj1_routine, &ScriptCmdFadeFlip_routine,
@@ -189,11 +189,12 @@ TEST_F(ParamPictureTest, ForcedReleaseFreesInEveryState) {
 }
 
 TEST_F(ParamPictureTest, APictureWithoutAFileLeavesThatPlaneOut) {
+    // The display settings' clear mask (word +0): bit 4 x screen + plane.
+    Plant32(kDisplaySettingsPool, kDisplaySettings);
     struct Case {
-        u32 picture;
-        std::vector<u32> maskBits;
+        u32 picture, clearMask;
     };
-    const Case cases[] = {{kPictureA, {}}, {kNoFirst, {3}}, {kNoSecond, {2}}, {kPictureB + 0x100, {2, 3}}};
+    const Case cases[] = {{kPictureA, 0}, {kNoFirst, 1u << 7}, {kNoSecond, 1u << 6}, {kPictureB + 0x100, 3u << 6}};
     Fill(kPictureB + 0x100, 8, 0);
     Plant32(block_ + kBlockObject, kObject);
     Plant32(block_ + kBlockLayer, kLayer);
@@ -202,13 +203,9 @@ TEST_F(ParamPictureTest, APictureWithoutAFileLeavesThatPlaneOut) {
         ForgetCalls();
         Plant32(kObject + kPpShown, c.picture);
         Put8(kObject + kPpDrawn, 1);
+        Plant32(kDisplaySettings, 0x1);
         Call(ParamPictureFlush_routine, {});
-        std::vector<u32> bits;
-        for (const fentest::Call& call : CallsTo(DispSettingSetMaskBit_routine.address)) {
-            EXPECT_EQ(call.r0, 1u);
-            bits.push_back(call.r1);
-        }
-        EXPECT_EQ(bits, c.maskBits);
+        EXPECT_EQ(Peek32(kDisplaySettings), 0x1 | c.clearMask);
         EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u);
     }
 }

@@ -9,6 +9,8 @@ using namespace tasktest;
 class SceneTaskStartTest : public SceneTaskTest {
 protected:
     static constexpr u32 kTarget = 0x02304000; // the routine a veneer's literal names
+    // The pool words of the main program's game-wide byte readers, and their record.
+    static constexpr u32 kKindRecordPool = 0x0204AEAC, kModeRecordPool = 0x0204AFF4, kKindRecord = 0x02122000;
 };
 
 TEST_F(SceneTaskStartTest, KindSelectsTheStartAndTheDefaultTask) {
@@ -20,42 +22,38 @@ TEST_F(SceneTaskStartTest, KindSelectsTheStartAndTheDefaultTask) {
         &SceneTaskStart3_routine,       &TaskGroup3SetCurrent_routine,  &TaskGroup3Exists_routine,
     };
     for (const fen::Routine* routine : doubled) Ov11Double(routine->address, fentest::ReturnsValue(0x40));
+    // The game-wide record behind both readers: byte +2 the kind, byte +0 the mode byte.
+    Plant32(kKindRecordPool, kKindRecord);
+    Plant32(kModeRecordPool, kKindRecord);
     struct Case {
-        u32 kind, modeByte2Or3;
+        u32 kind, modeByte;
         std::vector<u32> start, byDefault;
     };
     const u32 setCurrent = TaskGroup3SetCurrent_routine.address;
     const Case cases[] = {
         {0, 0, {SceneTaskStartKind0_routine.address}, {SceneTaskDefaultKind0_routine.address}},
         {1, 0, {SceneTaskStartKind1_routine.address}, {SceneTaskDefaultKind1_routine.address}},
-        {2, 1, {SceneTaskStartKind2_routine.address}, {SceneTaskDefaultKind2_routine.address}},
-        {3, 0, {SceneTaskStartKind3_routine.address}, {SceneTaskDefaultKind3_routine.address}},
-        {3, 1, {setCurrent, TaskGroup3Exists_routine.address}, {setCurrent, SceneTaskStart3_routine.address}},
+        {2, 2, {SceneTaskStartKind2_routine.address}, {SceneTaskDefaultKind2_routine.address}},
+        {3, 1, {SceneTaskStartKind3_routine.address}, {SceneTaskDefaultKind3_routine.address}},
+        {3, 4, {SceneTaskStartKind3_routine.address}, {SceneTaskDefaultKind3_routine.address}},
+        {3, 2, {setCurrent, TaskGroup3Exists_routine.address}, {setCurrent, SceneTaskStart3_routine.address}},
+        {3, 3, {setCurrent, TaskGroup3Exists_routine.address}, {setCurrent, SceneTaskStart3_routine.address}},
         {4, 0, {SceneTaskStartKind4_routine.address}, {SceneTaskDefaultKind4_routine.address}},
-        {5, 0, {SceneTaskStartKindOther_routine.address}, {SceneTaskDefaultKindOther_routine.address}},
+        {5, 3, {SceneTaskStartKindOther_routine.address}, {SceneTaskDefaultKindOther_routine.address}},
         {255, 0, {SceneTaskStartKindOther_routine.address}, {SceneTaskDefaultKindOther_routine.address}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " mode byte 2 or 3: " << c.modeByte2Or3);
-        Returns(GlobalByte2Get_routine.address, c.kind);
-        Returns(GlobalByte0InRange2To3_routine.address, c.modeByte2Or3);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " mode byte " << c.modeByte);
+        Put8(kKindRecord + 2, c.kind);
+        Put8(kKindRecord, c.modeByte);
         for (bool byDefault : {false, true}) {
             ForgetCalls();
             Put8(kManager + kMgrDefaultPending, 0);
             const auto result = Call(byDefault ? TaskStartDefaultByKind_routine : TaskObjStartByKind_routine, {0x77});
             EXPECT_EQ(result.r0, 0x40u) << "the entered routine's answer";
             EXPECT_EQ(Peek8(kManager + kMgrDefaultPending), byDefault ? 0u : 1u);
-            std::vector<u32> entered;
-            for (u32 address : CallOrder())
-                if (address != GlobalByte2Get_routine.address && address != GlobalByte0InRange2To3_routine.address)
-                    entered.push_back(address);
-            EXPECT_EQ(entered, byDefault ? c.byDefault : c.start);
-            const auto modeTests = CallsTo(GlobalByte0InRange2To3_routine.address);
-            ASSERT_EQ(modeTests.size(), c.kind == 3 ? 1u : 0u);
-            if (c.kind == 3) {
-                EXPECT_EQ(modeTests[0].r0, 3u);
-            }
-            if (c.kind == 3 && c.modeByte2Or3) {
+            EXPECT_EQ(CallOrder(), byDefault ? c.byDefault : c.start);
+            if (c.kind == 3 && (c.modeByte == 2 || c.modeByte == 3)) {
                 EXPECT_EQ(CallsTo(setCurrent)[0].r0, 0u) << "view mode 0";
             }
         }
