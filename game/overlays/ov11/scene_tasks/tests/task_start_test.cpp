@@ -1,7 +1,7 @@
 // Starting tasks by kind, and the start veneers' register contract.
 #include "game/overlays/ov11/scene_tasks/tests/task_test.h"
 
-namespace start_test {
+namespace task_start_test {
 namespace {
 
 using namespace tasktest;
@@ -114,4 +114,4 @@ TEST_F(SceneTaskStartTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) 
 }
 
 } // namespace
-} // namespace start_test
+} // namespace task_start_test

@@ -2,7 +2,7 @@
 // manager planted in guest memory with recording doubles as task routines.
 #include "game/overlays/ov11/scene_tasks/tests/task_test.h"
 
-namespace manager_test {
+namespace task_manager_test {
 namespace {
 
 using namespace tasktest;
@@ -124,4 +124,4 @@ TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
 }
 
 } // namespace
-} // namespace manager_test
+} // namespace task_manager_test
