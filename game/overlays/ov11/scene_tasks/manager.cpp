@@ -7,8 +7,6 @@
 using namespace ov11tasks;
 
 namespace {
-inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
-
 inline void CopyDescriptor(u32 to, u32 from) {
     for (u32 i = 0; i < kDescSize; i += 4) fen::St32(to + i, fen::Ld32(from + i));
 }

@@ -11,8 +11,6 @@ constexpr u32 kMapKind = 3, kMapModeByteTest = 3;
 // The particle start's routine word follows its four instructions.
 constexpr u32 kParticlesStartRoutineWord = 16;
 
-inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
-
 // A start veneer: r12 and r0 from its own two words (the routine, the
 // descriptor); the caller's return address stays in LR.
 inline void LoadVeneerWords(u32* r, const fen::Routine& veneer) {

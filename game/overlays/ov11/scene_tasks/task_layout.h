@@ -10,6 +10,7 @@ using namespace ov11;
 
 // The word that holds the manager's address is reached through this pool word.
 constexpr u32 kManagerPool = 0x0230D26C;
+inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
 
 // TaskDescriptor: nine words; words 1-8 name routines.
 constexpr u32 kDescId = 0x00, kDescCreate = 0x04, kDescRelease = 0x08, kDescBusy = 0x0C, kDescScriptHook = 0x10,
