@@ -8,8 +8,6 @@ using namespace ov11mapscreen;
 namespace {
 constexpr u32 kGlideModeBySpeed = 2, kGlideModeTimed = 3, kGlideSpeed = 0x200;
 
-inline u32 Screen() { return fen::Ld32(fen::Ld32(kRootPool) + kRootScreen); }
-
 inline void RequestPage(u32 screen, u32 page, u32 animated) {
     fen::St8(screen + kMsPendingPage, page);
     fen::St8(screen + kMsPendingAnimated, animated);

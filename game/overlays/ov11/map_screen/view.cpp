@@ -14,8 +14,6 @@ constexpr u32 kFixedPageMaxX = 0x17800, kFixedPageMaxY = 0xF000;
 constexpr u32 kPairBytes = 8;
 constexpr u32 kViewModeBase = 0, kViewModeFigure = 1;
 
-inline u32 Screen() { return fen::Ld32(fen::Ld32(kRootPool) + kRootScreen); }
-
 // Looks up the request's key into the pair at SP; when found, scene record 1
 // follows the view, the key becomes the figure's location and, outside the
 // base and figure modes, the pair is clamped to the view bounds (r4 = screen,
