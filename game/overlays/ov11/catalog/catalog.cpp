@@ -118,6 +118,27 @@ FEN_FUNC(CatalogCursorTableValue) {
     FEN_POP_RETURN(kR4);
 }
 
+// Adds the pair (r0, r1) at position r2 of the pair list unless one of the
+// first r2 pairs equals it; 1 when added.
+FEN_FUNC(CatalogPairAdd) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[3] = CatalogObject();
+    for (r[4] = 0; Below(r[4], r[2]); r[4]++) {
+        FEN_CYCLES(6);
+        r[5] = r[3] + 2 * r[4];
+        if (fen::Ld16(r[5] + kObjPairIds) == r[0] && fen::Ld16(r[5] + kObjPairSeconds) == r[1]) {
+            r[0] = 0;
+            FEN_POP_RETURN(kR4 | kR5);
+        }
+    }
+    FEN_CYCLES(4);
+    fen::St16(r[3] + kObjPairIds + 2 * r[2], r[0]);
+    fen::St16(r[3] + kObjPairSeconds + 2 * r[2], r[1]);
+    r[0] = 1;
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
 // Stores entry r0 (kind, value), unmarked.
 FEN_FUNC(CatalogEntrySet) {
     FEN_CYCLES(6);

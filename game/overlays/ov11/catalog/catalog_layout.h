@@ -13,11 +13,13 @@ constexpr u32 kBlockPool = 0x0230B664;
 constexpr u32 kBlockCursor = 0, kBlockObject = 4;
 
 // CatalogObject.
-constexpr u32 kObjMenuId = 5348;      // s8, the kind-D menu
-constexpr u32 kObjEntries = 5350;     // CatalogEntry[]
-constexpr u32 kObjTableRows = 17894;  // 8 rows of {s16 id, +4 u16 threshold}
-constexpr u32 kObjEntryCount = 17958; // u16
-constexpr u32 kObjMarkLimit = 17960;  // u16
+constexpr u32 kObjMenuId = 5348;       // s8, the kind-D menu
+constexpr u32 kObjEntries = 5350;      // CatalogEntry[]
+constexpr u32 kObjPairIds = 13894;     // u16[1000], the pairs' first halves
+constexpr u32 kObjPairSeconds = 15894; // u16[1000], their second halves
+constexpr u32 kObjTableRows = 17894;   // 8 rows of {s16 id, +4 u16 threshold}
+constexpr u32 kObjEntryCount = 17958;  // u16
+constexpr u32 kObjMarkLimit = 17960;   // u16
 constexpr u32 kObjPanelA = 18120, kObjPanelB = 18124;
 constexpr u32 kTableRowSize = 8, kTableRowThreshold = 4;
 

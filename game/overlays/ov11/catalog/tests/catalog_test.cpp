@@ -1,6 +1,7 @@
 // The catalog's menu routines on a catalog object in guest memory: marking
 // against the limit, the count over the listed entries, the cursor queries,
-// the entry accessors per kind, the panels' closing and the counter drawing.
+// the pair list of mode 0, the entry accessors per kind, the panels' closing
+// and the counter drawing.
 #include "game/overlays/ov11/catalog/catalog_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
@@ -36,8 +37,8 @@ protected:
 
 TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
     Returns(MenuDSelectedIndex_routine.address, 2);
-    for (u32 a : {SndPlayFromIdTable_routine.address, MenuDAControlEnable_routine.address,
-                  WinHPanelRearm_routine.address})
+    for (u32 a :
+         {SndPlayFromIdTable_routine.address, MenuDAControlEnable_routine.address, WinHPanelRearm_routine.address})
         Spy(a);
     struct Case {
         u32 input, marked, others, limit, panel;
@@ -45,12 +46,12 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
         std::vector<u32> control; // MenuDAControlEnable's r1, if called
     };
     const Case cases[] = {
-        {0x400, 1, 1, 3, 1, 1, 6, 0, {0}},  // unmarking is always allowed
-        {0x401, 0, 1, 3, 0, 1, 6, 1, {}},   // marked, still below the limit
-        {0x400, 0, 2, 3, 1, 1, 6, 1, {1}},  // the limit reached with this mark
-        {0x400, 0, 3, 3, 1, 1, 2, 0, {}},   // refused at the limit, the panel still redrawn
-        {0x400, 0, 0, 0, 0, 1, 2, 0, {}},   // a limit of 0 refuses every mark
-        {0x3FF, 0, 0, 3, 1, 0, 0, 0, {}},   // no mark key: nothing
+        {0x400, 1, 1, 3, 1, 1, 6, 0, {0}}, // unmarking is always allowed
+        {0x401, 0, 1, 3, 0, 1, 6, 1, {}},  // marked, still below the limit
+        {0x400, 0, 2, 3, 1, 1, 6, 1, {1}}, // the limit reached with this mark
+        {0x400, 0, 3, 3, 1, 1, 2, 0, {}},  // refused at the limit, the panel still redrawn
+        {0x400, 0, 0, 0, 0, 1, 2, 0, {}},  // a limit of 0 refuses every mark
+        {0x3FF, 0, 0, 3, 1, 0, 0, 0, {}},  // no mark key: nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.input << std::dec << " marked " << c.marked << " others "
@@ -100,20 +101,46 @@ TEST_F(CatalogTest, CursorQueries) {
     }
 }
 
+// The pair list collects distinct (id, amount) pairs: a repeated pair is refused.
+TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
+    const u32 ids = kObject + kObjPairIds, seconds = kObject + kObjPairSeconds;
+    struct Case {
+        u32 id, second, n, added;
+    } cases[] = {
+        {500, 3, 0, 1},           // the first pair
+        {500, 3, 1, 0},           // the same pair again
+        {500, 4, 1, 1},           // the same id with another amount
+        {501, 3, 2, 1},           // another id
+        {500, 4, 1, 1},           // only the first n pairs are looked at
+        {0x10000 + 500, 3, 3, 1}, // the id as passed, against the stored halfword
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);
+        const u32 before = Peek16(ids + 2 * c.n);
+        EXPECT_EQ(Call(CatalogPairAdd_routine, {c.id, c.second, c.n}).r0, c.added);
+        if (c.added) {
+            EXPECT_EQ(Peek16(ids + 2 * c.n), c.id & 0xFFFF);
+            EXPECT_EQ(Peek16(seconds + 2 * c.n), c.second);
+        } else {
+            EXPECT_EQ(Peek16(ids + 2 * c.n), before);
+        }
+    }
+}
+
 TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
     constexpr u32 kRecord = 0x021B0000;
     Fake(GameRecAt_routine.address, [](u32* r) { return r[0] == 0xFFFFFFFE ? 0u : kRecord + 6 * r[0]; });
     Fake(GameStoreGetId_routine.address, [](u32* r) { return r[0] + 0x100; });
     Put16(kObject + kObjTableRows + 5 * kTableRowSize, 0xFFFB); // row 5's id: -5
-    Put16(kRecord + 6 * 7 + 4, 0x0123);                          // record 7's id
+    Put16(kRecord + 6 * 7 + 4, 0x0123);                         // record 7's id
     struct Case {
         u32 kind, value, id;
     } cases[] = {
-        {0, 0x0042, 0x42}, {0, 0xFFFE, 0xFFFFFFFE}, // the value itself, signed
-        {1, 5, 0xFFFFFFFB},                         // the table row's id
-        {2, 7, 0x123},                              // the game record's id
-        {3, 0xFFFE, 0xFE},                          // the state slot's value; the slot is passed signed
-        {4, 9, 9},                                  // a separator's value
+        {0, 0x0042, 0x42},  {0, 0xFFFE, 0xFFFFFFFE}, // the value itself, signed
+        {1, 5, 0xFFFFFFFB},                          // the table row's id
+        {2, 7, 0x123},                               // the game record's id
+        {3, 0xFFFE, 0xFE},                           // the state slot's value; the slot is passed signed
+        {4, 9, 9},                                   // a separator's value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
