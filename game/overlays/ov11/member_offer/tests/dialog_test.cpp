@@ -103,7 +103,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
     };
     const u32 stepA = TextBoxStepA_routine.address, close = TextBoxClose_routine.address;
     const Case cases[] = {
-        {8, kBox, {1, 1, 3}, 3, {stepA, close}}, // taken in
+        {8, kBox, {1, 1, 3}, 3, {stepA, close}},  // taken in
         {10, kBox, {1, 1, 4}, 4, {stepA, close}}, // declined
         {8, kNone, {1, 1, 3}, 3, {}},             // no text box: no text-box calls
         {9, kBox, {1, 3}, 3, {}},                 // the quiet ending: one frame earlier, no text box touched
@@ -138,7 +138,7 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
     };
     const Case cases[] = {
         {1, 0, {}, 0, false, false},  {1, 1, {13}, 0xEE, true, true}, {0, 3, {13}, 3, true, false},
-        {1, 2, {23}, 2, true, false},    {1, 5, {}, 5, false, false},
+        {1, 2, {23}, 2, true, false}, {1, 5, {}, 5, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
@@ -185,11 +185,11 @@ TEST_F(MemberOfferDialogTest, MemberList) {
         u32 pointed, next, countdown;
     };
     const Case cases[] = {
-        {0, 4, 0, 0, {19}, 4, 0, 0},                  // the list left on a member
-        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2},    // left without a cursor
-        {1, 0, 0, 8, {}, 0xFFFF, 0, 0},               // not interactive yet
-        {1, 0, 1, 4, {}, 0xFFFF, 0, 0},               // no details key
-        {1, 0, 1, 8, {18}, 6, 20, 12},                // details of the member under the cursor
+        {0, 4, 0, 0, {19}, 4, 0, 0},               // the list left on a member
+        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2}, // left without a cursor
+        {1, 0, 0, 8, {}, 0xFFFF, 0, 0},            // not interactive yet
+        {1, 0, 1, 4, {}, 0xFFFF, 0, 0},            // no details key
+        {1, 0, 1, 8, {18}, 6, 20, 12},             // details of the member under the cursor
     };
     for (u32 state : {15u, 17u}) {
         for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         bool listClosed, resumed;
     };
     const Case cases[] = {
-        {1, {}, 15, 0, false, true}, {7, {}, 15, 0, false, true}, {4, {18}, 18, 4, true, false},
+        {1, {}, 15, 0, false, true},    {7, {}, 15, 0, false, true},    {4, {18}, 18, 4, true, false},
         {5, {18}, 18, 20, true, false}, {6, {18}, 18, 21, true, false}, {2, {}, 19, 0, false, false},
     };
     for (const Case& c : cases) {
