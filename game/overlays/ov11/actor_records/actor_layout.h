@@ -36,18 +36,18 @@ inline constexpr const ActorKind& ActorKindOf(int kind) {
 }
 
 // Kind-1 fields the other kinds lack.
-constexpr u32 kA1LookId = 0x0A;           // s16
-constexpr u32 kA1Control = 0x12C;         // ControlBlock, 32 bytes; its first word is the state
-constexpr u32 kA1MoveMode = 0x14C;        // u32
-constexpr u32 kA1FollowerIndex = 0x150;   // s16
-constexpr u32 kA1AreaCheckHeld = 0x152;   // u8
-constexpr u32 kA1CurrentArea = 0x154;     // s16
+constexpr u32 kA1LookId = 0x0A;            // s16
+constexpr u32 kA1Control = 0x12C;          // ControlBlock, 32 bytes; its first word is the state
+constexpr u32 kA1MoveMode = 0x14C;         // u32
+constexpr u32 kA1FollowerIndex = 0x150;    // s16
+constexpr u32 kA1AreaCheckHeld = 0x152;    // u8
+constexpr u32 kA1CurrentArea = 0x154;      // s16
 constexpr u32 kA1ControlSuspended = 0x156; // u8
-constexpr u32 kA1RandomPhase = 0x158;     // u16
-constexpr u32 kA1AppliedFacing = 0x175;   // s8
-constexpr u32 kA1AnimVariant = 0x176;     // u16
-constexpr u32 kA1AnimMode = 0x178;        // u16
-constexpr u32 kA1AnimTimer = 0x17C;       // s32
+constexpr u32 kA1RandomPhase = 0x158;      // u16
+constexpr u32 kA1AppliedFacing = 0x175;    // s8
+constexpr u32 kA1AnimVariant = 0x176;      // u16
+constexpr u32 kA1AnimMode = 0x178;         // u16
+constexpr u32 kA1AnimTimer = 0x17C;        // s32
 
 // Kind-1 manager block (0x330 bytes): word 0 of the kind-1 global; word 1 is
 // the record table.

@@ -21,19 +21,27 @@ constexpr Shape ShapeOf(int kind) {
                      : Shape{ActorKindOf(kind).slots, ActorKindOf(kind).size, ActorKindOf(kind).id};
 }
 
-#define OV11_FREE_SLOT(K)                                     \
-    do {                                                      \
-        if constexpr ((K) == 1) FEN_CALL(EntityKind1FreeSlot); \
-        else if constexpr ((K) == 2) FEN_CALL(EntityKind2FreeSlot); \
-        else if constexpr ((K) == 3) FEN_CALL(EntityKind3FreeSlot); \
-        else FEN_CALL(AreaFreeSlot);                          \
+#define OV11_FREE_SLOT(K)                  \
+    do {                                   \
+        if constexpr ((K) == 1)            \
+            FEN_CALL(EntityKind1FreeSlot); \
+        else if constexpr ((K) == 2)       \
+            FEN_CALL(EntityKind2FreeSlot); \
+        else if constexpr ((K) == 3)       \
+            FEN_CALL(EntityKind3FreeSlot); \
+        else                               \
+            FEN_CALL(AreaFreeSlot);        \
     } while (0)
-#define OV11_RESET(K)                                      \
-    do {                                                   \
-        if constexpr ((K) == 1) FEN_CALL(EntityKind1Reset); \
-        else if constexpr ((K) == 2) FEN_CALL(EntityKind2Reset); \
-        else if constexpr ((K) == 3) FEN_CALL(EntityKind3Reset); \
-        else FEN_CALL(AreaManagerReset);                   \
+#define OV11_RESET(K)                   \
+    do {                                \
+        if constexpr ((K) == 1)         \
+            FEN_CALL(EntityKind1Reset); \
+        else if constexpr ((K) == 2)    \
+            FEN_CALL(EntityKind2Reset); \
+        else if constexpr ((K) == 3)    \
+            FEN_CALL(EntityKind3Reset); \
+        else                            \
+            FEN_CALL(AreaManagerReset); \
     } while (0)
 
 // Marks every slot free without touching the rest of its record (r0 = table).

@@ -147,9 +147,12 @@ void PlaceBody(fen::Frame& f, u32* r) {
         if (search) {
             FEN_CYCLES(2);
             r[0] = fen::LdS16(r[fen::SP]);
-            if constexpr (K == 1) FEN_CALL(EntityKind1FindSlot);
-            else if constexpr (K == 2) FEN_CALL(EntityKind2FindSlot);
-            else FEN_CALL(EntityKind3FindSlot);
+            if constexpr (K == 1)
+                FEN_CALL(EntityKind1FindSlot);
+            else if constexpr (K == 2)
+                FEN_CALL(EntityKind2FindSlot);
+            else
+                FEN_CALL(EntityKind3FindSlot);
             r[4] = r[0];
         }
         if (static_cast<s32>(r[4]) < 0) {
@@ -329,8 +332,10 @@ void PlaceBody(fen::Frame& f, u32* r) {
 
     FEN_CYCLES(4);
     if constexpr (K == 1) {
-        if (LayerPlaced(r[6])) fen::St16(r[9] + A.layerParam, fen::Ld16(r[5] + 8));
-        else if (r[11]) fen::St16(r[9] + A.layerParam, kNoId);
+        if (LayerPlaced(r[6]))
+            fen::St16(r[9] + A.layerParam, fen::Ld16(r[5] + 8));
+        else if (r[11])
+            fen::St16(r[9] + A.layerParam, kNoId);
         if (r[11] && static_cast<s32>(fen::LdS16(r[10])) == 1) {
             r[0] = 0;
             FEN_CALL(Ov11Record84ModeIsZero);

@@ -14,7 +14,7 @@ protected:
     static constexpr u32 kBlock = 0x02110000, kTable1 = 0x02111000, kTable2 = 0x02115000, kTable3 = 0x02118000,
                          kAreas = 0x0211B000;
     static constexpr u32 kG1 = 0x0211C000, kG2 = 0x0211C010, kG3 = 0x0211C020, kGArea = 0x0211C030;
-    static constexpr u32 kAlias = 0x0211C100;     // the main program's alias record
+    static constexpr u32 kAlias = 0x0211C100;      // the main program's alias record
     static constexpr u32 kValueCodes = 0x0211D000; // its value-code table: no code rewritten
 
     void SetUp() override {

@@ -41,9 +41,7 @@ protected:
         }
         Fill(Table(kind), Slots(kind) * Size(kind), 0xA5);
     }
-    void Allocs(std::vector<u32> results) {
-        Spy(MemAlloc_routine.address, fentest::Scripted(std::move(results)));
-    }
+    void Allocs(std::vector<u32> results) { Spy(MemAlloc_routine.address, fentest::Scripted(std::move(results))); }
 };
 
 TEST_F(ActorLifecycleTest, CreateWritesOnlyTheIdsAndEmptiesTheParty) {
@@ -76,8 +74,8 @@ TEST_F(ActorLifecycleTest, CreateWritesOnlyTheIdsAndEmptiesTheParty) {
         EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 0u);
         if (m.kind == 1) {
             for (u32 k = 0; k < 3; k++)
-                EXPECT_EQ(std::vector<u32>({Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4),
-                                            Peek32(kBlock + 12 * k + 8)}),
+                EXPECT_EQ(std::vector<u32>(
+                              {Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}),
                           std::vector<u32>({0, 0, 0xFFFFFFFF}));
             EXPECT_EQ(Peek32(kBlock + kTrailHead), 0xFFFFFFFFu);
             for (u32 a = kBlock + kTrailRing; a < kBlock + 0x328; a++) ASSERT_EQ(Peek8(a), 0) << std::hex << a;
@@ -133,8 +131,8 @@ TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
 TEST_F(ActorLifecycleTest, ReleaseResetsFirst) {
     Use(1, 4, 12);
     Call(EntityKind1Release_routine, {});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{EntityKind1FreeSlot_routine.address, MemFree_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{EntityKind1FreeSlot_routine.address, MemFree_routine.address,
+                                             MemFree_routine.address}));
 }
 
 } // namespace
