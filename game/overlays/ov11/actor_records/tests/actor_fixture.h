@@ -42,7 +42,7 @@ protected:
         // clang-format on
         for (int kind = 1; kind <= 4; kind++)
             for (u32 slot = 0; slot < Slots(kind); slot++) Put16(Rec(kind, slot) + IdAt(kind), 0xFFFF);
-        Plant32(0x02065494, kAlias);
+        for (u32 pool : {0x02065494u, 0x02065B4Cu, 0x02065B5Cu, 0x02065B6Cu, 0x02065B7Cu}) Plant32(pool, kAlias);
         Plant32(0x02065498, kValueCodes);
         Fill(kValueCodes, 0x800, 0);
         Fill(kAlias, 0x20, 0);
