@@ -57,8 +57,10 @@ void ActivateWithBody(fen::Frame& f, u32* r, u32 pool) {
     r[0] = fen::LdS16(Kind1Record(pool, r[0]) + kActorKind1.id);
     FEN_CALL(Rec24SetHalf24);
     r[0] = r[4];
-    if constexpr (K == 1) FEN_CALL(EntityKind1Activate);
-    else FEN_CALL(EntityKind2Activate);
+    if constexpr (K == 1)
+        FEN_CALL(EntityKind1Activate);
+    else
+        FEN_CALL(EntityKind2Activate);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(InputResetAll);

@@ -136,7 +136,7 @@ FEN_FUNC(EntityKind3Centre) { CentreBody<3>(f, r, kCentre3Pool); }
 FEN_FUNC(AreaFindInBox) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    FindInBox(r, fen::Ld32(fen::Ld32(kAreaFindInBoxPool)), kAreaSlots, kAreaSize, kAreaId, kAreaFlags, kAreaBox, kNone,
-              r[0], r[1], r[2]);
+    FindInBox(r, fen::Ld32(fen::Ld32(kAreaFindInBoxPool)), kAreaSlots, kAreaSize, kAreaId, kAreaFlags, kAreaBox,
+              kNone, r[0], r[1], r[2]);
     FEN_POP_RETURN(kR4 | kR5);
 }

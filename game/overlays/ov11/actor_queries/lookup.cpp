@@ -8,9 +8,10 @@ using namespace ov11;
 
 namespace {
 constexpr u32 kFind1Pool = 0x022F7E74, kFind2Pool = 0x022FBEC0, kFind3Pool = 0x022FD728, kContext1Pool = 0x022F889C,
-              kBusy1Pool = 0x022F891C, kBusy2Pool = 0x022FC6E0, kBusy3Pool = 0x022FDE80, kState3Kind2Pool = 0x022FC748,
-              kState3Kind3Pool = 0x022FDEE8, kWaits1Pool = 0x022F8A1C, kWaits2Pool = 0x022FC838,
-              kWaits3Pool = 0x022FDFD0, kStart1Pool = 0x022F8988, kStart2Pool = 0x022FC7B8, kStart3Pool = 0x022FDF50;
+              kBusy1Pool = 0x022F891C, kBusy2Pool = 0x022FC6E0, kBusy3Pool = 0x022FDE80,
+              kState3Kind2Pool = 0x022FC748, kState3Kind3Pool = 0x022FDEE8, kWaits1Pool = 0x022F8A1C,
+              kWaits2Pool = 0x022FC838, kWaits3Pool = 0x022FDFD0, kStart1Pool = 0x022F8988, kStart2Pool = 0x022FC7B8,
+              kStart3Pool = 0x022FDF50;
 constexpr u32 kArgBlock = 16; // r0-r3 spilled for the alias resolution
 constexpr u32 kNone = ~0u;
 constexpr u32 kR10 = 1u << 10;
@@ -56,8 +57,10 @@ void FindSlotBody(fen::Frame& f, u32* r, u32 pool) {
     }
     r[4] = r[0];
     r[5] = 0;
-    if (r[4] == kNone || !NextMatch<K>(r, TableOf(K, pool))) r[0] = kNone;
-    else r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5])));
+    if (r[4] == kNone || !NextMatch<K>(r, TableOf(K, pool)))
+        r[0] = kNone;
+    else
+        r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5])));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -77,8 +80,10 @@ void ScriptTestBody(fen::Frame& f, u32* r, u32 pool) {
     if (r[4] != kNone) {
         while (NextMatch<K>(r, r[7])) {
             r[0] = r[6] + A.script;
-            if constexpr (kState3) FEN_CALL(ScriptContextIsMode3Busy);
-            else FEN_CALL(ScriptContextIsBusy);
+            if constexpr (kState3)
+                FEN_CALL(ScriptContextIsMode3Busy);
+            else
+                FEN_CALL(ScriptContextIsBusy);
             FEN_CYCLES(3);
             if (r[0] != 0) {
                 r[0] = 1;

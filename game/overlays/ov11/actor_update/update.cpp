@@ -161,8 +161,7 @@ bool InputStep(fen::Frame& f, u32* r) {
         if (!Direction(f, r, 3)) return false;
         if (r[0] == kNone) return true;
         const u32 m = fen::Ld32(Sp(r, kMotion));
-        if (m >= 15 && m <= 17)
-            return Apply(f, r, m - 9, r[0], fen::Ld32(Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
+        if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
         fen::St32(r[6] + kA1MoveMode, 0);
         return true;
     }
@@ -181,15 +180,21 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
     FEN_CYCLES(3);
     fen::St32(Sp(r, kDy), b);
     r[0] = a;
-    if (nth == 1) OV11_CALL(IntAbs, 1);
-    else if (nth == 2) OV11_CALL(IntAbs, 3);
-    else OV11_CALL(IntAbs, 5);
+    if (nth == 1)
+        OV11_CALL(IntAbs, 1);
+    else if (nth == 2)
+        OV11_CALL(IntAbs, 3);
+    else
+        OV11_CALL(IntAbs, 5);
     FEN_CYCLES(2);
     r[9] = r[0];
     r[0] = fen::Ld32(Sp(r, kDy));
-    if (nth == 1) OV11_CALL(IntAbs, 2);
-    else if (nth == 2) OV11_CALL(IntAbs, 4);
-    else OV11_CALL(IntAbs, 6);
+    if (nth == 1)
+        OV11_CALL(IntAbs, 2);
+    else if (nth == 2)
+        OV11_CALL(IntAbs, 4);
+    else
+        OV11_CALL(IntAbs, 6);
     FEN_CYCLES(2);
     if (S(r[9]) > S(r[0])) r[0] = r[9];
     return true;
@@ -400,8 +405,7 @@ void UpdateBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = fen::Ld32(fen::Ld32(pool));
-    for (r[5] = 0; static_cast<s32>(static_cast<s16>(r[5])) < static_cast<s32>(A.slots);
-         r[5] = (r[5] + 1) & 0xFFFF) {
+    for (r[5] = 0; static_cast<s32>(static_cast<s16>(r[5])) < static_cast<s32>(A.slots); r[5] = (r[5] + 1) & 0xFFFF) {
         FEN_CYCLES(6);
         r[6] = r[4] + r[5] * A.size;
         if (fen::LdS16(r[6] + A.id) == kNone || fen::Ld8(r[6] + A.active) == 0) continue;
@@ -410,8 +414,10 @@ void UpdateBody(fen::Frame& f, u32* r, u32 pool) {
         FEN_CYCLES(2);
         if (r[0] == kScriptEnded) {
             r[0] = r[5];
-            if constexpr (K == 2) FEN_CALL(EntityKind2FreeSlot);
-            else FEN_CALL(EntityKind3FreeSlot);
+            if constexpr (K == 2)
+                FEN_CALL(EntityKind2FreeSlot);
+            else
+                FEN_CALL(EntityKind3FreeSlot);
             continue;
         }
         if (!AnimationRefresh<K>(f, r)) return;

@@ -278,9 +278,9 @@ TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {
     const struct {
         s32 type;
         u32 flags, control;
-    } cases[] = {{0, kFlagsT0, 9},   {1, kFlagsT1, 1},  {2, kFlagsT2, 9},  {3, kFlagsT0, 9},     {6, kFlagsT0, 9},
-                 {7, 0x340, 9},      {8, 0x20000, 9},   {9, 0, 9},         {10, 0xC0000, 9},     {11, 0x10000, 9},
-                 {12, kFlagsT0, 9},  {-1, kFlagsT0, 9}};
+    } cases[] = {{0, kFlagsT0, 9}, {1, kFlagsT1, 1}, {2, kFlagsT2, 9},  {3, kFlagsT0, 9},
+                 {6, kFlagsT0, 9}, {7, 0x340, 9},    {8, 0x20000, 9},   {9, 0, 9},
+                 {10, 0xC0000, 9}, {11, 0x10000, 9}, {12, kFlagsT0, 9}, {-1, kFlagsT0, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         Put16(Rec(1, 3) + 2, 0xFFFF);
@@ -291,8 +291,8 @@ TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {
         EXPECT_EQ(Peek32(Rec(1, 3) + 0x12C), c.control);
         const auto follow = CallsTo(Ov11Record84Follow_routine.address);
         ASSERT_EQ(follow.size(), c.type == 1 ? 1u : 0u);
-        if (c.type == 1) EXPECT_EQ(std::vector<u32>({follow[0].r0, follow[0].r1, follow[0].r2}),
-                                   std::vector<u32>({0, 2, 3}));
+        if (c.type == 1)
+            EXPECT_EQ(std::vector<u32>({follow[0].r0, follow[0].r1, follow[0].r2}), std::vector<u32>({0, 2, 3}));
         ForgetCalls();
     }
     // Type 1 while view 0 already has a mode, and a type-1 refresh: no follow.
@@ -355,10 +355,10 @@ TEST_F(ActorPlacementTest, Kind2) {
     const struct {
         s32 type;
         u32 marker, flags;
-    } cases[] = {{0, 0, kFlags2T0},      {1, 0, 0},         {2, 0, kFlags2T2},    {3, 1, kFlags2T3 | 0x80000000},
-                 {6, 0, 0x1100},         {7, 0, 0x2100},    {8, 0, 0x6000},       {9, 0, 0x140},
-                 {10, 0, 0x20000},       {11, 0, 0},        {12, 0, 0x40000},     {13, 0, 0x10000},
-                 {14, 0, 0x20C0000},     {15, 0, 0x20C0000}, {16, 0, 0x20000000}, {17, 0, kFlags2T0}};
+    } cases[] = {{0, 0, kFlags2T0},  {1, 0, 0},          {2, 0, kFlags2T2},   {3, 1, kFlags2T3 | 0x80000000},
+                 {6, 0, 0x1100},     {7, 0, 0x2100},     {8, 0, 0x6000},      {9, 0, 0x140},
+                 {10, 0, 0x20000},   {11, 0, 0},         {12, 0, 0x40000},    {13, 0, 0x10000},
+                 {14, 0, 0x20C0000}, {15, 0, 0x20C0000}, {16, 0, 0x20000000}, {17, 0, kFlags2T0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         ForgetCalls();
