@@ -113,7 +113,9 @@ FEN_FUNC(EntityKind1MoveTo) {
     FEN_CALL(ScriptContextIsBusy);
     FEN_CYCLES(8);
     if (r[0] == 0) {
-        const auto below = [](u32 a, u32 b) { return static_cast<s32>(fen::Ld32(a)) < static_cast<s32>(fen::Ld32(b)); };
+        const auto below = [](u32 a, u32 b) {
+            return static_cast<s32>(fen::Ld32(a)) < static_cast<s32>(fen::Ld32(b));
+        };
         if (below(r[5], r[4] + A.boundMin) || !below(r[6], r[4] + A.boundMax) ||
             below(r[5] + 4, r[4] + A.boundMin + 4) || !below(r[6] + 4, r[4] + A.boundMax + 4))
             return Leave(f, r, kBlockMap);

@@ -75,7 +75,7 @@ TEST_F(ActorMoveTest, TheCellRectangle) {
         s32 x0, y0, x1, y1;
         std::vector<s32> rect;
     } cases[] = {
-        {0, 0, 0x800, 0x800, {0, 0, 1, 1}},         {0, 0, 0x801, 0x800, {0, 0, 2, 1}},
+        {0, 0, 0x800, 0x800, {0, 0, 1, 1}},           {0, 0, 0x801, 0x800, {0, 0, 2, 1}},
         {0x7FF, 0x800, 0x1000, 0x1001, {0, 1, 2, 2}}, {-0x100, -0x7FF, 0x100, 0x1, {0, 0, 1, 1}},
         {-0x900, 0, 0, 0x800, {-1, 0, 2, 1}},         {-0x1800, -0x1000, -0x800, -0x7FF, {-3, -2, 3, 2}},
     };
@@ -98,8 +98,8 @@ TEST_F(ActorMoveTest, TheTestsInOrder) {
         u32 flags, a, b;
         u32 result;
     } cases[] = {
-        {0x7C0, 1, 1, 0x40}, {0x7C0, 0, 1, 0x40}, {0x780, 0, 1, 0x40}, {0x7C0, 0, 0, 0x100}, {0x600, 0, 0, 0x200},
-        {0x400, 0, 0, 0x400}, {0x03F, 1, 1, 0},    {0x800, 1, 1, 0},
+        {0x7C0, 1, 1, 0x40},  {0x7C0, 0, 1, 0x40},  {0x780, 0, 1, 0x40}, {0x7C0, 0, 0, 0x100},
+        {0x600, 0, 0, 0x200}, {0x400, 0, 0, 0x400}, {0x03F, 1, 1, 0},    {0x800, 1, 1, 0},
     };
     for (const auto& c : cases) {
         blockedA_ = c.a;
@@ -108,7 +108,8 @@ TEST_F(ActorMoveTest, TheTestsInOrder) {
         ForgetCalls();
         EXPECT_EQ(Test(1, 1, 0x100, 0x100, 0x200, 0x200), c.result) << std::hex << c.flags;
         if ((c.flags & 0xC0) == 0) {
-            EXPECT_EQ(CallsTo(MainLayerProbeA_routine.address).size() + CallsTo(MainLayerProbeB_routine.address).size(),
+            EXPECT_EQ(CallsTo(MainLayerProbeA_routine.address).size() +
+                          CallsTo(MainLayerProbeB_routine.address).size(),
                       0u);
         }
     }
@@ -147,8 +148,8 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
         s32 x, y;
         u32 result;
     } cases[] = {
-        {0x800, 0x800, 0},     {0x7FF, 0x800, 0x40}, {0xF800, 0x800, 0x40}, {0xF7FF, 0xF7FF, 0},
-        {0x800, 0x7FF, 0x40},  {0x800, 0xF800, 0x40},
+        {0x800, 0x800, 0},   {0x7FF, 0x800, 0x40}, {0xF800, 0x800, 0x40},
+        {0xF7FF, 0xF7FF, 0}, {0x800, 0x7FF, 0x40}, {0x800, 0xF800, 0x40},
     };
     for (const auto& c : cases) {
         Box(1, 1, 1, 2, 3, 4);
