@@ -41,7 +41,8 @@ inline void MarkHeld(u32 rec) {
     fen::St8(rec + kA1AreaCheckHeld, 1);
     fen::St8(rec + kA1ControlSuspended, 1);
 }
-inline bool Within(u32 v, u32 t) { return S(v) <= S(t) && S(v) >= -S(t); }
+// abs(v) <= t, with the ARM's abs (the most negative word stays negative).
+inline bool Within(u32 v, u32 t) { return S(S(v) < 0 ? 0u - v : v) <= S(t); }
 
 // ---- input-controlled step (r5 = slot, r6 = record) ----
 
@@ -217,7 +218,7 @@ bool Walk(fen::Frame& f, u32* r) {
             if (S(d) > S(b)) {
                 fen::St32(p, fen::Ld32(p) + b);
                 stop = true;
-            } else if (S(d) < -S(b)) {
+            } else if (S(d) < S(0u - b)) {
                 fen::St32(p, fen::Ld32(p) - b);
                 stop = true;
             } else {

@@ -56,8 +56,9 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
         u32 follower;
         bool entryReset, trailReset;
     } cases[] = {
-        {true, 2, 1, true, false},  {true, 2, 2, true, false},   {true, 2, 0, false, true}, {false, 2, 0, false, true},
-        {false, 2, 1, false, false}, {true, 1, 1, false, false}, {false, 0x12, 0, false, true},
+        {true, 2, 1, true, false},     {true, 2, 2, true, false},   {true, 2, 0, false, true},
+        {false, 2, 0, false, true},    {false, 2, 1, false, false}, {true, 1, 1, false, false},
+        {false, 0x12, 0, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.follower + 10 * c.set + 100 * c.mask);
@@ -72,9 +73,9 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
         Call(c.set ? EntityKind1SetFlags_routine : EntityKind1ClearFlags_routine, {5, c.mask});
         for (u32 k = 0; k < 3; k++) {
             const bool reset = c.entryReset && k == c.follower;
-            EXPECT_EQ(std::vector<u32>({Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4),
-                                        Peek32(kBlock + 12 * k + 8)}),
-                      reset ? std::vector<u32>({0, 0, 0xFFFFFFFF}) : std::vector<u32>({0x300, 0x900, 7}))
+            EXPECT_EQ(
+                std::vector<u32>({Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}),
+                reset ? std::vector<u32>({0, 0, 0xFFFFFFFF}) : std::vector<u32>({0x300, 0x900, 7}))
                 << k;
         }
         EXPECT_EQ(CallsTo(EntityKind1TrailReset_routine.address).size(), c.trailReset ? 1u : 0u);

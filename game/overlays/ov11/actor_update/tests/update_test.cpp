@@ -27,7 +27,8 @@ class ActorUpdateTest : public ActorFixture {
 protected:
     void SetUp() override {
         ActorFixture::SetUp();
-        Ov11Double(ScriptInterpret_routine.address, [this](u32* r) { r[0] = results_.count(r[0]) ? results_[r[0]] : 1; });
+        Ov11Double(ScriptInterpret_routine.address,
+                   [this](u32* r) { r[0] = results_.count(r[0]) ? results_[r[0]] : 1; });
         for (u32 a : {EntityKind1FreeSlot_routine.address, EntityKind2FreeSlot_routine.address,
                       EntityKind3FreeSlot_routine.address, Ov11ObjSetAnimation_routine.address,
                       ControlBlockClearPending_routine.address, EntityKind1ApplyMotion_routine.address,
@@ -85,7 +86,9 @@ protected:
     }
     void Idle(int kind, u32 slot) { SetFrame(Script(kind, slot), false, -1, 0); }
     void Frame(int kind = 1) {
-        Call(kind == 1 ? EntityKind1Update_routine : kind == 2 ? EntityKind2Update_routine : EntityKind3Update_routine,
+        Call(kind == 1   ? EntityKind1Update_routine
+             : kind == 2 ? EntityKind2Update_routine
+                         : EntityKind3Update_routine,
              {});
     }
     size_t Calls(u32 address) { return CallsTo(address).size(); }
@@ -99,7 +102,9 @@ protected:
         Plant32(kBlock + 12 * k + 4, static_cast<u32>(distance));
         Plant32(kBlock + 12 * k + 8, static_cast<u32>(cursor));
     }
-    std::vector<s32> EntryOf(u32 k) { return {S32(kBlock + 12 * k), S32(kBlock + 12 * k + 4), S32(kBlock + 12 * k + 8)}; }
+    std::vector<s32> EntryOf(u32 k) {
+        return {S32(kBlock + 12 * k), S32(kBlock + 12 * k + 4), S32(kBlock + 12 * k + 8)};
+    }
 
     std::map<u32, u32> results_;
     u32 query_ = 1;
@@ -118,26 +123,16 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         size_t clears;
         u32 moveModeAfter;
     } cases[] = {
-        {{1, 2, 3, 7, 0, 0}, 9, true, 2, 3, 1, 7, 1, 9},
-        {{1, 0, -1, 7, 0, 0}, 9, true, 0, -1, 1, 7, 0, 9},
-        {{1, 4, 5, 0, 0, 0}, 9, true, 4, 5, 1, 0, 1, 9},
-        {{1, 3, -1, 0, 0, 0}, 9, true, 3, -1, 1, 0, 0, 9},
-        {{2, 9, 0, 5, 170, 88}, 9, true, 9, 2, 1, 0, 1, 9},
-        {{3, 12, 0, 0, 164, 92}, 4, false, 0, 0, 0, 0, 1, 0},
-        {{3, 12, 0, 0, 165, 88}, 4, true, 3, 2, 1, 0, 1, 4},
-        {{3, 13, 0, 0, 172, 100}, 0, false, 0, 0, 0, 0, 1, 0},
-        {{3, 14, 0, 0, 173, 88}, 0, true, 5, 2, 1, 0, 1, 0},
-        {{3, 20, 0, 0, 200, 88}, 7, false, 0, 0, 0, 0, 1, 0},
-        {{4, 15, 0, 0, 162, 86}, 9, false, 0, 0, 0, 0, 1, 0},
-        {{4, 15, 0, 0, 163, 88}, 9, true, 6, 2, 0, 0, 0, 9},
-        {{4, 16, 0, 5, 160, 80}, 9, true, 7, 4, 1, 0, 0, 9},
-        {{4, 3, 0, 5, 170, 88}, 9, false, 0, 0, 0, 0, 0, 0},
-        {{5, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
-        {{7, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
-        {{0, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
-        {{9, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
-        {{6, 18, 1, 4, 0, 0}, 9, true, 18, 1, 1, 4, 1, 9},
-        {{8, 2, 7, 1, 0, 0}, 9, true, 2, 7, 1, 1, 1, 9},
+        {{1, 2, 3, 7, 0, 0}, 9, true, 2, 3, 1, 7, 1, 9},      {{1, 0, -1, 7, 0, 0}, 9, true, 0, -1, 1, 7, 0, 9},
+        {{1, 4, 5, 0, 0, 0}, 9, true, 4, 5, 1, 0, 1, 9},      {{1, 3, -1, 0, 0, 0}, 9, true, 3, -1, 1, 0, 0, 9},
+        {{2, 9, 0, 5, 170, 88}, 9, true, 9, 2, 1, 0, 1, 9},   {{3, 12, 0, 0, 164, 92}, 4, false, 0, 0, 0, 0, 1, 0},
+        {{3, 12, 0, 0, 165, 88}, 4, true, 3, 2, 1, 0, 1, 4},  {{3, 13, 0, 0, 172, 100}, 0, false, 0, 0, 0, 0, 1, 0},
+        {{3, 14, 0, 0, 173, 88}, 0, true, 5, 2, 1, 0, 1, 0},  {{3, 20, 0, 0, 200, 88}, 7, false, 0, 0, 0, 0, 1, 0},
+        {{4, 15, 0, 0, 162, 86}, 9, false, 0, 0, 0, 0, 1, 0}, {{4, 15, 0, 0, 163, 88}, 9, true, 6, 2, 0, 0, 0, 9},
+        {{4, 16, 0, 5, 160, 80}, 9, true, 7, 4, 1, 0, 0, 9},  {{4, 3, 0, 5, 170, 88}, 9, false, 0, 0, 0, 0, 0, 0},
+        {{5, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},     {{7, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{0, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},     {{9, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{6, 18, 1, 4, 0, 0}, 9, true, 18, 1, 1, 4, 1, 9},    {{8, 2, 7, 1, 0, 0}, 9, true, 2, 7, 1, 1, 1, 9},
     };
     Actor(1, 0, 0x1 | 0x40);
     for (const auto& c : cases) {
@@ -177,7 +172,8 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
     EXPECT_EQ(Calls(ControlInputPoll_routine.address), 0u);
     const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
     ASSERT_EQ(anim.size(), 1u) << "a held actor still gets its animation";
-    EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}), std::vector<u32>({Rec(1, 0) + 0x18C, 0x345, 3}));
+    EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}),
+              std::vector<u32>({Rec(1, 0) + 0x18C, 0x345, 3}));
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x174), 0);
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x175), 3);
     ForgetCalls();
@@ -185,10 +181,10 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
     // Control resumes: the input channels and the pending touch are reset once, before the poll.
     Idle(1, 0);
     Frame();
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
-                                             ControlBlockClearPending_routine.address,
-                                             ControlInputPoll_routine.address,
-                                             EntityKind1TrailReset_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
+                                ControlBlockClearPending_routine.address, ControlInputPoll_routine.address,
+                                EntityKind1TrailReset_routine.address}));
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 0);
     ForgetCalls();
     Frame();
