@@ -27,6 +27,29 @@ void CellRect(u32* r, u32 min, u32 max) {
     fen::St32(r[fen::SP] + kSize + 4, y1 - y0 + 1);
 }
 
+// r0 = a map probe's answer for the cell rectangle on the stack (B: mask 0x48).
+bool ProbeMap(fen::Frame& f, u32* r, bool b) {
+    FEN_CYCLES(3);
+    r[0] = r[fen::SP] + kOrigin;
+    r[1] = r[fen::SP] + kSize;
+    if (b)
+        OV11_HELPER_CALL_NTH(MainLayerProbeB, 1);
+    else
+        OV11_HELPER_CALL_NTH(MainLayerProbeA, 1);
+    return true;
+}
+
+// r0 = the first kind-1 actor other than slot `skip` that blocks movers within [r5, r6), or -1.
+bool FindKind1Blocker(fen::Frame& f, u32* r, u32 skip) {
+    FEN_CYCLES(4);
+    r[0] = skip;
+    r[1] = kFlagKind1;
+    r[2] = r[5];
+    r[3] = r[6];
+    OV11_HELPER_CALL_NTH(EntityKind1FindInBox, 1);
+    return true;
+}
+
 inline void Leave(fen::Frame& f, u32* r, u32 result) {
     r[0] = result;
     r[fen::SP] += kCellFrame;
@@ -50,28 +73,17 @@ FEN_FUNC(EntityKind1TestBlocked) {
     if (r[0] != 0) return Leave(f, r, 0);
     CellRect(r, r[5], r[6]);
     if (fen::Ld32(r[4] + A.flags) & kFlagMapA) {
-        r[0] = r[fen::SP] + kOrigin;
-        r[1] = r[fen::SP] + kSize;
-        FEN_CALL(MainLayerProbeA);
-        FEN_CYCLES(2);
+        if (!ProbeMap(f, r, false)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r[4] + A.flags) & kFlagMapB) {
-        r[0] = r[fen::SP] + kOrigin;
-        r[1] = r[fen::SP] + kSize;
-        FEN_CALL(MainLayerProbeB);
-        FEN_CYCLES(2);
+        if (!ProbeMap(f, r, true)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r[4] + A.flags) & kFlagKind1) {
-        r[0] = fen::LdS16(r[4] + A.index);
-        r[1] = kFlagKind1;
-        r[2] = r[5];
-        r[3] = r[6];
-        FEN_CALL(EntityKind1FindInBox);
-        FEN_CYCLES(2);
+        if (!FindKind1Blocker(f, r, fen::LdS16(r[4] + A.index))) return;
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }
     FEN_CYCLES(2);
@@ -146,20 +158,12 @@ FEN_FUNC(EntityKind2TestBlocked) {
     r[6] = r[2];
     CellRect(r, r[5], r[6]);
     if (fen::Ld32(r[4] + A.flags) & kFlagMapA) {
-        r[0] = r[fen::SP] + kOrigin;
-        r[1] = r[fen::SP] + kSize;
-        FEN_CALL(MainLayerProbeA);
-        FEN_CYCLES(2);
+        if (!ProbeMap(f, r, false)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r[4] + A.flags) & kFlagKind1) {
-        r[0] = kNone;
-        r[1] = kFlagKind1;
-        r[2] = r[5];
-        r[3] = r[6];
-        FEN_CALL(EntityKind1FindInBox);
-        FEN_CYCLES(2);
+        if (!FindKind1Blocker(f, r, kNone)) return;
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }
     Leave(f, r, 0);
