@@ -120,7 +120,10 @@ function(fen_test_executable target)
   fen_precompile(${target} <gtest/gtest.h> ${T_PRECOMPILE})
   fen_test_paths(${target})
   if(T_UNITY AND FEN_UNITY_BATCH GREATER 1)
-    fen_unity_by_library(${target})
+    # Grouped once the whole tree is read: some directories move test
+    # sources between executables after creating them.
+    # (A deferred call reads its variables when it runs: the name goes in as text.)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL fen_unity_by_library [[${target}]])")
   endif()
   if(FEN_TEST_OPTIMIZATION)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_TEST_OPTIMIZATION}>)
