@@ -122,11 +122,11 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
                          EntityKind3StartGroupScripts_routine.address};
     const u32 stop[] = {EntityKind1StopGroupScripts_routine.address, EntityKind2StopGroupScripts_routine.address,
                         EntityKind3StopGroupScripts_routine.address, EntityKind1SetControl_routine.address};
-    for (u32 a : remove) Returns(a, a == remove[3] ? 9 : 0);
-    Returns(start[0], 0);
-    Returns(start[1], 4);
-    Returns(start[2], 1);
-    for (u32 a : stop) Spy(a);
+    for (u32 a : remove) Ov11Double(a, fentest::ReturnsValue(a == remove[3] ? 9 : 0));
+    Ov11Double(start[0], fentest::ReturnsValue(0));
+    Ov11Double(start[1], fentest::ReturnsValue(4));
+    Ov11Double(start[2], fentest::ReturnsValue(1));
+    for (u32 a : stop) Ov11Double(a);
     struct Case {
         const fen::Routine* routine;
         std::vector<u32> order;
@@ -182,8 +182,8 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     MakeContext(kHost);
     Put16(state_ + 0x0C, 5);
     for (u32 a : {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address})
-        Returns(a, 0);
-    Returns(EntityKind3StartGroupScripts_routine.address, 2);
+        Ov11Double(a, fentest::ReturnsValue(0));
+    Ov11Double(EntityKind3StartGroupScripts_routine.address, fentest::ReturnsValue(2));
     EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 3u);
     EXPECT_EQ(ModeOf(kHost), 3);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), kImage + 0x20);

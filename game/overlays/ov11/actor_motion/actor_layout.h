@@ -1,0 +1,60 @@
+// The actor records of the scene's three actor managers as the control,
+// motion, probe, class-entry and group routines use them: the fields of
+// each kind's record, the kind-1 manager block with its party line, and the
+// kind-1 record's control block.
+#pragma once
+
+#include "game/overlays/ov11/layout.h"
+
+namespace ov11::actors {
+
+// One actor kind's record: its slots and the offsets of the fields the
+// kinds share (kind 2 repeats kind 1's head 4 bytes further on; kind 3
+// equals kind 2 up to the script context and lies 4 bytes lower after it).
+struct KindLayout {
+    u32 slots, size;
+    u32 index, actorId, layer, layerGroup, group, width, halfWidth, startFacing, startX, boundMin, boundMax, script,
+        flags, facing, box, depth, animChanged, anim, pendingEffect, pendingEffectId, displayObject;
+};
+// clang-format off
+constexpr KindLayout kKind1{24, 0x250, 0x00, 0x02, 0x06, 0x08, 0x09, 0x0C, 0x14, 0x1C, 0x20, 0x28, 0x30, 0x38,
+                            0x128, 0x15A, 0x15C, 0x16C, 0x174, 0x180, 0x182, 0x184, 0x18C};
+constexpr KindLayout kKind2{16, 0x218, 0x04, 0x06, 0x0A, 0x0C, 0x0D, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C,
+                            0x12C, 0x130, 0x134, 0x144, 0x14C, 0x14E, 0x150, 0x152, 0x154};
+constexpr KindLayout kKind3{16, 0x214, 0x04, 0x06, 0x0A, 0x0C, 0x0D, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C,
+                            0x128, 0x12C, 0x130, 0x140, 0x148, 0x14A, 0x14C, 0x14E, 0x150};
+// clang-format on
+
+// Kind-1 record fields of its own.
+constexpr u32 kK1LookId = 0x0A, kK1LayerParam = 0x124, kK1Control = 0x12C, kK1MoveMode = 0x14C,
+              kK1FollowerIndex = 0x150, kK1AreaCheckHeld = 0x152, kK1CurrentArea = 0x154, kK1AppliedFacing = 0x175,
+              kK1AnimVariant = 0x176, kK1AnimMode = 0x178, kK1AnimTimer = 0x17C, kK1EffectAnchor = 0x188;
+constexpr u32 kK2LayerParam = 0x128;
+
+// Boxes: x0, y0, x1, y1 words; a pair is x then y.
+constexpr u32 kX0 = 0x0, kY0 = 0x4, kX1 = 0x8, kY1 = 0xC;
+
+// Flag bits.
+constexpr u32 kFlagInput = 0x1, kFlagParty = 0x2, kFlagHook = 0x20, kFlagMapA = 0x40, kFlagMapB = 0x80,
+              kFlagVsKind1 = 0x100, kFlagVsKind2 = 0x200, kFlagVsAreas = 0x400, kFlagAreaEnter = 0x800,
+              kFlagBlocks = 0x1000, kFlagFront = 0x2000, kFlagHookBit = 0x01000000;
+
+// ControlBlock: 32 bytes at kK1Control.
+constexpr u32 kCbState = 0x00, kCbMode = 0x04, kCbKey1 = 0x08, kCbSpare = 0x0C, kCbPendingMotion = 0x10,
+              kCbPendingX = 0x14, kCbPendingY = 0x18, kCbPendingFlag = 0x1C;
+
+// Kind-1 manager block: three party entries {speed, trail distance,
+// cursor}, the trail head and the 64-node ring {step, x, y}.
+constexpr u32 kPartyEntrySize = 12, kPeSpeed = 0, kPeDistance = 4, kPeCursor = 8;
+constexpr u32 kTrailHead = 0x24, kTrailRing = 0x28, kTrailNodes = 64, kNodeSize = 12, kNodeStep = 0, kNodeX = 4,
+              kNodeY = 8;
+constexpr u32 kBlockCurrentIndex = 0x328, kBlockCurrentRecord = 0x32C;
+
+// Slot scans count with a signed halfword.
+inline u32 NextSlot(u32 i) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(i + 1))); }
+inline bool Below(u32 i, u32 n) { return static_cast<s32>(i) < static_cast<s32>(n); }
+
+// Map cells are 8 pixels: 0x800 in 1/256 pixel.
+constexpr u32 kCellUnits = 0x800;
+
+} // namespace ov11::actors
