@@ -23,8 +23,8 @@ constexpr u32 kStepUnit = 0x100;
 // Effect command states.
 constexpr u32 kFxCreate = 0, kFxStop = 1, kFxCommand2 = 2, kFxCommand3 = 3;
 // The 44-byte effect parameter record.
-constexpr u32 kFxRecSize = 44, kFxRecId = 0x00, kFxRecX = 0x0C, kFxRecY = 0x0E, kFxRecWord = 0x18,
-              kFxRecAttr = 0x1C, kFxRecAttrLast = 0x26;
+constexpr u32 kFxRecSize = 44, kFxRecId = 0x00, kFxRecX = 0x0C, kFxRecY = 0x0E, kFxRecWord = 0x18, kFxRecAttr = 0x1C,
+              kFxRecAttrLast = 0x26;
 constexpr u32 kFxAttrBits = 0x1C0;
 
 u32 ScreenOf(u32 flags) { return (flags & kFlagKindB) ? 8 : 0; }

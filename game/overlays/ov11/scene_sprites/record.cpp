@@ -398,7 +398,8 @@ FEN_FUNC(Ov11LoadResourceFmt) {
     r[4] = r[0];
     r[5] = r[2];
     r[6] = ResKind(r[5]);
-    r[3] = fen::Ld32(kNamedEntriesPool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kNamedEntrySize;
+    r[3] =
+        fen::Ld32(kNamedEntriesPool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kNamedEntrySize;
     LoadNamed<kNamedFormatPool, kNamedResTablePool, true>(f, r, fen::Ld32(r[3] + kNamedEntryValue), r[6]);
 }
 

@@ -13,28 +13,28 @@ using fen::s8;
 constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
 
 // SceneSprite (196 bytes, inside its owner's record).
-constexpr u32 kSprAttr = 0x00;       // six halfwords h0..h5
-constexpr u32 kSprRec = 0x0C;        // the embedded object record
-constexpr u32 kSprRecFlags = 0x0C;   // record halfword +0
-constexpr u32 kSprRecFlags2 = 0x0E;  // record halfword +2
-constexpr u32 kSprRecX = 0x28;       // record halfword +0x1C
-constexpr u32 kSprRecY = 0x2A;       // record halfword +0x1E
-constexpr u32 kSprRecDepth = 0x44;   // record halfword +0x38
-constexpr u32 kSprRes = 0x88;        // s16 resource index, 0 none
-constexpr u32 kSprRequest = 0x8A;    // the request triple: kind byte, units, slots
+constexpr u32 kSprAttr = 0x00;      // six halfwords h0..h5
+constexpr u32 kSprRec = 0x0C;       // the embedded object record
+constexpr u32 kSprRecFlags = 0x0C;  // record halfword +0
+constexpr u32 kSprRecFlags2 = 0x0E; // record halfword +2
+constexpr u32 kSprRecX = 0x28;      // record halfword +0x1C
+constexpr u32 kSprRecY = 0x2A;      // record halfword +0x1E
+constexpr u32 kSprRecDepth = 0x44;  // record halfword +0x38
+constexpr u32 kSprRes = 0x88;       // s16 resource index, 0 none
+constexpr u32 kSprRequest = 0x8A;   // the request triple: kind byte, units, slots
 constexpr u32 kSprUnitsWanted = 0x8C;
 constexpr u32 kSprSlotsWanted = 0x8E;
-constexpr u32 kSprFlags = 0x90;      // u16
-constexpr u32 kSprFirstUnit = 0x92;  // s16, -1 none
+constexpr u32 kSprFlags = 0x90;     // u16
+constexpr u32 kSprFirstUnit = 0x92; // s16, -1 none
 constexpr u32 kSprUnits = 0x94;
-constexpr u32 kSprFirstSlot = 0x96;  // s16 pool index, -1 none
-constexpr u32 kSprSlotId = 0x98;     // s8
+constexpr u32 kSprFirstSlot = 0x96; // s16 pool index, -1 none
+constexpr u32 kSprSlotId = 0x98;    // s8
 constexpr u32 kSprSlots = 0x9A;
-constexpr u32 kSprFxState = 0x9C;    // s16, -1 idle
-constexpr u32 kSprFxId = 0x9E;       // s16, 0 none
+constexpr u32 kSprFxState = 0x9C; // s16, -1 idle
+constexpr u32 kSprFxId = 0x9E;    // s16, 0 none
 constexpr u32 kSprFxByte = 0xA0;
-constexpr u32 kSprFxHandle = 0xA2;   // s16, -1 none
-constexpr u32 kSprFxAnchor = 0xA4;   // u8
+constexpr u32 kSprFxHandle = 0xA2; // s16, -1 none
+constexpr u32 kSprFxAnchor = 0xA4; // u8
 constexpr u32 kSprDepthBase = 0xA8;
 constexpr u32 kSprSpeed = 0xAC;
 constexpr u32 kSprStepAcc = 0xAE;
@@ -44,7 +44,7 @@ constexpr u32 kSprBlinkHidden = 0xB4;
 constexpr u32 kSprRestart = 0xB6;
 constexpr u32 kSprWorldX = 0xB8;
 constexpr u32 kSprWorldY = 0xBC;
-constexpr u32 kSprPlaced = 0xC0;     // -1 after set-up and animation starts, 0 after placement
+constexpr u32 kSprPlaced = 0xC0; // -1 after set-up and animation starts, 0 after placement
 constexpr u32 kSprSize = 0xC4;
 
 // Sprite flags.
