@@ -106,12 +106,10 @@ TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
     BlankSprite(t);
     ASSERT_EQ(Alloc(t, 0x10, 1), 1u);
     EXPECT_EQ(S16(t + kSprFirstUnit), 0x20);
-    EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x20},
-                                         {3, 0x20, 0x10},
-                                         {0, 0x30, 0x10},
-                                         {3, 0x40, 0x20},
-                                         {0, 0x60, 0x20},
-                                         {3, 0x80, 0x240}}));
+    EXPECT_EQ(
+        Spans(),
+        (std::vector<Span>{
+            {3, 0, 0x20}, {3, 0x20, 0x10}, {0, 0x30, 0x10}, {3, 0x40, 0x20}, {0, 0x60, 0x20}, {3, 0x80, 0x240}}));
     // An exact fit takes the smallest free span whole, the first of equals.
     const u32 u = Sprite(2);
     BlankSprite(u);

@@ -16,9 +16,9 @@ protected:
     static constexpr u32 kSprites = 0x02120000; // sprites, 0x100 apart
     static constexpr u32 kRequest = 0x02128000; // a request triple
     // Display globals behind the planted pool words.
-    static constexpr u32 kOverride1 = 0x021A0000, kOverride2 = 0x021A0010, kPrio = 0x021A0020,
-                         kSettings = 0x021A0040, kResetWord = 0x021A0080, kCounter = 0x021A0084,
-                         kOrigins = 0x021A0090, kDiagLocations = 0x021A00C0, kPanelConstant = 0x0201C024;
+    static constexpr u32 kOverride1 = 0x021A0000, kOverride2 = 0x021A0010, kPrio = 0x021A0020, kSettings = 0x021A0040,
+                         kResetWord = 0x021A0080, kCounter = 0x021A0084, kOrigins = 0x021A0090,
+                         kDiagLocations = 0x021A00C0, kPanelConstant = 0x0201C024;
     static constexpr u32 kNoSpanFormat = 0x021A0100, kFullFormat = 0x021A0110;
 
     void SetUp() override {
