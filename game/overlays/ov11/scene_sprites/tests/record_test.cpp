@@ -43,8 +43,8 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
         u32 flags, depth, tmpl, h3Extra;
     };
     const Case cases[] = {
-        {0x0005, 176, 4, 0}, {0x0002, 56, 4, 0},      {0x0000, 112, 4, 0},     {0x2000, 0x77, 4, 0},
-        {0x0018, 112, 1, 0}, {0x8008, 112, 2, 0},     {0x8000, 112, 3, 0},     {0x0041, 120, 4, 0x400},
+        {0x0005, 176, 4, 0}, {0x0002, 56, 4, 0},  {0x0000, 112, 4, 0}, {0x2000, 0x77, 4, 0},
+        {0x0018, 112, 1, 0}, {0x8008, 112, 2, 0}, {0x8000, 112, 3, 0}, {0x0041, 120, 4, 0x400},
     };
     const u32 s = Sprite(0);
     for (const Case& c : cases) {
@@ -130,8 +130,8 @@ TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {
         u32 word, dir, sequence, direction, speed, oneShot;
     };
     const Case cases[] = {
-        {0x0123, 5, 0x23, 5, 0x80, 0},  {0x0123, 9, 0x24, 1, 0x80, 0}, {0x0123, 0xFF, 0x23, 7, 0x80, 0},
-        {0x0A05, 0xF0, 0x03, 0, 0x200, 1}, {0x0300, 0, 0, 0, 0, 0},     {0x0811, 17, 0x13, 1, 0x100, 1},
+        {0x0123, 5, 0x23, 5, 0x80, 0},     {0x0123, 9, 0x24, 1, 0x80, 0}, {0x0123, 0xFF, 0x23, 7, 0x80, 0},
+        {0x0A05, 0xF0, 0x03, 0, 0x200, 1}, {0x0300, 0, 0, 0, 0, 0},       {0x0811, 17, 0x13, 1, 0x100, 1},
     };
     const u32 s = Sprite(0);
     Resource(8, 1);
