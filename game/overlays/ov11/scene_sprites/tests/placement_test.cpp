@@ -142,8 +142,8 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
         u32 speed;
         std::vector<u32> steps; // steps per placement over four placements
     };
-    const Case cases[] = {{0x80, {0, 1, 0, 1}}, {0x100, {1, 1, 1, 1}}, {0x200, {2, 2, 2, 2}}, {0, {0, 0, 0, 0}},
-                          {0x180, {1, 2, 1, 2}}};
+    const Case cases[] = {
+        {0x80, {0, 1, 0, 1}}, {0x100, {1, 1, 1, 1}}, {0x200, {2, 2, 2, 2}}, {0, {0, 0, 0, 0}}, {0x180, {1, 2, 1, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         const u32 s = Drawable(0);
@@ -194,7 +194,9 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxState), 0);
     place();
     ASSERT_EQ(record.size(), 44u);
-    auto word = [&](u32 at) { return u32(record[at]) | u32(record[at + 1]) << 8 | u32(record[at + 2]) << 16 | u32(record[at + 3]) << 24; };
+    auto word = [&](u32 at) {
+        return u32(record[at]) | u32(record[at + 1]) << 8 | u32(record[at + 2]) << 16 | u32(record[at + 3]) << 24;
+    };
     auto half = [&](u32 at) { return u32(record[at]) | u32(record[at + 1]) << 8; };
     EXPECT_EQ(word(0x00), 7u);
     EXPECT_EQ(half(0x0C), 0x12u);
@@ -255,7 +257,7 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         s32 idAfter, handleAfter;
     };
     const Case cases[] = {
-        {0, 0, 5, 1, 0, 0, 5},  {7, 0, 5, 0, 1, 7, 5},  {7, -1, -1, 0, 1, 7, -1},
+        {0, 0, 5, 1, 0, 0, 5},  {7, 0, 5, 0, 1, 7, 5},   {7, -1, -1, 0, 1, 7, -1},
         {7, -1, 5, 1, 1, 7, 5}, {7, -1, 5, 0, 0, 0, -1},
     };
     const u32 s = Drawable(0x200);
@@ -297,9 +299,9 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         s32 x, y, depth;
     };
     const Case cases[] = {
-        {0x0200, 112, false, 100, 34, 156},  // y 50 - 10 + 112 + 4; drawn 16 pixels up
-        {0x2200, 112, false, 100, 34, 116},  // own depth + 4
-        {0x0200, 0, true, 103, 29, 44},      // offset (3, -5)
+        {0x0200, 112, false, 100, 34, 156}, // y 50 - 10 + 112 + 4; drawn 16 pixels up
+        {0x2200, 112, false, 100, 34, 116}, // own depth + 4
+        {0x0200, 0, true, 103, 29, 44},     // offset (3, -5)
         {0x0200, 0, false, 100, 34, 44},
     };
     Plant32(kOffset, 3);
@@ -420,16 +422,18 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kBlock + 0x2C, 0x12);
     Plant32(kBlock + 0x30, 0x34);
     std::vector<u32> pair;
-    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) { pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)}; });
+    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) {
+        pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)};
+    });
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                   EntityKind3DisplaySync_routine.address})
         Ov11Double(a);
     Call(SpriteMgrFrame_routine, {});
     EXPECT_EQ((std::vector<u32>{Peek32(kOrigins), Peek32(kOrigins + 4), Peek32(kOrigins + 8), Peek32(kOrigins + 12)}),
               (std::vector<u32>{5, static_cast<u32>(-6), 0, 0}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{EntityKind1DisplaySync_routine.address,
-                                             EntityKind2DisplaySync_routine.address,
-                                             EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
+                                EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
 }
 

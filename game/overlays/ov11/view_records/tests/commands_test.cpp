@@ -83,9 +83,9 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
     Set(0, kVShakeCount, 3);
     Set(0, kVShakeX, 0x400);
     Call(Ov11Record84Shake_routine, {0, 1, 5, 9});
-    EXPECT_EQ((std::vector<s32>{Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
-                                Field(0, kVShakePeriod)}),
-              (std::vector<s32>{3, 0x400, 5, 9}));
+    EXPECT_EQ(
+        (std::vector<s32>{Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp), Field(0, kVShakePeriod)}),
+        (std::vector<s32>{3, 0x400, 5, 9}));
     Call(Ov11Record84Shake_routine, {0, 2, 6, 10});
     EXPECT_EQ((std::vector<s32>{Field(0, kVShake), Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
                                 Field(0, kVShakePeriod)}),

@@ -20,9 +20,8 @@ protected:
         Clamp(1);
         Spy(kDivideS32, fentest::SignedDivide); // the glide's division, as the runtime's hook answers it
         // The single-precision quotient (the library's routine reads estimates from the ROM).
-        Fake(FloatDivide_routine.address, [](u32* r) {
-            return std::bit_cast<u32>(std::bit_cast<float>(r[0]) / std::bit_cast<float>(r[1]));
-        });
+        Fake(FloatDivide_routine.address,
+             [](u32* r) { return std::bit_cast<u32>(std::bit_cast<float>(r[0]) / std::bit_cast<float>(r[1])); });
     }
     void Clamp(u32 found) {
         Ov11Double(Ov11ViewClamp_routine.address, [found](u32* r) { r[0] = found; });
@@ -102,8 +101,8 @@ TEST_F(ViewUpdateTest, TargetsComeFromActorsOrTheFocusAndFallBackWhenGone) {
         u32 modeAfter;
     };
     const Case cases[] = {
-        {2, EntityKind1Centre_routine.address, 0x31, 2},       {3, EntityKind2Centre_routine.address, kNoneId, 1},
-        {4, EntityKind3Centre_routine.address, 0x33, 4},       {6, TaskGroup3ViewPosGet_routine.address, 1, 6},
+        {2, EntityKind1Centre_routine.address, 0x31, 2}, {3, EntityKind2Centre_routine.address, kNoneId, 1},
+        {4, EntityKind3Centre_routine.address, 0x33, 4}, {6, TaskGroup3ViewPosGet_routine.address, 1, 6},
         {6, TaskGroup3ViewPosGet_routine.address, 0, 1},
     };
     for (const Case& c : cases) {

@@ -15,9 +15,9 @@ protected:
 
     void SetUp() override {
         Ov11Test::SetUp();
-        for (u32 pool : {0x022EB07Cu, 0x022EB0BCu, 0x022EB0E0u, 0x022EB124u, 0x022EB14Cu, 0x022EB198u, 0x022EB1C8u,
-                         0x022EB204u, 0x022EB234u, 0x022EB270u, 0x022EB2A0u, 0x022EB2C8u, 0x022EB2F0u, 0x022EB3ECu,
-                         0x022EB844u})
+        for (u32 pool :
+             {0x022EB07Cu, 0x022EB0BCu, 0x022EB0E0u, 0x022EB124u, 0x022EB14Cu, 0x022EB198u, 0x022EB1C8u, 0x022EB204u,
+              0x022EB234u, 0x022EB270u, 0x022EB2A0u, 0x022EB2C8u, 0x022EB2F0u, 0x022EB3ECu, 0x022EB844u})
             Plant32(pool, kViews);
         Plant32(0x022EB080, kInitial);
         Fill(kViews, 2 * kViewSize, 0);
