@@ -93,7 +93,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     Spy(EntityKind1Place_routine.address, keep(10));
     Spy(EntityKind2Place_routine.address, keep(12));
     Spy(EntityKind3Place_routine.address, keep(9));
-    Spy(AreaPlace_routine.address, keep(10));
+    Ov11Double(AreaPlace_routine.address, keep(10));
     EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
@@ -123,6 +123,7 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     const u32 stop[] = {EntityKind1StopGroupScripts_routine.address, EntityKind2StopGroupScripts_routine.address,
                         EntityKind3StopGroupScripts_routine.address, EntityKind1SetControl_routine.address};
     for (u32 a : remove) Returns(a, a == remove[3] ? 9 : 0);
+    Ov11Double(remove[3], fentest::ReturnsValue(9));
     Returns(start[0], 0);
     Returns(start[1], 4);
     Returns(start[2], 1);
