@@ -45,7 +45,9 @@ protected:
         });
     }
     // Every instruction returns `state`.
-    void Interpreter(u32 state) { Returns(ScriptInterpret_routine.address, state); }
+    void Interpreter(u32 state) {
+        Ov11Double(ScriptInterpret_routine.address, [state](u32* r) { r[0] = state; });
+    }
     void Step() { Call(ScriptHostStep_routine, {}); }
     void Frame() { Call(ScriptHostFrame_routine, {}); }
     u32 HostState() { return Peek32(kHost + kHostState); }

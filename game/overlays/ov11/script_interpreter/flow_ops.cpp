@@ -1,0 +1,327 @@
+// The opcodes that steer the script itself: jumps, calls into labels and
+// table scripts, returns, multi-way branches, ends, and the instructions that
+// only hand the script to a resume routine.
+#include "game/overlays/ov11/script_interpreter/interpreter.h"
+
+using namespace ov11;
+using namespace ov11::interp;
+
+namespace {
+constexpr u32 kCaseText = 103, kCaseDefault = 110;
+constexpr u32 kRunSavedScriptStart = kCtxFrame + kFrSavedScriptStart,
+              kRunSavedDataBase = kCtxFrame + kFrSavedDataBase;
+
+// A call keeps the caller's position in the call area (one level).
+void SaveCall(const u32* r) {
+    const u32 c = r[4];
+    fen::St32(c + kRunSavedCodeBase, fen::Ld32(c + kRunCodeBase));
+    fen::St32(c + kRunSavedScriptStart, fen::Ld32(c + kRunScriptStart));
+    fen::St32(c + kRunReturnPc, fen::Ld32(c + kRunPc));
+    fen::St32(c + kRunSavedDataBase, fen::Ld32(c + kRunDataBase));
+}
+
+// Goes on in script-table entry op0; a script the table does not know finishes.
+bool TableScript(fen::Frame& f, u32* r) {
+    if (!Op(f, r, 0)) return false;
+    r[1] = r[0];
+    r[0] = Work(r, kWRecord);
+    SI_CALL(ScriptStartRecordFromTable);
+    FEN_CYCLES(4);
+    if (r[0] == 0) {
+        r[0] = kStateFinished;
+        return true;
+    }
+    const u32 rec = Work(r, kWRecord);
+    fen::St32(r[4] + kRunPc, fen::Ld32(rec + kStartScript));
+    fen::St32(r[4] + kRunCodeBase, fen::Ld32(rec + kStartCodeBase));
+    fen::St32(r[4] + kRunDataBase, fen::Ld32(rec + kStartDataBase));
+    r[0] = kStateRunning;
+    return true;
+}
+
+// Opcodes 172 and 173: pc at the case text that game variable op0 selects,
+// or at the default text; without either the script goes on after the cases.
+bool CaseText(fen::Frame& f, u32* r) {
+    if (!Op(f, r, 0)) return false;
+    r[1] = r[0];
+    r[0] = r[4] + kRunLocals;
+    SI_CALL(GameVarGet);
+    fen::St16(r[4] + kRunMoveActive, r[0]);
+    r[5] = fen::Ld32(r[4] + kRunPc);
+    for (;;) {
+        FEN_CYCLES(5);
+        if (fen::Ld16(r[5]) != kCaseText) break;
+        r[0] = fen::Ld16(r[5] + 2);
+        SI_CALL_NTH(ScriptOperandDecode, 3);
+        if (r[0] == fen::LdS16(r[4] + kRunMoveActive)) {
+            fen::St32(r[4] + kRunPc, r[5]);
+            r[0] = kStateSuspended;
+            return true;
+        }
+        r[5] += 6;
+    }
+    fen::St32(r[4] + kRunPc, r[5]);
+    if (fen::Ld16(r[5]) == kCaseDefault) {
+        fen::St16(r[4] + kRunMoveActive, 0xFFFF);
+        r[0] = kStateSuspended;
+    } else {
+        r[0] = kStateRunning;
+    }
+    return true;
+}
+
+// Opcodes 137, 201 and 203: pc past the instruction that follows.
+bool SkipNext(fen::Frame& f, u32* r) {
+    r[5] = fen::Ld32(r[4] + kRunPc);
+    const u32 n = fen::LdS8(fen::Ld32(kDescTablePool) + 8 * fen::Ld16(r[5]));
+    if (static_cast<s32>(n) >= 0) {
+        fen::St32(r[4] + kRunPc, r[5] + 2 * (n + 1));
+    } else {
+        r[0] = fen::Ld16(r[5] + 2);
+        SI_CALL_NTH(ScriptOperandDecode, 4);
+        fen::St32(r[4] + kRunPc, r[5] + 2 * r[0] + 4);
+    }
+    r[0] = kStateWaitB;
+    return true;
+}
+
+// Opcodes 321 and 322: the direction from the owner's box towards kind-1 actor op0, -1 when none (in r1).
+bool ActorDirection(fen::Frame& f, u32* r) {
+    if (!Op(f, r, 0)) return false;
+    SI_CALL(EntityKind1FindSlot);
+    FEN_CYCLES(3);
+    if (static_cast<s32>(r[0]) < 0) {
+        r[1] = 0xFFFFFFFF;
+        return true;
+    }
+    r[5] = r[0];
+    r[1] = Work(r, kWP);
+    if (!Owner(f, r, kKindPositionFn)) return false;
+    r[1] = Work(r, kWQ);
+    if (!Owner(f, r, kKindExtentFn)) return false;
+    r[0] = r[5];
+    r[1] = Work(r, kWT);
+    SI_CALL(EntityKind1Centre);
+    r[6] = fen::Ld32(kDirPairPool);
+    if (r[11] == 321) {
+        r[0] = r[5];
+        r[1] = Work(r, kWU);
+        SI_CALL(EntityKind1Size);
+        r[3] = Work(r, kWU);
+    } else {
+        r[3] = r[6];
+    }
+    r[0] = Work(r, kWP);
+    r[1] = Work(r, kWQ);
+    r[2] = Work(r, kWT);
+    SI_CALL(BoxDirection8);
+    if (Sext8(r[0]) == 0xFFFFFFFF) {
+        r[0] = Work(r, kWP);
+        r[1] = Work(r, kWT);
+        r[2] = r[6];
+        r[3] = r[6];
+        SI_CALL(BoxDirection4);
+    }
+    r[1] = Sext8(r[0]);
+    return true;
+}
+
+// Opcodes 319 to 331: a value (in r1) to branch by.
+bool BranchValue(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 319:
+        if (!Op(f, r, 0)) return false;
+        r[1] = r[0];
+        r[0] = r[4] + kRunLocals;
+        SI_CALL_NTH(GameVarGet, 2);
+        r[1] = r[0];
+        return true;
+    case 320:
+        r[1] = Work(r, kWWord);
+        if (!Owner(f, r, kKindStartFn)) return false;
+        r[1] = fen::LdS8(Work(r, kWWord));
+        return true;
+    case 321:
+    case 322: return ActorDirection(f, r);
+    case 323:
+        r[1] = Work(r, kWP);
+        if (!Owner(f, r, kKindPositionFn)) return false;
+        r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2;
+        r[1] = Work(r, kWQ);
+        SI_CALL(ScriptOperandTilePair);
+        r[0] = fen::Ld32(Work(r, kWQ)) - fen::Ld32(Work(r, kWP));
+        r[1] = fen::Ld32(Work(r, kWQ) + 4) - fen::Ld32(Work(r, kWP) + 4);
+        SI_CALL(DirFromDelta8B);
+        r[1] = r[0];
+        return true;
+    case 324:
+    case 325:
+    case 326:
+    case 327:
+    case 328:
+        if (!Op(f, r, 0)) return false;
+        if (r[11] == 324) {
+            SI_CALL(GameVarFlag54);
+        } else if (r[11] == 325) {
+            SI_CALL(ScriptRosterSwitchArgs);
+        } else if (r[11] == 326) {
+            SI_CALL(Rand16Below);
+        } else {
+            r[1] = r[0];
+            r[0] = 0;
+            r[2] = r[11] == 327 ? 0 : 1;
+            SI_CALL(GameVarGetAt);
+        }
+        r[1] = r[0];
+        return true;
+    case 329: r[1] = fen::LdS8(r[4] + kRunStartByteArg); return true;
+    case 330:
+    case 331:
+        if (!Op(f, r, 0)) return false;
+        r[5] = r[0];
+        if (!Op(f, r, 1)) return false;
+        r[6] = r[0];
+        if (!Op(f, r, 2)) return false;
+        r[7] = r[0];
+        r[1] = r[5];
+        r[0] = r[4] + kRunLocals;
+        SI_CALL_NTH(GameVarGet, 3);
+        r[5] = r[0];
+        if (r[11] == 331) {
+            r[1] = r[7];
+            r[0] = r[4] + kRunLocals;
+            SI_CALL_NTH(GameVarGet, 4);
+            r[7] = r[0];
+        }
+        r[0] = r[5];
+        r[1] = r[7];
+        r[2] = r[6];
+        SI_CALL(GameVarOperateForward);
+        r[1] = r[0];
+        return true;
+    default: r[1] = 0; return true; // not reached: only 319 to 331 come here
+    }
+}
+} // namespace
+
+namespace ov11::interp {
+bool FlowOp(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    const u32 op = r[11];
+    switch (op) {
+    case 42:
+    case 54:
+        if (!Op(f, r, 0)) return false;
+        if (r[0] == 0) JumpTo(r, Raw(r, 1));
+        r[0] = kStateRunning;
+        return true;
+    case 43:
+        if (!Op(f, r, 0)) return false;
+        r[5] = r[0];
+        r[0] = 11;
+        SI_CALL(ReturnZero);
+        if (r[5] == r[0]) JumpTo(r, Raw(r, 1));
+        r[0] = kStateRunning;
+        return true;
+    case 55:
+        SaveCall(r);
+        JumpTo(r, Raw(r, 0));
+        r[0] = kStateRunning;
+        return true;
+    case 56: SaveCall(r); return TableScript(f, r);
+    case 136: return TableScript(f, r);
+    case 129:
+        fen::St32(r[4] + kRunReturnPc, 0);
+        r[0] = kStateRunning;
+        return true;
+    case 135:
+        JumpTo(r, Raw(r, 0));
+        r[0] = kStateRunning;
+        return true;
+    case 213:
+        if (fen::Ld32(r[4] + kRunReturnPc) == 0) {
+            r[0] = kStateIdle;
+            return true;
+        }
+        fen::St32(r[4] + kRunCodeBase, fen::Ld32(r[4] + kRunSavedCodeBase));
+        fen::St32(r[4] + kRunScriptStart, fen::Ld32(r[4] + kRunSavedScriptStart));
+        fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunReturnPc));
+        fen::St32(r[4] + kRunDataBase, fen::Ld32(r[4] + kRunSavedDataBase));
+        fen::St32(r[4] + kRunReturnPc, 0);
+        r[0] = kStateRunning;
+        return true;
+    case 111: r[0] = kStateFinished; return true;
+    case 112: r[0] = kStateIdle; return true;
+    case 130: r[0] = kStateStopped; return true;
+    case 172:
+    case 173: return CaseText(f, r);
+    case 157:
+        if (!Op(f, r, 0)) return false;
+        r[1] = Work(r, kWWord);
+        SI_CALL(ScriptScreenLaunch);
+        if (r[0] != 0) {
+            r[0] = kStateSuspended;
+            return true;
+        }
+        r[1] = fen::Ld32(Work(r, kWWord));
+        return Branch(f, r);
+    case 204:
+        fen::St16(r[4] + kRunWaitFrames, 0);
+        r[0] = kStateSuspended;
+        return true;
+    case 14:
+    case 150:
+    case 151:
+    case 155: r[0] = kStateSuspended; return true;
+    case 343:
+        if (!Op(f, r, 0)) return false;
+        fen::St16(r[4] + kRunWaitFrames, r[0]);
+        r[0] = kStateWaitB;
+        return true;
+    case 363:
+        if (!Op(f, r, 0)) return false;
+        r[5] = r[0];
+        if (!Op(f, r, 1)) return false;
+        r[0] -= r[5];
+        SI_CALL_NTH(Rand16Below, 2);
+        fen::St16(r[4] + kRunWaitFrames, r[5] + r[0]);
+        r[0] = kStateWaitB;
+        return true;
+    case 137:
+    case 201:
+    case 203: return SkipNext(f, r);
+    case 139:
+        if (!Op(f, r, 0)) return false;
+        fen::St16(r[4] + kRunMoveActive, r[0]);
+        r[1] = r[0];
+        r[0] = r[4];
+        SI_CALL(ScriptContextWaitSignal);
+        r[0] = r[0] != 0 ? kStateWaitC : kStateRunning;
+        return true;
+    case 342:
+        if (!Op(f, r, 0)) return false;
+        SI_CALL(ScriptSignalSlotSet);
+        r[0] = kStateRunning;
+        return true;
+    case 314:
+    case 318:
+    case 352:
+    case 353:
+    case 354:
+    case 356:
+    case 357:
+    case 358:
+    case 359:
+    case 368:
+    case 369:
+    case 370: r[0] = kStateWaitC; return true;
+    default:
+        if (op >= 319 && op <= 331) {
+            if (!BranchValue(f, r)) return false;
+            return Branch(f, r);
+        }
+        r[0] = kStateWaitB; // 344 to 350, 355, 360 to 362, 364 to 367: ScriptDispatchB carries them out
+        return true;
+    }
+}
+} // namespace ov11::interp

@@ -1,0 +1,161 @@
+// The mover opcodes: opcodes 57 to 76 set up mover 0 and 77 to 96 the same
+// for mover 1, aiming at a fixed kind, at the owner's kind, at the owner's
+// position or at a tile point, in one of the driver's modes.
+#include "game/overlays/ov11/script_interpreter/interpreter.h"
+
+using namespace ov11;
+using namespace ov11::interp;
+
+namespace {
+constexpr u32 kBankSize = 20, kSecondBank = 77;
+constexpr u32 kTargetFixed = 2, kTargetPoint = 1;
+
+// r5 = the kind word of the owner's kind, r6 = the owner's callback +0x04 value.
+bool KindTarget(fen::Frame& f, u32* r) {
+    r[5] = fen::Ld32(fen::Ld32(kKindTablePool) + 4 * fen::LdS16(r[4] + kCtxKindId));
+    if (!Owner(f, r, kKindValueFn)) return false;
+    r[6] = r[0];
+    return true;
+}
+// Work pair P = the owner's position, or (0, 0) when `optional` and its kind has none.
+bool OwnerPosition(fen::Frame& f, u32* r, bool optional) {
+    if (optional && fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + kKindPositionFn) == 0) {
+        fen::St32(Work(r, kWP), 0);
+        fen::St32(Work(r, kWP) + 4, 0);
+        return true;
+    }
+    r[1] = Work(r, kWP);
+    return Owner(f, r, kKindPositionFn);
+}
+// Work pair P with the tile point of the four operand words from word `first` on.
+bool TilePoint(fen::Frame& f, u32* r, u32 first) {
+    r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2 + 2 * first;
+    r[1] = Work(r, kWP);
+    SI_CALL(ScriptOperandTilePair);
+    return true;
+}
+} // namespace
+
+namespace ov11::interp {
+bool MoverOp(fen::Frame& f, u32* r) {
+    FEN_CYCLES(5);
+    r[10] = r[11] >= kSecondBank ? 1 : 0;     // the mover
+    const u32 op = r[11] - kBankSize * r[10]; // the bank-0 opcode
+    switch (op) {
+    case 57:
+    case 67:
+        if (!Fixed(f, r, 0)) return false;
+        r[3] = r[0];
+        r[0] = r[10];
+        r[1] = kTargetFixed;
+        r[2] = 0;
+        if (r[11] - kBankSize * r[10] == 57) {
+            SI_CALL(Ov11Record84GlideFollow);
+        } else {
+            SI_CALL(Ov11Record84ChaseFollow);
+        }
+        break;
+    case 59:
+    case 69:
+        if (!KindTarget(f, r)) return false;
+        if (!Fixed(f, r, 0)) return false;
+        r[3] = r[0];
+        r[0] = r[10];
+        r[1] = r[5];
+        r[2] = r[6];
+        if (r[11] - kBankSize * r[10] == 59) {
+            SI_CALL_NTH(Ov11Record84GlideFollow, 2);
+        } else {
+            SI_CALL_NTH(Ov11Record84ChaseFollow, 2);
+        }
+        break;
+    case 58:
+    case 68:
+        if (!Fixed(f, r, 0)) return false;
+        r[7] = r[0];
+        if (!OwnerPosition(f, r, false)) return false;
+        r[0] = r[10];
+        r[1] = kTargetPoint;
+        r[2] = Work(r, kWP);
+        r[3] = r[7];
+        if (r[11] - kBankSize * r[10] == 58) {
+            SI_CALL(Ov11Record84GlideTo);
+        } else {
+            SI_CALL(Ov11Record84ChaseTo);
+        }
+        break;
+    case 62:
+        if (!Op(f, r, 0)) return false;
+        r[3] = r[0];
+        r[0] = r[10];
+        r[1] = kTargetFixed;
+        r[2] = 0;
+        SI_CALL(Ov11Record84GlideFollowFrames);
+        break;
+    case 64:
+        if (!KindTarget(f, r)) return false;
+        if (!Op(f, r, 0)) return false;
+        r[3] = r[0];
+        r[0] = r[10];
+        r[1] = r[5];
+        r[2] = r[6];
+        SI_CALL_NTH(Ov11Record84GlideFollowFrames, 2);
+        break;
+    case 63:
+    case 66:
+        if (!Owner(f, r, kKindValueFn)) return false;
+        if (!Op(f, r, 0)) return false;
+        r[7] = r[0];
+        if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 66)) return false;
+        if (r[11] - kBankSize * r[10] == 66 && !TilePoint(f, r, 1)) return false;
+        r[0] = r[10];
+        r[1] = kTargetPoint;
+        r[2] = Work(r, kWP);
+        r[3] = r[7];
+        SI_CALL(Ov11Record84GlideToFrames);
+        break;
+    case 72:
+    case 75:
+        if (r[11] - kBankSize * r[10] == 75) {
+            if (!KindTarget(f, r)) return false;
+        } else {
+            r[5] = kTargetFixed;
+            r[6] = 0;
+        }
+        r[0] = r[10];
+        r[1] = r[5];
+        r[2] = r[6];
+        SI_CALL(Ov11Record84Follow);
+        r[0] = kStateRunning;
+        return true;
+    case 73:
+        if (!Op(f, r, 0)) return false;
+        r[5] = r[0];
+        if (!Op(f, r, 1)) return false;
+        r[6] = r[0];
+        if (!Op(f, r, 2)) return false;
+        r[3] = r[0];
+        r[0] = r[10];
+        r[1] = r[5];
+        r[2] = r[6];
+        SI_CALL(Ov11Record84Shake);
+        r[0] = kStateRunning;
+        return true;
+    case 74:
+    case 76:
+        if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 76)) return false;
+        if (r[11] - kBankSize * r[10] == 76 && !TilePoint(f, r, 0)) return false;
+        r[0] = r[10];
+        r[1] = kTargetPoint;
+        r[2] = Work(r, kWP);
+        SI_CALL(Ov11Record84Set);
+        r[0] = kStateRunning;
+        return true;
+    default: // the tree passes no other opcode
+        r[0] = kStateRunning;
+        return true;
+    }
+    r[0] = kStateWaitB;
+    return true;
+}
+} // namespace ov11::interp

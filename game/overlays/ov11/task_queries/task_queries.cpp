@@ -1,0 +1,33 @@
+// Small routines of the scene tasks that the screens of other overlays call:
+// the cap test on a record byte and the mapping of a choice prompt's result
+// to a task result.
+#include "game/overlays/ov11/layout.h"
+
+using namespace ov11;
+
+namespace {
+constexpr u32 kRecordByte1 = 1, kCap = 100;
+// The prompt's result while it runs and its two cancel codes.
+constexpr u32 kPromptRunning = 0xFFFFFFFF, kPromptCancelA = 0xFFFFFFFE, kPromptCancelB = 0xFFFFFFFD;
+constexpr u32 kTaskRunning = 0, kTaskCancelled = 6;
+} // namespace
+
+// Whether a record's byte +1 has reached the cap of 100.
+FEN_FUNC(RecByte1AtCap) {
+    FEN_CYCLES(5);
+    r[0] = fen::Ld8(r[0] + kRecordByte1) >= kCap ? 1 : 0;
+    FEN_RETURN_LR();
+}
+
+// One frame of a choice prompt, its result as a task result: running 0, cancelled 6.
+FEN_FUNC(PromptResultMap) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(ChoicePromptUpdate);
+    FEN_CYCLES(5);
+    if (r[0] == kPromptRunning)
+        r[0] = kTaskRunning;
+    else if (r[0] == kPromptCancelA || r[0] == kPromptCancelB)
+        r[0] = kTaskCancelled;
+    FEN_POP_RETURN(kR3);
+}
