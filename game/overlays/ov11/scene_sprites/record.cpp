@@ -304,6 +304,29 @@ FEN_FUNC(Ov11ObjSetAnimation) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+namespace {
+// The end of every loader (r4 = sprite, r5 = flags word, r2 = resource): the
+// set-up, then the first animation when graphics were taken. One copy per
+// loader (`Loader` tells them apart) keeps each routine's call sites its own.
+// Returns false when a call diverted.
+template <u32 AnimWord, u32 Loader>
+bool InitAndStart(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    r[0] = r[4];
+    r[1] = 0;
+    r[3] = r[5];
+    OV11_HELPER_CALL_NTH(SceneSpriteInit, 1);
+    FEN_CYCLES(3);
+    if (!Less(fen::LdS16(r[4] + kSprFirstUnit), 0)) {
+        r[0] = r[4];
+        r[1] = AnimWord;
+        r[2] = 0;
+        OV11_HELPER_CALL_NTH(Ov11ObjSetAnimation, 1);
+    }
+    return true;
+}
+} // namespace
+
 // Sets a sprite up from a resource file id of its kind and shows sequence 0, stopped.
 FEN_FUNC(SceneSpriteLoadKind) {
     FEN_CYCLES(6);
@@ -321,19 +344,8 @@ FEN_FUNC(SceneSpriteLoadKind) {
     r[3] = r[6];
     fen::OutArg(r, 0, 0);
     FEN_CALL(Res56LoadEx);
-    FEN_CYCLES(4);
     r[2] = r[0];
-    r[0] = r[4];
-    r[1] = 0;
-    r[3] = r[5];
-    FEN_CALL(SceneSpriteInit);
-    FEN_CYCLES(3);
-    if (!Less(fen::LdS16(r[4] + kSprFirstUnit), 0)) {
-        r[0] = r[4];
-        r[1] = kAnimStill;
-        r[2] = 0;
-        FEN_CALL(Ov11ObjSetAnimation);
-    }
+    if (!InitAndStart<kAnimStill, 0>(f, r)) return;
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -372,18 +384,7 @@ void LoadNamed(fen::Frame& f, u32* r, u32 value, u32 resKind) {
         FEN_CALL(Res56Load);
         r[2] = r[0];
     }
-    FEN_CYCLES(4);
-    r[0] = r[4];
-    r[1] = 0;
-    r[3] = r[5];
-    FEN_CALL(SceneSpriteInit);
-    FEN_CYCLES(3);
-    if (!Less(fen::LdS16(r[4] + kSprFirstUnit), 0)) {
-        r[0] = r[4];
-        r[1] = kAnimPlay;
-        r[2] = 0;
-        FEN_CALL(Ov11ObjSetAnimation);
-    }
+    if (!InitAndStart<kAnimPlay, FormatPool>(f, r)) return;
     FEN_CYCLES(2);
     r[fen::SP] += kNameBuffer;
     fen::ReturnTo(fen::Pop(r, kR4 | kR5 | kR6 | 0x8000u));
