@@ -1,5 +1,5 @@
 // The camera manager's view of the scene: its record's creation and release,
-// the scene view's clean-up, the per-frame follow of the main layer, the relay
+// the scene view's clean-up, the per-frame steps (effects, follow, flush), the relay
 // entries that hand the main layer or the camera record on, and the small
 // services over the main layer (bounds, attribute probes, palette animation).
 #include "game/overlays/ov11/layout.h"
@@ -248,6 +248,15 @@ FEN_FUNC(MainLayerProbeMask) {
     FEN_POP_RETURN(0);
 }
 
+// Per frame, first of the camera manager's steps: the screen effects. (The
+// game calls an empty routine before them; it has no effect and is left out.)
+FEN_FUNC(CamMgrFrameFx) {
+    FEN_CYCLES(4);
+    fen::Push(r, kLr);
+    FEN_CALL(ScreenFxFrame);
+    FEN_POP_RETURN(0);
+}
+
 // Per frame: moves the main layer's view toward the followed position, then the second layer and the effects.
 FEN_FUNC(CamMgrFrameFollow) {
     FEN_CYCLES(6);
@@ -285,6 +294,19 @@ FEN_FUNC(CamMgrFrameFollow) {
     FEN_CALL(ScreenFxAnimate);
     r[fen::SP] += kPairBytes;
     FEN_POP_RETURN(kR4);
+}
+
+// Per frame, late: draws the main layer once it has been positioned, then the
+// second layer. (The empty routine the game calls last is left out.)
+FEN_FUNC(CamMgrFrameFlush) {
+    FEN_CYCLES(6);
+    fen::Push(r, kLr);
+    if (fen::Ld8(Camera() + kCamFlush) != 0 && MainLayer() != 0) {
+        r[0] = MainLayer();
+        FEN_CALL(MapLayerCommit);
+    }
+    FEN_CALL(SubLayerFrameFlush);
+    FEN_POP_RETURN(0);
 }
 
 // Relays the camera record with the caller's r0 and r1.

@@ -10,13 +10,6 @@ namespace {
 constexpr u32 kMapKind = 3, kMapModeByteTest = 3;
 // The particle start's routine word follows its four instructions.
 constexpr u32 kParticlesStartRoutineWord = 16;
-
-// A start veneer: r12 and r0 from its own two words (the routine, the
-// descriptor); the caller's return address stays in LR.
-inline void LoadVeneerWords(u32* r, const fen::Routine& veneer) {
-    r[12] = fen::Ld32(veneer.address + kVeneerRoutineWord);
-    r[0] = fen::Ld32(veneer.address + kVeneerDescriptorWord);
-}
 } // namespace
 
 // Starts the scene mode's first task when the mode begins.

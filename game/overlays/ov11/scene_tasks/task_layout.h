@@ -33,4 +33,11 @@ constexpr u32 kTaskIdle = 0, kTaskStarting = 1, kTaskRunning = 2, kTaskRefused =
 // literal words (the routine, the descriptor); the two-instruction form has
 // only the routine word.
 constexpr u32 kVeneerRoutineWord = 12, kVeneerDescriptorWord = 16, kShortVeneerRoutineWord = 8;
+
+// A start veneer: r12 and r0 from its own two words (the routine, the
+// descriptor); the caller's return address stays in LR.
+inline void LoadVeneerWords(u32* r, const fen::Routine& veneer) {
+    r[12] = fen::Ld32(veneer.address + kVeneerRoutineWord);
+    r[0] = fen::Ld32(veneer.address + kVeneerDescriptorWord);
+}
 } // namespace ov11tasks

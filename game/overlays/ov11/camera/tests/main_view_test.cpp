@@ -1,5 +1,5 @@
 // The camera manager's view over gMainView in guest memory: the record's
-// lifecycle and the scene view's clean-up in call order, the per-frame follow,
+// lifecycle and the scene view's clean-up in call order, the per-frame steps,
 // the relays' registers, the attribute probes over a small grid, and the
 // palette-animation commands of the main layer.
 #include "game/overlays/ov11/map/tests/map_test.h"
@@ -110,6 +110,28 @@ TEST_F(MainViewTest, FrameFollow) {
         EXPECT_EQ(CallsTo(MapLayerSetViewPos_routine.address).size(), c.moved);
         EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).at(0).r0, kLayer);
         EXPECT_EQ(Peek8(kCamera + 3), 1u);
+    }
+}
+
+TEST_F(MainViewTest, FrameEffectsAndFlush) {
+    Doubles({ScreenFxFrame_routine.address, MapLayerCommit_routine.address, SubLayerFrameFlush_routine.address});
+    Call(CamMgrFrameFx_routine, {});
+    EXPECT_EQ(fentest::callLog.Order(), std::vector<u32>{ScreenFxFrame_routine.address});
+    struct Case {
+        u32 flush, layer;
+        bool committed;
+    } cases[] = {{1, kLayer, true}, {0, kLayer, false}, {1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flush << " " << c.layer);
+        ForgetCalls();
+        Put8(kCamera + 3, c.flush);
+        Plant32(kView, c.layer);
+        Call(CamMgrFrameFlush_routine, {});
+        std::vector<u32> want;
+        if (c.committed) want.push_back(MapLayerCommit_routine.address);
+        want.push_back(SubLayerFrameFlush_routine.address);
+        EXPECT_EQ(fentest::callLog.Order(), want);
+        if (c.committed) EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
     }
 }
 
