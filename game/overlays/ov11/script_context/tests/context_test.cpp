@@ -326,9 +326,9 @@ TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
     EXPECT_EQ(Peek8(set), 1);
     EXPECT_EQ(Peek8(clear), 0);
     for (u32 which = 0; which < 4; which++) {
-        Returns(EntityKind1EndAllScripts_routine.address, which == 1);
-        Returns(EntityKind2EndAllScripts_routine.address, which == 2);
-        Returns(EntityKind3EndAllScripts_routine.address, which == 3);
+        Ov11Double(EntityKind1EndAllScripts_routine.address, fentest::ReturnsValue(which == 1));
+        Ov11Double(EntityKind2EndAllScripts_routine.address, fentest::ReturnsValue(which == 2));
+        Ov11Double(EntityKind3EndAllScripts_routine.address, fentest::ReturnsValue(which == 3));
         EXPECT_EQ(Call(ScriptActorsFinishAll_routine, {}).r0, which != 0) << which;
     }
 }

@@ -90,10 +90,10 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
             records.push_back(rec);
         };
     };
-    Spy(EntityKind1Place_routine.address, keep(10));
-    Spy(EntityKind2Place_routine.address, keep(12));
-    Spy(EntityKind3Place_routine.address, keep(9));
-    Spy(AreaPlace_routine.address, keep(10));
+    Ov11Double(EntityKind1Place_routine.address, keep(10));
+    Ov11Double(EntityKind2Place_routine.address, keep(12));
+    Ov11Double(EntityKind3Place_routine.address, keep(9));
+    Ov11Double(AreaPlace_routine.address, keep(10));
     EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);

@@ -102,7 +102,7 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
         ForgetCalls();
         Put16(kCtx + kCtxKindId, c.kindId);
         Put16(kCtx + kCtxKindValue, c.kindValue);
-        Script<EntityKind1FindSlot_routine.address>({c.slotA, c.slotB});
+        Ov11Double(EntityKind1FindSlot_routine.address, fentest::Scripted({c.slotA, c.slotB}));
         const u32 flagsFn = Callback(kKindFlagsFn, [w = c.flags](u32* r) { fen::St32(r[1], w); });
         Returns(BoxDirection8_routine.address, c.box8);
         Returns(BoxDirection4_routine.address, c.box4);
