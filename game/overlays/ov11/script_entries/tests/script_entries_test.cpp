@@ -143,7 +143,9 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     for (const Case& c : cases) {
         ForgetCalls();
         const u32 result = Call(*c.routine, {6}).r0;
-        if (c.routine != &ScriptGroupStopClass3_routine) EXPECT_EQ(result, c.result) << c.cls;
+        if (c.routine != &ScriptGroupStopClass3_routine) {
+            EXPECT_EQ(result, c.result) << c.cls;
+        }
         EXPECT_EQ(CallOrder(), c.order) << c.cls;
         for (size_t i = 0; i < c.order.size(); i++) {
             const auto call = CallsTo(c.order[i]).at(0);

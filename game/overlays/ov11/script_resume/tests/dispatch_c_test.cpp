@@ -107,7 +107,9 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
             EXPECT_EQ(Dispatch(), resumes ? 1u : 0u) << c.opcode << " " << answer;
             EXPECT_EQ(StateOf(kCtx), resumes ? 2 : 4) << c.opcode << " " << answer;
             const auto call = CallsTo(c.service).at(0);
-            if (c.opcode >= 352 && c.opcode <= 354) EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            if (c.opcode >= 352 && c.opcode <= 354) {
+                EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            }
             if (c.opcode == 357) {
                 EXPECT_EQ(call.r0, 0xFFFFFFFEu) << "actor id op1";
                 EXPECT_EQ(call.r1, 0xFFFFFFFFu) << "signal op0";
