@@ -284,7 +284,7 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
     EXPECT_EQ(Peek16(kScene + 0x04), 6);
     // Points: the record's pair under the operands.
     for (auto [opcode, service] :
-         {std::pair{3u, CameraPointA_routine.address}, std::pair{4u, CameraPointB_routine.address},
+         {std::pair{3u, CamRelayScrollB_routine.address}, std::pair{4u, CamRelayScrollA_routine.address},
           std::pair{19u, MapBackdropViewCallB_routine.address},
           std::pair{20u, MapBackdropViewCallA_routine.address}}) {
         ForgetCalls();
