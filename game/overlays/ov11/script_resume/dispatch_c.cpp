@@ -204,7 +204,7 @@ FEN_FUNC(ScriptDispatchC) {
         break;
     case 139:
         FEN_CYCLES(3);
-        if (fen::LdS16(r[4] + kWaitId) != -1) {
+        if (static_cast<s32>(fen::LdS16(r[4] + kWaitId)) != -1) {
             r[0] = 0;
             break;
         }

@@ -173,8 +173,9 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         }
         const auto tables = CallsTo(ResLoadByNameAlloc_routine.address);
         ASSERT_EQ(tables.size(), c.tableName ? 1u : 0u);
-        if (c.tableName)
+        if (c.tableName) {
             EXPECT_EQ(std::vector<u32>({tables[0].r0, tables[0].r1}), std::vector<u32>({c.tableName, 0}));
+        }
     }
     // The slots were hidden before anything was loaded.
     fentest::callLog.calls.clear();

@@ -131,7 +131,9 @@ TEST_F(MainViewTest, FrameEffectsAndFlush) {
         if (c.committed) want.push_back(MapLayerCommit_routine.address);
         want.push_back(SubLayerFrameFlush_routine.address);
         EXPECT_EQ(fentest::callLog.Order(), want);
-        if (c.committed) EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
+        if (c.committed) {
+            EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
+        }
     }
 }
 
