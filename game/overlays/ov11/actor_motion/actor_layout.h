@@ -4,6 +4,7 @@
 // kind-1 record's control block.
 #pragma once
 
+#include "game/overlays/ov11/actor_records/actor_layout.h"
 #include "game/overlays/ov11/layout.h"
 
 namespace ov11::actors {
@@ -34,21 +35,19 @@ constexpr u32 kK2LayerParam = 0x128;
 // Boxes: x0, y0, x1, y1 words; a pair is x then y.
 constexpr u32 kX0 = 0x0, kY0 = 0x4, kX1 = 0x8, kY1 = 0xC;
 
-// Flag bits.
-constexpr u32 kFlagInput = 0x1, kFlagParty = 0x2, kFlagHook = 0x20, kFlagMapA = 0x40, kFlagMapB = 0x80,
-              kFlagVsKind1 = 0x100, kFlagVsKind2 = 0x200, kFlagVsAreas = 0x400, kFlagAreaEnter = 0x800,
-              kFlagBlocks = 0x1000, kFlagFront = 0x2000, kFlagHookBit = 0x01000000;
+// Flag bits beside the actor managers' own (actor_records/actor_layout.h).
+constexpr u32 kFlagHook = 0x20, kFlagVsKind1 = kFlagKind1, kFlagVsKind2 = kFlagKind2, kFlagVsAreas = kFlagAreas,
+              kFlagAreaEnter = kFlagEnterReport, kFlagFront = 0x2000, kFlagHookBit = 0x01000000;
 
 // ControlBlock: 32 bytes at kK1Control.
 constexpr u32 kCbState = 0x00, kCbMode = 0x04, kCbKey1 = 0x08, kCbSpare = 0x0C, kCbPendingMotion = 0x10,
               kCbPendingX = 0x14, kCbPendingY = 0x18, kCbPendingFlag = 0x1C;
 
-// Kind-1 manager block: three party entries {speed, trail distance,
-// cursor}, the trail head and the 64-node ring {step, x, y}.
-constexpr u32 kPartyEntrySize = 12, kPeSpeed = 0, kPeDistance = 4, kPeCursor = 8;
-constexpr u32 kTrailHead = 0x24, kTrailRing = 0x28, kTrailNodes = 64, kNodeSize = 12, kNodeStep = 0, kNodeX = 4,
-              kNodeY = 8;
-constexpr u32 kBlockCurrentIndex = 0x328, kBlockCurrentRecord = 0x32C;
+// Kind-1 manager block: the party entries and the trail ring as the actor
+// managers' layout gives them.
+constexpr u32 kPeSpeed = kPartySpeed, kPeDistance = kPartyDistance, kPeCursor = kPartyCursor;
+constexpr u32 kNodeSize = kTrailNodeSize, kNodeStep = kTrailStep, kNodeX = kTrailX, kNodeY = kTrailY;
+constexpr u32 kBlockCurrentIndex = kA1CurrentIndex, kBlockCurrentRecord = kA1CurrentRecord;
 
 // Slot scans count with a signed halfword.
 inline u32 NextSlot(u32 i) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(i + 1))); }

@@ -148,7 +148,7 @@ FEN_FUNC(CamSceneIndexGet) {
 }
 
 // Relays r0 with the main layer in r1.
-FEN_FUNC(CameraCallWithLayer) {
+FEN_FUNC(CamRelayLayerB) {
     FEN_CYCLES(4);
     r[1] = MainLayer();
     FEN_JUMP(fen::Ld32(kRelayLayerBCell));
@@ -188,7 +188,7 @@ FEN_FUNC(MainLayerAnimBusy) {
 }
 
 // Relays the main layer, 0 and the caller's r0 (a pair to fill with the camera's position).
-FEN_FUNC(CameraPositionGet) {
+FEN_FUNC(CamRelayLayerC) {
     FEN_CYCLES(5);
     r[2] = r[0];
     r[1] = 0;
@@ -197,7 +197,7 @@ FEN_FUNC(CameraPositionGet) {
 }
 
 // Relays r0 with the main layer in r1 and the caller's r1 (a pair) in r2.
-FEN_FUNC(CameraCallWithPair) {
+FEN_FUNC(CamRelayLayerD) {
     FEN_CYCLES(5);
     r[2] = r[1];
     r[1] = MainLayer();
@@ -205,13 +205,13 @@ FEN_FUNC(CameraCallWithPair) {
 }
 
 // Relays the camera's scroll record with the caller's r0.
-FEN_FUNC(CameraPointB) { RELAY_SCROLL_BODY(kRelayScrollACell); }
+FEN_FUNC(CamRelayScrollA) { RELAY_SCROLL_BODY(kRelayScrollACell); }
 
 // The same through the second routine cell.
-FEN_FUNC(CameraPointA) { RELAY_SCROLL_BODY(kRelayScrollBCell); }
+FEN_FUNC(CamRelayScrollB) { RELAY_SCROLL_BODY(kRelayScrollBCell); }
 
 // Relays r0 with the camera's scroll snapshot in r1.
-FEN_FUNC(CameraCallWithView) {
+FEN_FUNC(CamRelayTrack) {
     FEN_CYCLES(5);
     r[1] = Camera() + kCamSnapshot;
     FEN_JUMP(fen::Ld32(kRelayTrackCell));
@@ -310,19 +310,19 @@ FEN_FUNC(CamMgrFrameFlush) {
 }
 
 // Relays the camera record with the caller's r0 and r1.
-FEN_FUNC(MapCallVeneer2748) { RELAY_REC_BODY(kMainViewPool, kRelayRecACell); }
+FEN_FUNC(CamRelayRecA) { RELAY_REC_BODY(kMainViewPool, kRelayRecACell); }
 
 // The same through the second routine cell.
-FEN_FUNC(MapCallVeneer276c) { RELAY_REC_BODY(kRelayRecCViewPool, kRelayRecCCell); }
+FEN_FUNC(CamRelayRecC) { RELAY_REC_BODY(kRelayRecCViewPool, kRelayRecCCell); }
 
 // The same through the third routine cell.
-FEN_FUNC(MapCallVeneer2790) { RELAY_REC_BODY(kRelayRecBViewPool, kRelayRecBCell); }
+FEN_FUNC(CamRelayRecB) { RELAY_REC_BODY(kRelayRecBViewPool, kRelayRecBCell); }
 
 // The same through the fourth routine cell.
-FEN_FUNC(MapCallVeneer27b4) { RELAY_REC_BODY(kRelayRecDViewPool, kRelayRecDCell); }
+FEN_FUNC(CamRelayRecD) { RELAY_REC_BODY(kRelayRecDViewPool, kRelayRecDCell); }
 
 // Relays the camera record with r1 to r3 unchanged.
-FEN_FUNC(MapCallVeneer27d8) {
+FEN_FUNC(CamRelayRecE) {
     FEN_CYCLES(4);
     r[0] = Camera(kRelayRecEViewPool);
     FEN_JUMP(fen::Ld32(kRelayRecECell));

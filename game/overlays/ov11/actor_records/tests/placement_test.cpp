@@ -229,7 +229,9 @@ TEST_F(ActorPlacementTest, PartySlots) {
         EXPECT_EQ(S16(Rec(1, c.slot) + 0x150), c.follower);
         EXPECT_EQ(Peek32(entry), 0u) << "the entry of the party position";
         EXPECT_EQ(S32(entry + 8), -1);
-        if (c.p == 2) EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 0x35u);
+        if (c.p == 2) {
+            EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 0x35u);
+        }
         ForgetCalls();
     }
     // A party slot that holds another actor is set up as new, without the sprite clear.
@@ -291,8 +293,9 @@ TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {
         EXPECT_EQ(Peek32(Rec(1, 3) + 0x12C), c.control);
         const auto follow = CallsTo(Ov11Record84Follow_routine.address);
         ASSERT_EQ(follow.size(), c.type == 1 ? 1u : 0u);
-        if (c.type == 1)
+        if (c.type == 1) {
             EXPECT_EQ(std::vector<u32>({follow[0].r0, follow[0].r1, follow[0].r2}), std::vector<u32>({0, 2, 3}));
+        }
         ForgetCalls();
     }
     // Type 1 while view 0 already has a mode, and a type-1 refresh: no follow.
@@ -314,7 +317,9 @@ TEST_F(ActorPlacementTest, RandomPhaseForIds30To45) {
         const bool phase = id >= 30 && id <= 45;
         EXPECT_EQ(Peek16(Rec(1, 3) + 0x158), phase ? 11 : 0) << id;
         ASSERT_EQ(CallsTo(Rand16Below_routine.address).size(), phase ? 1u : 0u);
-        if (phase) EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 18u);
+        if (phase) {
+            EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 18u);
+        }
         ForgetCalls();
     }
 }

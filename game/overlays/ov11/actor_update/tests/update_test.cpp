@@ -225,7 +225,9 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
         std::vector<u32> animated;
         for (const auto& c : CallsTo(Ov11ObjSetAnimation_routine.address)) {
             animated.push_back(c.r1);
-            if (kind != 1) EXPECT_EQ(c.r2, 0u);
+            if (kind != 1) {
+                EXPECT_EQ(c.r2, 0u);
+            }
         }
         EXPECT_EQ(animated, (std::vector<u32>{0x102, 0x104})) << "not the ended one, nor the inactive one";
         EXPECT_EQ(Peek8(Rec(kind, 1) + A.animChanged), 1);

@@ -173,8 +173,9 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         }
         const auto tables = CallsTo(ResLoadByNameAlloc_routine.address);
         ASSERT_EQ(tables.size(), c.tableName ? 1u : 0u);
-        if (c.tableName)
+        if (c.tableName) {
             EXPECT_EQ(std::vector<u32>({tables[0].r0, tables[0].r1}), std::vector<u32>({c.tableName, 0}));
+        }
     }
     // The slots were hidden before anything was loaded.
     fentest::callLog.calls.clear();
@@ -200,7 +201,9 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
         EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
         for (u32 i = 0; i < 48; i++) EXPECT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 0x12u) << i;
         EXPECT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
-        if (loaded) EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
+        if (loaded) {
+            EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
+        }
         EXPECT_EQ(Peek8(kState), 0u);
         EXPECT_EQ(Peek32(kState + 12), loaded ? 0u : 3u);
     }

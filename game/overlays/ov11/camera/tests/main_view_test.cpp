@@ -131,7 +131,9 @@ TEST_F(MainViewTest, FrameEffectsAndFlush) {
         if (c.committed) want.push_back(MapLayerCommit_routine.address);
         want.push_back(SubLayerFrameFlush_routine.address);
         EXPECT_EQ(fentest::callLog.Order(), want);
-        if (c.committed) EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
+        if (c.committed) {
+            EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).at(0).r0, kLayer);
+        }
     }
 }
 
@@ -140,17 +142,17 @@ TEST_F(MainViewTest, RelaysHandTheViewOn) {
         u32 relay, cell;
         std::array<u32, 3> expected; // r0..r2 the routine behind the cell sees, from r0 = 0xA0, r1 = 0xA1, r2 = 0xA2
     } cases[] = {
-        {CameraCallWithLayer_routine.address, 0x022F17FC, {0xA0, kLayer, 0xA2}},
-        {CameraPositionGet_routine.address, 0x022F1E8C, {kLayer, 0, 0xA0}},
-        {CameraCallWithPair_routine.address, 0x022F1EA8, {0xA0, kLayer, 0xA1}},
-        {CameraPointB_routine.address, 0x022F1EC8, {kCamera + 4, 0xA0, 0xA2}},
-        {CameraPointA_routine.address, 0x022F1EE8, {kCamera + 4, 0xA0, 0xA2}},
-        {CameraCallWithView_routine.address, 0x022F1F04, {0xA0, kCamera + 0x20, 0xA2}},
-        {MapCallVeneer2748_routine.address, 0x022F2768, {kCamera, 0xA0, 0xA1}},
-        {MapCallVeneer276c_routine.address, 0x022F278C, {kCamera, 0xA0, 0xA1}},
-        {MapCallVeneer2790_routine.address, 0x022F27B0, {kCamera, 0xA0, 0xA1}},
-        {MapCallVeneer27b4_routine.address, 0x022F27D4, {kCamera, 0xA0, 0xA1}},
-        {MapCallVeneer27d8_routine.address, 0x022F27EC, {kCamera, 0xA1, 0xA2}},
+        {CamRelayLayerB_routine.address, 0x022F17FC, {0xA0, kLayer, 0xA2}},
+        {CamRelayLayerC_routine.address, 0x022F1E8C, {kLayer, 0, 0xA0}},
+        {CamRelayLayerD_routine.address, 0x022F1EA8, {0xA0, kLayer, 0xA1}},
+        {CamRelayScrollA_routine.address, 0x022F1EC8, {kCamera + 4, 0xA0, 0xA2}},
+        {CamRelayScrollB_routine.address, 0x022F1EE8, {kCamera + 4, 0xA0, 0xA2}},
+        {CamRelayTrack_routine.address, 0x022F1F04, {0xA0, kCamera + 0x20, 0xA2}},
+        {CamRelayRecA_routine.address, 0x022F2768, {kCamera, 0xA0, 0xA1}},
+        {CamRelayRecC_routine.address, 0x022F278C, {kCamera, 0xA0, 0xA1}},
+        {CamRelayRecB_routine.address, 0x022F27B0, {kCamera, 0xA0, 0xA1}},
+        {CamRelayRecD_routine.address, 0x022F27D4, {kCamera, 0xA0, 0xA1}},
+        {CamRelayRecE_routine.address, 0x022F27EC, {kCamera, 0xA1, 0xA2}},
         {CamFollowStop_routine.address, 0x022F1738, {kLayer, 0xA1, 0xA2}},
     };
     Spy(kTarget, [](u32* r) { r[0] = 0x5A; });

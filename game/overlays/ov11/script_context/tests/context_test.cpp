@@ -206,7 +206,9 @@ TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
         Put8(Fr(kCtx, true) + kFrOwnerByteArg, c.ownerByte);
         EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
         EXPECT_EQ(CallsTo(flags).size(), c.flagCalls);
-        if (byteFn) EXPECT_EQ(CallsTo(byteFn).size(), c.byteCalls);
+        if (byteFn) {
+            EXPECT_EQ(CallsTo(byteFn).size(), c.byteCalls);
+        }
     }
 }
 

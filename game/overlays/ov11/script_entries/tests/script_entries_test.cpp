@@ -93,7 +93,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     Ov11Double(EntityKind1Place_routine.address, keep(10));
     Ov11Double(EntityKind2Place_routine.address, keep(12));
     Ov11Double(EntityKind3Place_routine.address, keep(9));
-    Spy(AreaPlace_routine.address, keep(10));
+    Ov11Double(AreaPlace_routine.address, keep(10));
     EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
@@ -143,7 +143,9 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     for (const Case& c : cases) {
         ForgetCalls();
         const u32 result = Call(*c.routine, {6}).r0;
-        if (c.routine != &ScriptGroupStopClass3_routine) EXPECT_EQ(result, c.result) << c.cls;
+        if (c.routine != &ScriptGroupStopClass3_routine) {
+            EXPECT_EQ(result, c.result) << c.cls;
+        }
         EXPECT_EQ(CallOrder(), c.order) << c.cls;
         for (size_t i = 0; i < c.order.size(); i++) {
             const auto call = CallsTo(c.order[i]).at(0);

@@ -60,6 +60,19 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
     }
 }
 
+// The frame count is a signed halfword: a count run past 0x7FFF reads
+// negative and keeps the motion going rather than ending it.
+TEST_F(ScriptMotionTest, ANegativeFrameCountIsBelowTheLimit) {
+    Call(ScriptMotionSetup_routine, {kCtx, 1, 0, 0});
+    ASSERT_EQ(Step(1), 1u);
+    const u32 frames = kCtx + kCtxFrame + kFrWaitFrames;
+    ASSERT_EQ(Peek16(frames), 1u);
+    Put16(frames, 0xFFF0);
+    EXPECT_EQ(Step(1), 1u);
+    EXPECT_EQ(Peek16(frames), 0xFFF1u);
+    EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
+}
+
 TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
     for (u32 kind : {3u, 4u}) {
         ForgetCalls();
