@@ -1,6 +1,6 @@
 // The actor records of the scene's three actor managers as the control,
 // motion, probe, class-entry and group routines use them: the fields of
-// each kind's record, the kind-1 manager block with its party line, and the
+// each kind's record, the kind-1 manager block's current actor, and the
 // kind-1 record's control block.
 #pragma once
 
@@ -43,10 +43,7 @@ constexpr u32 kFlagHook = 0x20, kFlagVsKind1 = kFlagKind1, kFlagVsKind2 = kFlagK
 constexpr u32 kCbState = 0x00, kCbMode = 0x04, kCbKey1 = 0x08, kCbSpare = 0x0C, kCbPendingMotion = 0x10,
               kCbPendingX = 0x14, kCbPendingY = 0x18, kCbPendingFlag = 0x1C;
 
-// Kind-1 manager block: the party entries and the trail ring as the actor
-// managers' layout gives them.
-constexpr u32 kPeSpeed = kPartySpeed, kPeDistance = kPartyDistance, kPeCursor = kPartyCursor;
-constexpr u32 kNodeSize = kTrailNodeSize, kNodeStep = kTrailStep, kNodeX = kTrailX, kNodeY = kTrailY;
+// Kind-1 manager block: the current actor as the actor managers' layout gives it.
 constexpr u32 kBlockCurrentIndex = kA1CurrentIndex, kBlockCurrentRecord = kA1CurrentRecord;
 
 // Slot scans count with a signed halfword.

@@ -2,14 +2,15 @@
 // its script context; an actor whose script ended is freed, one held by its
 // script waits. Kind-1 actors left to themselves take the player's input step
 // or walk the party line behind the leader, whose trail is recorded after
-// the loop; every actor then re-applies a changed animation.
+// the loop (and emptied by the trail reset); every actor then re-applies a
+// changed animation.
 #include "game/overlays/ov11/actor_records/actor_layout.h"
 
 using namespace ov11;
 
 namespace {
 constexpr u32 kUpdate1Pool = 0x022FBA18, kSpacingPool = 0x022FBA20, kIdleAnimPool = 0x022FBA24,
-              kUpdate2Pool = 0x022FD50C, kUpdate3Pool = 0x022FE8C8;
+              kTrailResetPool = 0x022FBA64, kUpdate2Pool = 0x022FD50C, kUpdate3Pool = 0x022FE8C8;
 constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 constexpr u32 kScriptEnded = 6;
@@ -261,12 +262,16 @@ bool FollowerStep(fen::Frame& f, u32* r) {
 
     // The distance left to the head: the steps after the cursor, plus the way to the cursor's node.
     FEN_CYCLES(8);
+    // The ring index of the head bounds the walk even if the head word is not one.
     r[11] = 0;
-    for (u32 i = fen::Ld32(r[7] + kPartyCursor); i != fen::Ld32(r[10] + kTrailHead);) {
-        FEN_CYCLES(5);
-        i = (i + 1) & (kTrailNodes - 1);
-        if (i == fen::Ld32(r[10] + kTrailHead)) break;
-        r[11] += fen::Ld32(Node(r[10], i) + kTrailStep);
+    {
+        const u32 head = fen::Ld32(r[10] + kTrailHead) & (kTrailNodes - 1);
+        for (u32 i = fen::Ld32(r[7] + kPartyCursor); i != fen::Ld32(r[10] + kTrailHead);) {
+            FEN_CYCLES(5);
+            i = (i + 1) & (kTrailNodes - 1);
+            if (i == head) break;
+            r[11] += fen::Ld32(Node(r[10], i) + kTrailStep);
+        }
     }
     {
         const u32 node = Node(r[10], fen::Ld32(r[7] + kPartyCursor));
@@ -465,6 +470,19 @@ FEN_FUNC(EntityKind1Update) {
     if (!RecordTrail(f, r)) return;
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kSaved);
+}
+
+// Empties the leader's trail and unplaces the three party entries; the nodes stay.
+FEN_FUNC(EntityKind1TrailReset) {
+    FEN_CYCLES(14);
+    const u32 block = fen::Ld32(fen::Ld32(kTrailResetPool));
+    fen::St32(block + kTrailHead, kNone);
+    for (u32 k = 0; k < kPartyEntries; k++) {
+        fen::St32(block + k * kPartyEntrySize + kPartySpeed, 0);
+        fen::St32(block + k * kPartyEntrySize + kPartyDistance, 0);
+        fen::St32(block + k * kPartyEntrySize + kPartyCursor, kNone);
+    }
+    FEN_RETURN_LR();
 }
 
 // Runs every kind-2 actor's script for one frame.

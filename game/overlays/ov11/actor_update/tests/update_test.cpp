@@ -2,8 +2,9 @@
 // interpreter a double that answers per context): held, ended and idle
 // actors, the input step's dispatch on the control poll's code, the one-shot
 // input reset when control resumes, the animation refresh, and the party
-// line: the leader's trail and a follower's walk, speed, lag jump and
-// animation.
+// line: the leader's trail and its reset, a follower's walk, distance, speed,
+// lag jump, turn and animation.
+#include <cstdlib>
 #include <map>
 
 #include "game/overlays/ov11/actor_records/tests/actor_fixture.h"
@@ -337,6 +338,233 @@ TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
     Frame();
     EXPECT_EQ(EntryOf(2), (std::vector<s32>{0, 0, -1}));
     EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
+}
+
+// The party line along a straight trail (node i at (kX + 0x100 i, kY)), the
+// follower in slot 1 with a recording move: its walk, distance, speed steps,
+// lag jump, turn and animation in hand-worked cases, and the leader's trail
+// over a few frames.
+class PartyLineTest : public ActorUpdateTest {
+protected:
+    static constexpr s32 kX = 0x10000, kY = 0x8000;
+    static constexpr u32 kFollower = 1;
+
+    void SetUp() override {
+        ActorUpdateTest::SetUp();
+        Plant32(0x022FBA64, kG1);
+        Plant32(kW + 4, 0x300);
+        Plant32(kW + 8, 0x500);
+        Ov11Double(EntityKind1MoveTo_routine.address, [this](u32* r) {
+            moves.push_back({S32(r[1]), S32(r[1] + 4)});
+            if (refuseMove) {
+                r[0] = 0x40;
+                return;
+            }
+            At(1, (r[0] - kTable1) / 0x250, S32(r[1]), S32(r[1] + 4));
+            r[0] = 0;
+        });
+        Ov11Double(EntityKind1SetFlags_routine.address);
+        Straight();
+    }
+    void Straight() {
+        for (u32 i = 0; i < 64; i++) Node(i, 0x100, kX + 0x100 * static_cast<s32>(i), kY);
+    }
+    // The follower centred on node `at`, facing down, showing the walk.
+    void Follower(u32 at, u32 flags = 0x2) {
+        Actor(1, kFollower, flags, kX + 0x100 * static_cast<s32>(at), kY);
+        Put16(Rec(1, kFollower) + 0x150, 1);
+        Put8(Rec(1, kFollower) + 0x15A, 0);
+        Put8(Rec(1, kFollower) + 0x175, 0);
+        Put16(Rec(1, kFollower) + 0x180, 0x800);
+        Plant32(Rec(1, kFollower) + 0x14C, 9);
+    }
+    // One frame with the moves and calls of that frame only.
+    void Step() {
+        moves.clear();
+        ForgetCalls();
+        Frame();
+    }
+
+    std::vector<std::vector<s32>> moves;
+    bool refuseMove = false;
+};
+
+TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
+    struct Case {
+        const char* what;
+        s32 head, at, cursor, speed;
+        s32 newCursor, newSpeed, distance, movedTo; // movedTo: node index of the new centre
+        u32 anim, timer;
+    } cases[] = {
+        {"standing on the cursor with speed 256: onto the next node", 5, 1, 1, 0x100, 2, 0, 0x200, 2, kIdleAnim, 0},
+        {"close with no speed: stands", 5, 2, 3, 0, 3, 0, 0x200, 2, kIdleAnim, 0},
+        {"lagging: speeds up to 256", 10, 0, 1, 0, 1, 0x100, 0x900, 0, 0x800, 4},
+        {"far behind: up to 512, still walking", 30, 0, 1, 0x100, 1, 0x200, 0x1C00, 1, 0x800, 4},
+        {"far behind at 512: 768 runs", 35, 0, 1, 0x200, 2, 0x300, 0x2000, 2, 0xA00, 4},
+        {"at the leader's speed: stays", 40, 0, 1, 0x400, 4, 0x400, 0x2300, 4, 0xA00, 4},
+        {"close at 512: slows to 256", 5, 2, 3, 0x200, 4, 0x100, 0, 4, 0x800, 4},
+        {"the walk stops at the head", 5, 3, 4, 0x800, 5, 0x700, 0, 5, 0xA00, 4},
+        {"59 nodes behind: no jump", 62, 1, 3, 0, 3, 0x100, 0x3C00, 1, 0x800, 4},
+        {"60 nodes behind: jumps to 59 behind", 62, 1, 2, 0, 3, 0x100, 0x3C00, 3, 0x800, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kBlock + kTrailHead, static_cast<u32>(c.head));
+        Entry(0, 0x400, 0, c.head);
+        Entry(1, c.speed, 0x77, c.cursor);
+        Follower(static_cast<u32>(c.at));
+        Step();
+        EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, c.distance, c.newCursor}));
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0], (std::vector<s32>{kX + 0x100 * c.movedTo, kY}));
+        EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), c.anim);
+        EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x17C), c.timer);
+        EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x14C), 0u);
+        // Moving right turns one step from down toward right; standing keeps the facing.
+        const u32 facing = c.movedTo != c.at ? 1 : 0;
+        EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), facing);
+        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        const bool applied = c.anim != 0x800 || facing != 0;
+        ASSERT_EQ(anims.size(), applied ? 1u : 0u);
+        if (applied) {
+            EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
+                      std::vector<u32>({Rec(1, kFollower) + 0x18C, c.anim, facing}));
+        }
+    }
+}
+
+TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
+    // No party position: only the move mode is cleared.
+    Follower(0);
+    Put16(Rec(1, kFollower) + 0x150, 0);
+    Put16(Rec(1, kFollower) + 0x176, 0x100);
+    Step();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x14C), 0u);
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x176), 0x100);
+
+    // Entry not placed and an empty trail: nothing more.
+    Follower(0);
+    Plant32(kBlock + kTrailHead, ~0u);
+    Entry(1, 0x300, 0x77, -1);
+    Step();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x300, 0x77, -1}));
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x176), 0x300);
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x178), 1);
+
+    // Entry not placed with a trail: placed at the head.
+    Plant32(kBlock + kTrailHead, 5);
+    Entry(0, 0, 0, 5);
+    Step();
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x100, 0x500, 5}));
+
+    // A refused move keeps what the step wrote but turns and animates nothing.
+    Follower(0, 0x2 | 0x20);
+    Entry(1, 0, 0x77, 1);
+    Plant32(kBlock + kTrailHead, 10);
+    refuseMove = true;
+    Step();
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x100, 0x900, 1}));
+    EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), 0);
+    EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 0u);
+    EXPECT_EQ(Calls(EntityKind1SetFlags_routine.address), 0u);
+    // Accepted, the flag hook runs.
+    refuseMove = false;
+    Step();
+    const auto hook = CallsTo(EntityKind1SetFlags_routine.address);
+    ASSERT_EQ(hook.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1}), std::vector<u32>({kFollower, 0x01000000}));
+
+    // A head word out of the ring's range still ends the count of the distance.
+    Follower(0);
+    Entry(1, 0, 0, 1);
+    Plant32(kBlock + kTrailHead, 64 + 10);
+    Step();
+    EXPECT_EQ(EntryOf(1)[1], 0x900);
+}
+
+TEST_F(PartyLineTest, LeaderTrailOverFrames) {
+    RemoveRow(EntityKind1TrailReset_routine.address);
+    Actor(1, 0, 0x2, 0x4800, 0x4800);
+    Entry(0, 0x11, 0x22, 0x33);
+    Entry(1, 0x11, 0x22, -1);
+    Entry(2, 0x11, 0x22, -1);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(S32(kBlock + 0x28 + 4), 0x4800);
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, 0}));
+
+    struct Move {
+        s32 dx, dy, head, step, leaderSpeed;
+    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180}, {0, 0, 1, 0, 0}, {-0x20, 0x300, 2, 0x300, 0x300}};
+    s32 x = 0x4800, y = 0x4800;
+    for (const Move& m : frames) {
+        x += m.dx;
+        y += m.dy;
+        At(1, 0, x, y);
+        Plant32(kBlock + 4, 0x99);
+        Frame();
+        EXPECT_EQ(S32(kBlock + kTrailHead), m.head);
+        EXPECT_EQ(EntryOf(0)[0], m.leaderSpeed);
+        EXPECT_EQ(EntryOf(0)[1], 0) << "the leader's distance is 0";
+        const u32 node = kBlock + 0x28 + 12 * static_cast<u32>(m.step ? m.head : m.head + 1);
+        EXPECT_EQ(std::vector<s32>({S32(node), S32(node + 4), S32(node + 8)}), std::vector<s32>({m.step, x, y}));
+    }
+
+    // Head 63 wraps to node 0.
+    Plant32(kBlock + kTrailHead, 63);
+    Node(63, 0x100, 0, 0);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+
+    // The leader leaves the party, or its slot is freed: the trail empties, the nodes stay.
+    for (int leave = 0; leave < 2; leave++) {
+        SCOPED_TRACE(leave);
+        Put16(Rec(1, kFollower) + 2, 0xFFFF);
+        Entry(1, 0x200, 0x300, 7);
+        if (leave == 0)
+            Plant32(Rec(1, 0) + 0x128, 0);
+        else
+            Put16(Rec(1, 0) + 2, 0xFFFF);
+        Frame();
+        EXPECT_EQ(S32(kBlock + kTrailHead), -1);
+        for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, -1}));
+        EXPECT_EQ(S32(kBlock + 0x28 + 4), x) << "nodes untouched";
+        // Followers then find nothing to walk on.
+        Follower(0);
+        Step();
+        EXPECT_TRUE(moves.empty());
+    }
+}
+
+TEST_F(PartyLineTest, FollowerSpeedChangesByOneStepAFrame) {
+    // The leader walks right 3 pixels a frame; the follower starts where the leader started.
+    Actor(1, 0, 0x2, kX, kY);
+    Frame();
+    Follower(0);
+    s32 last = 0;
+    for (u32 frame = 0; frame < 120; frame++) {
+        SCOPED_TRACE(frame);
+        if (frame < 100) At(1, 0, CentreOf(0)[0] + 0x300, kY);
+        Frame();
+        const s32 speed = EntryOf(1)[0];
+        EXPECT_LE(std::abs(speed - last), 0x100);
+        last = speed;
+        EXPECT_LE(CentreOf(kFollower)[0], CentreOf(0)[0]) << "never ahead of the leader";
+    }
+    EXPECT_EQ(last, 0) << "stopped behind the leader";
+    EXPECT_GT(CentreOf(kFollower)[0], kX + 0x300 * 80) << "and followed it";
+}
+
+TEST_F(PartyLineTest, TrailReset) {
+    RemoveRow(EntityKind1TrailReset_routine.address);
+    Plant32(kBlock + kTrailHead, 12);
+    for (u32 k = 0; k < 3; k++) Entry(k, 5, 6, 7);
+    Call(EntityKind1TrailReset_routine, {});
+    EXPECT_EQ(S32(kBlock + kTrailHead), -1);
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, -1}));
+    EXPECT_EQ(S32(kBlock + 0x28 + 12 * 5 + 4), kX + 0x500);
 }
 
 } // namespace
