@@ -36,9 +36,8 @@ protected:
 };
 
 TEST_F(DispatchCTest, MapStepMachines) {
-    for (u32 a :
-         {CamRelayRecA_routine.address, CamRelayRecB_routine.address, CamRelayRecC_routine.address,
-          CamRelayRecD_routine.address, Ov11CallWithObjB_routine.address})
+    for (u32 a : {CamRelayRecA_routine.address, CamRelayRecB_routine.address, CamRelayRecC_routine.address,
+                  CamRelayRecD_routine.address, Ov11CallWithObjB_routine.address})
         Ov11Double(a);
     struct Case {
         u32 opcode, veneer, r0, r1;
