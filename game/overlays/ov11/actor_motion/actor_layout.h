@@ -36,8 +36,7 @@ constexpr u32 kK2LayerParam = 0x128;
 constexpr u32 kX0 = 0x0, kY0 = 0x4, kX1 = 0x8, kY1 = 0xC;
 
 // Flag bits beside the actor managers' own (actor_records/actor_layout.h).
-constexpr u32 kFlagHook = 0x20, kFlagVsKind1 = kFlagKind1, kFlagVsKind2 = kFlagKind2, kFlagVsAreas = kFlagAreas,
-              kFlagAreaEnter = kFlagEnterReport, kFlagFront = 0x2000, kFlagHookBit = 0x01000000;
+constexpr u32 kFlagHook = 0x20, kFlagFront = 0x2000, kFlagHookBit = 0x01000000;
 
 // ControlBlock: 32 bytes at kK1Control.
 constexpr u32 kCbState = 0x00, kCbMode = 0x04, kCbKey1 = 0x08, kCbSpare = 0x0C, kCbPendingMotion = 0x10,

@@ -13,7 +13,7 @@ namespace {
 constexpr u32 kKind1Pool = 0x022F9218;
 constexpr u32 kRayRangePool1 = 0x022F9F5C, kRayRangePool2 = 0x022F9F60, kRayRangePool3 = 0x022F9F64;
 constexpr u32 kRayTextPool = 0x022F9F58, kRayTextPools = 0x022F9F68;
-constexpr u32 kBlocking = kFlagVsKind1 | kFlagBlocks; // 0x1100
+constexpr u32 kBlocking = kFlagKind1 | kFlagBlocks; // 0x1100
 constexpr u32 kNone = ~0u;
 constexpr u32 kFound = kProbeFound, kReachAcross = kProbeAcross;
 constexpr u32 kReachAcrossCell = 0x10;
@@ -97,7 +97,7 @@ FEN_FUNC(EntityKind1TryStep) {
         FEN_CYCLES(2);
         if (r[0] != 0) r[7] = 1;
     }
-    if (r[7] == kNone && (r[5] & kFlagVsKind1)) {
+    if (r[7] == kNone && (r[5] & kFlagKind1)) {
         r[0] = r[6];
         r[1] = kBlocking;
         r[2] = r[fen::SP] + kMin;
@@ -117,7 +117,7 @@ FEN_FUNC(EntityKind1TryStep) {
             }
         }
     }
-    if (r[7] == kNone && (r[5] & kFlagVsKind2)) {
+    if (r[7] == kNone && (r[5] & kFlagKind2)) {
         r[0] = kBlocking;
         r[1] = r[fen::SP] + kMin;
         r[2] = r[fen::SP] + kMax;
@@ -138,7 +138,7 @@ FEN_FUNC(EntityKind1TryStep) {
             }
         }
     }
-    if (r[7] == kNone && (r[5] & kFlagVsAreas)) {
+    if (r[7] == kNone && (r[5] & kFlagAreas)) {
         r[0] = kFlagBlocks;
         r[1] = r[fen::SP] + kMin;
         r[2] = r[fen::SP] + kMax;
@@ -165,8 +165,8 @@ FEN_FUNC(EntityKind1TryStep) {
     fen::St32(box + kX1, fen::Ld32(r[fen::SP] + kMax));
     fen::St32(box + kY1, fen::Ld32(r[fen::SP] + kMax + 4));
     r[7] = 0;
-    if (r[5] & kFlagVsAreas) {
-        r[0] = kFlagAreaEnter;
+    if (r[5] & kFlagAreas) {
+        r[0] = kFlagEnterReport;
         r[1] = r[fen::SP] + kMin;
         r[2] = r[fen::SP] + kMax;
         FEN_CALL_NTH(AreaFindInBox, 2);
@@ -404,7 +404,7 @@ FEN_FUNC(EntityKind1ProbeBox) {
     r[8] = fen::LdS16(r[4] + kKind1.index);
     CellRect(r[6], r[7], r[fen::SP], r[fen::SP] + 8);
     for (const bool kind2 : {false, true}) {
-        if (!(r[5] & (kind2 ? kFlagVsKind2 : kFlagVsKind1))) continue;
+        if (!(r[5] & (kind2 ? kFlagKind2 : kFlagKind1))) continue;
         if (!ActivateInBox(f, r, kind2)) return;
         if (r[0] != 0) {
             r[0] = kFound;

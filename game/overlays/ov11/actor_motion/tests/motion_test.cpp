@@ -35,7 +35,7 @@ protected:
         for (u32 a : {ValueRecSet24And22_routine.address, InputResetAll_routine.address,
                       SndPlayFromIdTable_routine.address, SceneCursorBytesClear_routine.address})
             Spy(a);
-        Mover(kFlagMapA | kFlagVsKind1 | kFlagVsKind2);
+        Mover(kFlagMapA | kFlagKind1 | kFlagKind2);
     }
     void Ranges(u32 r1, u32 r2, u32 r3) {
         for (u32 d = 0; d < 8; d++) {
@@ -122,7 +122,7 @@ TEST_F(ActorMotionTest, WalksStepsAndSlides) {
 }
 
 TEST_F(ActorMotionTest, ActivationEndsTheWalk) {
-    Mover(kFlagVsKind1);
+    Mover(kFlagKind1);
     Kind1(5, 9, kFlagBlocks, 4 * kCell, 2 * kCell);
     Apply(5, kRight);
     EXPECT_EQ(CallsTo(EntityKind1FindInBox_routine.address).size(), 1u) << "one step attempt";

@@ -66,18 +66,18 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         {"walls of class A block an 0x40 mover", kFlagMapA, kWallA, false, 1},
         {"class B walls do not", kFlagMapA, kWallB, false, 0},
         {"class B walls block an 0x80 mover", kFlagMapB, kWallB, false, 1},
-        {"an actor-only mover walks through walls", kFlagVsKind1 | kFlagVsKind2, kWallA, false, 0},
+        {"an actor-only mover walks through walls", kFlagKind1 | kFlagKind2, kWallA, false, 0},
         {"a map-only mover walks through actors", kFlagMapA | kFlagMapB, kActor1Blocks, false, 0},
-        {"a kind-1 blocker without 0x1000", kFlagVsKind1, kActor1, false, 1},
-        {"a kind-1 blocker takes the activation", kFlagVsKind1, kActor1Blocks, false, 2},
-        {"a kind-1 blocker refuses it", kFlagVsKind1, kActor1Blocks, true, 1},
-        {"kind-2 actors need flag 0x200", kFlagVsKind1, kActor2Blocks, false, 0},
-        {"a kind-2 blocker takes the activation", kFlagVsKind2, kActor2Blocks, false, 2},
-        {"a kind-2 blocker refuses it", kFlagVsKind2, kActor2Blocks, true, 1},
-        {"a kind-2 actor with 0x100 only", kFlagVsKind2, kActor2, false, 1},
-        {"a blocking area", kFlagVsAreas, kArea, false, 2},
-        {"a blocking area refuses", kFlagVsAreas, kArea, true, 1},
-        {"the map decides before the actors", kFlagMapA | kFlagVsKind1, kWallA, false, 1},
+        {"a kind-1 blocker without 0x1000", kFlagKind1, kActor1, false, 1},
+        {"a kind-1 blocker takes the activation", kFlagKind1, kActor1Blocks, false, 2},
+        {"a kind-1 blocker refuses it", kFlagKind1, kActor1Blocks, true, 1},
+        {"kind-2 actors need flag 0x200", kFlagKind1, kActor2Blocks, false, 0},
+        {"a kind-2 blocker takes the activation", kFlagKind2, kActor2Blocks, false, 2},
+        {"a kind-2 blocker refuses it", kFlagKind2, kActor2Blocks, true, 1},
+        {"a kind-2 actor with 0x100 only", kFlagKind2, kActor2, false, 1},
+        {"a blocking area", kFlagAreas, kArea, false, 2},
+        {"a blocking area refuses", kFlagAreas, kArea, true, 1},
+        {"the map decides before the actors", kFlagMapA | kFlagKind1, kWallA, false, 1},
     };
     for (const Case& c : cases) {
         Clear();
@@ -85,10 +85,10 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         switch (c.env) {
         case kWallA: Cells(6, 5, 1, 1, 0x08); break;
         case kWallB: Cells(6, 4, 1, 1, 0x40); break;
-        case kActor1: Kind1(3, 9, kFlagVsKind1, 6 * kCell, 4 * kCell); break;
+        case kActor1: Kind1(3, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
         case kActor1Blocks: Kind1(3, 9, kFlagBlocks, 6 * kCell, 5 * kCell); break;
         case kActor2Blocks: Kind2(2, 9, kFlagBlocks, 6 * kCell, 4 * kCell); break;
-        case kActor2: Kind2(2, 9, kFlagVsKind1, 6 * kCell, 4 * kCell); break;
+        case kActor2: Kind2(2, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
         case kArea: AreaAt(1, kFlagBlocks, 6 * kCell, 4 * kCell, kCell, kCell); break;
         default: break;
         }
@@ -108,8 +108,8 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
 }
 
 TEST_F(ActorStepTest, AreasEnteredOverMoves) {
-    Kind1(0, 5, kFlagVsAreas, 0, 4 * kCell);
-    AreaAt(2, kFlagAreaEnter, 4 * kCell, 0, 8 * kCell, 16 * kCell);
+    Kind1(0, 5, kFlagAreas, 0, 4 * kCell);
+    AreaAt(2, kFlagEnterReport, 4 * kCell, 0, 8 * kCell, 16 * kCell);
     Put16(Rec1(0) + kK1CurrentArea, kNone);
     struct Move {
         const char* what;
