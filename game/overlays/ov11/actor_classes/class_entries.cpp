@@ -24,13 +24,13 @@ constexpr u32 kLookVariant = 600; // the second look of the kind-1 party members
 inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 inline void Size(u32* r, const KindLayout& k) {
-    fen::St32(r[1], fen::Ld32(r[0] + k.width));
-    r[0] = fen::Ld32(r[0] + k.width + 4);
+    fen::St32(r[1], fen::Ld32(r[0] + k.size2));
+    r[0] = fen::Ld32(r[0] + k.size2 + 4);
     fen::St32(r[1] + 4, r[0]);
 }
 inline void Centre(u32* r, const KindLayout& k) {
-    fen::St32(r[1], fen::Ld32(r[0] + k.box + kX0) + fen::Ld32(r[0] + k.halfWidth));
-    r[0] = fen::Ld32(r[0] + k.box + kY0) + fen::Ld32(r[0] + k.halfWidth + 4);
+    fen::St32(r[1], fen::Ld32(r[0] + k.box + kX0) + fen::Ld32(r[0] + k.halfSize));
+    r[0] = fen::Ld32(r[0] + k.box + kY0) + fen::Ld32(r[0] + k.halfSize + 4);
     fen::St32(r[1] + 4, r[0]);
 }
 inline void Depth(u32* r, const KindLayout& k) {
@@ -58,9 +58,9 @@ inline void SetBounds(u32* r, const KindLayout& k) {
 inline void Place(u32* r, const KindLayout& k) {
     const u32 rec = r[0];
     const bool home = r[1] == 0;
-    const u32 cx = home ? fen::Ld32(rec + k.startX) : fen::Ld32(r[1]);
-    const u32 cy = home ? fen::Ld32(rec + k.startX + 4) : fen::Ld32(r[1] + 4);
-    const u32 hw = fen::Ld32(rec + k.halfWidth), hh = fen::Ld32(rec + k.halfWidth + 4);
+    const u32 cx = home ? fen::Ld32(rec + k.startPos) : fen::Ld32(r[1]);
+    const u32 cy = home ? fen::Ld32(rec + k.startPos + 4) : fen::Ld32(r[1] + 4);
+    const u32 hw = fen::Ld32(rec + k.halfSize), hh = fen::Ld32(rec + k.halfSize + 4);
     fen::St32(rec + k.box + kX0, cx - hw);
     fen::St32(rec + k.box + kX1, cx + hw);
     fen::St32(rec + k.box + kY0, cy - hh);
@@ -117,7 +117,7 @@ inline void QueueEffect(u32* r, const KindLayout& k) {
 inline bool ClampedStep(u32 rec, const KindLayout& k, u32 step, u32 min, u32 max) {
     bool clamped = false;
     for (u32 axis = 0; axis < 2; axis++) {
-        const u32 d = fen::Ld32(step + 4 * axis), size = fen::Ld32(rec + k.width + 4 * axis);
+        const u32 d = fen::Ld32(step + 4 * axis), size = fen::Ld32(rec + k.size2 + 4 * axis);
         u32 a0 = fen::Ld32(rec + k.box + 4 * axis) + d, a1 = fen::Ld32(rec + k.box + 8 + 4 * axis) + d;
         const u32 lo = fen::Ld32(rec + k.boundMin + 4 * axis), hi = fen::Ld32(rec + k.boundMax + 4 * axis);
         if (Less(a0, lo)) {
@@ -142,7 +142,7 @@ inline void StoreBox(u32 rec, const KindLayout& k, u32 min, u32 max) {
 }
 // The box centred on the pair at r1; whether it lies inside the bounds.
 inline bool CentredBox(u32 rec, const KindLayout& k, u32 centre, u32 min, u32 max) {
-    const u32 hw = fen::Ld32(rec + k.halfWidth), hh = fen::Ld32(rec + k.halfWidth + 4);
+    const u32 hw = fen::Ld32(rec + k.halfSize), hh = fen::Ld32(rec + k.halfSize + 4);
     const u32 x0 = fen::Ld32(centre) - hw, y0 = fen::Ld32(centre + 4) - hh;
     const u32 x1 = fen::Ld32(centre) + hw, y1 = fen::Ld32(centre + 4) + hh;
     fen::St32(min, x0);
@@ -159,7 +159,7 @@ bool AnimBusy(fen::Frame& f, u32* r, const KindLayout& k) {
         r[0] = 1;
         return true;
     }
-    r[0] += k.displayObject;
+    r[0] += k.sprite;
     OV11_HELPER_CALL_NTH(SceneSpriteIsVisible, 1);
     return true;
 }
@@ -169,7 +169,7 @@ bool EffectBusy(fen::Frame& f, u32* r, const KindLayout& k, bool testCommand) {
         r[0] = 1;
         return true;
     }
-    r[0] += k.displayObject;
+    r[0] += k.sprite;
     OV11_HELPER_CALL_NTH(SpriteEffectBusy, 1);
     return true;
 }
@@ -283,7 +283,7 @@ FEN_FUNC(EntityKind1ClassClearFlags) { FORWARD_INDEX(kKind1, kForward1.clearFlag
 // Hands (sprite, a, b) to the sprite routine of its pool word.
 FEN_FUNC(EntityKind1ClassSpriteCall) {
     FEN_CYCLES(3);
-    r[0] += kKind1.displayObject;
+    r[0] += kKind1.sprite;
     FEN_JUMP(fen::Ld32(kForward1.spriteCall));
 }
 // Moves the box by a step: 0, 0x40 when clamped to the bounds, or the
@@ -432,7 +432,7 @@ FEN_FUNC(EntityKind2ClassSetFlags) { FORWARD_INDEX(kKind2, kForward2.setFlags); 
 FEN_FUNC(EntityKind2ClassClearFlags) { FORWARD_INDEX(kKind2, kForward2.clearFlags); }
 FEN_FUNC(EntityKind2ClassSpriteCall) {
     FEN_CYCLES(3);
-    r[0] += kKind2.displayObject;
+    r[0] += kKind2.sprite;
     FEN_JUMP(fen::Ld32(kForward2.spriteCall));
 }
 // Moves the box by a step: 0, 0x40 when clamped, or the blocking class.
@@ -551,7 +551,7 @@ FEN_FUNC(EntityKind3ClassSetFlags) { FORWARD_INDEX(kKind3, kForward3.setFlags); 
 FEN_FUNC(EntityKind3ClassClearFlags) { FORWARD_INDEX(kKind3, kForward3.clearFlags); }
 FEN_FUNC(EntityKind3ClassSpriteCall) {
     FEN_CYCLES(3);
-    r[0] += kKind3.displayObject;
+    r[0] += kKind3.sprite;
     FEN_JUMP(fen::Ld32(kForward3.spriteCall));
 }
 // Moves the box by a step, clamped into the bounds; always 0.

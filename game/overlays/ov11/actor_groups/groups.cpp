@@ -61,7 +61,7 @@ bool ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
     for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
         FEN_CYCLES(6);
         r[7] = Record(g, r[9], r[6]);
-        if (fen::LdS16(r[7] + g.k.actorId) == kNone) continue;
+        if (fen::LdS16(r[7] + g.k.id) == kNone) continue;
         if (!visit()) return false;
     }
     return true;
@@ -77,7 +77,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         fen::OutArg(r, 0, r[5]);
         r[0] = request;
         r[1] = g.scriptClass;
-        r[2] = fen::LdS16(r[7] + g.k.actorId);
+        r[2] = fen::LdS16(r[7] + g.k.id);
         r[3] = r[4];
         OV11_HELPER_CALL_NTH(ScriptEntryFind, 1);
         FEN_CYCLES(3);
@@ -86,8 +86,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             if (r[0] == 0) {
                 if (!g.pair) return true; // kinds 2 and 3 have no fallback
                 // A type without a script of its own gets a common one.
-                const u32 kind =
-                    fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.actorId) * kTypeEntrySize);
+                const u32 kind = fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.id) * kTypeEntrySize);
                 r[0] = 0;
                 r[1] = request;
                 r[2] = kind == 1 || kind == 2 ? kCommonTalk : kCommonDefault;
@@ -219,7 +218,7 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
 bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     FEN_CYCLES(6);
     r[4] = Record(g, Table(g, g.slotPool), r[0]);
-    r[0] = r[4] + g.k.displayObject;
+    r[0] = r[4] + g.k.sprite;
     if (&g == &kGroup1) {
         OV11_HELPER_CALL_NTH(Ov11Veneer5c3c, 1);
     } else if (&g == &kGroup2) {
@@ -230,7 +229,7 @@ bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     r[0] = r[4] + g.k.script;
     OV11_HELPER_CALL_NTH(ScriptLiteralJump, 1);
     FEN_CYCLES(2);
-    fen::St16(r[4] + g.k.actorId, kNone);
+    fen::St16(r[4] + g.k.id, kNone);
     return true;
 }
 } // namespace

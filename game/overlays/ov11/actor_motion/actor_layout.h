@@ -9,22 +9,11 @@
 
 namespace ov11::actors {
 
-// One actor kind's record: its slots and the offsets of the fields the
-// kinds share (kind 2 repeats kind 1's head 4 bytes further on; kind 3
-// equals kind 2 up to the script context and lies 4 bytes lower after it).
-struct KindLayout {
-    u32 slots, size;
-    u32 index, actorId, layer, layerGroup, group, width, halfWidth, startFacing, startX, boundMin, boundMax, script,
-        flags, facing, box, depth, animChanged, anim, pendingEffect, pendingEffectId, displayObject;
-};
-// clang-format off
-constexpr KindLayout kKind1{24, 0x250, 0x00, 0x02, 0x06, 0x08, 0x09, 0x0C, 0x14, 0x1C, 0x20, 0x28, 0x30, 0x38,
-                            0x128, 0x15A, 0x15C, 0x16C, 0x174, 0x180, 0x182, 0x184, 0x18C};
-constexpr KindLayout kKind2{16, 0x218, 0x04, 0x06, 0x0A, 0x0C, 0x0D, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C,
-                            0x12C, 0x130, 0x134, 0x144, 0x14C, 0x14E, 0x150, 0x152, 0x154};
-constexpr KindLayout kKind3{16, 0x214, 0x04, 0x06, 0x0A, 0x0C, 0x0D, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C,
-                            0x128, 0x12C, 0x130, 0x140, 0x148, 0x14A, 0x14C, 0x14E, 0x150};
-// clang-format on
+// One actor kind's record, as the actor managers lay it out.
+using KindLayout = ActorKind;
+inline constexpr const KindLayout& kKind1 = kActorKind1;
+inline constexpr const KindLayout& kKind2 = kActorKind2;
+inline constexpr const KindLayout& kKind3 = kActorKind3;
 
 // Kind-1 record fields of its own.
 constexpr u32 kK1LookId = 0x0A, kK1LayerParam = 0x124, kK1Control = 0x12C, kK1MoveMode = 0x14C,

@@ -188,7 +188,7 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         if (!FlagHook(f, r)) return;
         break;
     case 9:
-        r[0] = fen::LdS16(r[4] + kKind1.actorId);
+        r[0] = fen::LdS16(r[4] + kKind1.id);
         r[1] = kTalkScript;
         FEN_CALL(ValueRecSet24And22);
         r[0] = r[4];
@@ -233,7 +233,7 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         r[fen::SP] += kMotionFrame;
         FEN_POP_RETURN(kMotionSaved);
     }
-    r[0] = r[4] + kKind1.displayObject;
+    r[0] = r[4] + kKind1.sprite;
     r[1] = fen::LdS16(r[4] + kKind1.anim);
     r[2] = fen::LdS8(r[4] + kK1AppliedFacing);
     FEN_CALL(Ov11ObjSetAnimation);

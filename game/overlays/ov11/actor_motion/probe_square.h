@@ -32,11 +32,11 @@ inline void SquareAhead(u32 record, u32 sq) {
 // from the actor's centre: just beyond its edge in the step's direction.
 inline void SquareInFront(u32 record, u32 sq) {
     const u32 box = record + kKind1.box;
-    const u32 w = fen::Ld32(record + kKind1.width), h = fen::Ld32(record + kKind1.width + 4);
+    const u32 w = fen::Ld32(record + kKind1.size2), h = fen::Ld32(record + kKind1.size2 + 4);
     const u32 ox = DivPow2((DivPow2(w, 1) + 0x200) * fen::Ld32(sq + kSqStep), 8);
     const u32 oy = DivPow2((DivPow2(h, 1) + 0x200) * fen::Ld32(sq + kSqStep + 4), 8);
-    const u32 x = fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfWidth) + ox - 0x300;
-    const u32 y = fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfWidth + 4) + oy - 0x300;
+    const u32 x = fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfSize) + ox - 0x300;
+    const u32 y = fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfSize + 4) + oy - 0x300;
     fen::St32(sq + kSqMin, x);
     fen::St32(sq + kSqMin + 4, y);
     fen::St32(sq + kSqMax, x + 0x600);

@@ -73,9 +73,9 @@ FEN_FUNC(EntityKind1TryStep) {
     u32 x0 = fen::Ld32(box + kX0) + dx, x1 = fen::Ld32(box + kX1) + dx;
     u32 y0 = fen::Ld32(box + kY0) + dy, y1 = fen::Ld32(box + kY1) + dy;
     PushInside(x0, x1, fen::Ld32(r[4] + kKind1.boundMin), fen::Ld32(r[4] + kKind1.boundMax),
-               fen::Ld32(r[4] + kKind1.width));
+               fen::Ld32(r[4] + kKind1.size2));
     PushInside(y0, y1, fen::Ld32(r[4] + kKind1.boundMin + 4), fen::Ld32(r[4] + kKind1.boundMax + 4),
-               fen::Ld32(r[4] + kKind1.width + 4));
+               fen::Ld32(r[4] + kKind1.size2 + 4));
     fen::St32(r[fen::SP] + kMin, x0);
     fen::St32(r[fen::SP] + kMin + 4, y0);
     fen::St32(r[fen::SP] + kMax, x1);
@@ -291,8 +291,8 @@ namespace {
 // delta = the centre pair at `centre` minus the actor's centre.
 inline void DeltaFromActor(u32 record, u32 centre, u32 delta) {
     const u32 box = record + kKind1.box;
-    fen::St32(delta, fen::Ld32(centre) - (fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfWidth)));
-    fen::St32(delta + 4, fen::Ld32(centre + 4) - (fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfWidth + 4)));
+    fen::St32(delta, fen::Ld32(centre) - (fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfSize)));
+    fen::St32(delta + 4, fen::Ld32(centre + 4) - (fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfSize + 4)));
 }
 constexpr u32 kSeeCentre = 0x00, kSeeDelta = 0x08, kSeeFrame = 0x10;
 

@@ -56,13 +56,13 @@ FEN_FUNC(EntityKind1ProbeArea) {
     for (r[7] = 0; Below(r[7], kKind1.slots); r[7] = NextSlot(r[7])) {
         FEN_CYCLES(9);
         r[8] = fen::Ld32(r[9] + 4) + r[7] * kKind1.size;
-        if (fen::LdS16(r[8] + kKind1.actorId) == kNone) continue;
+        if (fen::LdS16(r[8] + kKind1.id) == kNone) continue;
         if (!Overlaps(r[8] + kKind1.box, r[fen::SP] + kAMin, r[fen::SP] + kAMax)) continue;
         FEN_CYCLES(5);
         const u32 block = fen::Ld32(r[9]);
         if (r[7] == fen::LdS16(block + kBlockCurrentIndex)) {
             r[5] = 1;
-        } else if (fen::LdS16(r[8] + kKind1.actorId) == kBlockerId) {
+        } else if (fen::LdS16(r[8] + kKind1.id) == kBlockerId) {
             r[6] = 1;
         } else if (fen::Ld32(r[8] + kKind1.flags) & kFlagFront) {
             r[fen::SP] -= 8;

@@ -49,7 +49,7 @@ protected:
         Ov11Double(AreaFindInBox_routine.address, [this](u32* r) { r[0] = FindArea(r[0], r[1], r[2]); });
         Ov11Double(EntityKind2Flags_routine.address, [this](u32* r) {
             fen::St32(r[1], Peek32(Rec2(r[0]) + kKind2.flags));
-            r[0] = static_cast<u32>(static_cast<s16>(Peek16(Rec2(r[0]) + kKind2.actorId)));
+            r[0] = static_cast<u32>(static_cast<s16>(Peek16(Rec2(r[0]) + kKind2.id)));
         });
         Ov11Double(EntityKind1Centre_routine.address, [this](u32* r) { Centre(Rec1(r[0]), kKind1, r[1]); });
         Ov11Double(EntityKind2Centre_routine.address, [this](u32* r) { Centre(Rec2(r[0]), kKind2, r[1]); });
@@ -67,8 +67,8 @@ protected:
 
     // An empty scene: every slot free, no walls, every activation accepted, no calls seen.
     void Clear() {
-        for (u32 i = 0; i < 24; i++) Put16(Rec1(i) + kKind1.actorId, kNone);
-        for (u32 i = 0; i < 16; i++) Put16(Rec2(i) + kKind2.actorId, kNone);
+        for (u32 i = 0; i < 24; i++) Put16(Rec1(i) + kKind1.id, kNone);
+        for (u32 i = 0; i < 16; i++) Put16(Rec2(i) + kKind2.id, kNone);
         for (u32 i = 0; i < 32; i++) Put16(kAreas + 0x20 * i + 2, kNone);
         Fill(kGrid, 0x4000, 0);
         Put16(kBlock + kBlockCurrentIndex, kNone);
@@ -87,12 +87,12 @@ protected:
     void Actor(const KindLayout& k, u32 rec, u32 slot, u32 id, u32 flags, u32 x, u32 y, u32 w, u32 h,
                u32 lim = 0x40000) {
         Put16(rec + k.index, slot);
-        Put16(rec + k.actorId, id);
+        Put16(rec + k.id, id);
         Plant32(rec + k.flags, flags);
-        Plant32(rec + k.width, w);
-        Plant32(rec + k.width + 4, h);
-        Plant32(rec + k.halfWidth, w / 2);
-        Plant32(rec + k.halfWidth + 4, h / 2);
+        Plant32(rec + k.size2, w);
+        Plant32(rec + k.size2 + 4, h);
+        Plant32(rec + k.halfSize, w / 2);
+        Plant32(rec + k.halfSize + 4, h / 2);
         Plant32(rec + k.boundMin, 0);
         Plant32(rec + k.boundMin + 4, 0);
         Plant32(rec + k.boundMax, lim);
@@ -139,7 +139,7 @@ private:
     static u32 Find(u32 table, u32 n, u32 size, const KindLayout& k, u32 skip, u32 mask, u32 min, u32 max) {
         for (u32 i = 0; i < n; i++) {
             const u32 rec = table + i * size;
-            if (i == skip || fen::Ld16(rec + k.actorId) == 0xFFFF || !(fen::Ld32(rec + k.flags) & mask)) continue;
+            if (i == skip || fen::Ld16(rec + k.id) == 0xFFFF || !(fen::Ld32(rec + k.flags) & mask)) continue;
             if (Overlap(rec + k.box, min, max)) return i;
         }
         return kNone;
@@ -153,8 +153,8 @@ private:
         return kNone;
     }
     static void Centre(u32 rec, const KindLayout& k, u32 out) {
-        fen::St32(out, fen::Ld32(rec + k.box + kX0) + fen::Ld32(rec + k.halfWidth));
-        fen::St32(out + 4, fen::Ld32(rec + k.box + kY0) + fen::Ld32(rec + k.halfWidth + 4));
+        fen::St32(out, fen::Ld32(rec + k.box + kX0) + fen::Ld32(rec + k.halfSize));
+        fen::St32(out + 4, fen::Ld32(rec + k.box + kY0) + fen::Ld32(rec + k.halfSize + 4));
     }
     u32 AnyCell(u32 origin, u32 size, u32 mask) {
         Note(origin, size);

@@ -64,7 +64,7 @@ protected:
     std::vector<std::vector<u32>> Animations() {
         std::vector<std::vector<u32>> out;
         for (const auto& c : CallsTo(Ov11ObjSetAnimation_routine.address)) {
-            EXPECT_EQ(c.r0, Rec1(kMover) + kKind1.displayObject);
+            EXPECT_EQ(c.r0, Rec1(kMover) + kKind1.sprite);
             out.push_back({c.r1 & 0xFFFF, c.r2});
         }
         return out;
@@ -174,7 +174,7 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
 }
 
 TEST_F(ActorMotionTest, SpecialActions) {
-    Put16(Rec1(kMover) + kKind1.actorId, 0x1234);
+    Put16(Rec1(kMover) + kKind1.id, 0x1234);
     Apply(9, kNone);
     ASSERT_EQ(CallsTo(ValueRecSet24And22_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ValueRecSet24And22_routine.address)[0].r0, 0x1234u);
