@@ -13,7 +13,7 @@ set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
 # -O3 costs a little more than -O2 and buys nothing measurable.
 set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
     "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
-set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one directory per unity-build unit; 0 or 1 builds each on its own")
+set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
 
 # mold when the compiler can use it, else the default linker. Not lld: it
 # cannot link GCC's link-time-optimised objects.
@@ -55,14 +55,17 @@ function(fen_precompile target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
 endfunction()
 
-# fen_unity_by_directory(<target>): a unity build whose units are runs of
-# FEN_UNITY_BATCH sources of one directory, in name order. A unit then only
-# holds files written side by side, so a new test file can clash only with
-# its neighbours (same names in anonymous namespaces) and never reshuffles
-# the units of other directories. The units include their sources by paths
-# relative to the source tree, which CMake's own unity files (absolute paths
-# before CMake 3.32) do not, so that the compiler cache hits across clones.
-function(fen_unity_by_directory target)
+# fen_unity_by_library(<target>): a unity build whose units are runs of
+# FEN_UNITY_BATCH sources of one library (the first three levels of the path:
+# game/main/<library>, game/overlays/<overlay>), in path order. Most of a test
+# unit's cost is loading the precompiled header and parsing the library's own
+# fixtures, which a larger unit pays once; a new test file reshuffles only the
+# units of its own library. Each test file therefore keeps everything it
+# defines in a namespace named after the file, with fixture classes named
+# uniquely in the library. The units include their sources by paths relative
+# to the source tree, which CMake's own unity files (absolute paths before
+# CMake 3.32) do not, so that the compiler cache hits across clones.
+function(fen_unity_by_library target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(bindir ${target} BINARY_DIR)
   list(SORT sources)
@@ -74,7 +77,11 @@ function(fen_unity_by_directory target)
     endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
     get_filename_component(dir "${rel}" DIRECTORY)
-    string(MAKE_C_IDENTIFIER "${dir}" key)
+    string(REGEX MATCH "^[^/]+/[^/]+/[^/]+" lib "${dir}")
+    if(NOT lib)
+      set(lib "${dir}")
+    endif()
+    string(MAKE_C_IDENTIFIER "${lib}" key)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
     endif()
@@ -120,13 +127,16 @@ endfunction()
 
 # fen_test_executable(<target> [UNITY] [PRECOMPILE <header>...]): the build
 # settings of a GoogleTest executable; UNITY builds it by units of
-# fen_unity_by_directory.
+# fen_unity_by_library.
 function(fen_test_executable target)
   cmake_parse_arguments(T "UNITY" "" "PRECOMPILE" ${ARGN})
   fen_precompile(${target} <gtest/gtest.h> ${T_PRECOMPILE})
   fen_test_paths(${target})
   if(T_UNITY AND FEN_UNITY_BATCH GREATER 1)
-    fen_unity_by_directory(${target})
+    # Grouped once the whole tree is read: some directories move test
+    # sources between executables after creating them.
+    # (A deferred call reads its variables when it runs: the name goes in as text.)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL fen_unity_by_library [[${target}]])")
   endif()
   if(FEN_TEST_OPTIMIZATION)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_TEST_OPTIMIZATION}>)

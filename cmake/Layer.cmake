@@ -18,7 +18,8 @@ function(fen_layer name)
   # Tests live beside the code at any depth (core/tests/, game/main/clib/strings/tests/ ...).
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER tests INCLUDE REGEX "/tests/")
-  list(FILTER tests EXCLUDE REGEX "/guest/")
+  # guest/ holds ARM programs, tools/ host tools the tests build and run.
+  list(FILTER tests EXCLUDE REGEX "/(guest|tools)/")
   if(FEN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     set(unity)

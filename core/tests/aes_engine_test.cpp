@@ -12,6 +12,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace aes_engine_test {
 namespace {
 
 using testing::Hex;
@@ -319,4 +320,5 @@ TEST_F(AesEngineTest, SavestateResumesATransferMidway) {
 }
 
 } // namespace
+} // namespace aes_engine_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/aes_hex.h"
 
 namespace Tessarin {
+namespace aes_test {
 namespace {
 
 using testing::Hex;
@@ -111,4 +112,5 @@ TEST(Aes, EveryCtrCallStartsAFreshKeystreamBlock) {
 }
 
 } // namespace
+} // namespace aes_test
 } // namespace Tessarin

@@ -5,6 +5,7 @@
 #include "core/tests/arm_machine.h"
 
 namespace ArmTest {
+namespace arm_cp15_test {
 namespace {
 
 constexpr u32 kControlPu = 1, kControlDCache = 1u << 2, kControlICache = 1u << 12;
@@ -219,4 +220,5 @@ TEST_F(Cp15, McrAndMrcReachCp15FromPrivilegedModesOnly) {
 }
 
 } // namespace
+} // namespace arm_cp15_test
 } // namespace ArmTest

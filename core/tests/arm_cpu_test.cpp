@@ -5,6 +5,7 @@
 #include "core/tests/arm_machine.h"
 
 namespace ArmTest {
+namespace arm_cpu_test {
 namespace {
 
 TEST(ArmCpu, ResetStateOfBothCpus) {
@@ -415,4 +416,5 @@ TEST(ArmCpu, SavestateRoundTripRebuildsTheDerivedState) {
 }
 
 } // namespace
+} // namespace arm_cpu_test
 } // namespace ArmTest

@@ -4,6 +4,7 @@
 
 #include "core/arm/decode.h"
 
+namespace arm_decode_test {
 namespace {
 
 using namespace Tessarin;
@@ -56,3 +57,4 @@ TEST(ArmDecode, ThumbCallPairsMatchTheAssembler) {
 }
 
 } // namespace
+} // namespace arm_decode_test

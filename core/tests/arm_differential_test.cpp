@@ -29,6 +29,7 @@
 extern char** environ;
 
 namespace ArmTest {
+namespace arm_differential_test {
 namespace {
 
 constexpr u32 kSlotWords = 16;
@@ -423,4 +424,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ArmRandomStreams, ::testing::ValuesIn(kStreams),
 });
 
 } // namespace
+} // namespace arm_differential_test
 } // namespace ArmTest

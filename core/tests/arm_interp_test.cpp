@@ -7,6 +7,7 @@
 #include "core/tests/arm_machine.h"
 
 namespace ArmTest {
+namespace arm_interp_test {
 namespace {
 
 using ::testing::internal::CaptureStdout;
@@ -755,4 +756,5 @@ TEST(ThumbTransfer, BlockCorners) {
 }
 
 } // namespace
+} // namespace arm_interp_test
 } // namespace ArmTest

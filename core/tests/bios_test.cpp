@@ -31,6 +31,7 @@
 
 extern char** environ;
 
+namespace bios_test {
 namespace {
 
 using Tessarin::u32;
@@ -853,3 +854,4 @@ TEST_F(BiosSystem, SwiZeroResetsAndReturnsToTheCallersLr) {
 }
 
 } // namespace
+} // namespace bios_test

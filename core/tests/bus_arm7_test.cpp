@@ -3,6 +3,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace bus_arm7_test {
 namespace {
 
 using test::MakeConsole;
@@ -205,4 +206,5 @@ TEST(Arm7Bus, UnmappedAreasReadZeroAndDropWrites) {
 }
 
 } // namespace
+} // namespace bus_arm7_test
 } // namespace Tessarin

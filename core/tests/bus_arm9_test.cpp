@@ -4,6 +4,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace bus_arm9_test {
 namespace {
 
 using test::MakeConsole;
@@ -263,4 +264,5 @@ TEST(Arm9Bus, WriteObserverSeesEveryWidthBeforeDecoding) {
 }
 
 } // namespace
+} // namespace bus_arm9_test
 } // namespace Tessarin

@@ -1,6 +1,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace bus_frame_test {
 namespace {
 
 using test::MakeConsole;
@@ -33,4 +34,5 @@ TEST(BusInFrameLoop, LongDmaSpansFramesAndTimersKeepTime) {
 }
 
 } // namespace
+} // namespace bus_frame_test
 } // namespace Tessarin

@@ -10,6 +10,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace cart_test {
 namespace {
 
 using namespace NDSCart;
@@ -370,7 +371,9 @@ TEST_F(SlotTest, BlockReadTimingAndCompletionIrq) {
     for (u32 i = 0; i < 128; i++) {
         while (!(slot().ReadRomCnt(0) & (1u << 23))) Advance(1);
         EXPECT_EQ(slot().ReadRomData(0), Word(0x4000 + i * 4)) << i;
-        if (i < 127) EXPECT_EQ(nds->IF[0] & (1u << 19), 0u) << i;
+        if (i < 127) {
+            EXPECT_EQ(nds->IF[0] & (1u << 19), 0u) << i;
+        }
     }
     EXPECT_TRUE(nds->IF[0] & (1u << 19));
     EXPECT_EQ(slot().ReadRomCnt(0) & 0x80000000, 0u);
@@ -471,9 +474,11 @@ TEST_F(SlotTest, SavestateStopsBeforeAnotherGamesCartState) {
 }
 
 } // namespace
+} // namespace cart_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace cart_test {
 namespace {
 
 using namespace NDSCart;
@@ -584,9 +589,11 @@ TEST(SpecialCarts, BluetoothBusAnswersNothing) {
 }
 
 } // namespace
+} // namespace cart_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace cart_test {
 namespace {
 
 // Random headers and lengths: the parser either refuses or builds a cart
@@ -623,4 +630,5 @@ TEST(RomParser, SurvivesRandomHeaders) {
 }
 
 } // namespace
+} // namespace cart_test
 } // namespace Tessarin

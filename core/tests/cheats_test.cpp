@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace cheats_test {
 namespace {
 
 using testing::StderrCapture;
@@ -248,4 +249,5 @@ TEST_F(CheatTest, RunAllRunsEnabledListsInOrder) {
 }
 
 } // namespace
+} // namespace cheats_test
 } // namespace Tessarin

@@ -3,6 +3,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace direct_boot_test {
 namespace {
 
 using test::MakeConsole;
@@ -160,4 +161,5 @@ TEST(DirectBoot, WithoutACartridgeNothingHappens) {
 }
 
 } // namespace
+} // namespace direct_boot_test
 } // namespace Tessarin

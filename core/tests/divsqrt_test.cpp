@@ -1,6 +1,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace divsqrt_test {
 namespace {
 
 using test::MakeConsole;
@@ -115,9 +116,11 @@ TEST(SquareRoot, BusyForThirteenCycles) {
 }
 
 } // namespace
+} // namespace divsqrt_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace divsqrt_test {
 namespace {
 
 TEST(Divider, SchedulerDeliversTheResult) {
@@ -136,4 +139,5 @@ TEST(Divider, SchedulerDeliversTheResult) {
 }
 
 } // namespace
+} // namespace divsqrt_test
 } // namespace Tessarin

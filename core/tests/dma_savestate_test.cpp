@@ -3,6 +3,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace dma_savestate_test {
 namespace {
 
 using test::MakeConsole;
@@ -60,4 +61,5 @@ TEST(DmaSavestate, ChannelsRoundTripThroughTheirSections) {
 }
 
 } // namespace
+} // namespace dma_savestate_test
 } // namespace Tessarin

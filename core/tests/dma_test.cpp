@@ -3,6 +3,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace dma_test {
 namespace {
 
 using test::MakeConsole;
@@ -253,4 +254,5 @@ TEST(Dma, BurstRows) {
 }
 
 } // namespace
+} // namespace dma_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/fat_test_disk.h"
 
 namespace Tessarin {
+namespace fat_files_test {
 namespace {
 
 using testing::MemoryDisk;
@@ -472,4 +473,5 @@ TEST(FatFiles, ScriptedSequencePassesFsck) {
 }
 
 } // namespace
+} // namespace fat_files_test
 } // namespace Tessarin

@@ -14,6 +14,7 @@
 #include "core/tests/fat_test_disk.h"
 
 namespace Tessarin {
+namespace fat_storage_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -523,4 +524,5 @@ TEST_F(StorageTest, NamesTheIndexCannotHoldStayInTheVolume) {
 }
 
 } // namespace
+} // namespace fat_storage_test
 } // namespace Tessarin

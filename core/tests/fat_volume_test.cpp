@@ -6,6 +6,7 @@
 #include "core/tests/fat_test_disk.h"
 
 namespace Tessarin {
+namespace fat_volume_test {
 namespace {
 
 using testing::MemoryDisk;
@@ -227,4 +228,5 @@ TEST(FatVolume, CurrentTimeIsAFatStamp) {
 }
 
 } // namespace
+} // namespace fat_volume_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/firmware.h"
 
 namespace Tessarin {
+namespace firmware_image_test {
 namespace {
 
 // CRC-16 in its most-significant-bit-first form (polynomial 0x8005) with
@@ -285,4 +286,5 @@ TEST(FirmwareChecksums, StoredOffsetsOutsideTheImageAreNotFollowed) {
 }
 
 } // namespace
+} // namespace firmware_image_test
 } // namespace Tessarin

@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gba_cart_test {
 namespace {
 
 using namespace GBACart;
@@ -134,4 +135,5 @@ TEST(GbaAddons, RamExpansionEnableAndMotionPaks) {
 }
 
 } // namespace
+} // namespace gba_cart_test
 } // namespace Tessarin

@@ -8,6 +8,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin::testing {
+namespace gpu3d_fifo_test {
 namespace {
 
 constexpr u32 kStallBit = 1u << 31;
@@ -285,4 +286,5 @@ TEST_F(Gpu3dFifo, NothingRunsAfterSwapBuffersUntilTheFrameSwap) {
 }
 
 } // namespace
+} // namespace gpu3d_fifo_test
 } // namespace Tessarin::testing

@@ -6,6 +6,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin::testing {
+namespace gpu3d_lighting_test {
 namespace {
 
 constexpr u32 Rgb(u32 r, u32 g, u32 b) { return r | g << 5 | b << 10; }
@@ -140,4 +141,5 @@ TEST_F(Gpu3dLighting, TextureCoordinateModes) {
 }
 
 } // namespace
+} // namespace gpu3d_lighting_test
 } // namespace Tessarin::testing

@@ -7,6 +7,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin::testing {
+namespace gpu3d_matrix_test {
 namespace {
 
 using Mat = std::array<s32, 16>;
@@ -279,4 +280,5 @@ TEST_F(Gpu3dMatrix, ClipMatrixReadFollowsAProjectionChange) {
 }
 
 } // namespace
+} // namespace gpu3d_matrix_test
 } // namespace Tessarin::testing

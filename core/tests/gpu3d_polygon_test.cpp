@@ -7,6 +7,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin::testing {
+namespace gpu3d_polygon_test {
 namespace {
 
 constexpr u32 kBothFaces = 0x001F00C0;
@@ -130,7 +131,9 @@ TEST_F(Gpu3dPolygonSetup, FacesAreCulledByTheirAttributes) {
         Begin(0, c.attr);
         for (const V& v : c.vertices) Vertex(v);
         ASSERT_EQ(Polygons(), c.kept ? 1u : 0u) << c.name;
-        if (c.kept) EXPECT_EQ(Poly(0).front_facing, c.front) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(Poly(0).front_facing, c.front) << c.name;
+        }
     }
 }
 
@@ -303,4 +306,5 @@ TEST_F(Gpu3dPolygonSetup, TranslucencyAndShadowClasses) {
 }
 
 } // namespace
+} // namespace gpu3d_polygon_test
 } // namespace Tessarin::testing

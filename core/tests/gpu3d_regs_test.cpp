@@ -5,6 +5,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin::testing {
+namespace gpu3d_regs_test {
 namespace {
 
 class Gpu3dRegs : public Gpu3dTest {
@@ -307,4 +308,5 @@ TEST_F(Gpu3dRegs, SavestateRoundTrip) {
 }
 
 } // namespace
+} // namespace gpu3d_regs_test
 } // namespace Tessarin::testing

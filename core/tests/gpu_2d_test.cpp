@@ -8,6 +8,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_2d_test {
 namespace {
 
 class Gpu2d : public ::testing::Test {
@@ -298,4 +299,5 @@ TEST_F(Gpu2d, FlatCopyAccessorsPointAtTheEnginesAreas) {
 }
 
 } // namespace
+} // namespace gpu_2d_test
 } // namespace Tessarin

@@ -12,6 +12,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_capture_test {
 namespace {
 
 u16 BankHalf(GPU& g, u32 bank, u32 half) {
@@ -283,4 +284,5 @@ TEST_F(GpuCapture, AFrameCapturesEngineAAndClearsTheEnable) {
 }
 
 } // namespace
+} // namespace gpu_capture_test
 } // namespace Tessarin

@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_object_test {
 namespace {
 
 class RefusingRenderer : public SoftRenderer {
@@ -168,4 +169,5 @@ TEST(GpuObject, LoadedMappingsCannotNameBanksThatDoNotExist) {
 }
 
 } // namespace
+} // namespace gpu_object_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/gpu_render2d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render2d_bg_test {
 namespace {
 
 using testing::OutPalette;
@@ -304,4 +305,5 @@ TEST_F(Render2DBg, AffineMosaicHoldsColumns) {
 }
 
 } // namespace
+} // namespace gpu_render2d_bg_test
 } // namespace Tessarin

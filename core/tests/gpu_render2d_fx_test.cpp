@@ -9,6 +9,7 @@
 #include "core/tests/gpu_render2d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render2d_fx_test {
 namespace {
 
 using testing::Out6;
@@ -298,4 +299,5 @@ TEST_F(Render2DFx, WholeLineMergeMatchesTheColumnRule) {
 }
 
 } // namespace
+} // namespace gpu_render2d_fx_test
 } // namespace Tessarin

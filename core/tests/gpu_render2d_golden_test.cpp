@@ -30,6 +30,7 @@
 #include "test_paths.h"
 
 namespace Tessarin {
+namespace gpu_render2d_golden_test {
 namespace {
 
 // The smallest PNG: stored (uncompressed) deflate blocks, RGB, no filters.
@@ -253,4 +254,5 @@ TEST_F(Render2DGolden, CombinedSceneOnBothScreens) {
 }
 
 } // namespace
+} // namespace gpu_render2d_golden_test
 } // namespace Tessarin

@@ -10,6 +10,7 @@
 #include "core/tests/gpu_render2d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render2d_obj_test {
 namespace {
 
 using testing::OutPalette;
@@ -344,4 +345,5 @@ TEST_F(Render2DObj, AffineObjWindowSprite) {
 }
 
 } // namespace
+} // namespace gpu_render2d_obj_test
 } // namespace Tessarin

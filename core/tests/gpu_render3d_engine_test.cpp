@@ -8,6 +8,7 @@
 #include "core/tests/gpu3d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render3d_engine_test {
 namespace {
 
 using testing::Fx;
@@ -51,4 +52,5 @@ TEST_F(Render3dEngine, ATriangleFromCommandsReachesTheScreen) {
 }
 
 } // namespace
+} // namespace gpu_render3d_engine_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/gpu_render3d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render3d_frame_test {
 namespace {
 
 using testing::Alpha;
@@ -282,4 +283,5 @@ TEST_F(Render3dFrame, RenderThreadGivesTheSameFrame) {
 }
 
 } // namespace
+} // namespace gpu_render3d_frame_test
 } // namespace Tessarin

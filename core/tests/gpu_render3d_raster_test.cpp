@@ -7,6 +7,7 @@
 #include "core/tests/gpu_render3d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render3d_raster_test {
 namespace {
 
 using testing::Alpha;
@@ -309,4 +310,5 @@ TEST_F(Render3dRaster, SwappedLinesGiveTheirVerticalRunsNoCoverage) {
 }
 
 } // namespace
+} // namespace gpu_render3d_raster_test
 } // namespace Tessarin

@@ -8,6 +8,7 @@
 #include "core/tests/gpu_render3d_fixture.h"
 
 namespace Tessarin {
+namespace gpu_render3d_shade_test {
 namespace {
 
 using testing::Alpha;
@@ -284,4 +285,5 @@ TEST_F(Render3dShade, CompressedBlockModes) {
 }
 
 } // namespace
+} // namespace gpu_render3d_shade_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_renderer_test {
 namespace {
 
 u32 Widen(u32 c6) { return (c6 << 2) | (c6 >> 4); }
@@ -282,4 +283,5 @@ TEST_F(GpuRenderer, WidescreenThreeDLayer) {
 }
 
 } // namespace
+} // namespace gpu_renderer_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_timing_test {
 namespace {
 
 struct DmaRequest {
@@ -380,4 +381,5 @@ TEST_F(GpuTiming, DisplayFifoAssemblesALine) {
 }
 
 } // namespace
+} // namespace gpu_timing_test
 } // namespace Tessarin

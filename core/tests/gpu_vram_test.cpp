@@ -10,6 +10,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace gpu_vram_test {
 namespace {
 
 enum class Area { Lcdc, BgA, ObjA, BgB, ObjB, BgExtA, ObjExtA, BgExtB, ObjExtB, Texture, TexPal, Arm7, None };
@@ -376,4 +377,5 @@ TEST_F(GpuVram, SmallAreasTrackTheirBanks) {
 }
 
 } // namespace
+} // namespace gpu_vram_test
 } // namespace Tessarin

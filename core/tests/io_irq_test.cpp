@@ -3,6 +3,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace io_irq_test {
 namespace {
 
 using test::MakeConsole;
@@ -129,9 +130,11 @@ TEST(Interrupts, StopMaskAndGeometryFifoStall) {
 }
 
 } // namespace
+} // namespace io_irq_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace io_irq_test {
 namespace {
 
 TEST(Interrupts, TouchTogglesThePenUpBit) {
@@ -144,4 +147,5 @@ TEST(Interrupts, TouchTogglesThePenUpBit) {
 }
 
 } // namespace
+} // namespace io_irq_test
 } // namespace Tessarin

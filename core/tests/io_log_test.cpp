@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace io_log_test {
 namespace {
 
 using test::MakeConsole;
@@ -74,4 +75,5 @@ TEST(IoLog, UnservedDmaStartModeIsReported) {
 }
 
 } // namespace
+} // namespace io_log_test
 } // namespace Tessarin

@@ -1,6 +1,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace io_map_test {
 namespace {
 
 using test::MakeConsole;
@@ -200,4 +201,5 @@ TEST(IoMap, UnknownRegistersReadZero) {
 }
 
 } // namespace
+} // namespace io_map_test
 } // namespace Tessarin

@@ -1,6 +1,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace ipc_fifo_test {
 namespace {
 
 using test::MakeConsole;
@@ -114,4 +115,5 @@ TEST(IpcFifo, Interrupts) {
 }
 
 } // namespace
+} // namespace ipc_fifo_test
 } // namespace Tessarin

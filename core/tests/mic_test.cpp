@@ -4,6 +4,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace mic_test {
 namespace {
 
 // The sound unit advances the microphone by 1024 system cycles per sample
@@ -133,4 +134,5 @@ TEST_F(MicTest, SavestateKeepsUsersAndTimers) {
 }
 
 } // namespace
+} // namespace mic_test
 } // namespace Tessarin

@@ -13,6 +13,7 @@
 #include "core/tests/nand_fixture.h"
 
 namespace Tessarin {
+namespace nand_test {
 namespace {
 
 using namespace DSi_NAND;
@@ -370,4 +371,5 @@ TEST(NandBadImage, DamagedFatAndDirectoryLoopsEndInErrors) {
 }
 
 } // namespace
+} // namespace nand_test
 } // namespace Tessarin

@@ -10,6 +10,7 @@
 #include "core/tests/nand_fixture.h"
 
 namespace Tessarin {
+namespace nand_titles_test {
 namespace {
 
 using namespace DSi_NAND;
@@ -249,4 +250,5 @@ TEST_F(TitleTest, ListingSkipsWhatIsNotAnInstalledTitle) {
 }
 
 } // namespace
+} // namespace nand_titles_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace nds_test {
 namespace {
 
 using testing::MakeConsole;
@@ -126,9 +127,11 @@ TEST(Console, CurrentConsoleIsPerThread) {
 }
 
 } // namespace
+} // namespace nds_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace nds_test {
 namespace {
 
 TEST(Console, ArmNineOwnsSharedWramAfterReset) {
@@ -141,4 +144,5 @@ TEST(Console, ArmNineOwnsSharedWramAfterReset) {
 }
 
 } // namespace
+} // namespace nds_test
 } // namespace Tessarin

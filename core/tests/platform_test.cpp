@@ -16,6 +16,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace platform_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +213,5 @@ TEST(PlatformHostDevices, AllAbsent) {
 }
 
 } // namespace
+} // namespace platform_test
 } // namespace Tessarin

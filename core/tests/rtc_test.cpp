@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace rtc_test {
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -359,4 +360,5 @@ TEST_F(RtcTest, HostSideDateAccessors) {
 }
 
 } // namespace
+} // namespace rtc_test
 } // namespace Tessarin

@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace savestate_test {
 namespace {
 
 using testing::StderrCapture;
@@ -267,4 +268,5 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
 }
 
 } // namespace
+} // namespace savestate_test
 } // namespace Tessarin

@@ -5,6 +5,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace scheduler_test {
 namespace {
 
 using testing::MakeConsole;
@@ -16,8 +17,6 @@ struct Recorder {
     std::vector<std::vector<u64>> fired;
     std::function<void(u32)> onFire;
 };
-
-Recorder* gRecorder = nullptr;
 
 template <int Id>
 void Record(void* owner, u32 param) {
@@ -186,9 +185,11 @@ TEST_F(SchedulerTest, ClockQueries) {
 }
 
 } // namespace
+} // namespace scheduler_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace scheduler_test {
 namespace {
 
 TEST(FrameLoop, RunsBothClocksInStepToTheEndOfTheFrame) {
@@ -303,4 +304,5 @@ TEST(FrameLoop, HaltedConsoleWakesOnTheSameCycleAsWithSlices) {
 }
 
 } // namespace
+} // namespace scheduler_test
 } // namespace Tessarin

@@ -13,6 +13,7 @@
 #include "core/tests/fat_test_disk.h"
 
 namespace Tessarin {
+namespace sd_cart_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -441,4 +442,5 @@ TEST_F(SdCartTest, ParserChoosesTheSdKinds) {
 }
 
 } // namespace
+} // namespace sd_cart_test
 } // namespace Tessarin

@@ -11,6 +11,7 @@
 #include "core/tests/nand_fixture.h"
 
 namespace Tessarin {
+namespace sdmmc_test {
 namespace {
 
 using testing::NandImageFile;
@@ -504,4 +505,5 @@ TEST(SdioController, CardInterruptAndCommandRouting) {
 }
 
 } // namespace
+} // namespace sdmmc_test
 } // namespace Tessarin

@@ -10,6 +10,7 @@
 #include "core/tests/aes_hex.h"
 
 namespace Tessarin {
+namespace sha1_test {
 namespace {
 
 using testing::Hex;
@@ -66,4 +67,5 @@ TEST(Sha1, FinalWipesTheContext) {
 }
 
 } // namespace
+} // namespace sha1_test
 } // namespace Tessarin

@@ -9,6 +9,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace spi_bus_test {
 namespace {
 
 using testing::StderrCapture;
@@ -370,4 +371,5 @@ TEST_F(SpiTest, SavestateRestoresBusAndDevices) {
 }
 
 } // namespace
+} // namespace spi_bus_test
 } // namespace Tessarin

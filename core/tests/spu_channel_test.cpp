@@ -9,6 +9,7 @@
 #include "core/tests/spu_test_console.h"
 
 namespace Tessarin {
+namespace spu_channel_test {
 namespace {
 
 using namespace testing;
@@ -281,4 +282,5 @@ TEST(SpuChannel, InterpolationBlendsBetweenSamples) {
 }
 
 } // namespace
+} // namespace spu_channel_test
 } // namespace Tessarin

@@ -5,6 +5,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace spu_console_test {
 namespace {
 
 TEST(SpuInConsole, PlaysMainRamThroughTheArm7Bus) {
@@ -36,4 +37,5 @@ TEST(SpuInConsole, PlaysMainRamThroughTheArm7Bus) {
 }
 
 } // namespace
+} // namespace spu_console_test
 } // namespace Tessarin

@@ -7,6 +7,7 @@
 #include "core/tests/spu_test_console.h"
 
 namespace Tessarin {
+namespace spu_mixer_test {
 namespace {
 
 using namespace testing;
@@ -418,9 +419,11 @@ TEST(SpuSavestate, RestoredUnitContinuesIdentically) {
 }
 
 } // namespace
+} // namespace spu_mixer_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace spu_mixer_test {
 namespace {
 
 TEST(SpuMixer, EachStepAdvancesTheMicrophoneByTwiceItsTicks) {
@@ -433,9 +436,11 @@ TEST(SpuMixer, EachStepAdvancesTheMicrophoneByTwiceItsTicks) {
 }
 
 } // namespace
+} // namespace spu_mixer_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace spu_mixer_test {
 namespace {
 
 TEST(SpuMixer, DegradeModes) {
@@ -467,4 +472,5 @@ TEST(SpuMixer, DsiPeriodKeepsTheTimerRate) {
 }
 
 } // namespace
+} // namespace spu_mixer_test
 } // namespace Tessarin

@@ -8,6 +8,7 @@
 #include "core/tests/spu_test_console.h"
 
 namespace Tessarin {
+namespace spu_output_test {
 namespace {
 
 using namespace testing;
@@ -287,9 +288,11 @@ TEST(SpuOutput, RingCapacityFollowsTheRate) {
 }
 
 } // namespace
+} // namespace spu_output_test
 } // namespace Tessarin
 
 namespace Tessarin {
+namespace spu_output_test {
 namespace {
 
 // AddDelta as the formula reads, tap by tap, for comparison with the
@@ -324,4 +327,5 @@ TEST(StepBuffer, AddDeltaMatchesTheFormula) {
 }
 
 } // namespace
+} // namespace spu_output_test
 } // namespace Tessarin

@@ -1,6 +1,7 @@
 #include "core/tests/bus_fixture.h"
 
 namespace Tessarin {
+namespace timers_test {
 namespace {
 
 using test::MakeConsole;
@@ -93,4 +94,5 @@ TEST(Timers, LongCatchUpDoesNotWrap) {
 }
 
 } // namespace
+} // namespace timers_test
 } // namespace Tessarin

@@ -3,6 +3,7 @@
 #include "core/tests/wifi_fixture.h"
 
 namespace Tessarin {
+namespace wifi_ap_test {
 namespace {
 
 using testing::Bytes;
@@ -220,4 +221,5 @@ TEST_F(WifiApTest, DataFramesNeedAssociation) {
 }
 
 } // namespace
+} // namespace wifi_ap_test
 } // namespace Tessarin

@@ -4,6 +4,7 @@
 #include "core/tests/wifi_fixture.h"
 
 namespace Tessarin {
+namespace wifi_regs_test {
 namespace {
 
 using testing::Bytes;
@@ -471,4 +472,5 @@ TEST_F(WifiTest, ReachedThroughTheArm7Bus) {
 }
 
 } // namespace
+} // namespace wifi_regs_test
 } // namespace Tessarin

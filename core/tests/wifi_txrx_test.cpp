@@ -4,6 +4,7 @@
 #include "core/tests/wifi_fixture.h"
 
 namespace Tessarin {
+namespace wifi_txrx_test {
 namespace {
 
 using testing::Bytes;
@@ -310,4 +311,5 @@ TEST_F(WifiTxRxTest, MultiplayerReplySlot) {
 }
 
 } // namespace
+} // namespace wifi_txrx_test
 } // namespace Tessarin

@@ -5,6 +5,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace alu_semantics_test {
 namespace {
 
 using F = CpuFixture;
@@ -326,4 +327,5 @@ TEST(AluSemantics, DualSixteenBitForms) {
 }
 
 } // namespace
+} // namespace alu_semantics_test
 } // namespace DspCore

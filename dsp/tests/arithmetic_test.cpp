@@ -7,6 +7,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace arithmetic_test {
 namespace {
 
 constexpr u64 Neg(u64 magnitude) { return 0 - magnitude; }
@@ -428,4 +429,5 @@ TEST(BlockRepeatFrames, RefillingAFifthFrameOrAnInvalidOneStops) {
 }
 
 } // namespace
+} // namespace arithmetic_test
 } // namespace DspCore

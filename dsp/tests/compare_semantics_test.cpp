@@ -5,6 +5,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace compare_semantics_test {
 namespace {
 
 using F = CpuFixture;
@@ -217,4 +218,5 @@ TEST(CompareSemantics, CodebookSearchMemoryForm) {
 }
 
 } // namespace
+} // namespace compare_semantics_test
 } // namespace DspCore

@@ -10,6 +10,7 @@
 #include "dsp/decoder.h"
 
 namespace DspCore {
+namespace decoder_test {
 namespace {
 
 struct Row {
@@ -554,4 +555,5 @@ TEST(Decoder, EveryWordDecodesToItsOnlyRowOrTheCatchAll) {
 }
 
 } // namespace
+} // namespace decoder_test
 } // namespace DspCore

@@ -14,6 +14,7 @@
 #include "dsp/dsp_core.h"
 
 namespace DspCore {
+namespace dsp_core_test {
 namespace {
 
 using testing::internal::CaptureStdout;
@@ -589,4 +590,5 @@ TEST(DspPrograms, UndefinedWordStopsTheRun) {
 }
 
 } // namespace
+} // namespace dsp_core_test
 } // namespace DspCore

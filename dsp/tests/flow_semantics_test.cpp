@@ -8,6 +8,7 @@
 #include "dsp/timer.h"
 
 namespace DspCore {
+namespace flow_semantics_test {
 namespace {
 
 using F = CpuFixture;
@@ -537,4 +538,5 @@ TEST(CycleTicks, BulkTicksRaiseTimerLinesOnTheSameCycles) {
 }
 
 } // namespace
+} // namespace flow_semantics_test
 } // namespace DspCore

@@ -8,6 +8,7 @@
 #include "dsp/memory_interface.h"
 
 namespace DspCore {
+namespace host_callback_test {
 namespace {
 
 TEST(HostCallback, MissingCallbackIsABadFunctionCall) {
@@ -46,4 +47,5 @@ TEST(HostCallback, PlainFunctionReceivesItsContext) {
 }
 
 } // namespace
+} // namespace host_callback_test
 } // namespace DspCore

@@ -7,6 +7,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace move_semantics_test {
 namespace {
 
 using F = CpuFixture;
@@ -550,4 +551,5 @@ TEST(MoveSemantics, PairedMovesExchangesRounding) {
 }
 
 } // namespace
+} // namespace move_semantics_test
 } // namespace DspCore

@@ -5,6 +5,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace multiply_semantics_test {
 namespace {
 
 using F = CpuFixture;
@@ -378,4 +379,5 @@ TEST(MultiplySemantics, Mma) {
 }
 
 } // namespace
+} // namespace multiply_semantics_test
 } // namespace DspCore

@@ -10,6 +10,7 @@
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
+namespace register_test {
 namespace {
 
 TEST(Registers, ResetValuesOnTheBus) {
@@ -172,4 +173,5 @@ TEST(Registers, DamagedStateIsRefusedAndBounded) {
 }
 
 } // namespace
+} // namespace register_test
 } // namespace DspCore

@@ -17,6 +17,7 @@
 #include "dsp/timer.h"
 
 namespace DspCore {
+namespace units_test {
 namespace {
 
 using testing::internal::CaptureStdout;
@@ -587,4 +588,5 @@ TEST(Dma, SavestateSection) {
 }
 
 } // namespace
+} // namespace units_test
 } // namespace DspCore

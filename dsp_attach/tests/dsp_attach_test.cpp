@@ -8,6 +8,7 @@
 #include "dsp_attach/dsp_attach.h"
 
 namespace Tessarin {
+namespace dsp_attach_test {
 namespace {
 
 constexpr u32 kDsp = 0x04004300;
@@ -130,4 +131,5 @@ TEST(DspInterpreterAttached, BusMasterAndMicrophone) {
 }
 
 } // namespace
+} // namespace dsp_attach_test
 } // namespace Tessarin

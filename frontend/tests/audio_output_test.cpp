@@ -7,6 +7,7 @@
 #include "core/tests/spu_test_console.h"
 #include "frontend/audio.h"
 
+namespace audio_output_test {
 namespace {
 
 using namespace Tessarin;
@@ -109,3 +110,4 @@ TEST_F(AudioOutputTest, WithoutADeviceTheProgramRunsSilently) {
 }
 
 } // namespace
+} // namespace audio_output_test

@@ -14,6 +14,7 @@
 #include "frontend/replay.h"
 #include "frontend/tests/test_files.h"
 
+namespace crash_report_test {
 namespace {
 
 using fentest::ChildExit;
@@ -405,3 +406,4 @@ TEST(LogFile, LogThatCannotBeCreatedLeavesTheStreamWhereItWas) {
 }
 
 } // namespace
+} // namespace crash_report_test

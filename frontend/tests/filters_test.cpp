@@ -8,6 +8,7 @@
 #include "frontend/filters/filters.h"
 
 namespace Fen {
+namespace filters_test {
 namespace {
 
 std::vector<u32> Flat(int w, int h, u32 colour) { return std::vector<u32>(static_cast<size_t>(w) * h, colour); }
@@ -313,4 +314,5 @@ TEST(FilterWorker, RunsAJobAndQuitsCleanlyWithOnePending) {
 }
 
 } // namespace
+} // namespace filters_test
 } // namespace Fen

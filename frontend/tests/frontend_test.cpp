@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace frontend_test {
 namespace {
 
 TEST(WindowTitle, NamesTheSlotAndTheSaveFile) {
@@ -35,3 +36,4 @@ TEST(EmulatorArgs, BuiltInBiosGeneratedFirmwareAndNoRenderer) {
 }
 
 } // namespace
+} // namespace frontend_test

@@ -10,6 +10,7 @@
 
 #include "frontend/tests/test_files.h"
 
+namespace host_test {
 namespace {
 
 using fentest::ScratchFolder;
@@ -45,3 +46,4 @@ TEST(ProgramPath, IsThisExecutable) {
 }
 
 } // namespace
+} // namespace host_test

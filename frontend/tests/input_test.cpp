@@ -6,6 +6,7 @@
 
 #include "frontend/settings.h"
 
+namespace input_test {
 namespace {
 
 class Input : public ::testing::Test {
@@ -281,3 +282,4 @@ TEST_F(Input, ControllerAddedReadAndRemoved) {
 }
 
 } // namespace
+} // namespace input_test

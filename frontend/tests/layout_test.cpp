@@ -7,6 +7,7 @@
 
 #include "frontend/window.h"
 
+namespace layout_test {
 namespace {
 
 bool operator==(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
@@ -254,3 +255,4 @@ TEST(SaveIndicator, GearIcon) {
 }
 
 } // namespace
+} // namespace layout_test

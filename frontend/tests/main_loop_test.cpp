@@ -10,6 +10,7 @@
 #include "frontend/replay.h"
 #include "frontend/tests/main_loop_fixture.h"
 
+namespace main_loop_test {
 namespace {
 
 using fentest::LoopSession;
@@ -272,3 +273,4 @@ TEST_F(HeadlessLoop, FilteredImageReplacesThePlainScreens) {
 }
 
 } // namespace
+} // namespace main_loop_test

@@ -12,6 +12,7 @@
 
 #include "frontend/tests/main_loop_fixture.h"
 
+namespace main_loop_xvfb_test {
 namespace {
 
 bool OnPath(const char* program) {
@@ -119,3 +120,4 @@ TEST(XvfbWindow, ShowsBothScreensWhereTheStackedLayoutPutsThem) {
 }
 
 } // namespace
+} // namespace main_loop_xvfb_test

@@ -15,6 +15,7 @@
 #include "frontend/tests/test_files.h"
 #include "test_paths.h"
 
+namespace program_test {
 namespace {
 
 using fentest::ChildExit;
@@ -301,3 +302,4 @@ TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
 }
 
 } // namespace
+} // namespace program_test

@@ -6,6 +6,7 @@
 #include "frontend/settings.h"
 #include "frontend/tests/test_files.h"
 
+namespace replay_test {
 namespace {
 
 using fentest::ReadBytes;
@@ -98,3 +99,4 @@ TEST_F(Replay, NothingIsRecordedWithoutAFile) {
 }
 
 } // namespace
+} // namespace replay_test

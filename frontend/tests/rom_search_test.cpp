@@ -13,6 +13,7 @@
 #include "frontend/crash_report.h"
 #include "frontend/tests/test_files.h"
 
+namespace rom_search_test {
 namespace {
 
 using fentest::PutU32;
@@ -372,3 +373,4 @@ TEST(ReadWholeFile, ReadsRegularFilesOnly) {
 }
 
 } // namespace
+} // namespace rom_search_test

@@ -8,6 +8,7 @@
 #include "frontend/tests/test_files.h"
 #include "test_paths.h"
 
+namespace run_script_test {
 namespace {
 
 using fentest::ReadText;
@@ -43,3 +44,4 @@ TEST(RunScript, RelativeRomPathMeansWhatItMeansInTheCallersFolder) {
 }
 
 } // namespace
+} // namespace run_script_test

@@ -6,6 +6,7 @@
 
 #include "frontend/tests/test_files.h"
 
+namespace settings_test {
 namespace {
 
 using fentest::ReadText;
@@ -181,3 +182,4 @@ TEST(SettingsLine, KeyLongerThan63CharactersNeverMatches) {
 }
 
 } // namespace
+} // namespace settings_test

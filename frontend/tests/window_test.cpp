@@ -6,6 +6,7 @@
 #include "core/platform.h"
 #include "frontend/settings.h"
 
+namespace window_test {
 namespace {
 
 class Window : public ::testing::Test {
@@ -121,3 +122,4 @@ TEST_F(Window, InsetShowsTheOtherScreenInAWhiteFrame) {
 }
 
 } // namespace
+} // namespace window_test

@@ -20,6 +20,7 @@
 
 #include "test_paths.h"
 
+namespace declarations_table_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,3 +228,4 @@ TEST(DeclarationsGenerator, WritesOneHeaderPerOverlayAndTheUmbrella) {
 }
 
 } // namespace
+} // namespace declarations_table_test

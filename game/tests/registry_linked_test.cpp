@@ -5,6 +5,7 @@
 #include "registry_manifest.h"
 #include "runtime/registry.h"
 
+namespace registry_linked_test {
 namespace {
 
 // Every row written under game/ (routines and test doubles alike) must reach
@@ -20,3 +21,4 @@ TEST(GameRegistry, EveryWrittenRowIsLinked) {
 }
 
 } // namespace
+} // namespace registry_linked_test

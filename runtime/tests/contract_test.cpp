@@ -5,6 +5,7 @@
 #include "runtime/kit.h"
 #include "test_console.h"
 
+namespace contract_test {
 namespace {
 
 using namespace fentest;
@@ -250,3 +251,4 @@ TEST_F(ContractTest, WriteWatchIsInactiveUntilARangeIsSet) {
 }
 
 } // namespace
+} // namespace contract_test

@@ -9,6 +9,7 @@
 extern const unsigned char kGuest_cotask_guest[];
 extern const std::size_t kGuest_cotask_guest_size;
 
+namespace cotask_test {
 namespace {
 
 using namespace fentest;
@@ -51,3 +52,4 @@ INSTANTIATE_TEST_SUITE_P(StackLayouts, CoTask,
                          ::testing::Values(Layout{0x02190000, 0x02180000}, Layout{0x02180000, 0x02190000}));
 
 } // namespace
+} // namespace cotask_test

@@ -6,6 +6,7 @@
 
 #include "test_console.h"
 
+namespace diagnostics_test {
 namespace {
 
 using namespace fentest;
@@ -92,3 +93,4 @@ TEST_F(RuntimeTest, NativeRingPrintsTheLast40OldestFirstEightPerLine) {
 }
 
 } // namespace
+} // namespace diagnostics_test

@@ -12,6 +12,7 @@
 extern const unsigned char kGuest_e2e_bios[];
 extern const std::size_t kGuest_e2e_bios_size;
 
+namespace dispatch_test {
 namespace {
 
 using namespace fentest;
@@ -284,3 +285,4 @@ TEST(ExceptionReturn, OnlyInstructionsThatRestoreTheCpsrFromTheSpsrCount) {
 }
 
 } // namespace
+} // namespace dispatch_test

@@ -16,6 +16,7 @@ extern const std::size_t kGuest_e2e_guest_size;
 extern const unsigned char kGuest_e2e_bios[];
 extern const std::size_t kGuest_e2e_bios_size;
 
+namespace e2e_test {
 namespace {
 
 using namespace fentest;
@@ -184,3 +185,4 @@ TEST(LinkedRegistry, EveryWrittenRowIsLinked) {
 }
 
 } // namespace
+} // namespace e2e_test

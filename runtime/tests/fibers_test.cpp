@@ -9,6 +9,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+namespace fibers_test {
 namespace {
 
 struct PingPong {
@@ -184,3 +185,4 @@ TEST(HostFiber, ManyFibersCanBeCreatedAndDeleted) {
 }
 
 } // namespace
+} // namespace fibers_test

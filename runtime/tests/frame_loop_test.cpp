@@ -5,6 +5,7 @@
 #include "runtime/kit.h"
 #include "test_console.h"
 
+namespace frame_loop_test {
 namespace {
 
 using namespace fentest;
@@ -77,3 +78,4 @@ TEST(FrameLoop, AStoreThatStartsADmaTakesNativeCodeOffTheBus) {
 }
 
 } // namespace
+} // namespace frame_loop_test

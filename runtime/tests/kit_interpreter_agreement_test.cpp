@@ -11,6 +11,7 @@
 #include "runtime/kit.h"
 #include "test_console.h"
 
+namespace kit_interpreter_agreement_test {
 namespace {
 
 using namespace fentest;
@@ -244,3 +245,4 @@ TEST_F(Agreement, CountLeadingZerosAndSaturatingArithmetic) {
 }
 
 } // namespace
+} // namespace kit_interpreter_agreement_test

@@ -4,6 +4,7 @@
 
 #include "test_console.h"
 
+namespace registry_test {
 namespace {
 
 using namespace fentest;
@@ -136,3 +137,4 @@ TEST(OverlaySignatures, RowsMatchTheirSourceTable) {
 }
 
 } // namespace
+} // namespace registry_test

@@ -4,6 +4,7 @@
 
 #include "test_console.h"
 
+namespace reset_test {
 namespace {
 
 using namespace fentest;
@@ -123,3 +124,4 @@ TEST_F(ResetTest, QuickloadDeletesOldFibersAndPreparesAFreshOne) {
 }
 
 } // namespace
+} // namespace reset_test

@@ -2,6 +2,7 @@
 
 #include "test_console.h"
 
+namespace threads_test {
 namespace {
 
 using namespace fentest;
@@ -69,3 +70,4 @@ TEST_F(ThreadsTest, NativeHaltWaitGivesUpSlicesUntilAnInterruptIsPending) {
 }
 
 } // namespace
+} // namespace threads_test

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_camera_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -291,4 +292,5 @@ TEST(DsiCamera, RegistersLockWhileEnabled) {
 }
 
 } // namespace
+} // namespace dsi_camera_test
 } // namespace Tessarin

@@ -8,6 +8,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_console_test {
 namespace {
 
 using dsi_test::MakeCart;
@@ -280,4 +281,5 @@ TEST(DsiConsole, CorruptFifoPositionsInAStateStayInRange) {
 }
 
 } // namespace
+} // namespace dsi_console_test
 } // namespace Tessarin

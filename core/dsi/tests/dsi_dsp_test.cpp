@@ -12,6 +12,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_dsp_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -335,7 +336,9 @@ TEST(DsiDsp, AutoReadLengths) {
         f.R16(0x00);
         f.R16(0x00);
         EXPECT_EQ(fetches(), c.fetchedAfterTwoReads) << Hex(c.config);
-        if (c.config == 0x001C) EXPECT_EQ(f.d->Dsp.ReadFifo.Level(), 16u);
+        if (c.config == 0x001C) {
+            EXPECT_EQ(f.d->Dsp.ReadFifo.Level(), 16u);
+        }
         f.W16(0x08, 0);
         EXPECT_EQ(f.d->Dsp.ReadFifo.Level(), 0u) << "clearing bit 4 empties the FIFO";
         EXPECT_EQ(f.R16(0x00), 0) << "an empty FIFO reads 0";
@@ -369,7 +372,9 @@ TEST(DsiDsp, BackEndRunsWithTheArm9Clock) {
         EXPECT_EQ(b->runs, c.runs ? std::vector<u32>({1000, 24}) : std::vector<u32>()) << c.released << c.clock9;
         EXPECT_EQ(f.d->Dsp.TimeStamp, start + 1024) << "the time stamp follows the ARM9 either way";
         EXPECT_EQ(bool(f.d->armedEvents & (1u << Event_DSi_Dsp)), c.runs);
-        if (c.runs) EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
+        if (c.runs) {
+            EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
+        }
     }
 }
 
@@ -517,4 +522,5 @@ TEST(DsiDsp, SampleClockFeedsTheMix) {
 }
 
 } // namespace
+} // namespace dsi_dsp_test
 } // namespace Tessarin

@@ -4,6 +4,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_i2c_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -167,7 +168,9 @@ TEST(DsiI2c, PowerButtonHold) {
             std::string log = testing::Logged([&] { p.PowerButtonHold(s.time); });
             EXPECT_EQ(p.Registers[0x10], s.flags) << c.what << " at " << s.time;
             EXPECT_EQ(d->running, s.running) << c.what << " at " << s.time;
-            if (s.time == 15.0) EXPECT_NE(log.find("Force power off via DSi power button"), std::string::npos);
+            if (s.time == 15.0) {
+                EXPECT_NE(log.find("Force power off via DSi power button"), std::string::npos);
+            }
         }
     }
 }
@@ -256,4 +259,5 @@ TEST(DsiI2c, SavestateKeepsTheSelection) {
 }
 
 } // namespace
+} // namespace dsi_i2c_test
 } // namespace Tessarin

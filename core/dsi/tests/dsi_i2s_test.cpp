@@ -4,6 +4,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_i2s_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -156,4 +157,5 @@ TEST(DsiI2s, HalfFullStartsNewDmaAndOverrunStops) {
 }
 
 } // namespace
+} // namespace dsi_i2s_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_io_test {
 namespace {
 
 using dsi_test::MakeCart;
@@ -308,4 +309,5 @@ TEST(DsiRegisters, StorageAndCipherUnitsBehindTheArm7Map) {
 }
 
 } // namespace
+} // namespace dsi_io_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/io_common.h"
 
 namespace Tessarin {
+namespace dsi_memory_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -121,7 +122,9 @@ TEST(DsiMemoryMap, FastCodeRegions) {
         const u32 masks[] = {0, d->mainRamMask, 0xFFFF, 0xFFF};
         EXPECT_EQ(found, c.region != 0) << c.what;
         EXPECT_EQ(r.mem, expected[c.region]) << c.what;
-        if (c.region) EXPECT_EQ(r.mask, masks[c.region]) << c.what;
+        if (c.region) {
+            EXPECT_EQ(r.mask, masks[c.region]) << c.what;
+        }
     }
 }
 
@@ -151,4 +154,5 @@ TEST(DsiMemoryMap, Arm9ByteWritesReachVramOnlyWithTheirScfgBit) {
 }
 
 } // namespace
+} // namespace dsi_memory_test
 } // namespace Tessarin

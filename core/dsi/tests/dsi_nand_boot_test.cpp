@@ -12,6 +12,7 @@
 #include "core/tests/nand_fixture.h"
 
 namespace Tessarin {
+namespace dsi_nand_boot_test {
 namespace {
 
 using dsi_test::MakeCart;
@@ -179,4 +180,5 @@ TEST(DsiNandBoot, DirectBootCopiesTheSystemFiles) {
 }
 
 } // namespace
+} // namespace dsi_nand_boot_test
 } // namespace Tessarin

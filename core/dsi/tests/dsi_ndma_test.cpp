@@ -7,6 +7,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_ndma_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -322,4 +323,5 @@ TEST(DsiNdma, SavestateSectionPerChannel) {
 }
 
 } // namespace
+} // namespace dsi_ndma_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_nwram_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -155,4 +156,5 @@ TEST(DsiNwram, NwramNeedsTheScfgBit) {
 }
 
 } // namespace
+} // namespace dsi_nwram_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsi_tsc_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -175,4 +176,5 @@ TEST(DsiTsc, SavestateKeepsBankAndMode) {
 }
 
 } // namespace
+} // namespace dsi_tsc_test
 } // namespace Tessarin

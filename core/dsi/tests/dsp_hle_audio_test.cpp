@@ -8,6 +8,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsp_hle_audio_test {
 namespace {
 
 using dsi_test::HleConsole;
@@ -258,7 +259,9 @@ TEST(AacProgram, FramesAndResultCodes) {
         c.d->ARM9Write16(kLeft, 0x5555);
         c.d->ARM9Write16(kRight, 0x5555);
         std::string log = testing::Logged([&] { c.Params(k.length, k.rate, k.channels, k.frame, k.left, k.right); });
-        if (*k.log) EXPECT_NE(log.find(k.log), std::string::npos) << k.name << ": " << log;
+        if (*k.log) {
+            EXPECT_NE(log.find(k.log), std::string::npos) << k.name << ": " << log;
+        }
         ASSERT_TRUE(c.JobArmed()) << k.name;
         EXPECT_EQ(c.JobDelay(), k.delay) << k.name;
         EXPECT_EQ(c.Aac().AacState, 2) << k.name;
@@ -365,4 +368,5 @@ TEST(AacProgram, SavestateRefusesABadParameterCount) {
 }
 
 } // namespace
+} // namespace dsp_hle_audio_test
 } // namespace Tessarin

@@ -10,6 +10,7 @@
 #include "core/dsi/tests/dsp_hle_fixture.h"
 
 namespace Tessarin {
+namespace dsp_hle_graphics_test {
 namespace {
 
 using dsi_test::HleConsole;
@@ -332,4 +333,5 @@ TEST(GraphicsProgram, BlockArrivingInPartsAndQueuedCommands) {
 }
 
 } // namespace
+} // namespace dsp_hle_graphics_test
 } // namespace Tessarin

@@ -6,6 +6,7 @@
 #include "core/tests/console_fixture.h"
 
 namespace Tessarin {
+namespace dsp_hle_test {
 namespace {
 
 using dsi_test::HleConsole;
@@ -274,4 +275,5 @@ TEST(DspHle, SavestateRoundTrip) {
 }
 
 } // namespace
+} // namespace dsp_hle_test
 } // namespace Tessarin

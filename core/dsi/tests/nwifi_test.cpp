@@ -13,6 +13,7 @@
 #include "core/wifi/wifi_ap.h"
 
 namespace Tessarin {
+namespace nwifi_test {
 namespace {
 
 using dsi_test::MakeDsi;
@@ -168,7 +169,9 @@ TEST(NWifi, SdCommandsThroughTheController) {
             EXPECT_EQ(response, c.response) << "CMD" << int(c.command) << " " << std::hex << c.argument;
         else
             EXPECT_EQ(response & 0xFFFF, 0xEEEEu) << "no response";
-        if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        if (*c.log) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        }
     }
 }
 
@@ -210,7 +213,9 @@ TEST(NWifi, ChipIdentityFromTheBoardType) {
         m.d->spi.GetFirmwareMem()->GetImage().data[0x1FD] = c.board;
         std::string log = testing::Logged([&] { m.w.Reset(); });
         EXPECT_NE(log.find("NWifi MAC: 00:09:BF:11:22:33\n"), std::string::npos);
-        if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        if (*c.log) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        }
         EXPECT_EQ(m.w.TargetVersion, c.targetVersion);
         EXPECT_EQ(m.w.ReadWindow(0x40EC), c.chipId);
         EXPECT_EQ(m.w.ReadWindow(c.hostArea + 0x54), 0x001FFC00u);
@@ -358,7 +363,9 @@ TEST(NWifi, BootLoaderExchanges) {
         std::string log = testing::Logged([&] { m.Send(c.request); });
         EXPECT_EQ(m.Receive(), c.reply) << c.name;
         EXPECT_EQ(m.w.Mailboxes[0].Level, c.leftInMailbox) << c.name;
-        if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        if (*c.log) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        }
         EXPECT_EQ(m.w.Stage, 0u);
     }
 }
@@ -471,7 +478,9 @@ TEST(NWifi, WmiCommandExchanges) {
         std::string log = testing::Logged([&] { m.Send(c.request); });
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(m.Receive(), c.reply) << c.name;
-        if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        if (*c.log) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        }
         EXPECT_EQ(m.w.Mailboxes[0].Level, 0u) << c.name;
     }
     Module m;
@@ -560,7 +569,9 @@ TEST(NWifi, ScanReportsTheAccessPoint) {
             m.Tick();
             Bytes r = m.Receive();
             got.insert(got.end(), r.begin(), r.end());
-            if (t + 1 < c.ticks) EXPECT_NE(m.w.ScanTicksLeft, 0u);
+            if (t + 1 < c.ticks) {
+                EXPECT_NE(m.w.ScanTicksLeft, 0u);
+            }
         }
         EXPECT_EQ(got, c.reply) << "scan time " << c.scanTime;
         EXPECT_EQ(m.w.ScanTicksLeft, 0u);
@@ -805,4 +816,5 @@ TEST(NWifi, SavestateRoundTrip) {
 }
 
 } // namespace
+} // namespace nwifi_test
 } // namespace Tessarin

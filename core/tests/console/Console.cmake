@@ -83,12 +83,8 @@ if(EXISTS ${_gpu}/soft_renderer_3d_raster.cpp)
   set(_have_raster 1)
 endif()
 
-# The builder is a host tool, not part of the test executable the layer globs.
 foreach(target tessarin_core_tests tessarin_core_bench)
   if(TARGET ${target})
-    get_target_property(_srcs ${target} SOURCES)
-    list(FILTER _srcs EXCLUDE REGEX "/tests/console/tools/")
-    set_property(TARGET ${target} PROPERTY SOURCES ${_srcs})
     add_dependencies(${target} console_test_roms)
     fen_test_paths(${target} FEN_CONSOLE_ROM_DIR ${_rom_out})
     target_compile_definitions(${target} PRIVATE FEN_CONSOLE_HAVE_2D=${_have_2d} FEN_CONSOLE_HAVE_GEOMETRY=${_have_geometry}

@@ -7,6 +7,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace cart_rom_test {
 namespace {
 
 constexpr const char* kArm9Checks[] = {"header read back", "program read back", "transfer interrupts",
@@ -22,4 +23,5 @@ TEST(CartRom, ReadsItsOwnRomThroughTheCardRegisters) {
 }
 
 } // namespace
+} // namespace cart_rom_test
 } // namespace Tessarin::console_test

@@ -6,6 +6,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace dsi_rom_test {
 namespace {
 
 // In the order of each program's check numbers.
@@ -34,4 +35,5 @@ TEST(DsiRom, DirectBootedProgramsPassTheirChecks) {
 }
 
 } // namespace
+} // namespace dsi_rom_test
 } // namespace Tessarin::console_test

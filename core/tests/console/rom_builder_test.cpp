@@ -9,6 +9,7 @@
 #include "test_paths.h"
 
 namespace Tessarin::console_test {
+namespace rom_builder_test {
 namespace {
 
 u32 Word(const std::vector<u8>& rom, u32 offset) {
@@ -51,4 +52,5 @@ TEST(RomBuilder, EveryTestRomHasAValidHeaderAndItsPrograms) {
 }
 
 } // namespace
+} // namespace rom_builder_test
 } // namespace Tessarin::console_test

@@ -7,6 +7,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace scene2d_rom_test {
 namespace {
 
 constexpr const char* kArm9Checks[] = {
@@ -91,4 +92,5 @@ TEST_F(Scene2dRom, FramesMatchTheSceneOnBothScreens) {
 }
 
 } // namespace
+} // namespace scene2d_rom_test
 } // namespace Tessarin::console_test

@@ -9,6 +9,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace scene3d_rom_test {
 namespace {
 
 constexpr const char* kArm9Checks[] = {"polygon count", "vertex count", "fifo drained", "position test"};
@@ -98,4 +99,5 @@ TEST_F(Scene3dRom, TopScreenShowsTheLitTexturedQuads) {
 }
 
 } // namespace
+} // namespace scene3d_rom_test
 } // namespace Tessarin::console_test

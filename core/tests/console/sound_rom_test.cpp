@@ -8,6 +8,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace sound_rom_test {
 namespace {
 
 constexpr const char* kArm9Checks[] = {"request acknowledged"};
@@ -107,4 +108,5 @@ TEST_F(SoundRom, CentredPanGivesEqualSides) {
 }
 
 } // namespace
+} // namespace sound_rom_test
 } // namespace Tessarin::console_test

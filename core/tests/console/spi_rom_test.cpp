@@ -6,6 +6,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace spi_rom_test {
 namespace {
 
 constexpr const char* kArm7Checks[] = {
@@ -98,4 +99,5 @@ TEST_F(SpiRom, Arm7SeesTheXButton) {
 }
 
 } // namespace
+} // namespace spi_rom_test
 } // namespace Tessarin::console_test

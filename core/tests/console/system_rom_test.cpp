@@ -6,6 +6,7 @@
 #include "core/tests/console/test_rom.h"
 
 namespace Tessarin::console_test {
+namespace system_rom_test {
 namespace {
 
 // In the order of the ARM9 program's check numbers.
@@ -92,4 +93,5 @@ TEST_F(SystemRom, TimersRunAtTheSystemClockAgainstTheFrame) {
 }
 
 } // namespace
+} // namespace system_rom_test
 } // namespace Tessarin::console_test

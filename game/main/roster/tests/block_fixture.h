@@ -65,7 +65,7 @@ protected:
 
     // Every pool word of the roster routines that names RosterBlockPtr.
     static constexpr u32 kBlockPools[] = {
-        // block and specials
+        // block and role members
         0x020555CC, 0x020563B8, 0x0205640C, 0x0205645C, 0x02056500, 0x020568D8, 0x020568A0, 0x0205635C, 0x02056314,
         0x02056338, 0x02056388, 0x020564AC, 0x02056550, 0x02056910, 0x0205695C, 0x02056154, 0x020561BC, 0x02056224,
         0x0205540C, 0x020555A4, 0x02055470, 0x020554D4, 0x02055524, 0x02055678, 0x020556A4, 0x020556E8, 0x0205572C,

@@ -29,7 +29,7 @@ constexpr u32 kHeader = 0x02200000, kBlock = 0x02201000, kChannels = kBlock + kB
               kLiveCell = 0x02207840, kControllerTable = 0x02207A00, kMgr = 0x02207C00, kFx = 0x02207E00,
               kFxModes = 0x02207E80, kStreamFlags = 0x02207F00, kHoldBlock = 0x02208000, kVolumeTable = 0x02208100;
 // Records the tests build, and the doubles' heap
-constexpr u32 kData = 0x02280000, kHeapBase = 0x02300000, kHeapEnd = 0x023C0000;
+constexpr u32 kEngineData = 0x02280000, kHeapBase = 0x02300000, kHeapEnd = 0x023C0000;
 constexpr u32 kGuardIdle = 0x0001;      // the guard halfword's value outside the engine's critical steps
 constexpr u32 kTickMicroseconds = 1000; // a tick length that makes table times count in ticks
 constexpr u32 kChannelCount = 16;

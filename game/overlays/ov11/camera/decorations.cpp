@@ -1,5 +1,5 @@
 // Map decorations: up to 35 sprites drawn over the map that scroll with the
-// view and wrap with a fixed period; their release, fade parameter, placement
+// view and wrap with a fixed period; their loading, release, fade parameter, placement
 // and the hiding of every slot.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov11/map/map_records.h"
@@ -8,7 +8,8 @@ using namespace ov11map;
 
 namespace {
 // DecorState through each routine's pool word.
-constexpr u32 kReleaseStatePool = 0x022F2AF8, kReleaseFilePool = 0x022F2AFC, kParamStatePool = 0x022F2B24;
+constexpr u32 kLoadStatePool = 0x022F2AA0, kReleaseStatePool = 0x022F2AF8, kReleaseFilePool = 0x022F2AFC,
+              kParamStatePool = 0x022F2B24;
 constexpr u32 kStateLoaded = 0x00, kStateFadeCount = 0x02, kStateFadeLength = 0x04, kStateTable = 0x08,
               kStateKind = 0x0C;
 // Placement: the vertical period of kind 1, the slots and the position tables.
@@ -24,9 +25,70 @@ constexpr u32 kKind1Sprites = 35, kGridSprites = 25, kGridColumns = 5;
 constexpr u32 kKind1PeriodX = 0x480, kKind1Span = 924, kGridPeriodX2 = 512, kGridPeriodX3 = 240, kGridPeriodY = 768;
 constexpr u32 kKind1Opacity = 0x34, kKind2Opacity = 0x80, kFullOpacity = 160;
 constexpr u32 kParamFade = 1, kFadingKind = 3;
+// The resource names of each kind: kind 1 loads two pictures and the
+// parameter table, kinds 2 and 3 one picture and the table.
+constexpr u32 kKind1PicturePoolA = 0x022F2AA8, kKind1PicturePoolB = 0x022F2AAC, kKind1TableNamePool = 0x022F2AB0,
+              kKind2PicturePool = 0x022F2AB4, kKind2TableNamePool = 0x022F2AB8, kKind3PicturePool = 0x022F2ABC,
+              kKind3TableNamePool = 0x022F2AC0;
+constexpr u32 kKind1PictureBArg = 0x4000, kGridPictureKind = 6;
 
 bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
+
+// Loads a picture resource by name into the handle on the stack and hands it to the display.
+#define LOAD_PICTURE(namePool, kind, arg1, arg2) \
+    r[0] = r[fen::SP];                           \
+    r[1] = fen::Ld32(namePool);                  \
+    r[2] = (kind);                               \
+    FEN_CALL(ResLoadByName);                     \
+    r[0] = r[fen::SP];                           \
+    r[1] = (arg1);                               \
+    r[2] = (arg2);                               \
+    r[3] = 0;                                    \
+    FEN_CALL(ObjRecVeneer1e12c);                 \
+    r[0] = r[fen::SP];                           \
+    FEN_CALL(ResFn1e13c)
+// Loads the graphics-parameter table by name into the state.
+#define LOAD_TABLE(namePool)      \
+    r[0] = fen::Ld32(namePool);   \
+    r[1] = 0;                     \
+    FEN_CALL(ResLoadByNameAlloc); \
+    fen::St32(r[4] + kStateTable, r[0])
 } // namespace
+
+// Sets up the decorations of a map kind: hides every slot and loads the kind's
+// pictures and parameter table (kinds 1 to 3; other kinds load nothing).
+// (The game's debug print of the slot area's size has no effect and is left out.)
+FEN_FUNC(DecorLoad) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[fen::SP] -= 8; // resource handle
+    r[5] = r[0];
+    r[4] = fen::Ld32(kLoadStatePool);
+    fen::St32(r[4] + kStateKind, r[5]);
+    fen::St16(r[4] + kStateFadeLength, 0xFFFF);
+    fen::St16(r[4] + kStateFadeCount, 0xFFFF);
+    FEN_CALL(DecorSpritesReset);
+    FEN_CYCLES(4);
+    fen::St8(r[4] + kStateLoaded, 1);
+    switch (r[5]) {
+    case 1:
+        LOAD_PICTURE(kKind1PicturePoolA, 0, 0, 0);
+        LOAD_PICTURE(kKind1PicturePoolB, 0, kKind1PictureBArg, 1);
+        LOAD_TABLE(kKind1TableNamePool);
+        break;
+    case 2:
+        LOAD_PICTURE(kKind2PicturePool, kGridPictureKind, 0, 0);
+        LOAD_TABLE(kKind2TableNamePool);
+        break;
+    case 3:
+        LOAD_PICTURE(kKind3PicturePool, kGridPictureKind, 0, 0);
+        LOAD_TABLE(kKind3TableNamePool);
+        break;
+    default: break;
+    }
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5);
+}
 
 // Hides the decorations and gives back the loaded resources.
 FEN_FUNC(DecorRelease) {

@@ -305,7 +305,7 @@ FEN_FUNC(ScriptEntryFind) {
         r[8] = fen::Ld32(buffers + kBufShared);
     } else if (r[7] == 2) {
         r[8] = fen::Ld32(buffers + kBufCode2);
-    } else if (fen::LdS16(fen::Ld32(kFindStatePool) + kSetAreaCodeId) != -1) {
+    } else if (static_cast<s32>(fen::LdS16(fen::Ld32(kFindStatePool) + kSetAreaCodeId)) != -1) {
         r[8] = fen::Ld32(buffers + kBufCode1);
     } else {
         r[0] = r[4];

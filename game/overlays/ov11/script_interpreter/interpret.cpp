@@ -181,7 +181,8 @@ FEN_FUNC(ScriptInterpret) {
         fen::St32(r[4] + kRunPc, r[5] + 2 * (r[0] + 2));
     }
     FEN_CYCLES(4);
-    const u8 family = r[11] <= fen::Ld32(kTableBoundPool) && r[11] < kTableSize ? kTable[r[11]] : kDefault;
+    const u8 family =
+        r[11] <= fen::Ld32(kTableBoundPool) && r[11] < kTableSize ? kTable[r[11]] : static_cast<u8>(kDefault);
     bool went = false;
     switch (family) {
     case kFlow: went = FlowOp(f, r); break;

@@ -36,8 +36,8 @@ bool PointOp(fen::Frame& f, u32* r) {
     fen::St32(Work(r, kWP) + 4, r[0]);
     r[0] = Work(r, kWP);
     switch (r[11]) {
-    case 3: SI_CALL(CameraPointA); break;
-    case 4: SI_CALL(CameraPointB); break;
+    case 3: SI_CALL(CamRelayScrollB); break;
+    case 4: SI_CALL(CamRelayScrollA); break;
     case 19: SI_CALL(MapBackdropViewCallB); break;
     default: SI_CALL(MapBackdropViewCallA); break;
     }

@@ -79,7 +79,7 @@ FEN_FUNC(ScriptObjModulesFreeAll) {
     FEN_CALL(ScriptObjModule6Free);
     FEN_CALL(ScriptModuleFreeNop);
     FEN_CALL(ScriptObjModule7Free);
-    FEN_CALL(Ov11EmptyFree);
+    FEN_CALL(Ov11NopB);
     FEN_CALL(ScriptObjModule1Free);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r[4] + kSharedBuffer);

@@ -94,7 +94,7 @@ FEN_FUNC(ScriptMotionStep) {
         FEN_CYCLES(4);
         fen::St8(r[5], r[0]);
         r[0] = 1;
-        if (r[7] <= 2 && fen::LdS16(r[4] + kWaitFrames) >= (r[7] == 1 ? 512 : 320)) {
+        if (r[7] <= 2 && static_cast<s32>(fen::LdS16(r[4] + kWaitFrames)) >= (r[7] == 1 ? 512 : 320)) {
             FEN_CALL(SceneParticlesRelease);
             r[0] = 0;
         }

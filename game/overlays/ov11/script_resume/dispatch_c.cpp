@@ -146,7 +146,7 @@ FEN_FUNC(ScriptDispatchC) {
                 if (!Op(f, r, 1)) return;
                 r[1] = Sext16(r[0]);
                 r[0] = r[6];
-                FEN_CALL(MapCallVeneer2790);
+                FEN_CALL(CamRelayRecB);
             } else {
                 const u32 first = r[5] == 6 ? 4 : 0;
                 if (!Op(f, r, first)) return;
@@ -155,9 +155,9 @@ FEN_FUNC(ScriptDispatchC) {
                 r[1] = r[0];
                 r[0] = r[6];
                 if (r[5] == 13) {
-                    FEN_CALL(MapCallVeneer276c);
+                    FEN_CALL(CamRelayRecC);
                 } else {
-                    FEN_CALL(MapCallVeneer2748);
+                    FEN_CALL(CamRelayRecA);
                 }
             }
             NextStep(r[4]);
@@ -183,7 +183,7 @@ FEN_FUNC(ScriptDispatchC) {
             if (!Item(f, r, 1)) return;
             r[1] = r[0];
             r[0] = r[6];
-            FEN_CALL(MapCallVeneer27b4);
+            FEN_CALL(CamRelayRecD);
             if (r[5] != 12) {
                 r[0] = 0;
                 FEN_CALL(Ov11CallWithObjB);
@@ -191,7 +191,7 @@ FEN_FUNC(ScriptDispatchC) {
             NextStep(r[4]);
             r[0] = 0;
         } else {
-            FEN_CALL(MapCallVeneer27d8);
+            FEN_CALL(CamRelayRecE);
             ResumeWhenZero(r);
         }
         break;
@@ -204,7 +204,7 @@ FEN_FUNC(ScriptDispatchC) {
         break;
     case 139:
         FEN_CYCLES(3);
-        if (fen::LdS16(r[4] + kWaitId) != -1) {
+        if (static_cast<s32>(fen::LdS16(r[4] + kWaitId)) != -1) {
             r[0] = 0;
             break;
         }

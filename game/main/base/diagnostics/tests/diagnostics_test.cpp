@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace diagnostics_test {
 namespace {
 
 using namespace fentest;
@@ -208,3 +209,4 @@ TEST_F(DiagnosticsTest, FatalStopFormatsThenHaltsForEver) {
 }
 
 } // namespace
+} // namespace diagnostics_test

@@ -7,6 +7,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace heap_test {
 namespace {
 
 using namespace fentest;
@@ -392,3 +393,4 @@ TEST_F(GameHeapTest, SyncTakesAndReleasesTheHeapMutex) {
 }
 
 } // namespace
+} // namespace heap_test

@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace memory_loops_test {
 namespace {
 
 using namespace fentest;
@@ -101,3 +102,4 @@ TEST_F(MemoryLoopsTest, Ceil64CarriesIntoTheHighWord) {
 }
 
 } // namespace
+} // namespace memory_loops_test

@@ -2,6 +2,7 @@
 // the creation lock as doubles.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace msg_queue_test {
 namespace {
 
 using namespace filetest;
@@ -48,3 +49,4 @@ TEST_F(MsgQueueTest, SendAndReceiveWithoutBlockingReportFullAndEmpty) {
 }
 
 } // namespace
+} // namespace msg_queue_test

@@ -4,6 +4,7 @@
 // runtime's hook owns its address); here it is put at that address directly.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace overlay_groups_test {
 namespace {
 
 using namespace filetest;
@@ -187,3 +188,4 @@ TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
 }
 
 } // namespace
+} // namespace overlay_groups_test

@@ -2,6 +2,7 @@
 // host file system: six packs, one of them empty, with entries of size 0.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace packs_test {
 namespace {
 
 using namespace filetest;
@@ -140,3 +141,4 @@ TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
 }
 
 } // namespace
+} // namespace packs_test

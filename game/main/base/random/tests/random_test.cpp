@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace random_test {
 namespace {
 
 using namespace fentest;
@@ -128,3 +129,4 @@ TEST_F(RandomTest, Lcg32SeedsToOneAndScalesTheHighHalf) {
 }
 
 } // namespace
+} // namespace random_test

@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace summary_panel_test {
 namespace {
 
 using namespace recordertest;
@@ -270,3 +271,4 @@ TEST_F(SummaryPanelTest, DefaultBlockCopiesItsBytes) {
 }
 
 } // namespace
+} // namespace summary_panel_test

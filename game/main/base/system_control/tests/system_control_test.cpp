@@ -8,6 +8,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace system_control_test {
 namespace {
 
 using namespace fentest;
@@ -182,3 +183,4 @@ TEST_F(SystemControlTest, PoolEntriesReadAndForward) {
 }
 
 } // namespace
+} // namespace system_control_test

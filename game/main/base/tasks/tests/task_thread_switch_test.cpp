@@ -7,6 +7,7 @@
 
 #include "game/main/base/tests/guest_threads_test.h"
 
+namespace task_thread_switch_test {
 namespace {
 
 using namespace basetest;
@@ -123,3 +124,4 @@ TEST_F(TaskThreadSwitchTest, EachPostRunsTheWaitingConsumerBeforeThePostReturns)
 }
 
 } // namespace
+} // namespace task_thread_switch_test

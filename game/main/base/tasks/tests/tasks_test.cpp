@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace tasks_test {
 namespace {
 
 using namespace fentest;
@@ -276,3 +277,4 @@ TEST_F(TaskTableTest, PrioritySaveRestoreAndSet) {
 }
 
 } // namespace
+} // namespace tasks_test

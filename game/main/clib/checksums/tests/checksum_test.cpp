@@ -2,6 +2,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace checksum_test {
 namespace {
 
 using namespace fentest;
@@ -106,3 +107,4 @@ TEST_F(ChecksumTest, Sha1DigestDrivesTheContextRoutines) {
 }
 
 } // namespace
+} // namespace checksum_test

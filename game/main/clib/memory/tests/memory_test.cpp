@@ -4,6 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace memory_test {
 namespace {
 
 using namespace fentest;
@@ -112,3 +113,4 @@ TEST_F(MemoryTest, RandomGeneratorStepsItsStateWord) {
 }
 
 } // namespace
+} // namespace memory_test

@@ -6,6 +6,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace number_test {
 namespace {
 
 using namespace fentest;
@@ -156,3 +157,4 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
 }
 
 } // namespace
+} // namespace number_test

@@ -7,6 +7,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace stream_test {
 namespace {
 
 using namespace fentest;
@@ -186,3 +187,4 @@ TEST_F(StreamTest, CloseAndOrientation) {
 }
 
 } // namespace
+} // namespace stream_test

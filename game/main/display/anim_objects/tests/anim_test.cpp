@@ -4,6 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace anim_test {
 namespace {
 
 using namespace recordertest;
@@ -109,3 +110,4 @@ TEST_F(AnimTest, ForwardingEntriesKeepTheArguments) {
 }
 
 } // namespace
+} // namespace anim_test

@@ -2,6 +2,7 @@
 // every frame, and the DMA upload read back from the console's VRAM.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace bg_map_test {
 namespace {
 
 using namespace d2test;
@@ -148,3 +149,4 @@ TEST_F(BgMapTest, FreeGivesTheBufferBack) {
 }
 
 } // namespace
+} // namespace bg_map_test

@@ -2,6 +2,7 @@
 // display on and off, modes, DISPSTAT, brightness, blending, the IRQ wait.
 #include "game/main/display/tests/display_test.h"
 
+namespace display_control_test {
 namespace {
 
 using namespace displaytest;
@@ -287,3 +288,4 @@ TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
 }
 
 } // namespace
+} // namespace display_control_test

@@ -2,6 +2,7 @@
 // routines as doubles: descriptors, handler records and the template are planted.
 #include "game/tests/fixture/file_fixture.h"
 
+namespace dma_service_test {
 namespace {
 
 using namespace filetest;
@@ -237,3 +238,4 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
 }
 
 } // namespace
+} // namespace dma_service_test

@@ -3,6 +3,7 @@
 // colour effects, and the pool-routed veneers.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace fade_test {
 namespace {
 
 using namespace d2test;
@@ -417,3 +418,4 @@ TEST_F(FadeTest, DarkeningFadeDimsThePaletteFrameByFrame) {
 }
 
 } // namespace
+} // namespace fade_test

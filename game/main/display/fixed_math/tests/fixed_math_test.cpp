@@ -4,6 +4,7 @@
 
 #include "game/main/display/tests/display_test.h"
 
+namespace fixed_math_test {
 namespace {
 
 using namespace displaytest;
@@ -273,3 +274,4 @@ TEST_F(AtanTest, EveryOctantFollowsTheHostArctangent) {
 }
 
 } // namespace
+} // namespace fixed_math_test

@@ -2,6 +2,7 @@
 // writes, matrix stacks read back through GXSTAT, loaded matrices.
 #include "game/main/display/tests/display_test.h"
 
+namespace geometry_test {
 namespace {
 
 using namespace displaytest;
@@ -294,3 +295,4 @@ TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
 }
 
 } // namespace
+} // namespace geometry_test

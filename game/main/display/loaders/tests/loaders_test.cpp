@@ -2,6 +2,7 @@
 // from palette RAM and OAM, and the base-address getters over the BG modes.
 #include "game/main/display/tests/display_test.h"
 
+namespace loaders_test {
 namespace {
 
 using namespace displaytest;
@@ -155,3 +156,4 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
 }
 
 } // namespace
+} // namespace loaders_test

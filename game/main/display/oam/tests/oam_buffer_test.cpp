@@ -2,6 +2,7 @@
 // clamps, and the upload read back from the console's OAM.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace oam_buffer_test {
 namespace {
 
 using namespace d2test;
@@ -119,3 +120,4 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
 }
 
 } // namespace
+} // namespace oam_buffer_test

@@ -1,6 +1,7 @@
 // Display settings tables and their application to the console's registers.
 #include "game/main/display/tests/display_test.h"
 
+namespace display_settings_test {
 namespace {
 
 using namespace displaytest;
@@ -180,3 +181,4 @@ TEST_F(DisplaySettingsTest, ClearMaskClearsEachMarkedLayerOnceThenEmpties) {
 }
 
 } // namespace
+} // namespace display_settings_test

@@ -3,6 +3,7 @@
 // size, and the 224-record limit.
 #include "game/main/display/tests/video_memory_test.h"
 
+namespace xfer_list_test {
 namespace {
 
 using namespace d2test;
@@ -174,3 +175,4 @@ TEST_F(XferListTest, CopyBlocksNowCopiesAtOnceAndReturnsTheBytesWritten) {
 }
 
 } // namespace
+} // namespace xfer_list_test

@@ -8,6 +8,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/recorder.h"
 
+namespace vectors_test {
 namespace {
 
 using namespace recordertest;
@@ -263,3 +264,4 @@ TEST_F(VectorsTest, LengthInSinglePrecision) {
 }
 
 } // namespace
+} // namespace vectors_test

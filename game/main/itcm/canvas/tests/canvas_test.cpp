@@ -4,6 +4,7 @@
 
 #include <array>
 
+namespace canvas_test {
 namespace {
 
 using namespace itcmtest;
@@ -165,3 +166,4 @@ TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
 }
 
 } // namespace
+} // namespace canvas_test

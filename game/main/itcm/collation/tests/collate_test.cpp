@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace collate_test {
 namespace {
 
 using namespace itcmtest;
@@ -148,3 +149,4 @@ TEST_F(IdTableTest, DispatchersCallTheSelectedRoutineWithTheArgument) {
 }
 
 } // namespace
+} // namespace collate_test

@@ -2,6 +2,7 @@
 // with the interpreter.
 #include "game/main/itcm/tests/itcm_fixture.h"
 
+namespace move_test {
 namespace {
 
 using namespace itcmtest;
@@ -49,3 +50,4 @@ TEST_F(MoveTest, ClearingTheMoveTargetPointsItAtTheEntitysTile) {
 }
 
 } // namespace
+} // namespace move_test

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+namespace redirect_test {
 namespace {
 
 using namespace itcmtest;
@@ -169,3 +170,4 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
 }
 
 } // namespace
+} // namespace redirect_test

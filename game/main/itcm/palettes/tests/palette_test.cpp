@@ -2,6 +2,7 @@
 // written here, with and without the lookup table, flagged groups and dirty marks.
 #include "game/main/itcm/tests/itcm_fixture.h"
 
+namespace palette_test {
 namespace {
 
 using namespace itcmtest;
@@ -157,3 +158,4 @@ TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
 }
 
 } // namespace
+} // namespace palette_test

@@ -5,6 +5,7 @@
 
 #include <array>
 
+namespace sprites_test {
 namespace {
 
 using namespace itcmtest;
@@ -323,3 +324,4 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
 }
 
 } // namespace
+} // namespace sprites_test

@@ -242,7 +242,9 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, c.r0);
         EXPECT_EQ(seen[0].r1, c.r1);
-        if (c.r2) EXPECT_EQ(seen[0].r2, c.r2);
+        if (c.r2) {
+            EXPECT_EQ(seen[0].r2, c.r2);
+        }
         EXPECT_EQ(seen[0].lr, 0x01FFFF40u);
     }
 }

@@ -177,7 +177,9 @@ TEST_F(TopLevelTest, StartUpRunsItsCallsInOrder) {
         expected = expected + c.extra + Side(4) + Steps{{0x02048430}, {kModeByte, 0}, {kPassStart}};
         EXPECT_EQ(all, expected);
         EXPECT_EQ(CallsTo(0x0201D3BC)[0].r1, 128u);
-        if (!c.extra.empty()) EXPECT_EQ(CallsTo(0x0204B434)[0].r1, 0x5Cu);
+        if (!c.extra.empty()) {
+            EXPECT_EQ(CallsTo(0x0204B434)[0].r1, 0x5Cu);
+        }
     }
 }
 
@@ -214,7 +216,9 @@ TEST_F(TopLevelTest, FirstPassModeComesFromTheStartKind) {
         std::vector<Rec> sides = CallsTo(kSide);
         ASSERT_EQ(sides.size(), c.askWith < 0 ? 1u : 2u);
         EXPECT_EQ(sides[0].r0, 4u); // the start-up question
-        if (c.askWith >= 0) EXPECT_EQ(sides[1].r0, static_cast<u32>(c.askWith));
+        if (c.askWith >= 0) {
+            EXPECT_EQ(sides[1].r0, static_cast<u32>(c.askWith));
+        }
         std::vector<Rec> loops = CallsTo(kModeLoop);
         if (c.modeArg < 0) {
             EXPECT_TRUE(loops.empty());
@@ -290,7 +294,9 @@ TEST_F(TopLevelTest, ModeSixBecomesTenOrNineByTheStateTable) {
         std::vector<Rec> asked = CallsTo(kCountKind);
         ASSERT_EQ(asked.size(), c.questions);
         EXPECT_EQ(asked[0].r0, 1u);
-        if (c.questions == 2) EXPECT_EQ(asked[1].r0, 7u);
+        if (c.questions == 2) {
+            EXPECT_EQ(asked[1].r0, 7u);
+        }
         for (const Rec& a : asked) EXPECT_EQ(a.r1, 0u);
     }
 }

@@ -148,7 +148,9 @@ TEST_F(ValueRecordTest, FileBufferReleaseFreesOnlyLiveData) {
         Plant32(kRecordAt, data);
         Call(FileBufRelease_routine, {kRecordAt});
         EXPECT_EQ(callLog.Count(kFileFree), data ? 1u : 0u);
-        if (data) EXPECT_EQ(CallsTo(kFileFree)[0].r0, kRecordAt);
+        if (data) {
+            EXPECT_EQ(CallsTo(kFileFree)[0].r0, kRecordAt);
+        }
         std::vector<u8> expected(12, 0);
         expected.insert(expected.end(), 4, 0x77);
         EXPECT_EQ(Bytes(kRecordAt, 16), expected);

@@ -216,7 +216,9 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         Returns<ADDR(GameVar4AGet)>(c.v);
         Call(ModeMembersPlace_routine, {});
         EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
-        if (c.placed) EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
+        if (c.placed) {
+            EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
+        }
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
         EXPECT_EQ(CallsTo(ADDR(KindByteEntryFind))[0].r1, 0x5Cu);

@@ -102,7 +102,9 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
                 if (call.address == a) opened.push_back(a);
         EXPECT_EQ(opened, c.panels) << c.mode;
         EXPECT_EQ(Count(MenuDSetRightEdge_routine.address), c.rightEdge ? 1u : 0u);
-        if (c.mode == 3) EXPECT_EQ(To(G01PanelInfoOpen_routine.address).at(0).r0, 2u);
+        if (c.mode == 3) {
+            EXPECT_EQ(To(G01PanelInfoOpen_routine.address).at(0).r0, 2u);
+        }
         Call(G01RecListDestroy_routine, {});
         EXPECT_EQ(Peek32(kRecGlobals + 4), 0u);
         EXPECT_EQ(frees.back(), obj);
@@ -294,7 +296,9 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
             EXPECT_EQ(blocks[0][6] | blocks[0][7] << 8, 106);
             EXPECT_EQ(blocks[0][8], 1u);
         }
-        if (c.mode == 0) EXPECT_TRUE(blocks[0].empty()) << "no parameter block";
+        if (c.mode == 0) {
+            EXPECT_TRUE(blocks[0].empty()) << "no parameter block";
+        }
         Call(G01RecListDestroy_routine, {});
     }
 }

@@ -177,8 +177,12 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
             if (q.kind == 8) codes.push_back(BackupWord(kHeaderPage * 256 + 40));
         // Each header write leaves its code in the header area; check the last.
         EXPECT_EQ(codes.size(), c.headerCodes.size());
-        if (!codes.empty()) EXPECT_EQ(codes.back(), c.headerCodes.back());
-        if (c.kind == 2) EXPECT_EQ(Peek32(w + 20), c.codeBefore);
+        if (!codes.empty()) {
+            EXPECT_EQ(codes.back(), c.headerCodes.back());
+        }
+        if (c.kind == 2) {
+            EXPECT_EQ(Peek32(w + 20), c.codeBefore);
+        }
         Call(SaveScreenExit_routine, {});
     }
 }
@@ -258,7 +262,9 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         EXPECT_EQ(results.back(), 4u);
         EXPECT_EQ(Texts(), (std::vector<u32>{100 + c.variant, 200 + c.variant}));
         EXPECT_EQ(!requests.empty(), c.writes);
-        if (c.writes) EXPECT_EQ(backup[66303], 0xFF);
+        if (c.writes) {
+            EXPECT_EQ(backup[66303], 0xFF);
+        }
         EXPECT_EQ(Peek32(kToolRec), 2u);
         EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
         Call(BackupToolExit_routine, {});

@@ -65,10 +65,16 @@ TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
                 EXPECT_EQ(got, want.result) << "mode " << mode << " order " << order << " capacity " << cap;
                 EXPECT_EQ(List(cap), want.list) << "mode " << mode << " order " << order << " capacity " << cap;
                 EXPECT_EQ(Peek32(kG01 + 16), want.order);
-                if (cap < 1000) EXPECT_EQ(Peek16(Work() + 4 + 2 * cap), 0xCCCCu) << "nothing past the capacity";
+                if (cap < 1000) {
+                    EXPECT_EQ(Peek16(Work() + 4 + 2 * cap), 0xCCCCu) << "nothing past the capacity";
+                }
                 const u32 queries = Count(kRuleCategory) - before;
-                if (order == 9) EXPECT_EQ(queries, 0u);
-                if (order == 8) EXPECT_EQ(static_cast<s32>(queries), want.result);
+                if (order == 9) {
+                    EXPECT_EQ(queries, 0u);
+                }
+                if (order == 8) {
+                    EXPECT_EQ(static_cast<s32>(queries), want.result);
+                }
             }
         }
     }

@@ -165,7 +165,9 @@ TEST_F(ScreenTest, KeyHandlerMarksWhereTheModeAndLimitAllow) {
         EXPECT_EQ(Peek8(Marks() + 3), (c.marked != c.toggled) ? 1u : 0u);
         const auto sounds = To(SndPlayFromIdTable_routine.address);
         EXPECT_EQ(sounds.size(), c.sound ? 1u : 0u);
-        if (c.sound && !sounds.empty()) EXPECT_EQ(sounds[0].r0, c.sound);
+        if (c.sound && !sounds.empty()) {
+            EXPECT_EQ(sounds[0].r0, c.sound);
+        }
         std::vector<u32> redraws;
         for (const auto& s : To(WinKindHSetB_routine.address)) redraws.push_back(s.r0);
         EXPECT_EQ(redraws,
@@ -411,7 +413,9 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     for (auto c : items) {
         const u32 got = Call(G01KindItemDraw_routine, {kScratch, static_cast<u32>(c.index)}).r0;
         EXPECT_EQ(got, c.kind ? kScratch : 0u) << c.index;
-        if (c.kind) EXPECT_EQ(Peek16(kScratch), c.kind);
+        if (c.kind) {
+            EXPECT_EQ(Peek16(kScratch), c.kind);
+        }
     }
     // Cursor at kind 9: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);

@@ -214,7 +214,9 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     for (const Key& k : keys) {
         Fill(out, 8, 0xEE);
         EXPECT_EQ(Call(PairKeyValueCopy_routine, {out, static_cast<u32>(k.cap), k.k1, k.k2}).r0, k.n);
-        if (k.cap > 0) EXPECT_EQ(Peek16(out), k.first);
+        if (k.cap > 0) {
+            EXPECT_EQ(Peek16(out), k.first);
+        }
         EXPECT_EQ(Peek16(out + 2 * k.n), 0u) << "the terminating 0";
     }
 

@@ -8,8 +8,8 @@ namespace capture_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kParams = kData, kSamples = kData + 0x100, kRoutineSpy = 0x02293000, kAlarmRoutine = 0x02293100,
-              kWorkerThread = 0x02293200, kWorkerEntry = 0x02293300, kStackTag = 0x5717;
+constexpr u32 kParams = kEngineData, kSamples = kEngineData + 0x100, kRoutineSpy = 0x02293000,
+              kAlarmRoutine = 0x02293100, kWorkerThread = 0x02293200, kWorkerEntry = 0x02293300, kStackTag = 0x5717;
 constexpr u32 kBadSlot = static_cast<u32>(-24), kBadMode = static_cast<u32>(-96), kNoMemory = static_cast<u32>(-128);
 constexpr u32 kRoutineWords[6] = {0x02110000, 0x02110100, 0x02110200, 0x02110300, 0x02110400, 0x02110500};
 
@@ -382,7 +382,9 @@ TEST_F(SampleRoutinesTest, EchoesFollowTheirFormulasInBothPhases) {
                 EXPECT_EQ(Read(kDelayR + offset, m.right.size()), m.delayR);
             else
                 EXPECT_EQ(Read(kDelayR + offset, m.right.size()), Sample().delayR) << "mono uses one line";
-            if (p.a == 0 && c.kind == kStereo) EXPECT_EQ(Read(kLeft, m.left.size()), Sample().left);
+            if (p.a == 0 && c.kind == kStereo) {
+                EXPECT_EQ(Read(kLeft, m.left.size()), Sample().left);
+            }
         }
 }
 

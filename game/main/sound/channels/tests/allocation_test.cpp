@@ -6,7 +6,8 @@ namespace allocation_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kTrack = kData, kOtherTrack = kData + 0x100, kInfo = kData + 0x200, kEvent = kData + 0x220;
+constexpr u32 kTrack = kEngineData, kOtherTrack = kEngineData + 0x100, kInfo = kEngineData + 0x200,
+              kEvent = kEngineData + 0x220;
 constexpr u32 kOwner = 0x0C0FFEE0;
 
 class AllocationTest : public EngineTest {

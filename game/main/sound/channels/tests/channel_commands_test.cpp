@@ -117,7 +117,7 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
 }
 
 TEST_F(ChannelCommandsTest, SoundingCountCountsChannelsWithALevel) {
-    const u32 track = kData;
+    const u32 track = kEngineData;
     Fill(track, kTrackBytes, 0);
     Plant32(track + kTrChannels, Channel(1));
     Plant32(Channel(1) + kChNext, Channel(7));

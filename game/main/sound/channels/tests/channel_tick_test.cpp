@@ -9,7 +9,7 @@ namespace channel_tick_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kTrack = kData;
+constexpr u32 kTrack = kEngineData;
 
 struct Inputs {
     u32 requests, kind;

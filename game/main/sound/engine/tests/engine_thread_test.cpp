@@ -13,7 +13,7 @@ namespace {
 using namespace soundtest;
 
 constexpr u32 kEngineThread = 0x02292000, kStreamThread = 0x02292100, kFirstThread = 0x02292200,
-              kSecondThread = 0x02292300, kBankAt = kData + 0x1000;
+              kSecondThread = 0x02292300, kBankAt = kEngineData + 0x1000;
 
 float F(u32 bits) { return std::bit_cast<float>(bits); }
 u32 Bits(float f) { return std::bit_cast<u32>(f); }
@@ -86,7 +86,7 @@ TEST_F(EngineThreadTest, EachWakeUpIsOneTickAndTheNotesOfATickGoOutInIt) {
 }
 
 TEST_F(EngineThreadTest, TheLiveInputIsPumpedOnlyWhileTheVariableIsSet) {
-    const u32 live = kData + 0x3000;
+    const u32 live = kEngineData + 0x3000;
     Fill(live, 160, 0);
     Plant32(live + kLiPlayer, player);
     PlantBytes(live + kLiRing, {0x90, 60, 100});

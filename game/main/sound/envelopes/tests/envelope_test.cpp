@@ -7,7 +7,7 @@ namespace envelope_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kEnv = kData, kOverride = kData + 0x40;
+constexpr u32 kEnv = kEngineData, kOverride = kEngineData + 0x40;
 
 // The envelope as described: level with 23 fraction bits, linear ramps.
 struct Model {

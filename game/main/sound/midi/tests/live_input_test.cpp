@@ -8,7 +8,7 @@ namespace live_input_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kLive = kData + 0x3000, kMsg = kData + 0x3100, kBankAt = kData + 0x1000;
+constexpr u32 kLive = kEngineData + 0x3000, kMsg = kEngineData + 0x3100, kBankAt = kEngineData + 0x1000;
 
 class LiveInputTest : public EngineTest {
 protected:

@@ -8,7 +8,7 @@ namespace modulators_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kBlockAt = kData, kDescs = kData + 0x100, kTrack = kData + 0x200;
+constexpr u32 kBlockAt = kEngineData, kDescs = kEngineData + 0x100, kTrack = kEngineData + 0x200;
 enum WaveIndex : u8 {
     kNone,
     kPulse,

@@ -6,7 +6,7 @@ namespace notes_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kBankAt = kData + 0x1000, kEvent = kData, kWaveBase = 0x02100000;
+constexpr u32 kBankAt = kEngineData + 0x1000, kEvent = kEngineData, kWaveBase = 0x02100000;
 constexpr u16 kBankId = 5;
 
 class NotesTest : public EngineTest {

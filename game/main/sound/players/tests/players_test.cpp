@@ -8,7 +8,7 @@ namespace players_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kBankAt = kData + 0x1000, kEvent = kData;
+constexpr u32 kBankAt = kEngineData + 0x1000, kEvent = kEngineData;
 constexpr u16 kBankId = 3;
 
 class PlayersTest : public EngineTest {
@@ -67,7 +67,7 @@ TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListA
     EXPECT_EQ(callLog.Count(SndEngBlockStopTracks_routine.address), 1u);
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 
-    const u32 stranger = kData + 0x800;
+    const u32 stranger = kEngineData + 0x800;
     Fill(stranger, kPlTracks, 0);
     Call(SndPlayerDestroy_at_02073350_routine, {stranger});
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, c}));

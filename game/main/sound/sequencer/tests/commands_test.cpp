@@ -10,7 +10,7 @@ namespace commands_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kOps = kData + 0x6000, kBankAt = kData + 0x1000, kEvent = kData;
+constexpr u32 kOps = kEngineData + 0x6000, kBankAt = kEngineData + 0x1000, kEvent = kEngineData;
 
 class CommandsTest : public SequenceTest {
 protected:

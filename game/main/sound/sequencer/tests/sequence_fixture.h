@@ -37,7 +37,7 @@ enum Code : u8 {
 
 class SequenceTest : public EngineTest {
 protected:
-    static constexpr u32 kSeq = kData + 0x4000, kCode = kData + 0x5000, kCallback = 0x02290000;
+    static constexpr u32 kSeq = kEngineData + 0x4000, kCode = kEngineData + 0x5000, kCallback = 0x02290000;
 
     void SetUp() override {
         EngineTest::SetUp();

@@ -9,7 +9,7 @@ namespace sequence_records_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kRecords = kData + 0x8000, kRecordBytes = 0x100;
+constexpr u32 kRecords = kEngineData + 0x8000, kRecordBytes = 0x100;
 
 struct Rec {
     u32 inUse, id, group, key, priority, stamp;
@@ -78,7 +78,9 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
         EXPECT_EQ(Call(SndSeqLimitById_routine, {kId, c.limit, 1}).r0, 0u);
         EXPECT_EQ(Stopped(), c.stopped);
         EXPECT_EQ(Peek16(kGuard), kGuardIdle);
-        if (!c.stopped.empty()) EXPECT_EQ(guardSeenBySequenceStop, 0u) << "the walk holds the guard";
+        if (!c.stopped.empty()) {
+            EXPECT_EQ(guardSeenBySequenceStop, 0u) << "the walk holds the guard";
+        }
     }
 }
 
@@ -154,8 +156,9 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
 }
 
 TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
-    const u32 setA = kData + 0x100, setB = kData + 0x120, header = kData + 0x200, outside = kData + 0x400;
-    Fill(kData, 0x600, 0);
+    const u32 setA = kEngineData + 0x100, setB = kEngineData + 0x120, header = kEngineData + 0x200,
+              outside = kEngineData + 0x400;
+    Fill(kEngineData, 0x600, 0);
     Put16(setA + kDsId, 3), Plant32(setA + kDsNext, setB);
     Put16(setB + kDsId, 0xFFFF), Plant32(setB + kDsHeader, header), Plant32(setB + kDsTable, outside);
     Plant32(kBlock + kBlkDefSets, setA);

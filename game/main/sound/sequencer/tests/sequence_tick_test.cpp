@@ -8,7 +8,7 @@ namespace sequence_tick_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kEvent = kData;
+constexpr u32 kEvent = kEngineData;
 
 class SequenceTickTest : public SequenceTest {
 protected:

@@ -10,7 +10,7 @@ namespace streams_test {
 namespace {
 using namespace soundtest;
 
-constexpr u32 kStreamA = kData + 0x2000, kStreamB = kData + 0x2800, kBuffer = kData + 0x4000;
+constexpr u32 kStreamA = kEngineData + 0x2000, kStreamB = kEngineData + 0x2800, kBuffer = kEngineData + 0x4000;
 constexpr u32 kEventRoutine = 0x02291000, kReleaseRoutine = 0x02291100;
 constexpr u32 kTimerDividend = 0x01000000, kAlarmArgument = 0xA1A1, kAlarmRoutine = 0x02123450;
 constexpr u32 kNotStarted = static_cast<u32>(-90), kNoStream = static_cast<u32>(-64),
@@ -156,8 +156,9 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 1u);
         EXPECT_EQ(Peek32(kStreamA + kSmFadeTarget), 0u);
         EXPECT_EQ(Peek16(kStreamA + kSmFadeTicks), c.ticks);
-        if (c.ticks != 0)
+        if (c.ticks != 0) {
             EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmFadeStep)), -(c.level << 16) / static_cast<s32>(c.ticks));
+        }
         const bool dropped = c.pause && c.ticks == 0; // a fade of no ticks drops the level
         EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmLevel)), dropped ? 0 : c.level << 16);
         EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "the fade tick stops it";
@@ -336,7 +337,7 @@ TEST_F(StreamsTest, ASecondCloseReturnsAtOnce) {
 }
 
 TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
-    const u32 kStreamC = kData + 0x3000;
+    const u32 kStreamC = kEngineData + 0x3000;
     MakeStream(kStreamC, 0x80000001, 4);
     Plant32(kStreamB + kSmNext, kStreamC);
     Call(SndStreamCloseAll_routine, {});

@@ -5,6 +5,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace rec_boosts_test {
 namespace {
 
 using namespace state3test;
@@ -264,3 +265,4 @@ TEST_F(RecBoostsTest, SlotLevelUp) {
 }
 
 } // namespace
+} // namespace rec_boosts_test

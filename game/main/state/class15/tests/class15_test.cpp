@@ -2,6 +2,7 @@
 // record searches and the id list over a planted record list.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace class15_test {
 namespace {
 
 using namespace state2test;
@@ -214,3 +215,4 @@ TEST_F(Class15MatchTest, EmptyListAndABoundPastTheScratch) {
 }
 
 } // namespace
+} // namespace class15_test

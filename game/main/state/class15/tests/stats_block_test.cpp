@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace stats_block_test {
 namespace {
 
 using namespace state3test;
@@ -137,3 +138,4 @@ TEST_F(StatsBlockTest, Sum76WeighsThreeFlagBits) {
 }
 
 } // namespace
+} // namespace stats_block_test

@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace display_names_test {
 namespace {
 
 using namespace state3test;
@@ -188,3 +189,4 @@ TEST_F(DisplayNamesTest, FormatCSpillsRegisterArgumentsBeforeTheStackOnes) {
 }
 
 } // namespace
+} // namespace display_names_test

@@ -2,6 +2,7 @@
 // 169 to 172 (wide) and any id the class routine answers 0 for.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace holdings_test {
 namespace {
 
 using namespace state3test;
@@ -155,3 +156,4 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
 }
 
 } // namespace
+} // namespace holdings_test

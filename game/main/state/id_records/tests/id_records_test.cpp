@@ -2,6 +2,7 @@
 // lookups built on them, on a planted record table.
 #include "game/main/state/tests/state_fixture.h"
 
+namespace id_records_test {
 namespace {
 using namespace statetest;
 
@@ -313,3 +314,4 @@ TEST_F(IdRecordsTest, GroupOfThreeBase) {
 }
 
 } // namespace
+} // namespace id_records_test

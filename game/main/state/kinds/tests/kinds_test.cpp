@@ -1,6 +1,7 @@
 // The kind entry table: folded kinds, the bound and the default words.
 #include "game/main/state/tests/state_fixture.h"
 
+namespace kinds_test {
 namespace {
 using namespace statetest;
 
@@ -49,3 +50,4 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
 }
 
 } // namespace
+} // namespace kinds_test

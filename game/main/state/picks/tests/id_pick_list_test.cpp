@@ -2,6 +2,7 @@
 // against a host model of the class and id scans, and a run that overshoots.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace id_pick_list_test {
 namespace {
 
 using namespace state2test;
@@ -111,3 +112,4 @@ TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
 }
 
 } // namespace
+} // namespace id_pick_list_test

@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace pick_blocks_test {
 namespace {
 
 using namespace state3test;
@@ -177,3 +178,4 @@ TEST_F(PickBlocksTest, RefillDrawsTwoNumbersPerPickAndRefillsBothBlocks) {
 }
 
 } // namespace
+} // namespace pick_blocks_test

@@ -1,6 +1,7 @@
 // The pick sets and counters of the game state on a planted state image.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace picks_test {
 namespace {
 
 using namespace state2test;
@@ -92,3 +93,4 @@ TEST_F(PickSetTest, HalfwordCounters) {
 }
 
 } // namespace
+} // namespace picks_test

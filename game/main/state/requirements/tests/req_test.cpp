@@ -7,6 +7,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace req_test {
 namespace {
 
 using namespace state3test;
@@ -531,3 +532,4 @@ TEST_F(ReqStateTest, TierStepsWhenBothThresholdsAreReached) {
 }
 
 } // namespace
+} // namespace req_test

@@ -3,6 +3,7 @@
 // steer each step of the draw to a hand-computed list.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace roll_test {
 namespace {
 
 using namespace state2test;
@@ -234,3 +235,4 @@ TEST_F(RollRefillTest, NothingQualifyingClearsTheList) {
 }
 
 } // namespace
+} // namespace roll_test

@@ -4,6 +4,7 @@
 
 #include "game/main/state/tests/save_fakes.h"
 
+namespace save_image_test {
 namespace {
 
 using namespace state3test;
@@ -208,3 +209,4 @@ TEST_F(SaveImageTest, SingleRecordAndPairForms) {
 }
 
 } // namespace
+} // namespace save_image_test

@@ -2,6 +2,7 @@
 // of array 1 over the real record and pick-set routines.
 #include "game/main/state/tests/save_fakes.h"
 
+namespace startup_test {
 namespace {
 
 using namespace state3test;
@@ -112,3 +113,4 @@ TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) 
 }
 
 } // namespace
+} // namespace startup_test

@@ -6,6 +6,7 @@
 
 #include "game/main/state/tests/state_fixture.h"
 
+namespace store_test {
 namespace {
 using namespace statetest;
 
@@ -260,3 +261,4 @@ TEST_F(StoreTest, NopsAndVeneers) {
 }
 
 } // namespace
+} // namespace store_test

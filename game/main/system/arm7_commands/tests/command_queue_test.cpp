@@ -4,6 +4,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace command_queue_test {
 namespace {
 
 using namespace fentest;
@@ -234,3 +235,4 @@ TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
 }
 
 } // namespace
+} // namespace command_queue_test

@@ -1,5 +1,6 @@
 #include "game/tests/fixture/ipc_test.h"
 
+namespace posters_test {
 namespace {
 
 using namespace fentest;
@@ -105,3 +106,4 @@ TEST_F(PosterTest, ForwardersJumpWithTheirFixedArguments) {
 }
 
 } // namespace
+} // namespace posters_test

@@ -1,5 +1,6 @@
 #include "game/tests/fixture/ipc_test.h"
 
+namespace locks_test {
 namespace {
 
 using namespace fentest;
@@ -191,3 +192,4 @@ TEST_F(LockTest, MemInterfaceInit) {
 }
 
 } // namespace
+} // namespace locks_test

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace cache_test {
 namespace {
 
 using namespace kerneltest;
@@ -125,3 +126,4 @@ TEST_F(CacheTest, PermissionsRegionsAndDtcmBase) {
 }
 
 } // namespace
+} // namespace cache_test

@@ -2,6 +2,7 @@
 // the kernel's IRQ, lock, FIFO, DMA and thread services are recording doubles.
 #include "game/tests/fixture/ipc_test.h"
 
+namespace cartridge_test {
 namespace {
 
 using namespace fentest;
@@ -330,3 +331,4 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
 }
 
 } // namespace
+} // namespace cartridge_test

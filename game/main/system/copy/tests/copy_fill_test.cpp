@@ -7,6 +7,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace copy_fill_test {
 namespace {
 
 using namespace kerneltest;
@@ -158,3 +159,4 @@ TEST_F(CpuCopyTest, UncompressLzReadsTheDisplacementOfEveryForm) {
 }
 
 } // namespace
+} // namespace copy_fill_test

@@ -1,5 +1,6 @@
 #include "game/tests/fixture/ipc_test.h"
 
+namespace dma_test {
 namespace {
 
 using namespace fentest;
@@ -229,3 +230,4 @@ TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
 }
 
 } // namespace
+} // namespace dma_test

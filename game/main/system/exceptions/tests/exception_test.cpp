@@ -1,5 +1,6 @@
 #include "game/tests/fixture/ipc_test.h"
 
+namespace exception_test {
 namespace {
 
 using namespace fentest;
@@ -120,3 +121,4 @@ TEST_F(ExceptionTest, AResidentHandlerRunsFirstAndOtherModesSkipTheContext) {
 }
 
 } // namespace
+} // namespace exception_test

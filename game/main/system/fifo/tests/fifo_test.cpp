@@ -2,6 +2,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace fifo_test {
 namespace {
 
 using namespace fentest;
@@ -216,3 +217,4 @@ TEST_F(FifoTest, ReceiveOnAnEmptyFifoReturnsAtOnce) {
 }
 
 } // namespace
+} // namespace fifo_test

@@ -4,6 +4,7 @@
 
 #include "game/tests/fixture/ipc_test.h"
 
+namespace heap_test {
 namespace {
 
 using namespace fentest;
@@ -368,3 +369,4 @@ TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
 }
 
 } // namespace
+} // namespace heap_test

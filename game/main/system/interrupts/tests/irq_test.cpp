@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace irq_test {
 namespace {
 
 using namespace kerneltest;
@@ -251,3 +252,4 @@ TEST_F(IrqTest, WaitVBlankWaitsByLoopThenForTheVBlankBit) {
 }
 
 } // namespace
+} // namespace irq_test

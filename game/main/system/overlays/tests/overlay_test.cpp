@@ -3,6 +3,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
+namespace overlay_test {
 namespace {
 
 using namespace fentest;
@@ -268,3 +269,4 @@ TEST_F(OverlayTest, UnloadByIdUsesTheTableEntry) {
 }
 
 } // namespace
+} // namespace overlay_test

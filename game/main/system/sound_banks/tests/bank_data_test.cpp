@@ -1,5 +1,6 @@
 #include "game/tests/fixture/ipc_test.h"
 
+namespace bank_data_test {
 namespace {
 
 using namespace fentest;
@@ -149,3 +150,4 @@ TEST_F(BankTest, WaveEntries) {
 }
 
 } // namespace
+} // namespace bank_data_test

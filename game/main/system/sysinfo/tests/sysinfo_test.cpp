@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/main/system/tests/kernel_console.h"
 
+namespace sysinfo_test {
 namespace {
 
 using namespace kerneltest;
@@ -139,3 +140,4 @@ TEST_F(SysInfoTest, ByteStore) {
 }
 
 } // namespace
+} // namespace sysinfo_test

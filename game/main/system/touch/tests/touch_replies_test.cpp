@@ -2,6 +2,7 @@
 // console with guest memory; the user's callback and the halt are doubles.
 #include "game/tests/fixture/ipc_test.h"
 
+namespace touch_replies_test {
 namespace {
 
 using namespace fentest;
@@ -173,3 +174,4 @@ TEST_F(TouchReplyTest, ParameterRecordsCopyOutMaskedAndInUnmasked) {
 }
 
 } // namespace
+} // namespace touch_replies_test

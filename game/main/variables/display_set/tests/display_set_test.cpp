@@ -308,7 +308,7 @@ TEST_F(ImageFileTest, LoadImageQueuesCharactersWritesCellsAndColours) {
         ASSERT_EQ(cells.size(), 32 * c.rows);
         for (const Cell& cell : cells) {
             const u32 y = cell.y, x = cell.x;
-            const u32 want = ((y / 2 + c.bank) & 15) << 12 | ((x + 32 * y) & 0x3FF) + 2;
+            const u32 want = ((y / 2 + c.bank) & 15) << 12 | (((x + 32 * y) & 0x3FF) + 2);
             ASSERT_EQ(cell.value, want) << x << "," << y;
             ASSERT_EQ(cell.map, Peek32(set + 80));
             ASSERT_GE(y, c.y0);

@@ -99,7 +99,9 @@ TEST_F(EntryChecksTest, EntryCheckOrder) {
         callLog.calls.clear();
         EXPECT_EQ(Call(DefIdEntryCheck_routine, {c.id}).r0, c.want) << c.g << " " << c.id << " " << c.h1 << c.h0;
         EXPECT_EQ(CallsTo(Area256RequirementCheck_routine.address).size(), c.g == 2 ? 1u : 0u);
-        if (c.g == 2) EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
+        if (c.g == 2) {
+            EXPECT_EQ(CallsTo(IdClassify214_routine.address)[0].r0, 0x30u);
+        }
     }
     // A class other than 2 skips the query.
     Returns(GlobalByte0Get_routine.address, 2);

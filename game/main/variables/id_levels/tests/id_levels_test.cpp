@@ -124,7 +124,9 @@ TEST_F(IdLevelsTest, NameTextIds) {
         EXPECT_EQ(Call(DefIdNameTextId_routine, {c.id}).r0, c.want) << c.id;
         const auto q = CallsTo(GameVarQuery8_routine.address);
         ASSERT_EQ(q.size(), c.query ? 1u : 0u);
-        if (c.query) EXPECT_EQ(q[0].r0, c.query);
+        if (c.query) {
+            EXPECT_EQ(q[0].r0, c.query);
+        }
     }
 }
 

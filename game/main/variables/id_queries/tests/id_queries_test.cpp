@@ -76,7 +76,9 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
         EXPECT_EQ(S(Call(GameVar27Resolve_routine, {}).r0), c.resolve);
         callLog.calls.clear();
         EXPECT_EQ(Call(GameVar27ByteId_routine, {}).r0, c.byteId);
-        if (c.id == 214 || c.id == -1) EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
+        if (c.id == 214 || c.id == -1) {
+            EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
+        }
         Put16(half, 0x4444);
         EXPECT_EQ(Call(GameVar27Plain_routine, {half}).r0, c.plain >= 0 ? 1u : 0u);
         EXPECT_EQ(static_cast<s16>(Peek16(half)), c.plain);

@@ -237,7 +237,9 @@ TEST_F(TallyRecountTest, KindListMarksTheEntryAKindMatches) {
         Call(TallyKindListMark_routine, {c.kind});
         const auto set = CallsTo(FlagBitSet_routine.address);
         ASSERT_EQ(set.size(), c.flag < 0 ? 0u : 1u) << c.kind;
-        if (c.flag >= 0) EXPECT_EQ(set[0].r0, static_cast<u32>(c.flag)) << c.kind;
+        if (c.flag >= 0) {
+            EXPECT_EQ(set[0].r0, static_cast<u32>(c.flag)) << c.kind;
+        }
     }
 }
 

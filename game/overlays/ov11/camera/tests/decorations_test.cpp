@@ -1,6 +1,6 @@
 // Decorations against hand-worked placements: wrapping by the kind's period,
-// parking outside the field, the kind-3 fade, drawing only shown slots, and
-// the release and parameter commands.
+// parking outside the field, the kind-3 fade, drawing only shown slots; the
+// loading of each kind's resources, and the release and parameter commands.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov11/map/tests/map_test.h"
 
@@ -120,6 +120,73 @@ TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
     }
 }
 
+TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
+    // Name cells in pool order: kind 1's two pictures and table, kind 2's, kind 3's.
+    constexpr u32 kNames = 0x021E0000, kTable = 0x021E8000;
+    for (u32 i = 0; i < 7; i++) Plant32(0x022F2AA8 + 4 * i, kNames + 0x10 * i);
+    Plant32(0x022F2AA0, kState);
+    for (u32 a : {ResLoadByName_routine.address, ObjRecVeneer1e12c_routine.address, ResFn1e13c_routine.address})
+        Spy(a);
+    Fake(ResLoadByNameAlloc_routine.address, [](u32*) { return kTable; });
+    struct Load {
+        u32 name, kind, arg1, arg2;
+    };
+    struct Case {
+        u32 kind;
+        std::vector<Load> pictures;
+        u32 tableName; // 0: no table
+    };
+    const Case cases[] = {
+        {1, {{kNames, 0, 0, 0}, {kNames + 0x10, 0, 0x4000, 1}}, kNames + 0x20},
+        {2, {{kNames + 0x30, 6, 0, 0}}, kNames + 0x40},
+        {3, {{kNames + 0x50, 6, 0, 0}}, kNames + 0x60},
+        {0, {}, 0},
+        {4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fentest::callLog.calls.clear();
+        Fill(kState, 16, 0);
+        for (u32 i = 0; i < 48; i++) Put8(kSlots + 72 * i + 8 + 0x3D, 0);
+        Call(DecorLoad_routine, {c.kind});
+        EXPECT_EQ(Peek8(kState), 1u);
+        EXPECT_EQ(Peek16(kState + 2), 0xFFFFu);
+        EXPECT_EQ(Peek16(kState + 4), 0xFFFFu);
+        EXPECT_EQ(Peek32(kState + 12), c.kind);
+        EXPECT_EQ(Peek32(kState + 8), c.tableName ? kTable : 0u);
+        for (u32 i = 0; i < 48; i++) ASSERT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 2u) << "slot " << i << " hidden";
+        const auto loads = CallsTo(ResLoadByName_routine.address);
+        const auto shows = CallsTo(ObjRecVeneer1e12c_routine.address);
+        const auto hands = CallsTo(ResFn1e13c_routine.address);
+        ASSERT_EQ(loads.size(), c.pictures.size());
+        ASSERT_EQ(shows.size(), c.pictures.size());
+        ASSERT_EQ(hands.size(), c.pictures.size());
+        for (size_t i = 0; i < c.pictures.size(); i++) {
+            const Load& want = c.pictures[i];
+            EXPECT_EQ(loads[i].r1, want.name);
+            EXPECT_EQ(loads[i].r2, want.kind);
+            EXPECT_EQ(std::vector<u32>({shows[i].r1, shows[i].r2, shows[i].r3}),
+                      std::vector<u32>({want.arg1, want.arg2, 0}));
+            // One handle on the caller's stack serves all three calls.
+            EXPECT_EQ(shows[i].r0, loads[i].r0);
+            EXPECT_EQ(hands[i].r0, loads[i].r0);
+        }
+        const auto tables = CallsTo(ResLoadByNameAlloc_routine.address);
+        ASSERT_EQ(tables.size(), c.tableName ? 1u : 0u);
+        if (c.tableName) {
+            EXPECT_EQ(std::vector<u32>({tables[0].r0, tables[0].r1}), std::vector<u32>({c.tableName, 0}));
+        }
+    }
+    // The slots were hidden before anything was loaded.
+    fentest::callLog.calls.clear();
+    Call(DecorLoad_routine, {2});
+    const std::vector<u32> order = fentest::callLog.Order();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), GfxParams64Init_routine.address);
+    EXPECT_EQ(order[47], GfxParams64Init_routine.address);
+    EXPECT_EQ(order[48], ResLoadByName_routine.address);
+}
+
 TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
     constexpr u32 kFileRecord = 0x021D0000;
     Plant32(0x022F2AFC, kFileRecord);
@@ -134,7 +201,9 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
         EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
         for (u32 i = 0; i < 48; i++) EXPECT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 0x12u) << i;
         EXPECT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
-        if (loaded) EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
+        if (loaded) {
+            EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
+        }
         EXPECT_EQ(Peek8(kState), 0u);
         EXPECT_EQ(Peek32(kState + 12), loaded ? 0u : 3u);
     }

@@ -68,8 +68,12 @@ TEST_F(ScreenCommandsTest, LayersResetSetsTheScreensDefaults) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i].address, want[i][0]);
         EXPECT_EQ(calls[i].r0, want[i][1]);
-        if (want[i][0] != DispScreenDefaults_routine.address) EXPECT_EQ(calls[i].r1, want[i][2]);
-        if (want[i][0] == set) EXPECT_EQ(calls[i].r2, want[i][3]);
+        if (want[i][0] != DispScreenDefaults_routine.address) {
+            EXPECT_EQ(calls[i].r1, want[i][2]);
+        }
+        if (want[i][0] == set) {
+            EXPECT_EQ(calls[i].r2, want[i][3]);
+        }
     }
 }
 

@@ -113,7 +113,9 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
                       TaskSceneCtlRequest_routine.address})
             EXPECT_EQ(CallsTo(a).size(), a == c.startedBy ? 1u : 0u) << std::hex << a;
-        if (c.startedBy == TaskSceneCtlRequest_routine.address) EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
+        if (c.startedBy == TaskSceneCtlRequest_routine.address) {
+            EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
+        }
         EXPECT_EQ(Requested(kSubDesc), c.action == 5);
         EXPECT_EQ(CallsTo(TaskObjStartByKind_routine.address).size(), 1u);
     }
@@ -147,7 +149,9 @@ TEST_F(Ov11SceneMenuTest, InfoWindowCloseRequestBusyQueryAndClose) {
         EXPECT_EQ(Peek32(kInfoObject + kInfoState), kInfoClosing);
         const auto setA = CallsTo(WinKindHSetA_routine.address);
         ASSERT_EQ(setA.size(), picture == -2 ? 0u : 1u);
-        if (!setA.empty()) EXPECT_EQ(std::vector<u32>({setA[0].r0, setA[0].r1}), std::vector<u32>({6, kNotOpen}));
+        if (!setA.empty()) {
+            EXPECT_EQ(std::vector<u32>({setA[0].r0, setA[0].r1}), std::vector<u32>({6, kNotOpen}));
+        }
         Call(SceneInfoWinClose_routine, {kInfoWin});
         EXPECT_EQ(CallsTo(WinKindHClose_routine.address).size(), picture == -2 ? 0u : 1u);
         EXPECT_EQ(CallsTo(WindowClose_routine.address).size(), 1u);
@@ -185,7 +189,9 @@ TEST_F(Ov11SceneMenuTest, ItemChecksOfTheMenu) {
         const bool ctl = c.callee == SceneCtlModeSwitch_routine.address;
         EXPECT_EQ(Call(ctl ? TaskSceneCtlAllowed_routine : GameRecAnyUsed_routine, {}).r0, c.expected)
             << std::hex << c.callee << " " << c.result;
-        if (ctl) EXPECT_EQ(CallsTo(c.callee)[0].r0, 14u);
+        if (ctl) {
+            EXPECT_EQ(CallsTo(c.callee)[0].r0, 14u);
+        }
     }
 }
 

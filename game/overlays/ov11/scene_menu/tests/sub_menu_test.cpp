@@ -117,12 +117,15 @@ TEST_F(Ov11SubMenuTest, EachActionEndsTheTaskInItsDispatchFrame) {
         const auto dlgB = CallsTo(ValueByteDlgOpen_routine.address);
         ASSERT_EQ(dlgA.size(), c.action == 2 ? 1u : 0u);
         ASSERT_EQ(dlgB.size(), c.action == 3 ? 1u : 0u);
-        if (!dlgA.empty())
+        if (!dlgA.empty()) {
             EXPECT_EQ(std::vector<u32>({dlgA[0].r0, dlgA[0].r2, dlgA[0].r3}), std::vector<u32>({0x100, 0, kDlgWord}));
-        if (!dlgB.empty())
+        }
+        if (!dlgB.empty()) {
             EXPECT_EQ(std::vector<u32>({dlgB[0].r0, dlgB[0].r1, dlgB[0].r3}), std::vector<u32>({0, 0x100, kDlgWord}));
-        if (c.action == 2 || c.action == 3)
+        }
+        if (c.action == 2 || c.action == 3) {
             EXPECT_EQ(std::vector<u32>({dlgParamsWord, dlgParamsZero}), std::vector<u32>({kDlgWord, 0}));
+        }
     }
 }
 

@@ -54,7 +54,9 @@ TEST_F(ScreenMailboxTest, Captions) {
         const auto formats = CallsTo(TextFormatById_routine.address);
         EXPECT_EQ(copies.empty() ? 0 : copies[0].r1, c.copied) << c.n;
         EXPECT_EQ(formats.empty() ? 0 : formats[0].r2, c.formatted) << c.n;
-        if (!copies.empty()) EXPECT_EQ(copies[0].r0, buffer);
+        if (!copies.empty()) {
+            EXPECT_EQ(copies[0].r0, buffer);
+        }
         if (!formats.empty()) {
             EXPECT_EQ(std::vector<u32>({formats[0].r0, formats[0].r1, formats[0].r3}),
                       std::vector<u32>({buffer, 64, 1024}));
@@ -107,7 +109,9 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
         EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
         const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
         EXPECT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
-        if (c.kinds) EXPECT_EQ(refills[1].r0, 1u);
+        if (c.kinds) {
+            EXPECT_EQ(refills[1].r0, 1u);
+        }
         const auto process = CallsTo(ProcParamSetDefault_routine.address);
         EXPECT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
         if (c.process) {

@@ -206,7 +206,9 @@ TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
         Put8(Fr(kCtx, true) + kFrOwnerByteArg, c.ownerByte);
         EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
         EXPECT_EQ(CallsTo(flags).size(), c.flagCalls);
-        if (byteFn) EXPECT_EQ(CallsTo(byteFn).size(), c.byteCalls);
+        if (byteFn) {
+            EXPECT_EQ(CallsTo(byteFn).size(), c.byteCalls);
+        }
     }
 }
 
@@ -324,9 +326,9 @@ TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
     EXPECT_EQ(Peek8(set), 1);
     EXPECT_EQ(Peek8(clear), 0);
     for (u32 which = 0; which < 4; which++) {
-        Returns(EntityKind1EndAllScripts_routine.address, which == 1);
-        Returns(EntityKind2EndAllScripts_routine.address, which == 2);
-        Returns(EntityKind3EndAllScripts_routine.address, which == 3);
+        Ov11Double(EntityKind1EndAllScripts_routine.address, fentest::ReturnsValue(which == 1));
+        Ov11Double(EntityKind2EndAllScripts_routine.address, fentest::ReturnsValue(which == 2));
+        Ov11Double(EntityKind3EndAllScripts_routine.address, fentest::ReturnsValue(which == 3));
         EXPECT_EQ(Call(ScriptActorsFinishAll_routine, {}).r0, which != 0) << which;
     }
 }

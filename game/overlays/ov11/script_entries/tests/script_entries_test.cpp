@@ -90,10 +90,10 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
             records.push_back(rec);
         };
     };
-    Spy(EntityKind1Place_routine.address, keep(10));
-    Spy(EntityKind2Place_routine.address, keep(12));
-    Spy(EntityKind3Place_routine.address, keep(9));
-    Spy(AreaPlace_routine.address, keep(10));
+    Ov11Double(EntityKind1Place_routine.address, keep(10));
+    Ov11Double(EntityKind2Place_routine.address, keep(12));
+    Ov11Double(EntityKind3Place_routine.address, keep(9));
+    Ov11Double(AreaPlace_routine.address, keep(10));
     EXPECT_EQ(Call(ScriptLayoutSpawnGroup_routine, {1, 1, 0x55}).r0, 1u);
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
@@ -122,11 +122,11 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
                          EntityKind3StartGroupScripts_routine.address};
     const u32 stop[] = {EntityKind1StopGroupScripts_routine.address, EntityKind2StopGroupScripts_routine.address,
                         EntityKind3StopGroupScripts_routine.address, EntityKind1SetControl_routine.address};
-    for (u32 a : remove) Returns(a, a == remove[3] ? 9 : 0);
-    Returns(start[0], 0);
-    Returns(start[1], 4);
-    Returns(start[2], 1);
-    for (u32 a : stop) Spy(a);
+    for (u32 a : remove) Ov11Double(a, fentest::ReturnsValue(a == remove[3] ? 9 : 0));
+    Ov11Double(start[0], fentest::ReturnsValue(0));
+    Ov11Double(start[1], fentest::ReturnsValue(4));
+    Ov11Double(start[2], fentest::ReturnsValue(1));
+    for (u32 a : stop) Ov11Double(a);
     struct Case {
         const fen::Routine* routine;
         std::vector<u32> order;
@@ -143,7 +143,9 @@ TEST_F(ScriptEntriesTest, GroupOperationsReachEveryManager) {
     for (const Case& c : cases) {
         ForgetCalls();
         const u32 result = Call(*c.routine, {6}).r0;
-        if (c.routine != &ScriptGroupStopClass3_routine) EXPECT_EQ(result, c.result) << c.cls;
+        if (c.routine != &ScriptGroupStopClass3_routine) {
+            EXPECT_EQ(result, c.result) << c.cls;
+        }
         EXPECT_EQ(CallOrder(), c.order) << c.cls;
         for (size_t i = 0; i < c.order.size(); i++) {
             const auto call = CallsTo(c.order[i]).at(0);
@@ -180,8 +182,8 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     MakeContext(kHost);
     Put16(state_ + 0x0C, 5);
     for (u32 a : {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address})
-        Returns(a, 0);
-    Returns(EntityKind3StartGroupScripts_routine.address, 2);
+        Ov11Double(a, fentest::ReturnsValue(0));
+    Ov11Double(EntityKind3StartGroupScripts_routine.address, fentest::ReturnsValue(2));
     EXPECT_EQ(Call(ScriptSharedHostStart_routine, {3}).r0, 3u);
     EXPECT_EQ(ModeOf(kHost), 3);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), kImage + 0x20);

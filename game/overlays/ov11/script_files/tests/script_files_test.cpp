@@ -155,7 +155,9 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
         const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
         EXPECT_EQ(print.r1, c.format) << c.cls;
         EXPECT_EQ(print.r2, 0x5007u) << c.cls;
-        if (c.named) EXPECT_EQ(String(print.r3), "seta") << c.cls;
+        if (c.named) {
+            EXPECT_EQ(String(print.r3), "seta") << c.cls;
+        }
         EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r0, block);
         EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r1, 0x10u);
         const auto read = CallsTo(FileReadToRange_routine.address).at(0);
@@ -205,7 +207,9 @@ TEST_F(ScriptFilesTest, ScriptImagePathsByClass) {
             else
                 EXPECT_EQ(print.r3, c.r3) << c.cls;
         }
-        if (c.cls == 5 || c.cls == 2) EXPECT_EQ(print.stack[0], c.stack0) << c.cls;
+        if (c.cls == 5 || c.cls == 2) {
+            EXPECT_EQ(print.stack[0], c.stack0) << c.cls;
+        }
         const auto read = CallsTo(ScriptImageRead_routine.address).at(0);
         EXPECT_EQ(read.r0, c.pair) << c.cls;
         EXPECT_EQ(read.r1, print.r0);

@@ -220,13 +220,17 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
         EXPECT_EQ(PendingKind(), 0u) << what;
         EXPECT_EQ(Calls(c.check), 1u) << what;
         EXPECT_EQ(ModeOf(kHost), c.haltMode < 0 ? -1 : 4) << what;
-        if (c.haltMode >= 0) EXPECT_EQ(Peek8(kHost + kHostBusy), 1) << what;
+        if (c.haltMode >= 0) {
+            EXPECT_EQ(Peek8(kHost + kHostBusy), 1) << what;
+        }
         const auto check = CallsTo(c.check).at(0);
         if (c.kind == 7 || c.kind == 8)
             EXPECT_EQ(check.r0, 0xFFFF8001u) << what; // value1, signed
         else
             EXPECT_EQ(check.r0, 0xFFFFFFF3u) << what;
-        if (c.kind == 5 || c.kind == 6 || c.kind == 9) EXPECT_EQ(check.r1, cur + kReqSetName) << what;
+        if (c.kind == 5 || c.kind == 6 || c.kind == 9) {
+            EXPECT_EQ(check.r1, cur + kReqSetName) << what;
+        }
         EXPECT_EQ(Calls(EntityKind1SetControl_routine.address), c.leaveOps) << what;
 
         Frame();
@@ -239,7 +243,9 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
             EXPECT_EQ(set.r1, 2u) << what;
         } else {
             EXPECT_EQ(set.r0, 0xFFFFFFF3u) << what;
-            if (c.kind != 4) EXPECT_EQ(set.r2, c.kind == 9 ? 0u : 0xFFFFFFFEu) << what;
+            if (c.kind != 4) {
+                EXPECT_EQ(set.r2, c.kind == 9 ? 0u : 0xFFFFFFFEu) << what;
+            }
         }
 
         ForgetCalls();
@@ -252,10 +258,16 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
         } else {
             EXPECT_EQ(Calls(ScriptEntryFind_routine.address), 0u) << what;
         }
-        if (c.startMode) EXPECT_EQ(ModeOf(kHost), static_cast<s32>(c.startMode)) << what;
+        if (c.startMode) {
+            EXPECT_EQ(ModeOf(kHost), static_cast<s32>(c.startMode)) << what;
+        }
         EXPECT_EQ(Calls(EntityKind1SetControl_routine.address), c.doneOps) << what;
-        if (c.kind == 7) EXPECT_EQ(CallsTo(ScriptSharedHostStart_routine.address).at(0).r0, c.keep ? 2u : 1u);
-        if (c.kind == 8) EXPECT_EQ(Calls(ScriptSharedHostStartDefault_routine.address), 1u);
+        if (c.kind == 7) {
+            EXPECT_EQ(CallsTo(ScriptSharedHostStart_routine.address).at(0).r0, c.keep ? 2u : 1u);
+        }
+        if (c.kind == 8) {
+            EXPECT_EQ(Calls(ScriptSharedHostStartDefault_routine.address), 1u);
+        }
     }
     // Unknown kinds are dropped when taken up.
     Plant32(kHost + kHostPending, 12);

@@ -262,10 +262,14 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         const auto box = Only(BoxDirection8_routine.address);
         EXPECT_EQ(PairIn(box, 0), std::make_pair(kX, kY)) << c.opcode;
         EXPECT_EQ(PairIn(box, 2), c.target) << c.opcode;
-        if (c.opcode != 341) EXPECT_EQ(PairIn(box, 3), c.extent) << c.opcode;
+        if (c.opcode != 341) {
+            EXPECT_EQ(PairIn(box, 3), c.extent) << c.opcode;
+        }
         const auto falls = CallsTo(BoxDirection4_routine.address);
         EXPECT_EQ(falls.size(), c.boxA == 1 ? 0u : 1u);
-        if (!falls.empty()) EXPECT_EQ(falls[0].r1, fallback);
+        if (!falls.empty()) {
+            EXPECT_EQ(falls[0].r1, fallback);
+        }
         EXPECT_EQ(CallsTo(Cb(0x2C)).back().r1, c.facing) << c.opcode << " " << c.boxA << " " << c.boxB;
     }
     ForgetCalls();

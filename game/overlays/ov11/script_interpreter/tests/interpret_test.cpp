@@ -272,9 +272,13 @@ TEST_F(ScriptInterpretTest, BranchByDirection) {
         EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
         EXPECT_EQ(CallsTo(EntityKind1Size_routine.address).size(), c.opcode == 321 ? 1u : 0u);
         const auto box = Only(BoxDirection8_routine.address);
-        if (c.opcode == 322) EXPECT_EQ(box.r3, pair) << "form B's fixed extent";
+        if (c.opcode == 322) {
+            EXPECT_EQ(box.r3, pair) << "form B's fixed extent";
+        }
         EXPECT_EQ(CallsTo(BoxDirection4_routine.address).size(), c.fallback ? 1u : 0u);
-        if (c.fallback) EXPECT_EQ(CallsTo(BoxDirection4_routine.address)[0].r2, pair);
+        if (c.fallback) {
+            EXPECT_EQ(CallsTo(BoxDirection4_routine.address)[0].r2, pair);
+        }
     }
     // No such actor: the value is -1 and the owner is not asked.
     ForgetCalls();

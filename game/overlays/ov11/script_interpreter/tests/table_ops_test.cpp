@@ -213,8 +213,12 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
         }
         const auto posts = CallsTo(ScriptHostPostScript_routine.address);
         EXPECT_EQ(posts.size(), c.posted ? 1u : 0u);
-        if (c.posted) EXPECT_EQ(Args(posts[0], 2), std::vector<u32>({11, 0}));
-        if (c.result == 2) EXPECT_EQ(Pc(), kCode + 0x80) << "branch by -1";
+        if (c.posted) {
+            EXPECT_EQ(Args(posts[0], 2), std::vector<u32>({11, 0}));
+        }
+        if (c.result == 2) {
+            EXPECT_EQ(Pc(), kCode + 0x80) << "branch by -1";
+        }
     }
 }
 
@@ -253,7 +257,9 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         EXPECT_EQ(Only(MainLayerAnimCmd_routine.address).r0, 5u);
         EXPECT_EQ(CallsTo(jumpD).size(), calls) << a << b;
         EXPECT_EQ(CallsTo(TaskGroup4StateB_routine.address).size(), a ? 0u : 1u);
-        if (calls) EXPECT_EQ(Args(CallsTo(jumpD)[0], 2), std::vector<u32>({1, 0x105}));
+        if (calls) {
+            EXPECT_EQ(Args(CallsTo(jumpD)[0], 2), std::vector<u32>({1, 0x105}));
+        }
     }
     struct Case {
         u32 opcode;
@@ -284,7 +290,7 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
     EXPECT_EQ(Peek16(kScene + 0x04), 6);
     // Points: the record's pair under the operands.
     for (auto [opcode, service] :
-         {std::pair{3u, CameraPointA_routine.address}, std::pair{4u, CameraPointB_routine.address},
+         {std::pair{3u, CamRelayScrollB_routine.address}, std::pair{4u, CamRelayScrollA_routine.address},
           std::pair{19u, MapBackdropViewCallB_routine.address},
           std::pair{20u, MapBackdropViewCallA_routine.address}}) {
         ForgetCalls();
@@ -332,8 +338,9 @@ TEST_F(ScriptTableOpsTest, FadesAndColours) {
             operands.insert(operands.end(), c.operands.begin(), c.operands.end());
             EXPECT_EQ(RunRow(c.opcode, operands), wait ? 3u : 2u) << c.opcode;
             ExpectCalls({c.call}, std::to_string(c.opcode));
-            if (c.opcode == 222 || c.opcode == 223 || c.opcode == 237 || c.opcode == 238)
+            if (c.opcode == 222 || c.opcode == 223 || c.opcode == 237 || c.opcode == 238) {
                 EXPECT_EQ(Peek32(fentest::callLog.calls.at(0).r2), 0xAA332211u) << "the template's fourth byte";
+            }
         }
     }
 }

@@ -23,7 +23,7 @@ TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
     const u32 free[] = {ScriptObjModule5Free_routine.address, ScriptObjModule4Free_routine.address,
                         ScriptObjModule3Free_routine.address, ScriptObjModule2Free_routine.address,
                         ScriptObjModule6Free_routine.address, ScriptModuleFreeNop_routine.address,
-                        ScriptObjModule7Free_routine.address, Ov11EmptyFree_routine.address,
+                        ScriptObjModule7Free_routine.address, Ov11NopB_routine.address,
                         ScriptObjModule1Free_routine.address};
     for (u32 a : init) Ov11Double(a);
     for (u32 a : free) {

@@ -60,6 +60,19 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
     }
 }
 
+// The frame count is a signed halfword: a count run past 0x7FFF reads
+// negative and keeps the motion going rather than ending it.
+TEST_F(ScriptMotionTest, ANegativeFrameCountIsBelowTheLimit) {
+    Call(ScriptMotionSetup_routine, {kCtx, 1, 0, 0});
+    ASSERT_EQ(Step(1), 1u);
+    const u32 frames = kCtx + kCtxFrame + kFrWaitFrames;
+    ASSERT_EQ(Peek16(frames), 1u);
+    Put16(frames, 0xFFF0);
+    EXPECT_EQ(Step(1), 1u);
+    EXPECT_EQ(Peek16(frames), 0xFFF1u);
+    EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 0u);
+}
+
 TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
     for (u32 kind : {3u, 4u}) {
         ForgetCalls();
@@ -102,7 +115,7 @@ TEST_F(ScriptMotionTest, TurnTowardsThePartner) {
         ForgetCalls();
         Put16(kCtx + kCtxKindId, c.kindId);
         Put16(kCtx + kCtxKindValue, c.kindValue);
-        Script<EntityKind1FindSlot_routine.address>({c.slotA, c.slotB});
+        Ov11Double(EntityKind1FindSlot_routine.address, fentest::Scripted({c.slotA, c.slotB}));
         const u32 flagsFn = Callback(kKindFlagsFn, [w = c.flags](u32* r) { fen::St32(r[1], w); });
         Returns(BoxDirection8_routine.address, c.box8);
         Returns(BoxDirection4_routine.address, c.box4);

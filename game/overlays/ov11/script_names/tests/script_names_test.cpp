@@ -89,7 +89,9 @@ TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
         Fill(dst, 10, 0xEE);
         const auto out = c.destFirst ? Call(*c.routine, {dst, src}) : Call(*c.routine, {src, dst});
         EXPECT_EQ(Bytes(dst, 10), c.out);
-        if (!c.destFirst) EXPECT_EQ(out.r0, 0u);
+        if (!c.destFirst) {
+            EXPECT_EQ(out.r0, 0u);
+        }
     }
     // Short names stop at the zero: copied with it, or terminated after.
     PlantString(src, "Q-7z");

@@ -36,17 +36,16 @@ protected:
 };
 
 TEST_F(DispatchCTest, MapStepMachines) {
-    for (u32 a :
-         {MapCallVeneer2748_routine.address, MapCallVeneer2790_routine.address, MapCallVeneer276c_routine.address,
-          MapCallVeneer27b4_routine.address, Ov11CallWithObjB_routine.address})
+    for (u32 a : {CamRelayRecA_routine.address, CamRelayRecB_routine.address, CamRelayRecC_routine.address,
+                  CamRelayRecD_routine.address, Ov11CallWithObjB_routine.address})
         Ov11Double(a);
     struct Case {
         u32 opcode, veneer, r0, r1;
     } cases[] = {
-        {5, MapCallVeneer2748_routine.address, 0x107, kCode + 0x410},
-        {13, MapCallVeneer276c_routine.address, 0x107, kCode + 0x410},
-        {8, MapCallVeneer2790_routine.address, 0x07, 0xFFFFFFFF}, // low byte of 0x107
-        {6, MapCallVeneer2748_routine.address, 9, kCode + 0x430},
+        {5, CamRelayRecA_routine.address, 0x107, kCode + 0x410},
+        {13, CamRelayRecC_routine.address, 0x107, kCode + 0x410},
+        {8, CamRelayRecB_routine.address, 0x07, 0xFFFFFFFF}, // low byte of 0x107
+        {6, CamRelayRecA_routine.address, 9, kCode + 0x430},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -72,12 +71,12 @@ TEST_F(DispatchCTest, MapStepMachines) {
         Insn({opcode, 4, 2});
         Waiting(2);
         EXPECT_EQ(Dispatch(), 0u);
-        EXPECT_EQ(CallsTo(MapCallVeneer27b4_routine.address).at(0).r1, kCode + 0x420);
+        EXPECT_EQ(CallsTo(CamRelayRecD_routine.address).at(0).r1, kCode + 0x420);
         EXPECT_EQ(CallsTo(Ov11CallWithObjB_routine.address).size(), opcode == 10 ? 1u : 0u);
-        Ov11Double(MapCallVeneer27d8_routine.address, [](u32* r) { r[0] = 1; });
+        Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 1; });
         EXPECT_EQ(Dispatch(), 0u);
         EXPECT_EQ(StateOf(kCtx), 4);
-        Ov11Double(MapCallVeneer27d8_routine.address, [](u32* r) { r[0] = 0; });
+        Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 0; });
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(StateOf(kCtx), 2);
     }
@@ -107,7 +106,9 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
             EXPECT_EQ(Dispatch(), resumes ? 1u : 0u) << c.opcode << " " << answer;
             EXPECT_EQ(StateOf(kCtx), resumes ? 2 : 4) << c.opcode << " " << answer;
             const auto call = CallsTo(c.service).at(0);
-            if (c.opcode >= 352 && c.opcode <= 354) EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            if (c.opcode >= 352 && c.opcode <= 354) {
+                EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            }
             if (c.opcode == 357) {
                 EXPECT_EQ(call.r0, 0xFFFFFFFEu) << "actor id op1";
                 EXPECT_EQ(call.r1, 0xFFFFFFFFu) << "signal op0";

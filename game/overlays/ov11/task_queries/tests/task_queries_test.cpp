@@ -1,4 +1,5 @@
-// The record-byte cap and the choice prompt's results mapped to task results.
+// The record-byte cap, the choice prompt's results mapped to task results and
+// the scene's second flag byte.
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace task_queries_test {
@@ -30,6 +31,15 @@ TEST_F(TaskQueriesTest, PromptResultMap) {
         EXPECT_EQ(Call(PromptResultMap_routine, {kPrompt}).r0, task) << static_cast<s32>(prompt);
         EXPECT_EQ(CallsTo(ChoicePromptUpdate_routine.address).at(0).r0, kPrompt);
     }
+}
+
+// The byte is read through its reader's pool word, unsigned.
+TEST_F(TaskQueriesTest, SceneFlagByteBReadsThroughItsPoolWord) {
+    Plant32(0x0230CCEC, kData + 3);
+    Plant32(kData, 0xC8FFFFFF);
+    EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0xC8u);
+    Plant32(kData, 0);
+    EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0u);
 }
 
 } // namespace

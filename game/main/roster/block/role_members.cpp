@@ -1,5 +1,6 @@
-// The special members 0 to 4: which entry plays role A, B or C in ordinary
-// play and in mode 3, and whether a given member counts in the current mode.
+// The role members, entries 0 to 4: which entry plays role A, B or C in
+// ordinary play and in mode 3, and whether a given member counts in the
+// current mode.
 #include "game/declarations/main.h"
 #include "game/main/roster/layout.h"
 
@@ -51,7 +52,7 @@ inline bool RoleMemberOfMode(u32 mode, u32 member) {
     FEN_POP_RETURN(kR4)
 
 
-// Whether a member may be used now: any ordinary member in use, or a special member of the mode.
+// Whether a member may be used now: any ordinary member in use, or a role member of the mode.
 FEN_FUNC(RosterMemberUsable) { MEMBER_INDEX_TEST(0x0205540C, 1, RoleMemberOfMode(r[0], r[4])); }
 
 // Whether a member is role A's entry and in use.
@@ -63,7 +64,7 @@ FEN_FUNC(RosterIdScanB) { MEMBER_INDEX_TEST(0x020554D4, kNone, r[4] == (r[0] == 
 // Whether a member is role C's entry (mode 3 only) and in use.
 FEN_FUNC(RosterIdScanC) { MEMBER_INDEX_TEST(0x02055524, kNone, r[0] == kMode3 && r[4] == 4); }
 
-// Whether a member is in use and a special member of the current mode.
+// Whether a member is in use and a role member of the current mode.
 FEN_FUNC(RosterSpecialActive) { MEMBER_INDEX_TEST(0x020555A4, 0, RoleMemberOfMode(r[0], r[4])); }
 
 // Entry 0's index when it is in use, else -1.

@@ -1,0 +1,132 @@
+// The trigger areas: placement into named and free slots with hand-worked
+// boxes and flags, and the free and unbind group rules over one table of
+// areas (their differing all-groups values and the layer gate).
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace areas_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kBlock = 0x02160000, kEntry = 0x02161000, kTypes = 0x02162000;
+constexpr u32 kNone = 0xFFFFFFFF;
+
+class AreaPlacementTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        const u32 global = PlantPool(0x022FEBF4);
+        for (u32 pool : {0x022FEC64u, 0x022FEC94u, 0x022FED6Cu}) Plant32(pool, global);
+        Plant32(global, kBlock);
+        Plant32(0x022E7FB4, kTypes);
+        Spy(DebugPrintStub_routine.address);
+        Fill(kBlock, 0x400, 0);
+        for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
+    }
+    static u32 Area(u32 slot) { return kBlock + 32 * slot; }
+    void Entry(u32 id, u32 w, u32 h, u32 cx, u32 cy, u32 ox, u32 oy, u32 param) {
+        Put16(kEntry, id);
+        PlantBytes(kEntry + 2, {static_cast<u8>(w), static_cast<u8>(h), static_cast<u8>(cx), static_cast<u8>(cy),
+                                static_cast<u8>(ox), static_cast<u8>(oy)});
+        Put16(kEntry + 8, param);
+    }
+    void Used(u32 slot, u32 id, u32 layer, u32 group) {
+        Put16(Area(slot) + 2, id);
+        Put16(Area(slot) + 4, layer);
+        Put8(Area(slot) + 6, group);
+    }
+    std::vector<u32> Box(u32 slot) {
+        return {Peek32(Area(slot) + 0x10), Peek32(Area(slot) + 0x14), Peek32(Area(slot) + 0x18),
+                Peek32(Area(slot) + 0x1C)};
+    }
+    std::vector<u32> Freed() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 32; i++)
+            if (static_cast<s16>(Peek16(Area(i) + 2)) == -1) out.push_back(i);
+        return out;
+    }
+};
+
+TEST_F(AreaPlacementTest, PlacementFillsTheRecordFromTheEntry) {
+    struct Case {
+        const char* what;
+        u32 w, h, cx, cy, ox, oy;
+        u32 type;
+        std::vector<u32> box;
+        u32 flags;
+    };
+    const Case cases[] = {
+        {"half a cell in x", 2, 1, 3, 4, 0x02, 0, 2, {0x1C00, 0x2000, 0x2C00, 0x2800}, 0x1800},
+        {"cell corners", 1, 3, 0, 255, 0, 0, 1, {0, 0x7F800, 0x800, 0x81000}, 0x1800},
+        {"kept x ignores the half cell", 2, 2, 9, 1, 0x06, 0x02, 3, {0xABC, 0xC00, 0x1ABC, 0x1C00}, 0x800},
+        {"kept y", 0, 0, 1, 1, 0, 0x04, 0, {0x800, 0xFFFFFFF0, 0x800, 0xFFFFFFF0}, 0x800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(kTypes + 8 * 0x21 + 2, c.type);
+        Entry(0x21, c.w, c.h, c.cx, c.cy, c.ox, c.oy, 0xFFFE);
+        Plant32(Area(5) + 0x10, 0xABC);
+        Plant32(Area(5) + 0x14, 0xFFFFFFF0);
+        EXPECT_EQ(Call(AreaPlace_routine, {5, kEntry, 0x10002, 0x1FF}).r0, 5u);
+        EXPECT_EQ(Peek16(Area(5) + 0), 5u);
+        EXPECT_EQ(Peek16(Area(5) + 2), 0x21u);
+        EXPECT_EQ(Peek16(Area(5) + 4), 2u);
+        EXPECT_EQ(Peek8(Area(5) + 6), 0xFFu);
+        EXPECT_EQ(Peek16(Area(5) + 8), 0xFFFEu);
+        EXPECT_EQ(Peek32(Area(5) + 0x0C), c.flags);
+        EXPECT_EQ(Box(5), c.box);
+    }
+}
+
+TEST_F(AreaPlacementTest, ANegativeSlotTakesTheLowestFreeOne) {
+    Entry(7, 1, 1, 0, 0, 0, 0, 0);
+    Used(0, 3, 1, 0);
+    Used(2, 3, 1, 0);
+    EXPECT_EQ(Call(AreaPlace_routine, {kNone, kEntry, 1, 0}).r0, 1u);
+    EXPECT_EQ(Call(AreaPlace_routine, {kNone, kEntry, 1, 0}).r0, 3u) << "the same entry takes a second slot";
+    for (u32 i = 0; i < 32; i++) Used(i, 3, 1, 0);
+    const std::vector<u8> before = Bytes(kBlock, 0x400);
+    EXPECT_EQ(Call(AreaPlace_routine, {kNone, kEntry, 1, 0}).r0, kNone);
+    EXPECT_EQ(Bytes(kBlock, 0x400), before);
+    // A named slot is used whether free or not.
+    EXPECT_EQ(Call(AreaPlace_routine, {4, kEntry, 2, 0}).r0, 4u);
+    EXPECT_EQ(Peek16(Area(4) + 2), 7u);
+}
+
+TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
+    // slot: layer, group
+    const u32 areas[][2] = {{1, 0}, {1, 3}, {1, 0xFE}, {2, 3}, {2, 0xFF}, {3, 3}, {1, 0xFF}};
+    struct Case {
+        const fen::Routine& routine;
+        u32 layer, group;
+        std::vector<u32> freed;
+    };
+    const Case cases[] = {
+        {AreaFreeGroup_routine, 1, kNone, {0, 1, 2, 6}},
+        {AreaFreeGroup_routine, 1, 0xFFFFFFFE, {2}},
+        {AreaFreeGroup_routine, 1, 3, {1}},
+        {AreaFreeGroup_routine, 3, 3, {5}},
+        {AreaFreeGroup_routine, 0x10001, kNone, {}},
+        {AreaUnbindGroup_routine, 2, 0xFFFFFFFE, {3, 4}},
+        {AreaUnbindGroup_routine, 1, kNone, {6}},
+        {AreaUnbindGroup_routine, 3, 0xFFFFFFFE, {}},
+        {AreaUnbindGroup_routine, 0x10002, 0xFFFFFFFE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.routine.address << " " << c.layer << " " << c.group);
+        for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
+        for (u32 i = 0; i < 7; i++) Used(i, 0x40 + i, areas[i][0], areas[i][1]);
+        Plant32(Area(0) + 0x10, 0x1234);
+        ForgetCalls();
+        Call(c.routine, {c.layer, c.group});
+        std::vector<u32> freed;
+        for (u32 i : Freed())
+            if (i < 7) freed.push_back(i);
+        EXPECT_EQ(freed, c.freed);
+        EXPECT_EQ(Peek32(Area(0) + 0x10), 0x1234u) << "a freed area keeps its box";
+        EXPECT_EQ(Peek16(Area(0) + 4), 1u);
+    }
+    EXPECT_EQ(Call(AreaFreeSlot_routine, {9}).r0, kNone);
+}
+
+} // namespace
+} // namespace areas_test
