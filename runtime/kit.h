@@ -97,16 +97,54 @@ inline void ColdWrite(u32 a, u32 v) {
 }
 } // namespace detail
 
+// ---- the routine's registers ------------------------------------------------
+// A routine body works on its own copy of R0..R14 (`r`), so that the compiler
+// keeps guest registers in host registers; the ARM9's own registers are
+// current only at the points where something else can see them: calls, the
+// yield, exception entries. RegsOut writes the copy back before such a point
+// and RegsIn takes the registers again after it. The loads and stores that
+// miss the fast pages need neither: they run no guest code and leave the
+// registers alone. Unrolled, so that the copy stays in host registers.
+#define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
+#ifdef FEN_CHECK_REGISTER_COPY
+// Checking builds: the ARM9's registers hold a pattern while a body runs, so
+// that whatever reads or writes them there instead of across RegsOut and
+// RegsIn fails its test.
+inline void PoisonRegs() {
+    for (u32 i = 0; i < 15; i++) recomp.regs[i] = 0xDEAD0000u | i;
+}
+#endif
+inline void RegsOut(const u32* r) {
+    u32* const g = recomp.regs;
+#define FEN_REG_OUT_(i) g[i] = r[i];
+    FEN_REGS_EACH_(FEN_REG_OUT_)
+#undef FEN_REG_OUT_
+}
+inline void RegsIn(u32* r) {
+    const u32* const g = recomp.regs;
+#define FEN_REG_IN_(i) r[i] = g[i];
+    FEN_REGS_EACH_(FEN_REG_IN_)
+#undef FEN_REG_IN_
+#ifdef FEN_CHECK_REGISTER_COPY
+    PoisonRegs();
+#endif
+}
+
 // ---- time ----------------------------------------------------------------
 inline void YieldCheck() {
     if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
         detail::ColdYield();
 }
-// Per block: the clock against the target and the IRQ line.
-inline void Cycles(u32 cost) {
+// Per block: adds the cost to the clock; true when the clock has reached the
+// target or the IRQ line is up (the caller yields: FEN_CYCLES).
+inline bool CyclesDue(u32 cost) {
     const u64 clock = *recomp.timestamp + cost;
     *recomp.timestamp = clock;
-    if (clock >= *recomp.target || *recomp.irq) [[unlikely]]
+    return clock >= *recomp.target || *recomp.irq;
+}
+// For native code outside a routine body, whose registers are the ARM9's own.
+inline void Cycles(u32 cost) {
+    if (CyclesDue(cost)) [[unlikely]]
         detail::ColdYield();
 }
 
@@ -179,9 +217,51 @@ inline void St32(u32 a, u32 v) {
 u32* UserSpLr();
 
 // STMFD SP!, {mask} (PC excluded) and LDMFD SP!, {mask}; Pop returns the word
-// popped into PC when bit 15 is set.
-void Push(u32* r, u32 mask);
-u32 Pop(u32* r, u32 mask);
+// popped into PC when bit 15 is set. Inline, so that a constant mask leaves
+// only its own registers; the words go through a local block, one fast-page
+// check for the whole run, and a run that leaves its page or misses the fast
+// pages takes the data operations word by word.
+namespace detail {
+void StoreWords(u32 address, const u32* words, u32 count);
+void LoadWords(u32 address, u32* words, u32 count);
+} // namespace detail
+inline void Push(u32* r, u32 mask) {
+    mask &= 0x7FFF;
+    const u32 count = static_cast<u32>(__builtin_popcount(mask));
+    if (!count) return;
+    const u32 address = r[SP] - 4 * count;
+    u32 words[15];
+    u32 n = 0;
+#define FEN_PUSH_REG_(i) \
+    if (mask >> (i) & 1) words[n++] = r[i];
+    FEN_REGS_EACH_(FEN_PUSH_REG_)
+#undef FEN_PUSH_REG_
+    r[SP] = address;
+    const u32 first = address & ~3u;
+    const std::uintptr_t base = detail::FastBase<true>(first);
+    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+        std::memcpy(reinterpret_cast<void*>(base + first), words, 4 * count);
+    else
+        detail::StoreWords(address, words, count);
+}
+inline u32 Pop(u32* r, u32 mask) {
+    const u32 count = static_cast<u32>(__builtin_popcount(mask & 0xFFFF));
+    const u32 address = r[SP];
+    u32 words[16];
+    const u32 first = address & ~3u;
+    const std::uintptr_t base = detail::FastBase<false>(first);
+    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+        std::memcpy(words, reinterpret_cast<const void*>(base + first), 4 * count);
+    else
+        detail::LoadWords(address, words, count);
+    u32 n = 0;
+#define FEN_POP_REG_(i) \
+    if (mask >> (i) & 1) (i) == SP ? n++ : (r[i] = words[n++]);
+    FEN_REGS_EACH_(FEN_POP_REG_)
+#undef FEN_POP_REG_
+    r[SP] = address + 4 * count;
+    return mask >> PC & 1 ? words[n] : 0;
+}
 // Stack arguments are words: the fifth parameter is word 0. A narrower or
 // signed type reads the word and keeps what the callee's ARM code keeps of it
 // (`InArg<u8>` for LDRB or AND #0xFF, `InArg<s16>` for LDRSH, `InArg<s32>`
@@ -210,10 +290,10 @@ inline void SetNZ(u32 v) {
     recomp.N = v >> 31;
     recomp.Z = v == 0;
 }
+// The four flags in one store: N, Z, C and V are consecutive bytes.
 inline u32 SetNZCV(alu::Sum s) {
-    SetNZ(s.value);
-    recomp.C = s.c;
-    recomp.V = s.v;
+    const u32 packed = (s.value >> 31) | u32{s.value == 0} << 8 | u32{s.c != 0} << 16 | u32{s.v != 0} << 24;
+    std::memcpy(&recomp.N, &packed, 4);
     return s.value;
 }
 inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b)); }
@@ -360,10 +440,12 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
                 if (((mask) >> fenBit & 1) && fen::EnhancementOn(fenBit))                                       \
                     return RecompInterpCall(name##_routine.address);                                            \
         }                                                                                                       \
-        Tessarin::u32* const r = recomp.regs;                                                                   \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                                           \
+        fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
         fen::YieldCheck();                                                                                      \
-        name##_body(f, r);                                                                                      \
+        Tessarin::u32 fenRegs[16] = {};                                                                         \
+        fen::RegsIn(fenRegs);                                                                                   \
+        name##_body(f, fenRegs);                                                                                \
+        fen::RegsOut(fenRegs);                                                                                  \
     }                                                                                                           \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
@@ -381,10 +463,12 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         else if (const RegistryEntry* fenRow = RecompLookupNative(name##_routine.address & ~1u); \
                  fenRow && fenRow->native != &name)                                              \
             return RecompCallAddress(name##_routine.address);                                    \
-        Tessarin::u32* const r = recomp.regs;                                                    \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                            \
+        fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
         fen::YieldCheck();                                                                       \
-        name##_body(f, r);                                                                       \
+        Tessarin::u32 fenRegs[16] = {};                                                          \
+        fen::RegsIn(fenRegs);                                                                    \
+        name##_body(f, fenRegs);                                                                 \
+        fen::RegsOut(fenRegs);                                                                   \
     }                                                                                            \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
@@ -392,7 +476,21 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
 
 // Basic-block cost: add the block's ARM cycles, then the yield check.
-#define FEN_CYCLES(n) fen::Cycles(n)
+#define FEN_CYCLES(n)                        \
+    do {                                     \
+        if (fen::CyclesDue(n)) [[unlikely]] \
+            FEN_SYNCED(fen::detail::ColdYield()); \
+    } while (0)
+
+// Runs a statement that can see or change the guest registers (a runtime entry
+// that runs guest code or switches mode, a coprocessor write that waits for an
+// interrupt) with the routine's registers written back around it.
+#define FEN_SYNCED(statement) \
+    do {                      \
+        fen::RegsOut(r);      \
+        statement;            \
+        fen::RegsIn(r);       \
+    } while (0)
 
 // The call sequence: LR = the return address the ARM code places, the call,
 // then the next-PC check; a mismatch hands the rest of this frame to the
@@ -401,6 +499,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_CHECK_RETURN(ret)               \
     if (recomp.nextPc != (ret)) {           \
         RecompDivert(f.entryLr, f.entrySp); \
+        fen::RegsIn(r);                     \
         return;                             \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \
@@ -409,7 +508,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenRet =                                                                \
             fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
         r[fen::LR] = fenRet;                                                                        \
-        fen::Invoke(callee, callee##_routine.address);                                              \
+        FEN_SYNCED(fen::Invoke(callee, callee##_routine.address));                                  \
         FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL(callee) FEN_CALL_NTH(callee, 1)
@@ -422,7 +521,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenTarget = (target);                                                       \
         const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, 0, (nth), fen::CallKind::Register); \
         r[fen::LR] = fenRet;                                                                            \
-        RecompCallAddress(fenTarget);                                                                   \
+        FEN_SYNCED(RecompCallAddress(fenTarget));                                                       \
         FEN_CHECK_RETURN(fenRet)                                                                        \
     } while (0)
 #define FEN_CALL_ADDRESS(target) FEN_CALL_ADDRESS_NTH(target, 1)
@@ -434,15 +533,25 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenRet =                                                                \
             fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
         r[fen::LR] = fenRet;                                                                        \
-        RecompCallAddress(callee##_routine.address);                                                \
+        FEN_SYNCED(RecompCallAddress(callee##_routine.address));                                    \
         FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL_OVERLAY(callee) FEN_CALL_OVERLAY_NTH(callee, 1)
+// A BL to a fixed address that no routine name covers (another overlay's code
+// without a translation): the registry runs what is loaded there.
+#define FEN_CALL_AT_NTH(address, nth)                                                                 \
+    do {                                                                                              \
+        static fen::CallSite fenSite;                                                                 \
+        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                          \
+        FEN_SYNCED(RecompCallAddress(address));                                                       \
+        FEN_CHECK_RETURN(fenRet)                                                                      \
+    } while (0)
 // A branch with LR already set by the ARM code (LR = `ret`).
 #define FEN_CALL_WITH_LR(target, ret) \
     do {                              \
-        r[fen::LR] = (ret);           \
-        RecompJumpAddress(target);    \
+        r[fen::LR] = (ret);                   \
+        FEN_SYNCED(RecompJumpAddress(target)); \
         FEN_CHECK_RETURN(ret)         \
     } while (0)
 
@@ -457,18 +566,19 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_POP_RETURN(mask) FEN_RETURN(fen::Pop(r, (mask) | 0x8000u))
 // A branch that leaves the routine: computed target, or a routine by name
 // (veneers); LR stays as the caller left it.
-#define FEN_JUMP(target)           \
-    do {                           \
-        RecompJumpAddress(target); \
-        return;                    \
+#define FEN_JUMP(target)                       \
+    do {                                       \
+        FEN_SYNCED(RecompJumpAddress(target)); \
+        return;                                \
     } while (0)
-#define FEN_TAIL(callee)                               \
-    do {                                               \
-        fen::Invoke(callee, callee##_routine.address); \
-        return;                                        \
+#define FEN_TAIL(callee)                                           \
+    do {                                                           \
+        FEN_SYNCED(fen::Invoke(callee, callee##_routine.address)); \
+        return;                                                    \
     } while (0)
 // The default arm of an in-function jump table: fatal, and the report names
 // this routine and the expression the value came from; a second argument, a
 // string literal, names the table where the expression does not
 // (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
-#define FEN_BAD_JUMP(value, ...) RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))
+#define FEN_BAD_JUMP(value, ...) \
+    (fen::RegsOut(r), RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")")))
