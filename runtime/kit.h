@@ -122,11 +122,15 @@ inline void RegsOut(const u32* r) {
 }
 inline void RegsIn(u32* r) {
     const u32* const g = recomp.regs;
+#ifdef FEN_CHECK_REGISTER_COPY
+    for (u32 i = 0; i < 15; i++)
+        if ((g[i] & 0xFFFFFFF0u) == 0xDEAD0000u) __builtin_trap(); // a body's registers were not written back
+#endif
 #define FEN_REG_IN_(i) r[i] = g[i];
     FEN_REGS_EACH_(FEN_REG_IN_)
 #undef FEN_REG_IN_
 #ifdef FEN_CHECK_REGISTER_COPY
-    PoisonRegs();
+    if (r != recomp.regs) PoisonRegs(); // native code outside a body works on the ARM9's own
 #endif
 }
 
@@ -498,6 +502,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // callee in address order (1 for the first).
 #define FEN_CHECK_RETURN(ret)               \
     if (recomp.nextPc != (ret)) {           \
+        fen::RegsOut(r);                    \
         RecompDivert(f.entryLr, f.entrySp); \
         fen::RegsIn(r);                     \
         return;                             \
