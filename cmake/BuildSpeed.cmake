@@ -8,10 +8,11 @@ include(CheckLinkerFlag)
 set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
 # Translated game code is thousands of small routines whose loads and stores
-# the kit inlines. Measured on its library: -O2 costs about 1.35x the compile
-# time of -O1 + 0.5x for loops 20-27% faster and the real routines no faster;
-# -O3 costs a little more than -O2 and buys nothing measurable.
-set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
+# the kit inlines. -O2, not -O1: at -O1 the compiler does not see that a
+# register a routine never writes is the value it copied in, and every routine
+# loads and stores all fifteen. -O3 costs a little more than -O2 and buys
+# nothing measurable.
+set(FEN_GAME_OPTIMIZATION "-O2" CACHE STRING
     "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
 set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
 

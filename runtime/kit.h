@@ -101,36 +101,49 @@ inline void ColdWrite(u32 a, u32 v) {
 // A routine body works on its own copy of R0..R14 (`r`), so that the compiler
 // keeps guest registers in host registers; the ARM9's own registers are
 // current only at the points where something else can see them: calls, the
-// yield, exception entries. RegsOut writes the copy back before such a point
+// yield, SWIs, mode switches. RegsOut writes the copy back before such a point
 // and RegsIn takes the registers again after it. The loads and stores that
 // miss the fast pages need neither: they run no guest code and leave the
-// registers alone. Unrolled, so that the copy stays in host registers.
+// registers alone.
+//
+// The copy is kRegBlock words: the registers, then from kSyncedRegs what the
+// ARM9's registers held at the last copy. RegsOut stores only registers that
+// differ from that; for a register the body never writes the compiler sees
+// both as one value, and its loads and stores drop out. Unrolled, so that the
+// copy stays in host registers. Native code outside a body passes the ARM9's
+// own registers as `r`, and the copies do nothing.
+constexpr u32 kSyncedRegs = 16, kRegBlock = 32;
 #define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
 #ifdef FEN_CHECK_REGISTER_COPY
 // Checking builds: the ARM9's registers hold a pattern while a body runs, so
 // that whatever reads or writes them there instead of across RegsOut and
-// RegsIn fails its test.
+// RegsIn fails its test; every register is then written back.
 inline void PoisonRegs() {
     for (u32 i = 0; i < 15; i++) recomp.regs[i] = 0xDEAD0000u | i;
 }
+#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i];
+#else
+#define FEN_REG_OUT_(i) \
+    if (r[i] != r[kSyncedRegs + i]) g[i] = r[kSyncedRegs + i] = r[i];
 #endif
-inline void RegsOut(const u32* r) {
+[[gnu::always_inline]] inline void RegsOut(u32* r) {
     u32* const g = recomp.regs;
-#define FEN_REG_OUT_(i) g[i] = r[i];
+    if (r == g) return;
     FEN_REGS_EACH_(FEN_REG_OUT_)
-#undef FEN_REG_OUT_
 }
-inline void RegsIn(u32* r) {
+#undef FEN_REG_OUT_
+[[gnu::always_inline]] inline void RegsIn(u32* r) {
     const u32* const g = recomp.regs;
+    if (r == g) return;
 #ifdef FEN_CHECK_REGISTER_COPY
     for (u32 i = 0; i < 15; i++)
         if ((g[i] & 0xFFFFFFF0u) == 0xDEAD0000u) __builtin_trap(); // a body's registers were not written back
 #endif
-#define FEN_REG_IN_(i) r[i] = g[i];
+#define FEN_REG_IN_(i) r[kSyncedRegs + i] = r[i] = g[i];
     FEN_REGS_EACH_(FEN_REG_IN_)
 #undef FEN_REG_IN_
 #ifdef FEN_CHECK_REGISTER_COPY
-    if (r != recomp.regs) PoisonRegs(); // native code outside a body works on the ARM9's own
+    PoisonRegs();
 #endif
 }
 
@@ -229,7 +242,7 @@ namespace detail {
 void StoreWords(u32 address, const u32* words, u32 count);
 void LoadWords(u32 address, u32* words, u32 count);
 } // namespace detail
-inline void Push(u32* r, u32 mask) {
+[[gnu::always_inline]] inline void Push(u32* r, u32 mask) {
     mask &= 0x7FFF;
     const u32 count = static_cast<u32>(__builtin_popcount(mask));
     if (!count) return;
@@ -248,7 +261,7 @@ inline void Push(u32* r, u32 mask) {
     else
         detail::StoreWords(address, words, count);
 }
-inline u32 Pop(u32* r, u32 mask) {
+[[gnu::always_inline]] inline u32 Pop(u32* r, u32 mask) {
     const u32 count = static_cast<u32>(__builtin_popcount(mask & 0xFFFF));
     const u32 address = r[SP];
     u32 words[16];
@@ -446,7 +459,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         }                                                                                                       \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
         fen::YieldCheck();                                                                                      \
-        Tessarin::u32 fenRegs[16] = {};                                                                         \
+        Tessarin::u32 fenRegs[fen::kRegBlock];                                                                  \
         fen::RegsIn(fenRegs);                                                                                   \
         name##_body(f, fenRegs);                                                                                \
         fen::RegsOut(fenRegs);                                                                                  \
@@ -469,7 +482,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
             return RecompCallAddress(name##_routine.address);                                    \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
         fen::YieldCheck();                                                                       \
-        Tessarin::u32 fenRegs[16] = {};                                                          \
+        Tessarin::u32 fenRegs[fen::kRegBlock];                                                   \
         fen::RegsIn(fenRegs);                                                                    \
         name##_body(f, fenRegs);                                                                 \
         fen::RegsOut(fenRegs);                                                                   \
