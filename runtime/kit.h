@@ -307,10 +307,10 @@ inline void SetNZ(u32 v) {
     recomp.N = v >> 31;
     recomp.Z = v == 0;
 }
-// The four flags in one store: N, Z, C and V are consecutive bytes.
 inline u32 SetNZCV(alu::Sum s) {
-    const u32 packed = (s.value >> 31) | u32{s.value == 0} << 8 | u32{s.c != 0} << 16 | u32{s.v != 0} << 24;
-    std::memcpy(&recomp.N, &packed, 4);
+    SetNZ(s.value);
+    recomp.C = s.c;
+    recomp.V = s.v;
     return s.value;
 }
 inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b)); }

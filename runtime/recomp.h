@@ -4,8 +4,6 @@
 // stays free of heavy includes.
 #pragma once
 
-#include <cstddef>
-
 #include "core/arm/fast_pages.h"
 #include "core/types.h"
 
@@ -95,9 +93,6 @@ struct RecompState {
     Tessarin::u32 watchStart, watchEnd;
     Tessarin::s32 watchCount;
 };
-
-// The kit writes the four flags with one store.
-static_assert(offsetof(RecompState, V) == offsetof(RecompState, N) + 3);
 
 extern RecompState recomp;
 
