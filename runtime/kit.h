@@ -250,7 +250,7 @@ void LoadWords(u32 address, u32* words, u32 count);
     u32 words[15];
     u32 n = 0;
 #define FEN_PUSH_REG_(i) \
-    if (mask >> (i) & 1) words[n++] = r[i];
+    if ((mask >> (i)) & 1) words[n++] = r[i];
     FEN_REGS_EACH_(FEN_PUSH_REG_)
 #undef FEN_PUSH_REG_
     r[SP] = address;
@@ -273,7 +273,7 @@ void LoadWords(u32 address, u32* words, u32 count);
         detail::LoadWords(address, words, count);
     u32 n = 0;
 #define FEN_POP_REG_(i) \
-    if (mask >> (i) & 1) (i) == SP ? n++ : (r[i] = words[n++]);
+    if ((mask >> (i)) & 1) (i) == SP ? n++ : (r[i] = words[n++]);
     FEN_REGS_EACH_(FEN_POP_REG_)
 #undef FEN_POP_REG_
     r[SP] = address + 4 * count;
@@ -493,9 +493,9 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
 
 // Basic-block cost: add the block's ARM cycles, then the yield check.
-#define FEN_CYCLES(n)                        \
-    do {                                     \
-        if (fen::CyclesDue(n)) [[unlikely]] \
+#define FEN_CYCLES(n)                             \
+    do {                                          \
+        if (fen::CyclesDue(n)) [[unlikely]]       \
             FEN_SYNCED(fen::detail::ColdYield()); \
     } while (0)
 
@@ -557,20 +557,20 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_CALL_OVERLAY(callee) FEN_CALL_OVERLAY_NTH(callee, 1)
 // A BL to a fixed address that no routine name covers (another overlay's code
 // without a translation): the registry runs what is loaded there.
-#define FEN_CALL_AT_NTH(address, nth)                                                                 \
-    do {                                                                                              \
-        static fen::CallSite fenSite;                                                                 \
+#define FEN_CALL_AT_NTH(address, nth)                                                                         \
+    do {                                                                                                      \
+        static fen::CallSite fenSite;                                                                         \
         const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
-        r[fen::LR] = fenRet;                                                                          \
-        FEN_SYNCED(RecompCallAddress(address));                                                       \
-        FEN_CHECK_RETURN(fenRet)                                                                      \
+        r[fen::LR] = fenRet;                                                                                  \
+        FEN_SYNCED(RecompCallAddress(address));                                                               \
+        FEN_CHECK_RETURN(fenRet)                                                                              \
     } while (0)
 // A branch with LR already set by the ARM code (LR = `ret`).
-#define FEN_CALL_WITH_LR(target, ret) \
-    do {                              \
-        r[fen::LR] = (ret);                   \
+#define FEN_CALL_WITH_LR(target, ret)          \
+    do {                                       \
+        r[fen::LR] = (ret);                    \
         FEN_SYNCED(RecompJumpAddress(target)); \
-        FEN_CHECK_RETURN(ret)         \
+        FEN_CHECK_RETURN(ret)                  \
     } while (0)
 
 // Leaving the routine.

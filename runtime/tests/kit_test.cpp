@@ -134,10 +134,10 @@ TEST_F(KitTest, PushAndPopRunsAcrossPagesAndUnalignedStacks) {
         u32 sp, mask;
     } cases[] = {
         {0x02300100, 1u << 4 | 1u << 5 | 1u << 14},           // inside one page
-        {0x02301008, 0x5FF0},                                  // r4-r12, LR across 0x02301000
-        {0x02302002, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 14},  // unaligned, across 0x02302000
-        {0x023FFFFC, 1u << 3},                                 // one word below a page end
-        {0x02303000, 0x7FFF},                                  // r0-r14, SP's own slot included
+        {0x02301008, 0x5FF0},                                 // r4-r12, LR across 0x02301000
+        {0x02302002, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 14}, // unaligned, across 0x02302000
+        {0x023FFFFC, 1u << 3},                                // one word below a page end
+        {0x02303000, 0x7FFF},                                 // r0-r14, SP's own slot included
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "sp " << c.sp << " mask " << c.mask);
