@@ -7,12 +7,12 @@ include(CheckLinkerFlag)
 
 set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
-# Translated game code is thousands of small routines whose loads and stores
-# the kit inlines. -O2, not -O1: at -O1 the compiler does not see that a
-# register a routine never writes is the value it copied in, and every routine
-# loads and stores all fifteen. -O3 costs a little more than -O2 and buys
-# nothing measurable.
-set(FEN_GAME_OPTIMIZATION "-O2" CACHE STRING
+# Translated game code is thousands of small routines whose loads, stores and
+# register copies the kit inlines. -O1: the game library compiles in about
+# half the time of -O2 (the register copies around every call make -O2's
+# redundancy passes expensive), and the loops and real routines of the native
+# benchmarks run as fast; -O3 costs more than -O2 and buys nothing measurable.
+set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
     "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
 set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
 

@@ -123,8 +123,9 @@ inline void PoisonRegs() {
 }
 #define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i];
 #else
-#define FEN_REG_OUT_(i) \
-    if (r[i] != r[kSyncedRegs + i]) g[i] = r[kSyncedRegs + i] = r[i];
+// A select rather than a branch: for a register the body never wrote the store
+// writes back the word it reads and drops out; one it wrote costs no branch.
+#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i] != r[kSyncedRegs + i] ? r[i] : g[i];
 #endif
 [[gnu::always_inline]] inline void RegsOut(u32* r) {
     u32* const g = recomp.regs;
