@@ -1,7 +1,6 @@
 # The benchmark's guest code (routines_guest.s), assembled with arm-none-eabi
 # at 0x02000800 and embedded, with a header of its symbols.
 if(TARGET fen_game_bench)
-  find_program(ARM_NM arm-none-eabi-nm REQUIRED)
   set(_bdir ${CMAKE_CURRENT_BINARY_DIR}/bench_guest)
   set(_bsrc ${CMAKE_CURRENT_LIST_DIR}/routines_guest.s)
   file(MAKE_DIRECTORY ${_bdir})
@@ -12,12 +11,7 @@ if(TARGET fen_game_bench)
     COMMAND ${ARM_OBJCOPY} -O binary -j .text ${_bdir}/routines_guest.elf ${_bdir}/routines_guest.bin
     DEPENDS ${_bsrc}
     VERBATIM)
-  add_custom_command(
-    OUTPUT ${_bdir}/routines_guest_symbols.h
-    COMMAND ${CMAKE_COMMAND} -DNM=${ARM_NM} -DELF=${_bdir}/routines_guest.elf -DOUT=${_bdir}/routines_guest_symbols.h
-            -DPREFIX=kBench -P ${PROJECT_SOURCE_DIR}/runtime/guest/GuestSymbols.cmake
-    DEPENDS ${_bdir}/routines_guest.elf ${PROJECT_SOURCE_DIR}/runtime/guest/GuestSymbols.cmake
-    VERBATIM)
+  fen_guest_symbols(${_bdir}/routines_guest_symbols.h ${_bdir}/routines_guest.elf kBench)
   fen_embed_binary(_bcpp kBenchGuest ${_bdir}/routines_guest.bin)
   target_sources(fen_game_bench PRIVATE ${_bcpp} ${_bdir}/routines_guest_symbols.h)
   target_include_directories(fen_game_bench PRIVATE ${_bdir})
