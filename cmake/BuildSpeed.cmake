@@ -7,6 +7,13 @@ include(CheckLinkerFlag)
 
 set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flag of the test sources in optimised builds (the code under test keeps its own)")
+# Translated game code is thousands of small routines whose loads, stores and
+# register copies the kit inlines. -O1: the game library compiles in about
+# half the time of -O2 (the register copies around every call make -O2's
+# redundancy passes expensive), and the loops and real routines of the native
+# benchmarks run as fast; -O3 costs more than -O2 and buys nothing measurable.
+set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
+    "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
 set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
 
 # mold when the compiler can use it, else the default linker. Not lld: it
@@ -20,6 +27,13 @@ endif()
 function(fen_fast_link target)
   if(FEN_FAST_LINKER_FLAG)
     target_link_options(${target} PRIVATE ${FEN_FAST_LINKER_FLAG})
+  endif()
+endfunction()
+
+# fen_translated_code(<target>): the build settings of translated code.
+function(fen_translated_code target)
+  if(FEN_GAME_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${FEN_GAME_OPTIMIZATION}>)
   endif()
 endfunction()
 

@@ -19,6 +19,7 @@ template <typename T>
 void PokeMainRam(NDS& n, u32 addr, T val) {
     if (arm9WriteObserver) arm9WriteObserver(addr, val, sizeof(T));
     BusStore<T>(n.mainRam + (addr & n.mainRamMask), val);
+    n.NoteMainRamWrite(addr);
 }
 
 // Bytes of a program that lie inside the ROM image. A header that names a

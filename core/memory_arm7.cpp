@@ -170,6 +170,7 @@ inline void Arm7Write(NDS& n, u32 addr, T val) {
     addr &= ~u32(sizeof(T) - 1);
     if ((addr >> 24) == 0x02) [[likely]] {
         BusStore<T>(n.mainRam + (addr & n.mainRamMask), val);
+        n.NoteMainRamWrite(addr);
         return;
     }
     Arm7WriteSlow<T>(n, addr, val);

@@ -141,6 +141,7 @@ inline void Arm9WriteUnobserved(NDS& n, u32 addr, T val) {
     addr &= ~u32(sizeof(T) - 1);
     if ((addr >> 24) == 0x02) [[likely]] {
         BusStore<T>(n.mainRam + (addr & n.mainRamMask), val);
+        n.NoteMainRamWrite(addr);
         return;
     }
     Arm9WriteSlow<T>(n, addr, val);
@@ -201,6 +202,17 @@ bool NDS::ARM9GetMemRegion(u32 addr, bool write, MemRegion* region) {
     return false;
 }
 
+void NDS::WatchMainRam(const u32* addresses, u32 count) {
+    std::memset(mainRamWatch, 0, sizeof(mainRamWatch));
+    for (u32 i = 0; i < count; i++) mainRamWatch[(addresses[i] & mainRamMask) >> 12] = 1;
+    // Watched pages take the CPU's data operations, which reach this bus.
+    arm9.UpdateFastPages(0x02000, 0x03000);
+}
+
+void NDS::MainRamWriteSeen(u32 addr) {
+    if (mainRamWriteHook) mainRamWriteHook(*this, addr);
+}
+
 void NDS::MapSharedWram(u8 val) {
     // Remapped on every call, not only on a change: a freshly built console
     // has WRAMCNT 0 with no window set up yet.
@@ -223,6 +235,7 @@ void NDS::MapSharedWram(u8 val) {
         swram7 = {sharedWram, 0x7FFF};
         break;
     }
+    arm9.UpdateFastPages(0x03000, 0x04000);
 }
 
 void NDS::SetExMemCnt(u32 cpu, u16 val, u16 mask) {

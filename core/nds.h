@@ -241,6 +241,22 @@ public:
     void SetGbaSlotTimings();
     void UpdateWifiTimings();
 
+    // Watched main RAM: every write to a watched 4 KiB page that reaches a
+    // bus, from either CPU or from DMA, is reported to mainRamWriteHook (the
+    // recompilation runtime watches the words by which it tells loaded code
+    // apart). `addresses` replaces the watched set; pages count by their main
+    // RAM offset, so mirrors are watched alike.
+    void WatchMainRam(const u32* addresses, u32 count);
+    bool MainRamWatched(const u8* host) const {
+        return host >= mainRam && host < mainRam + kMainRamCapacity && mainRamWatch[(host - mainRam) >> 12];
+    }
+    // Called by every bus that stores to main RAM, after the store.
+    void NoteMainRamWrite(u32 addr) {
+        if (mainRamWatch[(addr & mainRamMask) >> 12]) [[unlikely]]
+            MainRamWriteSeen(addr);
+    }
+    void MainRamWriteSeen(u32 addr);
+
     // Timers.
     // Catches one CPU's timers up to its clock; only running timers cost more
     // than the timestamp update.
@@ -323,6 +339,8 @@ public:
     u16 arm7BiosProt = 0;
     u8* mainRam = nullptr;
     u32 mainRamMask = 0x3FFFFF;
+    u8 mainRamWatch[kMainRamCapacity >> 12] = {};
+    void (*mainRamWriteHook)(NDS& nds, u32 addr) = nullptr;
     u32 mainRamCapacity = kMainRamCapacity;
     u32 sharedWramSize = kSharedWramSize;
     u8* sharedWram = nullptr;
@@ -400,7 +418,9 @@ std::unique_ptr<NDS> MakeDefaultNdsArgs(NdsArgs* args);
 
 // Optional bus observers (null unless a tool installs them): the read observer
 // sees (address, 4) at every ARM9Read32, the write observer (address, value,
-// size) at every ARM9 write before it is decoded.
+// size) at every ARM9 write before it is decoded. Translated code reaches
+// plain memory past the bus (ARMv5::EnableFastPages) and is seen only where
+// it does not: I/O, video memory, watched pages.
 using Arm9ReadObserver = void (*)(u32 addr, u32 size);
 using Arm9WriteObserver = void (*)(u32 addr, u32 val, u32 size);
 extern Arm9ReadObserver arm9ReadObserver;

@@ -72,31 +72,16 @@ u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind
     return site.ret;
 }
 
-void Push(u32* r, u32 mask) {
-    mask &= 0x7FFF;
-    u32 address = r[SP] - 4 * static_cast<u32>(__builtin_popcount(mask));
-    r[SP] = address;
-    for (int i = 0; i < 15; i++)
-        if (mask >> i & 1) {
-            St32(address, r[i]);
-            address += 4;
-        }
+namespace detail {
+
+void StoreWords(u32 address, const u32* words, u32 count) {
+    for (u32 i = 0; i < count; i++) St32(address + 4 * i, words[i]);
 }
 
-u32 Pop(u32* r, u32 mask) {
-    u32 address = r[SP];
-    u32 pc = 0;
-    for (int i = 0; i < 16; i++) {
-        if (!(mask >> i & 1)) continue;
-        const u32 v = RecompRead32(address);
-        address += 4;
-        if (i == PC)
-            pc = v;
-        else if (i != SP)
-            r[i] = v;
-    }
-    r[SP] = address;
-    return pc;
+void LoadWords(u32 address, u32* words, u32 count) {
+    for (u32 i = 0; i < count; i++) words[i] = LdWord(address + 4 * i);
 }
+
+} // namespace detail
 
 } // namespace fen

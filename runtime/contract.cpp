@@ -15,46 +15,49 @@ RecompState recomp = [] {
     return s;
 }();
 
-void RecompYield() {
+// The kit's cold calls: kept out of line through link-time optimisation.
+#define FEN_KIT_ENTRY [[gnu::used, gnu::externally_visible, gnu::noinline]]
+
+FEN_KIT_ENTRY void RecompYield() {
     if (*recomp.timestamp >= *recomp.target) HostFiberSwitch(recomp.mainFiber);
     // A raised line with IRQs masked returns at once; the handler runs only once
     // the guest unmasks them.
     if (*recomp.irq && !(recomp.arm9->CPSR & 0x80)) RecompEnterIrq();
 }
 
-u32 RecompRead8(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead8(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead8(address, &value);
     return value & 0xFF;
 }
 
-u32 RecompRead16(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead16(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead16(address & ~1u, &value);
     return value & 0xFFFF;
 }
 
-u32 RecompRead32(u32 address) {
+FEN_KIT_ENTRY u32 RecompRead32(u32 address) {
     u32 value = 0;
     recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
 
-void RecompWrite8(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite8(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite8(address, static_cast<u8>(value));
     if (recomp.arm9->halted == 2) [[unlikely]]
         RecompHaltWait(true);
 }
 
-void RecompWrite16(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite16(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite16(address & ~1u, static_cast<u16>(value));
     if (recomp.arm9->halted == 2) [[unlikely]]
         RecompHaltWait(true);
 }
 
-void RecompWrite32(u32 address, u32 value) {
+FEN_KIT_ENTRY void RecompWrite32(u32 address, u32 value) {
     RecompWriteWatch(address, value);
     recomp.arm9->ARMv5::DataWrite32(address & ~3u, value);
     // A store that started a DMA or filled the geometry FIFO takes the ARM9

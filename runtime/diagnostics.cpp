@@ -156,6 +156,8 @@ void RecompPrintNativeRing() {
 void RecompSetWriteWatch(u32 start, u32 end) {
     recomp.watchStart = start;
     recomp.watchEnd = end;
+    // The watched range takes the slow stores, which report to the watch.
+    if (recomp.arm9) recomp.arm9->SetSlowWrites(start, end);
 }
 
 void RecompWriteWatch(u32 address, u32 value) {

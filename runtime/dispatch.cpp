@@ -68,6 +68,19 @@ void RecompInitStatics() {
     maps.parked.clear();
 }
 
+void RecompAttach(NDS& console, ARMv5& cpu) {
+    recomp.console = &console;
+    recomp.arm9 = &cpu;
+    recomp.regs = cpu.R;
+    recomp.timestamp = &console.arm9Timestamp;
+    recomp.target = &console.arm9Target;
+    recomp.irq = &cpu.irqLine;
+    cpu.SetSlowWrites(recomp.watchStart, recomp.watchEnd);
+    cpu.EnableFastPages();
+    recomp.fastPages = &cpu.fastPages;
+    RecompWatchOverlaySignatures(console);
+}
+
 void RecompBind(NDS* console) {
     recomp.console = console;
     arm9ExecuteHook = RecompExecuteArm9;
@@ -76,12 +89,7 @@ void RecompBind(NDS* console) {
 void RecompExecuteArm9(ARMv5* cpu) {
     if (!recomp.bound) {
         recomp.bound = true;
-        recomp.arm9 = cpu;
-        if (!recomp.console) recomp.console = &cpu->nds;
-        recomp.regs = cpu->R;
-        recomp.timestamp = &recomp.console->arm9Timestamp;
-        recomp.target = &recomp.console->arm9Target;
-        recomp.irq = &cpu->irqLine;
+        RecompAttach(recomp.console ? *recomp.console : cpu->nds, *cpu);
         RecompBuildRegistry();
         RecompMarkEmulationThread();
         recomp.mainFiber = HostFiberConvertThread();

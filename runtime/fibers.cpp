@@ -83,7 +83,7 @@ std::size_t PageSize() {
 
 } // namespace
 
-extern "C" void FenFiberEntry(HostFiber* fiber) {
+extern "C" [[gnu::used, gnu::externally_visible]] void FenFiberEntry(HostFiber* fiber) {
 #if FEN_ASAN_FIBERS
     __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
 #endif

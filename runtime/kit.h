@@ -6,6 +6,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/arm/alu.h"
@@ -70,35 +72,214 @@ inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, Ca
                                                                 : ResolveReturn(site, f.self, callee, nth, kind);
 }
 
+// ---- cold calls ------------------------------------------------------------
+// The yield and the loads and stores that miss the fast pages (I/O, video
+// memory, watched pages) are ordinary calls, kept out of line and cold.
+namespace detail {
+inline void ColdYield() { RecompYield(); }
+template <int Bits>
+inline u32 ColdRead(u32 a) {
+    if constexpr (Bits == 8)
+        return RecompRead8(a);
+    else if constexpr (Bits == 16)
+        return RecompRead16(a);
+    else
+        return RecompRead32(a);
+}
+template <int Bits>
+inline void ColdWrite(u32 a, u32 v) {
+    if constexpr (Bits == 8)
+        RecompWrite8(a, v);
+    else if constexpr (Bits == 16)
+        RecompWrite16(a, v);
+    else
+        RecompWrite32(a, v);
+}
+} // namespace detail
+
+// ---- the routine's registers ------------------------------------------------
+// A routine body works on its own copy of R0..R14 (`r`), so that the compiler
+// keeps guest registers in host registers; the ARM9's own registers are
+// current only at the points where something else can see them: calls, the
+// yield, SWIs, mode switches. RegsOut writes the copy back before such a point
+// and RegsIn takes the registers again after it. The loads and stores that
+// miss the fast pages need neither: they run no guest code and leave the
+// registers alone.
+//
+// The copy is kRegBlock words: the registers, then from kSyncedRegs what the
+// ARM9's registers held at the last copy. RegsOut stores only registers that
+// differ from that; for a register the body never writes the compiler sees
+// both as one value, and its loads and stores drop out. Unrolled, so that the
+// copy stays in host registers. Native code outside a body passes the ARM9's
+// own registers as `r`, and the copies do nothing.
+constexpr u32 kSyncedRegs = 16, kRegBlock = 32;
+#define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
+#ifdef FEN_CHECK_REGISTER_COPY
+// Checking builds: the ARM9's registers hold a pattern while a body runs, so
+// that whatever reads or writes them there instead of across RegsOut and
+// RegsIn fails its test; every register is then written back.
+inline void PoisonRegs() {
+    for (u32 i = 0; i < 15; i++) recomp.regs[i] = 0xDEAD0000u | i;
+}
+#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i];
+#else
+// A select rather than a branch: for a register the body never wrote the store
+// writes back the word it reads and drops out; one it wrote costs no branch.
+#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i] != r[kSyncedRegs + i] ? r[i] : g[i];
+#endif
+[[gnu::always_inline]] inline void RegsOut(u32* r) {
+    u32* const g = recomp.regs;
+    if (r == g) return;
+    FEN_REGS_EACH_(FEN_REG_OUT_)
+}
+#undef FEN_REG_OUT_
+[[gnu::always_inline]] inline void RegsIn(u32* r) {
+    const u32* const g = recomp.regs;
+    if (r == g) return;
+#ifdef FEN_CHECK_REGISTER_COPY
+    for (u32 i = 0; i < 15; i++)
+        if ((g[i] & 0xFFFFFFF0u) == 0xDEAD0000u) __builtin_trap(); // a body's registers were not written back
+#endif
+#define FEN_REG_IN_(i) r[kSyncedRegs + i] = r[i] = g[i];
+    FEN_REGS_EACH_(FEN_REG_IN_)
+#undef FEN_REG_IN_
+#ifdef FEN_CHECK_REGISTER_COPY
+    PoisonRegs();
+#endif
+}
+
 // ---- time ----------------------------------------------------------------
 inline void YieldCheck() {
-    if (*recomp.timestamp >= *recomp.target || *recomp.irq) RecompYield();
+    if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
+        detail::ColdYield();
 }
+// Per block: adds the cost to the clock; true when the clock has reached the
+// target or the IRQ line is up (the caller yields: FEN_CYCLES).
+inline bool CyclesDue(u32 cost) {
+    const u64 clock = *recomp.timestamp + cost;
+    *recomp.timestamp = clock;
+    return clock >= *recomp.target || *recomp.irq;
+}
+// For native code outside a routine body, whose registers are the ARM9's own.
 inline void Cycles(u32 cost) {
-    *recomp.timestamp += cost;
-    YieldCheck();
+    if (CyclesDue(cost)) [[unlikely]]
+        detail::ColdYield();
 }
 
 // ---- memory (ARM load and store semantics) -------------------------------
+// Plain memory (ITCM, DTCM, main RAM, shared WRAM as mapped, wherever the
+// current mode may access it) is read and written here with host loads and
+// stores; everything else, and every page the runtime watches, takes the
+// ARM9's data operations (RecompRead32 ..), which also see the protection
+// unit's refusals, I/O, DMA starts and halts.
+namespace detail {
+// The page's host base (fast_pages.h) for a read (Write: a write), or 0.
+template <bool Write>
+inline std::uintptr_t FastBase(u32 a) {
+    const Tessarin::Arm9FastPages& pages = **recomp.fastPages;
+    // Past the fast range: the last entry, always 0 (a compare and a move, no branch).
+    const u32 page = a >> 12 < Tessarin::kFastDataPages ? a >> 12 : Tessarin::kFastDataPages;
+    // Volatile: a cold call may remap the page (a store to WRAMCNT, an
+    // interrupt handler's CP15 write).
+    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages.write : pages.read)[page]);
+}
+template <typename T>
+inline T HostLoad(std::uintptr_t base, u32 a) {
+    return *reinterpret_cast<const volatile T*>(base + a);
+}
+template <typename T>
+inline void HostStore(std::uintptr_t base, u32 a, T v) {
+    *reinterpret_cast<volatile T*>(base + a) = v;
+}
+} // namespace detail
+
 using alu::Ror;
-inline u32 Ld8(u32 a) { return RecompRead8(a); }
-inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(RecompRead8(a)))); }
-inline u32 Ld16(u32 a) { return RecompRead16(a); }
-inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(RecompRead16(a)))); }
+inline u32 Ld8(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u8>(base, a);
+    return detail::ColdRead<8>(a);
+}
+inline u32 Ld16(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u16>(base, a & ~1u);
+    return detail::ColdRead<16>(a);
+}
+// The aligned word at a & ~3 (LDM, POP).
+inline u32 LdWord(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+        return detail::HostLoad<u32>(base, a & ~3u);
+    return detail::ColdRead<32>(a);
+}
+inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(a)))); }
+inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(a)))); }
 // An unaligned LDR rotates the aligned word.
-inline u32 Ld32(u32 a) { return Ror(RecompRead32(a), (a & 3) * 8); }
-inline void St8(u32 a, u32 v) { RecompWrite8(a, v); }
-inline void St16(u32 a, u32 v) { RecompWrite16(a, v); }
-inline void St32(u32 a, u32 v) { RecompWrite32(a, v); }
+inline u32 Ld32(u32 a) { return Ror(LdWord(a), (a & 3) * 8); }
+inline void St8(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a, static_cast<u8>(v));
+    detail::ColdWrite<8>(a, v);
+}
+inline void St16(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
+    detail::ColdWrite<16>(a, v);
+}
+inline void St32(u32 a, u32 v) {
+    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+        return detail::HostStore(base, a & ~3u, v);
+    detail::ColdWrite<32>(a, v);
+}
 
 // The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
 // exception mode; in user and system mode, R13 and R14 themselves.
 u32* UserSpLr();
 
 // STMFD SP!, {mask} (PC excluded) and LDMFD SP!, {mask}; Pop returns the word
-// popped into PC when bit 15 is set.
-void Push(u32* r, u32 mask);
-u32 Pop(u32* r, u32 mask);
+// popped into PC when bit 15 is set. Inline, so that a constant mask leaves
+// only its own registers; the words go through a local block, one fast-page
+// check for the whole run, and a run that leaves its page or misses the fast
+// pages takes the data operations word by word.
+namespace detail {
+void StoreWords(u32 address, const u32* words, u32 count);
+void LoadWords(u32 address, u32* words, u32 count);
+} // namespace detail
+[[gnu::always_inline]] inline void Push(u32* r, u32 mask) {
+    mask &= 0x7FFF;
+    const u32 count = static_cast<u32>(__builtin_popcount(mask));
+    if (!count) return;
+    const u32 address = r[SP] - 4 * count;
+    u32 words[15];
+    u32 n = 0;
+#define FEN_PUSH_REG_(i) \
+    if ((mask >> (i)) & 1) words[n++] = r[i];
+    FEN_REGS_EACH_(FEN_PUSH_REG_)
+#undef FEN_PUSH_REG_
+    r[SP] = address;
+    const u32 first = address & ~3u;
+    const std::uintptr_t base = detail::FastBase<true>(first);
+    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+        std::memcpy(reinterpret_cast<void*>(base + first), words, 4 * count);
+    else
+        detail::StoreWords(address, words, count);
+}
+[[gnu::always_inline]] inline u32 Pop(u32* r, u32 mask) {
+    const u32 count = static_cast<u32>(__builtin_popcount(mask & 0xFFFF));
+    const u32 address = r[SP];
+    u32 words[16];
+    const u32 first = address & ~3u;
+    const std::uintptr_t base = detail::FastBase<false>(first);
+    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+        std::memcpy(words, reinterpret_cast<const void*>(base + first), 4 * count);
+    else
+        detail::LoadWords(address, words, count);
+    u32 n = 0;
+#define FEN_POP_REG_(i) \
+    if ((mask >> (i)) & 1) (i) == SP ? n++ : (r[i] = words[n++]);
+    FEN_REGS_EACH_(FEN_POP_REG_)
+#undef FEN_POP_REG_
+    r[SP] = address + 4 * count;
+    return mask >> PC & 1 ? words[n] : 0;
+}
 // Stack arguments are words: the fifth parameter is word 0. A narrower or
 // signed type reads the word and keeps what the callee's ARM code keeps of it
 // (`InArg<u8>` for LDRB or AND #0xFF, `InArg<s16>` for LDRSH, `InArg<s32>`
@@ -167,7 +348,7 @@ inline u32 ShiftWithFlags(u32 v, u32 n) {
     n &= 0xFF;
     u32 carry = recomp.C;
     const u32 res = alu::ShiftReg<Kind>(v, n, carry);
-    if (n) recomp.C = recomp.shifterCarry = carry;
+    if (n) recomp.C = recomp.shifterCarry = carry != 0;
     SetNZ(res);
     return res;
 }
@@ -177,7 +358,7 @@ inline u32 Asrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(v, n); }
 inline u32 Rors(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(v, n); }
 inline u32 Rrxs(u32 v) {
     const u32 res = Rrx(v);
-    recomp.C = recomp.shifterCarry = v & 1;
+    recomp.C = recomp.shifterCarry = (v & 1) != 0;
     SetNZ(res);
     return res;
 }
@@ -277,10 +458,12 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
                 if (((mask) >> fenBit & 1) && fen::EnhancementOn(fenBit))                                       \
                     return RecompInterpCall(name##_routine.address);                                            \
         }                                                                                                       \
-        Tessarin::u32* const r = recomp.regs;                                                                   \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                                           \
+        fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
         fen::YieldCheck();                                                                                      \
-        name##_body(f, r);                                                                                      \
+        Tessarin::u32 fenRegs[fen::kRegBlock];                                                                  \
+        fen::RegsIn(fenRegs);                                                                                   \
+        name##_body(f, fenRegs);                                                                                \
+        fen::RegsOut(fenRegs);                                                                                  \
     }                                                                                                           \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
@@ -298,10 +481,12 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         else if (const RegistryEntry* fenRow = RecompLookupNative(name##_routine.address & ~1u); \
                  fenRow && fenRow->native != &name)                                              \
             return RecompCallAddress(name##_routine.address);                                    \
-        Tessarin::u32* const r = recomp.regs;                                                    \
-        fen::Frame f{name##_routine.address, r[fen::LR], r[fen::SP]};                            \
+        fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
         fen::YieldCheck();                                                                       \
-        name##_body(f, r);                                                                       \
+        Tessarin::u32 fenRegs[fen::kRegBlock];                                                   \
+        fen::RegsIn(fenRegs);                                                                    \
+        name##_body(f, fenRegs);                                                                 \
+        fen::RegsOut(fenRegs);                                                                   \
     }                                                                                            \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
@@ -309,7 +494,21 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
 
 // Basic-block cost: add the block's ARM cycles, then the yield check.
-#define FEN_CYCLES(n) fen::Cycles(n)
+#define FEN_CYCLES(n)                             \
+    do {                                          \
+        if (fen::CyclesDue(n)) [[unlikely]]       \
+            FEN_SYNCED(fen::detail::ColdYield()); \
+    } while (0)
+
+// Runs a statement that can see or change the guest registers (a runtime entry
+// that runs guest code or switches mode, a coprocessor write that waits for an
+// interrupt) with the routine's registers written back around it.
+#define FEN_SYNCED(statement) \
+    do {                      \
+        fen::RegsOut(r);      \
+        statement;            \
+        fen::RegsIn(r);       \
+    } while (0)
 
 // The call sequence: LR = the return address the ARM code places, the call,
 // then the next-PC check; a mismatch hands the rest of this frame to the
@@ -317,7 +516,9 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // callee in address order (1 for the first).
 #define FEN_CHECK_RETURN(ret)               \
     if (recomp.nextPc != (ret)) {           \
+        fen::RegsOut(r);                    \
         RecompDivert(f.entryLr, f.entrySp); \
+        fen::RegsIn(r);                     \
         return;                             \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \
@@ -326,7 +527,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenRet =                                                                \
             fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
         r[fen::LR] = fenRet;                                                                        \
-        fen::Invoke(callee, callee##_routine.address);                                              \
+        FEN_SYNCED(fen::Invoke(callee, callee##_routine.address));                                  \
         FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL(callee) FEN_CALL_NTH(callee, 1)
@@ -339,7 +540,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenTarget = (target);                                                       \
         const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, 0, (nth), fen::CallKind::Register); \
         r[fen::LR] = fenRet;                                                                            \
-        RecompCallAddress(fenTarget);                                                                   \
+        FEN_SYNCED(RecompCallAddress(fenTarget));                                                       \
         FEN_CHECK_RETURN(fenRet)                                                                        \
     } while (0)
 #define FEN_CALL_ADDRESS(target) FEN_CALL_ADDRESS_NTH(target, 1)
@@ -351,16 +552,26 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         const Tessarin::u32 fenRet =                                                                \
             fen::ReturnAddress(fenSite, f, callee##_routine.address, (nth), fen::CallKind::Direct); \
         r[fen::LR] = fenRet;                                                                        \
-        RecompCallAddress(callee##_routine.address);                                                \
+        FEN_SYNCED(RecompCallAddress(callee##_routine.address));                                    \
         FEN_CHECK_RETURN(fenRet)                                                                    \
     } while (0)
 #define FEN_CALL_OVERLAY(callee) FEN_CALL_OVERLAY_NTH(callee, 1)
+// A BL to a fixed address that no routine name covers (another overlay's code
+// without a translation): the registry runs what is loaded there.
+#define FEN_CALL_AT_NTH(address, nth)                                                                         \
+    do {                                                                                                      \
+        static fen::CallSite fenSite;                                                                         \
+        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
+        r[fen::LR] = fenRet;                                                                                  \
+        FEN_SYNCED(RecompCallAddress(address));                                                               \
+        FEN_CHECK_RETURN(fenRet)                                                                              \
+    } while (0)
 // A branch with LR already set by the ARM code (LR = `ret`).
-#define FEN_CALL_WITH_LR(target, ret) \
-    do {                              \
-        r[fen::LR] = (ret);           \
-        RecompJumpAddress(target);    \
-        FEN_CHECK_RETURN(ret)         \
+#define FEN_CALL_WITH_LR(target, ret)          \
+    do {                                       \
+        r[fen::LR] = (ret);                    \
+        FEN_SYNCED(RecompJumpAddress(target)); \
+        FEN_CHECK_RETURN(ret)                  \
     } while (0)
 
 // Leaving the routine.
@@ -374,18 +585,19 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_POP_RETURN(mask) FEN_RETURN(fen::Pop(r, (mask) | 0x8000u))
 // A branch that leaves the routine: computed target, or a routine by name
 // (veneers); LR stays as the caller left it.
-#define FEN_JUMP(target)           \
-    do {                           \
-        RecompJumpAddress(target); \
-        return;                    \
+#define FEN_JUMP(target)                       \
+    do {                                       \
+        FEN_SYNCED(RecompJumpAddress(target)); \
+        return;                                \
     } while (0)
-#define FEN_TAIL(callee)                               \
-    do {                                               \
-        fen::Invoke(callee, callee##_routine.address); \
-        return;                                        \
+#define FEN_TAIL(callee)                                           \
+    do {                                                           \
+        FEN_SYNCED(fen::Invoke(callee, callee##_routine.address)); \
+        return;                                                    \
     } while (0)
 // The default arm of an in-function jump table: fatal, and the report names
 // this routine and the expression the value came from; a second argument, a
 // string literal, names the table where the expression does not
 // (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
-#define FEN_BAD_JUMP(value, ...) RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")"))
+#define FEN_BAD_JUMP(value, ...) \
+    (fen::RegsOut(r), RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")")))

@@ -4,6 +4,7 @@
 // stays free of heavy includes.
 #pragma once
 
+#include "core/arm/fast_pages.h"
 #include "core/types.h"
 
 namespace Tessarin {
@@ -46,11 +47,20 @@ struct RecompCounters {
     Tessarin::u64 irqsFromNative; // interrupts entered from native code (not in the status dump)
 };
 
+// Where the runtime points the fast pages while no ARM9 is attached.
+inline const Tessarin::Arm9FastPages* const recompNoFastPages = &Tessarin::noFastPages;
+
 // The runtime's global block. The fields translated code touches come first.
 struct RecompState {
-    Tessarin::u32* regs;         // R0..R15 of the ARM9
-    Tessarin::u32 N, Z, C, V;    // live condition flags while native code runs
-    Tessarin::u32 shifterCarry;  // written with C by flag-setting shifts, never read
+    // The ARM9's fast data pages of its current mode (its `fastPages` field),
+    // which the kit's loads and stores try before the data operations.
+    const Tessarin::Arm9FastPages* const* fastPages = &recompNoFastPages;
+    Tessarin::u32* regs; // R0..R15 of the ARM9
+    // Live condition flags while native code runs. Not u32: a store to a
+    // guest register through `regs` cannot then overwrite them, so that
+    // translated code keeps them in host registers.
+    bool N, Z, C, V;
+    bool shifterCarry;           // written with C by flag-setting shifts, never read
     Tessarin::u32 nextPc;        // where control left the last native function (bit 0: Thumb)
     Tessarin::u64* timestamp;    // the console's ARM9 timestamp
     Tessarin::u64* target;       // the console's ARM9 target

@@ -1,6 +1,7 @@
 #include "runtime/registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/nds.h"
@@ -78,8 +79,16 @@ Registry registry;
 
 inline u32 SlotOf(u32 address) { return (address >> 1) * 0x9E3779B1u >> registry.shift; }
 
+// Plain memory through the ARM9's fast pages, as the kit reads it; the data
+// operations elsewhere.
 u32 GuestWord(u32 address) {
     u32 value = 0;
+    if (address < kFastDataEnd) {
+        if (const std::uintptr_t base = recomp.arm9->fastPages->read[address >> 12]) {
+            std::memcpy(&value, reinterpret_cast<const void*>(base + (address & ~3u)), 4);
+            return value;
+        }
+    }
     recomp.arm9->ARMv5::DataRead32(address & ~3u, &value);
     return value;
 }
@@ -92,7 +101,44 @@ bool SignatureMatches(u32 overlay) {
     return true;
 }
 
+// What each overlay's signature words said when they were last read; a
+// state is current while its epoch is. Every write to a page that holds
+// signature words moves the epoch on (the console reports them), and so does
+// every overlay load and every bind.
+struct OverlayState {
+    u32 epoch;
+    bool loaded;
+};
+OverlayState overlayStates[kOverlayCount];
+u32 overlayEpoch = 1;
+
+bool OverlayLoadedNow(u32 overlay) {
+    if (overlay >= kOverlayCount) return true;
+    OverlayState& state = overlayStates[overlay];
+    if (state.epoch != overlayEpoch) {
+        state.loaded = SignatureMatches(overlay);
+        state.epoch = overlayEpoch;
+    }
+    return state.loaded;
+}
+
 } // namespace
+
+void RecompForgetLoadedOverlays() {
+    if (++overlayEpoch == 0) {
+        for (OverlayState& state : overlayStates) state.epoch = 0;
+        overlayEpoch = 1;
+    }
+}
+
+void RecompWatchOverlaySignatures(NDS& console) {
+    std::vector<u32> addresses;
+    for (const OverlaySignatureRow& row : kOverlaySignatures)
+        for (s32 i = 0; i < row.count && i < 8; i++) addresses.push_back(static_cast<u32>(row.pairs[2 * i]));
+    console.mainRamWriteHook = [](NDS&, u32) { RecompForgetLoadedOverlays(); };
+    console.WatchMainRam(addresses.data(), static_cast<u32>(addresses.size()));
+    RecompForgetLoadedOverlays();
+}
 
 std::span<const RegistryEntry> RecompLinkedRegistry() {
     if (!__start_fen_registry || !__stop_fen_registry) return {};
@@ -102,12 +148,14 @@ std::span<const RegistryEntry> RecompLinkedRegistry() {
 void RecompUseRegistryTable(std::span<const RegistryEntry> rows) { registry.source = rows; }
 
 void RecompClearRegistry() {
+    RecompForgetLoadedOverlays();
     registry.table.clear();
     registry.index.clear();
     registry.mask = 0;
 }
 
 void RecompBuildRegistry() {
+    RecompForgetLoadedOverlays();
     std::span<const RegistryEntry> rows = registry.source.empty() ? RecompLinkedRegistry() : registry.source;
     registry.table.assign(rows.begin(), rows.end());
     std::stable_sort(registry.table.begin(), registry.table.end(),
@@ -165,12 +213,12 @@ const RegistryEntry* RecompLookupNative(u32 address) {
         // signature row alone then decides.
         if (!entry->thumb && entry->firstCode != 0 && GuestWord(address) != static_cast<u32>(entry->firstCode))
             continue;
-        if (!SignatureMatches(entry->overlay)) continue;
+        if (!OverlayLoadedNow(entry->overlay)) continue;
         return entry;
     }
     return nullptr;
 }
 
-bool RecompOverlayLoaded(u32 overlay) { return overlay < kOverlayCount && SignatureMatches(overlay); }
+bool RecompOverlayLoaded(u32 overlay) { return overlay < kOverlayCount && OverlayLoadedNow(overlay); }
 
 bool RecompIsBound() { return recomp.arm9 != nullptr; }

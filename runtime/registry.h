@@ -33,6 +33,12 @@ void RecompClearRegistry();
 // The sorted table as built.
 std::span<const RegistryEntry> RecompRegistryTable();
 
+// Overlay lookups remember which overlays' signature words matched. The
+// console reports writes to the pages of those words once it is watched
+// (bind time); an overlay load or a loaded savestate forgets the lot.
+void RecompWatchOverlaySignatures(Tessarin::NDS& console);
+void RecompForgetLoadedOverlays();
+
 // Lowest registered address above `address`, passing over entries that start
 // inside another routine (where the routine at `address` ends at the latest),
 // or 0xFFFFFFFF.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/nds.h"
+#include "runtime/registry.h"
 #include "runtime/runtime.h"
 
 using namespace Tessarin;
@@ -94,6 +95,8 @@ void RecompQuickload() {
     }
     maps.retired.clear();
     recomp.haltReturnAddress = 0;
+    // The state was copied into guest memory past the watched bus.
+    RecompForgetLoadedOverlays();
     recomp.currentFiber = RecompNewFiber();
     RecompSplitFlags(recomp.arm9->CPSR);
     std::fprintf(stderr, "[recomp] quickload: resuming at %08X (cpsr %08X)\n", recomp.arm9->R[15], recomp.arm9->CPSR);

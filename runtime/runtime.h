@@ -55,6 +55,10 @@ constexpr Tessarin::u32 kModeUser = 0x10, kModeFiq = 0x11, kModeIrq = 0x12, kMod
 
 void RecompInitStatics();
 void RecompBind(Tessarin::NDS* console);
+// Points the runtime at a console and its ARM9 (registers, clock, IRQ line,
+// fast data pages, watched signature pages); binding does it on the first
+// slice, tests and benchmarks that run native code without binding call it.
+void RecompAttach(Tessarin::NDS& console, Tessarin::ARMv5& cpu);
 void RecompExecuteArm9(Tessarin::ARMv5* cpu);
 int RecompRunUntilReturn(Tessarin::u32 targetPc, Tessarin::u32 targetSp, bool record);
 int RecompRunLoop(Tessarin::u32 targetPc, Tessarin::u32 targetSp, bool untilReturn);

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/arm/fast_pages.h"
 #include "core/savestate.h"
 #include "core/types.h"
 
@@ -169,6 +170,16 @@ public:
     void SelectPermissionMap(u32 cpsr);
     void DoSavestateCp15(Savestate* state);
 
+    // Builds the fast data pages of both modes and keeps them up to date from
+    // then on (TCMs, protection unit, shared-WRAM window, watched pages);
+    // before that they are all 0, so a console nobody runs translated code on
+    // pays nothing for them.
+    void EnableFastPages();
+    // Rebuilds the fast pages of a page range (4 KiB pages, end excluded).
+    void UpdateFastPages(u32 firstPage, u32 endPage);
+    // Writes to [start, end) take the data operations (a debugging watch).
+    void SetSlowWrites(u32 start, u32 end);
+
     u32 cp15Control = 0;
     u32 replacementSeed = 0;
     u32 traceProcessId = 0;
@@ -178,7 +189,7 @@ public:
     u32 dtcmBase = 0xFFFFFFFF;
     u32 dtcmMask = 0;
     s32 regionCodeCycles = 0;
-    u8 itcm[kItcmPhysicalSize] = {};
+    alignas(16) u8 itcm[kItcmPhysicalSize] = {};
     u8* dtcm = nullptr;
     u8 icacheLines[64 * 4 * 32] = {};
     u32 icacheTags[64 * 4] = {};
@@ -195,7 +206,12 @@ public:
     std::unique_ptr<u8[][4]> timings;
     u8* currentCacheLine = nullptr;
     // The console keeps no DTCM storage of its own on the DS; it lives here.
-    u8 dtcmStorage[kDtcmPhysicalSize] = {};
+    alignas(16) u8 dtcmStorage[kDtcmPhysicalSize] = {};
+    // The fast pages of the current mode's map (fast_pages.h).
+    const Arm9FastPages* fastPages;
+    // Privileged and user tables, once enabled.
+    std::unique_ptr<Arm9FastPages[]> fastPageTables;
+    u32 slowWriteStart = 0, slowWriteEnd = 0;
 
 private:
     void UpdateDtcmWindow();

@@ -11,7 +11,7 @@ using namespace ArmOps;
 
 ARMv5::ARMv5(NDS& nds)
     : ARM(0, nds), dtcm(dtcmStorage), privilegedMap(new u8[kPageCount]), userMap(new u8[kPageCount]),
-      timings(new u8[kPageCount][4]()) {
+      timings(new u8[kPageCount][4]()), fastPages(&noFastPages) {
     // Usable before the first CP15 reset: everything accessible, no wait states.
     std::memset(privilegedMap.get(), Page_DataRead | Page_DataWrite | Page_CodeExecute, kPageCount);
     std::memset(userMap.get(), Page_DataRead | Page_DataWrite | Page_CodeExecute, kPageCount);
@@ -21,7 +21,7 @@ ARMv5::ARMv5(NDS& nds)
 ARMv5::~ARMv5() = default;
 
 void ARMv5::Reset() {
-    currentMap = privilegedMap.get();
+    SelectPermissionMap(Mode_SVC);
     ARM::Reset();
 }
 

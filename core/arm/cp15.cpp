@@ -12,6 +12,8 @@ namespace Tessarin {
 
 using namespace ArmOps;
 
+Arm9FastPages noFastPages;
+
 constexpr u32 kCacheTagInvalid = 1;
 constexpr u32 kMainId = 0x41059461;
 constexpr u32 kCacheType = 0x0F0D2112;
@@ -39,6 +41,7 @@ void ARMv5::ResetCp15() {
 }
 
 void ARMv5::UpdateDtcmWindow() {
+    const u32 oldBase = dtcmBase, oldMask = dtcmMask;
     if (cp15Control & (1u << 16)) {
         u64 size = std::max<u64>(u64(512) << ((dtcmSetting >> 1) & 0x1F), 0x1000);
         dtcmMask = u32(-s64(size)) & 0xFFFFF000;
@@ -47,19 +50,72 @@ void ARMv5::UpdateDtcmWindow() {
         dtcmBase = 0xFFFFFFFF;
         dtcmMask = 0;
     }
+    if (dtcmBase != oldBase || dtcmMask != oldMask) UpdateFastPages(0, kFastDataPages);
 }
 
 void ARMv5::UpdateItcmSize() {
+    const u32 oldSize = itcmSize;
     if (cp15Control & (1u << 18)) {
         u64 size = u64(512) << ((itcmSetting >> 1) & 0x1F);
         itcmSize = u32(std::min<u64>(size, 0xFFFFFFFF));
     } else {
         itcmSize = 0;
     }
+    if (itcmSize != oldSize) UpdateFastPages(0, (std::max(itcmSize, oldSize) + 0xFFF) >> 12);
 }
 
 void ARMv5::SelectPermissionMap(u32 cpsr) {
-    currentMap = (cpsr & 0x1F) == Mode_USR ? userMap.get() : privilegedMap.get();
+    const bool user = (cpsr & 0x1F) == Mode_USR;
+    currentMap = user ? userMap.get() : privilegedMap.get();
+    fastPages = fastPageTables ? &fastPageTables[user ? 1 : 0] : &noFastPages;
+}
+
+void ARMv5::EnableFastPages() {
+    if (!fastPageTables) fastPageTables.reset(new Arm9FastPages[2]()); // the ends stay 0
+    SelectPermissionMap(CPSR);
+    UpdateFastPages(0, kFastDataPages);
+}
+
+void ARMv5::SetSlowWrites(u32 start, u32 end) {
+    slowWriteStart = start;
+    slowWriteEnd = end;
+    UpdateFastPages(0, kFastDataPages);
+}
+
+void ARMv5::UpdateFastPages(u32 firstPage, u32 endPage) {
+    if (!fastPageTables) return;
+    endPage = std::min(endPage, kFastDataPages);
+    const auto host = [](const u8* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    // Plain memory behind the bus: only the DS console's own map (its DSi
+    // sibling remaps main RAM without telling the CPU).
+    const bool busPages = nds.consoleType == 0;
+    const auto busPage = [&](u32 addr, bool write) -> std::uintptr_t {
+        MemRegion region;
+        if (!busPages || !nds.ARM9GetMemRegion(addr, write, &region) || !region.mem || (region.mask & 0xFFF) != 0xFFF)
+            return 0;
+        const u8* page = region.mem + (addr & region.mask);
+        if (write && nds.MainRamWatched(page)) return 0;
+        return host(page);
+    };
+    for (u32 p = firstPage; p < endPage; p++) {
+        const u32 addr = p << 12;
+        std::uintptr_t read = 0, write = 0;
+        if (addr < itcmSize) {
+            // A page only partly inside the ITCM reaches the bus past its end.
+            if (itcmSize - addr >= 0x1000) read = write = host(&itcm[addr & (kItcmPhysicalSize - 1)]);
+        } else if ((addr & dtcmMask) == dtcmBase) {
+            read = write = host(&dtcm[addr & (kDtcmPhysicalSize - 1)]);
+        } else {
+            read = busPage(addr, false);
+            write = busPage(addr, true);
+        }
+        if (addr < slowWriteEnd && addr + 0x1000 > slowWriteStart) write = 0;
+        for (int mode = 0; mode < 2; mode++) {
+            const u8 flags = (mode ? userMap : privilegedMap)[p];
+            fastPageTables[mode].read[p] = read && (flags & Page_DataRead) ? read - addr : 0;
+            fastPageTables[mode].write[p] = write && (flags & Page_DataWrite) ? write - addr : 0;
+        }
+    }
 }
 
 void ARMv5::UpdateRegion(int n) {
@@ -110,6 +166,7 @@ void ARMv5::UpdateRegion(int n) {
     std::memset(&privilegedMap[first], priv, count);
     std::memset(&userMap[first], user, count);
     UpdateRegionTimings(first, first + count);
+    UpdateFastPages(first, first + count);
 }
 
 void ARMv5::UpdatePermissionMaps(bool full) {
@@ -120,12 +177,14 @@ void ARMv5::UpdatePermissionMaps(bool full) {
         std::memset(privilegedMap.get(), f, kPageCount);
         std::memset(userMap.get(), f, kPageCount);
         UpdateRegionTimings(0, kPageCount);
+        UpdateFastPages(0, kFastDataPages);
         return;
     }
     if (full) {
         std::memset(privilegedMap.get(), 0, kPageCount);
         std::memset(userMap.get(), 0, kPageCount);
         UpdateRegionTimings(0, kPageCount);
+        UpdateFastPages(0, kFastDataPages);
     }
     for (int n = 0; n < 8; n++) UpdateRegion(n);
 }

@@ -132,7 +132,10 @@ void DSi::Arm9Write(u32 addr, T val) {
     case 0x08:
     case 0x09:
     case 0x0A: return;
-    case kSecondMainRamWindow: BusStore<T>(mainRam + (addr & mainRamMask), val); return;
+    case kSecondMainRamWindow:
+        BusStore<T>(mainRam + (addr & mainRamMask), val);
+        NoteMainRamWrite(addr);
+        return;
     }
     if constexpr (sizeof(T) == 1)
         NDS::ARM9Write8(addr, val);
@@ -223,7 +226,10 @@ void DSi::Arm7Write(u32 addr, T val) {
     case 0x08:
     case 0x09:
     case 0x0A: return;
-    case kSecondMainRamWindow: BusStore<T>(mainRam + (addr & mainRamMask), val); return;
+    case kSecondMainRamWindow:
+        BusStore<T>(mainRam + (addr & mainRamMask), val);
+        NoteMainRamWrite(addr);
+        return;
     }
     if constexpr (sizeof(T) == 1)
         NDS::ARM7Write8(addr, val);

@@ -34,12 +34,7 @@ std::unique_ptr<NDS> MakeConsole() {
         const u32 v = i * 3 + 1;
         std::memcpy(nds->mainRam + (kData & 0x3FFFFF) + 4 * i, &v, 4);
     }
-    recomp.console = nds.get();
-    recomp.arm9 = &nds->arm9;
-    recomp.regs = nds->arm9.R;
-    recomp.timestamp = &nds->arm9Timestamp;
-    recomp.target = &nds->arm9Target;
-    recomp.irq = &nds->arm9.irqLine;
+    RecompAttach(*nds, nds->arm9);
     nds->arm9Target = ~0ull;
     nds->arm9.CPSR = 0xDF;
     return nds;

@@ -40,18 +40,25 @@ void BM_RegistryLookupMainProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryLookupMainProgram);
 
-// Overlay rows are checked against the loaded code: four signature words read
-// through the ARM9's data path.
+// Overlay rows are checked against the loaded code: the routine's first word
+// and, until a load or a write to them, the overlay's signature words.
 void BM_RegistryLookupOverlay(benchmark::State& state) {
-    static std::vector<RegistryEntry> rows = GameShapedTable();
+    constexpr u32 kFirstWord = 0xE92D4010;
+    static std::vector<RegistryEntry> rows = [] {
+        std::vector<RegistryEntry> r = GameShapedTable();
+        for (RegistryEntry& e : r)
+            if (e.overlay != kMainProgram) e.firstCode = kFirstWord;
+        return r;
+    }();
     auto nds = std::make_unique<NDS>(NdsArgs{});
     nds->Reset();
-    recomp.arm9 = &nds->arm9;
+    for (const RegistryEntry& e : rows) std::memcpy(nds->mainRam + (e.address & 0x3FFFFF), &kFirstWord, 4);
     for (int i = 0; i < kOverlaySignatures[11].count; i++) {
         const u32 address = static_cast<u32>(kOverlaySignatures[11].pairs[2 * i]);
         const u32 word = static_cast<u32>(kOverlaySignatures[11].pairs[2 * i + 1]);
         std::memcpy(nds->mainRam + (address & 0x3FFFFF), &word, 4);
     }
+    RecompAttach(*nds, nds->arm9);
     RecompUseRegistryTable(rows);
     RecompBuildRegistry();
     std::vector<u32> probes;
@@ -59,8 +66,7 @@ void BM_RegistryLookupOverlay(benchmark::State& state) {
     for (int i = 0; i < 4096; i++) probes.push_back(0x022DC240 + (rng() % 3748) * 0x20);
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(RecompLookupNative(probes[i++ & 4095]));
-    RecompClearRegistry();
-    recomp.arm9 = nullptr;
+    RecompShutdown();
 }
 BENCHMARK(BM_RegistryLookupOverlay);
 

@@ -47,7 +47,7 @@ FEN_FUNC(kernel_main) {
     FEN_CYCLES(3);
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(kernel_init);
-    RecompWritePsr(0, 1, 0x1F);
+    FEN_SYNCED(RecompWritePsr(0, 1, 0x1F));
     do {
         FEN_CYCLES(7);
         FEN_CALL(yield);
@@ -176,7 +176,7 @@ FEN_FUNC(work_step) {
     case kGuest_ws_case3:
         FEN_CYCLES(3);
         r[0] = 20;
-        RecompSwi(3);
+        FEN_SYNCED(RecompSwi(3));
         r[5] = 5;
         break;
     default: FEN_BAD_JUMP(target);
@@ -184,7 +184,7 @@ FEN_FUNC(work_step) {
     FEN_CYCLES(7);
     r[0] = (r[4] << 8) + 0x77;
     r[1] = 7;
-    RecompSwi(9);
+    FEN_SYNCED(RecompSwi(9));
     r[0] = r[0] + r[5];
     r[0] = r[0] + (r[1] << 16);
     FEN_POP_RETURN(1u << 4 | 1u << 5);

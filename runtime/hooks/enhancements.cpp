@@ -6,6 +6,7 @@
 
 #include "core/arm/arm.h"
 #include "runtime/hooks/hooks.h"
+#include "runtime/registry.h"
 #include "runtime/settings_block.h"
 
 using namespace fen;
@@ -188,7 +189,11 @@ void RecompInvalidateICache() {
 void HookOverlayLoad() {
     u32* const r = recomp.regs;
     const u32 lr = r[LR];
+    // The loaded overlay's code arrives through watched pages too; forgetting
+    // here covers whatever way the loader brings it in.
+    RecompForgetLoadedOverlays();
     RecompCallWrapped(OverlayGroupLoad, OverlayGroupLoad_routine.address);
+    RecompForgetLoadedOverlays();
     const u32 result = r[0];
     ApplyEnhancementPatches();
     r[0] = result;

@@ -126,6 +126,42 @@ TEST_F(KitTest, UserBankSpAndLrFromEveryMode) {
     }
 }
 
+// STM/LDM take one host copy when the run stays on one fast page, else word by
+// word; both must leave the same words and registers. Low SP bits are kept in
+// SP and ignored for the addresses, as on the ARM9.
+TEST_F(KitTest, PushAndPopRunsAcrossPagesAndUnalignedStacks) {
+    struct Case {
+        u32 sp, mask;
+    } cases[] = {
+        {0x02300100, 1u << 4 | 1u << 5 | 1u << 14},           // inside one page
+        {0x02301008, 0x5FF0},                                 // r4-r12, LR across 0x02301000
+        {0x02302002, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 14}, // unaligned, across 0x02302000
+        {0x023FFFFC, 1u << 3},                                // one word below a page end
+        {0x02303000, 0x7FFF},                                 // r0-r14, SP's own slot included
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "sp " << c.sp << " mask " << c.mask);
+        u32* r = recomp.regs;
+        for (u32 i = 0; i < 13; i++) r[i] = 0x1000 + i;
+        r[fen::SP] = c.sp, r[fen::LR] = 0x02004444;
+        const u32 count = static_cast<u32>(__builtin_popcount(c.mask));
+        fen::Push(r, c.mask);
+        ASSERT_EQ(r[fen::SP], c.sp - 4 * count);
+        u32 at = (c.sp - 4 * count) & ~3u;
+        for (u32 i = 0; i < 15; i++)
+            if (c.mask >> i & 1) {
+                EXPECT_EQ(nds->Peek32(at), i == fen::SP ? c.sp : i == fen::LR ? 0x02004444u : 0x1000 + i) << i;
+                at += 4;
+            }
+        for (u32 i = 0; i < 13; i++) r[i] = 0;
+        r[fen::LR] = 0;
+        EXPECT_EQ(fen::Pop(r, c.mask), 0u); // no PC in the mask
+        EXPECT_EQ(r[fen::SP], c.sp);
+        for (u32 i = 0; i < 13; i++) EXPECT_EQ(r[i], c.mask >> i & 1 ? 0x1000 + i : 0u) << i;
+        EXPECT_EQ(r[fen::LR], c.mask >> fen::LR & 1 ? 0x02004444u : 0u);
+    }
+}
+
 TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
     u32* r = recomp.regs;
     r[fen::SP] = 0x02300000;

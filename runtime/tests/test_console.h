@@ -41,11 +41,15 @@ public:
         if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2);
         return v;
     }
+    // Main-RAM stores report to the runtime's watch, as the console's bus does.
+    void Stored(u32 a) {
+        if ((a >> 24) == 0x02) NoteMainRamWrite(a);
+    }
     void ARM9Write8(u32 a, u8 v) override {
-        if (u8* p = Host(a)) *p = v;
+        if (u8* p = Host(a)) *p = v, Stored(a);
     }
     void ARM9Write16(u32 a, u16 v) override {
-        if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2);
+        if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2), Stored(a);
     }
     // IME, IE, IF (write 1 to clear) and a trigger register whose writes raise
     // IF bits, so that guest code can interrupt itself at a chosen point.
@@ -56,7 +60,7 @@ public:
         case 0x04000214: IF[0] &= ~v; break;
         case 0x04000FF0: IF[0] |= v; break;
         default:
-            if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4);
+            if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4), Stored(a);
             return;
         }
         arm9.irqLine = (IME[0] & 1) && (IE[0] & IF[0]);
@@ -103,14 +107,7 @@ inline bool CoreInterprets() {
 
 // Points the runtime at a console without binding it: enough for the entry
 // points that only touch registers, flags and memory.
-inline void AttachWithoutBinding(TestConsole& nds) {
-    recomp.console = &nds;
-    recomp.arm9 = &nds.arm9;
-    recomp.regs = nds.arm9.R;
-    recomp.timestamp = &nds.arm9Timestamp;
-    recomp.target = &nds.arm9Target;
-    recomp.irq = &nds.arm9.irqLine;
-}
+inline void AttachWithoutBinding(TestConsole& nds) { RecompAttach(nds, nds.arm9); }
 
 // Runs `body` on a game fiber as translated code would run, with the calling
 // thread as the main fiber; returns when `body` has finished. `onYield` runs on

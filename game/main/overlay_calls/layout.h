@@ -42,11 +42,4 @@ constexpr u32 kSlotLoaded = 2;
 
 // A BL to overlay code at a fixed address: the registry runs the translation
 // of the overlay loaded there, else the interpreter runs what is there.
-#define OVCALLS_CALL_AT(address, nth)                                                                         \
-    do {                                                                                                      \
-        static fen::CallSite fenSite;                                                                         \
-        const Tessarin::u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
-        r[fen::LR] = fenRet;                                                                                  \
-        RecompCallAddress(address);                                                                           \
-        FEN_CHECK_RETURN(fenRet)                                                                              \
-    } while (0)
+#define OVCALLS_CALL_AT(address, nth) FEN_CALL_AT_NTH(address, nth)

@@ -217,7 +217,7 @@ inline bool SweepAdvance(u32 sweep) {
 }
 
 // Returns a track's whole note list to the front of the engine's free list.
-inline void ReturnNoteList(u32 track, u32 block) {
+inline void ReturnNoteList(u32* r, u32 track, u32 block) {
     const u32 head = fen::Ld32(track + kTrNotes);
     if (head == 0) return;
     u32 note = head;
@@ -234,7 +234,7 @@ inline void ReturnNoteList(u32 track, u32 block) {
 }
 
 // ORs request bits into every channel of a track, the guard halfword held at 0.
-inline void FlagTrackChannels(u32 track, u32 bits, u32 guardPool) {
+inline void FlagTrackChannels(u32* r, u32 track, u32 bits, u32 guardPool) {
     const u32 kept = GuardTake(guardPool);
     for (u32 ch = fen::Ld32(track + kTrChannels); ch != 0; ch = fen::Ld32(ch + kChNext)) {
         FEN_CYCLES(5);
@@ -246,26 +246,26 @@ inline void FlagTrackChannels(u32 track, u32 bits, u32 guardPool) {
 
 // The volume sweep jumps to v (0..127): current and target v, no ticks left;
 // the volume output follows and the channels are told.
-inline void SetVolumeNow(u32 track, u32 v, u32 reciprocalPool, u32 guardPool) {
+inline void SetVolumeNow(u32* r, u32 track, u32 v, u32 reciprocalPool, u32 guardPool) {
     fen::St32(track + kTrVolumeSweep + kSwCurrent, fen::Lsl(v, 16));
     fen::St32(track + kTrVolumeSweep + kSwTarget, fen::Lsl(v, 16));
     fen::St16(track + kTrVolumeSweep + kSwTicks, 0);
     fen::St16(track + kTrVolumeOut, TrackVolumeOutput(track, fen::Ld32(reciprocalPool)));
-    FlagTrackChannels(track, kReqVolume, guardPool);
+    FlagTrackChannels(r, track, kReqVolume, guardPool);
 }
 // The same for the pan sweep.
-inline void SetPanNow(u32 track, u32 p, u32 guardPool) {
+inline void SetPanNow(u32* r, u32 track, u32 p, u32 guardPool) {
     fen::St32(track + kTrPanSweep + kSwCurrent, fen::Lsl(p, 16));
     fen::St32(track + kTrPanSweep + kSwTarget, fen::Lsl(p, 16));
     fen::St16(track + kTrPanSweep + kSwTicks, 0);
     fen::St16(track + kTrPanOut, TrackPanOutput(track));
-    FlagTrackChannels(track, kReqPan, guardPool);
+    FlagTrackChannels(r, track, kReqPan, guardPool);
 }
 // A new transpose; the pitch output follows and the channels are told.
-inline void SetTranspose(u32 track, u32 transpose, u32 guardPool) {
+inline void SetTranspose(u32* r, u32 track, u32 transpose, u32 guardPool) {
     fen::St16(track + kTrTranspose, transpose);
     fen::St16(track + kTrPitchOut, TrackPitchOutput(track));
-    FlagTrackChannels(track, kReqTimer, guardPool);
+    FlagTrackChannels(r, track, kReqTimer, guardPool);
 }
 // The arguments of a stream's event routine for "stopped"; its address is
 // the stream's +504.

@@ -303,7 +303,10 @@ FEN_FUNC(DecimalLess) {
     else {
         const u32 la = Count(a), lb = Count(b), shorter = la < lb ? la : lb;
         u32 i = 0;
-        while (i < shorter && Digit(a, i) == Digit(b, i)) FEN_CYCLES(5), i++;
+        while (i < shorter && Digit(a, i) == Digit(b, i)) {
+            FEN_CYCLES(5);
+            i++;
+        }
         if (i < shorter)
             r[0] = Digit(a, i) < Digit(b, i);
         else

@@ -271,9 +271,9 @@ Order CompareBody(u32* r) {
 }
 
 // Writes the flag byte back after a repair, as the routines do with MSR.
-void WriteFlags() {
-    recomp.regs[12] = RecompReadPsr(0);
-    RecompWritePsr(0, 8, recomp.regs[12]);
+void WriteFlags(u32* r) {
+    r[12] = RecompReadPsr(0);
+    RecompWritePsr(0, 8, r[12]);
 }
 
 } // namespace
@@ -282,7 +282,7 @@ void WriteFlags() {
 FEN_FUNC(DoubleCompareGt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) recomp.C = 0, WriteFlags();
+    if (order != Order::Ordered) recomp.C = 0, WriteFlags(r);
     r[0] = fen::HI() ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -291,8 +291,8 @@ FEN_FUNC(DoubleCompareGt) {
 FEN_FUNC(DoubleCompareLe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, recomp.C = 1, WriteFlags();
-    if (order == Order::Zeros) recomp.Z = 1, recomp.C = 0, WriteFlags();
+    if (order == Order::Unordered) recomp.Z = 0, recomp.C = 1, WriteFlags(r);
+    if (order == Order::Zeros) recomp.Z = 1, recomp.C = 0, WriteFlags(r);
     r[0] = fen::LS() ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -301,7 +301,7 @@ FEN_FUNC(DoubleCompareLe) {
 FEN_FUNC(DoubleCompareLt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) recomp.C = 1, WriteFlags();
+    if (order != Order::Ordered) recomp.C = 1, WriteFlags(r);
     r[0] = fen::CC() ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -310,7 +310,7 @@ FEN_FUNC(DoubleCompareLt) {
 FEN_FUNC(DoubleCompareEq) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, WriteFlags();
+    if (order == Order::Unordered) recomp.Z = 0, WriteFlags(r);
     r[0] = fen::EQ() ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -319,7 +319,7 @@ FEN_FUNC(DoubleCompareEq) {
 FEN_FUNC(DoubleCompareNe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, WriteFlags();
+    if (order == Order::Unordered) recomp.Z = 0, WriteFlags(r);
     r[0] = fen::NE() ? 1 : 0;
     FEN_RETURN_LR();
 }

@@ -19,10 +19,10 @@ constexpr u32 kOne = 4096; // 1.0 in 20.12
 
 // The units finish after a few dozen cycles; each poll charges its cost so
 // that emulated time reaches the unit's completion.
-inline void WaitDivider() {
+inline void WaitDivider(u32* r) {
     while (fen::Ld16(kDivCnt) & kBusy) FEN_CYCLES(4);
 }
-inline void WaitSqrt() {
+inline void WaitSqrt(u32* r) {
     while (fen::Ld16(kSqrtCnt) & kBusy) FEN_CYCLES(4);
 }
 inline u64 Ld64(u32 a) { return u64{fen::Ld32(a)} | u64{fen::Ld32(a + 4)} << 32; }
@@ -151,7 +151,7 @@ FEN_FUNC(SysFxDiv) {
 // The running division's 64-bit quotient in r0 (low) and r1 (high).
 FEN_FUNC(SysHwDivResult64) {
     FEN_CYCLES(4);
-    WaitDivider();
+    WaitDivider(r);
     r[0] = fen::Ld32(kQuotient);
     r[1] = fen::Ld32(kQuotient + 4);
     FEN_RETURN_LR();
@@ -160,7 +160,7 @@ FEN_FUNC(SysHwDivResult64) {
 // Collects a division started by SysFxDivStart as a rounded 20.12 value.
 FEN_FUNC(SysFxDivResult) {
     FEN_CYCLES(6);
-    WaitDivider();
+    WaitDivider(r);
     r[0] = static_cast<u32>(static_cast<s64>(Ld64(kQuotient) + (u64{1} << 19)) >> 20);
     FEN_RETURN_LR();
 }
@@ -187,7 +187,7 @@ FEN_FUNC(SysHwDivQuot32) {
     fen::St16(kDivCnt, kDiv32);
     fen::St32(kDividend, r[0]);
     St64(kDivisor, r[1]);
-    WaitDivider();
+    WaitDivider(r);
     r[0] = fen::Ld32(kQuotient);
     FEN_RETURN_LR();
 }
@@ -198,7 +198,7 @@ FEN_FUNC(SysHwDivRem32) {
     fen::St16(kDivCnt, kDiv32);
     fen::St32(kDividend, r[0]);
     St64(kDivisor, r[1]);
-    WaitDivider();
+    WaitDivider(r);
     r[0] = fen::Ld32(kRemainder);
     FEN_RETURN_LR();
 }
@@ -233,9 +233,9 @@ FEN_FUNC(SysVecNormalize) {
     St64(kDivisor, s);
     fen::St16(kSqrtCnt, kSqrt64);
     St64(kSqrtInput, s << 2);
-    WaitSqrt();
+    WaitSqrt(r);
     const u32 root = fen::Ld32(kSqrtResult);
-    WaitDivider();
+    WaitDivider(r);
     const u64 t = Ld64(kQuotient) * static_cast<u64>(s64{static_cast<s32>(root)});
     FEN_CYCLES(20);
     const u32 components[3] = {v.x, v.y, v.z};
@@ -254,7 +254,7 @@ FEN_FUNC(SysVecDistance) {
     const u64 s = static_cast<u64>(Mul(dy, dy)) + static_cast<u64>(Mul(dx, dx)) + static_cast<u64>(Mul(dz, dz));
     fen::St16(kSqrtCnt, kSqrt64);
     St64(kSqrtInput, s << 2);
-    WaitSqrt();
+    WaitSqrt(r);
     r[0] = fen::Asr(fen::Ld32(kSqrtResult) + 1, 1);
     FEN_RETURN_LR();
 }

@@ -17,7 +17,7 @@ constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 // GxDmaChannel: +4 of the block in SysGxInit's pool word.
 constexpr u32 kGxBlockPool = 0x020761AC;
 
-inline void WaitEngineIdle(u32 gxstat) {
+inline void WaitEngineIdle(u32* r, u32 gxstat) {
     while (fen::Ld32(gxstat) & kEngineBusy) FEN_CYCLES(4);
 }
 } // namespace
@@ -55,7 +55,7 @@ FEN_FUNC(SysGx3DInit) {
     FEN_CYCLES(6);
     const u32 endVtxs = fen::Ld32(0x020778B0);
     fen::St32(endVtxs, 0);
-    WaitEngineIdle(endVtxs + 0xFC);
+    WaitEngineIdle(r, endVtxs + 0xFC);
     const u32 gxstat = endVtxs + 0xFC;
 
     FEN_CYCLES(20);
@@ -97,7 +97,7 @@ FEN_FUNC(SysGx3DReset) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 14);
     const u32 gxstat = fen::Ld32(0x0207792C);
-    WaitEngineIdle(gxstat);
+    WaitEngineIdle(r, gxstat);
     FEN_CYCLES(10);
     fen::St32(gxstat, fen::Ld32(gxstat) | kStackErrorAck);
     const u32 disp3d = fen::Ld32(0x02077930);
@@ -118,7 +118,7 @@ FEN_FUNC(SysGx3DFlushFifo) {
     fen::Push(r, 1u << 14);
     r[0] = fen::Ld32(0x0207795C);
     FEN_CALL(SysPortZero128);
-    WaitEngineIdle(fen::Ld32(0x02077960));
+    WaitEngineIdle(r, fen::Ld32(0x02077960));
     FEN_POP_RETURN(0);
 }
 

@@ -62,7 +62,7 @@ constexpr u32 LowBankRun(u32 mask, u32 first) {
 }
 
 // Writes the accepted values to the VRAMCNT registers of the mask's banks.
-void WriteBanks(u32 mask, u32 values) {
+void WriteBanks(u32* r, u32 mask, u32 values) {
     for (u32 bank = 0; bank < kBankCount && values; bank++) {
         if (!(mask >> bank & 1)) continue;
         FEN_CYCLES(4);
@@ -127,7 +127,7 @@ FEN_FUNC(SysVramSetBg) {
     TakeFromLcdc(r[4], kBg, r[0]);
     u32 values = LowBankRun(r[0], 0x81);
     if (!values) values = Lookup(kBgHighSets, r[0]);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 
@@ -137,7 +137,7 @@ FEN_FUNC(SysVramSetObj) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = fen::Ld32(kUseRecordPool);
     TakeFromLcdc(r[4], kObj, r[0]);
-    WriteBanks(r[0], Lookup(kObjSets, r[0]));
+    WriteBanks(r, r[0], Lookup(kObjSets, r[0]));
     VRAM_SETTER_TAIL();
 }
 
@@ -149,7 +149,7 @@ FEN_FUNC(SysVramSetBgExtPal) {
     TakeFromLcdc(r[4], kBgExtPal, r[0]);
     const u32 values = Lookup(kBgExtPalSets, r[0]);
     EngineBit(kDispCntA, 0x40000000, r[0], values != 0);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 
@@ -161,7 +161,7 @@ FEN_FUNC(SysVramSetObjExtPal) {
     TakeFromLcdc(r[4], kObjExtPal, r[0]);
     const u32 values = Lookup(kObjExtPalSets, r[0]);
     EngineBit(kDispCntA, 0x80000000, r[0], values != 0);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 
@@ -177,7 +177,7 @@ FEN_FUNC(SysVramSetTex) {
         fen::St16(disp3d, fen::Ld16(disp3d) & fen::Ld32(0x02076BB4));
     else
         fen::St16(disp3d, (fen::Ld16(disp3d) & ~0x3000u) | 1);
-    WriteBanks(r[0], LowBankRun(r[0], 0x83));
+    WriteBanks(r, r[0], LowBankRun(r[0], 0x83));
     VRAM_SETTER_TAIL();
 }
 
@@ -187,7 +187,7 @@ FEN_FUNC(SysVramSetTexPal) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = fen::Ld32(kUseRecordPool);
     TakeFromLcdc(r[4], kTexPal, r[0]);
-    WriteBanks(r[0], Lookup(kTexPalSets, r[0]));
+    WriteBanks(r, r[0], Lookup(kTexPalSets, r[0]));
     VRAM_SETTER_TAIL();
 }
 
@@ -203,7 +203,7 @@ FEN_FUNC(SysVramSetClearImage) {
         fen::St16(disp3d, fen::Ld16(disp3d) | 0x4000);
     else if (r[0] == 0)
         fen::St16(disp3d, fen::Ld16(disp3d) & ~0x4000u);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 
@@ -213,7 +213,7 @@ FEN_FUNC(SysVramSetArm7) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = fen::Ld32(kUseRecordPool);
     TakeFromLcdc(r[4], kArm7, r[0]);
-    WriteBanks(r[0], Lookup(kArm7Sets, r[0]));
+    WriteBanks(r, r[0], Lookup(kArm7Sets, r[0]));
     VRAM_SETTER_TAIL();
 }
 
@@ -231,7 +231,7 @@ FEN_FUNC(SysVramSetSubBg) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = fen::Ld32(kUseRecordPool);
     TakeFromLcdc(r[4], kSubBg, r[0]);
-    WriteBanks(r[0], Lookup(kSubBgSets, r[0]));
+    WriteBanks(r, r[0], Lookup(kSubBgSets, r[0]));
     VRAM_SETTER_TAIL();
 }
 
@@ -241,7 +241,7 @@ FEN_FUNC(SysVramSetSubObj) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = fen::Ld32(kUseRecordPool);
     TakeFromLcdc(r[4], kSubObj, r[0]);
-    WriteBanks(r[0], Lookup(kSubObjSets, r[0]));
+    WriteBanks(r, r[0], Lookup(kSubObjSets, r[0]));
     VRAM_SETTER_TAIL();
 }
 
@@ -253,7 +253,7 @@ FEN_FUNC(SysVramSetSubBgExtPal) {
     TakeFromLcdc(r[4], kSubBgExtPal, r[0]);
     const u32 values = Lookup(kSubBgExtPalSets, r[0]);
     EngineBit(fen::Ld32(0x02077040), 0x40000000, r[0], values != 0);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 
@@ -265,7 +265,7 @@ FEN_FUNC(SysVramSetSubObjExtPal) {
     TakeFromLcdc(r[4], kSubObjExtPal, r[0]);
     const u32 values = Lookup(kSubObjExtPalSets, r[0]);
     EngineBit(fen::Ld32(0x020770C0), 0x80000000, r[0], values != 0);
-    WriteBanks(r[0], values);
+    WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
 

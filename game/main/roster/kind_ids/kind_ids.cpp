@@ -11,9 +11,9 @@ struct FoldRow {
     u32 value, result;
 };
 template <size_t N>
-u32 Fold(const FoldRow (&rows)[N], u32 kind) {
+u32 Fold(u32* r, const FoldRow (&rows)[N], u32 kind) {
     for (const FoldRow& row : rows) {
-        fen::Cycles(2);
+        FEN_CYCLES(2);
         if (kind == row.value) return row.result;
     }
     return kind;
@@ -51,7 +51,7 @@ FEN_FUNC(KindFoldA) {
             FEN_RETURN_LR();
         }
     }
-    r[0] = Fold(tail, r[0]);
+    r[0] = Fold(r, tail, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -65,7 +65,7 @@ FEN_FUNC(KindFoldB) {
                             {q2 + 15, q1 + 15}, {464, 464},         {q1 + 18, 464},     {q2 + 16, 464},
                             {q2 + 17, 464},     {460, 460},         {q1 + 14, 460},     {q2 + 12, q2 + 12},
                             {q2 + 13, q2 + 12}};
-    r[0] = Fold(rows, r[0]);
+    r[0] = Fold(r, rows, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -77,7 +77,7 @@ FEN_FUNC(KindFoldAShort) {
         {380, p0},           {p1, p1 - 2},    {p1 + 1, p1 - 2},   {980, 1360 - p1},   {p1 + 600, 1360 - p1},
         {p2, p2 - 3},        {460, 460},      {p1 + 80, 460},     {p2 + 78, p2 + 78}, {p2 + 79, p2 + 78},
         {p1 + 38, p2 - 564}, {420, p2 - 564}, {p1 + 40, p2 - 564}};
-    r[0] = Fold(rows, r[0]);
+    r[0] = Fold(r, rows, r[0]);
     FEN_RETURN_LR();
 }
 

@@ -12,9 +12,9 @@ constexpr u32 kRecIdA = 160, kRecIdB = 162, kRecMode = 174;
 constexpr u32 kLeaderKind = 4; // s16 kind id of a leading roster record
 
 // Whether a list of s16 ids ended by 0 holds the id.
-bool Listed(u32 list, u32 id) {
+bool Listed(u32* r, u32 list, u32 id) {
     for (;; list += 2) {
-        fen::Cycles(5);
+        FEN_CYCLES(5);
         const u32 e = fen::LdS16(list);
         if (e == 0) return false;
         if (e == id) return true;
@@ -28,7 +28,7 @@ FEN_FUNC(KindNotExcluded) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(KindFoldA);
     FEN_CALL(KindBaseForm);
-    r[0] = Listed(fen::Ld32(0x02062A54), r[0]) ? 0 : 1;
+    r[0] = Listed(r, fen::Ld32(0x02062A54), r[0]) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 
@@ -86,7 +86,7 @@ FEN_FUNC(KindAllowed) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
-    if (Listed(fen::Ld32(0x02062B60), r[4])) {
+    if (Listed(r, fen::Ld32(0x02062B60), r[4])) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -163,7 +163,7 @@ FEN_FUNC(IdAllowedUnlisted) {
         FEN_CALL(Rec16Flag2);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
     }
-    r[0] = Listed(fen::Ld32(0x02062E30), r[4]) ? 0 : 1;
+    r[0] = Listed(r, fen::Ld32(0x02062E30), r[4]) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 

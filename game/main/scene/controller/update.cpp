@@ -22,10 +22,10 @@ u32 EntryIndex(const u32* r) {
     return fen::LdS8(w + kWorkList + fen::Lsl(fen::Ld32(w + kWorkCursor), 1));
 }
 bool AreaMode(u32 mode) { return mode - 10 <= 3; }
-void ClearMarks(const u32* r) {
+void ClearMarks(u32* r) {
     const u32 w = Work(r);
     for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(fen::Ld32(w + kWorkCount)); i++) {
-        fen::Cycles(4);
+        FEN_CYCLES(4);
         fen::St8(w + kWorkMarks + i, 0);
     }
 }

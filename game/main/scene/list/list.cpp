@@ -24,9 +24,9 @@ void SetMenuWords(u32 work, u32 wordA, u32 marking) {
     fen::St8(work + kWorkMarking, marking);
 }
 // list[i] = i for the preset count of the caller-table modes.
-void ListIdentity(u32 work, bool clearMarks) {
+void ListIdentity(u32* r, u32 work, bool clearMarks) {
     for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(fen::Ld32(work + kWorkCount)); i++) {
-        fen::Cycles(5);
+        FEN_CYCLES(5);
         fen::St16(work + kWorkList + 2 * i, i);
         if (clearMarks) fen::St8(work + kWorkMarks + i, 0);
     }
@@ -256,14 +256,14 @@ FEN_FUNC(SceneCtlListBuild) {
         FEN_POP_RETURN(kR4ToR9);
     }
     if (r[5] == 19) {
-        ListIdentity(r[4], true);
+        ListIdentity(r, r[4], true);
         r[0] = fen::Ld32(r[4] + kWorkTable);
         FEN_CALL_NTH(SceneCtlRowsFromStateRecs, 2);
         r[4] = Work();
         SetView(r[4], 0x02068E28);
         SetMenuWords(r[4], fen::Ld32(kMenuWordMarking), 1);
     } else if (r[5] == 20) {
-        ListIdentity(r[4], false);
+        ListIdentity(r, r[4], false);
         FEN_CALL_NTH(SceneCtlListViewReset, 1);
         r[4] = Work();
         r[0] = fen::Ld32(r[4] + kWorkTable);
@@ -274,7 +274,7 @@ FEN_FUNC(SceneCtlListBuild) {
         SetView(r[4], 0x02068E6C);
         SetMenuWords(r[4], 0, 0);
     } else { // 21: rows filled here, one EntryView each
-        ListIdentity(r[4], false);
+        ListIdentity(r, r[4], false);
         fen::St32(r[4] + kWorkRowCount, 0);
         for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(Work() + kWorkCount)); r[6]++) {
             FEN_CYCLES(10);

@@ -14,7 +14,7 @@ constexpr u32 kBy127Shift = 6, kBy16129Shift = 13;
 constexpr u32 kPanCentre = 64;
 
 // Marks every voice a track state drives, with interrupts masked.
-void MarkVoices(u32 track, u32 imePool, u32 bits) {
+void MarkVoices(u32* r, u32 track, u32 imePool, u32 bits) {
     const u32 kept = MaskIrq(fen::Ld32(imePool));
     for (u32 voice = fen::Ld32(track + eng::kVoices); voice != 0; voice = fen::Ld32(voice + eng::kVoiceNext)) {
         FEN_CYCLES(5);
@@ -92,7 +92,7 @@ FEN_FUNC(SndEngBlockSetPitch) {
         fen::St16(r[3] + eng::kPitchSum, fen::LdS16(r[0] + eng::kPitch) +
                                              fen::Asr(fen::Ld32(r[3] + eng::kTrackPitch), 16) +
                                              fen::LdS16(r[3] + eng::kTrackPitchOffset));
-        MarkVoices(r[3], kPitchImePool, eng::kDirtyPitch);
+        MarkVoices(r, r[3], kPitchImePool, eng::kDirtyPitch);
         FEN_CYCLES(1);
     }
     FEN_RETURN_LR();
@@ -111,7 +111,7 @@ FEN_FUNC(SndEngBlockSetVolume) {
         r[12] = fen::Ld8(r[3] + eng::kTrackVolumeByte) * fen::Asr(fen::Ld32(r[3] + eng::kTrackVolume), 16) *
                 fen::LdS8(r[0] + eng::kScaledVolume);
         fen::St16(r[3] + eng::kVolumeOut, DivByReciprocal(fen::Ld32(kBy16129Pool), r[12], kBy16129Shift));
-        MarkVoices(r[3], kVolumeImePool, eng::kDirtyVolume);
+        MarkVoices(r, r[3], kVolumeImePool, eng::kDirtyVolume);
         FEN_CYCLES(1);
     }
     FEN_RETURN_LR();
@@ -126,7 +126,7 @@ FEN_FUNC(SndEngBlockSetPan) {
         FEN_CYCLES(12);
         fen::St16(r[3] + eng::kPanSum, fen::LdS8(fen::Ld32(r[3] + eng::kOwner) + eng::kPan) +
                                            (fen::Lsr(fen::Ld32(r[3] + eng::kTrackPan), 16) & 0xFF) - kPanCentre);
-        MarkVoices(r[3], kPanImePool, eng::kDirtyPan);
+        MarkVoices(r, r[3], kPanImePool, eng::kDirtyPan);
         FEN_CYCLES(1);
     }
     FEN_RETURN_LR();

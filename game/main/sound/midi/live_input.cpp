@@ -141,7 +141,7 @@ FEN_FUNC(SndLiveInputPump) {
 // Controller: the track's volume.
 FEN_FUNC(SndLiveCtlVolume) {
     FEN_CYCLES(16);
-    SetVolumeNow(r[0], r[1], kVolumeReciprocalPool, kVolumeGuardPool);
+    SetVolumeNow(r, r[0], r[1], kVolumeReciprocalPool, kVolumeGuardPool);
     FEN_RETURN_LR();
 }
 
@@ -184,7 +184,7 @@ FEN_FUNC(SndLiveCtlTrackOff) {
     FEN_CALL(SndTrackReleaseChannels);
     FEN_CYCLES(6);
     r[1] = GuardTake(kTrackOffGuardPool);
-    ReturnNoteList(r[4], fen::Ld32(kTrackOffBlockPool));
+    ReturnNoteList(r, r[4], fen::Ld32(kTrackOffBlockPool));
     GuardRestore(kTrackOffGuardPool, r[1]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4);

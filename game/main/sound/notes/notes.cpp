@@ -17,7 +17,7 @@ inline u32 BendOffset(u32 range, u32 value) { return DivPow2(range * fen::Lsl(va
 
 // The link that points at a track's first note of a key (the last link when
 // there is none).
-inline u32 FindNoteLink(u32 track, u32 key) {
+inline u32 FindNoteLink(u32* r, u32 track, u32 key) {
     u32 link = track + kTrNotes;
     for (; fen::Ld32(link) != 0; link = fen::Ld32(link) + kNoteNext) {
         FEN_CYCLES(4);
@@ -74,7 +74,7 @@ FEN_FUNC(SndNoteRelease) {
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld8(r[1] + kNoteKey);
-    r[6] = FindNoteLink(r[4], r[5]);
+    r[6] = FindNoteLink(r, r[4], r[5]);
     if (fen::Ld32(r[6]) == 0) FEN_POP_RETURN(kR4ToR7);
     for (r[7] = fen::Ld32(r[4] + kTrChannels); r[7] != 0; r[7] = fen::Ld32(r[7] + kChNext)) {
         FEN_CYCLES(5);
@@ -96,7 +96,7 @@ FEN_FUNC(SndNoteRelease) {
 // Legato: the held note of the old key and its channels move to the event's key.
 FEN_FUNC(SndNoteChange) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(FindNoteLink(r[0], r[2]));
+    r[3] = fen::Ld32(FindNoteLink(r, r[0], r[2]));
     if (r[3] != 0) {
         FEN_CYCLES(6);
         fen::St32(r[3], fen::Ld32(r[1]));
@@ -118,7 +118,7 @@ FEN_FUNC(SndNoteChange) {
 // Note-off: releases the track's first held note of the event's key.
 FEN_FUNC(SndNoteOff) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(FindNoteLink(r[0], fen::Ld8(r[1] + kEvKey)));
+    r[1] = fen::Ld32(FindNoteLink(r, r[0], fen::Ld8(r[1] + kEvKey)));
     if (r[1] == 0) FEN_RETURN_LR();
     FEN_TAIL(SndNoteRelease);
 }

@@ -111,7 +111,7 @@ FEN_FUNC(SndPlayerReleaseNotes) {
     for (r[1] = 0; r[1] < fen::Ld8(r[0] + kPlTrackCount); r[1]++) {
         FEN_CYCLES(6);
         r[2] = GuardTake(kNotesGuardPool);
-        ReturnNoteList(r[0] + kPlTracks + r[1] * kTrackBytes, fen::Ld32(kNotesBlockPool));
+        ReturnNoteList(r, r[0] + kPlTracks + r[1] * kTrackBytes, fen::Ld32(kNotesBlockPool));
         GuardRestore(kNotesGuardPool, r[2]);
         FEN_CYCLES(2);
     }
@@ -144,7 +144,7 @@ FEN_FUNC(SndPlayerSetVolume) {
         r[6] = fen::Ld8(r[5] + kTrVolume) * Sext16(fen::Asr(fen::Ld32(r[5] + kTrVolumeSweep), 16)) *
                fen::LdS8(r[0] + kPlEffVolume);
         fen::St16(r[5] + kTrVolumeOut, DivByReciprocal(fen::Ld32(kTrackVolumeReciprocalPool), r[6], 13));
-        if (r[2] == 1) FlagTrackChannels(r[5], kReqVolume, kVolumeGuardPool);
+        if (r[2] == 1) FlagTrackChannels(r, r[5], kReqVolume, kVolumeGuardPool);
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4ToR6);
@@ -219,7 +219,7 @@ FEN_FUNC(SndTrackReset) {
     FEN_CYCLES(6);
     fen::St32(r[4] + kTrChannels, 0);
     r[6] = GuardTake(kResetGuardPool);
-    ReturnNoteList(r[4], r[5]);
+    ReturnNoteList(r, r[4], r[5]);
     GuardRestore(kResetGuardPool, r[6]);
     FEN_CYCLES(14);
     fen::St32(r[4] + kTrBank, 0);

@@ -14,7 +14,7 @@ constexpr u32 kLeaveTargetPool = 0x02018C1C, kLeaveArgument0Pool = 0x02018C20, k
 constexpr u32 kWait = 1;
 
 // The first free slot from `base`, given `kind`; 0 when all 16 are taken.
-u32 TakeFirstFree(u32 base, u32 kind) {
+u32 TakeFirstFree(u32* r, u32 base, u32 kind) {
     for (u32 i = 0, slot = base; i < request::kSlots; i++, slot += request::kSize) {
         FEN_CYCLES(4);
         if (fen::Ld32(slot + request::kKind) == 0) {
@@ -34,7 +34,7 @@ FEN_FUNC(SndRequestAllocWait) {
     r[0] = fen::Ld32(kWaitMutexPool), r[1] = fen::Ld32(kWaitSlotsPool);
     FEN_CALL(PrioMutexWaitLock);
     FEN_CYCLES(3);
-    r[4] = TakeFirstFree(fen::Ld32(kWaitBasePool), r[4]);
+    r[4] = TakeFirstFree(r, fen::Ld32(kWaitBasePool), r[4]);
     r[0] = fen::Ld32(kWaitMutexPool);
     FEN_CALL(PrioMutexUnlock);
     r[0] = r[4];
@@ -70,7 +70,7 @@ FEN_FUNC(SndRequestEnter) {
 // The first free slot, given the kind (the caller holds the request mutex); 0 when none.
 FEN_FUNC(SndRequestAlloc) {
     FEN_CYCLES(3);
-    r[0] = TakeFirstFree(fen::Ld32(kAllocBasePool), r[0]);
+    r[0] = TakeFirstFree(r, fen::Ld32(kAllocBasePool), r[0]);
     FEN_RETURN_LR();
 }
 

@@ -57,7 +57,7 @@ FEN_FUNC(SndCmdVolumeAux) {
 // Transposes by whole semitones.
 FEN_FUNC(SndCmdTranspose) {
     FEN_CYCLES(14);
-    SetTranspose(r[3], fen::LdS8(r[0]) * 256, kTransposeGuardPool);
+    SetTranspose(r, r[3], fen::LdS8(r[0]) * 256, kTransposeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -65,7 +65,7 @@ FEN_FUNC(SndCmdTranspose) {
 // Moves the transpose by whole semitones.
 FEN_FUNC(SndCmdTransposeAdd) {
     FEN_CYCLES(15);
-    SetTranspose(r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 256, kTransposeAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 256, kTransposeAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -73,7 +73,7 @@ FEN_FUNC(SndCmdTransposeAdd) {
 // Moves the transpose by 1/64 semitone steps.
 FEN_FUNC(SndCmdTuneAdd) {
     FEN_CYCLES(15);
-    SetTranspose(r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 4, kTuneAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 4, kTuneAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -81,7 +81,7 @@ FEN_FUNC(SndCmdTuneAdd) {
 // Moves the transpose by 1/256 semitone steps.
 FEN_FUNC(SndCmdPitchAdd) {
     FEN_CYCLES(16);
-    SetTranspose(r[3], fen::Ld16(r[3] + kTrTranspose) + Le16(r[0]), kPitchAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + Le16(r[0]), kPitchAddGuardPool);
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -98,7 +98,7 @@ FEN_FUNC(SndCmdPitchSweep) {
     SND_SWEEP_SET(r[5] + kTrPitchSweep, r[6], (r[1] & 0xFFFF) << 16);
     FEN_CYCLES(12);
     fen::St16(r[5] + kTrPitchOut, TrackPitchOutput(r[5]));
-    FlagTrackChannels(r[5], kReqTimer, kPitchSweepGuardPool);
+    FlagTrackChannels(r, r[5], kReqTimer, kPitchSweepGuardPool);
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -152,7 +152,7 @@ FEN_FUNC(SndCmdBendRange) {
 // Sets the volume.
 FEN_FUNC(SndCmdVolume) {
     FEN_CYCLES(16);
-    SetVolumeNow(r[3], fen::LdS8(r[0]), kVolumeReciprocalPool, kVolumeGuardPool);
+    SetVolumeNow(r, r[3], fen::LdS8(r[0]), kVolumeReciprocalPool, kVolumeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -161,7 +161,7 @@ FEN_FUNC(SndCmdVolume) {
 FEN_FUNC(SndCmdVolumeAdd) {
     FEN_CYCLES(20);
     r[1] = Clamp0To127(fen::Asr(fen::Ld32(r[3] + kTrVolumeSweep + kSwCurrent), 16) + fen::LdS8(r[0]));
-    SetVolumeNow(r[3], r[1], kVolumeAddReciprocalPool, kVolumeAddGuardPool);
+    SetVolumeNow(r, r[3], r[1], kVolumeAddReciprocalPool, kVolumeAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -183,7 +183,7 @@ FEN_FUNC(SndCmdTrackVolume) {
     FEN_CYCLES(14);
     fen::St8(r[3] + kTrVolume, fen::Ld8(r[0]));
     fen::St16(r[3] + kTrVolumeOut, TrackVolumeOutput(r[3], fen::Ld32(kTrackVolumeReciprocalPool)));
-    FlagTrackChannels(r[3], kReqVolume, kTrackVolumeGuardPool);
+    FlagTrackChannels(r, r[3], kReqVolume, kTrackVolumeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -192,7 +192,7 @@ FEN_FUNC(SndCmdTrackVolume) {
 FEN_FUNC(SndCmdPan) {
     FEN_CYCLES(14);
     r[1] = fen::Ld8(r[0]);
-    SetPanNow(r[3], r[1] > 127 ? 127 : r[1], kPanGuardPool);
+    SetPanNow(r, r[3], r[1] > 127 ? 127 : r[1], kPanGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -201,7 +201,7 @@ FEN_FUNC(SndCmdPan) {
 FEN_FUNC(SndCmdPanAdd) {
     FEN_CYCLES(18);
     r[1] = Clamp0To127(fen::Asr(fen::Ld32(r[3] + kTrPanSweep + kSwCurrent), 16) + fen::LdS8(r[0]));
-    SetPanNow(r[3], r[1], kPanAddGuardPool);
+    SetPanNow(r, r[3], r[1], kPanAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }

@@ -14,24 +14,24 @@ constexpr u32 kFadeStops = 1;
 
 // The three sweeps of one track that have ticks left, their outputs and the
 // channels' requests.
-inline void TrackSweeps(u32 track) {
+inline void TrackSweeps(u32* r, u32 track) {
     if (fen::Ld16(track + kTrPitchSweep + kSwTicks) != 0) {
         FEN_CYCLES(12);
         SweepAdvance(track + kTrPitchSweep);
         fen::St16(track + kTrPitchOut, TrackPitchOutput(track));
-        FlagTrackChannels(track, kReqTimer, kTickGuardPool);
+        FlagTrackChannels(r, track, kReqTimer, kTickGuardPool);
     }
     if (fen::Ld16(track + kTrVolumeSweep + kSwTicks) != 0) {
         FEN_CYCLES(16);
         SweepAdvance(track + kTrVolumeSweep);
         fen::St16(track + kTrVolumeOut, TrackVolumeOutput(track, fen::Ld32(kTickReciprocalPool)));
-        FlagTrackChannels(track, kReqVolume, kTickGuardPool);
+        FlagTrackChannels(r, track, kReqVolume, kTickGuardPool);
     }
     if (fen::Ld16(track + kTrPanSweep + kSwTicks) != 0) {
         FEN_CYCLES(12);
         SweepAdvance(track + kTrPanSweep);
         fen::St16(track + kTrPanOut, TrackPanOutput(track));
-        FlagTrackChannels(track, kReqPan, kTickGuardPool);
+        FlagTrackChannels(r, track, kReqPan, kTickGuardPool);
     }
 }
 // The sequence's event routine: r0 = sound id, r1 = event, r2 = value, r3 = its word.
@@ -111,7 +111,7 @@ FEN_FUNC(SndSeqListTick) {
             r[5] = fen::Ld32(r[4] + kSqPlayer);
             for (r[6] = 0; r[6] < fen::Ld8(r[5] + kPlTrackCount); r[6]++) {
                 FEN_CYCLES(4);
-                TrackSweeps(r[5] + kPlTracks + r[6] * kTrackBytes);
+                TrackSweeps(r, r[5] + kPlTracks + r[6] * kTrackBytes);
             }
             FEN_CYCLES(3);
             fen::St8(r[4] + kSqRunning, 0);

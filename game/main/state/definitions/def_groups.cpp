@@ -19,13 +19,13 @@ inline void CopyInst(u32 dst, u32 src) {
 void Split(u32* r, u32 n) {
     const u32 groupBytes = n * kInstSize;
     for (r[2] = 0; r[2] < n * n; r[2]++) {
-        fen::Cycles(3);
+        FEN_CYCLES(3);
         fen::St8(r[1] + r[2] * kInstSize + kInstFlags, 0);
     }
     r[2] = 0xFFFFFFFF; // group
     r[3] = 0;          // slot
     for (r[12] = 0; r[12] < n; r[12]++) {
-        fen::Cycles(14);
+        FEN_CYCLES(14);
         const u32 e = r[0] + r[12] * kInstSize;
         if (r[12] == 0 || !(fen::Ld8(e + kInstFlags) & kJoinsPrevious)) {
             r[2]++;
@@ -46,11 +46,11 @@ void Join(u32* r, u32 n) {
     r[fen::SP] -= 16; // hasA[n] at +0, hasB[n] at +8
     const u32 hasA = r[fen::SP], hasB = r[fen::SP] + 8;
     for (u32 g = 0; g < n; g++) {
-        fen::Cycles(3);
+        FEN_CYCLES(3);
         fen::St8(hasA + g, 0);
         fen::St8(hasB + g, 0);
         for (u32 s = 0; s < n; s++) {
-            fen::Cycles(5);
+            FEN_CYCLES(5);
             const u32 flags = fen::Ld8(r[1] + g * groupBytes + s * kInstSize + kInstFlags);
             if (!(flags & kUsed)) continue;
             if (flags & kGroupFlagA) fen::St8(hasA + g, 1);
@@ -60,10 +60,10 @@ void Join(u32* r, u32 n) {
     u32 k = 0;
     for (u32 g = 0; g < n && k < n; g++) {
         for (u32 s = 0; s < n && k < n; s++) {
-            fen::Cycles(4);
+            FEN_CYCLES(4);
             const u32 slot = r[1] + g * groupBytes + s * kInstSize;
             if (!(fen::Ld8(slot + kInstFlags) & kUsed)) continue;
-            fen::Cycles(12);
+            FEN_CYCLES(12);
             const u32 e = r[0] + k * kInstSize;
             CopyInst(e, slot);
             u32 flags = fen::Ld8(e + kInstFlags);

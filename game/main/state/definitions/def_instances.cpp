@@ -24,14 +24,14 @@ inline void CopyHalves(u32 dst, u32 src, u32 halves) {
 // The first used slot of a four-slot block with the given id, or -1.
 void SlotFindId(u32* r) {
     for (r[2] = 0; r[2] < 4; r[2]++) {
-        fen::Cycles(7);
+        FEN_CYCLES(7);
         r[3] = r[0] + r[2] * kSlotSize;
         if ((fen::Ld8(r[3] + kSlotFlags) & kUsed) && fen::Ld16(r[3] + kSlotId) == r[1]) {
             r[0] = r[2];
             return;
         }
     }
-    fen::Cycles(2);
+    FEN_CYCLES(2);
     r[0] = kNotFound;
 }
 } // namespace

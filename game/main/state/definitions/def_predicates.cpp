@@ -14,9 +14,9 @@ constexpr u32 kNotFound = 0xFFFFFFFF;
 
 
 // Scans a zero-terminated list of u16 ids.
-u32 InList(u32 list, u32 id) {
+u32 InList(u32* r, u32 list, u32 id) {
     for (u32 k = 0;; k = Sext16(k + 1)) {
-        fen::Cycles(5);
+        FEN_CYCLES(5);
         const u32 e = fen::Ld16(list + fen::Lsl(k, 1));
         if (e == 0) return 0;
         if (e == id) return 1;
@@ -59,7 +59,7 @@ FEN_FUNC(DefInstIdInSetB) {
 // Membership in the first id list of the game data.
 FEN_FUNC(DefIdInListA) {
     FEN_CYCLES(3);
-    r[0] = InList(fen::Ld32(kListAPool), r[0]);
+    r[0] = InList(r, fen::Ld32(kListAPool), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -73,7 +73,7 @@ FEN_FUNC(DefIdIsPairA) {
 // Membership in the second id list of the game data.
 FEN_FUNC(DefIdInListB) {
     FEN_CYCLES(3);
-    r[0] = InList(fen::Ld32(kListBPool), r[0]);
+    r[0] = InList(r, fen::Ld32(kListBPool), r[0]);
     FEN_RETURN_LR();
 }
 

@@ -8,9 +8,9 @@ namespace {
 constexpr u32 kWord5024MaxPool = 0x02010750, kWord5024AddTargetPool = 0x02010778;
 constexpr u32 kPairSize = 4, kBlock8Pairs = 8, kBlock4Pairs = 4;
 
-void ClearPairs(u32 block, u32 n) {
+void ClearPairs(u32* r, u32 block, u32 n) {
     for (u32 i = 0; i < n; i++) {
-        fen::Cycles(3);
+        FEN_CYCLES(3);
         fen::St16(block + i * kPairSize + 0, 0);
         fen::St16(block + i * kPairSize + 2, 0);
     }
@@ -21,10 +21,10 @@ void ClearPairs(u32 block, u32 n) {
 FEN_FUNC(GamePicksInit) {
     FEN_CYCLES(4);
     r[0] = GameStateAddress();
-    ClearPairs(r[0] + kPick8Blocks, kBlock8Pairs);
-    ClearPairs(r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
-    ClearPairs(r[0] + kPick4Blocks, kBlock4Pairs);
-    ClearPairs(r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
+    ClearPairs(r, r[0] + kPick8Blocks, kBlock8Pairs);
+    ClearPairs(r, r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
+    ClearPairs(r, r[0] + kPick4Blocks, kBlock4Pairs);
+    ClearPairs(r, r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
     FEN_CYCLES(6);
     fen::St32(r[0] + kCounterWord, 0);
     fen::St16(r[0] + kCounterHalfA, 0);
@@ -37,8 +37,8 @@ FEN_FUNC(GamePicksInit) {
 FEN_FUNC(GamePicksClearSet1) {
     FEN_CYCLES(4);
     r[0] = GameStateAddress();
-    ClearPairs(r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
-    ClearPairs(r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
+    ClearPairs(r, r[0] + (kPick8Blocks + kPick8SetBytes), kBlock8Pairs);
+    ClearPairs(r, r[0] + (kPick4Blocks + kPick4SetBytes), kBlock4Pairs);
     FEN_RETURN_LR();
 }
 

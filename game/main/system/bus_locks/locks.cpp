@@ -34,7 +34,7 @@ FEN_FUNC(SysBusLockInit) {
         fen::Subs(r[0], 0);
         if (fen::EQ()) break;
         r[0] = kWaitLoops;
-        RecompSwi(3);
+        FEN_SYNCED(RecompSwi(3));
     }
     FEN_CYCLES(10);
     r[1] = fen::Ld32(0x02078DEC);
@@ -64,7 +64,7 @@ FEN_FUNC(SysLockSpin) {
         fen::Subs(r[0], 0);
         if (fen::LE()) break;
         r[0] = kWaitLoops;
-        RecompSwi(3);
+        FEN_SYNCED(RecompSwi(3));
         r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = r[7];
         FEN_CALL_NTH(SysLockTry, 2);
     }

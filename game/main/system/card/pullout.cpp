@@ -122,7 +122,7 @@ FEN_FUNC(CardPullOutNotify) {
         FEN_CALL(SysFifoSend);
         if (r[0] == 0) break;
         r[0] = r[4];
-        RecompSwi(kBiosWaitByLoop);
+        FEN_SYNCED(RecompSwi(kBiosWaitByLoop));
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }

@@ -50,7 +50,7 @@ FEN_FUNC(CartStateReset) {
     r[0] = r[13];
     r[1] = fen::Ld32(kResetDstPool);
     r[2] = fen::Ld32(kResetLenPool);
-    RecompSwi(0x0B);
+    FEN_SYNCED(RecompSwi(0x0B));
     FEN_CALL(SysLockIdAlloc);
     FEN_CYCLES(4);
     fen::St16(fen::Ld32(kLockReset) + kLockIdHalf, r[0]);
@@ -273,7 +273,7 @@ FEN_FUNC(CartBusAcquire) {
         r[0] = fen::Ld32(r[4] + kSavedIrq);
         FEN_CALL(SysIrqRestore);
         r[0] = 1;
-        RecompSwi(kBiosWaitByLoop);
+        FEN_SYNCED(RecompSwi(kBiosWaitByLoop));
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
@@ -300,7 +300,7 @@ FEN_FUNC(CartFifoSend) {
         FEN_CALL(SysFifoSend);
         if (r[0] == 0) break;
         r[0] = 1;
-        RecompSwi(kBiosWaitByLoop);
+        FEN_SYNCED(RecompSwi(kBiosWaitByLoop));
     }
     FEN_POP_RETURN(1u << 4);
 }

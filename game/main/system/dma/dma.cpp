@@ -21,7 +21,7 @@ inline u32 ChannelRegs(u32 channel) { return kDmaSource + channel * kDmaStride; 
 
 // Spins on the channel's enable bit; every round costs cycles so that the DMA
 // unit advances meanwhile.
-inline void WaitIdle(u32 regs) {
+inline void WaitIdle(u32* r, u32 regs) {
     for (;;) {
         FEN_CYCLES(6);
         if (!(fen::Ld32(regs + 8) & kEnable)) break;
@@ -29,7 +29,7 @@ inline void WaitIdle(u32 regs) {
 }
 
 // Channel 0 gets a harmless control word after each use.
-inline void Channel0FollowUp(u32 channel, u32 pool) {
+inline void Channel0FollowUp(u32* r, u32 channel, u32 pool) {
     if (channel != 0) return;
     FEN_CYCLES(6);
     fen::St32(kDmaSource, 0);
@@ -100,7 +100,7 @@ FEN_FUNC(SysDmaSetWaitItcm) {
     r[1] = fen::Ld32(0x01FF9B10);
     fen::Ld32(r[1]);
     fen::Ld32(r[1]);
-    Channel0FollowUp(r[4], 0x01FF9B14);
+    Channel0FollowUp(r, r[4], 0x01FF9B14);
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0xF0u);
 }
@@ -125,7 +125,7 @@ FEN_FUNC(SysDmaFillItcm) {
     r[1] = fen::Ld32(0x01FF9B98);
     fen::Ld32(r[1]);
     fen::Ld32(r[1]);
-    Channel0FollowUp(r[0], 0x01FF9B9C);
+    Channel0FollowUp(r, r[0], 0x01FF9B9C);
     FEN_CYCLES(3);
     fen::Ld32(r[1]);
     fen::Ld32(r[1]);
@@ -140,7 +140,7 @@ FEN_FUNC(SysDmaFill32) {
     if (fen::EQ()) FEN_POP_RETURN(0x3F0u);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[8] = ChannelRegs(r[4]);
-    WaitIdle(r[8]);
+    WaitIdle(r, r[8]);
     FEN_CALL(SysIrqDisable);
     r[9] = r[0];
     FEN_CYCLES(6);
@@ -150,7 +150,7 @@ FEN_FUNC(SysDmaFill32) {
     FEN_CALL(SysDmaFillItcm);
     r[0] = r[9];
     FEN_CALL(SysIrqRestore);
-    WaitIdle(r[8]);
+    WaitIdle(r, r[8]);
     FEN_POP_RETURN(0x3F0u);
 }
 
@@ -163,10 +163,10 @@ FEN_FUNC(SysDmaCopy32) {
     FEN_CALL(SysDmaCheckSource);
     fen::Subs(r[7], 0);
     if (fen::EQ()) FEN_POP_RETURN(0xF0u);
-    WaitIdle(ChannelRegs(r[4]));
+    WaitIdle(r, ChannelRegs(r[4]));
     r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = kCopy32 | fen::Lsr(r[7], 2);
     FEN_CALL(SysDmaSetWaitItcm);
-    WaitIdle(ChannelRegs(r[4]));
+    WaitIdle(r, ChannelRegs(r[4]));
     FEN_POP_RETURN(0xF0u);
 }
 
@@ -179,10 +179,10 @@ FEN_FUNC(SysDmaCopy16) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[1] = r[5], r[2] = r[7], r[3] = 0;
     FEN_CALL(SysDmaCheckSource);
-    WaitIdle(ChannelRegs(r[4]));
+    WaitIdle(r, ChannelRegs(r[4]));
     r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = kCopy16 | fen::Lsr(r[7], 1);
     FEN_CALL(SysDmaSetWaitItcm);
-    WaitIdle(ChannelRegs(r[4]));
+    WaitIdle(r, ChannelRegs(r[4]));
     FEN_POP_RETURN(0xF0u);
 }
 
@@ -266,8 +266,8 @@ FEN_FUNC(SysDmaWait) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    WaitIdle(ChannelRegs(r[4]));
-    Channel0FollowUp(r[4], 0x0207C160);
+    WaitIdle(r, ChannelRegs(r[4]));
+    Channel0FollowUp(r, r[4], 0x0207C160);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x30u);
@@ -286,7 +286,7 @@ FEN_FUNC(SysDmaStopChannel) {
     fen::St16(r[1], fen::Ld16(r[1]) & ~0x8000u);
     fen::Ld16(r[1]);
     fen::Ld16(r[1]);
-    Channel0FollowUp(r[4], 0x0207C1DC);
+    Channel0FollowUp(r, r[4], 0x0207C1DC);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x30u);
@@ -341,7 +341,7 @@ FEN_FUNC(SysDmaCardSetup) {
     FEN_CALL(SysDmaCheckSource);
     fen::Subs(r[7], 0);
     if (fen::EQ()) FEN_POP_RETURN(0xF0u);
-    WaitIdle(ChannelRegs(r[4]));
+    WaitIdle(r, ChannelRegs(r[4]));
     r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = fen::Ld32(0x0207C7C0);
     FEN_CALL(SysDmaSetItcm);
     FEN_POP_RETURN(0xF0u);

@@ -87,11 +87,11 @@ FEN_FUNC(SysExceptionContextSave) {
     fen::St32(r[1] + kCtxReturn, fen::Ld32(r[2] + 12));
     // A short visit to the interrupted mode (ARM state, IRQs off) for its banked registers.
     r[3] = RecompReadPsr(0);
-    RecompWritePsr(0, kAllFields, (fen::Ld32(r[1] + kCtxCpsr) & ~0xA0u) | 0x80u);
+    FEN_SYNCED(RecompWritePsr(0, kAllFields, (fen::Ld32(r[1] + kCtxCpsr) & ~0xA0u) | 0x80u));
     fen::St32(r[1] + kCtxSp, r[fen::SP]);
     fen::St32(r[1] + kCtxLr, r[fen::LR]);
     fen::St32(r[1] + kCtxSpsr, RecompReadPsr(1));
-    RecompWritePsr(0, kAllFields, r[3]);
+    FEN_SYNCED(RecompWritePsr(0, kAllFields, r[3]));
     FEN_RETURN_LR();
 }
 
@@ -109,7 +109,7 @@ FEN_FUNC(SysExceptionUserCall) {
     FEN_CYCLES(10);
     r[2] = RecompReadPsr(0);
     r[3] = r[fen::SP]; // the exception stack carries on in the new mode
-    RecompWritePsr(0, kAllFields, fen::Ld32(0x0207AD24));
+    FEN_SYNCED(RecompWritePsr(0, kAllFields, fen::Ld32(0x0207AD24)));
     fen::St32(r[3] - 8, r[fen::SP]);
     fen::St32(r[3] - 4, r[2]);
     r[fen::SP] = r[3] - 8;
@@ -131,7 +131,7 @@ FEN_FUNC(SysExceptionUserReturn) {
     r[0] = fen::Ld32(r[fen::SP]);
     r[1] = fen::Ld32(r[fen::SP] + 4);
     r[fen::SP] = r[0];
-    RecompWritePsr(0, kAllFields, r[1]);
+    FEN_SYNCED(RecompWritePsr(0, kAllFields, r[1]));
     fen::Pop(r, 1u << 3 | 1u << 14);
     FEN_RETURN_LR();
 }

@@ -246,7 +246,7 @@ FEN_FUNC(SysIrqEnable) {
     FEN_CYCLES(5);
     r[0] = RecompReadPsr(0);
     r[1] = r[0] & ~0x80u;
-    RecompWritePsr(0, kPsrControl, r[1]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0x80;
     FEN_CYCLES(3); // an interrupt pending since the disable is taken here
     FEN_RETURN_LR();
@@ -257,7 +257,7 @@ FEN_FUNC(SysIrqDisable) {
     FEN_CYCLES(5);
     r[0] = RecompReadPsr(0);
     r[1] = r[0] | 0x80;
-    RecompWritePsr(0, kPsrControl, r[1]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0x80;
     FEN_RETURN_LR();
 }
@@ -267,7 +267,7 @@ FEN_FUNC(SysIrqRestore) {
     FEN_CYCLES(6);
     r[1] = RecompReadPsr(0);
     r[2] = (r[1] & ~0x80u) | r[0];
-    RecompWritePsr(0, kPsrControl, r[2]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[2]));
     r[0] = r[1] & 0x80;
     FEN_CYCLES(3);
     FEN_RETURN_LR();
@@ -278,7 +278,7 @@ FEN_FUNC(SysIrqFiqDisable) {
     FEN_CYCLES(5);
     r[0] = RecompReadPsr(0);
     r[1] = r[0] | 0xC0;
-    RecompWritePsr(0, kPsrControl, r[1]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0xC0;
     FEN_RETURN_LR();
 }
@@ -288,7 +288,7 @@ FEN_FUNC(SysIrqFiqRestore) {
     FEN_CYCLES(6);
     r[1] = RecompReadPsr(0);
     r[2] = (r[1] & ~0xC0u) | r[0];
-    RecompWritePsr(0, kPsrControl, r[2]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[2]));
     r[0] = r[1] & 0xC0;
     FEN_CYCLES(3);
     FEN_RETURN_LR();
@@ -323,7 +323,7 @@ FEN_FUNC(SysWaitVBlank) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[0] = 1;
-    RecompSwi(3);
+    FEN_SYNCED(RecompSwi(3));
     FEN_CYCLES(4);
     r[0] = 1;
     r[1] = 1;

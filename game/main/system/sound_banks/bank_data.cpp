@@ -20,7 +20,7 @@ constexpr u32 kTypeKeyRange = 16, kTypeSplit = 17, kSubRecord = 12;
 // Takes a bank link out of its archive's list; gives what must be cleaned
 // (the archive's header or the predecessor link), or a size of 0 when the
 // link is not on the list (then nothing changes).
-void UnlinkFromArchive(u32 link, u32 archive, u32& cleanAt, u32& cleanSize) {
+void UnlinkFromArchive(u32* r, u32 link, u32 archive, u32& cleanAt, u32& cleanSize) {
     cleanSize = 0;
     if (fen::Ld32(archive + kArchiveFirstLink) == link) {
         FEN_CYCLES(4);
@@ -69,7 +69,7 @@ FEN_FUNC(SysBankAssignWaveArchive) {
     }
     if (r[7] != 0) {
         u32 at = 0, size = 0;
-        UnlinkFromArchive(r[5], r[7], at, size);
+        UnlinkFromArchive(r, r[5], r[7], at, size);
         if (size) {
             r[0] = at, r[1] = size;
             FEN_CALL_NTH(SysDCacheCleanRange, 1);
@@ -100,7 +100,7 @@ FEN_FUNC(SysBankUnlinkWaveArchives) {
         r[1] = fen::Ld32(r[6] + kLinkArchive);
         if (r[1] == 0) continue;
         u32 at = 0, size = 0;
-        UnlinkFromArchive(r[6], r[1], at, size);
+        UnlinkFromArchive(r, r[6], r[1], at, size);
         if (size) {
             r[0] = at, r[1] = size;
             FEN_CALL(SysDCacheCleanRange);

@@ -32,21 +32,21 @@ inline void SyncCodeLine(u32 self, u32 line) {
 // BIOS wait-by-loop call (Thumb stub).
 FEN_FUNC(BiosWaitByLoop) {
     FEN_CYCLES(2);
-    RecompSwi(0x03);
+    FEN_SYNCED(RecompSwi(0x03));
     FEN_RETURN_LR();
 }
 
 // BIOS soft-reset call (Thumb stub).
 FEN_FUNC(BiosSoftReset) {
     FEN_CYCLES(2);
-    RecompSwi(0x00);
+    FEN_SYNCED(RecompSwi(0x00));
     FEN_RETURN_LR();
 }
 
 // BIOS CpuSet copy/fill call (Thumb stub).
 FEN_FUNC(BiosCpuSet) {
     FEN_CYCLES(2);
-    RecompSwi(0x0B);
+    FEN_SYNCED(RecompSwi(0x0B));
     FEN_RETURN_LR();
 }
 
@@ -66,14 +66,14 @@ FEN_FUNC(StartEntry) {
     // One stack per mode at the top of DTCM.
     FEN_CYCLES(12);
     r[0] = fen::Ld32(0x02000930);
-    RecompWritePsr(0, kPsrControl, kModeSvc);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, kModeSvc));
     r[fen::SP] = r[0] + kSvcStackTop;
-    RecompWritePsr(0, kPsrControl, kModeIrq);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, kModeIrq));
     r[1] = r[0] + kIrqStackTop;
     if (!(r[1] & 4)) r[1] -= 4;
     r[fen::SP] = r[1];
     r[1] = fen::Ld32(0x02000934);
-    RecompWritePsr(0, kPsrAll, kModeSys);
+    FEN_SYNCED(RecompWritePsr(0, kPsrAll, kModeSys));
     r[1] = r[0] + kSysStackBase - r[1];
     r[fen::SP] = r[1] - 4;
 

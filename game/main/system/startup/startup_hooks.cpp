@@ -20,7 +20,7 @@ FEN_FUNC(SysDebugCharOut) {
     fen::Push(r, 1u << 14);
     r[1] = r[0];
     r[0] = kSemihostWriteChar;
-    RecompSwi(kSemihosting);
+    FEN_SYNCED(RecompSwi(kSemihosting));
     FEN_CYCLES(5);
     FEN_POP_RETURN(0);
 }
@@ -30,7 +30,7 @@ FEN_FUNC(SysDebugCharIn) {
     FEN_CYCLES(3);
     fen::Push(r, 1u << 14);
     r[0] = kSemihostReadChar;
-    RecompSwi(kSemihosting);
+    FEN_SYNCED(RecompSwi(kSemihosting));
     FEN_CYCLES(5);
     FEN_POP_RETURN(0);
 }

@@ -135,7 +135,7 @@ FEN_FUNC(SysHaltForever) {
 FEN_FUNC(SysHalt) {
     FEN_CYCLES(2);
     r[0] = 0;
-    fen::Mcr(0x0207BC34, 15, 0, 7, 0, 4, r[0]);
+    FEN_SYNCED(fen::Mcr(0x0207BC34, 15, 0, 7, 0, 4, r[0]));
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }

@@ -12,7 +12,7 @@ constexpr u32 kFrame = 0xF8u | 1u << 14; // r3-r7, LR
 
 // The game reduces ring indices with its signed division routine (remainder);
 // the kit's form keeps a zero capacity from faulting the host.
-inline u32 ModS32(u32 n, u32 d) {
+inline u32 ModS32(u32* r, u32 n, u32 d) {
     u32 rem;
     fen::DivS32(n, d, &rem);
     FEN_CYCLES(30);
@@ -58,7 +58,7 @@ FEN_FUNC(SysMessageSend) {
     }
     FEN_CYCLES(12);
     r[0] = fen::Ld32(r[5] + kFirst) + fen::Ld32(r[5] + kCount);
-    r[1] = ModS32(r[0], fen::Ld32(r[5] + kCapacity));
+    r[1] = ModS32(r, r[0], fen::Ld32(r[5] + kCapacity));
     fen::St32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
     fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) + 1);
     r[0] = r[5] + kReceiveWaiters;
@@ -95,7 +95,7 @@ FEN_FUNC(SysMessageReceive) {
     fen::Subs(r[4], 0);
     if (fen::NE()) fen::St32(r[4], fen::Ld32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(fen::Ld32(r[5] + kFirst), 2)));
     r[0] = fen::Ld32(r[5] + kFirst) + 1;
-    r[1] = ModS32(r[0], fen::Ld32(r[5] + kCapacity));
+    r[1] = ModS32(r, r[0], fen::Ld32(r[5] + kCapacity));
     fen::St32(r[5] + kFirst, r[1]);
     fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) - 1);
     r[0] = r[5] + kSendWaiters;
@@ -130,7 +130,7 @@ FEN_FUNC(SysMessageJam) {
     FEN_CYCLES(14);
     r[1] = fen::Ld32(r[5] + kCapacity);
     r[0] = fen::Ld32(r[5] + kFirst) + r[1] - 1;
-    r[1] = ModS32(r[0], r[1]);
+    r[1] = ModS32(r, r[0], r[1]);
     fen::St32(r[5] + kFirst, r[1]);
     fen::St32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
     fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) + 1);

@@ -257,9 +257,9 @@ FEN_FUNC_UNREGISTERED(SysContextSave) {
     fen::Pop(r, 1u << 0 | 1u << 14);
     r[1] = RecompReadPsr(0);
     fen::St32(r[0] + kCtxCpsr, r[1]);
-    RecompWritePsr(0, kPsrControl, (r[1] & ~0xFFu) | 0xD3);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, (r[1] & ~0xFFu) | 0xD3));
     fen::St32(r[0] + kCtxSvcSp, r[fen::SP]);
-    RecompWritePsr(0, kPsrControl, r[1]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     FEN_CYCLES(12);
     fen::St32(r[0] + kCtxR0, 1);
     for (u32 i = 1; i <= 12; i++) fen::St32(r[0] + kCtxR0 + 4 * i, r[i]);
@@ -292,7 +292,7 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
     r[1] = 0;
     fen::St16(r[12] + kInfoNeedReschedule, r[1]);
     r[3] = 0xD2;
-    RecompWritePsr(0, kPsrControl, r[3]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[3]));
     r[2] = r[12] + kInfoListHead;
     r[1] = fen::Ld32(r[2]);
     for (;;) {
@@ -312,7 +312,7 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
     if (r[1] == 0 || fen::EQ()) {
         FEN_CYCLES(4);
         r[3] = 0x92;
-        RecompWritePsr(0, kPsrControl, r[3]);
+        FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[3]));
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(3);
@@ -348,6 +348,7 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
     r[12] = fen::Ld32(r[fen::SP] + 12);
     r[fen::LR] = fen::Ld32(r[fen::SP] + 16);
     r[fen::SP] += 16;
+    fen::RegsOut(r); // in system mode the user bank is the ARM9's own R13/R14
     const u32* user = fen::UserSpLr();
     for (u32 i = 2; i <= 12; i++) fen::St32(r[0] + 4 * (i - 1), r[i]);
     fen::St32(r[0] + 48, user[0]);
@@ -357,7 +358,7 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
     fen::St32(r[0], r[fen::LR]); // the IRQ-mode LR: the interrupted PC + 4
     // The next thread: supervisor stack and coprocessor state first.
     r[3] = 0xD3;
-    RecompWritePsr(0, kPsrControl, r[3]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[3]));
     fen::St32(r[0] + 4, r[fen::SP]);
     fen::Push(r, kR1);
     r[0] = r[1] + kCtxCoproc;
@@ -367,15 +368,17 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
     fen::Pop(r, kR1);
     r[fen::SP] = fen::Ld32(r[1] + kCtxSvcSp);
     r[3] = 0xD2;
-    RecompWritePsr(0, kPsrControl, r[3]);
+    FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[3]));
     r[2] = fen::Ld32(r[1] + kCtxCpsr);
-    RecompWritePsr(1, kPsrFlagsControl, r[2]);
+    FEN_SYNCED(RecompWritePsr(1, kPsrFlagsControl, r[2]));
     r[fen::LR] = fen::Ld32(r[1] + kCtxPc);
     const u32 next = r[1];
     for (u32 i = 0; i <= 12; i++) r[i] = fen::Ld32(next + kCtxR0 + 4 * i);
+    fen::RegsOut(r);
     u32* nextUser = fen::UserSpLr();
     nextUser[0] = fen::Ld32(next + kCtxSp);
     nextUser[1] = fen::Ld32(next + kCtxLr);
+    fen::RegsIn(r);
     // STMDA over the frame's six words: r0-r3, r12, LR.
     r[fen::SP] -= 24;
     for (u32 i = 0; i < 4; i++) fen::St32(r[fen::SP] + 4 + 4 * i, r[i]);

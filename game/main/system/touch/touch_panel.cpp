@@ -47,7 +47,7 @@ inline void DividerStart(u32 divCnt, u32 numerator, u32 denominator) {
     fen::St32(divCnt + kDivDenom, denominator);
     fen::St32(divCnt + kDivDenom + 4, 0);
 }
-inline void DividerWait(u32 divCnt) {
+inline void DividerWait(u32* r, u32 divCnt) {
     while (fen::Ld16(divCnt) & kDivBusy) FEN_CYCLES(4);
 }
 inline void SetBits16(u32 address, u32 bits) { fen::St16(address, fen::Ld16(address) | bits); }
@@ -147,7 +147,7 @@ FEN_FUNC(TpCalibrationSet) {
             fen::St32(r[4] + axis[3], r[1]);
             r[2] = kDivCnt;
             DividerStart(r[2], 0x10000000, r[1]);
-            DividerWait(r[2]);
+            DividerWait(r, r[2]);
             fen::St32(r[4] + axis[4], fen::Ld32(kDivResult));
         } else {
             FEN_CYCLES(4);
@@ -306,7 +306,7 @@ FEN_FUNC(SysTpCalibrate) {
     fen::St32(r[fen::SP], r[0]);
     r[12] = kDivCnt;
     DividerStart(r[12], fen::Lsl(r[5] - r[9], 8), r[7] - r[11]);
-    DividerWait(r[12]);
+    DividerWait(r, r[12]);
     r[1] = fen::Ld32(kDivResult); // x dot
     DividerStart(r[12], fen::Lsl(r[6] - r[10], 8), r[8] - fen::Ld32(r[fen::SP] + 4));
     if (static_cast<s32>(r[1]) < -0x8000 || static_cast<s32>(r[1]) > 0x7FFF) {
@@ -321,7 +321,7 @@ FEN_FUNC(SysTpCalibrate) {
     fen::St16(r[4] + kCalXDot, r[1]);
     r[2] = fen::Lsl(r[5] + r[9], 17) - fen::Lsl(fen::LdS16(r[4] + kCalXDot) * (r[7] + r[11]), 9);
     fen::St16(r[4] + kCalX0, fen::Asr(r[2], 16));
-    DividerWait(r[12]);
+    DividerWait(r, r[12]);
     r[5] = fen::Ld32(kDivResult); // y dot
     r[0] = fen::Ld32(r[fen::SP]);
     FEN_CALL_NTH(SysIrqRestore, 2);

@@ -22,7 +22,7 @@ void ZeroBytes(u32 at, u32 n) {
 }
 // Takes n characters of a code into `chars` in packing order: character i
 // stands at position order[i] of the code.
-void CharsFromCode(u32 code, u32 copy, u32 chars, u32 orderPool, u32 n) {
+void CharsFromCode(u32* r, u32 code, u32 copy, u32 chars, u32 orderPool, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(copy + i, fen::Ld8(code + i));
     const u32 order = fen::Ld32(orderPool);
     for (u32 i = 0; i < n; i++) {
@@ -31,7 +31,7 @@ void CharsFromCode(u32 code, u32 copy, u32 chars, u32 orderPool, u32 n) {
     }
 }
 // Places n characters in code order through `out` and copies them to the destination.
-void CodeFromChars(u32 chars, u32 out, u32 dst, u32 orderPool, u32 n) {
+void CodeFromChars(u32* r, u32 chars, u32 out, u32 dst, u32 orderPool, u32 n) {
     const u32 order = fen::Ld32(orderPool);
     for (u32 i = 0; i < n; i++) {
         FEN_CYCLES(5);
@@ -112,7 +112,7 @@ FEN_FUNC(LongCodeDecode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, copy = sp + kFrameOut;
-    CharsFromCode(r[4], copy, chars, 0x0204DC9C, kLongChars);
+    CharsFromCode(r, r[4], copy, chars, 0x0204DC9C, kLongChars);
     FEN_CYCLES(4);
     r[0] = chars, r[1] = packed, r[2] = kLongChars;
     FEN_CALL(Code5Pack);
@@ -166,7 +166,7 @@ FEN_FUNC(LongCodeEncode) {
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kLongChars;
     FEN_CALL(Code5Unpack);
-    CodeFromChars(chars, out, r[4], 0x0204DD7C, kLongChars);
+    CodeFromChars(r, chars, out, r[4], 0x0204DD7C, kLongChars);
     FEN_CYCLES(2);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -179,7 +179,7 @@ FEN_FUNC(ShortCodeDecode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, copy = sp + kFrameOut;
-    CharsFromCode(r[4], copy, chars, 0x0204DE74, kShortChars);
+    CharsFromCode(r, r[4], copy, chars, 0x0204DE74, kShortChars);
     FEN_CYCLES(4);
     r[0] = chars, r[1] = packed, r[2] = kShortChars;
     FEN_CALL(Code5Pack);
@@ -239,7 +239,7 @@ FEN_FUNC(ShortCodeEncode) {
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kShortChars;
     FEN_CALL(Code5Unpack);
-    CodeFromChars(chars, out, r[4], 0x0204DF50, kShortChars);
+    CodeFromChars(r, chars, out, r[4], 0x0204DF50, kShortChars);
     FEN_CYCLES(2);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

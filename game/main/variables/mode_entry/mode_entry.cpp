@@ -14,7 +14,7 @@ constexpr u32 kVarId = 0x27, kVarSigned = 0x28, kVarAltId = 0x29, kVar2B = 0x2B,
 constexpr u32 kIdPair = 214, kIdByte = 215, kStateKindFirst = 38, kStateKindSpan = 5;
 
 // Copies `n` bytes in 16-byte blocks and a tail, as the block copies do.
-void CopyBlocks(u32 to, u32 from, u32 n) {
+void CopyBlocks(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i += 4) {
         FEN_CYCLES(1);
         fen::St32(to + i, fen::Ld32(from + i));
@@ -90,7 +90,7 @@ FEN_FUNC(GlobalByte20GetB) {
 // Copies the record out.
 FEN_FUNC(ModeEntryParamsGet) {
     FEN_CYCLES(4);
-    CopyBlocks(r[0], fen::Ld32(0x0204E7B4), kMepSize);
+    CopyBlocks(r, r[0], fen::Ld32(0x0204E7B4), kMepSize);
     FEN_RETURN_LR();
 }
 
@@ -159,7 +159,7 @@ FEN_FUNC(ModeEntryParamsSet) {
     FEN_CYCLES(4);
     const u32 rec = fen::Ld32(0x0204E944), ready = fen::Ld32(0x0204E948);
     if (r[0] != 0) {
-        CopyBlocks(rec, r[0], kMepSize);
+        CopyBlocks(r, rec, r[0], kMepSize);
         FEN_CYCLES(2);
         fen::St8(ready, 1);
     } else {
@@ -385,7 +385,7 @@ FEN_FUNC(ModeEntryAuxSet) {
     FEN_CYCLES(4);
     const u32 state = fen::Ld32(0x0204F240);
     if (r[0] != 0) {
-        CopyBlocks(fen::Ld32(0x0204F23C), r[0], kAuxSize);
+        CopyBlocks(r, fen::Ld32(0x0204F23C), r[0], kAuxSize);
         FEN_CYCLES(2);
         fen::St8(state + kAuxStateByte, r[1]);
     } else {
@@ -398,7 +398,7 @@ FEN_FUNC(ModeEntryAuxSet) {
 // Copies the side block out (destination 0: nothing) and returns its state byte.
 FEN_FUNC(ModeEntryAuxGet) {
     FEN_CYCLES(4);
-    if (r[0] != 0) CopyBlocks(r[0], fen::Ld32(0x0204F27C), kAuxSize);
+    if (r[0] != 0) CopyBlocks(r, r[0], fen::Ld32(0x0204F27C), kAuxSize);
     FEN_CYCLES(3);
     r[0] = fen::Ld8(fen::Ld32(0x0204F280) + kAuxStateByte);
     FEN_RETURN_LR();

@@ -197,7 +197,7 @@ FEN_FUNC(Ov10FxCreate) {
             r[1] = 1;
             FEN_CALL_NTH(Ov10FxRecordClear, 1);
             FEN_CYCLES(1);
-            r[0] = fen::StackArg(0);
+            r[0] = fen::Ld32(r[fen::SP]);
         }
     }
     for (r[10] = 0; r[10] < kFxRecords; r[10]++) {

@@ -46,7 +46,7 @@ constexpr Shape ShapeOf(int kind) {
 
 // Marks every slot free without touching the rest of its record (r0 = table).
 template <int K>
-void MarkAllFree(u32 table) {
+void MarkAllFree(u32* r, u32 table) {
     constexpr Shape s = ShapeOf(K);
     FEN_CYCLES(2);
     for (u32 i = 0; i < s.slots; i++) {
@@ -66,7 +66,7 @@ void CreateBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     fen::St32(fen::Ld32(pool), r[0]);
-    MarkAllFree<K>(r[0]);
+    MarkAllFree<K>(r, r[0]);
     OV11_RESET(K);
     FEN_POP_RETURN(kR4);
 }
@@ -142,7 +142,7 @@ FEN_FUNC(EntityKind1Create) {
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(2);
     fen::St32(r[4] + 4, r[0]);
-    MarkAllFree<1>(r[0]);
+    MarkAllFree<1>(r, r[0]);
     FEN_CALL(EntityKind1Reset);
     FEN_POP_RETURN(kR4);
 }

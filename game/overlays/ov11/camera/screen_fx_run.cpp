@@ -43,14 +43,7 @@ u32 Manager() { return fen::Ld32(fen::Ld32(kScreenFxPool)); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // A call by address to a routine of another overlay that has no translation.
-#define CALL_AT(address, nth)                                                                       \
-    do {                                                                                            \
-        static fen::CallSite fenSite;                                                               \
-        const u32 fenRet = fen::ReturnAddress(fenSite, f, (address), (nth), fen::CallKind::Direct); \
-        r[fen::LR] = fenRet;                                                                        \
-        RecompCallAddress(address);                                                                 \
-        FEN_CHECK_RETURN(fenRet)                                                                    \
-    } while (0)
+#define CALL_AT(address, nth) FEN_CALL_AT_NTH(address, nth)
 #define HCALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
 #define HCALL_AT(address, nth)      \
     do {                            \

@@ -21,13 +21,7 @@ if(TARGET fen_game_tests)
     fen_embed_binary(_cpp kSwitchGuest_${_section} ${_kdir}/switch_${_section}.bin)
     list(APPEND _kembedded ${_cpp})
   endforeach()
-  find_program(ARM_NM arm-none-eabi-nm REQUIRED)
-  add_custom_command(
-    OUTPUT ${_kdir}/switch_guest_symbols.h
-    COMMAND ${CMAKE_COMMAND} -DNM=${ARM_NM} -DELF=${_kdir}/switch_guest.elf -DOUT=${_kdir}/switch_guest_symbols.h
-            -DPREFIX=kSwitch -P ${PROJECT_SOURCE_DIR}/runtime/guest/GuestSymbols.cmake
-    DEPENDS ${_kdir}/switch_guest.elf ${PROJECT_SOURCE_DIR}/runtime/guest/GuestSymbols.cmake
-    VERBATIM)
+  fen_guest_symbols(${_kdir}/switch_guest_symbols.h ${_kdir}/switch_guest.elf kSwitch)
   target_sources(fen_game_tests PRIVATE ${_kembedded} ${_kdir}/switch_guest_symbols.h)
   target_include_directories(fen_game_tests PRIVATE ${_kdir})
 endif()
