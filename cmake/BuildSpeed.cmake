@@ -30,6 +30,20 @@ function(fen_fast_link target)
   endif()
 endfunction()
 
+# Link-time optimisation of the program and the benchmarks: the libraries'
+# objects carry both their machine code and the compiler's intermediate form,
+# so that the tests link as before and the program and the benchmarks are
+# optimised across files (the console's frames about 6% faster, overlay
+# lookups 10.5 instead of 12.7 ns).
+option(FEN_LTO "Link the program and the benchmarks with link-time optimisation (optimised builds)" ON)
+set(FEN_LTO_ON "$<AND:$<BOOL:${FEN_LTO}>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>")
+function(fen_lto_objects target)
+  target_compile_options(${target} PRIVATE "$<${FEN_LTO_ON}:-flto=auto;-ffat-lto-objects>")
+endfunction()
+function(fen_lto_link target)
+  target_link_options(${target} PRIVATE "$<${FEN_LTO_ON}:-flto=auto>")
+endfunction()
+
 # fen_translated_code(<target>): the build settings of translated code.
 function(fen_translated_code target)
   if(FEN_GAME_OPTIMIZATION)

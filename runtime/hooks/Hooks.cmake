@@ -27,6 +27,7 @@ endforeach()
 
 file(GLOB _hook_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hooks/*.cpp)
 add_library(fen_runtime_hooks STATIC ${_hook_sources} ${_patch_sources})
+fen_lto_objects(fen_runtime_hooks)
 target_link_libraries(fen_runtime_hooks PUBLIC fen_runtime)
 
 if(TARGET fen_runtime_tests)
