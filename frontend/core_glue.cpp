@@ -1,18 +1,8 @@
-// Stand-ins for operations whose owners have not landed yet. Each logs once
-// what is missing and keeps the program running.
+// The front end's calls into the console's renderer and the runtime.
 #include "frontend/core_glue.h"
 
-#include "core/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/settings_block.h"
-
-namespace {
-
-void NotAvailableYet(const char* what) {
-    Tessarin::PlatformLog(Tessarin::LogWarn, "[frontend] %s not available yet\n", what);
-}
-
-} // namespace
 
 Tessarin::SoftRenderer* InstallSoftRenderer(Tessarin::NDS& nds) {
     nds.gpu.SetRenderer(std::make_unique<Tessarin::SoftRenderer>(nds));

@@ -213,7 +213,7 @@ volatile int recursionSink;
 void Recurse(int depth) {
     volatile char frame[512];
     frame[depth % 512] = static_cast<char>(depth);
-    Recurse(depth + 1);
+    if (recursionSink >= 0) Recurse(depth + 1); // always: the sink is never negative
     recursionSink = frame[0];
 }
 void OverflowTheStack() { Recurse(0); }

@@ -123,7 +123,7 @@ struct ReuseProbe {
 // Leaves a chain of instrumented frames, each with a guarded array, live on
 // the fiber for good.
 [[gnu::noinline]] void SuspendDeep(int levels, ReuseProbe* probe) {
-    volatile char pad[256];
+    [[maybe_unused]] volatile char pad[256];
     pad[0] = static_cast<char>(levels);
     if (levels) SuspendDeep(levels - 1, probe);
     for (;;) HostFiberSwitch(probe->main);

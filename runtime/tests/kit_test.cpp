@@ -395,8 +395,6 @@ TEST_F(KitTest, CallGuestPassesStackArgumentsAndReportsResultsAndFlags) {
     EXPECT_EQ(nds->arm9.R[13], 0x02300000u - 16);
 }
 
-} // namespace
-
 // A call site keeps its return address for the rest of the run only: after a
 // shutdown the same caller may hold other code.
 TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
@@ -410,3 +408,5 @@ TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
     AttachWithoutBinding(*nds);
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
 }
+
+} // namespace

@@ -253,7 +253,7 @@ TEST(AacProgram, FramesAndResultCodes) {
     };
     const std::vector<u8> frame = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC}; // an ADTS header's start
     for (const Case& k : cases) {
-        gDecoder = FakeDecoder{k.present, k.configures, k.decodes};
+        gDecoder = FakeDecoder{k.present, k.configures, k.decodes, {}, {}};
         AacConsole c;
         c.Frame(frame);
         c.d->ARM9Write16(kLeft, 0x5555);
