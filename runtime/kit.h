@@ -242,6 +242,13 @@ u32* UserSpLr();
 namespace detail {
 void StoreWords(u32 address, const u32* words, u32 count);
 void LoadWords(u32 address, u32* words, u32 count);
+// The host base of `count` words from the aligned `first` when all lie on one
+// fast page, else 0.
+template <bool Write>
+inline std::uintptr_t RunBase(u32 first, u32 count) {
+    const std::uintptr_t base = FastBase<Write>(first);
+    return (first & 0xFFF) + 4 * count <= 0x1000 ? base : 0;
+}
 } // namespace detail
 [[gnu::always_inline]] inline void Push(u32* r, u32 mask) {
     mask &= 0x7FFF;
@@ -256,8 +263,7 @@ void LoadWords(u32 address, u32* words, u32 count);
 #undef FEN_PUSH_REG_
     r[SP] = address;
     const u32 first = address & ~3u;
-    const std::uintptr_t base = detail::FastBase<true>(first);
-    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+    if (const std::uintptr_t base = detail::RunBase<true>(first, count)) [[likely]]
         std::memcpy(reinterpret_cast<void*>(base + first), words, 4 * count);
     else
         detail::StoreWords(address, words, count);
@@ -267,8 +273,7 @@ void LoadWords(u32 address, u32* words, u32 count);
     const u32 address = r[SP];
     u32 words[16];
     const u32 first = address & ~3u;
-    const std::uintptr_t base = detail::FastBase<false>(first);
-    if (base && (first & 0xFFF) + 4 * count <= 0x1000) [[likely]]
+    if (const std::uintptr_t base = detail::RunBase<false>(first, count)) [[likely]]
         std::memcpy(words, reinterpret_cast<const void*>(base + first), 4 * count);
     else
         detail::LoadWords(address, words, count);
