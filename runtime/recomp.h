@@ -60,7 +60,6 @@ struct RecompState {
     // guest register through `regs` cannot then overwrite them, so that
     // translated code keeps them in host registers.
     bool N, Z, C, V;
-    bool shifterCarry;           // written with C by flag-setting shifts, never read
     Tessarin::u32 nextPc;        // where control left the last native function (bit 0: Thumb)
     Tessarin::u64* timestamp;    // the console's ARM9 timestamp
     Tessarin::u64* target;       // the console's ARM9 target

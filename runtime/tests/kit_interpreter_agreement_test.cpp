@@ -39,6 +39,7 @@ protected:
     std::unique_ptr<TestConsole> nds = std::make_unique<TestConsole>();
     ARM& cpu = nds->arm9;
     std::mt19937 rng{0x5EED};
+    fen::Block copy{}; // a routine body's registers and flags
 
     // Values where carries, borrows, overflows and sign changes happen are
     // drawn a quarter of the time.
@@ -53,7 +54,7 @@ protected:
     void Load(const Operands& o) {
         cpu.R[kRn] = o.n, cpu.R[kRm] = o.m, cpu.R[kRs] = o.s, cpu.R[kRd] = o.lo, cpu.R[kHi] = o.hi;
         cpu.CPSR = (cpu.CPSR & 0x0FFFFFFF) | o.flags << 28;
-        recomp.N = o.flags >> 3 & 1, recomp.Z = o.flags >> 2 & 1, recomp.C = o.flags >> 1 & 1, recomp.V = o.flags & 1;
+        copy.n = o.flags >> 3 & 1, copy.z = o.flags >> 2 & 1, copy.c = o.flags >> 1 & 1, copy.v = o.flags & 1;
     }
     Outcome Interpreted() const {
         return {cpu.R[kRd], cpu.R[kHi], cpu.CPSR >> 31, cpu.CPSR >> 30 & 1, cpu.CPSR >> 29 & 1, cpu.CPSR >> 28 & 1};
@@ -70,14 +71,14 @@ protected:
         ArmDispatchTables::thumb[instr >> 6](cpu);
         return Interpreted();
     }
-    // The kit's view after a helper wrote `lo` (and `hi`) and the flag words.
-    static Outcome Kit(u32 lo, u32 hi) { return {lo, hi, recomp.N, recomp.Z, recomp.C, recomp.V}; }
+    // The kit's view after a helper wrote `lo` (and `hi`) and the copy's flags.
+    Outcome Kit(u32 lo, u32 hi) const { return {lo, hi, copy.n, copy.z, copy.c, copy.v}; }
 };
 
 constexpr u32 kMillion = 1u << 20;
 
 TEST_F(Agreement, FlagSettingAddAndSubtract) {
-    using Op = u32 (*)(u32 a, u32 b);
+    using Op = u32 (*)(u32 * r, u32 a, u32 b);
     const struct {
         const char* name;
         u32 opcode;
@@ -88,8 +89,8 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
         {"SUBS", 0x2, true, fen::Subs},
         {"ADCS", 0x5, true, fen::Adcs},
         {"SBCS", 0x6, true, fen::Sbcs},
-        {"RSBS", 0x3, true, [](u32 a, u32 b) { return fen::Subs(b, a); }},
-        {"RSCS", 0x7, true, [](u32 a, u32 b) { return fen::Sbcs(b, a); }},
+        {"RSBS", 0x3, true, [](u32* r, u32 a, u32 b) { return fen::Subs(r, b, a); }},
+        {"RSCS", 0x7, true, [](u32* r, u32 a, u32 b) { return fen::Sbcs(r, b, a); }},
         {"CMP", 0xA, false, fen::Subs},
         {"CMN", 0xB, false, fen::Adds},
     };
@@ -100,7 +101,7 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
             const Operands o = Random();
             const Outcome interpreted = Arm(instr, o);
             Load(o);
-            const u32 res = c.kit(o.n, o.m);
+            const u32 res = c.kit(copy.regs, o.n, o.m);
             ASSERT_EQ(Kit(c.writes ? res : o.lo, o.hi), interpreted)
                 << c.name << " " << std::hex << o.n << ", " << o.m << " flags " << o.flags;
         }
@@ -111,7 +112,7 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
 struct ShiftKit {
     const char* name;
     u32 (*plain)(u32 v, u32 n);
-    u32 (*flags)(u32 v, u32 n);
+    u32 (*flags)(u32* r, u32 v, u32 n);
 };
 constexpr ShiftKit kShiftKits[] = {
     {"LSL", fen::Lsl, fen::Lsls},
@@ -133,7 +134,7 @@ TEST_F(Agreement, ShiftsByRegisterEveryTypeAndCount) {
                     const Outcome interpreted = Arm(instr, o);
                     Load(o);
                     const ShiftKit& kit = kShiftKits[type];
-                    const u32 res = flags ? kit.flags(o.m, o.s) : kit.plain(o.m, o.s);
+                    const u32 res = flags ? kit.flags(copy.regs, o.m, o.s) : kit.plain(o.m, o.s);
                     ASSERT_EQ(Kit(res, o.hi), interpreted) << (flags ? "MOVS " : "MOV ") << kit.name << " #" << count
                                                            << " of " << std::hex << o.m << " flags " << o.flags;
                 }
@@ -155,10 +156,10 @@ TEST_F(Agreement, ShiftsByImmediateIncludingThe32AndRrxForms) {
                     const ShiftKit& kit = kShiftKits[type];
                     u32 res;
                     if (type == 3 && imm == 0) {
-                        res = flags ? fen::Rrxs(o.m) : fen::Rrx(o.m);
+                        res = flags ? fen::Rrxs(copy.regs, o.m) : fen::Rrx(copy.regs, o.m);
                     } else {
                         const u32 count = imm == 0 && type != 0 ? 32 : imm;
-                        res = flags ? kit.flags(o.m, count) : kit.plain(o.m, count);
+                        res = flags ? kit.flags(copy.regs, o.m, count) : kit.plain(o.m, count);
                     }
                     ASSERT_EQ(Kit(res, o.hi), interpreted) << (flags ? "MOVS " : "MOV ") << kit.name << " #" << imm
                                                            << " of " << std::hex << o.m << " flags " << o.flags;
@@ -172,7 +173,7 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
     const struct {
         const char* name;
         u16 instr; // Rd = r4 holds the first operand, Rs = r1 the second
-        u32 (*kit)(u32 a, u32 b);
+        u32 (*kit)(u32* r, u32 a, u32 b);
     } cases[] = {
         {"ADC", 0x4140, fen::Adcs}, {"SBC", 0x4180, fen::Sbcs}, {"LSL", 0x4080, fen::Lsls},
         {"LSR", 0x40C0, fen::Lsrs}, {"ASR", 0x4100, fen::Asrs}, {"ROR", 0x41C0, fen::Rors},
@@ -184,7 +185,7 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
             if (i & 1) o.n = (o.n & ~0xFFu) | (o.n >> 8) % 40; // counts around 32
             const Outcome interpreted = Thumb(instr, o);
             Load(o);
-            const u32 res = c.kit(o.lo, o.n);
+            const u32 res = c.kit(copy.regs, o.lo, o.n);
             ASSERT_EQ(Kit(res, o.hi), interpreted) << c.name << " " << std::hex << o.lo << ", " << o.n;
         }
     }
