@@ -92,9 +92,54 @@ struct Block {
     u64 clock; // the ARM9's timestamp
     u64 limit; // its target; 0 while the IRQ line is up
     const Tessarin::Arm9FastPages* pages;
-    bool n, z, c, v;
-    bool syncedN, syncedZ, syncedC, syncedV;
+    // The flags, kept as what the last flag-setting operation saw, so that a
+    // condition right after a compare is one host compare and flags nothing
+    // reads are never worked out: `flagKind` says how N, Z, C and V follow
+    // from `fa` and `fb` (FlagKind).
+    u32 fa, fb;
+    u8 flagKind;
+    bool fc, fv;        // C and V of a Logic result
+    u32 syncedFlags;    // NZCV (bits 31-28) at the last copy
 };
+// Sub: the flags of fa - fb (SUBS, CMP). Add: of fa + fb (ADDS, CMN). Logic:
+// N and Z of the result fa, C and V in fc and fv. Packed: NZCV in fa's bits
+// 31-28.
+enum FlagKind : u8 { kFlagsPacked, kFlagsSub, kFlagsAdd, kFlagsLogic };
+namespace detail {
+[[gnu::always_inline]] inline u32 FlagResult(const Block& b) {
+    return b.flagKind == kFlagsSub ? b.fa - b.fb : b.flagKind == kFlagsAdd ? b.fa + b.fb : b.fa;
+}
+[[gnu::always_inline]] inline bool FlagN(const Block& b) { return FlagResult(b) >> 31; }
+[[gnu::always_inline]] inline bool FlagZ(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return b.fa == b.fb;
+    case kFlagsAdd: return b.fa + b.fb == 0;
+    case kFlagsLogic: return b.fa == 0;
+    default: return b.fa >> 30 & 1;
+    }
+}
+[[gnu::always_inline]] inline bool FlagC(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return b.fa >= b.fb;
+    case kFlagsAdd: return b.fa + b.fb < b.fa;
+    case kFlagsLogic: return b.fc;
+    default: return b.fa >> 29 & 1;
+    }
+}
+[[gnu::always_inline]] inline bool FlagV(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return ((b.fa ^ b.fb) & (b.fa ^ (b.fa - b.fb))) >> 31;
+    case kFlagsAdd: return (~(b.fa ^ b.fb) & (b.fa ^ (b.fa + b.fb))) >> 31;
+    case kFlagsLogic: return b.fv;
+    default: return b.fa >> 28 & 1;
+    }
+}
+[[gnu::always_inline]] inline u32 PackFlags(const Block& b) {
+    return b.flagKind == kFlagsPacked
+               ? b.fa & 0xF0000000u
+               : u32(FlagN(b)) << 31 | u32(FlagZ(b)) << 30 | u32(FlagC(b)) << 29 | u32(FlagV(b)) << 28;
+}
+} // namespace detail
 #ifdef FEN_CHECK_REGISTER_COPY
 // Checking builds: the ARM9's registers hold a pattern while a body runs, so
 // that whatever reads or writes them there instead of across RegsOut and
@@ -133,10 +178,13 @@ inline ClockState TakeClock() { return {*recomp.timestamp, *recomp.irq ? 0 : *re
 #define FEN_REG_OUT_(i) FEN_SYNC_OUT_(r[i], r[kSyncedRegs + i], g[i])
     FEN_REGS_EACH_(FEN_REG_OUT_)
 #undef FEN_REG_OUT_
-    FEN_SYNC_OUT_(b.n, b.syncedN, recomp.N)
-    FEN_SYNC_OUT_(b.z, b.syncedZ, recomp.Z)
-    FEN_SYNC_OUT_(b.c, b.syncedC, recomp.C)
-    FEN_SYNC_OUT_(b.v, b.syncedV, recomp.V)
+    const u32 flags = detail::PackFlags(b);
+    const bool flagsChanged = flags != b.syncedFlags;
+    recomp.N = flagsChanged ? flags >> 31 : recomp.N;
+    recomp.Z = flagsChanged ? flags >> 30 & 1 : recomp.Z;
+    recomp.C = flagsChanged ? flags >> 29 & 1 : recomp.C;
+    recomp.V = flagsChanged ? flags >> 28 & 1 : recomp.V;
+    b.syncedFlags = flags;
     *recomp.timestamp = b.clock;
 }
 #undef FEN_SYNC_OUT_
@@ -150,10 +198,8 @@ inline ClockState TakeClock() { return {*recomp.timestamp, *recomp.irq ? 0 : *re
 #define FEN_REG_IN_(i) r[kSyncedRegs + i] = r[i] = g[i];
     FEN_REGS_EACH_(FEN_REG_IN_)
 #undef FEN_REG_IN_
-    b.syncedN = b.n = recomp.N;
-    b.syncedZ = b.z = recomp.Z;
-    b.syncedC = b.c = recomp.C;
-    b.syncedV = b.v = recomp.V;
+    b.flagKind = kFlagsPacked;
+    b.syncedFlags = b.fa = u32(recomp.N) << 31 | u32(recomp.Z) << 30 | u32(recomp.C) << 29 | u32(recomp.V) << 28;
     const ClockState t = TakeClock();
     b.clock = t.clock;
     b.limit = t.limit;
@@ -402,43 +448,82 @@ inline void OutArg(u32* r, u32 i, u32 v) { St32(r, r[SP] + 4 * i, v); }
 // ---- flags ---------------------------------------------------------------
 // The arithmetic is the interpreter's (core/arm/alu.h); these keep the flags
 // in the routine's copy.
+namespace detail {
+[[gnu::always_inline]] inline void SetLogic(Block& b, u32 value, bool c, bool v) {
+    b.flagKind = kFlagsLogic;
+    b.fa = value;
+    b.fc = c;
+    b.fv = v;
+}
+[[gnu::always_inline]] inline void SetPacked(Block& b, u32 nzcv) {
+    b.flagKind = kFlagsPacked;
+    b.fa = nzcv;
+}
+} // namespace detail
+// N and Z of v; C and V stay.
 [[gnu::always_inline]] inline void SetNZ(u32* r, u32 v) {
     Block& b = Of(r);
-    b.n = v >> 31;
-    b.z = v == 0;
+    detail::SetLogic(b, v, detail::FlagC(b), detail::FlagV(b));
 }
 [[gnu::always_inline]] inline u32 SetNZCV(u32* r, alu::Sum s) {
-    SetNZ(r, s.value);
-    Of(r).c = s.c;
-    Of(r).v = s.v;
+    detail::SetLogic(Of(r), s.value, s.c, s.v);
     return s.value;
 }
-inline u32 Adds(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Add(a, b)); }
-inline u32 Subs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b)); } // also CMP
-inline u32 Adcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Add(a, b, Of(r).c)); }
-inline u32 Sbcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b, Of(r).c)); }
-inline bool EQ(const u32* r) { return Of(r).z; }
-inline bool NE(const u32* r) { return !Of(r).z; }
-inline bool CS(const u32* r) { return Of(r).c; }
-inline bool CC(const u32* r) { return !Of(r).c; }
-inline bool MI(const u32* r) { return Of(r).n; }
-inline bool PL(const u32* r) { return !Of(r).n; }
-inline bool VS(const u32* r) { return Of(r).v; }
-inline bool VC(const u32* r) { return !Of(r).v; }
-inline bool HI(const u32* r) { return Of(r).c && !Of(r).z; }
-inline bool LS(const u32* r) { return !Of(r).c || Of(r).z; }
-inline bool GE(const u32* r) { return Of(r).n == Of(r).v; }
-inline bool LT(const u32* r) { return Of(r).n != Of(r).v; }
-inline bool GT(const u32* r) { return !Of(r).z && Of(r).n == Of(r).v; }
-inline bool LE(const u32* r) { return Of(r).z || Of(r).n != Of(r).v; }
+[[gnu::always_inline]] inline u32 Adds(u32* r, u32 a, u32 b) {
+    Block& k = Of(r);
+    k.flagKind = kFlagsAdd, k.fa = a, k.fb = b;
+    return a + b;
+}
+// Also CMP.
+[[gnu::always_inline]] inline u32 Subs(u32* r, u32 a, u32 b) {
+    Block& k = Of(r);
+    k.flagKind = kFlagsSub, k.fa = a, k.fb = b;
+    return a - b;
+}
+inline u32 Adcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Add(a, b, detail::FlagC(Of(r)))); }
+inline u32 Sbcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b, detail::FlagC(Of(r)))); }
+// The flags as NZCV in bits 31-28, and written as such or one at a time (a
+// routine that repairs the flags before MSR).
+constexpr u32 kFlagN = 31, kFlagZ = 30, kFlagC = 29, kFlagV = 28;
+[[gnu::always_inline]] inline u32 Flags(const u32* r) { return detail::PackFlags(Of(r)); }
+[[gnu::always_inline]] inline void SetFlags(u32* r, u32 nzcv) { detail::SetPacked(Of(r), nzcv & 0xF0000000u); }
+[[gnu::always_inline]] inline void SetFlag(u32* r, u32 bit, bool on) {
+    SetFlags(r, (Flags(r) & ~(1u << bit)) | u32(on) << bit);
+}
+// The conditions. After a compare, the signed and unsigned ones are the host's
+// own compares of its operands.
+[[gnu::always_inline]] inline bool EQ(const u32* r) { return detail::FlagZ(Of(r)); }
+[[gnu::always_inline]] inline bool NE(const u32* r) { return !EQ(r); }
+[[gnu::always_inline]] inline bool CS(const u32* r) { return detail::FlagC(Of(r)); }
+[[gnu::always_inline]] inline bool CC(const u32* r) { return !CS(r); }
+[[gnu::always_inline]] inline bool MI(const u32* r) { return detail::FlagN(Of(r)); }
+[[gnu::always_inline]] inline bool PL(const u32* r) { return !MI(r); }
+[[gnu::always_inline]] inline bool VS(const u32* r) { return detail::FlagV(Of(r)); }
+[[gnu::always_inline]] inline bool VC(const u32* r) { return !VS(r); }
+[[gnu::always_inline]] inline bool HI(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? b.fa > b.fb : detail::FlagC(b) && !detail::FlagZ(b);
+}
+[[gnu::always_inline]] inline bool LS(const u32* r) { return !HI(r); }
+[[gnu::always_inline]] inline bool GE(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) >= static_cast<s32>(b.fb)
+                                   : detail::FlagN(b) == detail::FlagV(b);
+}
+[[gnu::always_inline]] inline bool LT(const u32* r) { return !GE(r); }
+[[gnu::always_inline]] inline bool GT(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) > static_cast<s32>(b.fb)
+                                   : !detail::FlagZ(b) && detail::FlagN(b) == detail::FlagV(b);
+}
+[[gnu::always_inline]] inline bool LE(const u32* r) { return !GT(r); }
 // MRS and MSR. The CPSR's flags are the copy's; a write goes through the ARM9
 // (it may switch mode or unmask an interrupt), so the copy is written back and
 // taken again around it.
 inline u32 ReadPsr(const u32* r, u32 spsr) {
     const u32 psr = RecompReadPsr(spsr);
     if (spsr) return psr;
-    const Block& b = Of(r);
-    return (psr & 0x0FFFFFFFu) | u32(b.n) << 31 | u32(b.z) << 30 | u32(b.c) << 29 | u32(b.v) << 28;
+    return (psr & 0x0FFFFFFFu) | detail::PackFlags(Of(r));
 }
 [[gnu::always_inline]] inline void WritePsr(u32* r, u32 spsr, u32 fields, u32 value) {
     RegsOut(r);
@@ -453,16 +538,16 @@ inline u32 Lsl(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSL>(v, n); }
 inline u32 Lsr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSR>(v, n); }
 inline u32 Asr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_ASR>(v, n); }
 // RRX: C enters at the top.
-inline u32 Rrx(const u32* r, u32 v) { return u32(Of(r).c) << 31 | v >> 1; }
+inline u32 Rrx(const u32* r, u32 v) { return u32(CS(r)) << 31 | v >> 1; }
 // Flag-setting forms write N and Z, and C (with the shifter carry) unless the
 // count is 0.
 template <int Kind>
 inline u32 ShiftWithFlags(u32* r, u32 v, u32 n) {
     n &= 0xFF;
-    u32 carry = Of(r).c;
+    Block& b = Of(r);
+    u32 carry = detail::FlagC(b);
     const u32 res = alu::ShiftReg<Kind>(v, n, carry);
-    if (n) Of(r).c = carry != 0;
-    SetNZ(r, res);
+    detail::SetLogic(b, res, carry != 0, detail::FlagV(b)); // a count of 0 leaves C
     return res;
 }
 inline u32 Lsls(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSL>(r, v, n); }
@@ -471,8 +556,8 @@ inline u32 Asrs(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(r,
 inline u32 Rors(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(r, v, n); }
 inline u32 Rrxs(u32* r, u32 v) {
     const u32 res = Rrx(r, v);
-    Of(r).c = (v & 1) != 0;
-    SetNZ(r, res);
+    Block& b = Of(r);
+    detail::SetLogic(b, res, (v & 1) != 0, detail::FlagV(b));
     return res;
 }
 inline u32 Clz(u32 v) { return alu::Clz(v); }

@@ -303,20 +303,20 @@ FEN_FUNC(kit_patterns) {
     r[0] = 5, r[1] = 1, r[2] = 7, r[3] = 1;
     FEN_CALL_NTH(cmp_pair, 1); // the answer comes back in C and Z
     FEN_CYCLES(6);
-    r[6] = r[6] + r[6] + fen::Of(r).c;
+    r[6] = r[6] + r[6] + fen::CS(r);
     if (fen::EQ(r)) r[6] += 0x100;
     r[7] = r[1] + r[2];
     r[7] = r[7] + r[3];
     r[0] = 9, r[1] = 9;
     FEN_CALL(cmp_words);
     FEN_CYCLES(8);
-    r[6] = r[6] + r[6] + fen::Of(r).c;
+    r[6] = r[6] + r[6] + fen::CS(r);
     if (fen::EQ(r)) r[6] += 0x200;
     if (fen::MI(r)) r[6] += 0x400;
     r[0] = 2, r[2] = 2, r[1] = 3, r[3] = 1;
     FEN_CALL_NTH(cmp_pair, 2);
     FEN_CYCLES(7);
-    r[6] = r[6] + r[6] + fen::Of(r).c;
+    r[6] = r[6] + r[6] + fen::CS(r);
     if (fen::HI(r)) r[6] += 0x800;
     fen::St32(r, r[5] + 8, r[6]);
     fen::St32(r, r[5] + 12, r[7]);

@@ -54,7 +54,7 @@ protected:
     void Load(const Operands& o) {
         cpu.R[kRn] = o.n, cpu.R[kRm] = o.m, cpu.R[kRs] = o.s, cpu.R[kRd] = o.lo, cpu.R[kHi] = o.hi;
         cpu.CPSR = (cpu.CPSR & 0x0FFFFFFF) | o.flags << 28;
-        copy.n = o.flags >> 3 & 1, copy.z = o.flags >> 2 & 1, copy.c = o.flags >> 1 & 1, copy.v = o.flags & 1;
+        fen::SetFlags(copy.regs, o.flags << 28);
     }
     Outcome Interpreted() const {
         return {cpu.R[kRd], cpu.R[kHi], cpu.CPSR >> 31, cpu.CPSR >> 30 & 1, cpu.CPSR >> 29 & 1, cpu.CPSR >> 28 & 1};
@@ -72,7 +72,10 @@ protected:
         return Interpreted();
     }
     // The kit's view after a helper wrote `lo` (and `hi`) and the copy's flags.
-    Outcome Kit(u32 lo, u32 hi) const { return {lo, hi, copy.n, copy.z, copy.c, copy.v}; }
+    Outcome Kit(u32 lo, u32 hi) const {
+        const u32 flags = fen::Flags(copy.regs);
+        return {lo, hi, flags >> 31, flags >> 30 & 1, flags >> 29 & 1, flags >> 28 & 1};
+    }
 };
 
 constexpr u32 kMillion = 1u << 20;
@@ -187,6 +190,84 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
             Load(o);
             const u32 res = c.kit(copy.regs, o.lo, o.n);
             ASSERT_EQ(Kit(res, o.hi), interpreted) << c.name << " " << std::hex << o.lo << ", " << o.n;
+        }
+    }
+}
+
+// The condition `cc` (EQ .. LE) of NZCV in bits 3-0, as the ARM tests it.
+bool Holds(u32 cc, u32 flags) {
+    const bool n = flags >> 3 & 1, z = flags >> 2 & 1, c = flags >> 1 & 1, v = flags & 1;
+    const bool table[] = {z, !z, c, !c, n, !n, v, !v, c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v};
+    return table[cc];
+}
+
+// Translated code keeps the flags as the last operation that set them saw:
+// every condition after it, and the next operation that reads C or keeps C
+// and V, must see what the ARM's flags would be.
+TEST_F(Agreement, FlagsCarryIntoTheNextOperationAndEveryCondition) {
+    using Op = u32 (*)(u32* r, const Operands& o);
+    struct Step {
+        const char* name;
+        u32 instr; // 0: none
+        Op kit;
+    };
+    const Step firsts[] = {
+        {"CMP", 0xE1500000 | kRn << 16 | kRm, [](u32* r, const Operands& o) { return fen::Subs(r, o.n, o.m); }},
+        {"CMN", 0xE1700000 | kRn << 16 | kRm, [](u32* r, const Operands& o) { return fen::Adds(r, o.n, o.m); }},
+        {"TST", 0xE1100000 | kRn << 16 | kRm,
+         [](u32* r, const Operands& o) {
+             fen::SetNZ(r, o.n & o.m);
+             return 0u;
+         }},
+        {"MOVS LSL", 0xE1B00010 | kRd << 12 | kRs << 8 | kRm,
+         [](u32* r, const Operands& o) { return fen::Lsls(r, o.m, o.s); }},
+        {"nothing", 0, nullptr},
+    };
+    const Step seconds[] = {
+        {"ADCS", 0xE0B00000 | kRn << 16 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) { return fen::Adcs(r, o.n, o.m); }},
+        {"SBCS", 0xE0D00000 | kRn << 16 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) { return fen::Sbcs(r, o.n, o.m); }},
+        {"MOVS", 0xE1B00000 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) {
+             fen::SetNZ(r, o.m);
+             return o.m;
+         }},
+        {"MOVS RRX", 0xE1B00060 | kRd << 12 | kRm, [](u32* r, const Operands& o) { return fen::Rrxs(r, o.m); }},
+        {"MOVS LSR", 0xE1B00030 | kRd << 12 | kRs << 8 | kRm,
+         [](u32* r, const Operands& o) { return fen::Lsrs(r, o.m, o.s); }},
+        {"nothing", 0, nullptr},
+    };
+    bool (*const conditions[])(const u32*) = {fen::EQ, fen::NE, fen::CS, fen::CC, fen::MI, fen::PL, fen::VS,
+                                              fen::VC, fen::HI, fen::LS, fen::GE, fen::LT, fen::GT, fen::LE};
+    for (const Step& first : firsts) {
+        for (const Step& second : seconds) {
+            for (u32 i = 0; i < kMillion / 64; i++) {
+                Operands o = Random();
+                if (i & 1) o.s = (o.s & ~0xFFu) | (o.s >> 8) % 34; // counts 0-33
+                Load(o);
+                u32 lo = o.lo;
+                for (const Step* step : {&first, &second}) {
+                    if (!step->instr) continue;
+                    cpu.currentInstr = step->instr;
+                    ArmDispatchTables::arm[ArmTableIndex(step->instr)](cpu);
+                }
+                const Outcome interpreted = Interpreted();
+                const u32 armFlags = cpu.CPSR >> 28;
+                Load(o);
+                for (const Step* step : {&first, &second}) {
+                    if (!step->kit) continue;
+                    const u32 res = step->kit(copy.regs, o);
+                    if (step->instr >> 20 & 1 && (step->instr >> 12 & 0xF) == kRd &&
+                        (step->instr & 0x01900000) != 0x01100000)
+                        lo = res; // it writes Rd (not a compare or test)
+                }
+                ASSERT_EQ(Kit(lo, o.hi), interpreted) << first.name << " then " << second.name << " of " << std::hex
+                                                      << o.n << ", " << o.m << ", " << o.s << " flags " << o.flags;
+                for (u32 cc = 0; cc < 14; cc++)
+                    ASSERT_EQ(conditions[cc](copy.regs), Holds(cc, armFlags))
+                        << "condition " << cc << " after " << first.name << " then " << second.name;
+            }
         }
     }
 }

@@ -210,9 +210,11 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
     // clang-format on
     for (const Case& t : cases) {
         fen::Block b{};
-        b.c = t.carryIn;
+        fen::SetFlags(b.regs, t.carryIn << fen::kFlagC);
         EXPECT_EQ(t.fn(b.regs, t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
-        EXPECT_EQ((std::vector<u32>{b.n, b.z, b.c, b.v}), (std::vector<u32>{t.n, t.z, t.c, t.v}))
+        const u32 flags = fen::Flags(b.regs);
+        EXPECT_EQ((std::vector<u32>{flags >> 31, flags >> 30 & 1, flags >> 29 & 1, flags >> 28 & 1}),
+                  (std::vector<u32>{t.n, t.z, t.c, t.v}))
             << std::hex << t.a << "," << t.b;
     }
 }
@@ -231,11 +233,11 @@ TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.v, c.n), c.expected) << std::hex << c.v << " by " << c.n;
     fen::Block b{};
     EXPECT_EQ(fen::Lsls(b.regs, 0x80000001, 1), 2u);
-    EXPECT_TRUE(b.c);
+    EXPECT_TRUE(fen::CS(b.regs));
     EXPECT_EQ(fen::Lsrs(b.regs, 0x80000000, 32), 0u);
-    EXPECT_TRUE(b.c);
+    EXPECT_TRUE(fen::CS(b.regs));
     EXPECT_EQ(fen::Lsrs(b.regs, 3, 0), 3u);
-    EXPECT_TRUE(b.c); // a zero count leaves C alone
+    EXPECT_TRUE(fen::CS(b.regs)); // a zero count leaves C alone
     EXPECT_EQ(fen::Clz(0), 32u);
     EXPECT_EQ(fen::Clz(0x00010000), 15u);
     EXPECT_EQ(fen::UMulHi(0xFFFFFFFF, 0xFFFFFFFF), 0xFFFFFFFEu);

@@ -135,7 +135,7 @@ FEN_FUNC(FloatCompareFlags) {
     const u32 a = r[0], b = r[1];
     if ((a << 1) > r[3] || (b << 1) > r[3]) {
         r[0] = 0;
-        fen::Of(r).n = 1, fen::Of(r).z = 0, fen::Of(r).c = 0, fen::Of(r).v = 0;
+        fen::SetFlags(r, 1u << fen::kFlagN);
         r[12] = fen::ReadPsr(r, 0) | 0x20000000;
         fen::WritePsr(r, 0, 8, r[12]);
         FEN_RETURN_LR();

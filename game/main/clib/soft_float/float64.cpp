@@ -244,14 +244,14 @@ enum class Order { Ordered, Zeros, Unordered };
 Order CompareBody(u32* r) {
     auto nanFlags = [r](u32 hi, u32 lo) {
         if ((hi << 1) + 0x00200000 < (hi << 1)) { // exponent all ones
-            if ((hi << 1) != 0xFFE00000) return fen::Of(r).n = 0, fen::Of(r).v = 0, true;
-            if (lo != 0) return fen::Of(r).n = lo >> 31, fen::Of(r).v = 0, true;
+            if ((hi << 1) != 0xFFE00000) return fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagV, 0), true;
+            if (lo != 0) return fen::SetFlag(r, fen::kFlagN, lo >> 31), fen::SetFlag(r, fen::kFlagV, 0), true;
         }
         return false;
     };
     r[12] = 0x00200000;
     if (nanFlags(r[1], r[0]) || nanFlags(r[3], r[2])) {
-        fen::Of(r).z = 0, fen::Of(r).c = 1;
+        fen::SetFlag(r, fen::kFlagZ, 0), fen::SetFlag(r, fen::kFlagC, 1);
         return Order::Unordered;
     }
     r[12] = r[1] | r[3];
@@ -262,7 +262,7 @@ Order CompareBody(u32* r) {
     }
     r[12] = (r[12] << 1) | r[0] | r[2];
     if (r[12] == 0) {
-        fen::Of(r).n = 0, fen::Of(r).z = 1, fen::Of(r).c = 1;
+        fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagZ, 1), fen::SetFlag(r, fen::kFlagC, 1);
         return Order::Zeros;
     }
     fen::Subs(r, r[3], r[1]);
@@ -282,7 +282,7 @@ void WriteFlags(u32* r) {
 FEN_FUNC(DoubleCompareGt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) fen::Of(r).c = 0, WriteFlags(r);
+    if (order != Order::Ordered) fen::SetFlag(r, fen::kFlagC, 0), WriteFlags(r);
     r[0] = fen::HI(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -291,8 +291,8 @@ FEN_FUNC(DoubleCompareGt) {
 FEN_FUNC(DoubleCompareLe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) fen::Of(r).z = 0, fen::Of(r).c = 1, WriteFlags(r);
-    if (order == Order::Zeros) fen::Of(r).z = 1, fen::Of(r).c = 0, WriteFlags(r);
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), fen::SetFlag(r, fen::kFlagC, 1), WriteFlags(r);
+    if (order == Order::Zeros) fen::SetFlag(r, fen::kFlagZ, 1), fen::SetFlag(r, fen::kFlagC, 0), WriteFlags(r);
     r[0] = fen::LS(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -301,7 +301,7 @@ FEN_FUNC(DoubleCompareLe) {
 FEN_FUNC(DoubleCompareLt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) fen::Of(r).c = 1, WriteFlags(r);
+    if (order != Order::Ordered) fen::SetFlag(r, fen::kFlagC, 1), WriteFlags(r);
     r[0] = fen::CC(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -310,7 +310,7 @@ FEN_FUNC(DoubleCompareLt) {
 FEN_FUNC(DoubleCompareEq) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) fen::Of(r).z = 0, WriteFlags(r);
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), WriteFlags(r);
     r[0] = fen::EQ(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -319,7 +319,7 @@ FEN_FUNC(DoubleCompareEq) {
 FEN_FUNC(DoubleCompareNe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) fen::Of(r).z = 0, WriteFlags(r);
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), WriteFlags(r);
     r[0] = fen::NE(r) ? 1 : 0;
     FEN_RETURN_LR();
 }

@@ -51,7 +51,7 @@ FEN_FUNC(SysMd5Update) {
     r[7] = r[3] & 63;
     r[3] = fen::Adds(r, r[3], r[6]);
     fen::St32(r, r[4] + kMd5Count, r[3]);
-    fen::St32(r, r[4] + kMd5CountHigh, fen::Ld32(r, r[4] + kMd5CountHigh) + (fen::Of(r).c ? 1 : 0));
+    fen::St32(r, r[4] + kMd5CountHigh, fen::Ld32(r, r[4] + kMd5CountHigh) + (fen::CS(r) ? 1 : 0));
     r[8] = 64 - r[7];
     if (r[6] < r[8]) {
         FEN_CYCLES(3);
@@ -211,7 +211,7 @@ FEN_FUNC(SysSha1Update) {
     r[3] = fen::Ld32(r, r[4] + kSha1BitsLow);
     r[3] = fen::Adds(r, r[3], r[6] << 3);
     fen::St32(r, r[4] + kSha1BitsLow, r[3]);
-    r[3] = fen::Ld32(r, r[4] + kSha1BitsHigh) + (fen::Of(r).c ? 1 : 0) + (r[6] >> 29);
+    r[3] = fen::Ld32(r, r[4] + kSha1BitsHigh) + (fen::CS(r) ? 1 : 0) + (r[6] >> 29);
     fen::St32(r, r[4] + kSha1BitsHigh, r[3]);
     r[7] = fen::Ld32(r, r[4] + kSha1Waiting);
     if (r[7] != 0) {
