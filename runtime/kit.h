@@ -98,8 +98,8 @@ struct Block {
     // from `fa` and `fb` (FlagKind).
     u32 fa, fb;
     u8 flagKind;
-    bool fc, fv;        // C and V of a Logic result
-    u32 syncedFlags;    // NZCV (bits 31-28) at the last copy
+    bool fc, fv;     // C and V of a Logic result
+    u32 syncedFlags; // NZCV (bits 31-28) at the last copy
 };
 // Sub: the flags of fa - fb (SUBS, CMP). Add: of fa + fb (ADDS, CMN). Logic:
 // N and Z of the result fa, C and V in fc and fv. Packed: NZCV in fa's bits

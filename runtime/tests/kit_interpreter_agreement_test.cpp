@@ -205,7 +205,7 @@ bool Holds(u32 cc, u32 flags) {
 // every condition after it, and the next operation that reads C or keeps C
 // and V, must see what the ARM's flags would be.
 TEST_F(Agreement, FlagsCarryIntoTheNextOperationAndEveryCondition) {
-    using Op = u32 (*)(u32* r, const Operands& o);
+    using Op = u32 (*)(u32 * r, const Operands& o);
     struct Step {
         const char* name;
         u32 instr; // 0: none

@@ -244,7 +244,8 @@ enum class Order { Ordered, Zeros, Unordered };
 Order CompareBody(u32* r) {
     auto nanFlags = [r](u32 hi, u32 lo) {
         if ((hi << 1) + 0x00200000 < (hi << 1)) { // exponent all ones
-            if ((hi << 1) != 0xFFE00000) return fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagV, 0), true;
+            if ((hi << 1) != 0xFFE00000)
+                return fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagV, 0), true;
             if (lo != 0) return fen::SetFlag(r, fen::kFlagN, lo >> 31), fen::SetFlag(r, fen::kFlagV, 0), true;
         }
         return false;
