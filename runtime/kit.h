@@ -13,6 +13,15 @@
 #include "core/arm/alu.h"
 #include "runtime/recomp.h"
 
+// Forced inlining where the optimiser keeps the routine's copy in host
+// registers; an unoptimised build calls these instead, which keeps its game
+// library within what a program may link.
+#ifdef __OPTIMIZE__
+#define FEN_INLINE [[gnu::always_inline]] inline
+#else
+#define FEN_INLINE inline
+#endif
+
 namespace fen {
 
 using Tessarin::s16;
@@ -106,11 +115,11 @@ struct Block {
 // 31-28.
 enum FlagKind : u8 { kFlagsPacked, kFlagsSub, kFlagsAdd, kFlagsLogic };
 namespace detail {
-[[gnu::always_inline]] inline u32 FlagResult(const Block& b) {
+FEN_INLINE u32 FlagResult(const Block& b) {
     return b.flagKind == kFlagsSub ? b.fa - b.fb : b.flagKind == kFlagsAdd ? b.fa + b.fb : b.fa;
 }
-[[gnu::always_inline]] inline bool FlagN(const Block& b) { return FlagResult(b) >> 31; }
-[[gnu::always_inline]] inline bool FlagZ(const Block& b) {
+FEN_INLINE bool FlagN(const Block& b) { return FlagResult(b) >> 31; }
+FEN_INLINE bool FlagZ(const Block& b) {
     switch (b.flagKind) {
     case kFlagsSub: return b.fa == b.fb;
     case kFlagsAdd: return b.fa + b.fb == 0;
@@ -118,7 +127,7 @@ namespace detail {
     default: return b.fa >> 30 & 1;
     }
 }
-[[gnu::always_inline]] inline bool FlagC(const Block& b) {
+FEN_INLINE bool FlagC(const Block& b) {
     switch (b.flagKind) {
     case kFlagsSub: return b.fa >= b.fb;
     case kFlagsAdd: return b.fa + b.fb < b.fa;
@@ -126,7 +135,7 @@ namespace detail {
     default: return b.fa >> 29 & 1;
     }
 }
-[[gnu::always_inline]] inline bool FlagV(const Block& b) {
+FEN_INLINE bool FlagV(const Block& b) {
     switch (b.flagKind) {
     case kFlagsSub: return ((b.fa ^ b.fb) & (b.fa ^ (b.fa - b.fb))) >> 31;
     case kFlagsAdd: return (~(b.fa ^ b.fb) & (b.fa ^ (b.fa + b.fb))) >> 31;
@@ -134,7 +143,7 @@ namespace detail {
     default: return b.fa >> 28 & 1;
     }
 }
-[[gnu::always_inline]] inline u32 PackFlags(const Block& b) {
+FEN_INLINE u32 PackFlags(const Block& b) {
     return b.flagKind == kFlagsPacked
                ? b.fa & 0xF0000000u
                : u32(FlagN(b)) << 31 | u32(FlagZ(b)) << 30 | u32(FlagC(b)) << 29 | u32(FlagV(b)) << 28;
@@ -150,13 +159,13 @@ inline void PoisonRegs() {
 }
 #endif
 // The copy `r` belongs to; never the ARM9's own registers.
-[[gnu::always_inline]] inline Block& Of(u32* r) {
+FEN_INLINE Block& Of(u32* r) {
 #ifdef FEN_CHECK_REGISTER_COPY
     if (r == recomp.regs) __builtin_trap(); // native code outside a body has no copy
 #endif
     return *reinterpret_cast<Block*>(r);
 }
-[[gnu::always_inline]] inline const Block& Of(const u32* r) { return Of(const_cast<u32*>(r)); }
+FEN_INLINE const Block& Of(const u32* r) { return Of(const_cast<u32*>(r)); }
 #define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
 #ifdef FEN_CHECK_REGISTER_COPY
 #define FEN_SYNC_OUT_(mine, synced, theirs) theirs = synced = mine;
@@ -172,7 +181,7 @@ struct ClockState {
     u64 clock, limit;
 };
 inline ClockState TakeClock() { return {*recomp.timestamp, *recomp.irq ? 0 : *recomp.target}; }
-[[gnu::always_inline]] inline void RegsOut(u32* r) {
+FEN_INLINE void RegsOut(u32* r) {
     Block& b = Of(r);
     u32* const g = recomp.regs;
 #define FEN_REG_OUT_(i) FEN_SYNC_OUT_(r[i], r[kSyncedRegs + i], g[i])
@@ -188,7 +197,7 @@ inline ClockState TakeClock() { return {*recomp.timestamp, *recomp.irq ? 0 : *re
     *recomp.timestamp = b.clock;
 }
 #undef FEN_SYNC_OUT_
-[[gnu::always_inline]] inline void RegsIn(u32* r) {
+FEN_INLINE void RegsIn(u32* r) {
     Block& b = Of(r);
     const u32* const g = recomp.regs;
 #ifdef FEN_CHECK_REGISTER_COPY
@@ -220,7 +229,7 @@ inline void YieldCheck() {
 }
 // Per block: adds the cost to the clock; true when the clock has reached the
 // target or the IRQ line is up (the caller yields: FEN_CYCLES).
-[[gnu::always_inline]] inline bool CyclesDue(u32* r, u32 cost) {
+FEN_INLINE bool CyclesDue(u32* r, u32 cost) {
     Block& b = Of(r);
     b.clock += cost;
     return b.clock >= b.limit;
@@ -243,7 +252,7 @@ inline void Cycles(u32 cost) {
 namespace detail {
 // The page's host base (fast_pages.h) for a read (Write: a write), or 0.
 template <bool Write>
-[[gnu::always_inline]] inline std::uintptr_t FastBase(const Tessarin::Arm9FastPages* pages, u32 a) {
+FEN_INLINE std::uintptr_t FastBase(const Tessarin::Arm9FastPages* pages, u32 a) {
     // Past the fast range: the last entry, always 0 (a compare and a move, no branch).
     const u32 page = a >> 12 < Tessarin::kFastDataPages ? a >> 12 : Tessarin::kFastDataPages;
     // Volatile: a data operation may remap the page (a store to WRAMCNT) and a
@@ -269,32 +278,32 @@ struct ColdLoaded {
 [[gnu::cold]] ClockState ColdStore8(u32 a, u32 v, u64 clock);
 [[gnu::cold]] ClockState ColdStore16(u32 a, u32 v, u64 clock);
 [[gnu::cold]] ClockState ColdStore32(u32 a, u32 v, u64 clock);
-[[gnu::always_inline]] inline u32 Loaded(Block& b, ColdLoaded l) {
+FEN_INLINE u32 Loaded(Block& b, ColdLoaded l) {
     b.clock = l.time.clock;
     b.limit = l.time.limit;
     return l.value;
 }
-[[gnu::always_inline]] inline void Stored(Block& b, ClockState t) {
+FEN_INLINE void Stored(Block& b, ClockState t) {
     b.clock = t.clock;
     b.limit = t.limit;
 }
 } // namespace detail
 
 using alu::Ror;
-[[gnu::always_inline]] inline u32 Ld8(u32* r, u32 a) {
+FEN_INLINE u32 Ld8(u32* r, u32 a) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u8>(base, a);
     return detail::Loaded(b, detail::ColdLoad8(a, b.clock));
 }
-[[gnu::always_inline]] inline u32 Ld16(u32* r, u32 a) {
+FEN_INLINE u32 Ld16(u32* r, u32 a) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u16>(base, a & ~1u);
     return detail::Loaded(b, detail::ColdLoad16(a, b.clock));
 }
 // The aligned word at a & ~3 (LDM, POP).
-[[gnu::always_inline]] inline u32 LdWord(u32* r, u32 a) {
+FEN_INLINE u32 LdWord(u32* r, u32 a) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u32>(base, a & ~3u);
@@ -304,19 +313,19 @@ inline u32 LdS8(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static
 inline u32 LdS16(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(r, a)))); }
 // An unaligned LDR rotates the aligned word.
 inline u32 Ld32(u32* r, u32 a) { return Ror(LdWord(r, a), (a & 3) * 8); }
-[[gnu::always_inline]] inline void St8(u32* r, u32 a, u32 v) {
+FEN_INLINE void St8(u32* r, u32 a, u32 v) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
         return detail::HostStore(base, a, static_cast<u8>(v));
     detail::Stored(b, detail::ColdStore8(a, v, b.clock));
 }
-[[gnu::always_inline]] inline void St16(u32* r, u32 a, u32 v) {
+FEN_INLINE void St16(u32* r, u32 a, u32 v) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
         return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
     detail::Stored(b, detail::ColdStore16(a, v, b.clock));
 }
-[[gnu::always_inline]] inline void St32(u32* r, u32 a, u32 v) {
+FEN_INLINE void St32(u32* r, u32 a, u32 v) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
         return detail::HostStore(base, a & ~3u, v);
@@ -382,12 +391,12 @@ namespace detail {
 // The host base of `count` words from the aligned `first` when all lie on one
 // fast page, else 0.
 template <bool Write>
-[[gnu::always_inline]] inline std::uintptr_t RunBase(const Tessarin::Arm9FastPages* pages, u32 first, u32 count) {
+FEN_INLINE std::uintptr_t RunBase(const Tessarin::Arm9FastPages* pages, u32 first, u32 count) {
     const std::uintptr_t base = FastBase<Write>(pages, first);
     return (first & 0xFFF) + 4 * count <= 0x1000 ? base : 0;
 }
 } // namespace detail
-[[gnu::always_inline]] inline void Push(u32* r, u32 mask) {
+FEN_INLINE void Push(u32* r, u32 mask) {
     Block& b = Of(r);
     mask &= 0x7FFF;
     const u32 count = static_cast<u32>(__builtin_popcount(mask));
@@ -406,7 +415,7 @@ template <bool Write>
     else
         detail::Stored(b, detail::StoreWords(address, words, count, b.clock));
 }
-[[gnu::always_inline]] inline u32 Pop(u32* r, u32 mask) {
+FEN_INLINE u32 Pop(u32* r, u32 mask) {
     Block& b = Of(r);
     const u32 count = static_cast<u32>(__builtin_popcount(mask & 0xFFFF));
     const u32 address = r[SP];
@@ -449,33 +458,33 @@ inline void OutArg(u32* r, u32 i, u32 v) { St32(r, r[SP] + 4 * i, v); }
 // The arithmetic is the interpreter's (core/arm/alu.h); these keep the flags
 // in the routine's copy.
 namespace detail {
-[[gnu::always_inline]] inline void SetLogic(Block& b, u32 value, bool c, bool v) {
+FEN_INLINE void SetLogic(Block& b, u32 value, bool c, bool v) {
     b.flagKind = kFlagsLogic;
     b.fa = value;
     b.fc = c;
     b.fv = v;
 }
-[[gnu::always_inline]] inline void SetPacked(Block& b, u32 nzcv) {
+FEN_INLINE void SetPacked(Block& b, u32 nzcv) {
     b.flagKind = kFlagsPacked;
     b.fa = nzcv;
 }
 } // namespace detail
 // N and Z of v; C and V stay.
-[[gnu::always_inline]] inline void SetNZ(u32* r, u32 v) {
+FEN_INLINE void SetNZ(u32* r, u32 v) {
     Block& b = Of(r);
     detail::SetLogic(b, v, detail::FlagC(b), detail::FlagV(b));
 }
-[[gnu::always_inline]] inline u32 SetNZCV(u32* r, alu::Sum s) {
+FEN_INLINE u32 SetNZCV(u32* r, alu::Sum s) {
     detail::SetLogic(Of(r), s.value, s.c, s.v);
     return s.value;
 }
-[[gnu::always_inline]] inline u32 Adds(u32* r, u32 a, u32 b) {
+FEN_INLINE u32 Adds(u32* r, u32 a, u32 b) {
     Block& k = Of(r);
     k.flagKind = kFlagsAdd, k.fa = a, k.fb = b;
     return a + b;
 }
 // Also CMP.
-[[gnu::always_inline]] inline u32 Subs(u32* r, u32 a, u32 b) {
+FEN_INLINE u32 Subs(u32* r, u32 a, u32 b) {
     Block& k = Of(r);
     k.flagKind = kFlagsSub, k.fa = a, k.fb = b;
     return a - b;
@@ -485,38 +494,38 @@ inline u32 Sbcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b, detail:
 // The flags as NZCV in bits 31-28, and written as such or one at a time (a
 // routine that repairs the flags before MSR).
 constexpr u32 kFlagN = 31, kFlagZ = 30, kFlagC = 29, kFlagV = 28;
-[[gnu::always_inline]] inline u32 Flags(const u32* r) { return detail::PackFlags(Of(r)); }
-[[gnu::always_inline]] inline void SetFlags(u32* r, u32 nzcv) { detail::SetPacked(Of(r), nzcv & 0xF0000000u); }
-[[gnu::always_inline]] inline void SetFlag(u32* r, u32 bit, bool on) {
+FEN_INLINE u32 Flags(const u32* r) { return detail::PackFlags(Of(r)); }
+FEN_INLINE void SetFlags(u32* r, u32 nzcv) { detail::SetPacked(Of(r), nzcv & 0xF0000000u); }
+FEN_INLINE void SetFlag(u32* r, u32 bit, bool on) {
     SetFlags(r, (Flags(r) & ~(1u << bit)) | u32(on) << bit);
 }
 // The conditions. After a compare, the signed and unsigned ones are the host's
 // own compares of its operands.
-[[gnu::always_inline]] inline bool EQ(const u32* r) { return detail::FlagZ(Of(r)); }
-[[gnu::always_inline]] inline bool NE(const u32* r) { return !EQ(r); }
-[[gnu::always_inline]] inline bool CS(const u32* r) { return detail::FlagC(Of(r)); }
-[[gnu::always_inline]] inline bool CC(const u32* r) { return !CS(r); }
-[[gnu::always_inline]] inline bool MI(const u32* r) { return detail::FlagN(Of(r)); }
-[[gnu::always_inline]] inline bool PL(const u32* r) { return !MI(r); }
-[[gnu::always_inline]] inline bool VS(const u32* r) { return detail::FlagV(Of(r)); }
-[[gnu::always_inline]] inline bool VC(const u32* r) { return !VS(r); }
-[[gnu::always_inline]] inline bool HI(const u32* r) {
+FEN_INLINE bool EQ(const u32* r) { return detail::FlagZ(Of(r)); }
+FEN_INLINE bool NE(const u32* r) { return !EQ(r); }
+FEN_INLINE bool CS(const u32* r) { return detail::FlagC(Of(r)); }
+FEN_INLINE bool CC(const u32* r) { return !CS(r); }
+FEN_INLINE bool MI(const u32* r) { return detail::FlagN(Of(r)); }
+FEN_INLINE bool PL(const u32* r) { return !MI(r); }
+FEN_INLINE bool VS(const u32* r) { return detail::FlagV(Of(r)); }
+FEN_INLINE bool VC(const u32* r) { return !VS(r); }
+FEN_INLINE bool HI(const u32* r) {
     const Block& b = Of(r);
     return b.flagKind == kFlagsSub ? b.fa > b.fb : detail::FlagC(b) && !detail::FlagZ(b);
 }
-[[gnu::always_inline]] inline bool LS(const u32* r) { return !HI(r); }
-[[gnu::always_inline]] inline bool GE(const u32* r) {
+FEN_INLINE bool LS(const u32* r) { return !HI(r); }
+FEN_INLINE bool GE(const u32* r) {
     const Block& b = Of(r);
     return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) >= static_cast<s32>(b.fb)
                                    : detail::FlagN(b) == detail::FlagV(b);
 }
-[[gnu::always_inline]] inline bool LT(const u32* r) { return !GE(r); }
-[[gnu::always_inline]] inline bool GT(const u32* r) {
+FEN_INLINE bool LT(const u32* r) { return !GE(r); }
+FEN_INLINE bool GT(const u32* r) {
     const Block& b = Of(r);
     return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) > static_cast<s32>(b.fb)
                                    : !detail::FlagZ(b) && detail::FlagN(b) == detail::FlagV(b);
 }
-[[gnu::always_inline]] inline bool LE(const u32* r) { return !GT(r); }
+FEN_INLINE bool LE(const u32* r) { return !GT(r); }
 // MRS and MSR. The CPSR's flags are the copy's; a write goes through the ARM9
 // (it may switch mode or unmask an interrupt), so the copy is written back and
 // taken again around it.
@@ -525,7 +534,7 @@ inline u32 ReadPsr(const u32* r, u32 spsr) {
     if (spsr) return psr;
     return (psr & 0x0FFFFFFFu) | detail::PackFlags(Of(r));
 }
-[[gnu::always_inline]] inline void WritePsr(u32* r, u32 spsr, u32 fields, u32 value) {
+FEN_INLINE void WritePsr(u32* r, u32 spsr, u32 fields, u32 value) {
     RegsOut(r);
     RecompWritePsr(spsr, fields, value);
     RegsIn(r);
