@@ -311,8 +311,14 @@ FEN_INLINE u32 LdWord(u32* r, u32 a) {
 }
 inline u32 LdS8(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(r, a)))); }
 inline u32 LdS16(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(r, a)))); }
-// An unaligned LDR rotates the aligned word.
-inline u32 Ld32(u32* r, u32 a) { return Ror(LdWord(r, a), (a & 3) * 8); }
+// An unaligned LDR rotates the aligned word; it is rare, and takes the data
+// operations, so that the common one is a plain host load.
+FEN_INLINE u32 Ld32(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
+        return detail::HostLoad<u32>(base, a);
+    return Ror(detail::Loaded(b, detail::ColdLoad32(a, b.clock)), (a & 3) * 8);
+}
 FEN_INLINE void St8(u32* r, u32 a, u32 v) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
