@@ -502,9 +502,7 @@ inline u32 Sbcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b, detail:
 constexpr u32 kFlagN = 31, kFlagZ = 30, kFlagC = 29, kFlagV = 28;
 FEN_INLINE u32 Flags(const u32* r) { return detail::PackFlags(Of(r)); }
 FEN_INLINE void SetFlags(u32* r, u32 nzcv) { detail::SetPacked(Of(r), nzcv & 0xF0000000u); }
-FEN_INLINE void SetFlag(u32* r, u32 bit, bool on) {
-    SetFlags(r, (Flags(r) & ~(1u << bit)) | u32(on) << bit);
-}
+FEN_INLINE void SetFlag(u32* r, u32 bit, bool on) { SetFlags(r, (Flags(r) & ~(1u << bit)) | u32(on) << bit); }
 // The conditions. After a compare, the signed and unsigned ones are the host's
 // own compares of its operands.
 FEN_INLINE bool EQ(const u32* r) { return detail::FlagZ(Of(r)); }

@@ -322,14 +322,14 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 
 // Accessors of a kind object found from the window id in r0: the field at
 // `offset` read with `load` into r0, or r1 written with `store`.
-#define WINKINDS_GET_FIELD(load, offset)   \
-    do {                                   \
-        FEN_CYCLES(3);                     \
-        fen::Push(r, winkinds::kLr);       \
-        FEN_CALL(SlotObjectById);          \
-        FEN_CYCLES(3);                     \
-        r[0] = fen::load(r[0] + (offset)); \
-        FEN_POP_RETURN(0);                 \
+#define WINKINDS_GET_FIELD(load, offset)      \
+    do {                                      \
+        FEN_CYCLES(3);                        \
+        fen::Push(r, winkinds::kLr);          \
+        FEN_CALL(SlotObjectById);             \
+        FEN_CYCLES(3);                        \
+        r[0] = fen::load(r, r[0] + (offset)); \
+        FEN_POP_RETURN(0);                    \
     } while (0)
 #define WINKINDS_SET_FIELD(store, offset)            \
     do {                                             \
@@ -338,7 +338,7 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
         r[4] = r[1];                                 \
         FEN_CALL(SlotObjectById);                    \
         FEN_CYCLES(2);                               \
-        fen::store(r[0] + (offset), r[4]);           \
+        fen::store(r, r[0] + (offset), r[4]);        \
         FEN_POP_RETURN(winkinds::kR4);               \
     } while (0)
 

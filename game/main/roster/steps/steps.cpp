@@ -117,19 +117,19 @@ FEN_FUNC(MemberStepAdvance) {
 }
 
 // A field widened into a stack word, clamped-added, stored back.
-#define FIELD_ADD_CLAMP(load, store, bound) \
-    FEN_CYCLES(7);                          \
-    fen::Push(r, kR4 | kLr);                \
-    r[fen::SP] -= 8;                        \
-    r[4] = r[0];                            \
-    fen::St32(r, r[fen::SP], load(r[4]));   \
-    r[0] = r[fen::SP];                      \
-    r[2] = 1;                               \
-    r[3] = (bound);                         \
-    FEN_CALL(WordAddClamp);                 \
-    FEN_CYCLES(3);                          \
-    store(r[4], fen::Ld32(r, r[fen::SP]));  \
-    r[fen::SP] += 8;                        \
+#define FIELD_ADD_CLAMP(load, store, bound)   \
+    FEN_CYCLES(7);                            \
+    fen::Push(r, kR4 | kLr);                  \
+    r[fen::SP] -= 8;                          \
+    r[4] = r[0];                              \
+    fen::St32(r, r[fen::SP], load(r, r[4]));  \
+    r[0] = r[fen::SP];                        \
+    r[2] = 1;                                 \
+    r[3] = (bound);                           \
+    FEN_CALL(WordAddClamp);                   \
+    FEN_CYCLES(3);                            \
+    store(r, r[4], fen::Ld32(r, r[fen::SP])); \
+    r[fen::SP] += 8;                          \
     FEN_POP_RETURN(kR4)
 
 // A signed 16-bit field kept within 1..999, and its byte-identical copy.

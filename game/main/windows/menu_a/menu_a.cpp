@@ -18,22 +18,22 @@ constexpr u32 kStateStart = 0, kStateRestart = 1, kStateDelay = 2, kStateFirstDr
 // Counts 8-byte descriptors up to the one whose first field is 0 (a halfword
 // text id or a string address), allocates the entry array with room for the
 // terminator, fills each entry with `copy` and finishes with the terminator.
-#define WINDOWS_BUILD_ENTRIES(load, copy)                                     \
-    for (r[8] = 0; load(r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4); \
-    r[0] = r[8] * kEntrySizeItem + kEntrySizeItem;                            \
-    r[1] = 8;                                                                 \
-    FEN_CALL(MemAlloc);                                                       \
-    r[9] = r[0];                                                              \
-    r[10] = r[0];                                                             \
-    for (; load(r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {     \
-        FEN_CYCLES(6);                                                        \
-        r[0] = r[10];                                                         \
-        r[1] = load(r[7]);                                                    \
-        FEN_CALL(copy);                                                       \
-        fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));   \
-    }                                                                         \
-    FEN_CYCLES(4);                                                            \
-    fen::St8(r, r[10] + kEntryText, 0);                                       \
+#define WINDOWS_BUILD_ENTRIES(load, copy)                                        \
+    for (r[8] = 0; load(r, r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4); \
+    r[0] = r[8] * kEntrySizeItem + kEntrySizeItem;                               \
+    r[1] = 8;                                                                    \
+    FEN_CALL(MemAlloc);                                                          \
+    r[9] = r[0];                                                                 \
+    r[10] = r[0];                                                                \
+    for (; load(r, r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {     \
+        FEN_CYCLES(6);                                                           \
+        r[0] = r[10];                                                            \
+        r[1] = load(r, r[7]);                                                    \
+        FEN_CALL(copy);                                                          \
+        fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));      \
+    }                                                                            \
+    FEN_CYCLES(4);                                                               \
+    fen::St8(r, r[10] + kEntryText, 0);                                          \
     fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue))
 
 // Opens a menu from (text id, value) descriptors; the hook at this address
